@@ -287,7 +287,7 @@ int32_t ConditionList::CheckResist(uint32_t type, int32_t chance, bool predict) 
   }
   const int32_t r = CheckResistRate(index, chance, predict);
   if (r != kInflicted) return r;
-  if (owner != nullptr && owner->passive.ResistCondition(type)) return kNullified;
+  if (owner != nullptr && owner->passive.ResistCondition(type, chance)) return kNullified;
   if (index == kResistIndexUnlisted) return kInflicted;
   return AlwaysResists() ? kNullified : kInflicted;
 }

@@ -28,6 +28,7 @@ enum Entry : uint32_t {
   kCalcDelay,
   kCharaTargets,
   kBraveAttackMode,
+  kStealAtBonus,
   kEntryCount
 };
 
@@ -35,7 +36,7 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
-                                              "braveAttackMode"};
+                                              "braveAttackMode", "stealAtBonus"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -121,6 +122,11 @@ void FlowSetAtDelay(Chara* chara, float delay) {
 bool FlowAtBonus(const Chara* chara, int32_t kind, int32_t* value) {
   auto function = Find(&FlowLink::atBonus, kAtBonus);
   return function != nullptr && function(chara, kind, value);
+}
+
+bool FlowStealAtBonus(Chara* victim, Chara* thief, bool extra) {
+  auto function = Find(&FlowLink::stealAtBonus, kStealAtBonus);
+  return function != nullptr && function(victim, thief, extra);
 }
 
 bool FlowCharaFunction(Chara* chara, const char* name, const int32_t* args, uint32_t count) {

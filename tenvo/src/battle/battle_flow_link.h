@@ -39,6 +39,8 @@ struct CharaInfo {
   const datatable::SkillParam* attackSkill = nullptr;
   // A player-side chara escorted by the party (party flag bit 8).
   bool escort = false;
+  // Its chara is disabled or not drawn (chara flag bits 0 or 1).
+  bool hidden = false;
   // The entity whose hit felled it (its last defeat record with a source); null none.
   Object* defeatedBy = nullptr;
 };
@@ -79,6 +81,9 @@ struct FlowLink {
   void (*setAtDelay)(Chara* chara, float delay) = nullptr;
   // The AT bonus of `kind` the chara holds, into `value`; false when none.
   bool (*atBonus)(const Chara* chara, int32_t kind, int32_t* value) = nullptr;
+  // The thief takes the victim's AT bonuses onto its next turn (`extra`: they last one more turn
+  // end); whether it took any.
+  bool (*stealAtBonus)(Chara* victim, Chara* thief, bool extra) = nullptr;
 
   // ---- A chara's own functions, looks and facts ----
   // Runs one of the chara's named battle functions with `count` integer arguments; false when it
@@ -132,6 +137,7 @@ float FlowTurnTiming(const Chara* chara);
 float FlowCalcDelay(const Chara* chara, uint16_t skillId);
 void FlowSetAtDelay(Chara* chara, float delay);
 bool FlowAtBonus(const Chara* chara, int32_t kind, int32_t* value);
+bool FlowStealAtBonus(Chara* victim, Chara* thief, bool extra);
 bool FlowCharaFunction(Chara* chara, const char* name, const int32_t* args = nullptr, uint32_t count = 0);
 void FlowCharaVisual(Chara* chara, int32_t mode, float seconds = 0.0f);
 // A null chara reads as the default record, without a log.

@@ -398,6 +398,8 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t stagingFlags = 0;
   uint32_t previousActorId = 0xFFFF;
   uint32_t bravePartnerId = 0xFFFF;
+  // The AT-bonus set the joining monsters agreed on; the AT bar loads its weights.
+  int32_t atBonusSetId = 0;
   uint32_t secondTurnCount = 0;
   uint8_t experienceItemApplied = 0;
   uint8_t atStagePoint = 0;

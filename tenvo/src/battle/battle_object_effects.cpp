@@ -17,6 +17,7 @@
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
+#include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
@@ -47,6 +48,11 @@ constexpr int32_t kEffResultResisted = 13;
 constexpr int32_t kEffResultDelayed = 38;
 constexpr int32_t kEffResultFirstTurn = 39;
 constexpr int32_t kEffResultBuffsCancelled = 40;
+constexpr int32_t kEffResultBonusStolen = 47;
+// The equipment's rate of the charge a skill adds.
+constexpr uint16_t kEffChargeRate = 263;
+// The tactical bonus of a cancelled command.
+constexpr uint32_t kEffTacticalCommandCancel = 4;
 
 // Conditions the effects read or end.
 constexpr uint32_t kEffCondStone = 3;
@@ -186,9 +192,9 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
     case 9: {
       logTurnRefusal();
       Manager* manager = Manager::GetInstance();
-      // The equipment's rate of effect 263 on the charge waits on the passive-effect rules.
       if (attacker != nullptr && attacker->charaKind == kKindPlayer && manager != nullptr && manager->hud != nullptr) {
-        manager->hud->AddChargeGauge(a);
+        const int64_t rate = attacker->passive.GetEffectRate(kEffChargeRate, 0);
+        manager->hud->AddChargeGauge(EffNarrow(int64_t{a} * rate / 100));
       }
       return 0;
     }
@@ -328,7 +334,13 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
         return 0;
       }
       FlowCancelAria(battleChara, true);
-      // Counting the tactical bonus of a cancelled command waits on the battle's result records.
+      if (attacker != nullptr && attacker->IsPlayerSide(true)) {
+        const Manager* manager = Manager::GetInstance();
+        savedata::Manager* save = savedata::Manager::GetInstance();
+        if (save != nullptr && (manager == nullptr || (manager->flags & Manager::kFlagNoTacticalBonus) == 0)) {
+          save->AddTacticalBonus(kEffTacticalCommandCancel);
+        }
+      }
       return kEffHarmful;
     }
     case 49:
@@ -494,8 +506,10 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       return kEffDamage;
     }
     case 221:
-      // Taking over the target's AT bonus waits on the AT bonuses.
-      if (refusedOnField()) return 0;
+      if (refusedOnField() || test || !EffRolled(a, mode)) return 0;
+      if (attacker != nullptr && FlowStealAtBonus(battleChara, attacker->battleChara, true)) {
+        EffAddCode(*this, kEffResultBonusStolen, attacker);
+      }
       return 0;
     case 222:
     case 223:
@@ -563,7 +577,7 @@ int32_t Object::ApplyDelay(Object* attacker, const datatable::SkillParam* skill,
   const int32_t r = conditions.CheckResistRate(12, chance, mode != kEffApply);
   if (r == ConditionList::kNullified) EffAddCode(*this, kEffResultResisted, attacker);
   if (r != ConditionList::kInflicted) return 0;
-  if (passive.ResistCondition(kEffCondDelayResist) || conditions.AlwaysResists()) {
+  if (passive.ResistCondition(kEffCondDelayResist, chance) || conditions.AlwaysResists()) {
     EffAddCode(*this, kEffResultResisted, attacker);
     return 0;
   }
@@ -571,7 +585,9 @@ int32_t Object::ApplyDelay(Object* attacker, const datatable::SkillParam* skill,
   const float delay = EffDelayPush(*this, info, base);
   FlowSetAtDelay(battleChara, std::max(0.0f, delay + info.atDelay));
   EffAddCode(*this, kEffResultDelayed, attacker);
-  // Taking over the delayed chara's AT bonus waits on the AT bonuses.
+  if (attacker != nullptr && FlowStealAtBonus(battleChara, attacker->battleChara, true)) {
+    EffAddCode(*this, kEffResultBonusStolen, attacker);
+  }
   return kEffHarmful;
 }
 

@@ -38,6 +38,8 @@ constexpr uint32_t kHitsConditionBuffGuard = 43;
 constexpr uint32_t kHitsEffectBuffCancel = 94;
 constexpr int32_t kHitsAtBonusCritical = 4;
 constexpr int32_t kHitsAtBonusForce = 7;
+constexpr uint32_t kHitsSkillNoBonusTheft = 0x40000000;
+constexpr int32_t kHitsResultBonusStolen = 47;
 
 bool HitsTurnBattle() {
   const Manager* manager = Manager::GetInstance();
@@ -436,7 +438,12 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
       flags |= kFlagLethalPierce;
       taken = std::max(taken, GetParam(kParamHp));
     }
-    // Condition 26's theft of the target's AT bonus comes with the AT bonuses.
+    if (attacker != nullptr && attacker->conditions.Has(kHitsConditionSureHit) &&
+        (skill->letters & kHitsSkillNoBonusTheft) == 0 && FlowStealAtBonus(battleChara, attacker->battleChara, true)) {
+      DamageResult stolen;
+      stolen.kind = kHitsResultBonusStolen;
+      AddResult(stolen, attacker);
+    }
   }
   AddHP(-taken, false);
   // The play data's damage-taken mark and the tactical bonuses (art weakness, overkill) come with

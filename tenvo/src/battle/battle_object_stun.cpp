@@ -9,6 +9,7 @@
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_passive_effect.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/debug/debug_print.h"
 #include "datatable/chara/datatable_battle.h"
@@ -85,8 +86,9 @@ float Object::AddStunGauge(Object* attacker, const datatable::SkillParam* skill,
   if (status == nullptr || skill == nullptr || status->stunThreshold == 0.0f || status->stunTurns != 0) return 0.0f;
   bool mayComplete = true;
   float g = skill->value128 / 100.0f * static_cast<float>(amount);
-  // The equipment's stun damage bonus waits on the passive-effect rules.
-  if (!StunTurnBattle()) {
+  if (StunTurnBattle()) {
+    g += static_cast<float>(PassiveEffect::GetStunDamageBonus(attacker)) * g / 100.0f;
+  } else {
     if (mode != kEffApply) {
       g = 0.0f;
     } else if (attacker != nullptr && attacker->GetChara() != nullptr) {
@@ -219,7 +221,8 @@ void Object::DropSepith(int32_t mode, int32_t scale, int32_t percentage, bool fl
   }
   // Recording the fight in the save data's enemy registry waits on the save data's result tables.
   if (mode == 4) return;
-  // A disabled chara's pick-ups wait on the chara flags reaching the battle.
+  // A disabled or hidden chara leaves no pick-ups.
+  if (battleChara != nullptr && FlowCharaInfo(battleChara).hidden) return;
   Manager* manager = Manager::GetInstance();
   for (uint32_t i = 0; i < Status::kSepithKinds; ++i) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(std::abs(normal[i] + bonus[i]), kDropPickUpCap));

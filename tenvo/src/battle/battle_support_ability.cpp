@@ -11,9 +11,19 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
 namespace {
+
+// Whether a battle script lets the entity fall: every cannot-die entry's scenario flag is set (a
+// flag of 0, unset or out of range keeps it alive).
+bool SupCanDie(const Object& target) {
+  for (const Object::HoldHpEntry& entry : target.holdHp) {
+    if (entry.scenarioFlag == 0 || !scenario::GetFlag(entry.scenarioFlag)) return false;
+  }
+  return true;
+}
 
 constexpr uint32_t kSupOncePerBattle = 0x1;
 constexpr uint32_t kSupMonsterKind = 3;
@@ -235,8 +245,7 @@ void SupportAbility::CollectTargets(const SupportAbilityEntry& entry, SupTargets
             taken = taken || (SupRelated(activation.row, &row) && SupHasTarget(activation, SupChrId(target)));
           }
         }
-        if (taken) continue;
-        // The foes a battle script keeps alive wait on the combat entity's cannot-die list.
+        if (taken || !SupCanDie(*target)) continue;
         DamageResult predicted;
         target->PreviewSkillEffects(owner, attack, &predicted, 0, false);
         if (int64_t{target->GetParam(Object::kParamHp)} - predicted.value >= 1) continue;

@@ -8,6 +8,7 @@
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_ai.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_chara.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
@@ -78,8 +79,8 @@ bool ThinkHasAtBonus(const Chara* chara, int32_t wanted) {
   if (chara == nullptr || manager == nullptr || manager->atBar == nullptr) return false;
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::BattleSysTable* system = tables != nullptr ? tables->GetBattleSysTable() : nullptr;
-  for (const TurnATBonus::Held& held : manager->atBar->bonus.held) {
-    if (held.chara != chara) continue;
+  for (const TurnATBonus::BonusIcon& held : manager->atBar->bonus->icons) {
+    if (held.chara != chara || held.kind == 0) continue;
     if (held.kind == wanted) return true;
     if (system != nullptr && system->CompareATBonus(held.kind, wanted) != 0) return true;
   }

@@ -11,8 +11,10 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
+#include "core/ui/ui_sprite.h"
 #include "ui/ui_plugin.h"
 #include "platform/plat_sync.h"
+#include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_chara.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
@@ -53,6 +55,28 @@ bool AtBarMayHoldTurn(const Chara* chara) {
   return object == nullptr || (!object->IsDead() && !object->conditions.Has(Chara::kConditionHeld));
 }
 
+// The landing of an inserted icon: a short sideways shake and a white flash.
+constexpr float kLandingShakeTime = 0.2f;
+constexpr float kLandingShakeFade = 0.1f;
+constexpr float kLandingShakePeriod = 0.01f;
+constexpr float kLandingShakeWidth = 20.0f;
+constexpr float kLandingFlash = 0.7f;
+constexpr float kLandingFlashTime = 0.5f;
+// Target tints: an opposing target; a target on the actor's side of a helping skill.
+constexpr uint32_t kAtBarSkillHelpsSide = 0x100 | 0x400;
+const vmath::Vector3 kAtBarTintOpposing(127.0f / 255.0f, 0.0f, 0.0f);
+const vmath::Vector3 kAtBarTintSameSide(0.0f, 50.0f / 255.0f, 85.0f / 255.0f);
+
+bool AtBarIsMonster(const Chara* chara) {
+  return chara != nullptr && chara->actor != nullptr && chara->actor->kind == chara::kCharaKindMonster;
+}
+
+void AtBarCell(vrx::ui::Item* item, float column) {
+  if (item != nullptr && item->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
+    static_cast<vrx::ui::Sprite*>(item)->textureScroll.Set(vrx::Vector2(column, 0.0f));
+  }
+}
+
 bool AtBarReserve(const Chara* chara) {
   return chara->actor != nullptr && chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) &&
          !chara->actor->IsGuestMember();
@@ -73,22 +97,38 @@ bool AtBarRowTakesTurns(const Chara* chara) {
   return row == nullptr || row->growth[kAtBarGrowthSpd].base != 0;
 }
 
-}  // namespace
+// Received-hit records: a hit; a stun.
+constexpr int32_t kAtBarRecordHit = 1;
+constexpr int32_t kAtBarRecordStun = 46;
+// A preview effect that moves the turn to the front.
+constexpr uint16_t kAtBarZeroDelayEffect = 46;
 
-const int32_t* TurnATBonus::GetBonusValue(const Chara* chara, int32_t effect) const {
-  if (!active || chara == nullptr) return nullptr;
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::BattleSysTable* table = tables != nullptr ? tables->GetBattleSysTable() : nullptr;
-  if (table == nullptr) return nullptr;
-  for (const Held& bonus : held) {
-    if (bonus.chara != chara || bonus.kind <= 0 || bonus.kind > 0xFF) continue;
-    const datatable::ATBonusParam* row = table->FindATBonus(static_cast<uint8_t>(bonus.kind));
-    if (row == nullptr || row->effect != effect) continue;
-    const Object* object = chara->GetObject();
-    return object != nullptr && object->IsPlayerSide(true) ? &row->playerValue : &row->enemyValue;
+bool AtBarThisTurn(const DamageRecord& record) {
+  const Manager* manager = Manager::GetInstance();
+  return manager == nullptr || record.stamp == manager->actionCount;
+}
+
+// Whether `actor` hit the chara during this turn.
+bool AtBarHitByThisTurn(const Chara* chara, const Chara* actor) {
+  const Object* attacker = actor != nullptr ? actor->GetObject() : nullptr;
+  if (attacker == nullptr) return false;
+  for (const DamageRecord& record : chara->damageRecords) {
+    if (record.kind == kAtBarRecordHit && record.attacker == attacker && AtBarThisTurn(record)) return true;
+  }
+  return false;
+}
+
+// The chara that stunned `chara` this turn: the newest stun record's attacker; null when none.
+Chara* AtBarStunThief(const Chara* chara) {
+  for (uint32_t i = chara->damageRecords.GetCount(); i-- > 0;) {
+    const DamageRecord& record = chara->damageRecords[i];
+    if (record.kind != kAtBarRecordStun || record.attacker == nullptr || !AtBarThisTurn(record)) continue;
+    return record.attacker->battleChara;
   }
   return nullptr;
 }
+
+}  // namespace
 
 int32_t TurnATBar::FindFixedOrder(uint32_t chrId) const {
   for (uint32_t i = 0; i < fixedOrder.GetCount(); ++i) {
@@ -115,6 +155,8 @@ void TurnATBar::MoveToIdleDelay(Chara* chara) {
 
 void TurnATBar::Icon::Reset() {
   visible = false;
+  shake = vrx::ShakeGenerator{};
+  tint = vmath::Vector3(0.0f, 0.0f, 0.0f);
   if (root != nullptr) {
     root->SetHidden(true);
     root->specular.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
@@ -150,6 +192,7 @@ void TurnATBar::Icon::Attach(Chara* newChara) {
     root->specular.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
   }
   if (delayItem != nullptr) delayItem->alpha.Set(0.0f);
+  AtBarCell(base, AtBarIsMonster(newChara) ? 1.0f : 0.0f);
   UpdateFaceShade();
   alpha.Set(1.0f);
   numberAlpha = 0.0f;
@@ -211,15 +254,17 @@ void TurnATBar::Icon::HideArrow() {
 }
 
 void TurnATBar::Icon::UpdateFaceShade() {
+  tint = vmath::Vector3(0.0f, 0.0f, 0.0f);
   if (face == nullptr) return;
   const float shade = chara != nullptr && chara->IsStunned() ? kStunnedShade : 1.0f;
   face->color.Set(vmath::Vector3(shade, shade, shade));
-  face->specular.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+  face->specular.Set(tint);
 }
 
 void TurnATBar::Icon::SetAria(int32_t type) {
   aria = type;
   AtBarAlpha(ariaItem, type == 0 ? 0.0f : 1.0f, kAriaFadeTime);
+  if (type != 0) AtBarCell(ariaItem, type == 1 ? 1.0f : 0.0f);
 }
 
 void TurnATBar::Icon::Update(float dt) {
@@ -232,19 +277,37 @@ void TurnATBar::Icon::Update(float dt) {
     slide.Update(dt);
     const float from = isInserted ? point.x + kInsertedSlideFrom : point.x + kSlideFrom;
     x = from + (point.x - from) * slide.current;
+    if (isInserted && slide.IsFinished()) Land();
   }
-  // The landing shake and flash of an inserted icon wait on the bar's shake generator.
+  vmath::Vector3 offset(0.0f, 0.0f, 0.0f);
+  if (shake.IsActive() && bar != nullptr) {
+    const vmath::Vector4 moved = shake.Update(dt, bar->shakeRandom);
+    offset = vmath::Vector3(moved.x, moved.y, moved.z);
+  }
   alpha.Update(dt);
   delayNumber = static_cast<int32_t>(DisplayDelay());
   const float reach = std::clamp((angle.current - kNumberFadeAngle) / -kCompressedStep, 0.0f, 1.0f);
   numberAlpha = reach * alpha.current * highlight;
   if (root == nullptr) return;
-  root->translation.Set(vmath::Vector3(x, point.y, point.z));
+  root->translation.Set(vmath::Vector3(x, point.y, point.z) + offset);
   root->alpha.Set(alpha.current);
   root->depthOffset = kFrontPriority - kPriorityStep * static_cast<float>(slot);
   if (delayNumberItem != nullptr) delayNumberItem->SetValue(delayNumber);
   if (delayItem != nullptr && std::fabs(numberAlpha - delayItem->alpha.target) > kAtBarEpsilon) {
     delayItem->alpha.Start(numberAlpha, kAriaFadeTime, vrx::kEasingLinear);
+  }
+}
+
+void TurnATBar::Icon::Land() {
+  shake = vrx::ShakeGenerator{};
+  shake.duration = kLandingShakeTime;
+  shake.fadeOut = kLandingShakeFade;
+  shake.period = kLandingShakePeriod;
+  shake.amplitude[0] = kLandingShakeWidth;
+  if (bar != nullptr) shake.RollAmplitudes(bar->shakeRandom);
+  if (root != nullptr) {
+    root->specular.Set(vmath::Vector3(kLandingFlash, kLandingFlash, kLandingFlash));
+    root->specular.Start(vmath::Vector3(0.0f, 0.0f, 0.0f), kLandingFlashTime, vrx::kEasingCosineInOut);
   }
 }
 
@@ -302,6 +365,7 @@ TurnATBar::TurnATBar(vrx::ui::Layout* layout) : hudLayout(layout) {
     }
     atbarItem->AddChild(icon.root, nullptr);
   }
+  bonus = std::make_unique<TurnATBonus>(layout, barRoot, this);
   stateMachine.user = this;
   stateMachine.states[kStateAppearing] = &StateAppearing;
   stateMachine.states[kStateTurn] = &StateTurn;
@@ -310,6 +374,8 @@ TurnATBar::TurnATBar(vrx::ui::Layout* layout) : hudLayout(layout) {
   stateMachine.Reset(kStateHidden);
   for (Icon& icon : pool) icon.Reset();
 }
+
+TurnATBar::~TurnATBar() = default;
 
 void TurnATBar::Reset() {
   for (Icon& icon : pool) icon.Reset();
@@ -322,7 +388,7 @@ void TurnATBar::Reset() {
   activeGears.Reset();
   activeGears.speedMode = true;
   activeGears.speed.Set(kActiveGearSpeed);
-  // The bonus icons come with the AT bonuses.
+  bonus->ResetAll();
 }
 
 void TurnATBar::StateAppearing(TurnATBar* bar, float) {
@@ -347,9 +413,24 @@ void TurnATBar::StateTurn(TurnATBar* bar, float) {
   if (bar->actor != nullptr) bar->RefreshTargets();
 }
 
+void TurnATBar::TintTargets() {
+  if (previewSkill == nullptr || actor == nullptr) return;
+  const bool helps = (previewSkill->letters & kAtBarSkillHelpsSide) != 0;
+  for (const TargetEntry& entry : actor->targets) {
+    if (entry.chara == nullptr || entry.blocked != 0) continue;
+    const bool sameSide = AtBarIsMonster(entry.chara) == AtBarIsMonster(actor);
+    const vmath::Vector3& tint = helps && sameSide ? kAtBarTintSameSide : kAtBarTintOpposing;
+    for (Icon* icon : order) {
+      if (icon->chara != entry.chara) continue;
+      icon->tint = tint;
+      if (icon->face != nullptr) icon->face->specular.Set(tint);
+    }
+  }
+}
+
 void TurnATBar::RefreshTargets() {
   for (Icon* icon : order) icon->UpdateFaceShade();
-  // The targets' tints wait on the command ring's target choice.
+  TintTargets();
   const bool otherInFront = inserted && !order.IsEmpty() && order[0]->chara != actor;
   const bool commanded = actor->IsPlayerSide(true) && !AtBarReserve(actor) && (actor->controlFlags & kAtBarAiControl) == 0;
   if (otherInFront || !commanded) return;
@@ -381,6 +462,7 @@ void TurnATBar::StateDisappearing(TurnATBar* bar, float) {
 void TurnATBar::Update(float dt) {
   stateMachine.Update(dt);
   if (stateMachine.GetCurrentState() == kStateHidden) return;
+  bonus->Update(dt);
   mainGears.Update(dt);
   activeGears.Update(dt);
   for (uint32_t i = 0; i < order.GetCount();) {
@@ -475,9 +557,7 @@ void AtBarSort(vrx::FixedArray<TurnATBar::Icon*, TurnATBar::kMaxIcons>& order, A
 
 bool AtBarInsertedTurn(const TurnATBar::Icon* icon) { return icon->chara != nullptr && icon->chara->insertedTurn != 0; }
 
-bool AtBarMonster(const TurnATBar::Icon* icon) {
-  return icon->chara != nullptr && icon->chara->actor != nullptr && icon->chara->actor->kind == chara::kCharaKindMonster;
-}
+bool AtBarMonster(const TurnATBar::Icon* icon) { return AtBarIsMonster(icon->chara); }
 
 }  // namespace
 
@@ -513,9 +593,9 @@ void TurnATBar::Relayout(float duration, int32_t mode, bool allowPass) {
 
 void TurnATBar::SetupForBattle() {
   Reset();
-  // Loading the battle's AT bonus set waits on the AT bonuses.
   const Manager* manager = Manager::GetInstance();
   if (manager != nullptr) {
+    bonus->LoadWeights(manager->atBonusSetId);
     vrx::FixedArray<Chara*, Manager::kMaxCharas> listed;
     {
       plat::ScopedLock lock(manager->battleLock);
@@ -565,7 +645,7 @@ void TurnATBar::BeginTurn(Chara* chara) {
     if (icon.chara != nullptr) icon.delayAtTurnBegin = icon.chara->atDelay;
     icon.BeginRemove();
   }
-  // Applying the actor's turn bonuses waits on the AT bonuses.
+  bonus->ApplyTurnBonuses(chara);
   stateMachine.ChangeState(kStateTurn);
 }
 
@@ -593,19 +673,57 @@ void TurnATBar::PreviewDelay(const datatable::SkillParam* skill) {
     if (ghost != nullptr) ghost->isNew = true;
   }
   if (live != nullptr) live->ShowArrow(false);
+  const int32_t ariaType =
+      !aria || (actor->actionFlags & kAtBarNoAria) != 0 ? 0 : (skill->kind == Chara::kKindArts ? 1 : 2);
   if (ghost != nullptr) {
-    ghost->SetAria(!aria || (actor->actionFlags & kAtBarNoAria) != 0 ? 0 : (skill->kind == Chara::kKindArts ? 1 : 2));
+    ghost->SetAria(ariaType);
     ghost->ShowArrow(true);
     MarkGhost(ghost, delay);
+    // An instant turn keeps its bonuses; one that charges takes them along to where it lands.
+    if (ariaType == 0) {
+      bonus->MoveBonuses(ghost, live, false);
+    } else {
+      bonus->MoveBonuses(live, ghost, false);
+    }
   }
-  // Moving the AT bonuses between the live icon and the ghost waits on the AT bonuses; the
-  // targets' predicted delays wait on the skill effects' delay prediction.
+  vrx::FixedArray<const Icon*, kMaxIcons> previewed;
+  PreviewTargets(skill, previewed);
   for (Icon* icon : order) {
     if (icon->chara == actor || icon->chara == nullptr) continue;
+    if (std::find(previewed.begin(), previewed.end(), icon) != previewed.end()) continue;
     icon->HideArrow();
-    if (icon->IsGhost()) icon->removal = kRemoveAbandoned;
+    if (!icon->IsGhost()) continue;
+    bonus->MoveBonuses(icon, FindIcon(icon->chara, kFindReal), true);
+    icon->removal = kRemoveAbandoned;
   }
   Relayout(kMoveTime, kRelayoutReorder, false);
+}
+
+void TurnATBar::PreviewTargets(const datatable::SkillParam* skill, vrx::FixedArray<const Icon*, kMaxIcons>& previewed) {
+  bool zeroDelay = false;
+  for (const datatable::SkillEffect& effect : skill->effects) zeroDelay = zeroDelay || effect.id == kAtBarZeroDelayEffect;
+  for (const TargetEntry& entry : actor->targets) {
+    Chara* target = entry.chara;
+    const Object* object = target != nullptr ? target->GetObject() : nullptr;
+    if (object == nullptr) continue;
+    const float predicted = object->PredictDelay(skill);
+    if (std::fabs(predicted - target->atDelay) <= kAtBarEpsilon) continue;
+    Icon* ghost = FindIcon(target, kFindGhost);
+    if (ghost == nullptr) {
+      ghost = NewIcon(target);
+      if (ghost == nullptr) continue;
+      ghost->isNew = true;
+      if (target->chargedSkill != nullptr) ghost->SetAria(target->chargedSkill->kind == Chara::kKindArts ? 1 : 2);
+    }
+    ghost->ShowArrow(true);
+    MarkGhost(ghost, predicted);
+    previewed.Add(ghost);
+    Icon* real = FindIcon(target, kFindReal);
+    if (real == nullptr) continue;
+    if (zeroDelay) bonus->MoveBonuses(real, ghost, target != actor);
+    real->ShowArrow(false);
+    previewed.Add(real);
+  }
 }
 
 void TurnATBar::PreviewPlainTurn(Chara* chara) {
@@ -622,6 +740,8 @@ void TurnATBar::PreviewPlainTurn(Chara* chara) {
 
 void TurnATBar::InsertTurn(Chara* chara, bool allowPass) {
   if (chara == nullptr) return;
+  Icon* old = FindIcon(chara, kFindFirst);
+  Icon* marked = nullptr;
   if (allowPass) {
     for (Icon* icon : order) {
       if (icon->chara == chara || (icon->chara == actor && actor != nullptr && icon->IsGhost())) {
@@ -629,8 +749,8 @@ void TurnATBar::InsertTurn(Chara* chara, bool allowPass) {
       }
       icon->HideArrow();
     }
-  } else if (Icon* old = FindIcon(chara, kFindNotActorsFirst)) {
-    old->removal = kRemoveFade;
+  } else if ((marked = FindIcon(chara, kFindNotActorsFirst)) != nullptr) {
+    marked->removal = kRemoveFade;
   }
   Icon* turn = NewIcon(chara);
   inserted = true;
@@ -638,7 +758,8 @@ void TurnATBar::InsertTurn(Chara* chara, bool allowPass) {
   turn->isNew = true;
   turn->isInserted = true;
   turn->insertTime = time;
-  // Moving the AT bonuses onto the inserted turn waits on the AT bonuses.
+  if (allowPass || chara != actor) bonus->MoveBonuses(old, turn, false);
+  if (!allowPass) bonus->MoveBonuses(marked, turn, false);
   chara->atDelay = 0.0f;
   chara->insertedTurn = 1;
   chara->insertedTurnPass = allowPass ? 1 : 0;
@@ -655,23 +776,41 @@ void TurnATBar::InsertTurn(Chara* chara, bool allowPass) {
 void TurnATBar::OnTurnEnd(Chara* chara) {
   if (!fixedOrder.IsEmpty()) fixedOrder.Erase(fixedOrder.GetData());
   Icon* live = FindIcon(chara, kFindReal);
-  if (actor != nullptr && live != nullptr) live->removal = kRemoveFront;
-  // The turn-end steps, steals and waiting bonuses of the AT bonuses wait on the AT bonuses.
+  bool newBonus = true;
+  if (actor != nullptr) {
+    if (live != nullptr) live->removal = kRemoveFront;
+    if (chara != nullptr) {
+      newBonus = chara->atDelay != 0.0f && actor->chargedSkill == nullptr && chara->insertedTurn == 0;
+      bonus->StepAtTurnEnd(chara, live);
+    }
+  }
   for (Icon* icon : order) {
     icon->HideArrow();
     if (icon->chara == nullptr) continue;
     if (!AtBarMayHoldTurn(icon->chara)) {
+      if (AtBarHitByThisTurn(icon->chara, actor)) bonus->Steal(icon->chara, actor, false);
+      bonus->ResetCharaBonuses(icon->chara);
       icon->removal = kRemoveFade;
       continue;
     }
     if (icon == live) continue;
     const Icon* ghost = FindIcon(icon->chara, kFindGhost);
-    if (ghost == nullptr) continue;
-    const bool changed = std::fabs(icon->chara->atDelay - icon->delayAtTurnBegin) > kAtBarEpsilon;
-    if (changed && !icon->IsGhost()) icon->removal = kRemoveFade;
-    if (!changed && icon->IsGhost()) icon->removal = kRemoveFade;
+    if (ghost != nullptr) {
+      const bool changed = std::fabs(icon->chara->atDelay - icon->delayAtTurnBegin) > kAtBarEpsilon;
+      if (changed && !icon->IsGhost()) icon->removal = kRemoveFade;
+      if (!changed && icon->IsGhost()) icon->removal = kRemoveFade;
+    }
+    if (icon->chara->IsStunned()) {
+      Chara* thief = AtBarStunThief(icon->chara);
+      if (thief == nullptr) thief = chara;
+      bonus->Steal(icon->chara, thief, HasIcon(thief));
+    }
   }
-  if (chara != nullptr && (chara->actionFlags & kAtBarStoleBonus) != 0) chara->actionFlags &= ~kAtBarStoleBonus;
+  if (chara != nullptr && (chara->actionFlags & kAtBarStoleBonus) != 0) {
+    chara->actionFlags &= ~kAtBarStoleBonus;
+  } else if (newBonus) {
+    bonus->OnTurnEnd(chara);
+  }
   mainGears.angle.Start(mainGears.angle.target + kTurnEndTeeth * kMainGearTooth, kOpeningTime, vrx::kEasingCosineInOut);
   Relayout(kOpeningTime, kRelayoutTurnEnd, false);
   inserted = false;
@@ -685,6 +824,8 @@ void TurnATBar::RemoveChara(const Chara* chara) {
     order[i]->Reset();
     order.Erase(order.GetData() + i);
   }
+  // A chara leaving the battle takes its bonuses with it: none may point at it afterwards.
+  bonus->ResetCharaBonuses(chara);
   if (actor == chara) actor = nullptr;
   if (previewSkill != nullptr && previewSkill->chrId == chara->chrId) previewSkill = nullptr;
 }

@@ -1,13 +1,15 @@
 // The AT bar of a turn battle: the turn order and its display. One icon per chara's next turn,
 // sorted by AT delay, ghosts that preview where a turn lands, inserted turns and the preset order
 // a script lays down, on an arc whose front is the next turn; the AT bonuses ride on the turns.
-// The bar's layout items, gears and clip come with the bar's HUD, the bonus draws with the AT
-// bonuses.
+// The bar's layout items, gears and clip come with the bar's HUD.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/vrx_array.h"
+#include "core/vrx_random.h"
+#include "core/vrx_shake.h"
 #include "core/vrx_state_machine.h"
 #include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
@@ -27,24 +29,7 @@ namespace tenvo::battle {
 
 class Chara;
 
-// The AT bonuses of the bar's turns, as the charas read them during their own turn.
-class TurnATBonus {
- public:
-  static constexpr uint32_t kMaxBonuses = 228;
-  // One bonus a chara holds: an ATBonusParam row id.
-  struct Held {
-    Chara* chara = nullptr;
-    int32_t kind = 0;
-  };
-
-  // The value of the bonus with `effect` that `chara` holds while the bonus effects may be
-  // queried (its turn runs); null when it holds none or without the battle-system table.
-  const int32_t* GetBonusValue(const Chara* chara, int32_t effect) const;
-
-  // Set while the acting chara's turn runs.
-  bool active = false;
-  vrx::FixedArray<Held, kMaxBonuses> held;
-};
+class TurnATBonus;
 
 class TurnATBar {
  public:
@@ -108,8 +93,10 @@ class TurnATBar {
     // leaves; or it fades out.
     void ShowArrow(bool landing);
     void HideArrow();
-    // A stunned chara's face is greyed.
+    // A stunned chara's face is greyed; a target tint is cleared.
     void UpdateFaceShade();
+    // An inserted icon lands at the end of its slide: it shakes and flashes.
+    void Land();
 
     TurnATBar* bar = nullptr;
     // The icon's clone of "icon_template" and the children it shows; null without the HUD layout.
@@ -131,6 +118,10 @@ class TurnATBar {
     vrx::Tween<float> angle;
     vrx::Tween<float> slide;
     vrx::Tween<float> alpha;
+    // The landing shake of an inserted icon.
+    vrx::ShakeGenerator shake;
+    // The face's target tint (specular colour), 0 none.
+    vmath::Vector3 tint{0.0f, 0.0f, 0.0f};
     float previewDelay = 0.0f;
     float appearWait = 0.0f;
     float delayAtTurnBegin = 0.0f;
@@ -149,6 +140,7 @@ class TurnATBar {
   // Finds the bar's items in the HUD layout (null: none, the bar keeps the order alone) and clones
   // an icon for each place of the pool.
   explicit TurnATBar(vrx::ui::Layout* layout = nullptr);
+  ~TurnATBar();
   TurnATBar(const TurnATBar&) = delete;
   TurnATBar& operator=(const TurnATBar&) = delete;
 
@@ -227,13 +219,21 @@ class TurnATBar {
   double time = 0.0;
   // Raised when a chara's turn begins.
   uint8_t turnMarker = 0;
-  TurnATBonus bonus;
+  vrx::MersenneTwister shakeRandom;
+  // The AT bonuses riding on the turns.
+  std::unique_ptr<TurnATBonus> bonus;
 
  private:
   static void StateAppearing(TurnATBar* bar, float dt);
   static void StateTurn(TurnATBar* bar, float dt);
   static void StateTurnEnded(TurnATBar* bar, float dt);
   static void StateDisappearing(TurnATBar* bar, float dt);
+  // The targets of the previewed skill whose turn it moves get a ghost where it lands; the
+  // icons it handled into `previewed`.
+  void PreviewTargets(const datatable::SkillParam* skill, vrx::FixedArray<const Icon*, kMaxIcons>& previewed);
+  // The faces of the previewed skill's targets are tinted: red, or blue for a helping skill on the
+  // actor's own side.
+  void TintTargets();
   // While a turn runs: the preview follows a changed target list of a chara the player commands.
   void RefreshTargets();
   // Drops the icon from the order.

@@ -11,6 +11,7 @@
 #include "battle/battle_passive_effect.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
@@ -109,7 +110,7 @@ float Chara::ComputeDelay(const datatable::SkillParam* skill, bool drive, bool l
     base = static_cast<float>(skill->driveTime);
     if (skill->kind == kKindArts) {
       if (manager != nullptr && manager->atBar != nullptr &&
-          manager->atBar->bonus.GetBonusValue(this, kBonusFreeArts) != nullptr) {
+          manager->atBar->bonus->GetBonusValue(this, kBonusFreeArts) != nullptr) {
         base = 0.0f;
         if (zeroed != nullptr) *zeroed = true;
       }

@@ -10,6 +10,7 @@
 #include "battle/battle_turn_state.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
@@ -142,10 +143,10 @@ void Chara::GiveHitBonus(const Chara* attacker, int32_t amount) {
   const Manager* manager = Manager::GetInstance();
   Object* object = GetObject();
   if (attacker == nullptr || object == nullptr || manager == nullptr || manager->actingChara != attacker ||
-      manager->atBar == nullptr || !manager->atBar->bonus.active) {
+      manager->atBar == nullptr || !manager->atBar->bonus->active) {
     return;
   }
-  const int32_t* value = manager->atBar->bonus.GetBonusValue(attacker, kBonusSepith);
+  const int32_t* value = manager->atBar->bonus->GetBonusValue(attacker, kBonusSepith);
   if (value == nullptr) return;
   const bool sCraft = attacker->currentSkill != nullptr && attacker->currentSkill->kind == kKindSCraft;
   object->DropSepith(kBonusDropKind, amount * *value, kBonusDropRate, !sCraft);

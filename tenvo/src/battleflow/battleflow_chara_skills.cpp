@@ -7,6 +7,7 @@
 #include "battle/battle_turn_area_actor.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_battle.h"
@@ -162,7 +163,7 @@ int32_t Chara::GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2])
                                              (skill->letters & kSkillEpCraft) != 0));
   const Manager* manager = Manager::GetInstance();
   if (epSkill && manager != nullptr && manager->atBar != nullptr &&
-      manager->atBar->bonus.GetBonusValue(this, kBonusFreeArts) != nullptr) {
+      manager->atBar->bonus->GetBonusValue(this, kBonusFreeArts) != nullptr) {
     cost[1] = 0;
     result = 0;
   }

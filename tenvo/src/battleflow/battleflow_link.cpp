@@ -5,6 +5,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_condition_hooks.h"
@@ -21,6 +22,8 @@ namespace {
 bool Initialize(Manager& manager) { return InitializeFlowParts(manager); }
 
 constexpr int32_t kRecordDefeated = 12;
+// Chara flags of a disabled or undrawn chara.
+constexpr uint32_t kLinkHiddenChara = chara::CharaFlags::kDisabled | chara::CharaFlags::kNoDraw;
 
 void Finalize(Manager& manager) { FinalizeFlowParts(manager); }
 
@@ -86,7 +89,8 @@ CharaInfo Info(const Chara* chara) {
       break;
     }
   }
-  // The escort mark waits on the party flags of the chara actor.
+  info.escort = info.object != nullptr && info.object->partyFlag8;
+  info.hidden = chara->actor != nullptr && (chara->actor->charaFlags & kLinkHiddenChara) != 0;
   return info;
 }
 
@@ -114,6 +118,29 @@ int32_t RunningBraveMode(const Manager& manager) {
   return brave != nullptr && brave->active ? brave->mode : 0;
 }
 
+TurnATBar* LinkAtBar() {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr ? manager->atBar : nullptr;
+}
+
+float TurnTiming(const Chara* chara) {
+  const TurnATBar* bar = LinkAtBar();
+  return bar != nullptr ? bar->GetDelayBehindNextTurn(chara) : 0.0f;
+}
+
+bool AtBonus(const Chara* chara, int32_t kind, int32_t* value) {
+  const TurnATBar* bar = LinkAtBar();
+  const int32_t* held = bar != nullptr ? bar->bonus->GetBonusValue(chara, kind) : nullptr;
+  if (held == nullptr) return false;
+  *value = *held;
+  return true;
+}
+
+bool StealAtBonus(Chara* victim, Chara* thief, bool extra) {
+  TurnATBar* bar = LinkAtBar();
+  return bar != nullptr && bar->bonus->Steal(victim, thief, extra);
+}
+
 // Waits on the battle flow's states, the combat rules' hooks and the charas' own functions: their
 // entries stay empty until they come.
 FlowLink MakeLink() {
@@ -134,6 +161,9 @@ FlowLink MakeLink() {
   link.calcDelay = &CalcDelay;
   link.charaTargets = &Targets;
   link.braveAttackMode = &RunningBraveMode;
+  link.turnTiming = &TurnTiming;
+  link.atBonus = &AtBonus;
+  link.stealAtBonus = &StealAtBonus;
   return link;
 }
 

@@ -188,6 +188,30 @@ TEST_F(EffectTest, DelayEffectsPushOrZeroTheTurn) {
   EXPECT_EQ(target_.results[0].result.kind, 13);
 }
 
+TEST_F(EffectTest, TakingOverTheAtBonusMarksTheTargetOnlyWhenItPassed) {
+  static int32_t steals = 0;
+  static bool passes = false;
+  steals = 0;
+  link_.stealAtBonus = [](tenvo::battle::Chara*, tenvo::battle::Chara*, bool extra) {
+    ++steals;
+    return passes && extra;
+  };
+  tenvo::battle::InstallFlowLink(&link_);
+  for (const bool passing : {false, true}) {
+    SCOPED_TRACE(passing);
+    passes = passing;
+    target_.results.Clear();
+    EXPECT_EQ(Eff(221, 100), 0);
+    ASSERT_EQ(target_.results.GetCount(), passing ? 1u : 0u);
+    if (passing) {
+      EXPECT_EQ(target_.results[0].result.kind, 47);
+    }
+  }
+  // The test mode takes nothing.
+  Eff(221, 100, 0, 0, Object::kEffTest);
+  EXPECT_EQ(steals, 2);
+}
+
 TEST_F(EffectTest, EffectsOfTheOtherBattleKindAreRefused) {
   test::OutputCapture capture;
   EXPECT_EQ(Eff(3, 100, 100), 0);

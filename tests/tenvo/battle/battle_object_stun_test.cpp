@@ -9,6 +9,7 @@
 
 #include "battle/battle_condition.h"
 #include "battle/battle_flow_link.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
@@ -32,6 +33,13 @@ constexpr uint32_t kMonsterId = 30;
 Object*& Felled() {
   static Object* felled = nullptr;
   return felled;
+}
+
+tenvo::battle::CharaInfo PlainInfo(const tenvo::battle::Chara*) { return tenvo::battle::CharaInfo{}; }
+tenvo::battle::CharaInfo HiddenInfo(const tenvo::battle::Chara*) {
+  tenvo::battle::CharaInfo info;
+  info.hidden = true;
+  return info;
 }
 
 class StunTest : public battle_rules_test::RulesFixture {
@@ -161,6 +169,29 @@ TEST_F(StunTest, ItemDropChancesTakeTheBonusAndSaturate) {
     EXPECT_EQ(tenvo::savedata::Manager::GetInstance()->battleRecord.items[0].itemId, c.item);
   }
   tenvo::battle::InstallFlowLink(nullptr);
+}
+
+TEST_F(StunTest, StolenSepithSpawnsPickUpsUnlessTheCharaIsHidden) {
+  tenvo::battle::Hud hud;
+  battles_.hud = &hud;
+  targetStatus_.sepithDrop[1] = 5;
+  target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(0x20);
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
+    link_.charaInfo = hidden ? &HiddenInfo : &PlainInfo;
+    tenvo::battle::InstallFlowLink(&link_);
+    hud.sepithSpawns.Clear();
+    target_.dropFlags = 0;
+    target_.DropSepith(3, 0, 100, true);
+    ASSERT_EQ(hud.sepithSpawns.GetCount(), hidden ? 0u : 1u);
+    if (!hidden) {
+      // At most three pick-ups of a kind.
+      EXPECT_EQ(hud.sepithSpawns[0].kind, 1);
+      EXPECT_EQ(hud.sepithSpawns[0].count, 3);
+    }
+  }
+  tenvo::battle::InstallFlowLink(nullptr);
+  battles_.hud = nullptr;
 }
 
 TEST_F(StunTest, OverdrivePointsHoldWhileOverdriveRuns) {

@@ -68,3 +68,49 @@ TEST(PassiveEffect, StackedFactorsStayWithinRange) {
 }
 
 }  // namespace
+
+namespace passive_rates_test {
+
+using tenvo::battle::PassiveEffect;
+
+TEST(PassiveEffect, EffectRatesAddTheirDistanceFromAHundred) {
+  const struct {
+    std::vector<PassiveEffect::Entry> entries;
+    uint32_t valueIndex;
+    int32_t rate;
+  } cases[] = {
+      {{}, 0, 100},
+      {{{263, 150}, {263, 70}}, 0, 120},
+      {{{260, 120}, {263, 500}, {260, 90}}, 0, 110},
+      {{{262, 100, 130, 40}}, 1, 130},
+      {{{262, 100, 130, 40}}, 2, 40},
+  };
+  for (const auto& c : cases) {
+    PassiveEffect effect;
+    for (const PassiveEffect::Entry& entry : c.entries) effect.entries.PushBack(entry);
+    const uint16_t id = c.entries.empty() ? 263 : c.entries[0].id;
+    EXPECT_EQ(effect.GetEffectRate(id, c.valueIndex), c.rate);
+  }
+}
+
+TEST(PassiveEffect, ConditionsAreWardedOffByRollsAgainstTheChanceOrTheValue) {
+  tenvo::battle::Manager manager;
+  tenvo::battle::Manager::SetInstance(&manager);
+  uint32_t roll = 0;
+  manager.randomSource = [&roll]() { return roll; };
+  PassiveEffect type1;
+  type1.entries.PushBack({1100, 100});
+  PassiveEffect delay;
+  delay.entries.PushBack({PassiveEffect::kEffectDelayResist, 30});
+  for (roll = 0; roll < 100; ++roll) {
+    SCOPED_TRACE(roll);
+    EXPECT_EQ(type1.ResistCondition(1, 100), roll >= 1);
+    EXPECT_FALSE(type1.ResistCondition(1, 1000));
+    EXPECT_FALSE(type1.ResistCondition(2, 100));
+    EXPECT_EQ(delay.ResistCondition(49, 100), roll < 30);
+    EXPECT_FALSE(delay.ResistCondition(1, 100));
+  }
+  tenvo::battle::Manager::SetInstance(nullptr);
+}
+
+}  // namespace passive_rates_test

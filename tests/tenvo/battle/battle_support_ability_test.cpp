@@ -206,6 +206,15 @@ TEST_F(SupportAbilityTest, AFinishingBlowOnlyForAFoeItWouldFell) {
     owner_.support.activations.Clear();
     EXPECT_EQ(owner_.support.Trigger(tenvo::battle::kSupportFoeSkillBegins), hp <= 300);
   }
+  // A foe a battle script keeps alive while a flag is unset (or always, flag 0) is spared.
+  for (const uint32_t flag : {0u, 500u}) {
+    SCOPED_TRACE(flag);
+    attacker_.holdHp.Clear();
+    attacker_.AddHoldHp(1, flag);
+    owner_.support.activations.Clear();
+    EXPECT_FALSE(owner_.support.Trigger(tenvo::battle::kSupportFoeSkillBegins));
+  }
+  attacker_.holdHp.Clear();
   // The blow is the owner's normal attack, marked as a support action.
   EXPECT_EQ(owner_.support.finishingSkill.effects[0].id, 24);
   EXPECT_EQ(owner_.support.finishingSkill.letters & 0x40002020u, 0x40002020u);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "battle/battle_condition.h"
+#include "battle/battle_flow_link.h"
+#include "battleflow/battleflow_link.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace battleflow_at_bar_test {
@@ -239,6 +241,98 @@ TEST_F(AtBarTest, AFullPoolGivesNoIconAndAnInsertionOnlyMarksTheBar) {
   bar_.InsertTurn(charas[5], false);
   EXPECT_TRUE(bar_.inserted);
   EXPECT_EQ(bar_.order.GetCount(), TurnATBar::kMaxIcons);
+}
+
+TEST_F(AtBarTest, APreviewGivesTheTargetsWhoseTurnMovesAGhostAndMovesTheirBonusesToIt) {
+  tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+  LoadTable(tenvo::datatable::kHolderBattleSys, "ATBonusParam", 40, {table_test::Row().U8(0, 3).U8(16, 5)});
+  struct Case {
+    uint16_t effect;
+    bool ghost;
+  };
+  // The bar keeps the previewed skill until the charas go.
+  tenvo::datatable::SkillParam skill{};
+  // Without a delay effect the target keeps its delay; a zero delay makes it next.
+  for (const Case& c : {Case{0, false}, Case{46, true}}) {
+    SCOPED_TRACE(c.effect);
+    battles_.RemoveAllCharas();
+    Chara* acting = Taker(1, kParty, 0.0f);
+    Chara* target = Taker(2, kMonster, 5.0f);
+    bar_.SetupForBattle();
+    bar_.bonus->GiveBonus(target, bar_.FindIcon(target, TurnATBar::kFindFirst), 3, 0);
+    bar_.BeginTurn(acting);
+    acting->targets.Add(tenvo::battle::TargetEntry{target, 0, 0});
+    skill = tenvo::datatable::SkillParam{};
+    skill.id = 900;
+    skill.kind = 2;
+    skill.effects[0].id = c.effect;
+    skill.effects[0].a = 100;
+    bar_.PreviewDelay(&skill);
+    const TurnATBar::Icon* ghost = bar_.FindIcon(target, TurnATBar::kFindGhost);
+    EXPECT_EQ(ghost != nullptr, c.ghost);
+    if (ghost == nullptr) continue;
+    EXPECT_GT(ghost->previewDelay, 0.0f);
+    EXPECT_LT(ghost->previewDelay, 0.001f);
+    for (const tenvo::battle::TurnATBonus::BonusIcon& bonus : bar_.bonus->icons) {
+      if (bonus.kind != 0) {
+        EXPECT_EQ(bonus.barIcon, ghost);
+      }
+    }
+  }
+  tenvo::battle::InstallFlowLink(nullptr);
+}
+
+TEST_F(AtBarTest, TheTargetsOfAPreviewedSkillAreTintedByTheirSide) {
+  struct Case {
+    uint32_t letters;
+    uint32_t kind;
+    float red;
+    float blue;
+  };
+  const Case cases[] = {{0x200, kMonster, 127.0f / 255.0f, 0.0f},
+                        {0x200, kParty, 127.0f / 255.0f, 0.0f},
+                        {0x100, kParty, 0.0f, 85.0f / 255.0f},
+                        {0x400, kMonster, 127.0f / 255.0f, 0.0f}};
+  tenvo::datatable::SkillParam skill{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.letters << " " << c.kind);
+    battles_.RemoveAllCharas();
+    Chara* acting = Taker(1, kParty, 0.0f);
+    Chara* target = Taker(2, c.kind, 5.0f);
+    acting->controlFlags = 0x80;
+    bar_.SetupForBattle();
+    bar_.BeginTurn(acting);
+    acting->targets.Add(tenvo::battle::TargetEntry{target, 0, 0});
+    skill.letters = c.letters;
+    bar_.PreviewDelay(&skill);
+    bar_.Update(0.0f);
+    const TurnATBar::Icon* icon = bar_.FindIcon(target, TurnATBar::kFindFirst);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FLOAT_EQ(icon->tint.x, c.red);
+    EXPECT_FLOAT_EQ(icon->tint.z, c.blue);
+    EXPECT_FLOAT_EQ(bar_.FindIcon(acting, TurnATBar::kFindFirst)->tint.x, 0.0f);
+  }
+}
+
+TEST_F(AtBarTest, AnInsertedTurnShakesWhenItLands) {
+  Chara* acting = Taker(1, kParty, 0.0f);
+  Chara* ally = Taker(2, kParty, 5.0f);
+  bar_.SetupForBattle();
+  bar_.BeginTurn(acting);
+  bar_.InsertTurn(ally, false);
+  TurnATBar::Icon* inserted = bar_.FindIcon(ally, TurnATBar::kFindLast);
+  TurnATBar::Icon* plain = bar_.FindIcon(acting, TurnATBar::kFindFirst);
+  ASSERT_TRUE(inserted->isInserted);
+  bool shook = false;
+  for (int32_t frame = 0; frame < 30 && !inserted->slide.IsFinished(); ++frame) {
+    EXPECT_FALSE(inserted->shake.IsActive());
+    bar_.Update(1.0f / 60.0f);
+    shook = inserted->shake.IsActive();
+  }
+  EXPECT_TRUE(shook);
+  EXPECT_FALSE(plain->shake.IsActive());
+  for (int32_t frame = 0; frame < 30; ++frame) bar_.Update(1.0f / 60.0f);
+  EXPECT_FALSE(inserted->shake.IsActive());
 }
 
 }  // namespace

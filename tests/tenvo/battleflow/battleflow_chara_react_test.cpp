@@ -243,9 +243,9 @@ TEST_F(BattleCharaReactTest, HitsDropSepithOnlyUnderTheActingAttackersSepithBonu
     LoadATBonus(static_cast<uint8_t>(c.bonus), c.bonus == 1 ? 5 : 6, 3);
     Chara* chara = MakeIdle(1, "Mob", kMonster);
     Chara* attacker = MakeActing(2, "Hero", kParty);
-    bar_.bonus.held.Clear();
-    bar_.bonus.held.Add({attacker, c.bonus});
-    bar_.bonus.active = c.active;
+    bar_.bonus->ResetAll();
+    bar_.bonus->GiveBonus(attacker, nullptr, c.bonus, 0);
+    bar_.bonus->active = c.active;
     battles_.actingChara = c.acting ? attacker : nullptr;
     StatusOf(chara).sepithDrop[0] = 1;
     tenvo::savedata::Manager::GetInstance()->battleRecord.Reset();

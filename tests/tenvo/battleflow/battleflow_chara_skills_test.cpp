@@ -110,9 +110,9 @@ TEST_F(BattleCharaSkillsTest, CostsByKindWithTheFreeArtsBonusAndTheAisNoCostLett
                {402, false, 20, 0, 20}, {402, true, 0, 0, 0},    {403, false, 150, 150, 0}, {404, false, 0, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.id << " bonus " << c.bonus);
-    bar_.bonus.held.Clear();
-    bar_.bonus.active = c.bonus;
-    if (c.bonus) bar_.bonus.held.Add({chara, 3});
+    bar_.bonus->ResetAll();
+    bar_.bonus->active = c.bonus;
+    if (c.bonus) bar_.bonus->GiveBonus(chara, nullptr, 3, 0);
     int32_t cost[2] = {-1, -1};
     EXPECT_EQ(chara->GetSkillCost(Row(c.id), cost), c.result);
     EXPECT_EQ(cost[0], c.cp);

@@ -13,6 +13,7 @@
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/manager/datatable_manager.h"
