@@ -3,6 +3,7 @@
 // skip, S-craft space, camera, chara UI slots), the UI frame and the settled test over the charas.
 #include "battleflow/battleflow_manager.h"
 
+#include "battle/battle_field_battle.h"
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_manager_parts.h"
@@ -13,6 +14,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_chara_ui.h"
 #include "battleflow/battleflow_escape_gauge.h"
+#include "battleflow/battleflow_field_battle.h"
 #include "battleflow/battleflow_popup_pool.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
@@ -29,6 +31,7 @@ bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 &&
 
 bool InitializeFlowParts(Manager& manager) {
   manager.InstallStates();
+  if (manager.fieldBattle != nullptr) manager.fieldBattle->InstallStates();
   return MakeManagerPart(manager.popups, ManagerPart::kPopups) &&
          MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
          MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
@@ -66,6 +69,7 @@ void CloseFlowWindows(Manager& manager) {
 void UpdateFlowParts(Manager& manager, float dt) {
   // The sepith pick-ups and the skip controller's states come with them.
   if (manager.scraftSpace != nullptr) manager.scraftSpace->stateMachine.Update(dt);
+  UpdateFieldBattleFlow(manager, dt);
   // Outside the states that step them, the charas run while a battle runs.
   if (manager.running == 0 || StatesStepCharas(manager.stateMachine.GetCurrentState())) return;
   for (Chara* chara : manager.charas) chara->Update(dt);
