@@ -639,6 +639,11 @@ class Manager : public vrx::Singleton<Manager> {
   // and, every 20 seconds at most, a command prompt voice.
   void UpdateFieldBattleVoices(float dt);
 
+  // An S-craft's staging: the chara and its targets placed facing each other in the skill space
+  // (the chara's gap to the nearest target, the targets spread by their radii and `spacing`);
+  // logged and nothing without targets. Defined with the battle flow (battleflow_scraft_space.cpp).
+  void ArrangeCharasInSkillSpace(Chara* chara, float gap, float spacing);
+
   // ---- Target lock ----
   TargetCursor targetCursor;
 
