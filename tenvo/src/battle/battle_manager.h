@@ -753,6 +753,18 @@ class Manager : public vrx::Singleton<Manager> {
   void RemoveChara(Chara* chara);
   void RemoveAllCharas();
 
+  // ---- Party ratios of the battle scripts (defined with the battle flow, battleflow_manager_script.cpp) ----
+  // The HP, EP and CP with their maxima of the party's active regular members, kept across a
+  // change of their maxima.
+  struct PartyRatio {
+    uint32_t chrId = 0xFFFF;
+    int32_t hp = 0, maxHp = 0, ep = 0, maxEp = 0, cp = 0, maxCp = 0;
+  };
+  vrx::FixedArray<PartyRatio, kMaxCharas> partyRatios;
+  void SavePartyRatios();
+  // Each recorded member takes the same share of its current maxima; the list empties.
+  void RestorePartyRatios();
+
   // ---- Targets and routes of the battle charas (defined with the battle flow) ----
   // Bits of SelectCharas' mask: monsters; the given chara's side (the given chara left out); the
   // given chara itself; and, as a filter, living charas only.

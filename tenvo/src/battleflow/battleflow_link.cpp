@@ -8,6 +8,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_condition_hooks.h"
 #include "battleflow/battleflow_manager.h"
+#include "battleflow/battleflow_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
@@ -127,6 +128,7 @@ FlowLink MakeLink() {
   link.setAtDelay = &SetAtDelay;
   link.calcDelay = &CalcDelay;
   link.charaTargets = &Targets;
+  link.resolveTarget = &ResolveCharaTarget;
   return link;
 }
 
