@@ -55,7 +55,7 @@ class EscapeGauge;
 class FieldBattle;
 class PopupPool;
 class SCraftSpace;
-class WaveController;
+class BattleQueManager;
 class Hud;
 class ResultDialog;
 class Object;
@@ -448,7 +448,7 @@ class Manager : public vrx::Singleton<Manager> {
   // ---- Parts owned by the battle flow (made and released by it; null when not made) ----
   PopupPool* popups = nullptr;
   EscapeGauge* escapeGauge = nullptr;
-  WaveController* waves = nullptr;
+  BattleQueManager* waves = nullptr;
   BraveAttack* braveAttack = nullptr;
   SkipAction* skipAction = nullptr;
   SCraftSpace* scraftSpace = nullptr;
@@ -477,6 +477,8 @@ class Manager : public vrx::Singleton<Manager> {
   // the centre of the turn area the battle keeps.
   vrx::Actor* battleArea = nullptr;
   vmath::Vector3 turnAreaCenter{0.0f, 0.0f, 0.0f};
+  // The monster area the running turn battle belongs to (set by its start); null outside one.
+  fieldmap::MonsterAreaActor* battleMonsterArea = nullptr;
   // Owned; made by Initialize.
   Hud* hud = nullptr;
   // The turn battle's result dialog; owned by the battle presentation, which does not make it yet.

@@ -18,7 +18,7 @@
 #include "battleflow/battleflow_popup_pool.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
-#include "battleflow/battleflow_wave_controller.h"
+#include "battleflow/battleflow_wave.h"
 #include "chara/actor/chara_actor.h"
 
 namespace tenvo::battle {

@@ -15,7 +15,7 @@
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
-#include "battleflow/battleflow_wave_controller.h"
+#include "battleflow/battleflow_wave.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
@@ -254,7 +254,7 @@ void Manager::StateEncount(Manager* self, float dt) {
       }
     }
     if (self->escapeGauge != nullptr) *self->escapeGauge = EscapeGauge{};
-    if (self->waves != nullptr) self->waves->stateMachine.Reset(0);
+    if (self->waves != nullptr) self->waves->Reset(self->battleMonsterArea);
     MgrSetInBattleFlag(true);
     MgrStartBattleHook(*self, "BattleStart", player);
     MgrFade(0, 0.0f);
@@ -309,8 +309,9 @@ void Manager::StateTurnBattle(Manager* self, float dt) {
     }
     self->resultSeen = 0;
   }
-  // The turn loop's steps, the waves and the insert queue run here with the turn state machine.
+  // The turn loop's steps and the insert queue run here with the turn state machine.
   MgrUpdateCharas(*self, dt);
+  if (self->waves != nullptr) self->waves->Update(dt);
   const int32_t result = MgrResult(*self);
   if (result != 0) {
     if (self->resultSeen == 0) {
@@ -351,7 +352,7 @@ void Manager::StateEnd(Manager* self, float dt) {
     if (self->braveAttack != nullptr) *self->braveAttack = BraveAttack{};
     if (!eventBattle) MgrSetInBattleFlag(false);
     if (self->escapeGauge != nullptr) *self->escapeGauge = EscapeGauge{};
-    if (self->waves != nullptr) self->waves->stateMachine.Reset(0);
+    if (self->waves != nullptr) self->waves->Reset(nullptr);
     MgrStartBattleHook(*self, "BattleEnd", nullptr);
   }
   MgrUpdateCharas(*self, dt);
