@@ -150,13 +150,26 @@ void Manager::UpdateFieldMonsters(float dt) {
       releasedMonsters.PushBack(monster);
     }
   }
+  UpdateDyingMonsters(dt, false);
+}
+
+void Manager::UpdateDyingMonsters(float dt, bool releaseAll) {
+  const FieldMonsterLink* link = g_monsterLink;
+  if (!HasMonsterLink() || link->updateMonster == nullptr || link->monsterDone == nullptr ||
+      link->finishMonster == nullptr) {
+    return;
+  }
   for (uint64_t i = 0; i < releasedMonsters.GetCount();) {
     fieldmap::monster::Monster* monster = releasedMonsters[i];
-    link->updateMonster(monster, dt);
-    if (!link->monsterDone(monster)) {
-      ++i;
-      continue;
+    if (!releaseAll) {
+      link->updateMonster(monster, dt);
+      if (!link->monsterDone(monster)) {
+        ++i;
+        continue;
+      }
     }
+    // Released all at once too: the cursor must not keep a chara that is destroyed here.
+    if (targetCursorReady && targetCursor.GetTarget() == link->monsterChara(monster)) targetCursor.SetTarget(nullptr);
     releasedMonsters.Erase(&releasedMonsters[i]);
     link->finishMonster(monster);
   }

@@ -61,24 +61,72 @@ uint32_t Manager::GetMonstersNearPlayer(fieldmap::monster::Monster** out) const 
   return count;
 }
 
+namespace {
+
+// A listed monster that is alive, or has no combat entity, and engages the party.
+bool QueriesEngaging(const FieldMonsterLink* link, fieldmap::monster::Monster* monster) {
+  if (monster == nullptr || !link->monsterFacts(monster).engaging) return false;
+  const Object* object = link->monsterObject(monster);
+  return object == nullptr || !object->IsDead();
+}
+
+bool QueriesHasFacts(const FieldMonsterLink* link) {
+  return link != nullptr && link->monsterObject != nullptr && link->monsterFacts != nullptr;
+}
+
+}  // namespace
+
 bool Manager::HasEngagingMonster() const {
   const FieldMonsterLink* link = GetFieldMonsterLink();
-  if (fieldBattle == nullptr || link == nullptr || link->monsterObject == nullptr) return false;
+  if (fieldBattle == nullptr || !QueriesHasFacts(link)) return false;
   for (const FieldBattle::Combatant& slot : fieldBattle->combatants) {
-    if (slot.monster == nullptr || !slot.engaging) continue;
-    const Object* object = link->monsterObject(slot.monster);
-    if (object == nullptr || !object->IsDead()) return true;
+    if (QueriesEngaging(link, slot.monster)) return true;
   }
   return false;
 }
 
 bool Manager::IsEngagingCombatant(const chara::Actor* chara) const {
   const FieldMonsterLink* link = GetFieldMonsterLink();
-  if (chara == nullptr || fieldBattle == nullptr || link == nullptr || link->monsterChara == nullptr) return false;
+  if (chara == nullptr || fieldBattle == nullptr || !QueriesHasFacts(link) || link->monsterChara == nullptr) {
+    return false;
+  }
   for (const FieldBattle::Combatant& slot : fieldBattle->combatants) {
-    if (slot.monster != nullptr && slot.engaging && link->monsterChara(slot.monster) == chara) return true;
+    if (slot.monster != nullptr && link->monsterChara(slot.monster) == chara && QueriesEngaging(link, slot.monster)) {
+      return true;
+    }
   }
   return false;
+}
+
+void Manager::GetEngagedMonsters(vrx::FixedArray<fieldmap::monster::Monster*, kMaxEngagedMonsters>& out,
+                                 bool engagedOnly) const {
+  out.Clear();
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (fieldBattle == nullptr || link == nullptr || link->monsterFacts == nullptr) return;
+  for (const FieldBattle::Combatant& slot : fieldBattle->combatants) {
+    if (out.IsFull()) return;
+    if (slot.monster == nullptr) continue;
+    const FieldMonsterFacts facts = link->monsterFacts(slot.monster);
+    if (facts.state == FieldMonsterFacts::kStateFinished || facts.state == FieldMonsterFacts::kStateGone ||
+        facts.leaving) {
+      continue;
+    }
+    if (facts.state == FieldMonsterFacts::kStateDying && !(facts.dying && facts.fading)) continue;
+    if (engagedOnly && !facts.engaged) continue;
+    out.Add(slot.monster);
+  }
+}
+
+void Manager::PublishEngagedMonsters() {
+  vrx::FixedArray<fieldmap::monster::Monster*, kMaxEngagedMonsters> listed;
+  GetEngagedMonsters(listed, false);
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  engagedMonsterCount = 0;
+  if (link == nullptr || link->monsterChara == nullptr) return;
+  for (fieldmap::monster::Monster* monster : listed) {
+    // The field's readers change the charas they are handed (targets, markers).
+    engagedMonsters[engagedMonsterCount++] = const_cast<chara::Actor*>(link->monsterChara(monster));
+  }
 }
 
 chara::Actor* Manager::GetTargetOf(const chara::Actor* chara) const {

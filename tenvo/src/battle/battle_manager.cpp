@@ -101,14 +101,15 @@ void Manager::Update(float dt) {
   stateMachine.stateCounter += dt;
   // The monsters of the groups, those leaving them and those playing out their end.
   UpdateFieldMonsters(dt);
-  if (fieldBattle != nullptr && turnBattleActive == 0) fieldBattle->stateMachine.Update(dt);
+  // With the flow the watch refreshes its list before its step, in the flow's frame.
+  if (fieldBattle != nullptr && turnBattleActive == 0 && !IsFlowLinkInstalled()) fieldBattle->stateMachine.Update(dt);
   if (turnBattleActive != 0) {
     // The map's music as the battle found it, kept once per battle (a retry keeps the first).
     if (retryInProgress == 0 && savedMusic.IsEmpty() && readMapMusic != nullptr) readMapMusic(&savedMusic);
     turnBattleTime += dt;
   }
-  // The field monsters' engaged marks, the save data's field-battle time, the voices of the
-  // field battle and of the battle come with the field battle's services and the battle voices.
+  // The field monsters' engaged marks, the save data's field-battle time and the battle voices
+  // come with the battle voices.
   FlowUpdate(*this, dt);
 }
 
@@ -129,8 +130,11 @@ void Manager::Reset() {
   }
   if (fieldBattle != nullptr) {
     for (FieldBattle::Combatant& slot : fieldBattle->combatants) slot = FieldBattle::Combatant{};
+    fieldBattle->anyListed = 0;
+    fieldBattle->anyAlert = 0;
     fieldBattle->stateMachine.Reset(0);
   }
+  engagedMonsterCount = 0;
   ResetTargetCursor();
   frameCounter = 0;
   turnBattleTime = 0.0f;

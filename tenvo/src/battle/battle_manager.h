@@ -56,7 +56,7 @@ class FieldBattle;
 class DamagePopup;
 class GameOver;
 class SCraftSpace;
-class WaveController;
+class BattleQueManager;
 class Hud;
 class ResultDialog;
 class Object;
@@ -64,6 +64,28 @@ struct SkipAction;
 struct TurnState;
 class TurnATBar;
 class TurnAreaActor;
+
+// What the field battle reads of a field monster (FieldMonsterLink::monsterFacts).
+struct FieldMonsterFacts {
+  // Field-monster state numbers the battle tests.
+  static constexpr int32_t kStateAttacking = 4;
+  static constexpr int32_t kStateFinished = 6;
+  static constexpr int32_t kStateGone = 7;
+  static constexpr int32_t kStateDying = 8;
+  static constexpr int32_t kStateSpecial = 15;
+  int32_t state = 0;
+  uint32_t chrId = 0xFFFF;  // of its chara
+  uint32_t targetChrId = 0xFFFF;
+  float engagedTime = 0.0f;  // seconds engaged without a break
+  bool engaged = false;      // it was hit or hit someone in this field battle
+  bool engaging = false;     // it chases the party
+  bool alerted = false;      // a party chara near it was hit
+  bool leaving = false;
+  bool dying = false;   // its death still plays
+  bool fading = false;  // it still fades out
+  bool keepListed = false;  // it stays in the field battle when out of sight
+  bool targetable = false;
+};
 
 // What the battle asks of the field's monster areas; the field, which sits above the battle,
 // installs it.
@@ -83,6 +105,7 @@ struct MonsterAreaLink {
 
 // Installs the link (static storage); null removes it.
 void InstallMonsterAreaLink(const MonsterAreaLink* link);
+const MonsterAreaLink* GetMonsterAreaLink();
 
 inline constexpr char kLogEnemiesWipedOut[] = "ターンバトル：敵全滅";
 inline constexpr char kLogEscortLost[] = "ターンバトル：護衛失敗";
@@ -133,6 +156,18 @@ struct FieldMonsterLink {
   void (*leaveTurnBattle)(fieldmap::monster::Monster* monster, bool returnToField) = nullptr;
   // The monster forgets every target and fight (an event has ended). Optional.
   void (*clearTargets)(fieldmap::monster::Monster* monster) = nullptr;
+
+  // ---- What the field battle reads of a monster and asks of it (optional) ----
+  FieldMonsterFacts (*monsterFacts)(const fieldmap::monster::Monster* monster) = nullptr;
+  // Sets or clears one of the FieldMonsterFacts marks the battle writes (kMark*).
+  void (*markMonster)(fieldmap::monster::Monster* monster, uint32_t mark, bool on) = nullptr;
+  static constexpr uint32_t kMarkEngaged = 0x1;
+  static constexpr uint32_t kMarkAlerted = 0x2;
+  static constexpr uint32_t kMarkSight = 0x4;
+  // The monster's reset (bit 0 full recovery, 1 back home, 2 back to its first behaviour state).
+  void (*resetMonster)(fieldmap::monster::Monster* monster, uint32_t flags) = nullptr;
+  // The monster aims at the chara of `chrId` (looked up again) and its alert effect at the player.
+  void (*retargetMonster)(fieldmap::monster::Monster* monster, uint32_t chrId) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -153,6 +188,16 @@ struct FieldAiLink {
   chara::Actor* (*fieldTargetOf)(const chara::Actor* chara) = nullptr;
   // The field-action check code of a chara (0..12).
   int32_t (*fieldActionCode)(const chara::Actor* chara, bool requireReady) = nullptr;
+
+  // ---- What the field battle's hits ask (optional) ----
+  // The chara's kind (1 the field player, 2 a party member, 3 a monster).
+  uint32_t (*charaKind)(const chara::Actor* chara) = nullptr;
+  // The distance between the two charas' surfaces.
+  float (*surfaceDistance)(const chara::Actor* a, const chara::Actor* b) = nullptr;
+  // The player was hit: the player's calm mode and every calm follower turn to fighting.
+  void (*partyAttacked)() = nullptr;
+  // The party member's follower controller marks that it has fought.
+  void (*memberFought)(const chara::Actor* member) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -407,7 +452,7 @@ class Manager : public vrx::Singleton<Manager> {
   // ---- Parts owned by the battle flow (made and released by it; null when not made) ----
   DamagePopup* popups = nullptr;
   EscapeGauge* escapeGauge = nullptr;
-  WaveController* waves = nullptr;
+  BattleQueManager* waves = nullptr;
   BraveAttack* braveAttack = nullptr;
   SkipAction* skipAction = nullptr;
   SCraftSpace* scraftSpace = nullptr;
@@ -454,6 +499,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Unless flag 0x8 holds, the player's and party charas' positions are recorded for the field's
   // area triggers.
   void UpdatePartyTriggerPositions();
+  // The monster area the running turn battle belongs to (set by its start); null outside one.
+  fieldmap::MonsterAreaActor* battleMonsterArea = nullptr;
   // Owned; made by Initialize.
   Hud* hud = nullptr;
   // The turn battle's result dialog; owned by the battle presentation, which does not make it yet.
@@ -481,11 +528,19 @@ class Manager : public vrx::Singleton<Manager> {
                    bool contact);
   // The turn battle's end: every node of the turn area's mesh is free again.
   void EndTurnArea();
-  // The field monsters still fighting, at most kMaxEngagedMonsters; `*count` gets their number.
+  // The field monsters still fighting, at most kMaxEngagedMonsters, as the watch published them;
+  // `*count` gets their number.
   chara::Actor* const* GetEngagedMonsters(uint32_t* count) const {
     *count = engagedMonsterCount;
     return engagedMonsters;
   }
+  // The listed monsters still on the field (not finished, not leaving, dying ones only while they
+  // die and fade), with `engagedOnly` the engaged ones alone, in slot order into `out` (emptied
+  // first), at most kMaxEngagedMonsters.
+  void GetEngagedMonsters(vrx::FixedArray<fieldmap::monster::Monster*, kMaxEngagedMonsters>& out,
+                          bool engagedOnly) const;
+  // Publishes the actors of GetEngagedMonsters (all of them) as the engaged list.
+  void PublishEngagedMonsters();
 
   // ---- Field monsters of the areas (battle_field_monsters.cpp) ----
   // The area's field monster of the chara: the one of its group; one of another group moves to
@@ -509,6 +564,10 @@ class Manager : public vrx::Singleton<Manager> {
   // the field still), and one that leaves moves to the released monsters; these run on until
   // they are done, then each is deleted and its chara destroyed.
   void UpdateFieldMonsters(float dt);
+  // The dying monsters: each runs its frame (none with `releaseAll`) and one that is done (every
+  // one with `releaseAll`) leaves the list, the target cursor let go of it, and is deleted with
+  // its chara.
+  void UpdateDyingMonsters(float dt, bool releaseAll);
   vrx::Array<fieldmap::monster::Monster*> releasedMonsters;
   // A turn battle begins: the monster of `contact` and those holding a combatant slot of the
   // field battle take part, every other monster of the groups waits faded out. It ends: each
@@ -528,14 +587,20 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kFlagNoTacticalBonus = 0x80000;
   // The same bit as the battle charas read it: the player's side takes its commands from the AI.
   static constexpr uint32_t kFlagPlayerSideByAi = kFlagNoTacticalBonus;
-  // A field attack of `attacker` hit `chara` with the hit flags. The field battle's reaction comes
-  // with the battle flow; until then the hits are counted and the last flags kept.
+  // A field attack of `attacker` hit `chara` with the hit flags. When the player is hit the party
+  // turns to fighting; when the party is involved (or with kHitMonsterOnMonster) the listed
+  // monster hit becomes engaged and every other listed targetable one engaged when it engages
+  // the party, else alerted within kAlertReach of the target.
   void OnFieldAttackHit(chara::Actor* attacker, chara::Actor* chara, uint32_t hitFlags);
-  uint32_t fieldHitCount = 0;
-  uint32_t lastFieldHitFlags = 0;
+  static constexpr uint32_t kHitMonsterOnMonster = 0x80;
+  static constexpr float kAlertReach = 8.5f;
+  // A party member was exchanged: the listed monsters aiming at `oldChrId` aim at `newChrId` and
+  // the reverse. Nothing for equal ids or 0xFFFF.
+  void ReplaceCharaId(uint32_t oldChrId, uint32_t newChrId);
   // 0 when a turn battle may start: none runs and none is starting.
   int32_t CanStartTurnBattle() const;
-  // Whether field monsters are still fighting.
+  // Whether field monsters are still fighting: the engaged list the watch publishes each frame
+  // is not empty.
   bool IsFieldBattleActive() const { return engagedMonsterCount != 0; }
   // The battle's generator (chance rolls of the field and every battle rule), seeded at
   // construction; draw through Draw and the range forms below.
@@ -583,6 +648,25 @@ class Manager : public vrx::Singleton<Manager> {
   chara::Actor* GetTargetOf(const chara::Actor* chara) const;
   // Frames of the field, the phase of the AI's periodic work.
   int32_t fieldTick = 0;
+
+  // ---- Field-battle services (defined with the battle flow, battleflow_field_battle.cpp) ----
+  // A script resets the monsters of the area named (every area for a name of fewer than two
+  // characters) whose chr id is `chrId` (0xFFFF any) with the reset flags; with kResetRespawn the
+  // watch's slots empty and the selected areas place their monsters anew.
+  void ResetMonsters(uint32_t flags, uint32_t chrId, const char* areaName);
+  static constexpr uint32_t kResetRespawn = 0x10;
+  // The running turn battle moves to its monster area's stage point (the answer is always false;
+  // nothing when it stands there already) and back (false when it was not moved).
+  bool MoveBattleToStagePoint();
+  bool RestoreBattleFromStagePoint();
+  // Once a frame on a quiet field: the party comments on the field battle through active voices
+  // and, every 20 seconds at most, a command prompt voice.
+  void UpdateFieldBattleVoices(float dt);
+
+  // An S-craft's staging: the chara and its targets placed facing each other in the skill space
+  // (the chara's gap to the nearest target, the targets spread by their radii and `spacing`);
+  // logged and nothing without targets. Defined with the battle flow (battleflow_scraft_space.cpp).
+  void ArrangeCharasInSkillSpace(Chara* chara, float gap, float spacing);
 
   // ---- Target lock ----
   TargetCursor targetCursor;
@@ -694,6 +778,18 @@ class Manager : public vrx::Singleton<Manager> {
   // with the battle flow.
   void RemoveChara(Chara* chara);
   void RemoveAllCharas();
+
+  // ---- Party ratios of the battle scripts (defined with the battle flow, battleflow_manager_script.cpp) ----
+  // The HP, EP and CP with their maxima of the party's active regular members, kept across a
+  // change of their maxima.
+  struct PartyRatio {
+    uint32_t chrId = 0xFFFF;
+    int32_t hp = 0, maxHp = 0, ep = 0, maxEp = 0, cp = 0, maxCp = 0;
+  };
+  vrx::FixedArray<PartyRatio, kMaxCharas> partyRatios;
+  void SavePartyRatios();
+  // Each recorded member takes the same share of its current maxima; the list empties.
+  void RestorePartyRatios();
 
   // ---- Targets and routes of the battle charas (defined with the battle flow) ----
   // Bits of SelectCharas' mask: monsters; the given chara's side (the given chara left out); the

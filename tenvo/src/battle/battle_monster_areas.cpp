@@ -28,6 +28,7 @@ const MonsterAreaLink* AreaLink() {
 }  // namespace
 
 void InstallMonsterAreaLink(const MonsterAreaLink* link) { g_areaLink = link; }
+const MonsterAreaLink* GetMonsterAreaLink() { return g_areaLink; }
 
 void Manager::OnMapLoaded() {
   ReleaseMonsterAreas();

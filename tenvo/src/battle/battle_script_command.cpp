@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "battle/battle_flow_link.h"
 #include "battle/battle_manager.h"
 #include "core/scene/scene_actor.h"
 #include "core/vrx_math.h"
@@ -18,13 +19,22 @@ float ForwardYaw(const vmath::Quat& rotation) {
 }  // namespace
 
 bool ScriptCommand::ResolveTarget(uint32_t code, const vmath::Quat* reference, vmath::Vector3* position,
-                                  vmath::Quat* rotation, float* yaw) {
+                                  vmath::Quat* rotation, float* yaw, const chara::Actor* relative) {
   if (position != nullptr) *position = vmath::Vector3(0.0f, 0.0f, 0.0f);
   if (rotation != nullptr) *rotation = vmath::Quat::Identity();
   if (yaw != nullptr) *yaw = 0.0f;
   switch (code) {
-    case kCodeNone:
+    case kCodeSelf:
     case kCodeDestination:
+    case kCodeTargetsCentre:
+    case kCodeNearestEnemy: {
+      if (relative == nullptr) return code == kCodeDestination;
+      vmath::Vector3 found(0.0f, 0.0f, 0.0f);
+      if (!FlowResolveTarget(code, relative, &found)) return false;
+      if (position != nullptr) *position = found;
+      return true;
+    }
+    case kCodeNone:
     case kCodeStoredRotation:
     case kCodeThirdPosition:
     case kCodeFirstPosition:

@@ -10,6 +10,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_condition_hooks.h"
 #include "battleflow/battleflow_manager.h"
+#include "battleflow/battleflow_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
@@ -164,6 +165,7 @@ FlowLink MakeLink() {
   link.turnTiming = &TurnTiming;
   link.atBonus = &AtBonus;
   link.stealAtBonus = &StealAtBonus;
+  link.resolveTarget = &ResolveCharaTarget;
   return link;
 }
 

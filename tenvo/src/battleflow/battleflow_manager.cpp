@@ -3,6 +3,7 @@
 // skip, S-craft space, camera, chara UI slots), the UI frame and the settled test over the charas.
 #include "battleflow/battleflow_manager.h"
 
+#include "battle/battle_field_battle.h"
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_manager_parts.h"
@@ -16,12 +17,13 @@
 #include "battleflow/battleflow_chara_ui.h"
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_damage_popup.h"
+#include "battleflow/battleflow_field_battle.h"
 #include "battleflow/battleflow_game_over.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_skip_action.h"
 #include "battleflow/battleflow_skip_stage.h"
-#include "battleflow/battleflow_wave_controller.h"
+#include "battleflow/battleflow_wave.h"
 #include "chara/actor/chara_actor.h"
 
 namespace tenvo::battle {
@@ -34,6 +36,7 @@ bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 &&
 
 bool InitializeFlowParts(Manager& manager) {
   manager.InstallStates();
+  if (manager.fieldBattle != nullptr) manager.fieldBattle->InstallStates();
   const bool made = MakeManagerPart(manager.popups, ManagerPart::kPopups) && manager.popups->Initialize() &&
                     MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
                     MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
@@ -78,6 +81,7 @@ void UpdateFlowParts(Manager& manager, float dt) {
   // The sepith pick-ups come with them.
   if (manager.skipAction != nullptr) manager.skipAction->Update(dt);
   if (manager.scraftSpace != nullptr) manager.scraftSpace->stateMachine.Update(dt);
+  UpdateFieldBattleFlow(manager, dt);
   // Outside the states that step them, the charas run while a battle runs.
   if (manager.running == 0 || StatesStepCharas(manager.stateMachine.GetCurrentState())) return;
   for (Chara* chara : manager.charas) chara->Update(dt);

@@ -17,8 +17,8 @@ void FinalizeFlowParts(Manager& manager);
 void ResetFlowParts(Manager& manager);
 // The flow's share of CloseWindows: the pop-ups go.
 void CloseFlowWindows(Manager& manager);
-// The flow's share of the manager's frame: the S-craft space's states, and the listed charas
-// while a battle runs.
+// The flow's share of the manager's frame: the S-craft space's states, the field battle watch and
+// its voices, and the listed charas while a battle runs.
 void UpdateFlowParts(Manager& manager, float dt);
 // Whether the manager's state `state` steps the battle charas itself.
 bool StatesStepCharas(int32_t state);

@@ -18,7 +18,7 @@
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
-#include "battleflow/battleflow_wave_controller.h"
+#include "battleflow/battleflow_wave.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
@@ -266,7 +266,7 @@ void Manager::StateEncount(Manager* self, float dt) {
       }
     }
     if (self->escapeGauge != nullptr) self->escapeGauge->Reset(self->startFlags);
-    if (self->waves != nullptr) self->waves->stateMachine.Reset(0);
+    if (self->waves != nullptr) self->waves->Reset(self->battleMonsterArea);
     MgrSetInBattleFlag(true);
     MgrStartBattleHook(*self, "BattleStart", player);
     MgrFade(0, 0.0f);
@@ -333,7 +333,7 @@ void Manager::StateTurnBattle(Manager* self, float dt) {
   }
   MgrUpdateCharas(*self, dt);
   if (turn != nullptr) turn->Update(dt);
-  if (self->waves != nullptr) self->waves->stateMachine.Update(dt);
+  if (self->waves != nullptr) self->waves->Update(dt);
   self->ProcessInsertQueue();
   const int32_t result = MgrResult(*self);
   if (result != 0) {
@@ -382,7 +382,7 @@ void Manager::StateEnd(Manager* self, float dt) {
       self->escapeGauge->Clear();
       self->escapeGauge->view->HideAll();
     }
-    if (self->waves != nullptr) self->waves->stateMachine.Reset(0);
+    if (self->waves != nullptr) self->waves->Reset(nullptr);
     MgrStartBattleHook(*self, "BattleEnd", nullptr);
     savedata::Manager* save = savedata::Manager::GetInstance();
     if (result == TurnBattleResult::kVictory && save != nullptr &&

@@ -15,6 +15,7 @@
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_skip_action.h"
+#include "battleflow/battleflow_wave.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
@@ -338,6 +339,9 @@ void TurnSlotWaitInsertQueue(TurnState* turn, float) {
   turn->machine.PopState();
 }
 
+// The next wave starts loading when one follows; false when the battle is won.
+bool TurnAskNextWave(const Manager& manager) { return manager.waves != nullptr && manager.waves->CheckNextWave(); }
+
 int32_t TurnCheckResult(const TurnState& turn, const Manager& manager) {
   const int32_t defeat = manager.CheckPartyDefeat();
   if (defeat == 1 || defeat == 2) return TurnState::kSlotGameOver;
@@ -350,8 +354,7 @@ int32_t TurnCheckResult(const TurnState& turn, const Manager& manager) {
     return enemiesRemain ? TurnState::kSlotForcedEnd : TurnState::kSlotVictory;
   }
   if (enemiesRemain) return TurnState::kSlotTurnEnd;
-  // Further waves wait on the enemy waves; without them none follows.
-  return TurnState::kSlotVictory;
+  return TurnAskNextWave(manager) ? TurnState::kSlotWaitNextWave : TurnState::kSlotVictory;
 }
 
 void TurnSlotCheckResult(TurnState* turn, float) {
@@ -393,7 +396,8 @@ void TurnSlotGameOver(TurnState* turn, float) {
 void TurnSlotVictory(TurnState* turn, float) { turn->result = TurnState::kResultVictory; }
 
 void TurnSlotWaitNextWave(TurnState* turn, float) {
-  // The wave controller's loading waits on the enemy waves; without them it is idle at once.
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->waves != nullptr && manager->waves->IsBusy()) return;
   turn->machine.ChangeState(TurnState::kSlotTurnEnd);
 }
 

@@ -11,7 +11,9 @@
 #include "battle/battle_condition.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_escape_gauge.h"
+#include "battleflow/battleflow_wave.h"
 #include "core/script/script_command.h"
+#include "datatable/chara/datatable_monster_setting.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
@@ -199,6 +201,51 @@ TEST_F(TurnStateTest, TheResultCheckFollowsItsPrecedence) {
     EXPECT_EQ(turn_.machine.GetRequestedState(), c.slot)
         << c.enemyStands << c.partyStands << " forced " << c.forced;
   }
+}
+
+TEST_F(TurnStateTest, WithTheEnemiesGoneANextWaveIsAwaitedBeforeTheTurnEnds) {
+  // One row of wave 1 for the battle's area; the monsters' data loads through a job that waits.
+  static tenvo::datatable::MonsterSettingParam row{};
+  row.statusName = "mons";
+  row.areaName = "area";
+  row.waveNumber = 1;
+  static void (*job)(void*, bool) = nullptr;
+  static void* jobUser = nullptr;
+  tenvo::battle::WaveLink link;
+  link.rowCount = [] { return 1u; };
+  link.row = [](uint32_t) -> const tenvo::datatable::MonsterSettingParam* { return &row; };
+  link.areaName = [](const tenvo::fieldmap::MonsterAreaActor*) { return "area"; };
+  link.queueJob = [](void (*j)(void*, bool), void* user) {
+    job = j;
+    jobUser = user;
+  };
+  tenvo::battle::InstallWaveLink(&link);
+  tenvo::battle::BattleQueManager waves;
+  char area = 0;
+  waves.Reset(reinterpret_cast<tenvo::fieldmap::MonsterAreaActor*>(&area));
+  battles_.waves = &waves;
+  Chara* enemy = Fighter(2, kMonster, 0.0f);
+  Fighter(1, kParty, 0.0f);
+  StatusOf(enemy).hp = 0;
+  turn_.Start(false);
+  turn_.machine.Reset(TurnState::kSlotCheckResult);
+  Step(1);
+  EXPECT_EQ(turn_.machine.GetRequestedState(), TurnState::kSlotWaitNextWave);
+  waves.Update(0.0f);
+  Step(2);
+  EXPECT_EQ(turn_.machine.GetRequestedState(), TurnState::kSlotWaitNextWave);
+  ASSERT_NE(job, nullptr);
+  job(jobUser, false);
+  waves.Update(0.0f);  // loaded: staging starts and, with no script running, ends
+  waves.Update(0.0f);
+  Step(1);
+  EXPECT_EQ(turn_.machine.GetRequestedState(), TurnState::kSlotTurnEnd);
+  // The next check finds no wave 2: the battle is won.
+  turn_.machine.Reset(TurnState::kSlotCheckResult);
+  Step(1);
+  EXPECT_EQ(turn_.machine.GetRequestedState(), TurnState::kSlotVictory);
+  battles_.waves = nullptr;
+  tenvo::battle::InstallWaveLink(nullptr);
 }
 
 TEST_F(TurnStateTest, TheCheckHookRunsWithTheCharaBeforeTheTableDecides) {

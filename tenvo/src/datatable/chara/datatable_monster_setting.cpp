@@ -20,7 +20,8 @@ static_assert(offsetof(MonsterSettingParam, placeIds) == 16 && offsetof(MonsterS
               offsetof(MonsterSettingParam, forbiddenFlags) == 64 && offsetof(MonsterSettingParam, areaName) == 80 &&
               offsetof(MonsterSettingParam, position) == 92 && offsetof(MonsterSettingParam, initFunction) == 120 &&
               offsetof(MonsterSettingParam, function) == 160 && offsetof(MonsterSettingParam, settingFlags) == 36 &&
-              offsetof(MonsterSettingParam, environmentIds) == 144 && offsetof(MonsterSettingParam, levelMin) == 156);
+              offsetof(MonsterSettingParam, environmentIds) == 144 && offsetof(MonsterSettingParam, levelMin) == 156 &&
+              offsetof(MonsterSettingParam, waveNumber) == 112);
 constexpr FieldLayout kBattleAreaFields[] = {StringField(0), StringField(8)};
 constexpr vrx::datatable::SectionLayout kMonsterSettingSections[] = {
     {"MonsterSettingParam", MonsterSettingTable::kParamRowSize, kMonsterParamFields,

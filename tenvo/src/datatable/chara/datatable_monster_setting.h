@@ -55,7 +55,10 @@ struct MonsterSettingParam {
   float position[3];
   float yaw;  // degrees
   float loadDistance;
-  uint32_t reserved112[2];
+  // The wave of a turn battle the row's monster joins in (1 = the first after the opening one);
+  // 0 for the map's own monsters.
+  int32_t waveNumber;
+  uint32_t reserved116;
   const char* initFunction;
   const char* runFunction;
   // The script function the field monster runs when it settles in Neutral; may be empty.

@@ -123,6 +123,28 @@ constexpr battle::FieldMonsterLink kFieldMonsterLink = {
     [](monster::Monster* monster, bool joins) { monster->EnterTurnBattle(joins); },
     [](monster::Monster* monster, bool returnToField) { monster->LeaveTurnBattle(returnToField); },
     [](monster::Monster* monster) { monster->ClearTargets(); },
+    [](const monster::Monster* monster) {
+      battle::FieldMonsterFacts facts;
+      facts.state = monster->GetState();
+      facts.chrId = monster->GetChara() != nullptr ? monster->GetChara()->chrId : 0xFFFF;
+      facts.targetChrId = monster->target != nullptr ? monster->target->chrId : 0xFFFF;
+      facts.engagedTime = monster->combatTime;
+      facts.engaged = monster->inCombat;
+      facts.engaging = monster->IsEngaged();
+      facts.alerted = monster->alerted;
+      facts.leaving = monster->IsLeaving();
+      facts.dying = monster->dying;
+      facts.fading = !monster->IsDone();
+      facts.targetable = monster->IsTargetable();
+      // The keep mark of the watch waits on the monsters' settings that ask for it.
+      return facts;
+    },
+    [](monster::Monster* monster, uint32_t mark, bool on) {
+      if (mark == battle::FieldMonsterLink::kMarkEngaged) monster->inCombat = on;
+      if (mark == battle::FieldMonsterLink::kMarkAlerted) monster->alerted = on;
+    },
+    [](monster::Monster* monster, uint32_t flags) { monster->ResetAfterBattle(flags); },
+    nullptr,
 };
 
 }  // namespace

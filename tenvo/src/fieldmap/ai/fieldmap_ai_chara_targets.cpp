@@ -169,6 +169,12 @@ constexpr battle::FieldAiLink kFieldAiLink = {
     &AiPositionOf,
     &FieldTargetOf,
     &FieldActionCode,
+    [](const chara::Actor* chara) { return chara->kind; },
+    [](const chara::Actor* a, const chara::Actor* b) { return a->GetSurfaceDistance(*b); },
+    // The party's turn to fighting and the followers' fought marks wait on the followers' action
+    // modes.
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

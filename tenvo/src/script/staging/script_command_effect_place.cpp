@@ -193,7 +193,7 @@ void CommandEffect::ScpEffectSetTransformChr(Thread* thread) {
   const vmath::Quat rotation = reference != nullptr ? reference->GetTransform()->rotation : vmath::Quat::Identity();
   vmath::Vector3 position;
   if (!battle::ScriptCommand::ResolveTarget(code, reference != nullptr ? &rotation : nullptr, &position, nullptr,
-                                            nullptr)) {
+                                            nullptr, reference)) {
     return;
   }
   controller->SetTransform(thread->GetArgInt(2), position + offset, PlaceArgRotation(thread, 7),
