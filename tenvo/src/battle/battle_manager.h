@@ -47,7 +47,7 @@ class Hermite;
 namespace tenvo::battle {
 
 class ActionNameWindow;
-struct BraveAttack;
+class BraveAttack;
 class CameraController;
 class Chara;
 class CharaUiPool;

@@ -7,6 +7,7 @@
 #include "battle/battle_object.h"
 #include "battle/battle_passive_effect.h"
 #include "battlestatus/battlestatus_record.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
@@ -30,8 +31,6 @@ constexpr float kBonusEpsilon = 1.1920929e-7f;
 constexpr uint32_t kBonusEffectIds[] = {262, 263, 264};
 // Actor chara flags under which no bonus effect plays.
 constexpr uint32_t kBonusNoEffectFlags = 0x1 | 0x2;
-// The brave attack mode in which anyone may steal.
-constexpr uint32_t kBonusBraveChase = 2;
 // Chara flag of a party member that takes no part.
 constexpr uint32_t kBonusLeftOut = 0x1;
 // The first bonuses of a turn never number more.
@@ -472,7 +471,8 @@ bool TurnATBonus::Steal(Chara* victim, Chara* thief, bool extra) {
   if (victim == nullptr || thief == nullptr || victim == thief) return false;
   const Manager* manager = Manager::GetInstance();
   const BraveAttack* brave = manager != nullptr ? manager->braveAttack : nullptr;
-  if (brave != nullptr && brave->active != 0 && brave->mode != kBonusBraveChase && thief != brave->starter) return false;
+  // During a brave attack only its initiator steals, except in a chase.
+  if (brave != nullptr && brave->active && brave->mode != kBraveModeChase && thief != brave->initiator) return false;
   TurnATBar::Icon* target = NextTurnOf(thief);
   if (target == nullptr) return false;
   bool stole = false;

@@ -315,7 +315,7 @@ void Manager::StateBattleBegin(Manager* self, float dt) {
   }
   // Telling the charas that the battle begins comes with the charas' turn, the brave attack's
   // participants and its kept partner with the brave attack.
-  if (MgrBravePending(*self) && self->braveAttack->starter != nullptr) self->actingChara = self->braveAttack->starter;
+  if (MgrBravePending(*self) && self->braveAttack->initiator != nullptr) self->actingChara = self->braveAttack->initiator;
   self->stateMachine.ChangeState(kStateTurnBattle);
 }
 
