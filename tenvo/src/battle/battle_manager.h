@@ -814,6 +814,16 @@ class Manager : public vrx::Singleton<Manager> {
   // body radius, in list order. Nothing without a skill, a point or the actor's battle chara.
   void CollectSkillTargets(const datatable::SkillParam* skill, const chara::Actor* actor, const vmath::Vector3* point,
                            vrx::FixedArray<Chara*, kMaxCharas>& out) const;
+  // The default target of `skill` for `user` in a turn battle (battleflow_manager_search.cpp):
+  // the actors in `range` (0 or less: the skill's own) nearest first, then those ahead of the
+  // user's facing before those to the side and behind; a recovery skill takes the weakest by HP
+  // percentage, or the user itself when all are whole. `outTarget` and `outPosition` are left as
+  // they were when nobody is in range, outside a turn battle and without a skill.
+  void CollectSkillTargets(const chara::Actor* user, const datatable::SkillParam* skill, float range,
+                           chara::Actor*& outTarget, vmath::Vector3& outPosition, bool cameraRelative) const;
+  // The battle's monster nearest to `actor` by surface distance, the first of equals; null when
+  // the battle has no monster (battleflow_manager_search.cpp).
+  chara::Actor* FindNearestMonster(const chara::Actor* actor) const;
   // The route `user` walks to act with `skill` on `target` (or at `targetPos`; `start` is not
   // read). A target already within reach (GetAttackReach) needs no walk (same position); a chara
   // that may not walk, or a move-line skill, fails out of reach; otherwise the route over the turn

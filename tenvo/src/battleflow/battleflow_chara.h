@@ -744,6 +744,14 @@ void CollectSkillAreaTargets(const chara::Actor* user, const datatable::SkillPar
                              const chara::Actor* target, const vmath::Vector3* origin, const vmath::Vector3* point,
                              Chara::TargetList& out);
 
+// Where the battle AI's `user` lays a move-line `skill` through `target`: the point just past
+// the target, else points along lines from the user turned up to 40 degrees either way and
+// shortened from the skill's reach; each must lie in the battle area, hit somebody and be
+// standable. True without changing `out` when there is no target or the skill runs no line;
+// false when user and target share a spot or no point passes.
+bool FindLineSkillPosition(const chara::Actor* user, const datatable::SkillParam* skill, const chara::Actor* target,
+                           vmath::Vector3& out);
+
 inline constexpr char kMessageColliderTypeInvalid[] = "battle::Chara::CanStandPosition collider type invalid!!";
 inline constexpr char kMessageSubSkillAreaInvalid[] =
     "%s: btl_set_targets(): サブスキルの効果範囲が無効です。（「全体」「自分中心円」「単体（移動なし）」のみ対応）";
