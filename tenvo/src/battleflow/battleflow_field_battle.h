@@ -99,7 +99,8 @@ struct FieldBattleLink {
   void (*restoreFromStagePoint)(Manager& manager) = nullptr;
 };
 
-// Installs the link (static storage); null removes it.
+// Installs the link (static storage); null removes it. The game's link over the field map, the
+// sound and the save data comes with the field's battle services; until then the watch lists none.
 void InstallFieldBattleLink(const FieldBattleLink* link);
 const FieldBattleLink* GetFieldBattleLink();
 

@@ -71,7 +71,8 @@ struct SCraftSpaceLink {
   bool (*groundHeight)(const vmath::Vector3& position, float* height) = nullptr;
 };
 
-// Installs the link (static storage); null removes it.
+// Installs the link (static storage); null removes it. The game's link over the scenes, the
+// renderer and the camera comes with the field's battle services; until then no space loads.
 void InstallSCraftSpaceLink(const SCraftSpaceLink* link);
 
 class SCraftSpace {

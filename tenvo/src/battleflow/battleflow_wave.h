@@ -83,7 +83,8 @@ struct WaveLink {
   void (*showCharaMarkers)() = nullptr;
 };
 
-// Installs the link (static storage); null removes it.
+// Installs the link (static storage); null removes it. The game's link over the field map, the
+// scripts and the battle charas comes with the field's battle services; until then no wave follows.
 void InstallWaveLink(const WaveLink* link);
 
 class BattleQueManager {
