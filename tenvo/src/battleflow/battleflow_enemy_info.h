@@ -1,0 +1,94 @@
+// The enemy information page: the rules that fill its status, drop, attribute and condition
+// blocks, the player's turn, pitch and zoom of the model view, and the voice pause it holds while
+// open. The loading job, the model copy and its off-screen screen wait on the off-screen renderer.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vectormath/vectormath.h"
+
+namespace vrx::ui {
+class Item;
+}  // namespace vrx::ui
+
+namespace tenvo::savedata {
+class Manager;
+}  // namespace tenvo::savedata
+
+namespace tenvo::battle {
+
+class EnemyInfoMenu {
+ public:
+  // Active voices pause while this scenario flag is set.
+  static constexpr uint32_t kVoicePauseFlag = 49;
+  static constexpr float kTurnSpeed = 2.0943951f;   // 120 degrees per second
+  static constexpr float kPitchSpeed = 1.0471976f;  // 60 degrees per second
+  static constexpr float kMaxPitch = 1.0471976f;    // 60 degrees
+  static constexpr int32_t kSepithItemBase = 310;
+  static constexpr int32_t kSepithCount = 8;
+  static constexpr int32_t kDropCells = 2;
+  static constexpr int32_t kConditionCellCount = 12;
+  static constexpr float kConditionPitchX = 184.0f;
+  static constexpr float kConditionPitchY = 48.0f;
+
+  struct ConditionCell {
+    int32_t resistance;  // index into the status row's resistances
+    int32_t icon;
+    uint32_t textKey;
+  };
+  static const ConditionCell kConditionCells[kConditionCellCount];
+
+  // The model view the player steers: the model's turn and the camera's pitch and distance.
+  struct View {
+    vmath::Quat rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    float pitch = 0.0f;  // radians
+    float distance = 0.0f;
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+  };
+  // This frame's steering: the second stick (pointer movement already added) and the held
+  // camera and zoom inputs.
+  struct ViewInput {
+    float stickX = 0.0f;
+    float stickY = 0.0f;
+    bool left = false;
+    bool right = false;
+    bool up = false;
+    bool down = false;
+    bool zoomIn = false;
+    bool zoomOut = false;
+  };
+
+  // Colour of an efficacy's number and arrow (100 is neutral).
+  static vmath::Vector3 AttributeColor(int32_t efficacy);
+  // Width share of the efficacy gauge: 100 fills half, 300 all of it.
+  static float AttributeGaugeFill(int32_t efficacy);
+  // The condition cell's resistance mark icon.
+  static int32_t ResistanceMark(int32_t resistance);
+  // The monster's notebook has it as met. The notebook keeps met monsters only.
+  static bool IsKnown(const savedata::Manager* save, const char* monsterName);
+
+  // A stat row ("num", "up", "down"): the mark and colour of the value against its base.
+  static void SetStatRow(vrx::ui::Item* row, int32_t value, int32_t base);
+  // The explanation and the drops show only for a known monster; each block shows its
+  // "unknown" item otherwise.
+  static void ShowKnowledge(vrx::ui::Item* status, vrx::ui::Item* drop, bool known);
+  // Fills the item cells of "drop" from the row's two drop ids: 0 and ids without an item row are
+  // skipped and later ids move up; cells left over are hidden. Writes the placed ids to `placed`
+  // and returns their count.
+  static int32_t PlaceDropItems(vrx::ui::Item* drop, const int32_t ids[kDropCells], bool (*hasItemRow)(int32_t),
+                                int32_t placed[kDropCells]);
+  // One frame of the player's steering.
+  static void StepView(View& view, const ViewInput& input, float dt);
+
+  // On opening: sets the voice pause flag, remembering how it stood. On closing: puts it back as
+  // it stood, so voices a script had paused stay paused.
+  void HoldVoicePause();
+  void ReleaseVoicePause();
+
+ private:
+  bool voicesWerePaused_ = false;
+  bool holding_ = false;
+};
+
+}  // namespace tenvo::battle
