@@ -29,6 +29,9 @@ enum Entry : uint32_t {
   kCharaTargets,
   kBraveAttackMode,
   kStealAtBonus,
+  kHitRecords,
+  kCharaCounter,
+  kCharaRevived,
   kEntryCount
 };
 
@@ -36,7 +39,7 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
-                                              "braveAttackMode", "stealAtBonus"};
+                                              "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -97,8 +100,21 @@ bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vecto
   return function != nullptr && function(code, relative, position);
 }
 
-void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags) {
-  if (auto function = Find(&FlowLink::onHit, kOnHit)) function(chara, attacker, kind, hitFlags);
+void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int32_t amount) {
+  if (auto function = Find(&FlowLink::onHit, kOnHit)) function(chara, attacker, kind, hitFlags, amount);
+}
+
+void FlowCharaCounter(Chara* chara, uint32_t slot, int32_t amount, bool clear) {
+  if (auto function = Find(&FlowLink::charaCounter, kCharaCounter)) function(chara, slot, amount, clear);
+}
+
+void FlowCharaRevived(Chara* chara) {
+  if (auto function = Find(&FlowLink::charaRevived, kCharaRevived)) function(chara);
+}
+
+HitRecordSummary FlowHitRecords(const Chara* chara, const Object* source) {
+  auto function = Find(&FlowLink::hitRecords, kHitRecords);
+  return function != nullptr ? function(chara, source) : HitRecordSummary{};
 }
 
 void FlowCancelAria(Chara* chara, bool goIdle) {

@@ -45,6 +45,13 @@ struct CharaInfo {
   Object* defeatedBy = nullptr;
 };
 
+// What a chara's received-hit records tell of one source: the HP its hits took during the
+// current turn (every source) and whether its latest hit record came from `source`.
+struct HitRecordSummary {
+  int64_t damageThisTurn = 0;
+  bool hitBy = false;
+};
+
 // One entry of a chara's target list: the target and its hit-direction flags (1 front, 2 side,
 // 4 back).
 struct CharaTarget {
@@ -68,8 +75,15 @@ struct FlowLink {
   bool (*resolveTarget)(uint32_t code, const chara::Actor* relative, vmath::Vector3* position) = nullptr;
 
   // ---- What the combat rules ask of the acting side ----
-  // A hit of `kind` with the hit flags was applied to the chara's combat entity.
-  void (*onHit)(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags) = nullptr;
+  // A hit of `kind` with the hit flags was applied to the chara's combat entity, taking `amount`
+  // HP.
+  void (*onHit)(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int32_t amount) = nullptr;
+  // The chara's received-hit records as they concern `source` (null: none in particular).
+  HitRecordSummary (*hitRecords)(const Chara* chara, const Object* source) = nullptr;
+  // Adds `amount` to the chara's counter slot (0..2), or clears it; other slots change nothing.
+  void (*charaCounter)(Chara* chara, uint32_t slot, int32_t amount, bool clear) = nullptr;
+  // The chara came back to life: the marks of its fall are cleared.
+  void (*charaRevived)(Chara* chara) = nullptr;
   // Ends a charge; `goIdle` sends the chara back to idle.
   void (*cancelAria)(Chara* chara, bool goIdle) = nullptr;
   // The delay to add to the chara so that it lands just behind the next turn on the AT bar; 0 when
@@ -131,7 +145,10 @@ void FlowCloseWindows(Manager& manager);
 bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags);
 void FlowActorReleased(Manager& manager, chara::Actor* actor);
 bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position);
-void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags);
+void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int32_t amount = 0);
+HitRecordSummary FlowHitRecords(const Chara* chara, const Object* source);
+void FlowCharaCounter(Chara* chara, uint32_t slot, int32_t amount, bool clear);
+void FlowCharaRevived(Chara* chara);
 void FlowCancelAria(Chara* chara, bool goIdle);
 float FlowTurnTiming(const Chara* chara);
 float FlowCalcDelay(const Chara* chara, uint16_t skillId);

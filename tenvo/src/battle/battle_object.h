@@ -483,6 +483,10 @@ class Object {
   bool CanOverDrive() const;
   // Condition 53 with its cleansing; false when it did not take. The caller shows the move area.
   bool EnterOverdrive();
+  // The points an action earns: a chara hit by an opponent's action by the share of its HP taken
+  // this turn, the actor by its skill's kind and how its hits landed (side, back, weakness, the
+  // target's weaker defence, criticals).
+  void AddODPointsAfterAction();
   // Sepith of each kind the last defeat drop showed as pick-ups (at most 3 each).
   int32_t lastSepith[8] = {};
   // Bits of `dropFlags`: the defeat drop, the overkill bonus and the items were given.

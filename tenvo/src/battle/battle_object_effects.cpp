@@ -545,10 +545,13 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       }
       return kEffLasting;
     case 255:
+      // The active voice it asks for waits on a way from the battle rules up to the active voices.
+      refusedOnField();
+      return 0;
     case 256:
     case 257:
-      // The active voice and the battle chara's counter slots wait on their owners.
-      refusedOnField();
+      if (refusedOnField() || test || attacker == nullptr || attacker->battleChara == nullptr || a < 0) return 0;
+      FlowCharaCounter(attacker->battleChara, static_cast<uint32_t>(a), b, type == 257);
       return 0;
     case 1046:
       if (refusedOnField()) return 0;
@@ -574,6 +577,7 @@ int32_t Object::ApplyDelay(Object* attacker, const datatable::SkillParam* skill,
   }
   if (mode == kEffTest || battleChara == nullptr) return 0;
   if (skill != nullptr && (skill->letters & kEffSkillNoConditions) != 0) return 0;
+  // Sparing a chara that waits for its S-break comes with the S-break input.
   const int32_t r = conditions.CheckResistRate(12, chance, mode != kEffApply);
   if (r == ConditionList::kNullified) EffAddCode(*this, kEffResultResisted, attacker);
   if (r != ConditionList::kInflicted) return 0;
@@ -625,7 +629,7 @@ void Object::PlaceRevivedOnAtBar() {
       }
     }
   }
-  // Clearing the battle chara's turn flags of its fall waits on the battle chara's revival.
+  FlowCharaRevived(battleChara);
   if (info.onAtBar) FlowSetAtDelay(battleChara, candidate);
 }
 

@@ -416,9 +416,10 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
   if (!applied) return finish(kHitMissed);
   if (receivedHitCount < kMaxReceivedHits) receivedHits[receivedHitCount++] = ReceivedHit{kHitAttack, attacker};
   ++actionHitCount;
-  // The battle chara hears of the hit once its effects are on the entity.
+  // The battle chara hears of the hit, with the HP it took, once its effects are on the entity.
+  int32_t recordedAmount = 0;
   auto finishApplied = [&]() {
-    if (battleChara != nullptr) FlowOnHit(battleChara, attacker, kHitAttack, hitFlags);
+    if (battleChara != nullptr) FlowOnHit(battleChara, attacker, kHitAttack, hitFlags, recordedAmount);
     return finish(kHitApplied);
   };
   if ((datatable::GetSkillType(*skill) & (0x40 | 0x80)) != 0) return finishApplied();
@@ -446,6 +447,7 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
     }
   }
   AddHP(-taken, false);
+  recordedAmount = taken;
   // The play data's damage-taken mark and the tactical bonuses (art weakness, overkill) come with
   // the play records.
   if (turn && damageResult >= 0) {

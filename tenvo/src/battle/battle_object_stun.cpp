@@ -36,6 +36,12 @@ constexpr float kStunInstantAmount = 999999.0f;
 constexpr float kStunThresholdCap = 999999.0f;
 
 constexpr uint32_t kStunRecoveryConstant = 30;
+// After-action overdrive points: the actor's target list read at most, and the constants of the
+// damage shares (a thirtieth of max HP and more, a sixtieth, less).
+constexpr uint32_t kOdMaxTargets = 70;
+constexpr uint32_t kOdConstantLargeShare = 47;
+constexpr uint32_t kOdConstantMiddleShare = 46;
+constexpr uint32_t kOdConstantSmallShare = 48;
 constexpr int32_t kStunRecoveryWithoutRow = 60;
 constexpr uint32_t kStunActionDamaged = 0x200;
 constexpr uint32_t kStunNoRunDown = 0x40;
@@ -315,6 +321,88 @@ bool Object::EnterOverdrive() {
     }
   }
   return true;
+}
+
+void Object::AddODPointsAfterAction() {
+  if (conditions.Has(kConditionOverdrive)) flags &= ~kFlagBattleOnly;
+  Manager* manager = Manager::GetInstance();
+  Chara* acting = manager != nullptr ? manager->actingChara : nullptr;
+  if (!CanOverDrive() || acting == nullptr || battleChara == nullptr) return;
+  const CharaInfo actorInfo = FlowCharaInfo(acting);
+  const datatable::SkillParam* skill = actorInfo.currentSkill;
+  if (skill == nullptr) return;
+  Manager::BattleLog(2, "+---オーバードライブポイント行動後加算(%s)----------", GetStatusName());
+  CharaTarget targets[kOdMaxTargets];
+  const uint32_t targetCount = FlowCharaTargets(acting, targets, kOdMaxTargets);
+  if (acting != battleChara) {
+    const Object* actorObject = actorInfo.object;
+    const bool actorMonster = actorObject != nullptr && actorObject->charaKind == kMonsterKindForOverdrive;
+    if (actorMonster == (charaKind == kMonsterKindForOverdrive)) return;
+    bool targeted = false;
+    for (uint32_t i = 0; i < targetCount; ++i) targeted = targeted || targets[i].chara == battleChara;
+    if (!targeted) return;
+    const int64_t d = FlowHitRecords(battleChara, nullptr).damageThisTurn;
+    if (d < 1) return;
+    // The larger share is tested first, so that every tier can be reached.
+    const int64_t maxHp = GetParam(kParamMaxHp);
+    uint32_t tier = kOdConstantSmallShare;
+    if (d >= maxHp / 30) {
+      tier = kOdConstantLargeShare;
+    } else if (d >= maxHp / 60) {
+      tier = kOdConstantMiddleShare;
+    }
+    AddODPoints(datatable::GetConstantValue(tier));
+    return;
+  }
+  if (skill->kind < 1 || skill->kind > 4) return;
+  bool physical = false;
+  bool magical = false;
+  bool backType = false;
+  bool sideType = false;
+  for (const datatable::SkillEffect& effect : skill->effects) {
+    physical = physical || (effect.id >= 12 && effect.id <= 14);
+    magical = magical || (effect.id >= 15 && effect.id <= 17);
+    backType = backType || effect.id == 14 || effect.id == 17;
+    sideType = sideType || effect.id == 13 || effect.id == 16;
+  }
+  bool landed = false;
+  bool back = false;
+  bool side = false;
+  bool weak = false;
+  bool physicalGap = false;
+  bool magicalGap = false;
+  bool critical = false;
+  for (uint32_t i = 0; i < targetCount; ++i) {
+    const Object* target = FlowCharaInfo(targets[i].chara).object;
+    if (target == nullptr) continue;
+    // The actor's own hit entry for the target tells whether that hit was critical.
+    const HitEntry* entry = FindHitEntry(target);
+    critical = critical || (entry != nullptr && (entry->flags & HitEntry::kCritical) != 0);
+    if (!FlowHitRecords(targets[i].chara, this).hitBy) continue;
+    landed = true;
+    back = back || ((targets[i].flags & 0x4) != 0 && backType);
+    side = side || ((targets[i].flags & 0x2) != 0 && sideType);
+    weak = weak || target->IsElementWeak(skill);
+    const int64_t def = target->GetParam(kParamDef);
+    const int64_t adf = target->GetParam(kParamAdf);
+    physicalGap = physicalGap || (physical && def * datatable::GetConstantValue(108) / 100 < adf);
+    magicalGap = magicalGap || (magical && adf * datatable::GetConstantValue(109) / 100 < def);
+  }
+  if (!landed) return;
+  auto add = [this](uint32_t constant) { AddODPoints(datatable::GetConstantValue(constant)); };
+  if (skill->kind == 1) add(36);
+  if (skill->kind == 2 || skill->kind == 3) {
+    add(38);
+    if (side) add(39);
+    if (back) add(40);
+  }
+  if (skill->kind == 4) {
+    add(43);
+    if (weak) add(44);
+  }
+  if (physicalGap) add(41);
+  if (magicalGap) add(42);
+  if (critical) add(45);
 }
 
 }  // namespace tenvo::battle

@@ -54,7 +54,7 @@ void LinkRunAttackHook(chara::Actor* actor, uint32_t entryFlags) {
   scripts->CallFunctionSync(actor, nullptr, script, index, &argument, 1);
 }
 
-void OnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags) {
+void OnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int32_t amount) {
   if (kind == Object::kOnHitAttackHook) {
     LinkRunAttackHook(chara->actor, hitFlags);
     return;
@@ -64,6 +64,32 @@ void OnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags) {
     return;
   }
   chara->AddDamageRecord(attacker, kind, hitFlags);
+  if (!chara->damageRecords.IsEmpty() && chara->damageRecords[chara->damageRecords.GetCount() - 1].kind == kind) {
+    chara->damageRecords[chara->damageRecords.GetCount() - 1].amount = amount;
+  }
+}
+
+constexpr int32_t kRecordHit = 1;
+// Action flags that mark a fall (its interrupt, death camera and defeat display).
+constexpr uint32_t kLinkFallFlags = 0x780000;
+
+void CharaCounter(Chara* chara, uint32_t slot, int32_t amount, bool clear) {
+  if (slot >= Chara::kCounterCount) return;
+  chara->counters[slot] = clear ? 0 : chara->counters[slot] + amount;
+}
+
+void CharaRevived(Chara* chara) { chara->actionFlags &= ~kLinkFallFlags; }
+
+HitRecordSummary HitRecords(const Chara* chara, const Object* source) {
+  HitRecordSummary summary;
+  const Manager* manager = Manager::GetInstance();
+  for (uint32_t i = chara->damageRecords.GetCount(); i-- > 0;) {
+    const DamageRecord& record = chara->damageRecords[i];
+    if (record.kind != kRecordHit) continue;
+    if (manager == nullptr || record.stamp == manager->actionCount) summary.damageThisTurn += record.amount;
+    summary.hitBy = summary.hitBy || (source != nullptr && record.attacker == source);
+  }
+  return summary;
 }
 
 void CancelAria(Chara* chara, bool goIdle) { chara->CancelAria(goIdle, 0); }
@@ -153,6 +179,9 @@ FlowLink MakeLink() {
   link.closeWindows = &CloseFlowWindows;
   link.actorReleased = &ActorReleased;
   link.onHit = &OnHit;
+  link.hitRecords = &HitRecords;
+  link.charaCounter = &CharaCounter;
+  link.charaRevived = &CharaRevived;
   link.cancelAria = &CancelAria;
   link.charaInfo = &Info;
   link.charaFunction = &RunCharaFunction;

@@ -230,7 +230,10 @@ void Manager::ProcessAfterAction(Chara* chara) {
   if (chara == nullptr) return;
   // A charge that only began acts later; its action proper is followed up then.
   if (chara->chargedSkill == nullptr) {
-    // The after-action overdrive points wait on the overdrive rules.
+    for (Chara* other : charas) {
+      Object* object = other != nullptr && !InsertIsDead(other) ? other->GetObject() : nullptr;
+      if (object != nullptr) object->AddODPointsAfterAction();
+    }
     TriggerSupportAfterAction();
     QueueEquipmentRevives();
     // At most one counter follows an action: the first target that counters.

@@ -31,6 +31,8 @@ struct FakeFlow {
   float atDelay = 0.0f;
   float behindNextTurn = 0.0f;
   std::vector<float> setDelays;
+  int32_t revivals = 0;
+  int32_t counters[3] = {};
 };
 FakeFlow& Flow() {
   static FakeFlow flow;
@@ -65,6 +67,10 @@ class EffectTest : public battle_rules_test::RulesFixture {
     link_.setAtDelay = [](tenvo::battle::Chara*, float delay) { Flow().setDelays.push_back(delay); };
     link_.calcDelay = [](const tenvo::battle::Chara*, uint16_t skillId) { return skillId == 60 ? 12.0f : 0.0f; };
     link_.charaFunction = [](tenvo::battle::Chara*, const char*, const int32_t*, uint32_t) { return true; };
+    link_.charaRevived = [](tenvo::battle::Chara*) { ++Flow().revivals; };
+    link_.charaCounter = [](tenvo::battle::Chara*, uint32_t slot, int32_t amount, bool clear) {
+      Flow().counters[slot] = clear ? 0 : Flow().counters[slot] + amount;
+    };
     tenvo::battle::InstallFlowLink(&link_);
     target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(0x20);
     attackerStatus_.str = 80;
@@ -136,9 +142,21 @@ TEST_F(EffectTest, RecoveryOfTheDeadOnlyByRevival) {
     EXPECT_EQ(Eff(c.type, c.a), Object::kEffRecovery);
     EXPECT_EQ(targetStatus_.hp, c.hpAfter);
   }
-  // The revived chara's turn comes after its revival skill's delay.
+  // The revived chara's turn comes after its revival skill's delay, the marks of its fall gone.
   ASSERT_EQ(Flow().setDelays.size(), 1u);
   EXPECT_EQ(Flow().setDelays[0], 12.0f);
+  EXPECT_EQ(Flow().revivals, 1);
+}
+
+TEST_F(EffectTest, CounterSlotsOfTheAttackerAddAndClear) {
+  attacker_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(0x30);
+  EXPECT_EQ(Eff(256, 1, 5), 0);
+  EXPECT_EQ(Eff(256, 1, 2), 0);
+  EXPECT_EQ(Eff(256, 2, 4, 0, Object::kEffTest), 0);  // a test changes nothing
+  EXPECT_EQ(Flow().counters[1], 7);
+  EXPECT_EQ(Flow().counters[2], 0);
+  EXPECT_EQ(Eff(257, 1, 0), 0);
+  EXPECT_EQ(Flow().counters[1], 0);
 }
 
 TEST_F(EffectTest, EpDrainTakesWhatTheTargetHas) {

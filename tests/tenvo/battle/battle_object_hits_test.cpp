@@ -217,7 +217,7 @@ TEST_F(HitTest, OverkillNeedsTheConstantsShareOfTheHp) {
 
 // What the battle chara hears through the flow link: (kind, flags) per call.
 std::vector<std::pair<int32_t, uint32_t>>* gHeard = nullptr;
-void HitsHeard(tenvo::battle::Chara*, Object*, int32_t kind, uint32_t flags) { gHeard->emplace_back(kind, flags); }
+void HitsHeard(tenvo::battle::Chara*, Object*, int32_t kind, uint32_t flags, int32_t) { gHeard->emplace_back(kind, flags); }
 tenvo::battle::Chara* HitsFakeChara() {
   static int storage = 0;
   return reinterpret_cast<tenvo::battle::Chara*>(&storage);

@@ -202,5 +202,130 @@ TEST_F(StunTest, OverdrivePointsHoldWhileOverdriveRuns) {
   EXPECT_EQ(target_.odPoints, 30);
 }
 
+// The fake battle flow of the after-action points: the acting chara, the one it targets (with
+// its side flags) and what the target's hit records say.
+struct OdScene {
+  tenvo::battle::Chara* actor = nullptr;
+  tenvo::battle::Chara* target = nullptr;
+  Object* actorObject = nullptr;
+  Object* targetObject = nullptr;
+  const tenvo::datatable::SkillParam* skill = nullptr;
+  uint8_t targetFlags = 0;
+  tenvo::battle::HitRecordSummary records;
+};
+OdScene* gOdScene = nullptr;
+tenvo::battle::Chara* OdFakeChara(int index) {
+  static int storage[2] = {};
+  return reinterpret_cast<tenvo::battle::Chara*>(&storage[index]);
+}
+tenvo::battle::CharaInfo OdInfo(const tenvo::battle::Chara* chara) {
+  tenvo::battle::CharaInfo info;
+  info.object = chara == gOdScene->actor ? gOdScene->actorObject : gOdScene->targetObject;
+  if (chara == gOdScene->actor) info.currentSkill = gOdScene->skill;
+  return info;
+}
+uint32_t OdTargets(const tenvo::battle::Chara*, tenvo::battle::CharaTarget* out, uint32_t) {
+  out[0] = tenvo::battle::CharaTarget{gOdScene->target, gOdScene->targetFlags};
+  return 1;
+}
+tenvo::battle::HitRecordSummary OdRecords(const tenvo::battle::Chara*, const Object*) { return gOdScene->records; }
+
+class OverdriveAfterActionTest : public StunTest {
+ protected:
+  void SetUp() override {
+    StunTest::SetUp();
+    // Both entities read the same row, which may overdrive.
+    Load(tenvo::datatable::kHolderName,
+         {{"NameTableData", sizeof(tenvo::datatable::NameTableData), {Row().U16(0, kMonsterId).Str(64, "mon")}, {}}});
+    Load(tenvo::datatable::kHolderStatus,
+         {{"StatusParam", sizeof(tenvo::datatable::StatusParam), {Row().Str(0, "mon").Flags(8, "D")}, {}}});
+    std::vector<Row> constants;
+    for (const auto& [id, value] : std::vector<std::pair<int32_t, int32_t>>{
+             {36, 1}, {38, 2}, {39, 4}, {40, 8}, {43, 16}, {46, 3}, {47, 5}, {48, 7}}) {
+      constants.push_back(Row().I32(0, id).I32(4, value));
+    }
+    Load(tenvo::datatable::kHolderConstantValue, {{"ConstantValue", 8, constants, {}}});
+    attackerStatus_.chrId = kMonsterId;
+    scene_.actor = OdFakeChara(0);
+    scene_.target = OdFakeChara(1);
+    scene_.actorObject = &attacker_;
+    scene_.targetObject = &target_;
+    scene_.skill = &skill_;
+    attacker_.battleChara = scene_.actor;
+    target_.battleChara = scene_.target;
+    battles_.actingChara = scene_.actor;
+    gOdScene = &scene_;
+    link_.charaInfo = &OdInfo;
+    link_.charaTargets = &OdTargets;
+    link_.hitRecords = &OdRecords;
+    tenvo::battle::InstallFlowLink(&link_);
+  }
+  void TearDown() override {
+    tenvo::battle::InstallFlowLink(nullptr);
+    battles_.actingChara = nullptr;
+    gOdScene = nullptr;
+    StunTest::TearDown();
+  }
+  OdScene scene_;
+};
+
+TEST_F(OverdriveAfterActionTest, AHitCharaEarnsByTheShareOfItsHpTakenThisTurn) {
+  // The target fights on the player's side against the acting monster; max HP 1000.
+  struct Case {
+    const char* name;
+    int64_t damage;
+    uint32_t targetKind;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"a third of max HP", 334, Object::kKindPartyMember, 5},
+      {"a thirtieth", 33, Object::kKindPartyMember, 5},
+      {"a sixtieth", 16, Object::kKindPartyMember, 3},
+      {"less", 15, Object::kKindPartyMember, 7},
+      {"no damage", 0, Object::kKindPartyMember, 0},
+      {"both monsters", 334, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    target_.charaKind = c.targetKind;
+    target_.odPoints = 0;
+    scene_.records.damageThisTurn = c.damage;
+    target_.AddODPointsAfterAction();
+    EXPECT_EQ(target_.odPoints, c.expected);
+  }
+}
+
+TEST_F(OverdriveAfterActionTest, TheActorEarnsBySkillKindAndHowItsHitsLanded) {
+  struct Case {
+    const char* name;
+    uint8_t skillKind;
+    uint16_t effect;
+    uint8_t targetFlags;
+    bool landed;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"attack", 1, 12, 0, true, 1},
+      {"craft", 2, 12, 0, true, 2},
+      {"craft from the side", 2, 13, 0x2, true, 2 + 4},
+      {"craft from behind", 3, 14, 0x4, true, 2 + 8},
+      {"side type from behind", 2, 13, 0x4, true, 2},
+      {"art", 4, 15, 0, true, 16},
+      {"missed", 2, 12, 0, false, 0},
+      {"item", 5, 12, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    skill_.kind = c.skillKind;
+    skill_.effects[0].id = c.effect;
+    scene_.targetFlags = c.targetFlags;
+    scene_.records.hitBy = c.landed;
+    attacker_.odPoints = 0;
+    battles_.actingChara = scene_.actor;
+    attacker_.AddODPointsAfterAction();
+    EXPECT_EQ(attacker_.odPoints, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace battle_object_stun_test
