@@ -10,10 +10,7 @@
 #include "core/file/file_path_check.h"
 #include "core/vrx_string.h"
 #include "core/vrx_utf8.h"
-#include "datatable/chara/datatable_battle.h"
-#include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
-#include "datatable/text/datatable_name.h"
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
@@ -21,7 +18,7 @@
 #include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
-#include "ui/ui_manager.h"
+#include "ui/ui_chara_resource_holder.h"
 
 namespace tenvo::activevoice {
 namespace {
@@ -231,27 +228,8 @@ void GetFacePictureName(const ActiveVoiceTableData& row, char* out, size_t size)
     if (vrx::CheckDataPath(row.string24)) std::snprintf(out, size, "%s", row.string24);
     return;
   }
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
-  const datatable::NameTableData* nameRow = names != nullptr ? names->FindData(speaker) : nullptr;
-  if (nameRow == nullptr) return;
-  const datatable::CostumeTable* costumes = tables->GetCostumeTable();
-  savedata::Manager* save = savedata::Manager::GetInstance();
-  const uint32_t choice = save != nullptr ? save->GetSelectedCostume(static_cast<uint16_t>(speaker)) : 0;
-  const datatable::CostumeParam* costume =
-      costumes != nullptr ? costumes->GetCurrentCostume(static_cast<uint16_t>(speaker), choice) : nullptr;
-  const char* assetName = costume != nullptr ? costume->name : nameRow->model;
-  const char* statusName = datatable::NameTable::GetStatusName(nameRow);
-  const datatable::StatusTable* statuses = tables->GetStatusTable();
-  const datatable::StatusParam* status =
-      statuses != nullptr && statusName != nullptr ? statuses->FindParam(statusName) : nullptr;
-  if (status == nullptr) {
-    VRX_LOG(3, "キャラの2D画像ファイル名が取得できません。t_nameとt_statusの設定を確認してください。（%s, chrid=%d）",
-            statusName != nullptr ? statusName : "", speaker);
-    return;
-  }
   vrx::StaticString<64> name;
-  if (!ui::Manager::GetCharaImageName(name, static_cast<int32_t>(speaker), status, assetName, kFaceImageKind)) return;
+  if (!ui::FindCharaImageName(name, static_cast<int32_t>(speaker), kFaceImageKind)) return;
   if (vrx::CheckDataPath(name.CStr())) std::snprintf(out, size, "%s", name.CStr());
 }
 
