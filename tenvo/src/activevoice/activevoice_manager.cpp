@@ -1,68 +1,98 @@
 #include "activevoice/activevoice_manager.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "battle/battle_manager.h"
 #include "chara/actor/chara_combat.h"
+#include "core/audio/audio.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_array.h"
+#include "core/file/file_path_check.h"
+#include "core/vrx_string.h"
+#include "core/vrx_utf8.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
-#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "platform/plat_clock.h"
+#include "fieldmap/party/fieldmap_party.h"
+#include "savedata/savedata_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"
+#include "sound/sound_manager.h"
+#include "ui/ui_chara_resource_holder.h"
 
 namespace tenvo::activevoice {
 namespace {
 
-// The charas' and the field's voice requests.
-void RequestVoiceOfTrigger(uint32_t trigger) {
-  if (Manager* voices = Manager::GetInstance()) voices->RequestByTrigger(trigger, 0);
-}
-
 using datatable::ActiveVoiceTable;
 using datatable::ActiveVoiceTableData;
 
-// Fields of an active-voice row read here: the trigger (u32 at 4), the character ids (a u16
-// array at 8 with its count at 16; the first is the speaker), the required and the forbidden
-// scenario flags (u16 arrays at 48 and 64 with their counts at 56 and 72). The build checks
-// those places as strings only, so every array is checked against the file image before use.
-constexpr uint32_t kTriggerOffset = 4;
-constexpr uint32_t kCharasOffset = 8;
+// Fields of an active-voice row beside the ones the table's build rewrites: the group (byte at
+// 4), the kind (u16 at 32) and the delay (f32 at 36). The arrays (pointer, then the count 8 bytes
+// on) are the speakers' chr ids at 8, the required, forbidden and played scenario flags at 48, 64
+// and 80 (u16 each) and the voice ids at 96 (i32). The build checks those places as strings only,
+// so every array is checked against the file image before use.
+constexpr uint32_t kGroupOffset = 4;
+constexpr uint32_t kKindOffset = 32;
+constexpr uint32_t kDelayOffset = 36;
+constexpr uint32_t kSpeakersOffset = 8;
 constexpr uint32_t kRequiredOffset = 48;
 constexpr uint32_t kForbiddenOffset = 64;
-// The count follows its array pointer.
+constexpr uint32_t kPlayedOffset = 80;
+constexpr uint32_t kVoicesOffset = 96;
 constexpr uint32_t kCountAfter = 8;
 constexpr uint32_t kNoChara = 0xFFFF;
-constexpr uint32_t kQuietFieldFlag = 1;
+constexpr uint32_t kRunningFieldFlag = 1;
+constexpr uint32_t kFlagLimit = 0x8000;
+constexpr uint32_t kMaxCandidates = 256;
+constexpr uint32_t kFaceImageKind = 1;
+// Party member flags that keep a member from speaking up.
+constexpr uint32_t kMemberSilent = 0x1 | 0x2 | 0x40;
+constexpr uint32_t kMemberAway = 0x40;
 
-// A u16 array of a row: its place in the image and its length, empty when the row names none or
+// An array of a row: its place in the image and its length; empty (and not valid) when the row
 // names bytes outside the image.
-struct U16List {
+struct AvList {
   const uint8_t* data = nullptr;
   uint32_t count = 0;
+  uint32_t size = 2;
   bool valid = true;
 
-  uint16_t operator[](uint32_t i) const {
-    uint16_t value = 0;
-    std::memcpy(&value, data + 2u * i, sizeof value);
-    return value;
+  uint32_t operator[](uint32_t i) const {
+    if (size == 2) {
+      uint16_t value = 0;
+      std::memcpy(&value, data + 2u * i, sizeof value);
+      return value;
+    }
+    int32_t value = 0;
+    std::memcpy(&value, data + 4u * i, sizeof value);
+    return static_cast<uint32_t>(value);
   }
 };
 
-U16List ReadList(const ActiveVoiceTable& table, const ActiveVoiceTableData& row, uint32_t offset) {
+const ActiveVoiceTable* AvTable() {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  return tables != nullptr ? tables->GetActiveVoiceTable() : nullptr;
+}
+
+AvList AvReadList(const ActiveVoiceTableData& row, uint32_t offset, uint32_t size = 2) {
+  const ActiveVoiceTable* table = AvTable();
   const auto* bytes = reinterpret_cast<const uint8_t*>(&row);
   const uint8_t* data = nullptr;
   uint32_t count = 0;
   std::memcpy(&data, bytes + offset, sizeof data);
   std::memcpy(&count, bytes + offset + kCountAfter, sizeof count);
-  U16List list;
+  AvList list;
+  list.size = size;
   if (count == 0) return list;
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(table.GetImage());
+  if (table == nullptr) {
+    list.valid = false;
+    return list;
+  }
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(table->GetImage());
   const uintptr_t at = reinterpret_cast<uintptr_t>(data);
-  const uint64_t size = table.GetImageSize();
-  if (data == nullptr || at < begin || at - begin > size || uint64_t{count} * 2u > size - (at - begin)) {
+  const uint64_t imageSize = table->GetImageSize();
+  if (data == nullptr || at < begin || at - begin > imageSize ||
+      uint64_t{count} * size > imageSize - (at - begin)) {
     list.valid = false;
     return list;
   }
@@ -71,116 +101,307 @@ U16List ReadList(const ActiveVoiceTable& table, const ActiveVoiceTableData& row,
   return list;
 }
 
-uint32_t Speaker(const ActiveVoiceTable& table, const ActiveVoiceTableData& row) {
-  const U16List charas = ReadList(table, row, kCharasOffset);
-  return charas.count > 0 ? charas[0] : kNoChara;
+template <typename T>
+T AvField(const ActiveVoiceTableData& row, uint32_t offset) {
+  T value{};
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&row) + offset, sizeof value);
+  return value;
 }
 
-uint32_t Trigger(const ActiveVoiceTableData& row) {
-  uint32_t trigger = 0;
-  std::memcpy(&trigger, reinterpret_cast<const uint8_t*>(&row) + kTriggerOffset, sizeof trigger);
-  return trigger;
+uint32_t Kind(const ActiveVoiceTableData& row) { return AvField<uint16_t>(row, kKindOffset); }
+uint32_t Group(const ActiveVoiceTableData& row) { return AvField<uint8_t>(row, kGroupOffset); }
+float Delay(const ActiveVoiceTableData& row) { return AvField<float>(row, kDelayOffset); }
+uint32_t Flags(const ActiveVoiceTableData& row) { return row.letters; }
+const char* Text(const ActiveVoiceTableData& row) { return row.string112 != nullptr ? row.string112 : ""; }
+
+uint32_t Speaker(const ActiveVoiceTableData& row) {
+  const AvList speakers = AvReadList(row, kSpeakersOffset);
+  return speakers.count > 0 ? speakers[0] : kNoChara;
 }
 
-// Every required flag set and no forbidden one; a list outside the image never holds, and without
-// a script manager only a row without flags does.
-bool ConditionHolds(const ActiveVoiceTable& table, const ActiveVoiceTableData& row) {
-  const U16List required = ReadList(table, row, kRequiredOffset);
-  const U16List forbidden = ReadList(table, row, kForbiddenOffset);
+bool FlagSet(uint32_t flag) { return scenario::GetFlag(flag); }
+
+// Every required flag set and no forbidden one (number 0 skipped); a list outside the image never
+// holds. Numbers out of range are logged by the flag store: a required one refuses, a forbidden
+// one reads clear.
+bool ConditionHolds(const ActiveVoiceTableData& row) {
+  const AvList required = AvReadList(row, kRequiredOffset);
+  const AvList forbidden = AvReadList(row, kForbiddenOffset);
   if (!required.valid || !forbidden.valid) return false;
-  if (required.count + forbidden.count == 0) return true;
-  if (!scenario::IsAvailable()) return false;
   for (uint32_t i = 0; i < required.count; ++i) {
-    if (!scenario::GetFlag(required[i])) return false;
+    if (required[i] != 0 && !FlagSet(required[i])) return false;
   }
   for (uint32_t i = 0; i < forbidden.count; ++i) {
-    if (scenario::GetFlag(forbidden[i])) return false;
+    if (forbidden[i] != 0 && FlagSet(forbidden[i])) return false;
   }
   return true;
 }
 
-const ActiveVoiceTable* VoiceTable() {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  return tables != nullptr ? tables->GetActiveVoiceTable() : nullptr;
+void SetPlayedFlags(const ActiveVoiceTableData& row) {
+  const AvList played = AvReadList(row, kPlayedOffset);
+  for (uint32_t i = 0; i < played.count; ++i) {
+    if (played[i] != 0) scenario::SetFlag(played[i]);
+  }
 }
 
-// The field map in its field state, no event, no battle and scenario flag 1 clear.
-bool OnQuietField() {
+// Whether the voice was played: every played flag set. The scan gives up at the first entry that
+// is 0, clear or out of range.
+bool WasPlayed(const ActiveVoiceTableData& row) {
+  const AvList played = AvReadList(row, kPlayedOffset);
+  if (played.count == 0) return false;
+  for (uint32_t i = 0; i < played.count; ++i) {
+    if (played[i] == 0 || played[i] >= kFlagLimit) {
+      if (played[i] >= kFlagLimit) scenario::GetFlag(played[i]);  // the store logs the number
+      return false;
+    }
+    if (!FlagSet(played[i])) return false;
+  }
+  return true;
+}
+
+const fieldmap::Party* CurrentParty() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr ? field->GetCurrentParty() : nullptr;
+}
+
+int32_t PartyPosition(const fieldmap::Party& party, uint32_t chrId) {
+  for (uint32_t i = 0; i < party.count && i < fieldmap::Party::kCapacity; ++i) {
+    if (static_cast<uint32_t>(party.entries[i].chrId) == chrId) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// Every speaker of the line is in the current party and not away; a line without speakers is not
+// available.
+bool SpeakersAvailable(const ActiveVoiceTableData& row) {
+  const AvList speakers = AvReadList(row, kSpeakersOffset);
+  const fieldmap::Party* party = CurrentParty();
+  if (speakers.count == 0 || party == nullptr) return false;
+  for (uint32_t i = 0; i < speakers.count; ++i) {
+    const int32_t at = PartyPosition(*party, speakers[i]);
+    if (at < 0 || (party->entries[at].flags & kMemberAway) != 0) return false;
+  }
+  return true;
+}
+
+bool LineAvailable(const ActiveVoiceTableData& row) {
+  return (Flags(row) & Manager::kRowConditional) == 0 || SpeakersAvailable(row);
+}
+
+// The row's speaker stands where the row asks: among the first four active members (further
+// active ones with kRowBackRow), not silenced, leader or not as asked.
+bool SpeakerPlaced(const ActiveVoiceTableData& row, uint32_t speaker) {
+  const fieldmap::Party* party = CurrentParty();
+  if (party == nullptr) return false;
+  const int32_t at = PartyPosition(*party, speaker);
+  if (at < 0 || (party->entries[at].flags & kMemberSilent) != 0) return false;
+  const int32_t active = static_cast<int32_t>(party->count) < party->memberLimit
+                             ? static_cast<int32_t>(party->count)
+                             : party->memberLimit;
+  if (at >= active) return false;
+  if (at > 3 && (Flags(row) & Manager::kRowBackRow) == 0) return false;
+  const bool hasLeader = party->count > 0 && party->leaderIndex >= 0 &&
+                         static_cast<uint32_t>(party->leaderIndex) < party->count;
+  const uint32_t leader = hasLeader ? static_cast<uint32_t>(party->entries[party->leaderIndex].chrId) : kNoChara;
+  if ((Flags(row) & Manager::kRowNotLeader) != 0 && speaker == leader) return false;
+  if ((Flags(row) & Manager::kRowLeader) != 0 && speaker != leader) return false;
+  return true;
+}
+
+// The running field: the field map in its field state, no event, no battle, scenario flag 1 clear.
+bool OnRunningField() {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr || field->GetCurrentState() != fieldmap::Manager::kStateField) return false;
   if (eventlink::CurrentKind() != 0) return false;
   const battle::Manager* battles = battle::Manager::GetInstance();
   if (battles != nullptr && battles->running != 0) return false;
-  return !scenario::GetFlag(kQuietFieldFlag);
+  return !scenario::GetFlag(kRunningFieldFlag);
 }
 
-void ResetActiveVoices() {
-  if (Manager* voices = Manager::GetInstance()) voices->Reset();
+// The face picture of a line: the row's own name, else the one its speaker's name, costume and
+// status rows give; empty for a row without a face or speaker, and for a name unfit for a path.
+void GetFacePictureName(const ActiveVoiceTableData& row, char* out, size_t size) {
+  out[0] = '\0';
+  const uint32_t speaker = Speaker(row);
+  if ((Flags(row) & Manager::kRowNoFace) != 0 || speaker == kNoChara) return;
+  if (row.string24 != nullptr && row.string24[0] != '\0') {
+    if (vrx::CheckDataPath(row.string24)) std::snprintf(out, size, "%s", row.string24);
+    return;
+  }
+  vrx::StaticString<64> name;
+  if (!ui::FindCharaImageName(name, static_cast<int32_t>(speaker), kFaceImageKind)) return;
+  if (vrx::CheckDataPath(name.CStr())) std::snprintf(out, size, "%s", name.CStr());
+}
+
+void PushHistory(int32_t id, int32_t line, const char* faceName) {
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->PushActiveVoiceRecord(id, line, faceName);
+}
+
+uint32_t CountTextLines(const char* text) {
+  uint32_t lines = 1;
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (*at == '\n') ++lines;
+  }
+  return lines;
+}
+
+void CallSoundScript(const char* name) {
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  if (sounds != nullptr && sounds->callScript != nullptr) sounds->callScript(name, nullptr, 0);
+}
+
+// The charas' and the field's voice requests.
+void RequestVoiceOfTrigger(uint32_t trigger) {
+  if (Manager* voices = Manager::GetInstance()) voices->RequestByTrigger(trigger, 0);
+}
+
+void EndActiveVoices() {
+  if (Manager* voices = Manager::GetInstance()) voices->EndAllRequests(false);
 }
 
 }  // namespace
 
-Manager::Manager() : random(static_cast<uint32_t>(plat::GetPerformanceCounter())) {
+Manager::Manager() {
+  playIds_.Reserve(kSlotCount);
   chara::CombatLink link = chara::GetCombatLink();
   link.requestVoice = &RequestVoiceOfTrigger;
   chara::InstallCombatLink(&link);
-  fieldmap::Manager::resetActiveVoices = &ResetActiveVoices;
+  fieldmap::Manager::resetActiveVoices = &EndActiveVoices;
 }
 
 Manager::~Manager() {
-  if (fieldmap::Manager::resetActiveVoices == &ResetActiveVoices) fieldmap::Manager::resetActiveVoices = nullptr;
+  if (fieldmap::Manager::resetActiveVoices == &EndActiveVoices) fieldmap::Manager::resetActiveVoices = nullptr;
   chara::CombatLink link = chara::GetCombatLink();
   if (link.requestVoice != &RequestVoiceOfTrigger) return;
   link.requestVoice = nullptr;
   chara::InstallCombatLink(&link);
 }
 
-bool Manager::Request(int32_t id, bool checkConditions) {
-  const ActiveVoiceTable* table = VoiceTable();
+bool Manager::Request(int32_t id, bool check) {
+  const ActiveVoiceTable* table = AvTable();
   const ActiveVoiceTableData* row = table != nullptr ? table->FindRow(id, 0) : nullptr;
   if (row == nullptr) {
     VRX_LOG(2, kMessageNoActiveVoice, id);
     return false;
   }
-  const uint32_t speaker = Speaker(*table, *row);
-  if (speaker != kNoChara && speaker >= kExclusiveSpeaker && FindSlot(0) != nullptr) return false;
-  if (checkConditions && !ConditionHolds(*table, *row)) return false;
+  if (Kind(*row) >= kKindTrigger && FindSlot(0) != nullptr) return false;
+  if (check && !ConditionHolds(*row)) return false;
+  const bool priority = (Flags(*row) & kRowPriority) != 0;
+  // A priority voice always finds a place: the last queued voice makes room for it.
+  bool anyFree = false;
+  for (const Slot& slot : slots_) anyFree = anyFree || slot.id == 0;
+  if (!priority && !anyFree) return false;
+  // Battle talk refused while a speaker is out of the battle waits on the battle charas' states.
+  if (check && WasPlayed(*row)) return false;
+  // The start line is settled before anything changes, so that a refused voice leaves no trace.
+  int32_t start = 0;
+  const ActiveVoiceTableData* startRow = row;
+  while (startRow != nullptr && !LineAvailable(*startRow)) startRow = table->FindRow(id, ++start);
+  if (startRow == nullptr) return false;
+
+  if ((Flags(*row) & kRowPlayedAtEnd) == 0) SetPlayedFlags(*row);
   for (Slot& slot : slots_) {
-    if (slot.id != 0) continue;
-    slot.id = id;
-    slot.line = 0;
-    lastRequested_ = id;
-    return true;
+    if (slot.id == 0) continue;
+    const ActiveVoiceTableData* line = table->FindRow(slot.id, slot.line);
+    if (line != nullptr && Kind(*line) >= kKindTrigger && (Flags(*line) & kRowStraight) == 0) slot.interrupt = true;
   }
-  return false;
+  Slot* target = nullptr;
+  if (priority) {
+    const uint32_t first = slots_[0].id != 0 ? 1 : 0;
+    if (first == 1) slots_[0].interrupt = true;
+    for (uint32_t i = kSlotCount - 1; i > first; --i) slots_[i] = slots_[i - 1];
+    target = &slots_[first];
+  } else {
+    for (Slot& slot : slots_) {
+      if (slot.id != 0) continue;
+      target = &slot;
+      break;
+    }
+  }
+  *target = Slot{};
+  target->id = id;
+  target->line = start;
+  target->delay = Delay(*startRow);
+  skipArmed_ = false;
+  return true;
 }
 
 bool Manager::RequestByTrigger(uint32_t trigger, uint32_t flags) {
-  if ((flags & kTriggerAnywhere) == 0 && !OnQuietField()) return false;
-  const ActiveVoiceTable* table = VoiceTable();
-  if (table == nullptr) return false;
-  vrx::Array<int32_t> candidates;
-  for (uint32_t i = 0; i < table->GetCount(); ++i) {
+  if ((flags & kTriggerAnywhere) == 0 && !OnRunningField()) return false;
+  const ActiveVoiceTable* table = AvTable();
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (table == nullptr || field == nullptr) return false;
+  const ActiveVoiceTableData* candidates[kMaxCandidates];
+  uint32_t speakers[kMaxCandidates];
+  uint32_t candidateCount = 0;
+  uint32_t speakerCount = 0;
+  for (uint32_t i = 0; i < table->GetCount() && candidateCount < kMaxCandidates; ++i) {
     const ActiveVoiceTableData& row = table->GetData(i);
-    // A voice is its key's first row.
-    if (table->FindRow(row.key, 0) != &row || row.key == 0 || row.key == lastRequested_) continue;
-    if (Trigger(row) == trigger && ConditionHolds(*table, row)) candidates.PushBack(row.key);
+    const uint32_t speaker = Speaker(row);
+    if (Kind(row) != trigger || speaker == kNoChara || !SpeakerPlaced(row, speaker) || !ConditionHolds(row)) continue;
+    candidates[candidateCount++] = &row;
+    if ((Flags(row) & kRowSpeakerFirst) == 0) continue;
+    bool known = false;
+    for (uint32_t k = 0; k < speakerCount; ++k) known = known || speakers[k] == speaker;
+    if (!known && speakerCount < kMaxCandidates) speakers[speakerCount++] = speaker;
   }
-  if (candidates.IsEmpty()) return false;
-  std::uniform_int_distribution<uint64_t> pick(0, candidates.GetCount() - 1);
-  return Request(candidates[pick(random)], true);
+  if (candidateCount == 0) return false;
+  if (speakerCount > 0) {
+    const uint32_t speaker = speakers[static_cast<uint32_t>(field->random()) % speakerCount];
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < candidateCount; ++i) {
+      if (Speaker(*candidates[i]) == speaker) candidates[kept++] = candidates[i];
+    }
+    candidateCount = kept;
+    if (candidateCount == 0) return false;
+  }
+  const ActiveVoiceTableData& chosen = *candidates[static_cast<uint32_t>(field->random()) % candidateCount];
+  if ((Flags(chosen) & kRowStraight) != 0) {
+    for (Slot& slot : slots_) {
+      if (slot.id != 0) continue;
+      slot = Slot{};
+      slot.id = chosen.key;
+      slot.delay = Delay(chosen);
+      return true;
+    }
+    return false;
+  }
+  if (FindSlot(0) != nullptr) return false;
+  return Request(chosen.key, true);
 }
 
-void Manager::AdvanceRequests(bool advance) {
-  const ActiveVoiceTable* table = VoiceTable();
-  if (!advance || table == nullptr) return;
-  for (Slot& slot : slots_) {
-    if (slot.id != 0 && table->FindRow(slot.id, slot.line + 1) != nullptr) ++slot.line;
+void Manager::EndAllRequests(bool record) {
+  const ActiveVoiceTable* table = AvTable();
+  if (record && table != nullptr) {
+    savedata::Manager* save = savedata::Manager::GetInstance();
+    for (const Slot& slot : slots_) {
+      const ActiveVoiceTableData* current = slot.id != 0 ? table->FindRow(slot.id, slot.line) : nullptr;
+      if (current == nullptr || Kind(*current) != kKindStory) continue;
+      int32_t line = 0;
+      for (uint32_t i = 0; save != nullptr && i < save->CountActiveVoiceRecords(); ++i) {
+        const savedata::ActiveVoiceRecord& heard = save->GetActiveVoiceRecord(i);
+        if (heard.key != slot.id) continue;
+        line = heard.line + 1;
+        break;
+      }
+      uint32_t lastGroup = 0;
+      for (const ActiveVoiceTableData* row = table->FindRow(slot.id, line); row != nullptr;
+           row = table->FindRow(slot.id, ++line)) {
+        if (!LineAvailable(*row) || (Group(*row) != 0 && Group(*row) == lastGroup)) continue;
+        char face[32];
+        GetFacePictureName(*row, face, sizeof face);
+        PushHistory(slot.id, line, face);
+        lastGroup = Group(*row);
+      }
+      if (const ActiveVoiceTableData* first = table->FindRow(slot.id, 0)) SetPlayedFlags(*first);
+    }
   }
-}
-
-void Manager::Reset() {
   for (Slot& slot : slots_) slot = Slot{};
+  StopVoices();
+  for (Popup& popup : popups_) ResetPopup(popup);
+  current_ = -1;
+  SetState(kIdle);
+  skipArmed_ = false;
 }
 
 const Manager::Slot* Manager::FindSlot(int32_t id) const {
@@ -191,14 +412,293 @@ const Manager::Slot* Manager::FindSlot(int32_t id) const {
 }
 
 bool Manager::IsCharaActive(uint32_t chrId) const {
-  const ActiveVoiceTable* table = VoiceTable();
+  const ActiveVoiceTable* table = AvTable();
   if (table == nullptr || chrId == kNoChara) return false;
   for (const Slot& slot : slots_) {
     if (slot.id == 0) continue;
     const ActiveVoiceTableData* row = table->FindRow(slot.id, slot.line);
-    if (row != nullptr && Speaker(*table, *row) == chrId) return true;
+    if (row != nullptr && Speaker(*row) == chrId) return true;
   }
   return false;
+}
+
+// ---- Update ----
+
+void Manager::UpdatePause() {
+  const bool pause = scenario::GetFlag(kPauseFlag);
+  if (pause == paused_) return;
+  paused_ = pause;
+  vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
+  const sound::Manager* sounds = sound::Manager::GetInstance();
+  if (audio == nullptr || sounds == nullptr) return;
+  vrx::audio::SeSelector selector;
+  selector.voice = sounds->GetBusVoice(kVoiceBus);
+  if (pause) {
+    audio->PauseSe(selector, kPauseFade);
+  } else {
+    audio->ResumeSe(selector, kPauseFade);
+  }
+}
+
+void Manager::Update(float dt) {
+  UpdatePause();
+  // The layout's opacity follows the pause and the field menus with the pop-up layout.
+  if (paused_) return;
+  for (Popup& popup : popups_) StepPopup(popup, dt);
+  StepMachine(dt);
+}
+
+void Manager::SetState(int32_t state) {
+  state_ = state;
+  entered_ = false;
+}
+
+void Manager::SetPopupState(Popup& popup, int32_t state) {
+  popup.state = state;
+  popup.entered = false;
+}
+
+void Manager::ResetPopup(Popup& popup) {
+  popup.state = kPopupIdle;
+  popup.entered = true;
+  popup.inUse = false;
+  popup.ready = false;
+  popup.row = nullptr;
+  popup.opacity = 0.0f;
+  popup.elapsed = 0.0f;
+  popup.faceName[0] = '\0';
+}
+
+void Manager::ClosePopup(int32_t index) {
+  if (index >= 0 && index < static_cast<int32_t>(kPopupCount)) SetPopupState(popups_[index], kPopupClose);
+}
+
+void Manager::StepPopup(Popup& popup, float dt) {
+  const bool entry = !popup.entered;
+  popup.entered = true;
+  switch (popup.state) {
+    case kPopupLoad:
+      if (!entry) break;
+      popup.ready = true;
+      popup.faceName[0] = '\0';
+      // The face texture loads with the pop-up layout.
+      if (popup.row != nullptr && Kind(*popup.row) != kKindBattleTalk) {
+        GetFacePictureName(*popup.row, popup.faceName, sizeof popup.faceName);
+      }
+      break;
+    case kPopupOpen:
+      if (entry) {
+        popup.opacity = 0.0f;
+        popup.elapsed = 0.0f;
+      }
+      popup.elapsed += dt;
+      popup.opacity = popup.elapsed >= kOpenTime ? 1.0f : popup.elapsed / kOpenTime;
+      // The window does not move, so it is shown at once.
+      SetPopupState(popup, kPopupShown);
+      break;
+    case kPopupClose: {
+      if (entry) {
+        popup.elapsed = 0.0f;
+        popup.fadeFrom = popup.opacity;
+      }
+      popup.elapsed += dt;
+      if (popup.elapsed >= kCloseTime) {
+        ResetPopup(popup);
+      } else {
+        popup.opacity = popup.fadeFrom * (1.0f - popup.elapsed / kCloseTime);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Manager::StepMachine(float dt) {
+  const ActiveVoiceTable* table = AvTable();
+  const bool entry = !entered_;
+  entered_ = true;
+  const int32_t before = state_;
+  Slot& slot = slots_[0];
+  switch (state_) {
+    case kIdle:
+      if (slot.id != 0) SetState(kPrepare);
+      return;
+    case kPrepare:
+      if (entry) EnterPrepare();
+      if (state_ != before || !entered_) return;
+      slot.timeLeft -= dt;
+      if (current_ < 0 || popups_[current_].ready) SetState(kDelay);
+      return;
+    case kDelay:
+      slot.timeLeft -= dt;
+      if (slot.timeLeft <= 0.0f) SetState(kShow);
+      return;
+    case kShow:
+      if (entry) EnterShow();
+      if (state_ != before) return;
+      if (current_ >= 0 && popups_[current_].state == kPopupShown) SetState(kPlay);
+      return;
+    case kPlay: {
+      if (entry) EnterPlay();
+      const ActiveVoiceTableData* row = table != nullptr ? table->FindRow(slot.id, slot.line) : nullptr;
+      // Skipping battle talk comes with the battle talk's skip input.
+      (void)row;
+      slot.timeLeft -= dt;
+      bool playing = false;
+      const sound::Manager* sounds = sound::Manager::GetInstance();
+      for (uint64_t i = 0; sounds != nullptr && i < playIds_.GetCount(); ++i) playing = playing || sounds->IsPlaying(playIds_[i]);
+      if (playing || slot.timeLeft > 0.0f) {
+        if (slot.interrupt) CutLine();
+        return;
+      }
+      playIds_.RemoveAll();
+      SetState(kNext);
+      return;
+    }
+    case kNext:
+      if (entry) EnterNext();
+      return;
+    default:
+      return;
+  }
+}
+
+void Manager::EnterPrepare() {
+  Slot& slot = slots_[0];
+  const ActiveVoiceTable* table = AvTable();
+  const ActiveVoiceTableData* row = table != nullptr ? table->FindRow(slot.id, slot.line) : nullptr;
+  slot.timeLeft = slot.delay;
+  if (row == nullptr) {
+    // A line whose row went away ends the voice.
+    SetState(kNext);
+    return;
+  }
+  if (current_ >= 0) {
+    Popup& open = popups_[current_];
+    const uint32_t speaker = Speaker(*row);
+    if (speaker != kNoChara && open.row != nullptr && Speaker(*open.row) == speaker) {
+      open.row = row;
+      SetState(kDelay);
+      return;
+    }
+  }
+  if ((Flags(*row) & kRowVoiceOnly) != 0) {
+    ClosePopup(current_);
+    current_ = -1;
+    SetState(kDelay);
+    return;
+  }
+  for (uint32_t i = 0; i < kPopupCount; ++i) {
+    Popup& popup = popups_[i];
+    if (popup.inUse) continue;
+    ClosePopup(current_);
+    current_ = static_cast<int32_t>(i);
+    ResetPopup(popup);
+    popup.inUse = true;
+    popup.row = row;
+    SetPopupState(popup, kPopupLoad);
+    return;
+  }
+  // No free window: try again next frame.
+  SetState(kPrepare);
+}
+
+void Manager::EnterShow() {
+  Slot& slot = slots_[0];
+  const ActiveVoiceTable* table = AvTable();
+  const ActiveVoiceTableData* row = table != nullptr ? table->FindRow(slot.id, slot.line) : nullptr;
+  if (row == nullptr || current_ < 0 || (Flags(*row) & kRowVoiceOnly) != 0) {
+    SetState(kPlay);
+    return;
+  }
+  Popup& popup = popups_[current_];
+  if (popup.state != kPopupOpen && popup.state != kPopupShown) SetPopupState(popup, kPopupOpen);
+  if (Kind(*row) == kKindStory && !slot.recorded) {
+    PushHistory(slot.id, slot.line, popup.faceName);
+    slot.recorded = true;
+  }
+}
+
+void Manager::EnterPlay() {
+  Slot& slot = slots_[0];
+  const ActiveVoiceTable* table = AvTable();
+  const ActiveVoiceTableData* row = table != nullptr ? table->FindRow(slot.id, slot.line) : nullptr;
+  playIds_.RemoveAll();
+  slot.timeLeft = 0.0f;
+  if (row == nullptr) return;
+  PlayLineVoices(*row);
+  const char* text = Text(*row);
+  slot.timeLeft = current_ >= 0 ? static_cast<float>(CountTextLines(text)) * kSecondsPerTextLine
+                                : static_cast<float>(vrx::CountUTF8Chars(text)) * kSecondsPerChar;
+  if (Kind(*row) == kKindBattleTalk && !battleTalkStarted_) {
+    CallSoundScript("sound.BattleTalkStartSound");
+    battleTalkStarted_ = true;
+  }
+}
+
+void Manager::PlayLineVoices(const ActiveVoiceTableData& row) {
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  if (sounds == nullptr) return;
+  const AvList voices = AvReadList(row, kVoicesOffset, 4);
+  const uint32_t flags = sound::Manager::kPlayUnblocked | sound::Manager::kVoiceActiveVoiceTag;
+  for (uint32_t i = 0; i < voices.count; ++i) {
+    const int32_t id = static_cast<int32_t>(voices[i]);
+    if (id == 0) continue;
+    // Mouth movement of the speakers comes with the charas' voice lip-sync.
+    const int32_t playId = sounds->PlayVoice(id, sound::Manager::kNoSpeaker, 0.0f, 0.0f, 1.0f, -1, 0, flags);
+    if (playId >= 0) playIds_.PushBack(playId);
+  }
+}
+
+void Manager::EndBattleTalkSound() {
+  if (!battleTalkStarted_) return;
+  CallSoundScript("sound.BattleTalkEndSound");
+  battleTalkStarted_ = false;
+}
+
+void Manager::StopVoices() {
+  EndBattleTalkSound();
+  const sound::Manager* sounds = sound::Manager::GetInstance();
+  for (uint64_t i = 0; sounds != nullptr && i < playIds_.GetCount(); ++i) sounds->StopVoice(playIds_[i], kStopFade);
+  playIds_.RemoveAll();
+}
+
+void Manager::CutLine() {
+  slots_[0].timeLeft = 0.0f;
+  StopVoices();
+}
+
+void Manager::DropFirstSlot() {
+  for (uint32_t i = 0; i + 1 < kSlotCount; ++i) slots_[i] = slots_[i + 1];
+  slots_[kSlotCount - 1] = Slot{};
+}
+
+void Manager::EnterNext() {
+  Slot& slot = slots_[0];
+  const ActiveVoiceTable* table = AvTable();
+  const ActiveVoiceTableData* presented = table != nullptr ? table->FindRow(slot.id, slot.line) : nullptr;
+  const uint32_t group = presented != nullptr ? Group(*presented) : 0;
+  int32_t line = slot.line;
+  const ActiveVoiceTableData* next = presented != nullptr ? table->FindRow(slot.id, ++line) : nullptr;
+  while (next != nullptr && (!LineAvailable(*next) || (group != 0 && Group(*next) == group))) {
+    next = table->FindRow(slot.id, ++line);
+  }
+  if (next != nullptr) {
+    slot.line = line;
+    slot.delay = Delay(*next);
+    slot.recorded = false;
+    SetState(kPrepare);
+    return;
+  }
+  EndBattleTalkSound();
+  const int32_t id = slot.id;
+  DropFirstSlot();
+  const ActiveVoiceTableData* first = table != nullptr ? table->FindRow(id, 0) : nullptr;
+  if (first != nullptr && (Flags(*first) & kRowPlayedAtEnd) != 0) SetPlayedFlags(*first);
+  ClosePopup(current_);
+  current_ = -1;
+  SetState(kIdle);
 }
 
 }  // namespace tenvo::activevoice

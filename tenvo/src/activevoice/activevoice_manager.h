@@ -1,65 +1,147 @@
-// The active voices: short voiced pop-up lines of the party that scripts and field events ask
-// for. Sixteen request slots hold the voice being shown (its id, 0 when the slot is free) and its
-// line, a row of the active-voice table found by (id, line). This is the part the scripts use:
-// requests by id and by trigger, advancing multi-line voices and the slot queries; the pop-up
-// display that shows a slot's line and frees the slot when it has been shown comes with the active
-// voices' line machine and pop-up windows.
+// The active voices: short voiced pop-up lines of the party that scripts, battle and field events
+// ask for. Sixteen slots queue the requested voices (slot 0 is presented); Update walks slot 0's
+// lines through a six-state machine that fills the pop-up windows, plays the lines' voices,
+// records story lines in the save data's history and stands still while a story scene pauses it.
 #pragma once
 
 #include <cstdint>
-#include <random>
 
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+
+namespace tenvo::datatable {
+struct ActiveVoiceTableData;
+}
 
 namespace tenvo::activevoice {
 
 class Manager : public vrx::Singleton<Manager> {
  public:
   static constexpr uint32_t kSlotCount = 16;
-  // RequestByTrigger flag: request outside the quiet field as well.
+  static constexpr uint32_t kPopupCount = 3;
+  // RequestByTrigger flag: request outside the running field as well.
   static constexpr uint32_t kTriggerAnywhere = 0x4;
-  // A speaker id from this one up plays only while no other active voice is shown; a line that
-  // names no speaker is not exclusive.
-  static constexpr uint32_t kExclusiveSpeaker = 2;
+
+  // Row kinds: story lines are recorded in the history; from kKindTrigger on a voice plays only
+  // into an empty queue and gives way to any later request.
+  static constexpr uint32_t kKindStory = 0;
+  static constexpr uint32_t kKindBattleTalk = 1;
+  static constexpr uint32_t kKindTrigger = 2;
+
+  // Row flags.
+  static constexpr uint32_t kRowVoiceOnly = 0x1;
+  static constexpr uint32_t kRowNoFace = 0x2;
+  static constexpr uint32_t kRowPlayedAtEnd = 0x8;
+  static constexpr uint32_t kRowMouth = 0x10;
+  static constexpr uint32_t kRowPriority = 0x20;
+  static constexpr uint32_t kRowPlayerOut = 0x40;
+  static constexpr uint32_t kRowEnemyOut = 0x80;
+  static constexpr uint32_t kRowBackRow = 0x100;
+  static constexpr uint32_t kRowNotLeader = 0x200;
+  static constexpr uint32_t kRowLeader = 0x400;
+  static constexpr uint32_t kRowConditional = 0x800;
+  static constexpr uint32_t kRowSpeakerFirst = 0x1000;
+  static constexpr uint32_t kRowStraight = 0x2000;
+
+  // Scenario flags: a story scene pauses the voices; battle talk may be skipped.
+  static constexpr uint32_t kPauseFlag = 49;
+  static constexpr uint32_t kBattleTalkSkipFlag = 50;
+  // The table bus whose voice carries the active voices.
+  static constexpr int32_t kVoiceBus = 51;
+
+  static constexpr float kStopFade = 0.2f;
+  static constexpr float kPauseFade = 0.2f;
+  static constexpr float kOpenTime = 0.2f;
+  static constexpr float kCloseTime = 0.3f;
+  static constexpr float kSecondsPerTextLine = 1.5f;
+  static constexpr float kSecondsPerChar = 0.15f;
+
+  enum State : int32_t { kIdle, kPrepare, kDelay, kShow, kPlay, kNext };
+  enum PopupState : int32_t { kPopupIdle, kPopupLoad, kPopupOpen, kPopupShown, kPopupClose };
 
   struct Slot {
     int32_t id = 0;  // 0: free
     int32_t line = 0;
+    float timeLeft = 0.0f;
+    float delay = 0.0f;
+    bool interrupt = false;
+    bool recorded = false;
   };
 
-  // Seeds the random choice of RequestByTrigger from the clock, and answers the voice requests of
-  // the charas and the field (the combat link's voice entry) until it goes.
+  // One pop-up window.
+  struct Popup {
+    int32_t state = kPopupIdle;
+    bool entered = true;
+    bool inUse = false;
+    bool ready = false;
+    const datatable::ActiveVoiceTableData* row = nullptr;
+    float opacity = 0.0f;
+    float elapsed = 0.0f;
+    float fadeFrom = 0.0f;
+    char faceName[32] = {};
+  };
+
+  // Answers the voice requests of the charas and the field (the combat link's voice entry) and
+  // the field map's reset until it goes.
   Manager();
   ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Shows the voice in the first free slot, at its first line. False, with a warning when the id
-  // has no row, when the row's speaker is exclusive and a slot is in use, when `checkConditions`
-  // is set and the row's scenario flags do not hold, or when no slot is free.
-  bool Request(int32_t id, bool checkConditions);
-  // Requests one of the trigger's voices whose conditions hold, at random but never the one this
-  // call requested last. Without kTriggerAnywhere only on the quiet field: the field map in its
-  // field state, no event, no battle and scenario flag 1 clear. False when nothing was requested.
+  // Queues the voice. False when the id has no row (warned), a voice of kKindTrigger or above
+  // meets a busy queue, `check` is set and its scenario flags do not hold or its played flags are
+  // all set, a conditional voice has no line to present, or (unless a priority voice, which drops
+  // the last queued one) no slot is free.
+  bool Request(int32_t id, bool check);
+  // Queues one voice of the trigger kind, drawn from the field map's generator among the rows
+  // whose first speaker stands where the row asks in the current party. Without
+  // kTriggerAnywhere only on the running field (no event, no battle, scenario flag 1 clear).
   bool RequestByTrigger(uint32_t trigger, uint32_t flags);
-  // Moves every shown multi-line voice on to its next line (`advance` false does nothing); a
-  // voice on its last line stays there.
-  void AdvanceRequests(bool advance);
-  // Frees every slot.
-  void Reset();
+  // Ends every queued voice; with `record` the story lines not yet heard go into the history
+  // first and the voices' played flags are set.
+  void EndAllRequests(bool record);
+  void Reset() { EndAllRequests(false); }
+  // Per frame from the field map.
+  void Update(float dt);
 
   // The first slot showing the id, for id 0 the first in use; null when none.
   const Slot* FindSlot(int32_t id) const;
   // Whether a slot in use shows a line whose speaker is the chr id.
   bool IsCharaActive(uint32_t chrId) const;
   const Slot& GetSlot(uint32_t index) const { return slots_[index % kSlotCount]; }
-
-  std::mt19937 random;
+  int32_t GetState() const { return state_; }
+  const Popup& GetPopup(uint32_t index) const { return popups_[index % kPopupCount]; }
+  // The pop-up the current line uses; -1 for none.
+  int32_t GetCurrentPopup() const { return current_; }
+  bool IsPaused() const { return paused_; }
 
  private:
+  void SetState(int32_t state);
+  void StepPopup(Popup& popup, float dt);
+  void SetPopupState(Popup& popup, int32_t state);
+  void ResetPopup(Popup& popup);
+  void ClosePopup(int32_t index);
+  void StepMachine(float dt);
+  void EnterPrepare();
+  void EnterShow();
+  void EnterPlay();
+  void EnterNext();
+  void PlayLineVoices(const datatable::ActiveVoiceTableData& row);
+  void StopVoices();
+  void EndBattleTalkSound();
+  void CutLine();
+  void DropFirstSlot();
+  void UpdatePause();
+
   Slot slots_[kSlotCount];
-  // The id of the last successful request.
-  int32_t lastRequested_ = 0;
+  Popup popups_[kPopupCount];
+  int32_t current_ = -1;
+  int32_t state_ = kIdle;
+  bool entered_ = true;
+  vrx::Array<int32_t> playIds_;
+  bool paused_ = false;
+  bool skipArmed_ = false;
+  bool battleTalkStarted_ = false;
 };
 
 inline constexpr char kMessageNoActiveVoice[] = "アクティブボイスデータが見つかりません(id = %d)";

@@ -65,6 +65,19 @@ const datatable::VoiceTableData* FindVoiceRow(int32_t id) {
 
 const char* SoundRowName(const char* name) { return name != nullptr ? name : ""; }
 
+// A play from a point: heard within `farDistance` when given, else within the row's range; a row
+// without a range of its own keeps the engine's rather than going silent at 0.
+void PlaceSound(vrx::audio::PlayParam& param, const vmath::Vector3& position, float farDistance, float rowFar) {
+  param.spatial.enabled = 1;
+  param.spatial.position = position;
+  param.spatial.nearDistance = 0.0f;
+  if (farDistance > 0.0f) {
+    param.spatial.farDistance = farDistance;
+  } else if (rowFar > 0.0f) {
+    param.spatial.farDistance = rowFar;
+  }
+}
+
 // The key the engine files a sound's defaults under: the name hash, 0 for an empty name.
 uint32_t SoundDefaultsKey(const char* name) { return name[0] == '\0' ? 0 : vrx::ComputeNameHash(name); }
 
@@ -272,17 +285,7 @@ vrx::audio::PlayId Manager::PlaySeRow(int32_t id, float volumeDb, float pan, flo
   param.pitch = pitch;
   param.pan = pan;
   param.envelope = envelope;
-  if (position != nullptr) {
-    param.spatial.enabled = 1;
-    param.spatial.position = *position;
-    param.spatial.nearDistance = 0.0f;
-    // A row without a range of its own keeps the engine's rather than going silent at 0.
-    if (farDistance > 0.0f) {
-      param.spatial.farDistance = farDistance;
-    } else if (row->farDistance > 0.0f) {
-      param.spatial.farDistance = row->farDistance;
-    }
-  }
+  if (position != nullptr) PlaceSound(param, *position, farDistance, row->farDistance);
   AddSoundTag(param, static_cast<uint32_t>(tag));
   vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
   return audio != nullptr ? audio->PlaySe(param) : vrx::audio::kNoPlayId;
@@ -331,16 +334,7 @@ int32_t Manager::PlayVoiceRow(int32_t id, uint16_t speaker, float volumeDb, floa
   param.pan = pan;
   param.pitch = pitch;
   param.meterMode = kSoundMeterPeak;
-  if (position != nullptr) {
-    param.spatial.enabled = 1;
-    param.spatial.position = *position;
-    param.spatial.nearDistance = 0.0f;
-    if (farDistance > 0.0f) {
-      param.spatial.farDistance = farDistance;
-    } else if (row->farDistance > 0.0f) {
-      param.spatial.farDistance = row->farDistance;
-    }
-  }
+  if (position != nullptr) PlaceSound(param, *position, farDistance, row->farDistance);
   AddSoundTag(param, speaker);
   AddSoundTag(param, (flags & kVoiceActiveVoiceTag) != 0 ? kActiveVoiceTag : kVoiceTag);
   vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
@@ -421,22 +415,21 @@ void Manager::SetSECaptureMode(int32_t mode) {
 }
 
 vrx::audio::PlayId Manager::OnPlaySe(vrx::audio::PlaySeCallbackParam& request) {
-  if ((flags_ & kFlagBlocked) != 0) return vrx::audio::kNoPlayId;
-  request.play.outputVoice = GetBusVoice(static_cast<int32_t>(request.bus));
-  vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
-  const vrx::audio::PlayId play = audio != nullptr ? audio->PlaySe(request.play) : vrx::audio::kNoPlayId;
-  Record(play);
-  return play;
+  return PlayForSource(request.play, request.bus);
 }
 
 vrx::audio::PlayId Manager::OnPlaySe(vrx::vfx::PlaySeCallbackArgs& request) {
-  if ((flags_ & kFlagBlocked) != 0) return vrx::audio::kNoPlayId;
   request.play.baseDirId = kSeBaseDirectory;
-  request.play.outputVoice = GetBusVoice(static_cast<int32_t>(request.bus));
+  return PlayForSource(request.play, request.bus);
+}
+
+vrx::audio::PlayId Manager::PlayForSource(vrx::audio::PlayParam& play, uint32_t bus) {
+  if ((flags_ & kFlagBlocked) != 0) return vrx::audio::kNoPlayId;
+  play.outputVoice = GetBusVoice(static_cast<int32_t>(bus));
   vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
-  const vrx::audio::PlayId play = audio != nullptr ? audio->PlaySe(request.play) : vrx::audio::kNoPlayId;
-  Record(play);
-  return play;
+  const vrx::audio::PlayId id = audio != nullptr ? audio->PlaySe(play) : vrx::audio::kNoPlayId;
+  Record(id);
+  return id;
 }
 
 // ---- Field ambience ----

@@ -170,6 +170,8 @@ class Manager : public vrx::Singleton<Manager> {
                                float farDistance);
   int32_t PlayVoiceRow(int32_t id, uint16_t speaker, float volumeDb, float pan, float pitch, int32_t bus,
                        int32_t busPort, uint32_t flags, const vmath::Vector3* position, float farDistance);
+  // A framework-side source's play on the voice of its bus, refused while blocked, recorded.
+  vrx::audio::PlayId PlayForSource(vrx::audio::PlayParam& play, uint32_t bus);
   void Record(vrx::audio::PlayId play);
   void SendSoundParams() const;
   void RunScript(const char* name, const int32_t* arguments, uint32_t count) const;

@@ -23,11 +23,11 @@ void ReleaseTexture(vrx::Texture* texture) {
 
 }  // namespace
 
-vrx::Texture* LoadCharaFaceTexture(int32_t chrId) {
+bool FindCharaImageName(vrx::StaticString<64>& out, int32_t chrId, int32_t kind) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
   const datatable::NameTableData* nameRow = names != nullptr ? names->FindData(static_cast<uint32_t>(chrId)) : nullptr;
-  if (nameRow == nullptr) return nullptr;
+  if (nameRow == nullptr) return false;
   const datatable::CostumeTable* costumes = tables->GetCostumeTable();
   // The costume chosen in the costume menu, kept in the chara's roster record.
   savedata::Manager* save = savedata::Manager::GetInstance();
@@ -42,10 +42,14 @@ vrx::Texture* LoadCharaFaceTexture(int32_t chrId) {
   if (status == nullptr) {
     VRX_LOG(3, "キャラの2D画像ファイル名が取得できません。t_nameとt_statusの設定を確認してください。（%s, chrid=%d）",
             statusName != nullptr ? statusName : "", chrId);
-    return nullptr;
+    return false;
   }
+  return Manager::GetCharaImageName(out, chrId, status, assetName, kind);
+}
+
+vrx::Texture* LoadCharaFaceTexture(int32_t chrId) {
   vrx::StaticString<64> imageName;
-  if (!Manager::GetCharaImageName(imageName, chrId, status, assetName, kFaceImageKind)) return nullptr;
+  if (!FindCharaImageName(imageName, chrId, kFaceImageKind)) return nullptr;
   vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
   return cache != nullptr ? cache->LoadTexture(imageName.CStr(), 0) : nullptr;
 }

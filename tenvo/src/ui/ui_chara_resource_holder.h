@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/vrx_array.h"
+#include "core/vrx_string.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {
@@ -13,6 +14,11 @@ class Texture;
 }
 
 namespace tenvo::ui {
+
+// The file name of the character's 2D image of `kind` (Manager::GetCharaImageName): from its
+// name-table row, the asset name of its current costume (else of the row) and its status row
+// (logged when missing). False when any step finds nothing.
+bool FindCharaImageName(vrx::StaticString<64>& out, int32_t chrId, int32_t kind);
 
 // The face image ("fc_" kind) of the character: its name-table row, the asset name of its current
 // costume (else of the row), its status row (logged when missing) and the texture of the image

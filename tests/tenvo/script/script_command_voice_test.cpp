@@ -1,11 +1,12 @@
 // The active-voice, pad and debug command groups run from scripts: the active-voice requests and
-// their refusals, the trigger's quiet-field gate and its choice that never repeats the last
-// voice, waits and queries over the sixteen slots, the pad vibration handed to the application's
-// link, and the debug group that runs nothing.
+// their refusals, the trigger's running-field gate and its draw from the field map's generator,
+// waits and queries over the sixteen slots, the pad vibration handed to the application's link,
+// and the debug group that runs nothing.
 #include "script/chara/script_command_voice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,11 +39,11 @@ using vrx::script::Value;
 constexpr uint32_t kRequiredFlag = 100;
 constexpr uint32_t kForbiddenFlag = 101;
 
-// A line of an active voice: its key, trigger and speakers, and its required and forbidden flags.
-Row Line(int32_t key, uint32_t trigger, std::vector<uint64_t> charas, std::vector<uint64_t> required = {},
+// A line of an active voice: its key, kind and speakers, and its required and forbidden flags.
+Row Line(int32_t key, uint16_t kind, std::vector<uint64_t> charas, std::vector<uint64_t> required = {},
          std::vector<uint64_t> forbidden = {}) {
   Row row;
-  row.I32(0, key).U32(4, trigger).Flags(40, "");
+  row.I32(0, key).U16(32, kind).Flags(40, "");
   if (!charas.empty()) row.U16Array(8, 16, charas);
   if (!required.empty()) row.U16Array(48, 56, required);
   if (!forbidden.empty()) row.U16Array(64, 72, forbidden);
@@ -73,13 +74,15 @@ class VoiceCommandTest : public script_test::ScriptFileFixture {
     groups_[10] = &debug_;
     groups_[20] = &voice_;
 
-    // Voice 5 has two lines spoken by 1 and then 0; voice 7 belongs to speaker 2, which plays
-    // alone, and needs flag 100; voice 8 is forbidden by flag 101; voice 9 names its speakers
-    // outside the file. Key 5 stands again after 7, outside its first run.
-    Row outside = Line(9, 6, {});
+    // Voice 5 is a story voice of two lines spoken by 1 and then 0; voice 7, of kind 2, plays
+    // only into an empty queue and needs flag 100; voice 8 is forbidden by flag 101; voice 9
+    // names its speakers outside the file. Key 5 stands again after 7, outside its first run.
+    // Voices 11 and 12 answer trigger 3 for party members 1 and 4, 12 only with flag 100.
+    Row outside = Line(9, 0, {});
     outside.Str(8, "ab").U32(16, 0x7FFFFFFF);
-    const std::vector<Row> rows = {Line(5, 3, {1, 4}), Line(5, 3, {0}), Line(7, 3, {2}, {kRequiredFlag}),
-                                   Line(5, 3, {3}),    Line(8, 4, {1}, {}, {kForbiddenFlag}), outside};
+    const std::vector<Row> rows = {Line(5, 0, {1, 4}), Line(5, 0, {0}),  Line(7, 2, {2}, {kRequiredFlag}),
+                                   Line(5, 0, {3}),    Line(8, 0, {1}, {}, {kForbiddenFlag}), outside,
+                                   Line(11, 3, {1}),   Line(12, 3, {4}, {kRequiredFlag})};
     std::filesystem::create_directories("table");
     const std::vector<uint8_t> bytes =
         table_test::TableBytes({{"ActiveVoiceTableData", sizeof(tenvo::datatable::ActiveVoiceTableData), rows, {}}});
@@ -92,6 +95,11 @@ class VoiceCommandTest : public script_test::ScriptFileFixture {
     ASSERT_NE(tables_->GetActiveVoiceTable(), nullptr);
     gVibrations.clear();
     SetAway(kFieldState, false);
+    tenvo::fieldmap::Party* party = field_->GetCurrentParty();
+    ASSERT_NE(party, nullptr);
+    party->entries[0] = {1, 0};
+    party->entries[1] = {4, 0};
+    party->count = 2;
   }
   void TearDown() override {
     threads_.clear();
@@ -189,16 +197,11 @@ TEST_F(VoiceCommandTest, WaitsAndQueriesLookThroughTheSixteenSlots) {
   EXPECT_EQ(Int(5, {"1"}), 1);
   EXPECT_EQ(Int(5, {"4"}), 0);
   EXPECT_EQ(Int(5, {"0"}), 0);
-  Run(20, 3);
-  EXPECT_EQ(Int(5, {"0"}), 1);
-  EXPECT_EQ(Int(5, {"1"}), 0);
-  Run(20, 3);  // the last line of the first run stays
-  EXPECT_EQ(Int(5, {"0"}), 1);
-  EXPECT_EQ(voices_.FindSlot(5)->line, 1);
 
-  // A wait ends once the slot is free.
+  // A wait ends once the slot is free; the advance command ends every voice.
   Thread* waiting = Run(20, 1, {"5"});
-  voices_.Reset();
+  Run(20, 3);
+  EXPECT_EQ(voices_.FindSlot(0), nullptr);
   waiting->Update(0.0f);
   EXPECT_EQ(waiting->GetRunState() & ThreadState::kCommandWait, 0u);
   EXPECT_TRUE(WentOn());
@@ -213,13 +216,13 @@ TEST_F(VoiceCommandTest, WaitsAndQueriesLookThroughTheSixteenSlots) {
   EXPECT_EQ(Int(4, {"8"}), 1);
 }
 
-TEST_F(VoiceCommandTest, RequestsAreRefusedByMissingRowsExclusiveSpeakersAndFlags) {
+TEST_F(VoiceCommandTest, RequestsAreRefusedByMissingRowsBusyQueuesAndFlags) {
   EXPECT_EQ(Int(0, {"42"}), 0);
   EXPECT_NE(Log().find("アクティブボイスデータが見つかりません(id = 42)"), std::string::npos);
   EXPECT_EQ(Int(0, {"7"}), 0);  // flag 100 clear
   manager_->SetScenarioFlag(kRequiredFlag);
   EXPECT_EQ(Int(0, {"5"}), 1);
-  EXPECT_EQ(Int(0, {"7"}), 0);  // speaker 2 waits for the others to end
+  EXPECT_EQ(Int(0, {"7"}), 0);  // kind 2 waits for the others to end
   voices_.Reset();
   EXPECT_EQ(Int(0, {"7"}), 1);
   EXPECT_EQ(Int(5, {"2"}), 1);
@@ -231,20 +234,31 @@ TEST_F(VoiceCommandTest, RequestsAreRefusedByMissingRowsExclusiveSpeakersAndFlag
   EXPECT_EQ(Int(5, {"0xFFFF"}), 0);
 }
 
-TEST_F(VoiceCommandTest, TriggersRequestOnlyOnTheQuietFieldAndNeverRepeatTheLastVoice) {
-  EXPECT_EQ(Int(2, {"3", "0"}), 1);  // only voice 5 holds
-  EXPECT_EQ(voices_.GetSlot(0).id, 5);
+TEST_F(VoiceCommandTest, TriggersRequestOnlyOnTheRunningFieldAndDrawFromTheFieldMapsGenerator) {
+  EXPECT_EQ(Int(2, {"3", "0"}), 1);  // only voice 11 holds
+  EXPECT_EQ(voices_.GetSlot(0).id, 11);
+  EXPECT_EQ(Int(2, {"3", "0"}), 0);  // the queue is busy
   voices_.Reset();
-  EXPECT_EQ(Int(2, {"3", "0"}), 0);  // 5 played last, 7 lacks its flag
-  manager_->SetScenarioFlag(kRequiredFlag);
-  EXPECT_EQ(Int(2, {"3", "0"}), 1);
-  EXPECT_EQ(voices_.GetSlot(0).id, 7);
-  voices_.Reset();
-  EXPECT_EQ(Int(2, {"3", "0"}), 1);
-  EXPECT_EQ(voices_.GetSlot(0).id, 5);
   EXPECT_EQ(Int(2, {"12", "4"}), 0);  // a trigger without voices
 
-  // Away from the quiet field only flag 4 requests.
+  // Both voices hold: the choice follows the field map's generator alone.
+  manager_->SetScenarioFlag(kRequiredFlag);
+  auto draw = [&](uint32_t seed) {
+    field_->random.seed(seed);
+    std::vector<int32_t> picks;
+    for (int i = 0; i < 12; ++i) {
+      voices_.Reset();
+      EXPECT_EQ(Int(2, {"3", "0"}), 1);
+      picks.push_back(voices_.GetSlot(0).id);
+    }
+    return picks;
+  };
+  const std::vector<int32_t> first = draw(7);
+  EXPECT_EQ(draw(7), first);
+  EXPECT_NE(std::count(first.begin(), first.end(), 11), 0);
+  EXPECT_NE(std::count(first.begin(), first.end(), 12), 0);
+
+  // Away from the running field only flag 4 requests.
   for (int away = 0; away < kAwayCount; ++away) {
     voices_.Reset();
     SetAway(static_cast<Away>(away), true);
@@ -255,6 +269,7 @@ TEST_F(VoiceCommandTest, TriggersRequestOnlyOnTheQuietFieldAndNeverRepeatTheLast
   }
   voices_.Reset();
   EXPECT_EQ(Int(2, {"3", "0"}), 1);
+  voices_.Reset();
   tenvo::fieldmap::Manager::SetInstance(nullptr);
   EXPECT_EQ(Int(2, {"3", "0"}), 0);
   tenvo::fieldmap::Manager::SetInstance(field_.get());

@@ -43,7 +43,7 @@ void CommandAVoice::ScpAVoiceRequestByTrigger(Thread* thread) {
 }
 
 void CommandAVoice::ScpAVoiceAdvance(Thread*) {
-  if (activevoice::Manager* voices = activevoice::Manager::GetInstance()) voices->AdvanceRequests(true);
+  if (activevoice::Manager* voices = activevoice::Manager::GetInstance()) voices->EndAllRequests(true);
 }
 
 void CommandAVoice::ScpAVoiceIsActive(Thread* thread) {

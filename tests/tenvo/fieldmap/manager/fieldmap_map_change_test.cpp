@@ -20,6 +20,7 @@
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
+#include "core/scene/scene_env_sound_actor.h"
 #include "core/graphics/model.h"
 #include "core/graphics/shadowmap_renderer.h"
 #include "core/trophy/trophy_manager.h"
@@ -199,6 +200,24 @@ TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
   EXPECT_TRUE(field_->GetScene()->GetActors().IsEmpty());
   EXPECT_EQ(BottomState(), Manager::kStateField);
   EXPECT_EQ(field_->busy, 0u);
+}
+
+TEST_F(MapChangeTest, EachMapLoadGathersItsAmbientSoundsAndTheLeftSceneTakesItsOwnAlong) {
+  const auto ambient = [this] {
+    std::vector<std::string> names;
+    sounds_.ForEachAmbient([&](tenvo::sound::Manager::AmbientEntry& entry) { names.emplace_back(entry.actor->GetName()); });
+    return names;
+  };
+  EnterField();
+  field_bench::MapDecl river;
+  river.actors = {R"({"id": 70, "name": "river", "type": "EnvironmentSound", "file_name": "river", "mute": true})"};
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01", 0, river));
+  EXPECT_EQ(ambient(), (std::vector<std::string>{"river"}));
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m02"));
+  EXPECT_TRUE(ambient().empty());
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01", 0, river));
+  field_->SetScene(nullptr);
+  EXPECT_TRUE(ambient().empty());
 }
 
 TEST_F(MapChangeTest, MapLocalFlagsAreClearedUnlessTheJumpKeepsThem) {

@@ -123,6 +123,11 @@ bool RecordCall(vrx::script::Script*, const char* name, const int32_t* arguments
   return true;
 }
 
+bool RecordSoundCall(const char* name, const int32_t* arguments, uint32_t count) {
+  gCalls.push_back({name, std::vector<int32_t>(arguments, arguments + count)});
+  return true;
+}
+
 bool RecordMapCall(const char* name, const uint32_t*, uint32_t) {
   gCalls.push_back({name, {}});
   return true;
@@ -210,6 +215,20 @@ TEST_F(PlaceChangeTest, WalkingIntoAnotherPlaceRunsThePlaceHookOnceEachWay) {
   battles_.running = 0;
   ASSERT_EQ(gCalls.size(), 1u);
   EXPECT_EQ(gCalls[0].arguments, (std::vector<int32_t>{5, 3}));
+}
+
+TEST_F(PlaceChangeTest, TheAmbientSoundsHearOfAPlaceChangeBeforeThePlaceHook) {
+  sounds_.callScript = &RecordSoundCall;
+  StandOn(0);
+  field_->UpdatePlace(-1.0f);
+  gCalls.clear();
+  StandOn(1);
+  field_->UpdatePlace(-1.0f);
+  sounds_.callScript = nullptr;
+  ASSERT_EQ(gCalls.size(), 2u);
+  EXPECT_EQ(gCalls[0].name, "sound.ChangeEnvSE");
+  EXPECT_EQ(gCalls[1].name, "system.OnChangePlace");
+  for (const Call& call : gCalls) EXPECT_EQ(call.arguments, (std::vector<int32_t>{3, 5})) << call.name;
 }
 
 TEST_F(PlaceChangeTest, ScenarioFlag12HoldsThePlace) {

@@ -1,0 +1,327 @@
+// The active voices' queue and line machine: the request rules (played flags, kinds, priority,
+// interrupts), the windows the lines share or take, the line times, the voices with their tag,
+// the history written when every voice ends, and the pause of a story scene.
+#include "activevoice/activevoice_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/audio/audio.h"
+#include "datatable/world/datatable_sound.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_party.h"
+#include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
+#include "tenvo/support/sound_fixture.h"
+
+namespace activevoice_manager_test {
+namespace {
+
+using tenvo::activevoice::Manager;
+using table_test::Row;
+
+constexpr int32_t kVoiceId = 500;
+constexpr uint32_t kBusVoice = 0x00020033u;
+
+// A line: key, kind, speakers, flag letters, text, voice ids, played flags, group and delay.
+struct Line {
+  int32_t key;
+  uint16_t kind = 0;
+  std::vector<uint64_t> speakers = {1};
+  std::string letters;
+  std::string text = "a";
+  std::vector<uint64_t> voices = {};
+  std::vector<uint64_t> played = {};
+  uint8_t group = 0;
+  float delay = 0.0f;
+};
+
+Row AvRow(const Line& line) {
+  Row row;
+  row.I32(0, line.key).U8(4, line.group).U16(32, line.kind).F32(36, line.delay).Flags(40, line.letters).Str(112, line.text);
+  if (!line.speakers.empty()) row.U16Array(8, 16, line.speakers);
+  if (!line.played.empty()) row.U16Array(80, 88, line.played);
+  if (!line.voices.empty()) row.U32Array(96, 104, line.voices);
+  return row;
+}
+
+class ActiveVoiceTest : public sound_test::SoundFixture {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    script_ = std::make_unique<tenvo::script::Manager>();
+    tenvo::script::Manager::SetInstance(script_.get());
+    field_ = std::make_unique<tenvo::fieldmap::Manager>();
+    tenvo::fieldmap::Manager::SetInstance(field_.get());
+    tenvo::fieldmap::Party* party = field_->GetCurrentParty();
+    ASSERT_NE(party, nullptr);
+    for (uint32_t i = 0; i < 4; ++i) party->entries[i] = {static_cast<int32_t>(i + 1), 0};
+    party->count = 4;
+    save_ = std::make_unique<tenvo::savedata::Manager>();
+    tenvo::savedata::Manager::SetInstance(save_.get());
+    LoadVoiceTable({sound_test::VoiceRow(kVoiceId, "v_line", 51)});
+    sounds_.SetBusVoice(Manager::kVoiceBus, kBusVoice);
+    voices_ = std::make_unique<Manager>();
+    Manager::SetInstance(voices_.get());
+  }
+  void TearDown() override {
+    Manager::SetInstance(nullptr);
+    voices_.reset();
+    tenvo::savedata::Manager::SetInstance(nullptr);
+    save_.reset();
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    field_.reset();
+    tenvo::script::Manager::SetInstance(nullptr);
+    script_.reset();
+    SoundFixture::TearDown();
+  }
+
+  void LoadLines(const std::vector<Line>& lines) {
+    std::vector<Row> rows;
+    for (const Line& line : lines) rows.push_back(AvRow(line));
+    WriteFile("table/t_active_voice.tbl",
+              table_test::TableBytes(
+                  {{"ActiveVoiceTableData", sizeof(tenvo::datatable::ActiveVoiceTableData), rows, {}}}));
+    tables_->CreateHolders();
+    tables_->GetHolder(tenvo::datatable::kHolderActiveVoice)->Load("table/t_active_voice.tbl");
+    ASSERT_NE(tables_->GetActiveVoiceTable(), nullptr);
+  }
+
+  // Updates until the machine is in the state (at most `limit` frames); false when it never is.
+  bool RunUntil(int32_t state, float dt = 0.25f, int limit = 400) {
+    for (int i = 0; i < limit && voices_->GetState() != state; ++i) voices_->Update(dt);
+    return voices_->GetState() == state;
+  }
+  // The frames the machine stays in its present state.
+  int FramesIn(float dt = 0.25f, int limit = 400) {
+    const int32_t state = voices_->GetState();
+    int frames = 0;
+    while (frames < limit && voices_->GetState() == state) {
+      voices_->Update(dt);
+      ++frames;
+    }
+    return frames;
+  }
+
+  std::unique_ptr<tenvo::script::Manager> script_;
+  std::unique_ptr<tenvo::fieldmap::Manager> field_;
+  std::unique_ptr<tenvo::savedata::Manager> save_;
+  std::unique_ptr<Manager> voices_;
+};
+
+TEST_F(ActiveVoiceTest, PlayedFlagsRefuseAVoiceOnlyWhenEveryOneIsSet) {
+  LoadLines({{.key = 10, .played = {200, 201}}, {.key = 11, .played = {200, 0}}, {.key = 12, .letters = "D", .played = {202}}});
+  EXPECT_TRUE(voices_->Request(10, true));  // sets 200 and 201 at once
+  EXPECT_TRUE(script_->GetScenarioFlag(200) && script_->GetScenarioFlag(201));
+  const struct {
+    int32_t id;
+    bool check;
+    bool queued;
+  } cases[] = {{10, true, false}, {10, false, true}, {11, true, true}, {12, true, true}, {12, true, true}};
+  for (const auto& c : cases) {
+    voices_->Reset();
+    EXPECT_EQ(voices_->Request(c.id, c.check), c.queued) << c.id;
+  }
+  // Flag D sets the played flags only when the voice has been presented.
+  EXPECT_FALSE(script_->GetScenarioFlag(202));
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  ASSERT_TRUE(RunUntil(Manager::kIdle));
+  EXPECT_EQ(voices_->FindSlot(0), nullptr);
+  EXPECT_TRUE(script_->GetScenarioFlag(202));
+  EXPECT_FALSE(voices_->Request(12, true));
+}
+
+TEST_F(ActiveVoiceTest, TriggerKindsNeedAnEmptyQueueAndGiveWayToLaterVoices) {
+  LoadLines({{.key = 20, .kind = 2, .speakers = {1}}, {.key = 20, .kind = 2, .speakers = {2}},
+             {.key = 21, .kind = 0, .speakers = {3}}, {.key = 22, .kind = 2, .letters = "Q"}});
+  ASSERT_TRUE(voices_->Request(20, true));
+  EXPECT_FALSE(voices_->Request(22, true));
+  EXPECT_FALSE(voices_->GetSlot(0).interrupt);
+  EXPECT_TRUE(voices_->Request(21, true));
+  EXPECT_EQ(voices_->GetSlot(1).id, 21);
+  EXPECT_TRUE(voices_->GetSlot(0).interrupt);
+  EXPECT_FALSE(voices_->GetSlot(1).interrupt);
+  // Each line of the interrupted voice is cut on its first frame of play.
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  EXPECT_EQ(FramesIn(), 2);
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  EXPECT_EQ(voices_->GetSlot(0).line, 1);
+  EXPECT_EQ(FramesIn(), 2);
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  EXPECT_EQ(voices_->GetSlot(0).id, 21);
+  EXPECT_EQ(FramesIn(), 6);  // one text line with a window: 1.5 s
+}
+
+TEST_F(ActiveVoiceTest, APriorityVoiceCutsThePlayingLineGoesNextAndDropsTheLastQueued) {
+  LoadLines({{.key = 5}, {.key = 6, .letters = "P"}, {.key = 8}});
+  ASSERT_TRUE(voices_->Request(5, true));
+  ASSERT_TRUE(voices_->Request(5, true));
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  voices_->Update(0.25f);
+  ASSERT_TRUE(voices_->Request(6, true));
+  EXPECT_EQ(voices_->GetSlot(1).id, 6);
+  EXPECT_EQ(voices_->GetSlot(2).id, 5);
+  EXPECT_EQ(FramesIn(), 2);
+  ASSERT_TRUE(RunUntil(Manager::kPrepare));
+  EXPECT_EQ(voices_->GetSlot(0).id, 6);
+
+  voices_->Reset();
+  for (uint32_t i = 0; i + 1 < Manager::kSlotCount; ++i) ASSERT_TRUE(voices_->Request(5, true));
+  ASSERT_TRUE(voices_->Request(8, true));
+  EXPECT_FALSE(voices_->Request(5, true));
+  EXPECT_TRUE(voices_->Request(6, true));
+  EXPECT_EQ(voices_->GetSlot(1).id, 6);
+  EXPECT_EQ(voices_->FindSlot(8), nullptr);
+}
+
+TEST_F(ActiveVoiceTest, LinesOfOneSpeakerShareAWindowAndAnotherSpeakerTakesTheNext) {
+  LoadLines({{.key = 30, .speakers = {1}}, {.key = 30, .speakers = {1}}, {.key = 30, .speakers = {2}},
+             {.key = 30, .speakers = {3}, .letters = "W", .text = "abcdefghij"}});
+  ASSERT_TRUE(voices_->Request(30, true));
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  EXPECT_EQ(voices_->GetCurrentPopup(), 0);
+  ASSERT_TRUE(RunUntil(Manager::kNext));
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  EXPECT_EQ(voices_->GetSlot(0).line, 1);
+  EXPECT_EQ(voices_->GetCurrentPopup(), 0);
+  EXPECT_EQ(voices_->GetPopup(0).state, Manager::kPopupShown);
+
+  ASSERT_TRUE(RunUntil(Manager::kDelay));
+  EXPECT_EQ(voices_->GetSlot(0).line, 2);
+  EXPECT_EQ(voices_->GetCurrentPopup(), 1);
+  // The first window closes over 0.3 s while the second opens; a quarter second has passed.
+  EXPECT_TRUE(voices_->GetPopup(0).inUse);
+  EXPECT_EQ(voices_->GetPopup(0).state, Manager::kPopupClose);
+  voices_->Update(0.03125f);
+  EXPECT_TRUE(voices_->GetPopup(0).inUse);
+  voices_->Update(0.03125f);
+  EXPECT_FALSE(voices_->GetPopup(0).inUse);
+
+  // A voice-only line closes the window and lasts 0.15 s a character.
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  ASSERT_TRUE(RunUntil(Manager::kNext));
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  EXPECT_EQ(voices_->GetSlot(0).line, 3);
+  EXPECT_EQ(voices_->GetCurrentPopup(), -1);
+  EXPECT_FALSE(voices_->GetPopup(1).inUse);
+  EXPECT_NEAR(FramesIn() * 0.25f, 1.5f, 0.25f);
+  ASSERT_TRUE(RunUntil(Manager::kIdle));
+  EXPECT_EQ(voices_->FindSlot(0), nullptr);
+}
+
+TEST_F(ActiveVoiceTest, ALineLastsItsTextLinesOrUntilItsVoiceEndsAndPlaysWithTheActiveVoiceTag) {
+  LoadLines({{.key = 40, .text = "one\ntwo", .voices = {kVoiceId}}});
+  for (const bool voiceOutlasts : {false, true}) {
+    voices_->Reset();
+    ClearCommands();
+    ASSERT_TRUE(voices_->Request(40, false));
+    ASSERT_TRUE(RunUntil(Manager::kPlay));
+    voices_->Update(0.25f);
+    int frames = 1;
+    const std::vector<sound_test::Play> plays = Plays();
+    ASSERT_EQ(plays.size(), 1u);
+    ASSERT_EQ(plays[0].param.tagCount, 2u);
+    EXPECT_EQ(plays[0].param.tags[0], 0xFFFFu);
+    EXPECT_EQ(plays[0].param.tags[1], 70015u);
+    if (!voiceOutlasts) engine_->endedPlays.insert(plays[0].key);
+    while (frames < 20 && voices_->GetState() == Manager::kPlay) {
+      voices_->Update(0.25f);
+      if (++frames == 16) engine_->endedPlays.insert(plays[0].key);
+    }
+    EXPECT_EQ(frames, voiceOutlasts ? 17 : 12);
+  }
+}
+
+TEST_F(ActiveVoiceTest, WithThreeWindowsClosingTheNextLineWaitsInPrepare) {
+  LoadLines({{.key = 50, .kind = 2, .speakers = {1}}, {.key = 50, .kind = 2, .speakers = {2}},
+             {.key = 50, .kind = 2, .speakers = {3}}, {.key = 51, .speakers = {4}}});
+  ASSERT_TRUE(voices_->Request(50, true));
+  ASSERT_TRUE(voices_->Request(51, true));
+  const float dt = 0.01f;
+  int guard = 0;
+  while (voices_->GetSlot(0).id != 51 && ++guard < 200) voices_->Update(dt);
+  ASSERT_EQ(voices_->GetSlot(0).id, 51);
+  auto allClosing = [&] {
+    for (uint32_t i = 0; i < Manager::kPopupCount; ++i) {
+      if (voices_->GetPopup(i).state != Manager::kPopupClose) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(allClosing());
+  int waited = 0;
+  while (allClosing() && waited < 100) {
+    voices_->Update(dt);
+    if (allClosing()) EXPECT_EQ(voices_->GetState(), Manager::kPrepare);
+    ++waited;
+  }
+  EXPECT_GT(waited, 5);
+  ASSERT_TRUE(RunUntil(Manager::kPlay, dt));
+  EXPECT_EQ(voices_->GetSlot(0).id, 51);
+  EXPECT_GE(voices_->GetCurrentPopup(), 0);
+}
+
+TEST_F(ActiveVoiceTest, EndingEveryVoiceRecordsTheRemainingStoryLinesNewestFirst) {
+  LoadLines({{.key = 60, .letters = "D", .played = {300}}, {.key = 60, .group = 5}, {.key = 60, .group = 5},
+             {.key = 60, .speakers = {9}, .letters = "N"}, {.key = 61, .text = "x"}, {.key = 62, .kind = 2}});
+  ASSERT_TRUE(voices_->Request(62, true));
+  ASSERT_TRUE(voices_->Request(60, true));
+  ASSERT_TRUE(voices_->Request(61, true));
+  EXPECT_FALSE(script_->GetScenarioFlag(300));
+  voices_->EndAllRequests(true);
+  EXPECT_EQ(voices_->FindSlot(0), nullptr);
+  EXPECT_EQ(voices_->GetState(), Manager::kIdle);
+  // Line 2 repeats line 1's group and line 3's speaker is not in the party.
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{61, 0}, {60, 1}, {60, 0}};
+  ASSERT_EQ(save_->CountActiveVoiceRecords(), expected.size());
+  for (uint32_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(save_->GetActiveVoiceRecord(i).key, expected[i].first) << i;
+    EXPECT_EQ(save_->GetActiveVoiceRecord(i).line, expected[i].second) << i;
+  }
+  EXPECT_TRUE(script_->GetScenarioFlag(300));
+
+  // A voice already heard up to a line records only the lines after it; without record nothing.
+  ASSERT_TRUE(voices_->Request(60, false));
+  save_->PushActiveVoiceRecord(60, 2, "");
+  const uint32_t before = save_->CountActiveVoiceRecords();
+  voices_->EndAllRequests(true);
+  EXPECT_EQ(save_->CountActiveVoiceRecords(), before);
+  ASSERT_TRUE(voices_->Request(61, false));
+  voices_->EndAllRequests(false);
+  EXPECT_EQ(save_->CountActiveVoiceRecords(), before);
+}
+
+TEST_F(ActiveVoiceTest, AStoryScenePausesTheQueueAndTheActiveVoiceBus) {
+  LoadLines({{.key = 70, .delay = 1.0f}});
+  script_->SetScenarioFlag(Manager::kPauseFlag);
+  ASSERT_TRUE(voices_->Request(70, true));
+  ClearCommands();
+  for (int i = 0; i < 10; ++i) voices_->Update(0.25f);
+  EXPECT_EQ(voices_->GetState(), Manager::kIdle);
+  EXPECT_TRUE(voices_->IsPaused());
+  script_->ClearScenarioFlag(Manager::kPauseFlag);
+  voices_->Update(0.25f);
+  EXPECT_FALSE(voices_->IsPaused());
+  EXPECT_EQ(voices_->GetState(), Manager::kPrepare);
+  const uint32_t codes[] = {vrx::audio::kCommandPauseSe, vrx::audio::kCommandResumeSe};
+  for (uint32_t code : codes) {
+    const std::vector<const vrx::audio::AudioCommand*> found = Commands(code);
+    ASSERT_EQ(found.size(), 1u) << code;
+    const auto block = test::AudioTestEngine::BlockOf<vrx::audio::SeSelectorFadeBlock>(found[0]);
+    EXPECT_EQ(block.selector.voice, kBusVoice);
+    EXPECT_EQ(block.fade, 0.2f);
+  }
+
+  // The delay does not count down while paused.
+  ASSERT_TRUE(RunUntil(Manager::kDelay));
+  const float left = voices_->GetSlot(0).timeLeft;
+  script_->SetScenarioFlag(Manager::kPauseFlag);
+  for (int i = 0; i < 5; ++i) voices_->Update(0.25f);
+  EXPECT_EQ(voices_->GetSlot(0).timeLeft, left);
+  EXPECT_EQ(voices_->GetState(), Manager::kDelay);
+}
+
+}  // namespace
+}  // namespace activevoice_manager_test
