@@ -342,6 +342,14 @@ class Manager : public vrx::Singleton<Manager> {
   // outside the menu, the field reloads its map. Defined with the battle flow.
   void RetryBattle(uint8_t step);
   void LeaveBattle(bool fromMenu);
+  // The first step of the retry: the retry block goes back over the live play data and the
+  // battle's charas, placements, records, AT delays, order and gauges are put back from it. Bad
+  // stored values are logged and their record skipped. Defined with the battle flow.
+  void RestoreRetryState();
+  // The battle's records in the play data the retry reads back: each listed monster's record (in
+  // use, chr id, position, yaw and status) and the AT delays of the first listed charas; the rest
+  // of those regions is cleared. Nothing for a null block. Defined with the battle flow.
+  void WriteRetryRecords(uint8_t* block) const;
 
   // ---- Difficulty and battle levels ----
   // Script globals of the difficulty (0..4, 4 the highest) and of the field level (1..3).

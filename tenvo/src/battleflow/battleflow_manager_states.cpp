@@ -299,7 +299,10 @@ void Manager::StateBattleBegin(Manager* self, float dt) {
   }
   const bool keepFirst = (self->startFlags & TurnBattleStartFlag::kKeepWeaken) != 0 && !self->entryRecords.IsEmpty();
   if (!keepFirst) {
-    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->SnapshotRetryBlock();
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+      self->WriteRetryRecords(save->GetPlayData());
+      save->SnapshotRetryBlock();
+    }
     self->entryRecords.Clear();
     plat::ScopedLock lock(self->battleLock);
     for (const Chara* chara : self->charas) {
@@ -438,9 +441,9 @@ void Manager::StateRetryWait(Manager* self, float dt) {
 
 void Manager::StateRetry(Manager* self, float) {
   if (self->stateMachine.GetFramesInState() != 0) return;
-  // The restore from the retry block, the field player's state, the charas' field interface,
-  // stance, targets and stun, the HUD's command buttons and the battle camera's opening come with
-  // their parts.
+  self->RestoreRetryState();
+  // The field player's state, the charas' field interface, stance, targets and stun, the HUD's
+  // command buttons and the battle camera's opening come with their parts.
   {
     plat::ScopedLock lock(self->battleLock);
     for (Chara* chara : self->charas) {
