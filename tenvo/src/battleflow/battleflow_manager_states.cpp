@@ -414,8 +414,7 @@ void Manager::StateRetryWait(Manager* self, float dt) {
 void Manager::StateRetry(Manager* self, float) {
   if (self->stateMachine.GetFramesInState() != 0) return;
   // The restore from the retry block, the field player's state, the charas' field interface,
-  // stance, targets and stun, the HUD's command buttons and the battle camera's opening come with
-  // their parts.
+  // stance, targets and stun and the HUD's command buttons come with their parts.
   {
     plat::ScopedLock lock(self->battleLock);
     for (Chara* chara : self->charas) {
@@ -444,6 +443,7 @@ void Manager::StateRetry(Manager* self, float) {
     // The chara's collider and pose are set anew with the charas' turn.
     MgrCallAni(chara->actor, "AniBtlReinit");
   }
+  if (self->camera != nullptr) self->camera->StartBattleCamera(copy.GetData(), copy.GetCount());
   self->stateMachine.ChangeState(kStateEncounter);
   // Replaying the saved music comes with the sound manager's music.
 }
