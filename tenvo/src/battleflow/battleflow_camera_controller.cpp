@@ -22,6 +22,8 @@ constexpr uint8_t kCameraKindAttack = 1;
 constexpr uint8_t kCameraKindOther = 5;
 // The scenario flag that holds the camera for a script; the battle's end lets go of it.
 constexpr uint32_t kCameraHoldFlag = 3;
+// As many charas as a battle lists.
+constexpr uint32_t kMaxGameOverFramed = 70;
 
 // A reserve member on the bench: it stands aside while the others fight.
 bool CamReserveMember(const Chara* chara) {
@@ -94,6 +96,39 @@ void CameraController::StartBattleCamera(Chara* const* charas, uint32_t count) {
     field->MoveTo(first->actor->GetTransform()->position + savedOffset, kOpeningTime, vrx::kEasingCosineInOut);
   }
   field->SetDistance(fieldmap::GetCameraCharaDistance(), kOpeningTime, vrx::kEasingCosineInOut);
+}
+
+bool CameraController::StartGameOverCamera(Chara* const* charas, uint32_t count, Chara* acting) {
+  fieldmap::CameraController* field = FieldCamera();
+  if (field == nullptr || field->data == nullptr) return false;
+  int32_t lastTurn = -1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Chara* chara = charas[i];
+    const Object* object = chara != nullptr ? chara->GetObject() : nullptr;
+    if (object != nullptr && object->IsDead() && chara->IsPlayerSide(true)) lastTurn = std::max(lastTurn, chara->defeatTurn);
+  }
+  const Chara* framed[kMaxGameOverFramed];
+  uint32_t framedCount = 0;
+  for (uint32_t i = 0; i < count && framedCount < kMaxGameOverFramed; ++i) {
+    const Chara* chara = charas[i];
+    const Object* object = chara != nullptr ? chara->GetObject() : nullptr;
+    if (object != nullptr && object->IsDead() && chara->IsPlayerSide(true) && chara->defeatTurn == lastTurn) {
+      framed[framedCount++] = chara;
+    }
+  }
+  if (framedCount == 0 && acting != nullptr && !acting->IsPlayerSide(true)) {
+    const Object* object = acting->GetObject();
+    if (object != nullptr && !object->IsDead()) framed[framedCount++] = acting;
+  }
+  if (framedCount == 0) return false;
+  field->RotateRollTo(vmath::Quat::Identity(), kGameOverRollTime, vrx::kEasingQuadraticOut);
+  // Keeping a copy of the tween targets comes with the field camera's saved targets.
+  field->StopFitTargets(fieldmap::CameraController::kStopFitEmpty);
+  for (uint32_t i = 0; i < framedCount; ++i) {
+    if (framed[i]->actor != nullptr) field->AddFitTarget(framed[i]->actor, 1.0f);
+  }
+  field->StartFitTargets(kGameOverTime, kBaseMinDistance, maxDistance, true);
+  return true;
 }
 
 void CameraController::EndBattleCamera(const chara::Actor* actor, bool scriptStarted) {

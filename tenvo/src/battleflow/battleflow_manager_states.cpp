@@ -217,9 +217,19 @@ void Manager::StateFieldBattleRetry(Manager* self, float) {
 }
 
 void Manager::StateGameOverMenu(Manager* self, float dt) {
-  // The game-over menu, its camera and its choices come with the game-over menu; meanwhile the
+  // The game-over menu and its choices come with the game-over menu; meanwhile the
   // charas play on.
-  if (self->stateMachine.GetFramesInState() == 0) self->gameOverActive = 1;
+  if (self->stateMachine.GetFramesInState() == 0) {
+    if (self->camera != nullptr && self->turnBattleActive != 0) {
+      vrx::FixedArray<Chara*, kMaxCharas> copy;
+      {
+        plat::ScopedLock lock(self->battleLock);
+        for (Chara* chara : self->charas) copy.Add(chara);
+      }
+      self->camera->StartGameOverCamera(copy.GetData(), copy.GetCount(), self->actingChara);
+    }
+    self->gameOverActive = 1;
+  }
   MgrUpdateCharas(*self, dt);
 }
 

@@ -1,6 +1,7 @@
 // The battle camera's rules: the framing bounds by chara size, the turn-begin travel time and the
-// skill preview's reach and distance; the hand-back of the field view by result and the test of
-// whether the view has arrived, on a field camera of its own.
+// skill preview's reach and distance; the retry opening, the game-over framing, the hand-back of
+// the field view by result and the test of whether the view has arrived, on a field camera of
+// its own.
 #include "battleflow/battleflow_camera_controller.h"
 
 #include <gtest/gtest.h>
@@ -200,9 +201,9 @@ namespace {
 using tenvo::battle::CameraController;
 using tenvo::battle::Chara;
 
-class BattleCameraOpeningTest : public battleflow_test::TurnFixture {};
+class BattleCameraCharaTest : public battleflow_test::TurnFixture {};
 
-TEST_F(BattleCameraOpeningTest, TheOpeningSettlesOnTheLivingUnstunnedCharaThatActsFirst) {
+TEST_F(BattleCameraCharaTest, TheOpeningSettlesOnTheLivingUnstunnedCharaThatActsFirst) {
   Chara* fallen = MakeTurnTaker(1, kMonster, 0.5f);
   Chara* stunned = MakeTurnTaker(2, kMonster, 0.7f);
   Chara* reserve = MakeTurnTaker(3, tenvo::chara::kCharaKindReserve, 0.2f);
@@ -227,6 +228,52 @@ TEST_F(BattleCameraOpeningTest, TheOpeningSettlesOnTheLivingUnstunnedCharaThatAc
   EXPECT_FLOAT_EQ(record.lookAt.target.z, 4.0f);
   EXPECT_FLOAT_EQ(record.lookAt.duration, CameraController::kOpeningTime);
   // The whole-battle framing only sets the pan's start; it does not stay.
+  EXPECT_EQ(field.fitTargetCount, 0u);
+}
+
+}  // namespace
+}  // namespace battleflow_camera_turn_test
+
+namespace battleflow_camera_turn_test {
+namespace {
+
+TEST_F(BattleCameraCharaTest, TheGameOverFramesThePartyThatFellLastElseTheLivingVictor) {
+  Chara* earlier = MakeTurnTaker(1, kParty, 1.0f);
+  Chara* lastA = MakeTurnTaker(2, kParty, 1.0f);
+  Chara* lastB = MakeTurnTaker(3, kParty, 1.0f);
+  Chara* monster = MakeTurnTaker(4, kMonster, 1.0f);
+  StatusOf(earlier).hp = 0;
+  earlier->defeatTurn = 3;
+  StatusOf(lastA).hp = 0;
+  lastA->defeatTurn = 5;
+  StatusOf(lastB).hp = 0;
+  lastB->defeatTurn = 5;
+  Chara* const charas[] = {earlier, lastA, lastB, monster};
+
+  tenvo::camera::CameraData record;
+  tenvo::fieldmap::CameraController field;
+  field.data = &record;
+  CameraController camera;
+  camera.camera = &field;
+  camera.SetupBattleDistances(4.0f);
+  ASSERT_TRUE(camera.StartGameOverCamera(charas, 4, monster));
+  ASSERT_EQ(field.fitTargetCount, 2u);
+  EXPECT_EQ(field.fitTargets[0].actor, lastA->actor);
+  EXPECT_EQ(field.fitTargets[1].actor, lastB->actor);
+  EXPECT_FLOAT_EQ(field.fitDuration, CameraController::kGameOverTime);
+  EXPECT_FLOAT_EQ(field.fitMinDistance, 4.5f);
+  EXPECT_FLOAT_EQ(field.fitMaxDistance, camera.maxDistance);
+  EXPECT_FLOAT_EQ(record.roll.duration, CameraController::kGameOverRollTime);
+
+  // With no party chara fallen the living monster that acted is framed; a fallen one is not.
+  field.StopFitTargets(tenvo::fieldmap::CameraController::kStopFitEnd);
+  Chara* const standing[] = {monster};
+  ASSERT_TRUE(camera.StartGameOverCamera(standing, 1, monster));
+  ASSERT_EQ(field.fitTargetCount, 1u);
+  EXPECT_EQ(field.fitTargets[0].actor, monster->actor);
+  StatusOf(monster).hp = 0;
+  field.StopFitTargets(tenvo::fieldmap::CameraController::kStopFitEnd);
+  EXPECT_FALSE(camera.StartGameOverCamera(standing, 1, monster));
   EXPECT_EQ(field.fitTargetCount, 0u);
 }
 
