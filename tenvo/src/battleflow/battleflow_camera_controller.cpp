@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battleflow/battleflow_chara.h"
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
 #include "core/vrx_tween.h"
@@ -20,6 +22,13 @@ constexpr uint8_t kCameraKindAttack = 1;
 constexpr uint8_t kCameraKindOther = 5;
 // The scenario flag that holds the camera for a script; the battle's end lets go of it.
 constexpr uint32_t kCameraHoldFlag = 3;
+// As many charas as a battle lists.
+constexpr uint32_t kMaxGameOverFramed = 70;
+
+// A reserve member on the bench: it stands aside while the others fight.
+bool CamReserveMember(const Chara* chara) {
+  return chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) && !chara->actor->IsGuestMember();
+}
 
 }  // namespace
 
@@ -45,6 +54,81 @@ fieldmap::CameraController* CameraController::FieldCamera() const {
   if (camera != nullptr) return camera;
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   return field != nullptr ? &field->fieldCamera : nullptr;
+}
+
+Chara* CameraController::FirstToAct(Chara* const* charas, uint32_t count) {
+  Chara* first = nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    Chara* chara = charas[i];
+    if (chara == nullptr || chara->actor == nullptr || CamReserveMember(chara)) continue;
+    const Object* object = chara->GetObject();
+    if (object == nullptr || object->IsDead() || chara->IsStunned()) continue;
+    if (first == nullptr || chara->atDelay < first->atDelay) first = chara;
+  }
+  return first;
+}
+
+void CameraController::StartBattleCamera(Chara* const* charas, uint32_t count) {
+  fieldmap::CameraController* field = FieldCamera();
+  if (field == nullptr || field->data == nullptr) return;
+  field->controlFlags |= fieldmap::CameraController::kLookAtFrozen | fieldmap::CameraController::kInactive;
+  const vmath::Vector3 angles(savedAngles[0], savedAngles[1], savedAngles[2]);
+  field->Rotate(angles, 0.0f, vrx::kEasingLinear);
+  field->MoveTo(savedLook, 0.0f, vrx::kEasingLinear);
+  field->lookOffset.Set(savedOffset);
+  // Keeping a copy of the tween targets comes with the field camera's saved targets.
+  field->Rotate(vmath::Vector3(kOpeningPitch, angles.y + kOpeningPanStart, angles.z), 0.0f, vrx::kEasingLinear);
+  field->Rotate(vmath::Vector3(kOpeningPitch, angles.y + kOpeningPanEnd, angles.z), kOpeningTime,
+                vrx::kEasingLinear);
+  // Framing the whole battle at once, then letting go, starts the pan from a view that shows it.
+  for (uint32_t i = 0; i < count; ++i) {
+    const Chara* chara = charas[i];
+    if (chara != nullptr && chara->actor != nullptr && !CamReserveMember(chara)) {
+      field->AddFitTarget(chara->actor, 1.0f);
+    }
+  }
+  if (field->fitTargetCount != 0) {
+    field->StartFitTargets(0.0f, minDistance, maxDistance, true);
+    field->UpdateFitTargets(0.0f);
+  }
+  field->StopFitTargets(fieldmap::CameraController::kStopFitEnd);
+  if (const Chara* first = FirstToAct(charas, count)) {
+    field->MoveTo(first->actor->GetTransform()->position + savedOffset, kOpeningTime, vrx::kEasingCosineInOut);
+  }
+  field->SetDistance(fieldmap::GetCameraCharaDistance(), kOpeningTime, vrx::kEasingCosineInOut);
+}
+
+bool CameraController::StartGameOverCamera(Chara* const* charas, uint32_t count, Chara* acting) {
+  fieldmap::CameraController* field = FieldCamera();
+  if (field == nullptr || field->data == nullptr) return false;
+  int32_t lastTurn = -1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Chara* chara = charas[i];
+    const Object* object = chara != nullptr ? chara->GetObject() : nullptr;
+    if (object != nullptr && object->IsDead() && chara->IsPlayerSide(true)) lastTurn = std::max(lastTurn, chara->defeatTurn);
+  }
+  const Chara* framed[kMaxGameOverFramed];
+  uint32_t framedCount = 0;
+  for (uint32_t i = 0; i < count && framedCount < kMaxGameOverFramed; ++i) {
+    const Chara* chara = charas[i];
+    const Object* object = chara != nullptr ? chara->GetObject() : nullptr;
+    if (object != nullptr && object->IsDead() && chara->IsPlayerSide(true) && chara->defeatTurn == lastTurn) {
+      framed[framedCount++] = chara;
+    }
+  }
+  if (framedCount == 0 && acting != nullptr && !acting->IsPlayerSide(true)) {
+    const Object* object = acting->GetObject();
+    if (object != nullptr && !object->IsDead()) framed[framedCount++] = acting;
+  }
+  if (framedCount == 0) return false;
+  field->RotateRollTo(vmath::Quat::Identity(), kGameOverRollTime, vrx::kEasingQuadraticOut);
+  // Keeping a copy of the tween targets comes with the field camera's saved targets.
+  field->StopFitTargets(fieldmap::CameraController::kStopFitEmpty);
+  for (uint32_t i = 0; i < framedCount; ++i) {
+    if (framed[i]->actor != nullptr) field->AddFitTarget(framed[i]->actor, 1.0f);
+  }
+  field->StartFitTargets(kGameOverTime, kBaseMinDistance, maxDistance, true);
+  return true;
 }
 
 void CameraController::EndBattleCamera(const chara::Actor* actor, bool scriptStarted) {

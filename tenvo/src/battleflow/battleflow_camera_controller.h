@@ -1,7 +1,9 @@
 // The battle camera over the field camera: the view remembered when a turn battle is met, the
 // framing bounds of the battle and the rules for how long the view takes to reach a chara and how
-// far it widens for a skill preview; the hand-back of the field view at the battle's end and the
-// tests of whether the view has arrived.
+// far it widens for a skill preview; the retried battle's opening pan, the game over's framing,
+// the hand-back of the field view at the battle's end and the test of whether the view has
+// arrived. The turn-begin view, focusing a chara, the death framing, the settled test and the
+// collision test come with the battle camera's chara measures.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,8 @@ class CameraController;
 }
 
 namespace tenvo::battle {
+
+class Chara;
 
 class CameraController {
  public:
@@ -45,12 +49,32 @@ class CameraController {
   // The distance a skill preview widens to: the framing distance, or farther for the reach.
   static float PreviewDistance(float framing, float reach, float fov);
 
+  // Radians and seconds of the retried battle's opening pan.
+  static constexpr float kOpeningPitch = 0.34906584f;     // 20 degrees
+  static constexpr float kOpeningPanStart = 0.17453292f;  // 10 degrees
+  static constexpr float kOpeningPanEnd = 0.52359878f;    // 30 degrees
+  static constexpr float kOpeningTime = 1.0f;
+  static constexpr float kGameOverTime = 2.0f;
+  static constexpr float kGameOverRollTime = 0.5f;
   // The hand-back of the field view lasts this long.
   static constexpr float kEndTime = 0.75f;
   static constexpr float kEndFollowBlendTime = 0.25f;
 
   // The camera steered: `camera` when set, else the field map's camera; null without a field.
   fieldmap::CameraController* FieldCamera() const;
+
+  // The opening of a retried battle: the field view remembered at the encounter, turned to a
+  // pitch of kOpeningPitch and panned by kOpeningPan over kOpeningTime, then the look position
+  // and the field distance ease over kOpeningTime onto the chara that acts first (the lowest AT
+  // delay among the living, unstunned charas not held in reserve).
+  void StartBattleCamera(Chara* const* charas, uint32_t count);
+  // The chara that acts first as StartBattleCamera picks it, or null.
+  static Chara* FirstToAct(Chara* const* charas, uint32_t count);
+
+  // The game over's view: the player-side charas that fell last (the highest defeat turn), else
+  // `acting` when it lives on the other side, framed over kGameOverTime with the roll eased out.
+  // False when there is no one to frame.
+  bool StartGameOverCamera(Chara* const* charas, uint32_t count, Chara* acting);
 
   // Gives the field view back: with an actor the look position settles above it and the offset at
   // once, else they ease from where they are; distance, field of view and roll ease to the field's

@@ -215,8 +215,15 @@ void Manager::StateFieldBattleRetry(Manager* self, float) {
 
 void Manager::StateGameOverMenu(Manager* self, float dt) {
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The battle camera's framing of the fallen party and the queued active voices come with the
-    // battle camera and the active voices.
+    // The queued active voices' part comes with the active voices' battle talk.
+    if (self->camera != nullptr && self->turnBattleActive != 0) {
+      vrx::FixedArray<Chara*, kMaxCharas> copy;
+      {
+        plat::ScopedLock lock(self->battleLock);
+        for (Chara* chara : self->charas) copy.Add(chara);
+      }
+      self->camera->StartGameOverCamera(copy.GetData(), copy.GetCount(), self->actingChara);
+    }
     self->gameOverActive = 1;
     delete self->gameOver;
     self->gameOver = new GameOver;
@@ -442,8 +449,8 @@ void Manager::StateRetryWait(Manager* self, float dt) {
 void Manager::StateRetry(Manager* self, float) {
   if (self->stateMachine.GetFramesInState() != 0) return;
   self->RestoreRetryState();
-  // The field player's state, the charas' field interface, stance, targets and stun, the HUD's
-  // command buttons and the battle camera's opening come with their parts.
+  // The field player's state, the charas' field interface, stance, targets and stun and the
+  // HUD's command buttons come with their parts.
   {
     plat::ScopedLock lock(self->battleLock);
     for (Chara* chara : self->charas) {
@@ -472,6 +479,7 @@ void Manager::StateRetry(Manager* self, float) {
     // The chara's collider and pose are set anew with the charas' turn.
     MgrCallAni(chara->actor, "AniBtlReinit");
   }
+  if (self->camera != nullptr) self->camera->StartBattleCamera(copy.GetData(), copy.GetCount());
   self->stateMachine.ChangeState(kStateEncounter);
   // Replaying the saved music comes with the sound manager's music.
 }

@@ -1,6 +1,7 @@
 // The battle camera's rules: the framing bounds by chara size, the turn-begin travel time and the
-// skill preview's reach and distance; the hand-back of the field view by result and the test of
-// whether the view has arrived, on a field camera of its own.
+// skill preview's reach and distance; the retry opening, the game-over framing, the hand-back of
+// the field view by result and the test of whether the view has arrived, on a field camera of
+// its own.
 #include "battleflow/battleflow_camera_controller.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 
 #include "battle/battle_manager.h"
 #include "camera/camera_controller.h"
+#include "camera/camera_rotation.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace battleflow_camera_test {
 namespace {
@@ -134,6 +137,30 @@ TEST_F(BattleCameraFieldTest, AFollowedCharaIsLetGoWithABlendEvenAfterAScriptsBa
   EXPECT_FLOAT_EQ(field_.lockBlend.duration, CameraController::kEndFollowBlendTime);
 }
 
+TEST_F(BattleCameraFieldTest, ARetriedBattleOpensFromTheRememberedViewWithASlowPan) {
+  battleCamera_.savedLook = vmath::Vector3(3.0f, 1.0f, -2.0f);
+  battleCamera_.savedOffset = vmath::Vector3(0.5f, 1.6f, 0.0f);
+  battleCamera_.savedAngles[0] = 0.1f;
+  battleCamera_.savedAngles[1] = 1.0f;
+  battleCamera_.savedAngles[2] = 0.0f;
+  battleCamera_.StartBattleCamera(nullptr, 0);
+  using Field = tenvo::fieldmap::CameraController;
+  EXPECT_EQ(field_.controlFlags & (Field::kLookAtFrozen | Field::kInactive), Field::kLookAtFrozen | Field::kInactive);
+  EXPECT_FLOAT_EQ(record_.lookAt.current.x, 3.0f);
+  EXPECT_FLOAT_EQ(record_.lookAt.current.z, -2.0f);
+  EXPECT_FLOAT_EQ(field_.lookOffset.current.x, 0.5f);
+  EXPECT_FLOAT_EQ(field_.lookOffset.current.y, 1.6f);
+  // The pan starts 10 degrees past the remembered yaw and turns on to 30 over a second.
+  const vmath::Quat from = tenvo::camera::RotationAboutY(1.0f + CameraController::kOpeningPanStart);
+  const vmath::Quat to = tenvo::camera::RotationAboutY(1.0f + CameraController::kOpeningPanEnd);
+  const vmath::Quat pitch = tenvo::camera::RotationAboutX(CameraController::kOpeningPitch);
+  EXPECT_NEAR(std::fabs(vmath::Dot(record_.yaw.current, from)), 1.0f, 1e-4f);
+  EXPECT_NEAR(std::fabs(vmath::Dot(record_.yaw.target, to)), 1.0f, 1e-4f);
+  EXPECT_NEAR(std::fabs(vmath::Dot(record_.pitch.target, pitch)), 1.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(record_.distance.target, tenvo::fieldmap::GetCameraCharaDistance());
+  EXPECT_FLOAT_EQ(record_.distance.duration, CameraController::kOpeningTime);
+}
+
 TEST_F(BattleCameraFieldTest, TheViewIsNearWhenTheLookPositionAndAnyFramingAreWithinReach) {
   struct Case {
     const char* name;
@@ -167,3 +194,88 @@ TEST_F(BattleCameraFieldTest, TheViewIsNearWhenTheLookPositionAndAnyFramingAreWi
 
 }  // namespace
 }  // namespace battleflow_camera_test
+
+namespace battleflow_camera_turn_test {
+namespace {
+
+using tenvo::battle::CameraController;
+using tenvo::battle::Chara;
+
+class BattleCameraCharaTest : public battleflow_test::TurnFixture {};
+
+TEST_F(BattleCameraCharaTest, TheOpeningSettlesOnTheLivingUnstunnedCharaThatActsFirst) {
+  Chara* fallen = MakeTurnTaker(1, kMonster, 0.5f);
+  Chara* stunned = MakeTurnTaker(2, kMonster, 0.7f);
+  Chara* reserve = MakeTurnTaker(3, tenvo::chara::kCharaKindReserve, 0.2f);
+  Chara* slow = MakeTurnTaker(4, kParty, 3.0f);
+  Chara* first = MakeTurnTaker(5, kMonster, 1.5f);
+  StatusOf(fallen).hp = 0;
+  StatusOf(stunned).stunTurns = 2;
+  first->actor->GetTransform()->position = vmath::Vector3(6.0f, 0.0f, 4.0f);
+  Chara* const charas[] = {fallen, stunned, reserve, slow, first};
+  EXPECT_EQ(CameraController::FirstToAct(charas, 5), first);
+  EXPECT_EQ(CameraController::FirstToAct(charas, 2), nullptr);
+
+  tenvo::camera::CameraData record;
+  tenvo::fieldmap::CameraController field;
+  field.data = &record;
+  CameraController camera;
+  camera.camera = &field;
+  camera.savedOffset = vmath::Vector3(0.0f, 1.5f, 0.0f);
+  camera.StartBattleCamera(charas, 5);
+  EXPECT_FLOAT_EQ(record.lookAt.target.x, 6.0f);
+  EXPECT_FLOAT_EQ(record.lookAt.target.y, 1.5f);
+  EXPECT_FLOAT_EQ(record.lookAt.target.z, 4.0f);
+  EXPECT_FLOAT_EQ(record.lookAt.duration, CameraController::kOpeningTime);
+  // The whole-battle framing only sets the pan's start; it does not stay.
+  EXPECT_EQ(field.fitTargetCount, 0u);
+}
+
+}  // namespace
+}  // namespace battleflow_camera_turn_test
+
+namespace battleflow_camera_turn_test {
+namespace {
+
+TEST_F(BattleCameraCharaTest, TheGameOverFramesThePartyThatFellLastElseTheLivingVictor) {
+  Chara* earlier = MakeTurnTaker(1, kParty, 1.0f);
+  Chara* lastA = MakeTurnTaker(2, kParty, 1.0f);
+  Chara* lastB = MakeTurnTaker(3, kParty, 1.0f);
+  Chara* monster = MakeTurnTaker(4, kMonster, 1.0f);
+  StatusOf(earlier).hp = 0;
+  earlier->defeatTurn = 3;
+  StatusOf(lastA).hp = 0;
+  lastA->defeatTurn = 5;
+  StatusOf(lastB).hp = 0;
+  lastB->defeatTurn = 5;
+  Chara* const charas[] = {earlier, lastA, lastB, monster};
+
+  tenvo::camera::CameraData record;
+  tenvo::fieldmap::CameraController field;
+  field.data = &record;
+  CameraController camera;
+  camera.camera = &field;
+  camera.SetupBattleDistances(4.0f);
+  ASSERT_TRUE(camera.StartGameOverCamera(charas, 4, monster));
+  ASSERT_EQ(field.fitTargetCount, 2u);
+  EXPECT_EQ(field.fitTargets[0].actor, lastA->actor);
+  EXPECT_EQ(field.fitTargets[1].actor, lastB->actor);
+  EXPECT_FLOAT_EQ(field.fitDuration, CameraController::kGameOverTime);
+  EXPECT_FLOAT_EQ(field.fitMinDistance, 4.5f);
+  EXPECT_FLOAT_EQ(field.fitMaxDistance, camera.maxDistance);
+  EXPECT_FLOAT_EQ(record.roll.duration, CameraController::kGameOverRollTime);
+
+  // With no party chara fallen the living monster that acted is framed; a fallen one is not.
+  field.StopFitTargets(tenvo::fieldmap::CameraController::kStopFitEnd);
+  Chara* const standing[] = {monster};
+  ASSERT_TRUE(camera.StartGameOverCamera(standing, 1, monster));
+  ASSERT_EQ(field.fitTargetCount, 1u);
+  EXPECT_EQ(field.fitTargets[0].actor, monster->actor);
+  StatusOf(monster).hp = 0;
+  field.StopFitTargets(tenvo::fieldmap::CameraController::kStopFitEnd);
+  EXPECT_FALSE(camera.StartGameOverCamera(standing, 1, monster));
+  EXPECT_EQ(field.fitTargetCount, 0u);
+}
+
+}  // namespace
+}  // namespace battleflow_camera_turn_test
