@@ -9,6 +9,7 @@
 #include "battle/battle_flow_link.h"
 #include "battle/battle_manager.h"
 #include "battleflow/battleflow_command_btl.h"
+#include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_link.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
@@ -322,6 +323,7 @@ Application::~Application() {
   fieldmap::InstallCameraInputLink(nullptr);
   RemoveTurnAreaLink();
   battle::InstallFlowLink(nullptr);
+  battle::RemoveBattleMusic();
   RemoveStatusTableLink();
   RemoveMessageLogLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
@@ -565,6 +567,7 @@ bool Application::CreateManagers() {
   InstallStatusTableLink();
   InstallTurnAreaLink();
   battle::InstallFlowLink(&battle::GetFlowLink());
+  battle::InstallBattleMusic();
   InstallMessageLogLink(&keyConfig);
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;

@@ -93,7 +93,7 @@ void Manager::WriteRetryRecords(uint8_t* block) const {
   }
   if (hud != nullptr) {
     rb::Write<int32_t>(block, rb::kGauges, hud->chargeGauge);
-    rb::Write<int32_t>(block, rb::kGauges + 4, hud->combiGauge);
+    rb::Write<int32_t>(block, rb::kGauges + 4, hud->bravePoints);
   }
 }
 

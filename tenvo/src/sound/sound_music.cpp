@@ -257,14 +257,33 @@ void Music::PlayMapBGMVariant(const BGMSet& set, float fade, bool track1, bool t
   PlayMapBGM(set, variant, fade, 0);
 }
 
-void Music::PlayBattleBGM(int32_t battleBgmId, float fade, bool track1, bool track2) {
+namespace {
+
+void MusicSetOfRow(const datatable::BattleBGM& row, BGMSet* out) {
+  std::copy(std::begin(row.tracks), std::end(row.tracks), std::begin(out->tracks));
+  out->extra = row.extra;
+}
+
+}  // namespace
+
+bool Music::FindBattleSet(int32_t battleBgmId, BGMSet* out) const {
   const datatable::BGMSetTable* sets = Sets();
   const datatable::BattleBGM* row = sets != nullptr ? sets->FindBattleBGM(battleBgmId) : nullptr;
-  if (row == nullptr) return;
+  if (row == nullptr) return false;
+  MusicSetOfRow(*row, out);
+  return true;
+}
+
+bool Music::FirstBattleSet(BGMSet* out) const {
+  const datatable::BGMSetTable* sets = Sets();
+  if (sets == nullptr || sets->GetBattleCount() == 0) return false;
+  MusicSetOfRow(sets->GetBattle(0), out);
+  return true;
+}
+
+void Music::PlayBattleBGM(int32_t battleBgmId, float fade, bool track1, bool track2) {
   BGMSet set;
-  std::copy(std::begin(row->tracks), std::end(row->tracks), std::begin(set.tracks));
-  set.extra = row->extra;
-  PlayMapBGMVariant(set, fade, track1, track2);
+  if (FindBattleSet(battleBgmId, &set)) PlayMapBGMVariant(set, fade, track1, track2);
 }
 
 void Music::StopMapBGM(float fade) {

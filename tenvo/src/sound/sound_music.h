@@ -115,6 +115,9 @@ class Music : public vrx::Singleton<Music> {
   void PlayMapBGMVariant(const BGMSet& set, float fade, bool track1, bool track2);
   void PlayBattleBGM(int32_t battleBgmId, float fade, bool track1, bool track2);
   void StopMapBGM(float fade);
+  // The battle set of an id (false when the table has none), and the table's first battle set.
+  bool FindBattleSet(int32_t battleBgmId, BGMSet* out) const;
+  bool FirstBattleSet(BGMSet* out) const;
   // The music of a place; true when the place has music.
   bool PlayMapBGMByPlace(int32_t place);
   bool IsBGMPlaying(int32_t id, int32_t track) const;

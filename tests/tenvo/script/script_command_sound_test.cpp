@@ -180,5 +180,13 @@ TEST_F(SoundCommandTest, EntriesEndAt45AndMusicCommandsReachTheMusic) {
   EXPECT_EQ(Result(kGroup, 43, {"0", "2"}).GetInt(), 0);
 }
 
+// Without a voice row or a chara nothing plays: the query answers 0 and the wait goes on at once.
+TEST_F(SoundCommandTest, VoiceQueriesWithoutAPlayAnswerIdle) {
+  for (const char* chr : {"65535", "1234"}) {
+    EXPECT_EQ(Result(kGroup, 44, {chr, "0"}).GetInt(), 0) << chr;
+    EXPECT_TRUE(WentOn(Start(kGroup, 37, {chr, "0"}))) << chr;
+  }
+}
+
 }  // namespace
 }  // namespace script_command_sound_test

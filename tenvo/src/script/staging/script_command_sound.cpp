@@ -7,6 +7,7 @@
 #include "core/audio/audio_impl.h"
 #include "core/audio/audio_reverb_param.h"
 #include "core/audio/audio_utility_internal.h"
+#include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
@@ -82,15 +83,16 @@ CommandSound::CommandSound() {
   SetHandler(29, &CommandSound::ScpSoundPlayBGM, kSoundNormal);
   SetHandler(30, &CommandSound::ScpSoundStopBGMLine, kSoundNormal);
   SetHandler(31, &CommandSound::ScpSoundWaitBGM, kSoundNormal);
-  // The chara voices and the ambience (32-35, 37-39, 44) wait on the charas' voice plays and the
-  // ambient actors' mute flags.
+  // The chara voice plays and the ambience (32-35, 38, 39) wait on the charas' voice plays and
+  // the ambient actors' mute flags.
   for (uint32_t i = 32; i <= 39; ++i) SetEmptyHandler(i, kSoundNormal);
   SetHandler(36, &CommandSound::ScpSoundStopCharaVoice, kSoundNormal);
+  SetHandler(37, &CommandSound::ScpSoundWaitVoice, kSoundNormal);
   SetHandler(40, &CommandSound::ScpSoundPlayMapBGMByPlace, kSoundNormal);
   SetHandler(41, &CommandSound::ScpSoundSetBGMLineVolume, kSoundNormal);
   SetHandler(42, &CommandSound::ScpSoundPlayBattleBGM, kSoundNormal);
   SetHandler(43, &CommandSound::ScpSoundIsBGMPlaying, kSoundNormal);
-  SetEmptyHandler(44, kSoundNormal);
+  SetHandler(44, &CommandSound::ScpSoundIsVoicePlaying, kSoundNormal);
 }
 
 void CommandSound::VirtualCommand(uint32_t slot, Thread* thread) {
@@ -339,6 +341,28 @@ void CommandSound::ScpSoundStopCharaVoice(Thread* thread) {
     sounds->StopByTag(static_cast<uint32_t>(thread->GetArgInt(1)), kSoundVoiceStopFade);
   }
 }
+
+namespace {
+
+constexpr uint32_t kSoundAnySpeaker = 0xFFFF;
+
+// Whether the voice of the script's (chr, voice id) plays: for no speaker any play of the voice
+// row, else the chara's kept voice; a chara that is not found has none.
+bool SoundVoiceBusy(const Thread* thread) {
+  const uint32_t chr = static_cast<uint32_t>(thread->GetArgInt(1));
+  if (chr == kSoundAnySpeaker) {
+    const sound::Manager* sounds = sound::Manager::GetInstance();
+    return sounds != nullptr && sounds->IsVoicePlaying(thread->GetArgInt(2));
+  }
+  const chara::Actor* actor = thread->GetActor(chr);
+  return actor != nullptr && actor->voiceHandles[0] != -1;
+}
+
+}  // namespace
+
+void CommandSound::ScpSoundWaitVoice(Thread* thread) { SoundHold(thread, SoundVoiceBusy(thread)); }
+
+void CommandSound::ScpSoundIsVoicePlaying(Thread* thread) { thread->SetResultInt(SoundVoiceBusy(thread) ? 1 : 0); }
 
 void CommandSound::ScpSoundStopSEBySelector(Thread* thread) {
   if (Audio* audio = Audio::GetInstance()) {

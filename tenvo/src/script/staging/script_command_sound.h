@@ -41,10 +41,12 @@ class CommandSound : public vrx::script::command::Sound<CommandSound, Thread, 45
   virtual void ScpSoundSetVoiceFlags(Thread* thread);
   virtual void ScpSoundClearVoiceFlags(Thread* thread);
 
-  // Entries 27-44. The map-object sound (27), the chara voices (32-35, 37, 44) and the ambience
+  // Entries 27-44. The map-object sound (27), the chara voice plays (32-35) and the ambience
   // (38, 39) wait on the charas' voice plays, the map objects' nodes and the ambient actors'
   // mute flags.
   void ScpSoundStopCharaVoice(Thread* thread);
+  void ScpSoundWaitVoice(Thread* thread);
+  void ScpSoundIsVoicePlaying(Thread* thread);
   void ScpSoundPlayBGM(Thread* thread);
   void ScpSoundStopBGMLine(Thread* thread);
   void ScpSoundWaitBGM(Thread* thread);
