@@ -21,9 +21,6 @@ PROGRAM = None
 TRACED_FRAME = 420
 SECONDS = 120
 MAP_CHANGE = ["Map Load Request (title00)", "Scene Load Finish", "Map Load End"]
-# The content's scripts build no voice graph: the sound start-up names the missing "sound.Init"
-# once, and the environment bus's volume finds no voice to set.
-SOUND_START = ["スクリプト関数名が不正 (sound.Init)", "ボイスハンドルが無効です。(handle=0xffffffff, ptr=(nil))"]
 # The content's message layout is an empty root: the dialogue window says once that it stays inert.
 INERT_MESSAGE_WINDOW = ["レイアウトが見つかりません(id = 8)"]
 
@@ -53,7 +50,7 @@ class ProgramTitleBackdropTest(unittest.TestCase):
         # The log holds the sound start-up, the inert message window and the map change and
         # nothing else: no other warning, no missing file.
         log = result.stderr
-        self.assertEqual(log.splitlines(), SOUND_START + INERT_MESSAGE_WINDOW + MAP_CHANGE, log)
+        self.assertEqual(log.splitlines(), INERT_MESSAGE_WINDOW + MAP_CHANGE, log)
         for marker in ("ShadowMap", "ZPrePass", "OpaqueNormal"):
             self.assertNotEqual(indexed_draws(trace, marker), [], marker + "\n" + trace)
         self.assertIn("ps post_skydome", trace, trace)
