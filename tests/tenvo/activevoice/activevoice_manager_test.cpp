@@ -31,7 +31,7 @@ struct Line {
   int32_t key;
   uint16_t kind = 0;
   std::vector<uint64_t> speakers = {1};
-  std::string letters;
+  std::string letters = "";
   std::string text = "a";
   std::vector<uint64_t> voices = {};
   std::vector<uint64_t> played = {};
@@ -254,7 +254,9 @@ TEST_F(ActiveVoiceTest, WithThreeWindowsClosingTheNextLineWaitsInPrepare) {
   int waited = 0;
   while (allClosing() && waited < 100) {
     voices_->Update(dt);
-    if (allClosing()) EXPECT_EQ(voices_->GetState(), Manager::kPrepare);
+    if (allClosing()) {
+      EXPECT_EQ(voices_->GetState(), Manager::kPrepare);
+    }
     ++waited;
   }
   EXPECT_GT(waited, 5);

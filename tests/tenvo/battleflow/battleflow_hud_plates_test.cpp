@@ -181,7 +181,9 @@ TEST_F(HudPlatesTest, TheFacePulsesAtTwentyPercentAndGreysWhenDead) {
     EXPECT_EQ(!plate.faceBlink->stop, c.pulsing) << c.hp;
     EXPECT_FLOAT_EQ(plate.face->mono.current, c.mono) << c.hp;
     EXPECT_FLOAT_EQ(plate.root->color.current.x, c.plateColour) << c.hp;
-    if (!c.pulsing) EXPECT_FLOAT_EQ(plate.face->color.current.y, 1.0f) << c.hp;
+    if (!c.pulsing) {
+      EXPECT_FLOAT_EQ(plate.face->color.current.y, 1.0f) << c.hp;
+    }
   }
 }
 

@@ -124,7 +124,9 @@ TEST_F(BattleManagerRetry, BadStoredValuesAreLoggedAndSkippedAndTheRestIsRestore
   }
   const std::string log = Log();
   for (const Case& c : cases) {
-    if (c.logged != nullptr) EXPECT_NE(log.find(c.logged), std::string::npos) << c.name;
+    if (c.logged != nullptr) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.name;
+    }
   }
 }
 

@@ -23,7 +23,6 @@ std::vector<MonsterSettingParam> g_rows;
 std::vector<std::string> g_calls;
 std::vector<std::pair<int, float>> g_delays;
 int g_created = 0;
-bool g_flagsPass = true;
 bool g_threadRunning = false;
 bool g_startNextBattle = false;
 void (*g_job)(void*, bool) = nullptr;

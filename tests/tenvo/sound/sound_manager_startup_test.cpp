@@ -166,7 +166,9 @@ TEST_F(SoundStartTest, PerSoundDefaultsComeFromTheRowsWithLimitsOnePerNameInKeyO
   for (uint32_t i = 0; i < block.count; ++i) {
     const vrx::audio::SoundParam& record = block.records[i];
     const uint32_t key = record.name[0] == '\0' ? 0 : vrx::ComputeNameHash(record.name);
-    if (i > 0) EXPECT_LT(previousKey, key) << i;
+    if (i > 0) {
+      EXPECT_LT(previousKey, key) << i;
+    }
     previousKey = key;
     const auto* want = std::find_if(std::begin(expected), std::end(expected),
                                     [&](const auto& e) { return std::string(e.name) == record.name; });
