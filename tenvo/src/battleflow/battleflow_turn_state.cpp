@@ -10,6 +10,7 @@
 #include "battle/battle_object.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
@@ -26,6 +27,7 @@
 #include "platform/plat_sync.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
+#include "sound/sound_music.h"
 
 namespace tenvo::battle {
 namespace {
@@ -467,10 +469,16 @@ void Manager::BeginCharaTurn(Chara* chara) {
   actingChara = chara;
   turnChrId = chara->chrId;
   if (atBar != nullptr) atBar->turnMarker = 1;
-  // Telling every chara whose turn begins, the damage records' ageing, the battle music and the
-  // move search around the others wait on the battle chara's turn notice, the records' turn age,
-  // the battle music and the routes.
+  // Telling every chara whose turn begins, the damage records' ageing and the move search around
+  // the others wait on the battle chara's turn notice, the records' turn age and the routes.
   if (braveAttack != nullptr) braveAttack->ClearTurn();
+  // Each turn the music follows the party's plight over a second; the monsters' own set and the
+  // scripts' holds wait on the monster settings' music and the script system's bytes.
+  if (sound::Music* music = sound::Music::GetInstance()) {
+    BattleMusicChoice choice;
+    choice.partyInPinch = IsPartyInPinch();
+    UpdateBattleMusic(*music, 1.0f, choice);
+  }
   if (chara->extraTurn == 0) {
     ++turnCount;
     if (!hadActor || !afterInsert) ++ownTurnCount;

@@ -1,5 +1,8 @@
 #include "battleflow/battleflow_battle_music.h"
 
+#include "battle/battle_manager.h"
+#include "battleflow/battleflow_chara.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +90,20 @@ TEST_F(BattleMusicTest, TheVariantCrossFadesOverTheGivenFade) {
   EXPECT_EQ(engine.Take(), (Calls{"volume 1 -4 1", "volume 0 -120 1"}));
   tenvo::battle::UpdateBattleMusic(music, 1.0f, {});
   EXPECT_TRUE(engine.Take().empty());
+}
+
+// A chara's turn moves the published music to its battle variant over a second.
+TEST_F(BattleMusicTest, EachTurnTheMusicFollowsTheBattleOverASecond) {
+  Manager battles;
+  tenvo::battle::Chara chara;
+  music.PlayMapBGM(BGMSet{{5, 7, 8}, 12}, 0, 0.0f, 0);
+  engine.Take();
+  battles.BeginCharaTurn(&chara);  // no music published: nothing asked
+  EXPECT_TRUE(engine.Take().empty());
+  Music::SetInstance(&music);
+  battles.BeginCharaTurn(&chara);
+  Music::SetInstance(nullptr);
+  EXPECT_EQ(engine.Take(), (Calls{"volume 1 -4 1", "volume 0 -120 1"}));
 }
 
 }  // namespace
