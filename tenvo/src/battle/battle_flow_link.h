@@ -34,6 +34,8 @@ struct CharaInfo {
   bool onAtBar = false;            // it holds a turn on the AT bar
   // The skill it charges (a pending command), null none.
   const datatable::SkillParam* pendingSkill = nullptr;
+  // Its S-break turn is queued: it takes no delay until it has acted.
+  bool sbreakWaiting = false;
   // The skill of its current action and its normal attack; null none.
   const datatable::SkillParam* currentSkill = nullptr;
   const datatable::SkillParam* attackSkill = nullptr;
@@ -116,6 +118,8 @@ struct FlowLink {
   // ---- The presentation ----
   // The mode of the running brave attack; 0 while none runs.
   int32_t (*braveAttackMode)(const Manager& manager) = nullptr;
+  // Asks for the active voice `id` when its conditions hold; whether it was queued.
+  bool (*activeVoice)(int32_t id) = nullptr;
 };
 
 // The looks charaVisual applies to a chara's model.
@@ -162,6 +166,7 @@ CharaInfo FlowCharaInfo(const Chara* chara);
 uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity);
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
 int32_t FlowBraveAttackMode(const Manager& manager);
+bool FlowActiveVoice(int32_t id);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";
 

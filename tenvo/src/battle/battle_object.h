@@ -168,6 +168,9 @@ class Object {
   // action's hit entry for the target, made once per action and stored (HitEntry bits; 0 a miss).
   // On the field: 1 hit, 0 miss. 0 without a target or a skill, or with `noCheck`.
   uint32_t CheckHit(Object* target, const datatable::SkillParam* skill, uint32_t hitFlags, bool noCheck);
+  // The skill's type bits as this entity uses it: its weapon class makes an attack or a craft of
+  // kind 0 or 1 physical (class 1) or magical (class 2).
+  uint32_t GetSkillTypeOf(const datatable::SkillParam& skill) const;
   // One skill hitting this entity. 0 nothing applied (no skill; a turn-battle miss or a hit none of
   // whose effects applied; on the field a hit id within its cooldown, a hit warded off by flag 0x1
   // unless the skill has 0x2000, which sets 0x2, or hit id -1); 2 when the hit went back to its
@@ -178,8 +181,9 @@ class Object {
   // told to the battle chara, with its overkill and defeat records, CP and brave points.
   int32_t ApplySkillHit(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
                         float hitInterval, int32_t bonusRate, uint32_t resultFlags);
-  // One effect entry on this entity, as far as the damage types go (24 fixed damage, 3/4 field
-  // damage, 12-18 turn damage); other types answer 0 until the skill-effect rules come.
+  // One effect entry of `skill` on this entity (`mode`: kEffApply, kEffTest changes nothing and
+  // draws nothing, kEffNoRandom applies without draws); the kEff* bits of what happened, 0 for
+  // unknown types and for a type refused in this kind of battle (logged).
   int32_t CheckEff(Object* attacker, const datatable::SkillParam* skill, int32_t type, const int32_t values[3],
                    DamageResult* result, uint32_t effFlags, int32_t bonusRate, uint8_t mode, uint8_t stunMode);
   // On the field: sends a hit back at `attacker` when the status row's letters reflect the
@@ -502,6 +506,10 @@ class Object {
   int32_t ArtsRecoveryAmount(const Object* caster, int32_t a, int32_t b, uint8_t mode) const;
   void RemoveConditionGroups(uint32_t groupBits);
   void PlaceRevivedOnAtBar();
+  // The knock-back faces this chara towards `attacker` on the field.
+  void FaceKnockBackFrom(const Object& attacker);
+  // Every skill `reflector` turned back at this chara hits this chara, as its own, once.
+  void ReleaseReflections(Object& reflector);
 
   Status* status_ = nullptr;
   chara::Actor* chara_ = nullptr;

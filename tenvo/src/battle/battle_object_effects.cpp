@@ -2,6 +2,7 @@
 // recovery, conditions, AT delay, revival, drains and the rest) in apply, test and no-random
 // modes, and the two previews that predict damage and delay.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
@@ -17,6 +18,7 @@
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
+#include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
@@ -33,6 +35,8 @@ constexpr int32_t kEffLastType = 1046;
 constexpr float kEffZeroDelay = 0.00001f;
 constexpr uint32_t kEffSkillNoConditions = 0x80000000u;
 constexpr uint8_t kEffKindPowerFromCost = 12;
+// A reflected skill comes back whatever wards the original attacker holds.
+constexpr uint32_t kEffReflectedSkillLetters = 0x2000;
 constexpr uint8_t kEffKindArts = 4;
 constexpr uint8_t kEffKindSCraft = 3;
 constexpr int32_t kEffOneTurnLetter = 0x200;
@@ -122,7 +126,10 @@ bool EffSameSideKind(const Object& a, const Object& b) {
 }  // namespace
 
 int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, int32_t type, const int32_t values[3],
-                         DamageResult* result, uint32_t effFlags, int32_t bonusRate, uint8_t mode, uint8_t stunMode) {
+                         DamageResult* result, uint32_t effFlags, int32_t bonusRate, uint8_t mode,
+                         uint8_t /*stunMode*/) {
+  // The stun mode the skill hit passes holds nothing back: every damage type feeds the gauge by
+  // the call mode, so a test never fills it and an applied hit always does.
   if (type <= 0 || type > kEffLastType) return 0;
   DamageResult scratch;
   DamageResult& out = result != nullptr ? *result : scratch;
@@ -177,11 +184,25 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
         VRX_LOG(2, kEffRefusedInTurn);
         return 0;
       }
-      const int32_t rate = (effFlags & 0x8) != 0 && (effFlags & 0x1) == 0 ? c : b;
-      CalcDamage(attacker, skill, type == 3 ? kDamageFieldPhysical : kDamageFieldMagical, a, rate, &out, effFlags,
-                 fixed);
+      // A skill whose type is plainly physical or magical decides over the effect's own type.
+      const uint32_t skillType = attacker != nullptr && skill != nullptr ? attacker->GetSkillTypeOf(*skill) : 0;
+      const bool physical = skillType == 0x1 || (skillType != 0x2 && type == 3);
+      if (chara_ == nullptr) {
+        // A map object: its status's defence against the attacker's power, without variance.
+        if (attacker == nullptr || status == nullptr) return kEffDamage;
+        const int64_t attack = attacker->GetParam(physical ? kParamStr : kParamAts);
+        const float base = static_cast<float>(attack * a / 100);
+        const float defence = static_cast<float>(physical ? status->def : status->adf);
+        const float raw = std::trunc((base * 5.0f - defence * 2.5f) * 0.5f);
+        out.value = std::isfinite(raw) ? EffNarrow(static_cast<int64_t>(std::clamp(raw, -2.0e9f, 2.0e9f))) : 0;
+        out.kind = DamageResult::kKindHpDamage;
+      } else {
+        const int32_t rate = (effFlags & 0x8) != 0 && (effFlags & 0x1) == 0 ? c : b;
+        CalcDamage(attacker, skill, physical ? kDamageFieldPhysical : kDamageFieldMagical, a, rate, &out, effFlags,
+                   fixed);
+      }
       if (mode == kEffApply && out.kind == DamageResult::kKindHpDamage) feedStun(out.value, kEffApply);
-      return out.kind == DamageResult::kKindHpDamage ? kEffDamage : 0;
+      return kEffDamage;
     }
     case 5:
     case 6:
@@ -212,7 +233,7 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       int64_t dealt = out.value;
       for (uint32_t i = 0; i < out.extraCount; ++i) dealt += out.extras[i].amount;
       if (type == 210) {
-        feedStun(dealt, stunMode);
+        feedStun(dealt, mode);
         if (!test && attacker != nullptr) {
           DamageResult drained;
           attacker->Recover(attacker, skill, EffPercent(dealt, b), &drained, kEffApply, DamageResult::kKindHpRecovery);
@@ -236,7 +257,7 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       if (b != 0 && mode == kEffApply) damage += std::max(0, EffDrawRange(0, EffNarrow(damage / 10)));
       out.value = EffNarrow(damage);
       out.kind = DamageResult::kKindHpDamage;
-      feedStun(out.value, stunMode);
+      feedStun(out.value, mode);
       return kEffDamage;
     }
     case 21:
@@ -265,8 +286,7 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       return kEffDamage;
     case 25:
       logTurnRefusal();
-      // The knock-back's facing waits on the chara positions the field reads; the flag alone is
-      // raised here.
+      if (chara_ != nullptr && attacker != nullptr) FaceKnockBackFrom(*attacker);
       fieldEffectFlags |= kKnockDownHit;
       return 0;
     case 26:
@@ -533,8 +553,8 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       inflict(15, 0, 100, a);
       return kEffPositive;
     case 251:
-      // Sending reflected skills back waits on the reflect queue of the skill hit.
-      if (refusedOnField()) return 0;
+      if (refusedOnField() || test || attacker == nullptr) return 0;
+      ReleaseReflections(*attacker);
       return 0;
     case 254:
       if (refusedOnField() || test) return 0;
@@ -545,8 +565,8 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       }
       return kEffLasting;
     case 255:
-      // The active voice it asks for waits on a way from the battle rules up to the active voices.
-      refusedOnField();
+      if (refusedOnField() || test) return 0;
+      FlowActiveVoice(a);
       return 0;
     case 256:
     case 257:
@@ -577,7 +597,9 @@ int32_t Object::ApplyDelay(Object* attacker, const datatable::SkillParam* skill,
   }
   if (mode == kEffTest || battleChara == nullptr) return 0;
   if (skill != nullptr && (skill->letters & kEffSkillNoConditions) != 0) return 0;
-  // Sparing a chara that waits for its S-break comes with the S-break input.
+  const CharaInfo info = FlowCharaInfo(battleChara);
+  // A queued S-break keeps its place on the AT bar.
+  if (info.sbreakWaiting) return 0;
   const int32_t r = conditions.CheckResistRate(12, chance, mode != kEffApply);
   if (r == ConditionList::kNullified) EffAddCode(*this, kEffResultResisted, attacker);
   if (r != ConditionList::kInflicted) return 0;
@@ -585,7 +607,6 @@ int32_t Object::ApplyDelay(Object* attacker, const datatable::SkillParam* skill,
     EffAddCode(*this, kEffResultResisted, attacker);
     return 0;
   }
-  const CharaInfo info = FlowCharaInfo(battleChara);
   const float delay = EffDelayPush(*this, info, base);
   FlowSetAtDelay(battleChara, std::max(0.0f, delay + info.atDelay));
   EffAddCode(*this, kEffResultDelayed, attacker);
@@ -602,6 +623,37 @@ int32_t Object::ArtsRecoveryAmount(const Object* caster, int32_t a, int32_t b, u
   const int32_t spread = base / 10;
   const int32_t varied = mode == kEffApply ? base + EffDrawRange(-spread, spread) : base;
   return std::max(varied, 0);
+}
+
+void Object::FaceKnockBackFrom(const Object& attacker) {
+  const FieldAiLink* field = GetFieldAiLink();
+  if (field == nullptr || field->charaPosition == nullptr || attacker.GetChara() == nullptr) return;
+  const vmath::Vector3 offset = field->charaPosition(attacker.GetChara()) - field->charaPosition(chara_);
+  const float length = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+  // Standing on the same spot gives no direction: the last facing stays.
+  if (!(length > 0.0f)) return;
+  knockDownYaw = std::atan2(offset.x / length, offset.z / length);
+}
+
+void Object::ReleaseReflections(Object& reflector) {
+  if (chara_ == nullptr) return;
+  for (uint64_t i = 0; i < reflector.reflectQueue.GetCount();) {
+    const ReflectEntry entry = reflector.reflectQueue[i];
+    if (entry.attacker != chara_ || entry.skill == nullptr) {
+      ++i;
+      continue;
+    }
+    // Taken off the queue before the hit, which may queue again.
+    reflector.reflectQueue.Erase(reflector.reflectQueue.begin() + i);
+    datatable::SkillParam copy = *entry.skill;
+    copy.letters |= kEffReflectedSkillLetters;
+    copy.kind = kEffKindPowerFromCost;
+    copy.cost = static_cast<int16_t>(std::clamp<int32_t>(entry.power, INT16_MIN, INT16_MAX));
+    for (datatable::SkillEffect& effect : copy.effects) {
+      if (effect.id == 251 || effect.id == 221) effect = datatable::SkillEffect{};
+    }
+    ApplySkillHit(this, &copy, kHitReflected, -1, 0.0f, 0, 0);
+  }
 }
 
 void Object::RemoveConditionGroups(uint32_t groupBits) {

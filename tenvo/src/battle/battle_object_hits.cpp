@@ -69,16 +69,6 @@ int32_t HitsAdd(int32_t value, int64_t amount) {
 }
 
 // The skill type with the weapon class's correction for kinds 0 and 1.
-uint32_t HitsSkillType(const Object& user, const datatable::SkillParam& skill) {
-  uint32_t type = datatable::GetSkillType(skill);
-  const Status* status = user.GetStatus();
-  if (status != nullptr && skill.kind <= 1) {
-    if (status->weaponClass == 1) type = (type | 0x1) & ~0x2u;
-    if (status->weaponClass == 2) type = (type | 0x2) & ~0x1u;
-  }
-  return type;
-}
-
 // The attacker's AT bonus of effect 7 forces one condition of a shuffled list on the target: the
 // first one it does not nullify.
 void HitsForceCondition(Object* attacker, Object& target) {
@@ -171,7 +161,7 @@ uint32_t Object::CheckHit(Object* target, const datatable::SkillParam* skill, ui
   }
   if (noCheck || skill == nullptr) return 0;
   Manager::BattleLog(2, "+--- 命中判定（for %s） --------------------", "");
-  const uint32_t type = HitsSkillType(*this, *skill);
+  const uint32_t type = GetSkillTypeOf(*skill);
   const Status* targetStatus = target->GetStatus();
   bool hit = false;
   const bool sure = (hitFlags & kHitSure) != 0 || scenario::GetFlag(kHitsSureHitFlag) || skill->kind == 6 ||
@@ -254,6 +244,15 @@ bool Object::IsOverkill(int32_t hpBefore, int32_t maxHp, int32_t damage) {
   return damage >= int64_t{datatable::GetConstantValue(16)} * hpBefore;
 }
 
+uint32_t Object::GetSkillTypeOf(const datatable::SkillParam& skill) const {
+  uint32_t type = datatable::GetSkillType(skill);
+  if (status_ != nullptr && skill.kind <= 1) {
+    if (status_->weaponClass == 1) type = (type | 0x1) & ~0x2u;
+    if (status_->weaponClass == 2) type = (type | 0x2) & ~0x1u;
+  }
+  return type;
+}
+
 int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
                               float hitInterval, int32_t bonusRate, uint32_t resultFlags) {
   if (skill == nullptr) return kHitMissed;
@@ -332,7 +331,8 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
     const HitEntry* entry = attacker != nullptr ? attacker->FindHitEntry(this) : nullptr;
     if (entry != nullptr && (entry->flags & HitEntry::kDefended) != 0) {
       const auto defence = static_cast<uint32_t>(entry->defenceCondition);
-      if ((entry->flags & HitEntry::kReflected) != 0) {
+      // A hit sent back is not queued again: its skill is a copy that lives only for the hit.
+      if ((entry->flags & HitEntry::kReflected) != 0 && (hitFlags & kHitReflected) == 0) {
         const ConditionEntry* reflecting = conditions.Find(defence);
         reflectQueue.Add(ReflectEntry{attacker->GetChara(), skill, reflecting != nullptr ? reflecting->value : 100});
       }
@@ -475,7 +475,7 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
 bool Object::ReflectDamage(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
                            float hitInterval) {
   if (attacker == nullptr || skill == nullptr || chara_ == nullptr || (hitFlags & kHitReflected) != 0) return false;
-  const uint32_t type = HitsSkillType(*attacker, *skill);
+  const uint32_t type = attacker->GetSkillTypeOf(*skill);
   int64_t percent = -1;
   if ((statusLetters & kReflectMagical) != 0 && (type & kHitsTypeMagical) == kHitsTypeMagical) {
     percent = datatable::GetConstantValue(111);

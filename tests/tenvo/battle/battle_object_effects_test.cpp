@@ -3,6 +3,7 @@
 // prediction, the refusals by battle kind and the stun the damage types feed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct FakeFlow {
   std::vector<float> setDelays;
   int32_t revivals = 0;
   int32_t counters[3] = {};
+  bool sbreakWaiting = false;
+  std::vector<int32_t> voices;
+  int32_t steals = 0;
 };
 FakeFlow& Flow() {
   static FakeFlow flow;
@@ -61,6 +65,7 @@ class EffectTest : public battle_rules_test::RulesFixture {
       info.object = Flow().object;
       info.atDelay = Flow().atDelay;
       info.onAtBar = true;
+      info.sbreakWaiting = Flow().sbreakWaiting;
       return info;
     };
     link_.turnTiming = [](const tenvo::battle::Chara*) { return Flow().behindNextTurn; };
@@ -70,6 +75,14 @@ class EffectTest : public battle_rules_test::RulesFixture {
     link_.charaRevived = [](tenvo::battle::Chara*) { ++Flow().revivals; };
     link_.charaCounter = [](tenvo::battle::Chara*, uint32_t slot, int32_t amount, bool clear) {
       Flow().counters[slot] = clear ? 0 : Flow().counters[slot] + amount;
+    };
+    link_.activeVoice = [](int32_t id) {
+      Flow().voices.push_back(id);
+      return true;
+    };
+    link_.stealAtBonus = [](tenvo::battle::Chara*, tenvo::battle::Chara*, bool) {
+      ++Flow().steals;
+      return false;
     };
     tenvo::battle::InstallFlowLink(&link_);
     target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(0x20);
@@ -196,6 +209,14 @@ TEST_F(EffectTest, DelayEffectsPushOrZeroTheTurn) {
     ASSERT_FALSE(Flow().setDelays.empty());
     EXPECT_FLOAT_EQ(Flow().setDelays.back(), c.types.back() == 46 ? 0.00001f : c.expected);
   }
+  // A chara whose S-break turn waits keeps its place, without a resist code.
+  Flow().sbreakWaiting = true;
+  Flow().setDelays.clear();
+  target_.results.Clear();
+  EXPECT_EQ(Eff(45, 100, 20), 0);
+  EXPECT_TRUE(Flow().setDelays.empty());
+  EXPECT_EQ(target_.results.GetCount(), 0u);
+  Flow().sbreakWaiting = false;
   // Overdrive turns the delay away with the resist code.
   target_.conditions.Add(53, 100, 3, 0);
   Flow().setDelays.clear();
@@ -258,10 +279,113 @@ TEST_F(EffectTest, PercentDamageFeedsTheStunGaugeWithWhatItDealt) {
     targetStatus_.stunTurns = 0;
     DamageResult result;
     draws_ = {0};
-    EXPECT_EQ(Eff(c.type, c.a, 0, 0, Object::kEffApply, &result), Object::kEffDamage);
+    // The skill hit's stun mode of 1 does not hold the gauge back.
+    EXPECT_EQ(Eff(c.type, c.a, 0, 0, Object::kEffApply, &result, 1), Object::kEffDamage);
     EXPECT_EQ(result.value, c.type == 210 ? 135 : 100);
     EXPECT_FLOAT_EQ(targetStatus_.stunGauge, static_cast<float>(result.value));
   }
+}
+
+TEST_F(EffectTest, StatusBonusesAndScenarioFlags) {
+  // Types 150-154 raise the permanent bonuses; a test changes nothing.
+  EXPECT_EQ(Eff(151, 7), Object::kEffLasting);
+  EXPECT_EQ(Eff(151, 7, 0, 0, Object::kEffTest), 0);
+  EXPECT_EQ(targetStatus_.bonusSet1[1], 7);  // STR
+  // Flag 0 changes nothing but still answers a lasting change; flags beyond the block are refused.
+  test::OutputCapture capture;
+  EXPECT_EQ(Eff(254, 0), Object::kEffLasting);
+  EXPECT_EQ(Eff(254, 0x8000), Object::kEffLasting);
+  EXPECT_NE(capture.Debugger().find("シナリオフラグ範囲外アクセス"), std::string::npos);
+}
+
+TEST_F(EffectTest, KnockBackFacesTheAttacker) {
+  static tenvo::chara::Actor* const kStriker = reinterpret_cast<tenvo::chara::Actor*>(0x18);
+  static vmath::Vector3 strikerAt;
+  tenvo::battle::FieldAiLink field;
+  field.charaPosition = [](const tenvo::chara::Actor* chara) {
+    return chara == kStriker ? strikerAt : vmath::Vector3(0.0f, 0.0f, 0.0f);
+  };
+  tenvo::battle::InstallFieldAiLink(&field);
+  battles_.turnBattleActive = 0;
+  Object striker{&attackerStatus_, kStriker};
+  const struct {
+    vmath::Vector3 at;
+    float yaw;
+  } cases[] = {
+      {{3.0f, 5.0f, 0.0f}, 1.5707964f},  // height plays no part
+      {{0.0f, 0.0f, -2.0f}, 3.1415927f},
+      {{0.0f, 1.0f, 0.0f}, 3.1415927f},  // straight above: the last facing stays
+  };
+  for (const auto& c : cases) {
+    strikerAt = c.at;
+    target_.fieldEffectFlags = 0;
+    const int32_t values[3] = {0, 0, 0};
+    EXPECT_EQ(target_.CheckEff(&striker, &skill_, 25, values, nullptr, 0, 0, Object::kEffApply, 0), 0);
+    EXPECT_FLOAT_EQ(target_.knockDownYaw, c.yaw);
+    EXPECT_EQ(target_.fieldEffectFlags, Object::kKnockDownHit);
+  }
+  tenvo::battle::InstallFieldAiLink(nullptr);
+}
+
+TEST_F(EffectTest, FieldAttacksOnAMapObjectTakeItsDefenceWithoutVariance) {
+  battles_.turnBattleActive = 0;
+  attackerStatus_.ats = 60;
+  tenvo::battle::Status objectStatus;
+  objectStatus.def = 40;
+  objectStatus.adf = 20;
+  Object mapObject{&objectStatus, nullptr};
+  // STR 80 against DEF 40 gives 150, ATS 60 against ADF 20 gives 125; a weapon class turns an
+  // attack without a type of its own.
+  const struct {
+    int32_t type;
+    int32_t weaponClass;
+    int32_t value;
+  } cases[] = {{3, 0, 150}, {4, 0, 125}, {4, 1, 150}, {3, 2, 125}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " class " << c.weaponClass);
+    attackerStatus_.weaponClass = c.weaponClass;
+    DamageResult result;
+    const int32_t values[3] = {100, 100, 0};
+    EXPECT_EQ(mapObject.CheckEff(&attacker_, &skill_, c.type, values, &result, 0, 0, Object::kEffApply, 0),
+              Object::kEffDamage);
+    EXPECT_EQ(result.value, c.value);
+    EXPECT_EQ(result.kind, DamageResult::kKindHpDamage);
+  }
+  EXPECT_EQ(drawCount_, 0u);
+}
+
+TEST_F(EffectTest, ActiveVoicesOnlyInTurnBattlesAndNotInTests) {
+  EXPECT_EQ(Eff(255, 12), 0);
+  EXPECT_EQ(Eff(255, 13, 0, 0, Object::kEffTest), 0);
+  battles_.turnBattleActive = 0;
+  EXPECT_EQ(Eff(255, 14), 0);
+  EXPECT_EQ(Flow().voices, std::vector<int32_t>{12});
+}
+
+TEST_F(EffectTest, ReflectedSkillsComeBackOnceAtTheirRecordedPower) {
+  // The original skill: power from its cost (300), a fixed 100 on top and an AT-bonus theft.
+  tenvo::datatable::SkillParam reflected{};
+  reflected.kind = 12;
+  reflected.cost = 300;
+  reflected.effects[0] = {12, 0, 100, 0, 0};
+  reflected.effects[1] = {24, 0, 100, 0, 0};
+  reflected.effects[2] = {221, 0, 100, 0, 0};
+  targetStatus_.str = 80;  // the original attacker's own STR against its own DEF of 40
+  tenvo::chara::Actor* const other = reinterpret_cast<tenvo::chara::Actor*>(0x18);
+  attacker_.reflectQueue.Add(Object::ReflectEntry{other, &reflected, 100});
+  attacker_.reflectQueue.Add(Object::ReflectEntry{battle_rules_test::kCharaMarker, &reflected, 100});
+  // A test sends nothing back.
+  EXPECT_EQ(Eff(251, 0, 0, 0, Object::kEffTest), 0);
+  EXPECT_EQ(attacker_.reflectQueue.GetCount(), 2u);
+  EXPECT_EQ(Eff(251, 0), 0);
+  // Power 100 of E = 150 less a tenth at draw 0, plus the fixed 100; the theft was blanked.
+  EXPECT_EQ(targetStatus_.hp, 1000 - 135 - 100);
+  EXPECT_EQ(Flow().steals, 0);
+  ASSERT_EQ(attacker_.reflectQueue.GetCount(), 1u);
+  EXPECT_EQ(attacker_.reflectQueue[0].attacker, other);
+  // Released once: a second release has nothing left for this chara.
+  EXPECT_EQ(Eff(251, 0), 0);
+  EXPECT_EQ(targetStatus_.hp, 1000 - 235);
 }
 
 }  // namespace
