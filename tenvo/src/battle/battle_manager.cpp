@@ -33,7 +33,8 @@ uint32_t BattleSeed() {
 const char* const kManagerPartNames[static_cast<int32_t>(ManagerPart::kCount)] = {
     "turn state",      "HUD",          "field battle",  "result dialog", "target cursor",
     "damage pop-ups",  "escape gauge", "wave controller", "brave attack", "skip controller",
-    "S-craft space",   "battle camera", "chara UI slots"};
+    "S-craft space",   "battle camera", "chara UI slots",
+    "sepith pick-ups"};
 
 }  // namespace
 

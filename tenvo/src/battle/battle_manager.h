@@ -56,6 +56,7 @@ class FieldBattle;
 class DamagePopup;
 class GameOver;
 class SCraftSpace;
+class SepithController;
 class BattleQueManager;
 class Hud;
 class ResultDialog;
@@ -254,6 +255,7 @@ enum class ManagerPart : int32_t {
   kSCraftSpace,
   kCamera,
   kCharaUi,
+  kSepith,
   kCount
 };
 
@@ -466,6 +468,7 @@ class Manager : public vrx::Singleton<Manager> {
   SCraftSpace* scraftSpace = nullptr;
   CameraController* camera = nullptr;
   CharaUiPool* charaUi = nullptr;
+  SepithController* sepith = nullptr;
   // The game-over menu while the game-over state shows it; made and destroyed by that state.
   GameOver* gameOver = nullptr;
 

@@ -305,7 +305,7 @@ void Chara::CheckDeathOrStun() {
   const Status* status = object->GetStatus();
   if (status != nullptr && status->IsStunFull()) {
     if (!object->IsDead()) {
-      // The combat entity's stun start (its script and turns) comes with the stun rules.
+      // The hit's gauge step has already run the stun's script and set its turns.
       stateMachine.ChangeState(kStateStun);
     }
     return;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "activevoice/activevoice_manager.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_at_bar.h"
@@ -29,6 +31,13 @@ constexpr uint32_t kLinkHiddenChara = chara::CharaFlags::kDisabled | chara::Char
 void Finalize(Manager& manager) { FinalizeFlowParts(manager); }
 
 void ActorReleased(Manager& manager, chara::Actor* actor) {
+  // Pick-ups asked for at the chara that goes are dropped with it.
+  if (manager.hud != nullptr) {
+    auto& spawns = manager.hud->sepithSpawns;
+    for (auto* spawn = spawns.begin(); spawn != spawns.end();) {
+      spawn = spawn->actor == actor ? spawns.Erase(spawn) : spawn + 1;
+    }
+  }
   for (Chara* chara : manager.charas) chara->OnCharaRemoved(nullptr, actor);
   for (Chara* chara : manager.standbyCharas) chara->OnCharaRemoved(nullptr, actor);
 }
@@ -107,6 +116,7 @@ CharaInfo Info(const Chara* chara) {
   const Manager* manager = Manager::GetInstance();
   info.onAtBar = manager != nullptr && manager->atBar != nullptr && manager->atBar->HasIcon(chara);
   info.pendingSkill = chara->chargedSkill;
+  info.sbreakWaiting = chara->sbreakTurn != 0;
   info.currentSkill = chara->currentSkill;
   info.attackSkill = chara->GetAttackSkill();
   for (uint32_t i = chara->damageRecords.GetCount(); i-- > 0;) {
@@ -168,6 +178,11 @@ bool StealAtBonus(Chara* victim, Chara* thief, bool extra) {
   return bar != nullptr && bar->bonus->Steal(victim, thief, extra);
 }
 
+bool ActiveVoice(int32_t id) {
+  activevoice::Manager* voices = activevoice::Manager::GetInstance();
+  return voices != nullptr && voices->Request(id, true);
+}
+
 // Waits on the battle flow's states, the combat rules' hooks and the charas' own functions: their
 // entries stay empty until they come.
 FlowLink MakeLink() {
@@ -195,6 +210,7 @@ FlowLink MakeLink() {
   link.atBonus = &AtBonus;
   link.stealAtBonus = &StealAtBonus;
   link.resolveTarget = &ResolveCharaTarget;
+  link.activeVoice = &ActiveVoice;
   return link;
 }
 

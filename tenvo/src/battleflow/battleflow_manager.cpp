@@ -21,6 +21,7 @@
 #include "battleflow/battleflow_game_over.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
+#include "battleflow/battleflow_sepith_controller.h"
 #include "battleflow/battleflow_skip_action.h"
 #include "battleflow/battleflow_skip_stage.h"
 #include "battleflow/battleflow_wave.h"
@@ -44,7 +45,8 @@ bool InitializeFlowParts(Manager& manager) {
                     MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
                     MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
                     MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
-                    MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi);
+                    MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi) &&
+                    MakeManagerPart(manager.sepith, ManagerPart::kSepith);
   // One stage serves every manager: it keeps no state of its own.
   static FieldSkipStage stage;
   if (manager.skipAction != nullptr && manager.skipAction->stage == nullptr) manager.skipAction->stage = &stage;
@@ -63,6 +65,7 @@ void FinalizeFlowParts(Manager& manager) {
   ReleaseManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace);
   ReleaseManagerPart(manager.camera, ManagerPart::kCamera);
   ReleaseManagerPart(manager.charaUi, ManagerPart::kCharaUi);
+  ReleaseManagerPart(manager.sepith, ManagerPart::kSepith);
 }
 
 void ResetFlowParts(Manager& manager) {
@@ -70,6 +73,7 @@ void ResetFlowParts(Manager& manager) {
   manager.RemoveAllCharas();
   if (manager.atBar != nullptr) manager.atBar->Reset();
   if (manager.popups != nullptr) manager.popups->ReleaseAll();
+  if (manager.sepith != nullptr) manager.sepith->ReleaseAll();
 }
 
 void CloseFlowWindows(Manager& manager) {
@@ -78,9 +82,9 @@ void CloseFlowWindows(Manager& manager) {
 }
 
 void UpdateFlowParts(Manager& manager, float dt) {
-  // The sepith pick-ups come with them.
   if (manager.skipAction != nullptr) manager.skipAction->Update(dt);
   if (manager.scraftSpace != nullptr) manager.scraftSpace->stateMachine.Update(dt);
+  if (manager.sepith != nullptr) manager.sepith->Update(dt, manager.hud);
   UpdateFieldBattleFlow(manager, dt);
   // Outside the states that step them, the charas run while a battle runs.
   if (manager.running == 0 || StatesStepCharas(manager.stateMachine.GetCurrentState())) return;

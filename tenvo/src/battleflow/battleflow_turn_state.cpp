@@ -516,11 +516,13 @@ void Manager::FinishAction(Chara* actor) {
     if (chara == actor) mask |= kTurnEndStepActor;
     chara->ProcessConditions(mask, 0);
   }
+  Object* actorObject = actor != nullptr ? actor->GetObject() : nullptr;
   for (Chara* chara : listed) {
     chara->lastOpponentChrId = Chara::kNoChara;
     chara->lastAllyChrId = Chara::kNoChara;
     if (chara->GetState() == Chara::kStateWaitSkillScript) continue;
     chara->extraTurn = 0;
+    if (Object* object = chara->GetObject()) object->OnActionEnd(actorObject);
     chara->actionFlags &= ~(ActionFlags::kBusy | 0x40u | ActionFlags::kCannotTakeTurn);
     const Manager::InsertEntry* entry = TurnInsertEntryOf(*this, chara);
     const bool free = entry == nullptr || entry->kind == kInsertCounter;
@@ -530,7 +532,7 @@ void Manager::FinishAction(Chara* actor) {
       chara->stateMachine.ChangeState(Chara::kStateIdle);
     }
   }
-  // The combat entities' after-action update, the pending target data, the collider priorities,
+  // The pending target data, the collider priorities,
   // the AI's after-action step, the hit counters, the support abilities on the actor's death and
   // the equipment revivals wait on the combat entity, the battle AI and the support abilities.
   if (atBar != nullptr) atBar->OnTurnEnd(actor);

@@ -19,6 +19,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_flags.h"
 #include "tenvo/support/battle_rules_fixture.h"
 
 namespace battle_object_stun_test {
@@ -97,6 +98,15 @@ TEST_F(StunTest, TheGaugeStepByBattleKind) {
   }
 }
 
+TEST_F(StunTest, TheInstantStunFlagFillsTheGaugeAtTheFirstStep) {
+  tenvo::scenario::SetFlag(73);
+  // A hit of almost no stun power still stuns; a test step tells the fill without stunning.
+  EXPECT_FLOAT_EQ(target_.AddStunGauge(&attacker_, &skill_, 1, 1), 100.0f);
+  EXPECT_EQ(targetStatus_.stunTurns, 0);
+  target_.AddStunGauge(&attacker_, &skill_, 1, 0);
+  EXPECT_EQ(targetStatus_.stunTurns, 3);
+}
+
 TEST_F(StunTest, CountedStunsStopAtTenAndTheRunDownEndsThem) {
   LoadMonsterRow(0, 0);
   targetStatus_.stunCount = 9;
@@ -156,9 +166,11 @@ TEST_F(StunTest, ItemDropChancesTakeTheBonusAndSaturate) {
     uint32_t draw;
     int32_t item;  // 0 none
   };
-  // 40 and 20 with the bonus of 20 shared become 50 and 30.
-  const Case cases[] = {{40, 20, 0, 501}, {40, 20, 49, 501}, {40, 20, 50, 502}, {40, 20, 79, 502},
-                        {40, 20, 80, 0},  {40, 20, 99, 0},   {250, 0, 254, 501}};
+  // 40 and 20 with the bonus of 20 shared become 50 and 30; 250 and 250 stop at 255 each (a
+  // wrapped 4 and 4 would drop nothing at draw 255).
+  const Case cases[] = {{40, 20, 0, 501},  {40, 20, 49, 501},   {40, 20, 50, 502},   {40, 20, 79, 502},
+                        {40, 20, 80, 0},   {40, 20, 99, 0},     {250, 0, 254, 501},  {250, 250, 254, 501},
+                        {250, 250, 255, 502}, {250, 250, 509, 502}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.draw << " of " << int(c.chance1) << "/" << int(c.chance2));
     LoadMonsterRow(c.chance1, c.chance2);
