@@ -267,7 +267,7 @@ int32_t ConditionList::RollChance(int32_t chance, int32_t rate, bool predict) co
   const int64_t effective = chance < 1000 ? CondPercentOf(chance, rate) : 100;
   int64_t roll = 0;
   // A sure chance takes no draw: the roll could not change it.
-  if (!predict && effective < 100) {
+  if (!predict && sureChances == 0 && effective < 100) {
     Manager* manager = Manager::GetInstance();
     roll = manager != nullptr ? manager->Draw() % 100 : 0;
   }

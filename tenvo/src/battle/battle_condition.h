@@ -161,6 +161,8 @@ class ConditionList {
   uint8_t changed = 0;
   uint32_t addFlags = 0;
   int32_t forcedTurns = -1;  // above 0: the turns of every added condition
+  // Set while an effect applies without draws: every chance roll of the list counts as met.
+  uint8_t sureChances = 0;
   // Set when the icon rows showing the owner must be redrawn; the icon row clears it.
   uint8_t hudRefresh = 0;
   int32_t battleCounters[2] = {};

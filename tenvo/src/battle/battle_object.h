@@ -176,9 +176,10 @@ class Object {
   // unless the skill has 0x2000, which sets 0x2, or hit id -1); 2 when the hit went back to its
   // attacker on the field (ReflectDamage); else 1. In a turn battle a hit a condition defends is
   // nullified (a reflecting one queued in `reflectQueue`) and the battle chara's hit hook runs.
-  // The damage effects run through the damage formulas, their HP damage summed into one result;
-  // the other effects wait on the skill-effect rules. Each applied hit is recorded as received and
-  // told to the battle chara, with its overkill and defeat records, CP and brave points.
+  // Every effect entry runs through CheckEff (element entries first), the HP damage summed into
+  // one result; a hit applies when an entry dealt damage, recovered or made a lasting change. Each
+  // applied hit is recorded as received and told to the battle chara, with its overkill and
+  // defeat records, CP and brave points.
   int32_t ApplySkillHit(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
                         float hitInterval, int32_t bonusRate, uint32_t resultFlags);
   // One effect entry of `skill` on this entity (`mode`: kEffApply, kEffTest changes nothing and

@@ -154,7 +154,12 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
   };
   const auto inflict = [&](uint32_t condition, int32_t level, int32_t chance, int32_t turns, int32_t v1 = 0,
                            int32_t v2 = 0, int32_t v3 = 0) {
-    return conditions.AddCondition(attacker, skill, condition, level, chance, turns, v1, v2, v3, 0, nullptr) != nullptr;
+    const uint8_t sure = conditions.sureChances;
+    if (mode == kEffNoRandom) conditions.sureChances = 1;
+    const bool added =
+        conditions.AddCondition(attacker, skill, condition, level, chance, turns, v1, v2, v3, 0, nullptr) != nullptr;
+    conditions.sureChances = sure;
+    return added;
   };
   const auto feedStun = [&](int64_t amount, uint8_t stunStep) {
     AddStunGauge(attacker, skill, EffNarrow(amount), stunStep);
@@ -603,7 +608,8 @@ int32_t Object::ApplyDelay(Object* attacker, const datatable::SkillParam* skill,
   const int32_t r = conditions.CheckResistRate(12, chance, mode != kEffApply);
   if (r == ConditionList::kNullified) EffAddCode(*this, kEffResultResisted, attacker);
   if (r != ConditionList::kInflicted) return 0;
-  if (passive.ResistCondition(kEffCondDelayResist, chance) || conditions.AlwaysResists()) {
+  // The equipment's resistance is a roll of its own, which an application without draws skips.
+  if ((mode == kEffApply && passive.ResistCondition(kEffCondDelayResist, chance)) || conditions.AlwaysResists()) {
     EffAddCode(*this, kEffResultResisted, attacker);
     return 0;
   }

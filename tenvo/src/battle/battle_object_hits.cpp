@@ -392,9 +392,6 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
       }
     }
   }
-  // On the field most effect types wait on the skill-effect rules: a hit that got through counts as
-  // applied there, as it did before them.
-  if (!turn && !nullified) applied = true;
   if (turn && total == 0 && !nullified) {
     bool harmful = false;
     bool damaging = false;
@@ -483,14 +480,14 @@ bool Object::ReflectDamage(Object* attacker, const datatable::SkillParam* skill,
     percent = datatable::GetConstantValue(110);
   }
   if (percent < 0) return false;
-  // The damage this hit would deal, without draws; the full preview of every effect comes with the
-  // skill-effect rules.
+  // The damage this hit would deal: every entry in test mode (no draws, nothing changed), the HP
+  // damage of each summed.
   int64_t predicted = 0;
   for (const datatable::SkillEffect& effect : skill->effects) {
     if (effect.id == 0) continue;
     DamageResult preview;
     const int32_t values[3] = {effect.a, effect.b, effect.c};
-    CheckEff(attacker, skill, effect.id, values, &preview, hitFlags | skill->letters, 0, 1, 0);
+    CheckEff(attacker, skill, effect.id, values, &preview, hitFlags | skill->letters, 0, kEffTest, 0);
     if (preview.kind == DamageResult::kKindHpDamage) predicted += std::max(preview.value, 0);
   }
   datatable::SkillParam returned{};

@@ -142,6 +142,25 @@ TEST_F(EffectTest, StatUpsOfOneEffectShareASingleRoll) {
   EXPECT_TRUE(target_.conditions.entries.IsEmpty());
 }
 
+TEST_F(EffectTest, ConditionChancesByMode) {
+  // A chance of 50 against a draw of 60: rolled when applying, met without draws, never tried in a
+  // test.
+  const struct {
+    uint8_t mode;
+    int32_t result;
+    uint32_t draws;
+  } cases[] = {{Object::kEffApply, 0, 1}, {Object::kEffNoRandom, Object::kEffHarmful, 0}, {Object::kEffTest, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    target_.conditions.entries.Clear();
+    draws_ = {60};
+    drawCount_ = 0;
+    EXPECT_EQ(Eff(31, 50, 3, 1, c.mode), c.result);
+    EXPECT_EQ(target_.conditions.entries.GetCount(), c.result != 0 ? 1u : 0u);
+    EXPECT_EQ(drawCount_, c.draws);
+  }
+}
+
 TEST_F(EffectTest, RecoveryOfTheDeadOnlyByRevival) {
   struct Case {
     int32_t type;

@@ -20,6 +20,7 @@
 #include "datatable/text/datatable_name.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
+#include "support/output_capture.h"
 #include "tenvo/support/battle_rules_fixture.h"
 
 namespace battle_object_stun_test {
@@ -183,6 +184,25 @@ TEST_F(StunTest, ItemDropChancesTakeTheBonusAndSaturate) {
   tenvo::battle::InstallFlowLink(nullptr);
 }
 
+TEST_F(StunTest, DroppedItemsJoinTheirEntryOrAreRefusedByAFullList) {
+  Load(tenvo::datatable::kHolderItem,
+       {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), {Row().U32(0, 501).Str(200, "first")}, {}}});
+  LoadMonsterRow(100, 0);
+  auto& record = tenvo::savedata::Manager::GetInstance()->battleRecord;
+  record.Reset();
+  record.items[3] = {501, 2};
+  target_.DropItems();
+  EXPECT_EQ(record.items[3].count, 3);
+  EXPECT_EQ(record.items[0].itemId, 0);
+  // Sixty-four other items leave no room.
+  for (auto& drop : record.items) drop = {900, 1};
+  target_.dropFlags = 0;
+  test::OutputCapture capture;
+  target_.DropItems();
+  EXPECT_NE(capture.Debugger().find("リザルト：これ以上倒した敵を登録出来ません。"), std::string::npos);
+  for (const auto& drop : record.items) EXPECT_EQ(drop.itemId, 900);
+}
+
 TEST_F(StunTest, StolenSepithSpawnsPickUpsUnlessTheCharaIsHidden) {
   tenvo::battle::Hud hud;
   battles_.hud = &hud;
@@ -204,6 +224,56 @@ TEST_F(StunTest, StolenSepithSpawnsPickUpsUnlessTheCharaIsHidden) {
   }
   tenvo::battle::InstallFlowLink(nullptr);
   battles_.hud = nullptr;
+}
+
+// What the fake battle flow heard of the stunned chara: its script calls and its records.
+struct StunHeard {
+  std::vector<std::vector<int32_t>> aniCalls;
+  std::vector<int32_t> records;
+  bool hasFunction = true;
+};
+StunHeard& Heard() {
+  static StunHeard heard;
+  return heard;
+}
+
+TEST_F(StunTest, AStunPlaysItsScriptAndRecordsTheStunner) {
+  link_.charaFunction = [](tenvo::battle::Chara*, const char* name, const int32_t* args, uint32_t count) {
+    if (std::string(name) != "btlcom.AniBtlConditionStun" || !Heard().hasFunction) return false;
+    Heard().aniCalls.emplace_back(args, args + count);
+    return true;
+  };
+  link_.onHit = [](tenvo::battle::Chara*, Object*, int32_t kind, uint32_t, int32_t) { Heard().records.push_back(kind); };
+  tenvo::battle::InstallFlowLink(&link_);
+  Heard() = StunHeard{};
+  target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(0x20);
+  target_.AddStunGauge(&attacker_, &skill_, 100, 0);
+  target_.EndStun(1);
+  EXPECT_EQ(Heard().aniCalls, (std::vector<std::vector<int32_t>>{{30, 0, 0}, {30, 1, 1}}));
+  EXPECT_EQ(Heard().records, std::vector<int32_t>{46});
+  // Without the function the stun still starts, and says what is missing.
+  Heard().hasFunction = false;
+  test::OutputCapture capture;
+  target_.AddStunGauge(&attacker_, &skill_, 100, 0);
+  EXPECT_EQ(targetStatus_.stunTurns, 3);
+  EXPECT_NE(capture.Debugger().find("Ani関数が見つかりません (chrid=30)(btlcom.AniBtlConditionStun)"), std::string::npos);
+  tenvo::battle::InstallFlowLink(nullptr);
+}
+
+TEST_F(StunTest, EnteringOverdriveEndsAilmentsAndSpendsThePoints) {
+  auto condition = [](int32_t id) { return Row().I32(0, id).Str(8, "c").I32(16, 1).U32(20, 2).I32(24, 3).Flags(80, ""); };
+  auto group = [](uint8_t type, uint8_t listed) { return Row().U8(0, type).U8(4, listed); };
+  Load(tenvo::datatable::kHolderConditionInfo,
+       {{"ConditionInfoTableData", 88, {condition(1), condition(27), condition(52), condition(53)}, {}},
+        {"ConditionTypeParam", 8, {group(1, 0), group(27, 1)}, {}}});
+  for (const uint32_t type : {1u, 27u, 52u}) target_.conditions.Add(type, 100, 3, 0);
+  target_.odPoints = 100;
+  EXPECT_TRUE(target_.EnterOverdrive());
+  EXPECT_TRUE(target_.conditions.Has(53));
+  EXPECT_FALSE(target_.conditions.Has(52));
+  EXPECT_FALSE(target_.conditions.Has(1));
+  EXPECT_TRUE(target_.conditions.Has(27));  // a buff stays
+  EXPECT_EQ(target_.odPoints, 0);
 }
 
 TEST_F(StunTest, OverdrivePointsHoldWhileOverdriveRuns) {
@@ -280,6 +350,25 @@ class OverdriveAfterActionTest : public StunTest {
   }
   OdScene scene_;
 };
+
+TEST_F(OverdriveAfterActionTest, OverdriveIsForThePartyWithoutGuestsAndForMonsters) {
+  const struct {
+    uint32_t kind;
+    bool guest;
+    bool can;
+  } cases[] = {{Object::kKindPlayer, false, true}, {Object::kKindPartyMember, false, true},
+               {Object::kKindPartyMember, true, false}, {3, false, true}, {5, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << (c.guest ? " guest" : ""));
+    target_.charaKind = c.kind;
+    target_.guest = c.guest;
+    EXPECT_EQ(target_.CanOverDrive(), c.can);
+  }
+  // An owner that is no chara never overdrives.
+  Object mapObject{&targetStatus_, nullptr};
+  mapObject.charaKind = 3;
+  EXPECT_FALSE(mapObject.CanOverDrive());
+}
 
 TEST_F(OverdriveAfterActionTest, AHitCharaEarnsByTheShareOfItsHpTakenThisTurn) {
   // The target fights on the player's side against the acting monster; max HP 1000.

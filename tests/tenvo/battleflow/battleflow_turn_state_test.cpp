@@ -317,6 +317,9 @@ TEST_F(TurnStateTest, FinishActionStepsTheConditionsWithTheMasksOfEachChara) {
       entry.turns = 3;
       entry.phaseMask = 0x1;
       chara->GetObject()->conditions.entries.Add(entry);
+      // Every entity forgets the damage of the action; only the actor's stun runs down.
+      chara->GetObject()->damageDealt = 40;
+      chara->GetObject()->GetStatus()->stunTurns = 4;
     }
     bar_.fixedOrder.Clear();
     bar_.fixedOrder.Add(7);
@@ -330,6 +333,9 @@ TEST_F(TurnStateTest, FinishActionStepsTheConditionsWithTheMasksOfEachChara) {
     EXPECT_EQ(benched->GetObject()->conditions.entries[0].turns, 3) << c.actorKind;
     EXPECT_EQ(benched->GetObject()->conditions.phase, c.benchedPhase) << c.actorKind;
     EXPECT_EQ(watcher->GetObject()->conditions.phase, 0u) << c.actorKind;
+    EXPECT_EQ(actor->GetObject()->GetStatus()->stunTurns, 3);
+    EXPECT_EQ(watcher->GetObject()->GetStatus()->stunTurns, 4);
+    EXPECT_EQ(watcher->GetObject()->damageDealt, 0);
     EXPECT_EQ(bar_.stateMachine.GetRequestedState(), tenvo::battle::TurnATBar::kStateTurnEnded);
     EXPECT_EQ(hud_.requestedState, tenvo::battle::Hud::kStateActionEnd);
   }

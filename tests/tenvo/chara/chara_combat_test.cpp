@@ -44,9 +44,9 @@ constexpr int32_t kAvoidRadius = 400;  // constant 83, thousandths
 // Skill letters: the other side, the attacker's own side.
 constexpr uint32_t kOtherSide = 0x200;
 constexpr uint32_t kOwnSide = 0x100;
-// The fixed-damage effect and a physical effect (reflected by status letter 0x10).
+// The fixed-damage effect and the physical field attack (reflected by status letter 0x10).
 constexpr uint16_t kFixedDamage = 24;
-constexpr uint16_t kPhysical = 1;
+constexpr uint16_t kPhysical = 3;
 
 // Global 0 keeps the first argument a hook was called with, global 1 counts the calls.
 constexpr char kHookScript[] = R"(global last
@@ -249,7 +249,8 @@ uint32_t SeedForRoll(uint32_t roll) {
 }
 
 TEST_F(CharaCombatTest, AMonsterHitOnAWeakPlayerRollsTheForcedEncounter) {
-  const auto skill = MakeSkill(kOtherSide);
+  // A hit of no damage still lands.
+  const auto skill = MakeSkill(kOtherSide, kFixedDamage, 0);
   struct Case {
     const char* what;
     int32_t hp;
