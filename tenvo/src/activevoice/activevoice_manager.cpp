@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"
+#include "chara/body/chara_face_controller.h"
 #include "core/audio/audio.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
@@ -19,6 +22,7 @@
 #include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_chara_resource_holder.h"
+#include "ui/ui_list_input.h"
 
 namespace tenvo::activevoice {
 namespace {
@@ -48,6 +52,12 @@ constexpr uint32_t kFaceImageKind = 1;
 // Party member flags that keep a member from speaking up.
 constexpr uint32_t kMemberSilent = 0x1 | 0x2 | 0x40;
 constexpr uint32_t kMemberAway = 0x40;
+// The speakers looked at for battle talk, over all lines of a voice.
+constexpr uint32_t kMaxBattleTalkSpeakers = 32;
+constexpr uint32_t kBattleKindMonster = 3;
+// Inputs that skip battle talk: confirm, and cancel (its pad button, its keys and Escape).
+constexpr int32_t kSkipConfirm = 20;
+constexpr int32_t kSkipCancel = 21;
 
 // An array of a row: its place in the image and its length; empty (and not valid) when the row
 // names bytes outside the image.
@@ -233,6 +243,34 @@ void GetFacePictureName(const ActiveVoiceTableData& row, char* out, size_t size)
   if (vrx::CheckDataPath(name.CStr())) std::snprintf(out, size, "%s", name.CStr());
 }
 
+// Battle talk during a battle with a speaker out: among the speakers of every line of the voice,
+// one whose battle entity is on the side the row names (kRowPlayerOut the player's side with
+// guests, kRowEnemyOut the monsters) and dead.
+bool BattleTalkSpeakerOut(const ActiveVoiceTable& table, int32_t id, uint32_t flags) {
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (battles == nullptr || battles->running == 0 || field == nullptr) return false;
+  uint32_t seen = 0;
+  for (int32_t line = 0; seen < kMaxBattleTalkSpeakers; ++line) {
+    const ActiveVoiceTableData* row = table.FindRow(id, line);
+    if (row == nullptr) break;
+    const AvList speakers = AvReadList(*row, kSpeakersOffset);
+    for (uint32_t i = 0; i < speakers.count && seen < kMaxBattleTalkSpeakers; ++i, ++seen) {
+      const chara::Actor* chara = field->FindChara(static_cast<int32_t>(speakers[i]));
+      const battle::Object* object = chara != nullptr ? chara->battleObject : nullptr;
+      if (object == nullptr) continue;
+      const bool side = ((flags & Manager::kRowPlayerOut) != 0 && object->IsPlayerSide(true)) ||
+                        ((flags & Manager::kRowEnemyOut) != 0 && object->charaKind == kBattleKindMonster);
+      if (side && object->IsDead()) return true;
+    }
+  }
+  return false;
+}
+
+bool SkipPressed() {
+  return ((ui::ReadAction(kSkipConfirm) | ui::ReadAction(kSkipCancel)) & ui::kKeyPressed) != 0;
+}
+
 void PushHistory(int32_t id, int32_t line, const char* faceName) {
   if (savedata::Manager* save = savedata::Manager::GetInstance()) save->PushActiveVoiceRecord(id, line, faceName);
 }
@@ -259,6 +297,15 @@ void EndActiveVoices() {
   if (Manager* voices = Manager::GetInstance()) voices->EndAllRequests(false);
 }
 
+void UpdateActiveVoices(float dt) {
+  if (Manager* voices = Manager::GetInstance()) voices->Update(dt);
+}
+
+// A battle's start: the story lines still queued count as heard.
+void EndActiveVoicesAtBattle() {
+  if (Manager* voices = Manager::GetInstance()) voices->EndAllRequests(true);
+}
+
 }  // namespace
 
 Manager::Manager() {
@@ -267,10 +314,14 @@ Manager::Manager() {
   link.requestVoice = &RequestVoiceOfTrigger;
   chara::InstallCombatLink(&link);
   fieldmap::Manager::resetActiveVoices = &EndActiveVoices;
+  fieldmap::Manager::updateActiveVoices = &UpdateActiveVoices;
+  battle::Manager::endActiveVoices = &EndActiveVoicesAtBattle;
 }
 
 Manager::~Manager() {
   if (fieldmap::Manager::resetActiveVoices == &EndActiveVoices) fieldmap::Manager::resetActiveVoices = nullptr;
+  if (fieldmap::Manager::updateActiveVoices == &UpdateActiveVoices) fieldmap::Manager::updateActiveVoices = nullptr;
+  if (battle::Manager::endActiveVoices == &EndActiveVoicesAtBattle) battle::Manager::endActiveVoices = nullptr;
   chara::CombatLink link = chara::GetCombatLink();
   if (link.requestVoice != &RequestVoiceOfTrigger) return;
   link.requestVoice = nullptr;
@@ -291,7 +342,10 @@ bool Manager::Request(int32_t id, bool check) {
   bool anyFree = false;
   for (const Slot& slot : slots_) anyFree = anyFree || slot.id == 0;
   if (!priority && !anyFree) return false;
-  // Battle talk refused while a speaker is out of the battle waits on the battle charas' states.
+  if (Kind(*row) == kKindBattleTalk && (Flags(*row) & (kRowPlayerOut | kRowEnemyOut)) != 0 &&
+      BattleTalkSpeakerOut(*table, id, Flags(*row))) {
+    return false;
+  }
   if (check && WasPlayed(*row)) return false;
   // The start line is settled before anything changes, so that a refused voice leaves no trace.
   int32_t start = 0;
@@ -401,6 +455,7 @@ void Manager::EndAllRequests(bool record) {
   for (Popup& popup : popups_) ResetPopup(popup);
   current_ = -1;
   SetState(kIdle);
+  SetSendIconShown(false);
   skipArmed_ = false;
 }
 
@@ -447,6 +502,8 @@ void Manager::Update(float dt) {
   for (Popup& popup : popups_) StepPopup(popup, dt);
   StepMachine(dt);
 }
+
+void Manager::SetSendIconShown(bool shown) { sendIconShown_ = shown; }
 
 void Manager::SetState(int32_t state) {
   state_ = state;
@@ -542,8 +599,7 @@ void Manager::StepMachine(float dt) {
     case kPlay: {
       if (entry) EnterPlay();
       const ActiveVoiceTableData* row = table != nullptr ? table->FindRow(slot.id, slot.line) : nullptr;
-      // Skipping battle talk comes with the battle talk's skip input.
-      (void)row;
+      if (row != nullptr && Kind(*row) == kKindBattleTalk && StepBattleTalkSkip()) return;
       slot.timeLeft -= dt;
       bool playing = false;
       const sound::Manager* sounds = sound::Manager::GetInstance();
@@ -618,6 +674,7 @@ void Manager::EnterShow() {
     PushHistory(slot.id, slot.line, popup.faceName);
     slot.recorded = true;
   }
+  if (Kind(*row) == kKindBattleTalk && skipArmed_ && scenario::GetFlag(kBattleTalkSkipFlag)) SetSendIconShown(true);
 }
 
 void Manager::EnterPlay() {
@@ -641,14 +698,42 @@ void Manager::PlayLineVoices(const ActiveVoiceTableData& row) {
   sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return;
   const AvList voices = AvReadList(row, kVoicesOffset, 4);
+  const AvList speakers = AvReadList(row, kSpeakersOffset);
+  // Voice k is speaker k's only when every speaker has one.
+  const bool bySpeaker = speakers.count == voices.count;
+  const bool mouth = (Flags(row) & kRowMouth) != 0;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   const uint32_t flags = sound::Manager::kPlayUnblocked | sound::Manager::kVoiceActiveVoiceTag;
   for (uint32_t i = 0; i < voices.count; ++i) {
     const int32_t id = static_cast<int32_t>(voices[i]);
     if (id == 0) continue;
-    // Mouth movement of the speakers comes with the charas' voice lip-sync.
     const int32_t playId = sounds->PlayVoice(id, sound::Manager::kNoSpeaker, 0.0f, 0.0f, 1.0f, -1, 0, flags);
-    if (playId >= 0) playIds_.PushBack(playId);
+    if (playId < 0) continue;
+    playIds_.PushBack(playId);
+    const uint32_t speaker = bySpeaker ? speakers[i] : kNoChara;
+    chara::Actor* chara = mouth && speaker != kNoChara && field != nullptr ? field->FindChara(static_cast<int32_t>(speaker))
+                                                                            : nullptr;
+    if (chara == nullptr || chara->faceController == nullptr) continue;
+    chara->voiceHandles[0] = playId;
+    chara->voiceHandles[1] = -1;
+    chara->faceController->BeginLipSync();
   }
+}
+
+bool Manager::StepBattleTalkSkip() {
+  if (!scenario::GetFlag(kBattleTalkSkipFlag)) {
+    SetSendIconShown(false);
+    skipArmed_ = false;
+    return false;
+  }
+  if (!SkipPressed()) return false;
+  if (sendIconShown_) {
+    CutLine();
+    return true;
+  }
+  SetSendIconShown(true);
+  skipArmed_ = true;
+  return false;
 }
 
 void Manager::EndBattleTalkSound() {
@@ -684,6 +769,7 @@ void Manager::EnterNext() {
   while (next != nullptr && (!LineAvailable(*next) || (group != 0 && Group(*next) == group))) {
     next = table->FindRow(slot.id, ++line);
   }
+  SetSendIconShown(false);
   if (next != nullptr) {
     slot.line = line;
     slot.delay = Delay(*next);

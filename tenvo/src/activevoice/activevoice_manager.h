@@ -114,6 +114,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The pop-up the current line uses; -1 for none.
   int32_t GetCurrentPopup() const { return current_; }
   bool IsPaused() const { return paused_; }
+  // The send icon that battle talk shows once a skip input has armed the skip.
+  bool IsSendIconShown() const { return sendIconShown_; }
 
  private:
   void SetState(int32_t state);
@@ -132,6 +134,10 @@ class Manager : public vrx::Singleton<Manager> {
   void CutLine();
   void DropFirstSlot();
   void UpdatePause();
+  // Battle talk's skip input while scenario flag 50 allows it: the first press shows the send
+  // icon, the next cuts the line (true).
+  bool StepBattleTalkSkip();
+  void SetSendIconShown(bool shown);
 
   Slot slots_[kSlotCount];
   Popup popups_[kPopupCount];
@@ -142,6 +148,7 @@ class Manager : public vrx::Singleton<Manager> {
   bool paused_ = false;
   bool skipArmed_ = false;
   bool battleTalkStarted_ = false;
+  bool sendIconShown_ = false;
 };
 
 inline constexpr char kMessageNoActiveVoice[] = "アクティブボイスデータが見つかりません(id = %d)";

@@ -1,6 +1,7 @@
 // The active voices' queue and line machine: the request rules (played flags, kinds, priority,
 // interrupts), the windows the lines share or take, the line times, the voices with their tag,
-// the history written when every voice ends, and the pause of a story scene.
+// the history written when every voice ends, the pause of a story scene, battle talk (its skip
+// input and its speakers out of the battle), the speakers' mouths and the field's and battle's calls.
 #include "activevoice/activevoice_manager.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battlestatus/battlestatus_record.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/body/chara_face_controller.h"
 #include "core/audio/audio.h"
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -16,6 +22,7 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/support/sound_fixture.h"
+#include "ui/ui_list_input.h"
 
 namespace activevoice_manager_test {
 namespace {
@@ -323,6 +330,144 @@ TEST_F(ActiveVoiceTest, AStoryScenePausesTheQueueAndTheActiveVoiceBus) {
   for (int i = 0; i < 5; ++i) voices_->Update(0.25f);
   EXPECT_EQ(voices_->GetSlot(0).timeLeft, left);
   EXPECT_EQ(voices_->GetState(), Manager::kDelay);
+}
+
+// A chara of the field's list with a face and a battle entity over its own status.
+struct FieldSpeaker {
+  FieldSpeaker(tenvo::fieldmap::Manager& field, uint32_t chrId, uint32_t battleKind) : field_(field) {
+    actor.chrId = chrId;
+    actor.faceController = new tenvo::chara::FaceController(&actor, nullptr);
+    status.hp = 10;
+    status.maxHp = 10;
+    actor.battleObject = new tenvo::battle::Object(&status, &actor);
+    actor.battleObject->charaKind = battleKind;
+    field.charas.PushBack(&actor);
+  }
+  ~FieldSpeaker() { field_.charas.RemoveAll(); }
+  tenvo::fieldmap::Manager& field_;
+  tenvo::battle::Status status;
+  tenvo::chara::Actor actor;
+};
+
+// Battle talk marked M (player side) or E (monsters) is refused during a battle while such a
+// speaker of any of its lines is dead (voice 40's member speaks its second line); other kinds and
+// the field are not affected.
+TEST_F(ActiveVoiceTest, BattleTalkIsRefusedInBattleWhileASpeakerIsOut) {
+  LoadLines({{.key = 40, .kind = 1, .speakers = {7}, .letters = "M"}, {.key = 40, .kind = 1, .speakers = {1}},
+             {.key = 41, .kind = 1, .speakers = {7}, .letters = "E"}, {.key = 42, .kind = 1, .speakers = {7}, .letters = "M"},
+             {.key = 43, .kind = 0, .speakers = {1}, .letters = "M"}});
+  FieldSpeaker member(*field_, 1, tenvo::battle::Object::kKindPartyMember);
+  FieldSpeaker monster(*field_, 7, 3);
+  tenvo::battle::Manager battles;
+  tenvo::battle::Manager::SetInstance(&battles);
+  struct Case {
+    bool running;
+    int32_t memberHp;
+    int32_t monsterHp;
+    std::vector<bool> queued;  // voices 40 to 43
+  };
+  const Case cases[] = {
+      {true, 10, 10, {true, true, true, true}},
+      {true, 0, 10, {false, true, true, true}},
+      {true, 10, 0, {true, false, true, true}},
+      {false, 0, 0, {true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    battles.running = c.running ? 1 : 0;
+    member.status.hp = c.memberHp;
+    monster.status.hp = c.monsterHp;
+    for (int32_t id = 40; id <= 43; ++id) {
+      voices_->Reset();
+      EXPECT_EQ(voices_->Request(id, true), c.queued[static_cast<size_t>(id - 40)])
+          << id << " running " << c.running << " hp " << c.memberHp << "/" << c.monsterHp;
+    }
+  }
+  tenvo::battle::Manager::SetInstance(nullptr);
+}
+
+// With flag C the speaker whose voice it is keeps the play and moves its mouth; voices that do not
+// pair with the speakers move no mouth.
+TEST_F(ActiveVoiceTest, SpeakersMoveTheirMouthsWithTheirVoices) {
+  LoadLines({{.key = 50, .speakers = {1}, .letters = "C", .voices = {kVoiceId}},
+             {.key = 51, .speakers = {2, 3}, .letters = "C", .voices = {kVoiceId}},
+             {.key = 52, .speakers = {4}, .voices = {kVoiceId}}});
+  FieldSpeaker one(*field_, 1, tenvo::battle::Object::kKindPartyMember);
+  FieldSpeaker two(*field_, 2, tenvo::battle::Object::kKindPartyMember);
+  FieldSpeaker four(*field_, 4, tenvo::battle::Object::kKindPartyMember);
+  for (int32_t id : {50, 51, 52}) {
+    voices_->Reset();
+    ClearCommands();
+    ASSERT_TRUE(voices_->Request(id, true));
+    ASSERT_TRUE(RunUntil(Manager::kPlay));
+    voices_->Update(0.25f);
+  }
+  EXPECT_NE(one.actor.voiceHandles[0], -1);
+  EXPECT_TRUE(one.actor.faceController->lipSync);
+  EXPECT_EQ(two.actor.voiceHandles[0], -1);
+  EXPECT_FALSE(two.actor.faceController->lipSync);
+  EXPECT_EQ(four.actor.voiceHandles[0], -1);
+  EXPECT_FALSE(four.actor.faceController->lipSync);
+}
+
+std::vector<std::string> g_soundCalls;
+bool g_skipPressed = false;
+
+bool RecordSoundCall(const char* name, const int32_t*, uint32_t) {
+  g_soundCalls.emplace_back(name);
+  return true;
+}
+
+uint8_t SkipInput(int32_t action) { return g_skipPressed && action == 21 ? tenvo::ui::kKeyPressed : 0; }
+
+// Battle talk with flag 50: the first skip press shows the send icon, the second cuts the line;
+// the battle-talk sound starts and ends once. Without the flag presses do nothing.
+TEST_F(ActiveVoiceTest, ASecondSkipPressCutsBattleTalk) {
+  LoadLines({{.key = 60, .kind = 1, .text = "one\ntwo\nthree"}});
+  static const tenvo::ui::ListInputLink kInput = {&SkipInput, nullptr, nullptr};
+  tenvo::ui::InstallListInputLink(&kInput);
+  sounds_.callScript = &RecordSoundCall;
+  for (const bool allowed : {false, true}) {
+    g_soundCalls.clear();
+    voices_->Reset();
+    if (allowed) script_->SetScenarioFlag(Manager::kBattleTalkSkipFlag);
+    ASSERT_TRUE(voices_->Request(60, true));
+    ASSERT_TRUE(RunUntil(Manager::kPlay));
+    int frames = 0;
+    for (; frames < 40 && voices_->GetState() == Manager::kPlay; ++frames) {
+      g_skipPressed = frames == 2 || frames == 4;
+      voices_->Update(0.25f);
+      if (frames == 2) {
+        EXPECT_EQ(voices_->IsSendIconShown(), allowed);
+      }
+    }
+    g_skipPressed = false;
+    // Three text lines last 4.5 s (18 frames) unless the second press cut them.
+    EXPECT_EQ(frames, allowed ? 6 : 18) << allowed;
+    ASSERT_TRUE(RunUntil(Manager::kIdle));
+    EXPECT_FALSE(voices_->IsSendIconShown());
+    EXPECT_EQ(g_soundCalls, (std::vector<std::string>{"sound.BattleTalkStartSound", "sound.BattleTalkEndSound"}))
+        << allowed;
+  }
+  tenvo::ui::InstallListInputLink(nullptr);
+  sounds_.callScript = nullptr;
+}
+
+// The field steps the voices each frame of its field state and a battle's start ends them with
+// their story lines recorded, through the hooks the manager installs while it exists.
+TEST_F(ActiveVoiceTest, TheFieldAndTheBattleReachTheVoicesThroughTheirHooks) {
+  ASSERT_NE(tenvo::fieldmap::Manager::updateActiveVoices, nullptr);
+  ASSERT_NE(tenvo::battle::Manager::endActiveVoices, nullptr);
+  LoadLines({{.key = 70}, {.key = 70}});
+  ASSERT_TRUE(voices_->Request(70, true));
+  tenvo::fieldmap::Manager::updateActiveVoices(0.25f);
+  EXPECT_EQ(voices_->GetState(), Manager::kPrepare);
+  tenvo::battle::Manager::endActiveVoices();
+  EXPECT_EQ(voices_->FindSlot(0), nullptr);
+  EXPECT_EQ(save_->CountActiveVoiceRecords(), 2u);
+  voices_.reset();
+  Manager::SetInstance(nullptr);
+  EXPECT_EQ(tenvo::fieldmap::Manager::updateActiveVoices, nullptr);
+  EXPECT_EQ(tenvo::battle::Manager::endActiveVoices, nullptr);
 }
 
 }  // namespace
