@@ -536,6 +536,15 @@ void SoundPlayVoice(const Thread* thread, const SoundVoicePlay& play) {
   }
 }
 
+// dB, pan, pitch, bus and bus port from arguments first .. first + 4.
+void SoundArgVoiceMix(const Thread* thread, uint32_t first, SoundVoicePlay* play) {
+  play->volumeDb = thread->GetArgFloat(first);
+  play->pan = thread->GetArgFloat(first + 1);
+  play->pitch = thread->GetArgFloat(first + 2);
+  play->bus = thread->GetArgInt(first + 3);
+  play->busPort = thread->GetArgInt(first + 4);
+}
+
 // The voice id of one of the arguments first .. count, drawn uniformly with the field map's
 // generator; 0 (nothing to play) when there is none to draw from or no field map.
 int32_t SoundDrawVoice(const Thread* thread, uint32_t first) {
@@ -552,11 +561,7 @@ void CommandSound::ScpSoundPlayVoice(Thread* thread) {
   SoundVoicePlay play;
   play.chr = static_cast<uint32_t>(thread->GetArgInt(1));
   play.id = thread->GetArgInt(2);
-  play.volumeDb = thread->GetArgFloat(3);
-  play.pan = thread->GetArgFloat(4);
-  play.pitch = thread->GetArgFloat(5);
-  play.bus = thread->GetArgInt(6);
-  play.busPort = thread->GetArgInt(7);
+  SoundArgVoiceMix(thread, 3, &play);
   SoundPlayVoice(thread, play);
 }
 
@@ -567,11 +572,7 @@ void CommandSound::ScpSoundPlayVoiceAt(Thread* thread) {
   play.id = thread->GetArgInt(2);
   play.at = &point;
   play.farDistance = thread->GetArgFloat(6);
-  play.volumeDb = thread->GetArgFloat(7);
-  play.pan = thread->GetArgFloat(8);
-  play.pitch = thread->GetArgFloat(9);
-  play.bus = thread->GetArgInt(10);
-  play.busPort = thread->GetArgInt(11);
+  SoundArgVoiceMix(thread, 7, &play);
   SoundPlayVoice(thread, play);
 }
 
@@ -656,7 +657,8 @@ void CommandSound::ScpSoundSetEnvSEPlace(Thread* thread) {
   if (sounds == nullptr) return;
   const int32_t place = thread->GetArgInt(1);
   sounds->ForEachAmbient([place](sound::Manager::AmbientEntry& entry) {
-    const datatable::PlaceTableData* row = entry.actor != nullptr ? fieldmap::PlaceOf(entry.actor->GetScene()) : nullptr;
+    const datatable::PlaceTableData* row =
+        entry.actor != nullptr ? fieldmap::PlaceOf(entry.actor->GetScene()) : nullptr;
     if (row == nullptr) return;
     const bool here = static_cast<int32_t>(row->id) == place;
     entry.placeMuted = here ? 0 : 1;
