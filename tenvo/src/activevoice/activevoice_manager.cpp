@@ -1,7 +1,9 @@
 #include "activevoice/activevoice_manager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
@@ -11,6 +13,11 @@
 #include "core/audio/audio.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
+#include "core/vrx_tween.h"
 #include "core/vrx_string.h"
 #include "core/vrx_utf8.h"
 #include "datatable/manager/datatable_manager.h"
@@ -20,9 +27,12 @@
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"
+#include "shell/shell_async_loader.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_chara_resource_holder.h"
+#include "ui/ui_item_access.h"
 #include "ui/ui_list_input.h"
+#include "ui/ui_plugin.h"
 
 namespace tenvo::activevoice {
 namespace {
@@ -58,6 +68,15 @@ constexpr uint32_t kBattleKindMonster = 3;
 // Inputs that skip battle talk: confirm, and cancel (its pad button, its keys and Escape).
 constexpr int32_t kSkipConfirm = 20;
 constexpr int32_t kSkipCancel = 21;
+// The pop-up's text: large for short texts, smaller and tighter from three lines on.
+constexpr int32_t kLargeLineSpacing = 3;
+constexpr uint32_t kLargeFontSize = 32;
+constexpr float kLargeTextY = -60.0f;
+constexpr int32_t kSmallLineSpacing = 0;
+constexpr uint32_t kSmallFontSize = 24;
+constexpr float kSmallTextY = -65.0f;
+constexpr int32_t kSendIconMotion = 1;
+constexpr float kOpacityEpsilon = 1.1920929e-7f;
 
 // An array of a row: its place in the image and its length; empty (and not valid) when the row
 // names bytes outside the image.
@@ -288,6 +307,14 @@ void CallSoundScript(const char* name) {
   if (sounds != nullptr && sounds->callScript != nullptr) sounds->callScript(name, nullptr, 0);
 }
 
+// A window is ready for its line once its face picture has loaded (or failed to); a line without a
+// face does not wait.
+bool FaceReady(const Manager::Popup& popup) {
+  if (!popup.ready) return false;
+  if (popup.row != nullptr && (Flags(*popup.row) & Manager::kRowNoFace) != 0) return true;
+  return popup.faceRequest == nullptr || popup.faceRequest->finished.load() != 0;
+}
+
 // The charas' and the field's voice requests.
 void RequestVoiceOfTrigger(uint32_t trigger) {
   if (Manager* voices = Manager::GetInstance()) voices->RequestByTrigger(trigger, 0);
@@ -319,6 +346,7 @@ Manager::Manager() {
 }
 
 Manager::~Manager() {
+  ReleaseLayout();
   if (fieldmap::Manager::resetActiveVoices == &EndActiveVoices) fieldmap::Manager::resetActiveVoices = nullptr;
   if (fieldmap::Manager::updateActiveVoices == &UpdateActiveVoices) fieldmap::Manager::updateActiveVoices = nullptr;
   if (battle::Manager::endActiveVoices == &EndActiveVoicesAtBattle) battle::Manager::endActiveVoices = nullptr;
@@ -479,13 +507,13 @@ bool Manager::IsCharaActive(uint32_t chrId) const {
 
 // ---- Update ----
 
-void Manager::UpdatePause() {
+bool Manager::UpdatePause() {
   const bool pause = scenario::GetFlag(kPauseFlag);
-  if (pause == paused_) return;
+  if (pause == paused_) return false;
   paused_ = pause;
   vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
   const sound::Manager* sounds = sound::Manager::GetInstance();
-  if (audio == nullptr || sounds == nullptr) return;
+  if (audio == nullptr || sounds == nullptr) return pause;
   vrx::audio::SeSelector selector;
   selector.voice = sounds->GetBusVoice(kVoiceBus);
   if (pause) {
@@ -493,17 +521,92 @@ void Manager::UpdatePause() {
   } else {
     audio->ResumeSe(selector, kPauseFade);
   }
+  return pause;
 }
 
 void Manager::Update(float dt) {
-  UpdatePause();
-  // The layout's opacity follows the pause and the field menus with the pop-up layout.
+  const bool pauseBegins = UpdatePause();
+  UpdateLayout(pauseBegins);
   if (paused_) return;
   for (Popup& popup : popups_) StepPopup(popup, dt);
+  if (layout_ != nullptr && layout_->root != nullptr && state_ != kIdle) {
+    const battle::Manager* battles = battle::Manager::GetInstance();
+    layout_->root->SetRenderLayer(battles != nullptr && battles->running != 0 ? kBattleRenderLayer : 0);
+  }
   StepMachine(dt);
 }
 
-void Manager::SetSendIconShown(bool shown) { sendIconShown_ = shown; }
+// The layout fades out for the frame a story scene's pause begins and while a field menu covers
+// the field.
+void Manager::UpdateLayout(bool pauseBegins) {
+  vrx::ui::Item* root = layout_ != nullptr ? layout_->root : nullptr;
+  if (root == nullptr) return;
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const bool menu = field != nullptr && field->MenuCoversField();
+  const float target = pauseBegins || menu ? 0.0f : 1.0f;
+  if (std::fabs(target - root->alpha.target) > kOpacityEpsilon) root->alpha.Start(target, kLayoutFade, vrx::kEasingLinear);
+}
+
+void Manager::SetupLayout() {
+  ReleaseLayout();
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  layout_ = ui != nullptr ? ui->CreateLayout(kLayoutId, kLayoutGroupMask, true) : nullptr;
+  vrx::ui::Item* root = layout_ != nullptr ? layout_->root : nullptr;
+  if (root == nullptr) return;
+  vrx::ui::Item* items = ui::FindNamedItem(root, "items");
+  vrx::ui::Item* item = ui::FindNamedItem(items, "item");
+  for (uint32_t i = 0; i < kPopupCount && item != nullptr; ++i) {
+    vrx::ui::Item* window = i == 0 ? item : ui->CloneItem(item, true);
+    if (window == nullptr) break;
+    if (i > 0) items->AddChild(window, nullptr);
+    Popup& popup = popups_[i];
+    popup.window = window;
+    popup.face = ui::FindNamedItemOfKind<vrx::ui::Sprite>(window, "face", vrx::ui::kSpriteTypeHash);
+    popup.text = ui::FindNamedItemOfKind<vrx::ui::Text>(window, "text", vrx::ui::kTextTypeHash);
+    window->SetHidden(true);
+  }
+  sendIcon_ = ui::FindNamedItem(root, "okuri_icon");
+  if (vrx::ui::Item* sprite = ui::FindNamedItem(sendIcon_, "sprite")) {
+    sprite->AddPlugin(new (std::nothrow) ui::plugin::CursorMotion(kSendIconMotion));
+  }
+  SetSendIconShown(sendIconShown_);
+}
+
+void Manager::ReleaseLayout() {
+  for (Popup& popup : popups_) {
+    ReleaseFaceRequest(popup);
+    popup.window = nullptr;
+    popup.face = nullptr;
+    popup.text = nullptr;
+  }
+  sendIcon_ = nullptr;
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui != nullptr && layout_ != nullptr) ui->ReleaseLayout(layout_);
+  layout_ = nullptr;
+}
+
+void Manager::ReleaseFaceRequest(Popup& popup) {
+  if (popup.faceRequest == nullptr) return;
+  if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->ReleaseRequest(popup.faceRequest);
+  popup.faceRequest = nullptr;
+}
+
+void Manager::SetPopupText(Popup& popup) {
+  if (popup.text == nullptr || popup.row == nullptr) return;
+  const char* text = Text(*popup.row);
+  popup.text->SetText(text);
+  const bool large = CountTextLines(text) < kLargeTextLines;
+  popup.text->lineSpacing = large ? kLargeLineSpacing : kSmallLineSpacing;
+  popup.text->fontSize = large ? kLargeFontSize : kSmallFontSize;
+  vmath::Vector3 at = popup.text->translation.current;
+  at.y = large ? kLargeTextY : kSmallTextY;
+  popup.text->translation.Set(at);
+}
+
+void Manager::SetSendIconShown(bool shown) {
+  sendIconShown_ = shown;
+  if (sendIcon_ != nullptr) sendIcon_->SetHidden(!shown);
+}
 
 void Manager::SetState(int32_t state) {
   state_ = state;
@@ -524,6 +627,13 @@ void Manager::ResetPopup(Popup& popup) {
   popup.opacity = 0.0f;
   popup.elapsed = 0.0f;
   popup.faceName[0] = '\0';
+  ReleaseFaceRequest(popup);
+  if (popup.window != nullptr) {
+    popup.window->SetHidden(true);
+    popup.window->color.Set(vmath::Vector3(1.0f, 1.0f, 1.0f));
+    popup.window->alpha.Set(0.0f);
+  }
+  if (popup.face != nullptr) popup.face->ClearTexture();
 }
 
 void Manager::ClosePopup(int32_t index) {
@@ -537,21 +647,38 @@ void Manager::StepPopup(Popup& popup, float dt) {
     case kPopupLoad:
       if (!entry) break;
       popup.ready = true;
+      ReleaseFaceRequest(popup);
       popup.faceName[0] = '\0';
-      // The face texture loads with the pop-up layout.
       if (popup.row != nullptr && Kind(*popup.row) != kKindBattleTalk) {
         GetFacePictureName(*popup.row, popup.faceName, sizeof popup.faceName);
+      }
+      if (popup.faceName[0] != '\0') {
+        if (ASyncLoader* loader = ASyncLoader::GetInstance()) {
+          popup.faceRequest = loader->LoadTexture(popup.faceName, kFaceLoadGroupMask);
+        }
       }
       break;
     case kPopupOpen:
       if (entry) {
         popup.opacity = 0.0f;
         popup.elapsed = 0.0f;
+        if (popup.window != nullptr) popup.window->SetHidden(false);
+        SetPopupText(popup);
+        vrx::Texture* texture = popup.faceRequest != nullptr ? popup.faceRequest->texture : nullptr;
+        if (popup.face != nullptr && texture != nullptr) {
+          popup.face->SetTexture(texture, false);
+          popup.face->SetHidden(false);
+        } else if (popup.face != nullptr) {
+          popup.face->ClearTexture();
+          popup.face->SetHidden(true);
+        }
       }
+      // The window does not move, so it is shown at once; its fade goes on while shown.
+      SetPopupState(popup, kPopupShown);
+      [[fallthrough]];
+    case kPopupShown:
       popup.elapsed += dt;
       popup.opacity = popup.elapsed >= kOpenTime ? 1.0f : popup.elapsed / kOpenTime;
-      // The window does not move, so it is shown at once.
-      SetPopupState(popup, kPopupShown);
       break;
     case kPopupClose: {
       if (entry) {
@@ -569,6 +696,7 @@ void Manager::StepPopup(Popup& popup, float dt) {
     default:
       break;
   }
+  if (popup.window != nullptr) popup.window->alpha.Set(popup.opacity);
 }
 
 void Manager::StepMachine(float dt) {
@@ -585,7 +713,7 @@ void Manager::StepMachine(float dt) {
       if (entry) EnterPrepare();
       if (state_ != before || !entered_) return;
       slot.timeLeft -= dt;
-      if (current_ < 0 || popups_[current_].ready) SetState(kDelay);
+      if (current_ < 0 || FaceReady(popups_[current_])) SetState(kDelay);
       return;
     case kDelay:
       slot.timeLeft -= dt;
@@ -635,6 +763,7 @@ void Manager::EnterPrepare() {
     const uint32_t speaker = Speaker(*row);
     if (speaker != kNoChara && open.row != nullptr && Speaker(*open.row) == speaker) {
       open.row = row;
+      SetPopupText(open);
       SetState(kDelay);
       return;
     }
