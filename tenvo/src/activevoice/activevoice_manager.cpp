@@ -1,13 +1,23 @@
 #include "activevoice/activevoice_manager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"
+#include "chara/body/chara_face_controller.h"
 #include "core/audio/audio.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
+#include "core/vrx_tween.h"
 #include "core/vrx_string.h"
 #include "core/vrx_utf8.h"
 #include "datatable/manager/datatable_manager.h"
@@ -17,8 +27,12 @@
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"
+#include "shell/shell_async_loader.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_chara_resource_holder.h"
+#include "ui/ui_item_access.h"
+#include "ui/ui_list_input.h"
+#include "ui/ui_plugin.h"
 
 namespace tenvo::activevoice {
 namespace {
@@ -48,6 +62,21 @@ constexpr uint32_t kFaceImageKind = 1;
 // Party member flags that keep a member from speaking up.
 constexpr uint32_t kMemberSilent = 0x1 | 0x2 | 0x40;
 constexpr uint32_t kMemberAway = 0x40;
+// The speakers looked at for battle talk, over all lines of a voice.
+constexpr uint32_t kMaxBattleTalkSpeakers = 32;
+constexpr uint32_t kBattleKindMonster = 3;
+// Inputs that skip battle talk: confirm, and cancel (its pad button, its keys and Escape).
+constexpr int32_t kSkipConfirm = 20;
+constexpr int32_t kSkipCancel = 21;
+// The pop-up's text: large for short texts, smaller and tighter from three lines on.
+constexpr int32_t kLargeLineSpacing = 3;
+constexpr uint32_t kLargeFontSize = 32;
+constexpr float kLargeTextY = -60.0f;
+constexpr int32_t kSmallLineSpacing = 0;
+constexpr uint32_t kSmallFontSize = 24;
+constexpr float kSmallTextY = -65.0f;
+constexpr int32_t kSendIconMotion = 1;
+constexpr float kOpacityEpsilon = 1.1920929e-7f;
 
 // An array of a row: its place in the image and its length; empty (and not valid) when the row
 // names bytes outside the image.
@@ -233,6 +262,34 @@ void GetFacePictureName(const ActiveVoiceTableData& row, char* out, size_t size)
   if (vrx::CheckDataPath(name.CStr())) std::snprintf(out, size, "%s", name.CStr());
 }
 
+// Battle talk during a battle with a speaker out: among the speakers of every line of the voice,
+// one whose battle entity is on the side the row names (kRowPlayerOut the player's side with
+// guests, kRowEnemyOut the monsters) and dead.
+bool BattleTalkSpeakerOut(const ActiveVoiceTable& table, int32_t id, uint32_t flags) {
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (battles == nullptr || battles->running == 0 || field == nullptr) return false;
+  uint32_t seen = 0;
+  for (int32_t line = 0; seen < kMaxBattleTalkSpeakers; ++line) {
+    const ActiveVoiceTableData* row = table.FindRow(id, line);
+    if (row == nullptr) break;
+    const AvList speakers = AvReadList(*row, kSpeakersOffset);
+    for (uint32_t i = 0; i < speakers.count && seen < kMaxBattleTalkSpeakers; ++i, ++seen) {
+      const chara::Actor* chara = field->FindChara(static_cast<int32_t>(speakers[i]));
+      const battle::Object* object = chara != nullptr ? chara->battleObject : nullptr;
+      if (object == nullptr) continue;
+      const bool side = ((flags & Manager::kRowPlayerOut) != 0 && object->IsPlayerSide(true)) ||
+                        ((flags & Manager::kRowEnemyOut) != 0 && object->charaKind == kBattleKindMonster);
+      if (side && object->IsDead()) return true;
+    }
+  }
+  return false;
+}
+
+bool SkipPressed() {
+  return ((ui::ReadAction(kSkipConfirm) | ui::ReadAction(kSkipCancel)) & ui::kKeyPressed) != 0;
+}
+
 void PushHistory(int32_t id, int32_t line, const char* faceName) {
   if (savedata::Manager* save = savedata::Manager::GetInstance()) save->PushActiveVoiceRecord(id, line, faceName);
 }
@@ -250,6 +307,14 @@ void CallSoundScript(const char* name) {
   if (sounds != nullptr && sounds->callScript != nullptr) sounds->callScript(name, nullptr, 0);
 }
 
+// A window is ready for its line once its face picture has loaded (or failed to); a line without a
+// face does not wait.
+bool FaceReady(const Manager::Popup& popup) {
+  if (!popup.ready) return false;
+  if (popup.row != nullptr && (Flags(*popup.row) & Manager::kRowNoFace) != 0) return true;
+  return popup.faceRequest == nullptr || popup.faceRequest->finished.load() != 0;
+}
+
 // The charas' and the field's voice requests.
 void RequestVoiceOfTrigger(uint32_t trigger) {
   if (Manager* voices = Manager::GetInstance()) voices->RequestByTrigger(trigger, 0);
@@ -257,6 +322,15 @@ void RequestVoiceOfTrigger(uint32_t trigger) {
 
 void EndActiveVoices() {
   if (Manager* voices = Manager::GetInstance()) voices->EndAllRequests(false);
+}
+
+void UpdateActiveVoices(float dt) {
+  if (Manager* voices = Manager::GetInstance()) voices->Update(dt);
+}
+
+// A battle's start: the story lines still queued count as heard.
+void EndActiveVoicesAtBattle() {
+  if (Manager* voices = Manager::GetInstance()) voices->EndAllRequests(true);
 }
 
 }  // namespace
@@ -267,10 +341,15 @@ Manager::Manager() {
   link.requestVoice = &RequestVoiceOfTrigger;
   chara::InstallCombatLink(&link);
   fieldmap::Manager::resetActiveVoices = &EndActiveVoices;
+  fieldmap::Manager::updateActiveVoices = &UpdateActiveVoices;
+  battle::Manager::endActiveVoices = &EndActiveVoicesAtBattle;
 }
 
 Manager::~Manager() {
+  ReleaseLayout();
   if (fieldmap::Manager::resetActiveVoices == &EndActiveVoices) fieldmap::Manager::resetActiveVoices = nullptr;
+  if (fieldmap::Manager::updateActiveVoices == &UpdateActiveVoices) fieldmap::Manager::updateActiveVoices = nullptr;
+  if (battle::Manager::endActiveVoices == &EndActiveVoicesAtBattle) battle::Manager::endActiveVoices = nullptr;
   chara::CombatLink link = chara::GetCombatLink();
   if (link.requestVoice != &RequestVoiceOfTrigger) return;
   link.requestVoice = nullptr;
@@ -291,7 +370,10 @@ bool Manager::Request(int32_t id, bool check) {
   bool anyFree = false;
   for (const Slot& slot : slots_) anyFree = anyFree || slot.id == 0;
   if (!priority && !anyFree) return false;
-  // Battle talk refused while a speaker is out of the battle waits on the battle charas' states.
+  if (Kind(*row) == kKindBattleTalk && (Flags(*row) & (kRowPlayerOut | kRowEnemyOut)) != 0 &&
+      BattleTalkSpeakerOut(*table, id, Flags(*row))) {
+    return false;
+  }
   if (check && WasPlayed(*row)) return false;
   // The start line is settled before anything changes, so that a refused voice leaves no trace.
   int32_t start = 0;
@@ -401,6 +483,7 @@ void Manager::EndAllRequests(bool record) {
   for (Popup& popup : popups_) ResetPopup(popup);
   current_ = -1;
   SetState(kIdle);
+  SetSendIconShown(false);
   skipArmed_ = false;
 }
 
@@ -424,13 +507,13 @@ bool Manager::IsCharaActive(uint32_t chrId) const {
 
 // ---- Update ----
 
-void Manager::UpdatePause() {
+bool Manager::UpdatePause() {
   const bool pause = scenario::GetFlag(kPauseFlag);
-  if (pause == paused_) return;
+  if (pause == paused_) return false;
   paused_ = pause;
   vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
   const sound::Manager* sounds = sound::Manager::GetInstance();
-  if (audio == nullptr || sounds == nullptr) return;
+  if (audio == nullptr || sounds == nullptr) return pause;
   vrx::audio::SeSelector selector;
   selector.voice = sounds->GetBusVoice(kVoiceBus);
   if (pause) {
@@ -438,14 +521,91 @@ void Manager::UpdatePause() {
   } else {
     audio->ResumeSe(selector, kPauseFade);
   }
+  return pause;
 }
 
 void Manager::Update(float dt) {
-  UpdatePause();
-  // The layout's opacity follows the pause and the field menus with the pop-up layout.
+  const bool pauseBegins = UpdatePause();
+  UpdateLayout(pauseBegins);
   if (paused_) return;
   for (Popup& popup : popups_) StepPopup(popup, dt);
+  if (layout_ != nullptr && layout_->root != nullptr && state_ != kIdle) {
+    const battle::Manager* battles = battle::Manager::GetInstance();
+    layout_->root->SetRenderLayer(battles != nullptr && battles->running != 0 ? kBattleRenderLayer : 0);
+  }
   StepMachine(dt);
+}
+
+// The layout fades out for the frame a story scene's pause begins and while a field menu covers
+// the field.
+void Manager::UpdateLayout(bool pauseBegins) {
+  vrx::ui::Item* root = layout_ != nullptr ? layout_->root : nullptr;
+  if (root == nullptr) return;
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const bool menu = field != nullptr && field->MenuCoversField();
+  const float target = pauseBegins || menu ? 0.0f : 1.0f;
+  if (std::fabs(target - root->alpha.target) > kOpacityEpsilon) root->alpha.Start(target, kLayoutFade, vrx::kEasingLinear);
+}
+
+void Manager::SetupLayout() {
+  ReleaseLayout();
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  layout_ = ui != nullptr ? ui->CreateLayout(kLayoutId, kLayoutGroupMask, true) : nullptr;
+  vrx::ui::Item* root = layout_ != nullptr ? layout_->root : nullptr;
+  if (root == nullptr) return;
+  vrx::ui::Item* items = ui::FindNamedItem(root, "items");
+  vrx::ui::Item* item = ui::FindNamedItem(items, "item");
+  for (uint32_t i = 0; i < kPopupCount && item != nullptr; ++i) {
+    vrx::ui::Item* window = i == 0 ? item : ui->CloneItem(item, true);
+    if (window == nullptr) break;
+    if (i > 0) items->AddChild(window, nullptr);
+    Popup& popup = popups_[i];
+    popup.window = window;
+    popup.face = ui::FindNamedItemOfKind<vrx::ui::Sprite>(window, "face", vrx::ui::kSpriteTypeHash);
+    popup.text = ui::FindNamedItemOfKind<vrx::ui::Text>(window, "text", vrx::ui::kTextTypeHash);
+    window->SetHidden(true);
+  }
+  sendIcon_ = ui::FindNamedItem(root, "okuri_icon");
+  if (vrx::ui::Item* sprite = ui::FindNamedItem(sendIcon_, "sprite")) {
+    sprite->AddPlugin(new (std::nothrow) ui::plugin::CursorMotion(kSendIconMotion));
+  }
+  SetSendIconShown(sendIconShown_);
+}
+
+void Manager::ReleaseLayout() {
+  for (Popup& popup : popups_) {
+    ReleaseFaceRequest(popup);
+    popup.window = nullptr;
+    popup.face = nullptr;
+    popup.text = nullptr;
+  }
+  sendIcon_ = nullptr;
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui != nullptr && layout_ != nullptr) ui->ReleaseLayout(layout_);
+  layout_ = nullptr;
+}
+
+void Manager::ReleaseFaceRequest(Popup& popup) {
+  if (popup.faceRequest == nullptr) return;
+  if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->ReleaseRequest(popup.faceRequest);
+  popup.faceRequest = nullptr;
+}
+
+void Manager::SetPopupText(Popup& popup) {
+  if (popup.text == nullptr || popup.row == nullptr) return;
+  const char* text = Text(*popup.row);
+  popup.text->SetText(text);
+  const bool large = CountTextLines(text) < kLargeTextLines;
+  popup.text->lineSpacing = large ? kLargeLineSpacing : kSmallLineSpacing;
+  popup.text->fontSize = large ? kLargeFontSize : kSmallFontSize;
+  vmath::Vector3 at = popup.text->translation.current;
+  at.y = large ? kLargeTextY : kSmallTextY;
+  popup.text->translation.Set(at);
+}
+
+void Manager::SetSendIconShown(bool shown) {
+  sendIconShown_ = shown;
+  if (sendIcon_ != nullptr) sendIcon_->SetHidden(!shown);
 }
 
 void Manager::SetState(int32_t state) {
@@ -467,6 +627,13 @@ void Manager::ResetPopup(Popup& popup) {
   popup.opacity = 0.0f;
   popup.elapsed = 0.0f;
   popup.faceName[0] = '\0';
+  ReleaseFaceRequest(popup);
+  if (popup.window != nullptr) {
+    popup.window->SetHidden(true);
+    popup.window->color.Set(vmath::Vector3(1.0f, 1.0f, 1.0f));
+    popup.window->alpha.Set(0.0f);
+  }
+  if (popup.face != nullptr) popup.face->ClearTexture();
 }
 
 void Manager::ClosePopup(int32_t index) {
@@ -480,21 +647,38 @@ void Manager::StepPopup(Popup& popup, float dt) {
     case kPopupLoad:
       if (!entry) break;
       popup.ready = true;
+      ReleaseFaceRequest(popup);
       popup.faceName[0] = '\0';
-      // The face texture loads with the pop-up layout.
       if (popup.row != nullptr && Kind(*popup.row) != kKindBattleTalk) {
         GetFacePictureName(*popup.row, popup.faceName, sizeof popup.faceName);
+      }
+      if (popup.faceName[0] != '\0') {
+        if (ASyncLoader* loader = ASyncLoader::GetInstance()) {
+          popup.faceRequest = loader->LoadTexture(popup.faceName, kFaceLoadGroupMask);
+        }
       }
       break;
     case kPopupOpen:
       if (entry) {
         popup.opacity = 0.0f;
         popup.elapsed = 0.0f;
+        if (popup.window != nullptr) popup.window->SetHidden(false);
+        SetPopupText(popup);
+        vrx::Texture* texture = popup.faceRequest != nullptr ? popup.faceRequest->texture : nullptr;
+        if (popup.face != nullptr && texture != nullptr) {
+          popup.face->SetTexture(texture, false);
+          popup.face->SetHidden(false);
+        } else if (popup.face != nullptr) {
+          popup.face->ClearTexture();
+          popup.face->SetHidden(true);
+        }
       }
+      // The window does not move, so it is shown at once; its fade goes on while shown.
+      SetPopupState(popup, kPopupShown);
+      [[fallthrough]];
+    case kPopupShown:
       popup.elapsed += dt;
       popup.opacity = popup.elapsed >= kOpenTime ? 1.0f : popup.elapsed / kOpenTime;
-      // The window does not move, so it is shown at once.
-      SetPopupState(popup, kPopupShown);
       break;
     case kPopupClose: {
       if (entry) {
@@ -512,6 +696,7 @@ void Manager::StepPopup(Popup& popup, float dt) {
     default:
       break;
   }
+  if (popup.window != nullptr) popup.window->alpha.Set(popup.opacity);
 }
 
 void Manager::StepMachine(float dt) {
@@ -528,7 +713,7 @@ void Manager::StepMachine(float dt) {
       if (entry) EnterPrepare();
       if (state_ != before || !entered_) return;
       slot.timeLeft -= dt;
-      if (current_ < 0 || popups_[current_].ready) SetState(kDelay);
+      if (current_ < 0 || FaceReady(popups_[current_])) SetState(kDelay);
       return;
     case kDelay:
       slot.timeLeft -= dt;
@@ -542,8 +727,7 @@ void Manager::StepMachine(float dt) {
     case kPlay: {
       if (entry) EnterPlay();
       const ActiveVoiceTableData* row = table != nullptr ? table->FindRow(slot.id, slot.line) : nullptr;
-      // Skipping battle talk comes with the battle talk's skip input.
-      (void)row;
+      if (row != nullptr && Kind(*row) == kKindBattleTalk && StepBattleTalkSkip()) return;
       slot.timeLeft -= dt;
       bool playing = false;
       const sound::Manager* sounds = sound::Manager::GetInstance();
@@ -579,6 +763,7 @@ void Manager::EnterPrepare() {
     const uint32_t speaker = Speaker(*row);
     if (speaker != kNoChara && open.row != nullptr && Speaker(*open.row) == speaker) {
       open.row = row;
+      SetPopupText(open);
       SetState(kDelay);
       return;
     }
@@ -618,6 +803,7 @@ void Manager::EnterShow() {
     PushHistory(slot.id, slot.line, popup.faceName);
     slot.recorded = true;
   }
+  if (Kind(*row) == kKindBattleTalk && skipArmed_ && scenario::GetFlag(kBattleTalkSkipFlag)) SetSendIconShown(true);
 }
 
 void Manager::EnterPlay() {
@@ -641,14 +827,42 @@ void Manager::PlayLineVoices(const ActiveVoiceTableData& row) {
   sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return;
   const AvList voices = AvReadList(row, kVoicesOffset, 4);
+  const AvList speakers = AvReadList(row, kSpeakersOffset);
+  // Voice k is speaker k's only when every speaker has one.
+  const bool bySpeaker = speakers.count == voices.count;
+  const bool mouth = (Flags(row) & kRowMouth) != 0;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   const uint32_t flags = sound::Manager::kPlayUnblocked | sound::Manager::kVoiceActiveVoiceTag;
   for (uint32_t i = 0; i < voices.count; ++i) {
     const int32_t id = static_cast<int32_t>(voices[i]);
     if (id == 0) continue;
-    // Mouth movement of the speakers comes with the charas' voice lip-sync.
     const int32_t playId = sounds->PlayVoice(id, sound::Manager::kNoSpeaker, 0.0f, 0.0f, 1.0f, -1, 0, flags);
-    if (playId >= 0) playIds_.PushBack(playId);
+    if (playId < 0) continue;
+    playIds_.PushBack(playId);
+    const uint32_t speaker = bySpeaker ? speakers[i] : kNoChara;
+    chara::Actor* chara = mouth && speaker != kNoChara && field != nullptr ? field->FindChara(static_cast<int32_t>(speaker))
+                                                                            : nullptr;
+    if (chara == nullptr || chara->faceController == nullptr) continue;
+    chara->voiceHandles[0] = playId;
+    chara->voiceHandles[1] = -1;
+    chara->faceController->BeginLipSync();
   }
+}
+
+bool Manager::StepBattleTalkSkip() {
+  if (!scenario::GetFlag(kBattleTalkSkipFlag)) {
+    SetSendIconShown(false);
+    skipArmed_ = false;
+    return false;
+  }
+  if (!SkipPressed()) return false;
+  if (sendIconShown_) {
+    CutLine();
+    return true;
+  }
+  SetSendIconShown(true);
+  skipArmed_ = true;
+  return false;
 }
 
 void Manager::EndBattleTalkSound() {
@@ -684,6 +898,7 @@ void Manager::EnterNext() {
   while (next != nullptr && (!LineAvailable(*next) || (group != 0 && Group(*next) == group))) {
     next = table->FindRow(slot.id, ++line);
   }
+  SetSendIconShown(false);
   if (next != nullptr) {
     slot.line = line;
     slot.delay = Delay(*next);

@@ -9,6 +9,17 @@
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 
+namespace vrx::ui {
+class Item;
+class Layout;
+class Sprite;
+class Text;
+}  // namespace vrx::ui
+
+namespace tenvo {
+struct ASyncLoadRequest;
+}
+
 namespace tenvo::datatable {
 struct ActiveVoiceTableData;
 }
@@ -55,6 +66,16 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr float kCloseTime = 0.3f;
   static constexpr float kSecondsPerTextLine = 1.5f;
   static constexpr float kSecondsPerChar = 0.15f;
+  static constexpr float kLayoutFade = 0.2f;
+
+  // The pop-up layout and where it draws.
+  static constexpr int32_t kLayoutId = 32;
+  static constexpr uint32_t kLayoutGroupMask = 2049;
+  static constexpr int32_t kBattleRenderLayer = 95;
+  // The face pictures load into this resource group.
+  static constexpr uint32_t kFaceLoadGroupMask = 8;
+  // Texts of fewer lines than this are set large.
+  static constexpr uint32_t kLargeTextLines = 3;
 
   enum State : int32_t { kIdle, kPrepare, kDelay, kShow, kPlay, kNext };
   enum PopupState : int32_t { kPopupIdle, kPopupLoad, kPopupOpen, kPopupShown, kPopupClose };
@@ -79,6 +100,11 @@ class Manager : public vrx::Singleton<Manager> {
     float elapsed = 0.0f;
     float fadeFrom = 0.0f;
     char faceName[32] = {};
+    // The window's items (the layout's "item" or a copy of it); null without the layout.
+    vrx::ui::Item* window = nullptr;
+    vrx::ui::Sprite* face = nullptr;
+    vrx::ui::Text* text = nullptr;
+    ASyncLoadRequest* faceRequest = nullptr;
   };
 
   // Answers the voice requests of the charas and the field (the combat link's voice entry) and
@@ -103,6 +129,9 @@ class Manager : public vrx::Singleton<Manager> {
   void Reset() { EndAllRequests(false); }
   // Per frame from the field map.
   void Update(float dt);
+  // Builds the three pop-up windows over a new instance of the pop-up layout (the one built
+  // before is released first). Without the layout or its items the lines still run, unseen.
+  void SetupLayout();
 
   // The first slot showing the id, for id 0 the first in use; null when none.
   const Slot* FindSlot(int32_t id) const;
@@ -114,6 +143,9 @@ class Manager : public vrx::Singleton<Manager> {
   // The pop-up the current line uses; -1 for none.
   int32_t GetCurrentPopup() const { return current_; }
   bool IsPaused() const { return paused_; }
+  // The send icon that battle talk shows once a skip input has armed the skip.
+  bool IsSendIconShown() const { return sendIconShown_; }
+  vrx::ui::Layout* GetLayout() const { return layout_; }
 
  private:
   void SetState(int32_t state);
@@ -131,7 +163,16 @@ class Manager : public vrx::Singleton<Manager> {
   void EndBattleTalkSound();
   void CutLine();
   void DropFirstSlot();
-  void UpdatePause();
+  // True on the frame a pause begins.
+  bool UpdatePause();
+  // Battle talk's skip input while scenario flag 50 allows it: the first press shows the send
+  // icon, the next cuts the line (true).
+  bool StepBattleTalkSkip();
+  void SetSendIconShown(bool shown);
+  void ReleaseLayout();
+  void ReleaseFaceRequest(Popup& popup);
+  void SetPopupText(Popup& popup);
+  void UpdateLayout(bool pauseBegins);
 
   Slot slots_[kSlotCount];
   Popup popups_[kPopupCount];
@@ -142,6 +183,9 @@ class Manager : public vrx::Singleton<Manager> {
   bool paused_ = false;
   bool skipArmed_ = false;
   bool battleTalkStarted_ = false;
+  bool sendIconShown_ = false;
+  vrx::ui::Layout* layout_ = nullptr;
+  vrx::ui::Item* sendIcon_ = nullptr;
 };
 
 inline constexpr char kMessageNoActiveVoice[] = "アクティブボイスデータが見つかりません(id = %d)";

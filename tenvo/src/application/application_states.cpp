@@ -235,12 +235,12 @@ void Application::FinishLoading() {
   // the game UI's screens, and the game UI's own start-up with its manager's set-up; a new quest
   // manager's records start clear.
   if (activevoice::Manager::GetInstance() == nullptr) {
-    // Its pop-up layout comes with the active voices' pop-up windows.
     activevoice::Manager::SetInstance(new (std::nothrow) activevoice::Manager());
     if (!Created("tenvo::activevoice::Manager", activevoice::Manager::GetInstance() != nullptr)) {
       StopStartup("tenvo::activevoice::Manager");
       return;
     }
+    activevoice::Manager::GetInstance()->SetupLayout();
   }
   // The field (its renderer at the render size), then the story events with their queue, then its
   // HUD, whose minimap links itself to the field and its map-jump lists. On the update thread the

@@ -76,6 +76,7 @@ bool Manager::TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t start
   lastTurnBattlePosition = ResolveTurnBattlePosition(position);
   turnBattleActive = 1;
   this->startFlags = startFlags;
+  if (endActiveVoices != nullptr) endActiveVoices();
   HandMonstersIntoTurnBattle(contact);
   stateMachine.ChangeState(kStateEncounter);
   return true;

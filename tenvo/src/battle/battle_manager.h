@@ -632,6 +632,9 @@ class Manager : public vrx::Singleton<Manager> {
   void TurnBattleEnd(bool returnToField = true);
   // Makes every start refuse (tests and the battle flow's own vetoes).
   bool refuseTurnBattleStart = false;
+  // What an accepted start asks of the active voices, which sit above the battle: end every queued
+  // voice, its story lines recorded as heard. The active-voice manager installs it while it exists.
+  static inline void (*endActiveVoices)() = nullptr;
   // The starts asked for and the last accepted one.
   uint32_t turnBattleStartCalls = 0;
   struct TurnBattleStartRecord {

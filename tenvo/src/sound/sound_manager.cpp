@@ -240,6 +240,16 @@ vrx::audio::PlayId Manager::PlaySE(int32_t id, float volumeDb, float fadeIn, flo
   return play;
 }
 
+vrx::audio::PlayId Manager::PlaySEEnvelope(int32_t id, float volumeDb, const vrx::audio::Envelope& envelope,
+                                           float pan, float pitch, int32_t bus, int32_t busPort, int32_t tag) {
+  if ((flags_ & kFlagBlocked) != 0 || id == 0) return vrx::audio::kNoPlayId;
+  vrx::audio::Envelope enabled = envelope;
+  enabled.enabled = 1;
+  const vrx::audio::PlayId play = PlaySeRow(id, volumeDb, pan, pitch, bus, busPort, tag, enabled, nullptr, 0.0f);
+  Record(play);
+  return play;
+}
+
 vrx::audio::PlayId Manager::PlaySE3D(int32_t id, const vmath::Vector3& position, float farDistance, float volumeDb,
                                      float fadeIn, float pan, float pitch, int32_t bus, int32_t busPort, int32_t tag) {
   if ((flags_ & kFlagBlocked) != 0 || id == 0) return vrx::audio::kNoPlayId;

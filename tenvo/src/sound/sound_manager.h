@@ -107,6 +107,9 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::audio::PlayId PlaySE3D(int32_t id, const vmath::Vector3& position, float farDistance, float volumeDb = 0.0f,
                               float fadeIn = 0.0f, float pan = 0.0f, float pitch = 1.0f, int32_t bus = -1,
                               int32_t busPort = 0, int32_t tag = -1);
+  // PlaySE with a whole volume envelope in place of the fade-in (flags 0).
+  vrx::audio::PlayId PlaySEEnvelope(int32_t id, float volumeDb, const vrx::audio::Envelope& envelope, float pan,
+                                    float pitch, int32_t bus, int32_t busPort, int32_t tag);
   // PlaySE3D with a whole volume envelope.
   vrx::audio::PlayId PlaySEAt(int32_t id, const vmath::Vector3& position, float farDistance, float volumeDb,
                               float attackTime, float attackLevel, float decayTime, float sustainLevel,

@@ -1,6 +1,7 @@
 // The active voices' queue and line machine: the request rules (played flags, kinds, priority,
 // interrupts), the windows the lines share or take, the line times, the voices with their tag,
-// the history written when every voice ends, and the pause of a story scene.
+// the history written when every voice ends, the pause of a story scene, battle talk (its skip
+// input and its speakers out of the battle), the speakers' mouths and the field's and battle's calls.
 #include "activevoice/activevoice_manager.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,28 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battlestatus/battlestatus_record.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/body/chara_face_controller.h"
 #include "core/audio/audio.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "shell/shell_async_loader.h"
+#include "shell/shell_loading_thread.h"
+#include "tenvo/support/loading_thread_harness.h"
 #include "tenvo/support/sound_fixture.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
+#include "ui/ui_list_input.h"
+#include "ui/ui_plugin.h"
 
 namespace activevoice_manager_test {
 namespace {
@@ -37,6 +53,7 @@ struct Line {
   std::vector<uint64_t> played = {};
   uint8_t group = 0;
   float delay = 0.0f;
+  std::string face = "";
 };
 
 Row AvRow(const Line& line) {
@@ -45,6 +62,7 @@ Row AvRow(const Line& line) {
   if (!line.speakers.empty()) row.U16Array(8, 16, line.speakers);
   if (!line.played.empty()) row.U16Array(80, 88, line.played);
   if (!line.voices.empty()) row.U32Array(96, 104, line.voices);
+  if (!line.face.empty()) row.Str(24, line.face);
   return row;
 }
 
@@ -323,6 +341,292 @@ TEST_F(ActiveVoiceTest, AStoryScenePausesTheQueueAndTheActiveVoiceBus) {
   for (int i = 0; i < 5; ++i) voices_->Update(0.25f);
   EXPECT_EQ(voices_->GetSlot(0).timeLeft, left);
   EXPECT_EQ(voices_->GetState(), Manager::kDelay);
+}
+
+// A chara of the field's list with a face and a battle entity over its own status.
+struct FieldSpeaker {
+  FieldSpeaker(tenvo::fieldmap::Manager& field, uint32_t chrId, uint32_t battleKind) : field_(field) {
+    actor.chrId = chrId;
+    actor.faceController = new tenvo::chara::FaceController(&actor, nullptr);
+    status.hp = 10;
+    status.maxHp = 10;
+    actor.battleObject = new tenvo::battle::Object(&status, &actor);
+    actor.battleObject->charaKind = battleKind;
+    field.charas.PushBack(&actor);
+  }
+  ~FieldSpeaker() { field_.charas.RemoveAll(); }
+  tenvo::fieldmap::Manager& field_;
+  tenvo::battle::Status status;
+  tenvo::chara::Actor actor;
+};
+
+// Battle talk marked M (player side) or E (monsters) is refused during a battle while such a
+// speaker of any of its lines is dead (voice 40's member speaks its second line); other kinds and
+// the field are not affected.
+TEST_F(ActiveVoiceTest, BattleTalkIsRefusedInBattleWhileASpeakerIsOut) {
+  LoadLines({{.key = 40, .kind = 1, .speakers = {7}, .letters = "M"}, {.key = 40, .kind = 1, .speakers = {1}},
+             {.key = 41, .kind = 1, .speakers = {7}, .letters = "E"}, {.key = 42, .kind = 1, .speakers = {7}, .letters = "M"},
+             {.key = 43, .kind = 0, .speakers = {1}, .letters = "M"}});
+  FieldSpeaker member(*field_, 1, tenvo::battle::Object::kKindPartyMember);
+  FieldSpeaker monster(*field_, 7, 3);
+  tenvo::battle::Manager battles;
+  tenvo::battle::Manager::SetInstance(&battles);
+  struct Case {
+    bool running;
+    int32_t memberHp;
+    int32_t monsterHp;
+    std::vector<bool> queued;  // voices 40 to 43
+  };
+  const Case cases[] = {
+      {true, 10, 10, {true, true, true, true}},
+      {true, 0, 10, {false, true, true, true}},
+      {true, 10, 0, {true, false, true, true}},
+      {false, 0, 0, {true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    battles.running = c.running ? 1 : 0;
+    member.status.hp = c.memberHp;
+    monster.status.hp = c.monsterHp;
+    for (int32_t id = 40; id <= 43; ++id) {
+      voices_->Reset();
+      EXPECT_EQ(voices_->Request(id, true), c.queued[static_cast<size_t>(id - 40)])
+          << id << " running " << c.running << " hp " << c.memberHp << "/" << c.monsterHp;
+    }
+  }
+  tenvo::battle::Manager::SetInstance(nullptr);
+}
+
+// With flag C the speaker whose voice it is keeps the play and moves its mouth; voices that do not
+// pair with the speakers move no mouth.
+TEST_F(ActiveVoiceTest, SpeakersMoveTheirMouthsWithTheirVoices) {
+  LoadLines({{.key = 50, .speakers = {1}, .letters = "C", .voices = {kVoiceId}},
+             {.key = 51, .speakers = {2, 3}, .letters = "C", .voices = {kVoiceId}},
+             {.key = 52, .speakers = {4}, .voices = {kVoiceId}}});
+  FieldSpeaker one(*field_, 1, tenvo::battle::Object::kKindPartyMember);
+  FieldSpeaker two(*field_, 2, tenvo::battle::Object::kKindPartyMember);
+  FieldSpeaker four(*field_, 4, tenvo::battle::Object::kKindPartyMember);
+  for (int32_t id : {50, 51, 52}) {
+    voices_->Reset();
+    ClearCommands();
+    ASSERT_TRUE(voices_->Request(id, true));
+    ASSERT_TRUE(RunUntil(Manager::kPlay));
+    voices_->Update(0.25f);
+  }
+  EXPECT_NE(one.actor.voiceHandles[0], -1);
+  EXPECT_TRUE(one.actor.faceController->lipSync);
+  EXPECT_EQ(two.actor.voiceHandles[0], -1);
+  EXPECT_FALSE(two.actor.faceController->lipSync);
+  EXPECT_EQ(four.actor.voiceHandles[0], -1);
+  EXPECT_FALSE(four.actor.faceController->lipSync);
+}
+
+std::vector<std::string> g_soundCalls;
+bool g_skipPressed = false;
+
+bool RecordSoundCall(const char* name, const int32_t*, uint32_t) {
+  g_soundCalls.emplace_back(name);
+  return true;
+}
+
+uint8_t SkipInput(int32_t action) { return g_skipPressed && action == 21 ? tenvo::ui::kKeyPressed : 0; }
+
+// Battle talk with flag 50: the first skip press shows the send icon, the second cuts the line;
+// the battle-talk sound starts and ends once. Without the flag presses do nothing.
+TEST_F(ActiveVoiceTest, ASecondSkipPressCutsBattleTalk) {
+  LoadLines({{.key = 60, .kind = 1, .text = "one\ntwo\nthree"}});
+  static const tenvo::ui::ListInputLink kInput = {&SkipInput, nullptr, nullptr};
+  tenvo::ui::InstallListInputLink(&kInput);
+  sounds_.callScript = &RecordSoundCall;
+  for (const bool allowed : {false, true}) {
+    g_soundCalls.clear();
+    voices_->Reset();
+    if (allowed) script_->SetScenarioFlag(Manager::kBattleTalkSkipFlag);
+    ASSERT_TRUE(voices_->Request(60, true));
+    ASSERT_TRUE(RunUntil(Manager::kPlay));
+    int frames = 0;
+    for (; frames < 40 && voices_->GetState() == Manager::kPlay; ++frames) {
+      g_skipPressed = frames == 2 || frames == 4;
+      voices_->Update(0.25f);
+      if (frames == 2) {
+        EXPECT_EQ(voices_->IsSendIconShown(), allowed);
+      }
+    }
+    g_skipPressed = false;
+    // Three text lines last 4.5 s (18 frames) unless the second press cut them.
+    EXPECT_EQ(frames, allowed ? 6 : 18) << allowed;
+    ASSERT_TRUE(RunUntil(Manager::kIdle));
+    EXPECT_FALSE(voices_->IsSendIconShown());
+    EXPECT_EQ(g_soundCalls, (std::vector<std::string>{"sound.BattleTalkStartSound", "sound.BattleTalkEndSound"}))
+        << allowed;
+  }
+  tenvo::ui::InstallListInputLink(nullptr);
+  sounds_.callScript = nullptr;
+}
+
+// The field steps the voices each frame of its field state and a battle's start ends them with
+// their story lines recorded, through the hooks the manager installs while it exists.
+TEST_F(ActiveVoiceTest, TheFieldAndTheBattleReachTheVoicesThroughTheirHooks) {
+  ASSERT_NE(tenvo::fieldmap::Manager::updateActiveVoices, nullptr);
+  ASSERT_NE(tenvo::battle::Manager::endActiveVoices, nullptr);
+  LoadLines({{.key = 70}, {.key = 70}});
+  ASSERT_TRUE(voices_->Request(70, true));
+  tenvo::fieldmap::Manager::updateActiveVoices(0.25f);
+  EXPECT_EQ(voices_->GetState(), Manager::kPrepare);
+  tenvo::battle::Manager::endActiveVoices();
+  EXPECT_EQ(voices_->FindSlot(0), nullptr);
+  EXPECT_EQ(save_->CountActiveVoiceRecords(), 2u);
+  voices_.reset();
+  Manager::SetInstance(nullptr);
+  EXPECT_EQ(tenvo::fieldmap::Manager::updateActiveVoices, nullptr);
+  EXPECT_EQ(tenvo::battle::Manager::endActiveVoices, nullptr);
+}
+
+// The pop-up layout: the window "item" under "items" with its face and text, and the send icon.
+constexpr char kPopupLayout[] = R"({"Layout": {"width": 1920, "height": 1080},
+ "Root": {"flag": 0, "alpha": 1, "children": [
+   {"type": -1526526060, "name": "items", "flag": 0, "alpha": 1, "children": [
+     {"type": -1526526060, "name": "item", "flag": 0, "alpha": 1, "children": [
+       {"type": -850496169, "name": "face", "flag": 0, "alpha": 1, "sprite_flag": 0},
+       {"type": 1682372358, "name": "text", "flag": 0, "alpha": 1, "width": 800, "height": 200}]}]},
+   {"type": -1526526060, "name": "okuri_icon", "flag": 0, "alpha": 1, "children": [
+     {"type": -850496169, "name": "sprite", "flag": 0, "alpha": 1, "sprite_flag": 0}]}]}})";
+
+class ActiveVoiceLayoutTest : public ActiveVoiceTest {
+ protected:
+  void SetUp() override {
+    ActiveVoiceTest::SetUp();
+    vrx::ui::Manager::SetInstance(&ui_);
+    std::string error;
+    ASSERT_TRUE(tools::WriteJSONBinary("layout/active_voice.lay", kPopupLayout, {}, &error)) << error;
+    ASSERT_TRUE(ui_.RegisterLayout("layout/active_voice.lay", Manager::kLayoutId));
+    voices_->SetupLayout();
+    ASSERT_NE(voices_->GetLayout(), nullptr);
+  }
+  void TearDown() override {
+    voices_.reset();
+    Manager::SetInstance(nullptr);
+    vrx::ui::Manager::SetInstance(nullptr);
+    ActiveVoiceTest::TearDown();
+  }
+  vrx::ui::Item* Root() const { return voices_->GetLayout()->root; }
+
+  vrx::ui::Manager ui_;
+};
+
+TEST_F(ActiveVoiceLayoutTest, SetupGivesEachWindowItsOwnCopyAndHidesThemWithTheSendIcon) {
+  vrx::ui::Item* items = Root()->Find("items", vrx::ui::kFindWholeTree, false);
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(items->children.GetCount(), Manager::kPopupCount);
+  for (uint32_t i = 0; i < Manager::kPopupCount; ++i) {
+    const Manager::Popup& popup = voices_->GetPopup(i);
+    ASSERT_NE(popup.window, nullptr) << i;
+    EXPECT_EQ(popup.window, items->children[i]) << i;
+    EXPECT_TRUE(popup.window->IsHidden()) << i;
+    ASSERT_NE(popup.face, nullptr) << i;
+    ASSERT_NE(popup.text, nullptr) << i;
+    EXPECT_EQ(popup.text->parent, popup.window) << i;
+  }
+  vrx::ui::Item* icon = Root()->Find("okuri_icon", vrx::ui::kFindWholeTree, false);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(icon->IsHidden());
+  vrx::ui::Item* sprite = icon->Find("sprite", vrx::ui::kFindWholeTree, false);
+  ASSERT_NE(sprite, nullptr);
+  const auto* motion =
+      static_cast<const tenvo::ui::plugin::CursorMotion*>(sprite->FindPlugin(tenvo::ui::plugin::kTypeCursorMotion));
+  ASSERT_NE(motion, nullptr);
+  EXPECT_EQ(motion->mode, 1);
+
+  // Set up again (the title screen does): the old instance goes, the windows are the new ones.
+  vrx::ui::Layout* first = voices_->GetLayout();
+  voices_->SetupLayout();
+  EXPECT_NE(voices_->GetLayout(), first);
+  EXPECT_EQ(voices_->GetPopup(2).window->parent->parent, voices_->GetLayout()->root);
+}
+
+// A line waits for its face picture, then its window shows the face and the text in the size its
+// line count asks; the next speaker's window takes the smaller text and the first window closes.
+TEST_F(ActiveVoiceLayoutTest, AWindowShowsItsFaceOnceLoadedAndSizesItsText) {
+  WriteTexture("avf_a", 4, 4);
+  LoadLines({{.key = 80, .text = "one\ntwo", .face = "avf_a"},
+             {.key = 80, .speakers = {2}, .letters = "F", .text = "1\n2\n3"}});
+  tenvo::LoadingThread loading;
+  tenvo::LoadingThread::SetInstance(&loading);
+  ASSERT_TRUE(loading.Start());
+  tenvo::ASyncLoader loader;
+  tenvo::ASyncLoader::SetInstance(&loader);
+  test::LoadingThreadHarness harness;
+  harness.Hold(loading);
+
+  ASSERT_TRUE(voices_->Request(80, true));
+  for (int i = 0; i < 4; ++i) voices_->Update(0.25f);
+  EXPECT_EQ(voices_->GetState(), Manager::kPrepare);
+  ASSERT_NE(voices_->GetPopup(0).faceRequest, nullptr);
+  EXPECT_STREQ(voices_->GetPopup(0).faceRequest->name.CStr(), "avf_a");
+  harness.Release();
+  test::LoadingThreadHarness::Drain(loading);
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+
+  struct Shown {
+    uint32_t popup;
+    const char* text;
+    uint32_t fontSize;
+    int32_t lineSpacing;
+    float y;
+    bool face;
+  };
+  const Shown shown[] = {{0, "one\ntwo", 32, 3, -60.0f, true}, {1, "1\n2\n3", 24, 0, -65.0f, false}};
+  for (const Shown& c : shown) {
+    if (c.popup == 1) {
+      ASSERT_TRUE(RunUntil(Manager::kNext));
+      ASSERT_TRUE(RunUntil(Manager::kPlay));
+    }
+    const Manager::Popup& popup = voices_->GetPopup(c.popup);
+    ASSERT_EQ(voices_->GetCurrentPopup(), static_cast<int32_t>(c.popup));
+    EXPECT_FALSE(popup.window->IsHidden()) << c.popup;
+    EXPECT_EQ(popup.window->alpha.current, popup.opacity) << c.popup;
+    EXPECT_STREQ(popup.text->text.CStr(), c.text);
+    EXPECT_EQ(popup.text->fontSize, c.fontSize) << c.popup;
+    EXPECT_EQ(popup.text->lineSpacing, c.lineSpacing) << c.popup;
+    EXPECT_EQ(popup.text->translation.current.y, c.y) << c.popup;
+    EXPECT_EQ(popup.face->texture != nullptr, c.face) << c.popup;
+    EXPECT_EQ(popup.face->IsHidden(), !c.face) << c.popup;
+  }
+  // The first window has closed: hidden, its face cleared and its request given back.
+  const Manager::Popup& closed = voices_->GetPopup(0);
+  EXPECT_FALSE(closed.inUse);
+  EXPECT_TRUE(closed.window->IsHidden());
+  EXPECT_EQ(closed.face->texture, nullptr);
+  EXPECT_EQ(closed.faceRequest, nullptr);
+
+  voices_->EndAllRequests(false);
+  tenvo::ASyncLoader::SetInstance(nullptr);
+  tenvo::LoadingThread::SetInstance(nullptr);
+}
+
+// The layout fades out on the frame a story scene's pause begins and draws over the battle.
+TEST_F(ActiveVoiceLayoutTest, TheLayoutFadesAsAPauseBeginsAndDrawsOnTheBattleLayer) {
+  LoadLines({{.key = 90, .text = "a"}});
+  vrx::ui::Item* root = Root();
+  voices_->Update(0.25f);
+  EXPECT_EQ(root->alpha.target, 1.0f);
+  script_->SetScenarioFlag(Manager::kPauseFlag);
+  voices_->Update(0.25f);
+  EXPECT_EQ(root->alpha.target, 0.0f);
+  EXPECT_EQ(root->alpha.duration, 0.2f);
+  voices_->Update(0.25f);
+  EXPECT_EQ(root->alpha.target, 1.0f);
+  script_->ClearScenarioFlag(Manager::kPauseFlag);
+
+  tenvo::battle::Manager battles;
+  tenvo::battle::Manager::SetInstance(&battles);
+  for (const bool running : {false, true}) {
+    battles.running = running ? 1 : 0;
+    voices_->Reset();
+    ASSERT_TRUE(voices_->Request(90, true));
+    ASSERT_TRUE(RunUntil(Manager::kPlay));
+    EXPECT_EQ(root->renderLayerId, running ? Manager::kBattleRenderLayer : 0) << running;
+  }
+  tenvo::battle::Manager::SetInstance(nullptr);
 }
 
 }  // namespace

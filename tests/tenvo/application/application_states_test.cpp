@@ -23,11 +23,13 @@
 #include "shell/shell_loading_thread.h"
 #include "menu/menu_title.h"
 #include "platform/pad/plat_pad.h"
+#include "platform/xaudio2/xaudio2_environment.h"
 #include "tenvo/support/sample_content.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
+#include "sound/sound_manager.h"
 #include "support/output_capture.h"
 #include "tools/script_assembler/script_assembler.h"
 
@@ -240,6 +242,42 @@ TEST_F(ApplicationStatesTest, TheLogosEndInTheTitlesBackdropMapOfTheSampleConten
   EXPECT_EQ(log.find("スクリプト関数名が不正"), std::string::npos) << log;
   EXPECT_EQ(log.find("could not be loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("地名が見つかりません"), std::string::npos) << log;
+}
+
+// The sample "sound.Init" builds its submixes and reverb on the mixer stand-in and binds them to
+// their buses; run again, it rebuilds the graph on fresh handles without refusing a bus.
+TEST_F(ApplicationStatesTest, TheSampleVoiceGraphIsBuiltAndCanBeBuiltAgain) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  struct Recording {
+    Recording() { plat::xaudio2::Environment::Get().SetRecording(true); }
+    ~Recording() {
+      plat::xaudio2::Environment::Get().SetRecording(false);
+      plat::xaudio2::Environment::Get().ClearRecords();
+    }
+  } recording;
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  tenvo::sound::Manager* sounds = tenvo::sound::Manager::GetInstance();
+  ASSERT_NE(sounds, nullptr);
+  ASSERT_NE(sounds->callScript, nullptr);
+  const auto submixes = [] {
+    int count = 0;
+    for (const plat::xaudio2::VoiceRecord& voice : plat::xaudio2::Environment::Get().GetVoices()) {
+      count += voice.kind == plat::xaudio2::VoiceKind::Submix && voice.result == plat::xaudio2::kOk ? 1 : 0;
+    }
+    return count;
+  };
+  const int first = submixes();
+  EXPECT_GE(first, 3);
+  for (int32_t bus : {59, 60, 61}) EXPECT_NE(sounds->GetBusVoice(bus), vrx::audio::kNoVoice) << bus;
+
+  test::OutputCapture output;
+  EXPECT_TRUE(sounds->callScript("sound.Init", nullptr, 0));
+  EXPECT_GT(submixes(), first);
+  for (int32_t bus : {59, 60, 61}) EXPECT_NE(sounds->GetBusVoice(bus), vrx::audio::kNoVoice) << bus;
+  const std::string log = output.Debugger();
+  EXPECT_EQ(log.find("既に作成済みのボイスです"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ボイスハンドルが無効です"), std::string::npos) << log;
 }
 
 TEST_F(ApplicationStatesTest, AMissingInitGameIsLoggedAndStartUpGoesOn) {

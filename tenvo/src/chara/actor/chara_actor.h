@@ -656,6 +656,10 @@ class Actor : public vrx::Actor {
   // Plays a voice of the voice table as the character's own (through the sound manager, tagged
   // with its chr id) and keeps the handle as its voice, its face moving the lips; the handle or -1.
   int32_t PlayVoice(int32_t voiceId);
+  // The same from the chara's head (its head node while the model is loaded, else its position
+  // raised by its height), heard within `farDistance`; silent while the chara is disabled.
+  int32_t PlayVoice(int32_t voiceId, float farDistance, float volumeDb, float pan, float pitch, int32_t bus,
+                    int32_t busPort);
 
   // ---- Talk, markers and talk flags (chara_actor_talk.cpp) ----
   // What an event that takes the chara saves of it and gives back when it ends.

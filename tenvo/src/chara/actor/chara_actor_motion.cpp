@@ -306,6 +306,26 @@ int32_t Actor::PlayVoice2D(int32_t voiceId, float volumeDb, float pan, float pit
   return handle;
 }
 
+int32_t Actor::PlayVoice(int32_t voiceId, float farDistance, float volumeDb, float pan, float pitch, int32_t bus,
+                         int32_t busPort) {
+  if ((charaFlags & CharaFlags::kDisabled) != 0) return -1;
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  if (sounds == nullptr) return -1;
+  vmath::Vector3 head = transform_.position;
+  if (modelInstance != nullptr && headNode != nullptr) {
+    head = vrx::PositionOf(headNode);
+  } else if (statusParam != nullptr) {
+    head += vmath::Vector3(0.0f, statusParam->height, 0.0f);
+  }
+  const int32_t handle = sounds->PlayVoiceAt(voiceId, static_cast<uint16_t>(chrId), head, farDistance, volumeDb, pan,
+                                             pitch, bus, busPort);
+  if (handle == -1) return -1;
+  voiceHandles[0] = handle;
+  voiceHandles[1] = -1;
+  if (faceController != nullptr) faceController->BeginLipSync();
+  return handle;
+}
+
 void Actor::CopyPoseFrom(const Actor& other, uint32_t flags) {
   if ((flags & 0x2) != 0) {
     transform_.position = other.transform_.position;

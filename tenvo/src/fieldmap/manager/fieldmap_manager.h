@@ -854,6 +854,8 @@ class Manager : public vrx::Singleton<Manager> {
   // What a map change that is not a plain one asks of the active voices, which sit above the
   // field: every slot freed. The active-voice manager installs it while it exists.
   static inline void (*resetActiveVoices)() = nullptr;
+  // The active voices' step, once a frame of the field state.
+  static inline void (*updateActiveVoices)(float dt) = nullptr;
 
   // ---- Calls at the end of a map load ----
   static constexpr uint32_t kMaxMapLoadedCallbacks = 32;

@@ -98,7 +98,8 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     self->UpdateInteractionTargets();
     // The charas' battle-object step comes with the chara's battle side.
   }
-  // The active voices' and the battle voice's steps come with the game sound and the battle HUD.
+  // The battle voice's step comes with the battle HUD.
+  if (updateActiveVoices != nullptr) updateActiveVoices(dt);
   if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
   self->UpdateCharasSerial(dt);
 }

@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/audio/audio.h"
 #include "core/audio/audio_impl.h"
 #include "core/audio/audio_reverb_param.h"
 #include "core/audio/audio_utility_internal.h"
+#include "battle/battle_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/model_instance.h"
+#include "core/scene/scene_env_sound_actor.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_place.h"
 #include "datatable/world/datatable_sound.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_places.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_music.h"
 
@@ -78,16 +87,19 @@ void SoundHold(Thread* thread, bool waiting) {
 
 CommandSound::CommandSound() {
   for (uint32_t i = 0; i < kVirtualCount; ++i) AddFlags(i, kSoundNormal);
-  SetEmptyHandler(27, kSoundNormal);  // the map-object sound waits on the map objects' node lookup
+  SetHandler(27, &CommandSound::ScpSoundPlaySEOnObject, kSoundNormal);
   SetEmptyHandler(28, kSoundNormal);
   SetHandler(29, &CommandSound::ScpSoundPlayBGM, kSoundNormal);
   SetHandler(30, &CommandSound::ScpSoundStopBGMLine, kSoundNormal);
   SetHandler(31, &CommandSound::ScpSoundWaitBGM, kSoundNormal);
-  // The chara voice plays and the ambience (32-35, 38, 39) wait on the charas' voice plays and
-  // the ambient actors' mute flags.
-  for (uint32_t i = 32; i <= 39; ++i) SetEmptyHandler(i, kSoundNormal);
+  SetHandler(32, &CommandSound::ScpSoundPlayVoice, kSoundNormal);
+  SetHandler(33, &CommandSound::ScpSoundPlayVoiceAt, kSoundNormal);
+  SetHandler(34, &CommandSound::ScpSoundPlayRandomVoice, kSoundNormal);
+  SetHandler(35, &CommandSound::ScpSoundPlayRandomVoiceAt, kSoundNormal);
   SetHandler(36, &CommandSound::ScpSoundStopCharaVoice, kSoundNormal);
   SetHandler(37, &CommandSound::ScpSoundWaitVoice, kSoundNormal);
+  SetHandler(38, &CommandSound::ScpSoundSetEnvSEEnabled, kSoundNormal);
+  SetHandler(39, &CommandSound::ScpSoundSetEnvSEPlace, kSoundNormal);
   SetHandler(40, &CommandSound::ScpSoundPlayMapBGMByPlace, kSoundNormal);
   SetHandler(41, &CommandSound::ScpSoundSetBGMLineVolume, kSoundNormal);
   SetHandler(42, &CommandSound::ScpSoundPlayBattleBGM, kSoundNormal);
@@ -97,7 +109,6 @@ CommandSound::CommandSound() {
 
 void CommandSound::VirtualCommand(uint32_t slot, Thread* thread) {
   using Handler = void (CommandSound::*)(Thread*);
-  // The enveloped and positioned plays (17-19) wait on the charas' node and target lookups.
   static constexpr Handler kHandlers[kVirtualCount] = {
       &CommandSound::ScpSoundBeginVoiceSetup,   &CommandSound::ScpSoundEndVoiceSetup,
       &CommandSound::ScpSoundCreateVoice,       &CommandSound::ScpSoundConnectVoice,
@@ -107,8 +118,8 @@ void CommandSound::VirtualCommand(uint32_t slot, Thread* thread) {
       &CommandSound::ScpSoundSetDelayParam,     &CommandSound::ScpSoundDisableDelay,
       &CommandSound::ScpSoundSetCompressorParam, &CommandSound::ScpSoundDisableCompressor,
       &CommandSound::ScpSoundSetVoiceVolume,    &CommandSound::ScpSoundSetVoicePortVolume,
-      &CommandSound::ScpSoundPlaySE,            nullptr,
-      nullptr,                                  nullptr,
+      &CommandSound::ScpSoundPlaySE,            &CommandSound::ScpSoundPlaySEEnvelope,
+      &CommandSound::ScpSoundPlaySEOnChara,     &CommandSound::ScpSoundPlaySEOnCharaEnvelope,
       &CommandSound::ScpSoundStopSE,            &CommandSound::ScpSoundStopSEBySelector,
       &CommandSound::ScpSoundSetSEVolume,       &CommandSound::ScpSoundSetSEVolumeBySelector,
       &CommandSound::ScpSoundSetSEPitch,        &CommandSound::ScpSoundSetVoiceFlags,
@@ -330,6 +341,130 @@ void CommandSound::ScpSoundPlaySE(Thread* thread) {
   }
 }
 
+namespace {
+
+constexpr uint32_t kSoundWorldChr = 0xFFFF;
+constexpr uint32_t kSoundSelfChr = 0xFFFE;
+
+vmath::Vector3 SoundArgVector(const Thread* thread, uint32_t first) {
+  return vmath::Vector3(thread->GetArgFloat(first), thread->GetArgFloat(first + 1), thread->GetArgFloat(first + 2));
+}
+
+// The envelope of arguments first .. first + 4: attack time and level, decay time, sustain level,
+// release time.
+vrx::audio::Envelope SoundArgEnvelope(const Thread* thread, uint32_t first) {
+  vrx::audio::Envelope envelope;
+  envelope.enabled = 1;
+  envelope.attackTime = thread->GetArgFloat(first);
+  envelope.attackLevel = thread->GetArgFloat(first + 1);
+  envelope.decayTime = thread->GetArgFloat(first + 2);
+  envelope.sustainLevel = thread->GetArgFloat(first + 3);
+  envelope.releaseTime = thread->GetArgFloat(first + 4);
+  return envelope;
+}
+
+// (x, y, z, 1) through the node's world matrix.
+vmath::Vector3 SoundOnNode(const vrx::DAGNode* node, const vmath::Vector3& offset) {
+  return (node->transform.worldMatrix * vmath::Vector4(offset, 1.0f)).GetXYZ();
+}
+
+// Where a chara's sound effect plays, from (chr, x, y, z, node) at arguments 2-6: the point itself
+// for no chara; a named node of the chara's loaded model; else the battle's target of the code for
+// the thread's chara, else the chara's own position. False when nothing is found (the missing node
+// reported; the report of a script error keeps no text, so it is logged too).
+bool SoundCharaPoint(Thread* thread, vmath::Vector3* out) {
+  const uint32_t chr = static_cast<uint32_t>(thread->GetArgInt(2));
+  const vmath::Vector3 offset = SoundArgVector(thread, 3);
+  const char* node = thread->GetArgString(6);
+  if (chr == kSoundWorldChr) {
+    *out = offset;
+    return true;
+  }
+  if (node[0] != '\0') {
+    const chara::Actor* actor = thread->GetActor(chr);
+    const vrx::ModelInstance* model = actor != nullptr ? actor->modelInstance : nullptr;
+    vrx::DAGNode* root = model != nullptr ? model->GetRoot() : nullptr;
+    if (root == nullptr) return false;
+    const vrx::DAGNode* found = root->Find(node);
+    if (found == nullptr) {
+      thread->ScriptError(kMessageSoundNodeMissing, node);
+      VRX_LOG(3, kMessageSoundNodeMissing, node);
+      return false;
+    }
+    *out = SoundOnNode(found, offset);
+    return true;
+  }
+  if (chr != kSoundSelfChr) {
+    chara::Actor* self = thread->GetActor(kSoundSelfChr);
+    const vmath::Quat* reference = self != nullptr ? &self->GetTransform()->rotation : nullptr;
+    if (battle::ScriptCommand::ResolveTarget(chr, reference, out, nullptr, nullptr, self)) return true;
+  }
+  chara::Actor* actor = thread->GetActor(chr);
+  if (actor == nullptr) return false;
+  *out = actor->GetTransform()->position;
+  return true;
+}
+
+}  // namespace
+
+void CommandSound::ScpSoundPlaySEEnvelope(Thread* thread) {
+  // Arguments 10-14 are left for later use by the scripts.
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) {
+    sounds->PlaySEEnvelope(thread->GetArgInt(1), thread->GetArgFloat(2), SoundArgEnvelope(thread, 3),
+                           thread->GetArgFloat(8), thread->GetArgFloat(9), thread->GetArgInt(15), thread->GetArgInt(16),
+                           thread->GetArgInt(17));
+  }
+}
+
+void CommandSound::ScpSoundPlaySEOnChara(Thread* thread) {
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  vmath::Vector3 point;
+  if (sounds == nullptr || !SoundCharaPoint(thread, &point)) return;
+  sounds->PlaySE3D(thread->GetArgInt(1), point, thread->GetArgFloat(7), thread->GetArgFloat(8), thread->GetArgFloat(9),
+                   thread->GetArgFloat(10), thread->GetArgFloat(11), thread->GetArgInt(12), thread->GetArgInt(13),
+                   thread->GetArgInt(14));
+}
+
+void CommandSound::ScpSoundPlaySEOnCharaEnvelope(Thread* thread) {
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  vmath::Vector3 point;
+  if (sounds == nullptr || !SoundCharaPoint(thread, &point)) return;
+  // Arguments 16-20 are left for later use by the scripts.
+  const vrx::audio::Envelope envelope = SoundArgEnvelope(thread, 9);
+  sounds->PlaySEAt(thread->GetArgInt(1), point, thread->GetArgFloat(7), thread->GetArgFloat(8), envelope.attackTime,
+                   envelope.attackLevel, envelope.decayTime, envelope.sustainLevel, envelope.releaseTime,
+                   thread->GetArgFloat(14), thread->GetArgFloat(15), thread->GetArgInt(21), thread->GetArgInt(22),
+                   thread->GetArgInt(23));
+}
+
+void CommandSound::ScpSoundPlaySEOnObject(Thread* thread) {
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  if (sounds == nullptr) return;
+  const char* name = thread->GetArgString(2);
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const fieldmap::ObjectActor* object = name[0] == '\0' ? thread->object
+                                        : field != nullptr ? field->FindObject(name)
+                                                           : nullptr;
+  if (object == nullptr) {
+    thread->ScriptError(fieldmap::kMessageObjectNotFound, name);
+    VRX_LOG(3, fieldmap::kMessageObjectNotFound, name);
+    return;
+  }
+  // An object whose model is not loaded has no nodes to play from.
+  vrx::DAGNode* root = object->modelInstance != nullptr ? object->modelInstance->GetRoot() : nullptr;
+  if (root == nullptr) return;
+  const char* nodeName = thread->GetArgString(6);
+  const vrx::DAGNode* node = nodeName[0] == '\0' ? root : root->Find(nodeName);
+  if (node == nullptr) {
+    thread->ScriptError(fieldmap::kMessageNodeNotFound, object->GetName(), nodeName);
+    VRX_LOG(3, fieldmap::kMessageNodeNotFound, object->GetName(), nodeName);
+    return;
+  }
+  sounds->PlaySE3D(thread->GetArgInt(1), SoundOnNode(node, SoundArgVector(thread, 3)), thread->GetArgFloat(7),
+                   thread->GetArgFloat(8), thread->GetArgFloat(9), thread->GetArgFloat(10), thread->GetArgFloat(11),
+                   thread->GetArgInt(12), thread->GetArgInt(13), thread->GetArgInt(14));
+}
+
 void CommandSound::ScpSoundStopSE(Thread* thread) {
   if (const sound::Manager* sounds = sound::Manager::GetInstance()) {
     sounds->StopSE(thread->GetArgInt(1), thread->GetArgFloat(2));
@@ -359,6 +494,104 @@ bool SoundVoiceBusy(const Thread* thread) {
 }
 
 }  // namespace
+
+// Voices ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The voice plays of 32-35 after their arguments are read: the chara's own voice when chr names a
+// found chara, else the sound manager's with chr as the speaker. `at` plays from the point (or
+// the chara's head) within `farDistance`.
+struct SoundVoicePlay {
+  uint32_t chr = kSoundWorldChr;
+  int32_t id = 0;
+  const vmath::Vector3* at = nullptr;
+  float farDistance = 0.0f;
+  float volumeDb = 0.0f;
+  float pan = 0.0f;
+  float pitch = 1.0f;
+  int32_t bus = kSoundNoBus;
+  int32_t busPort = 0;
+};
+
+void SoundPlayVoice(const Thread* thread, const SoundVoicePlay& play) {
+  if (play.id == 0) return;
+  chara::Actor* actor = play.chr != kSoundWorldChr ? thread->GetActor(play.chr) : nullptr;
+  if (actor != nullptr) {
+    if (play.at != nullptr) {
+      actor->PlayVoice(play.id, play.farDistance, play.volumeDb, play.pan, play.pitch, play.bus, play.busPort);
+    } else {
+      actor->PlayVoice2D(play.id, play.volumeDb, play.pan, play.pitch, play.bus, play.busPort);
+    }
+    return;
+  }
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  if (sounds == nullptr) return;
+  const auto speaker = static_cast<uint16_t>(play.chr);
+  if (play.at != nullptr) {
+    sounds->PlayVoiceAt(play.id, speaker, *play.at, play.farDistance, play.volumeDb, play.pan, play.pitch, play.bus,
+                        play.busPort);
+  } else {
+    sounds->PlayVoice(play.id, speaker, play.volumeDb, play.pan, play.pitch, play.bus, play.busPort, 0);
+  }
+}
+
+// dB, pan, pitch, bus and bus port from arguments first .. first + 4.
+void SoundArgVoiceMix(const Thread* thread, uint32_t first, SoundVoicePlay* play) {
+  play->volumeDb = thread->GetArgFloat(first);
+  play->pan = thread->GetArgFloat(first + 1);
+  play->pitch = thread->GetArgFloat(first + 2);
+  play->bus = thread->GetArgInt(first + 3);
+  play->busPort = thread->GetArgInt(first + 4);
+}
+
+// The voice id of one of the arguments first .. count, drawn uniformly with the field map's
+// generator; 0 (nothing to play) when there is none to draw from or no field map.
+int32_t SoundDrawVoice(const Thread* thread, uint32_t first) {
+  const uint32_t count = thread->GetArgCount();
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (count < first || field == nullptr) return 0;
+  const uint32_t r = static_cast<uint32_t>(field->random());
+  return thread->GetArgInt(first + r % (count - first + 1));
+}
+
+}  // namespace
+
+void CommandSound::ScpSoundPlayVoice(Thread* thread) {
+  SoundVoicePlay play;
+  play.chr = static_cast<uint32_t>(thread->GetArgInt(1));
+  play.id = thread->GetArgInt(2);
+  SoundArgVoiceMix(thread, 3, &play);
+  SoundPlayVoice(thread, play);
+}
+
+void CommandSound::ScpSoundPlayVoiceAt(Thread* thread) {
+  const vmath::Vector3 point = SoundArgVector(thread, 3);
+  SoundVoicePlay play;
+  play.chr = static_cast<uint32_t>(thread->GetArgInt(1));
+  play.id = thread->GetArgInt(2);
+  play.at = &point;
+  play.farDistance = thread->GetArgFloat(6);
+  SoundArgVoiceMix(thread, 7, &play);
+  SoundPlayVoice(thread, play);
+}
+
+void CommandSound::ScpSoundPlayRandomVoice(Thread* thread) {
+  SoundVoicePlay play;
+  play.chr = static_cast<uint32_t>(thread->GetArgInt(1));
+  play.id = SoundDrawVoice(thread, 2);
+  SoundPlayVoice(thread, play);
+}
+
+void CommandSound::ScpSoundPlayRandomVoiceAt(Thread* thread) {
+  const vmath::Vector3 point = SoundArgVector(thread, 2);
+  SoundVoicePlay play;
+  play.chr = static_cast<uint32_t>(thread->GetArgInt(1));
+  play.at = &point;
+  play.farDistance = thread->GetArgFloat(5);
+  play.id = SoundDrawVoice(thread, 6);
+  SoundPlayVoice(thread, play);
+}
 
 void CommandSound::ScpSoundWaitVoice(Thread* thread) { SoundHold(thread, SoundVoiceBusy(thread)); }
 
@@ -393,6 +626,44 @@ void CommandSound::ScpSoundSetSEPitch(Thread* thread) {
   vrx::audio::SeSelector selector;
   selector.name = row->fileName;
   audio->SetSePitch(selector, thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
+}
+
+// Ambience -----------------------------------------------------------------------------------------
+
+namespace {
+
+// An ambient actor's mute after its entry changed; a muted actor's playing sound fades out.
+void SoundApplyAmbientMute(sound::Manager::AmbientEntry& entry, bool mute) {
+  entry.actor->mute = mute;
+  entry.actor->StopIfSuppressed();
+}
+
+}  // namespace
+
+void CommandSound::ScpSoundSetEnvSEEnabled(Thread* thread) {
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  if (sounds == nullptr) return;
+  const char* name = thread->GetArgString(1);
+  const bool enable = thread->GetArgInt(2) != 0;
+  sounds->ForEachAmbient([name, enable](sound::Manager::AmbientEntry& entry) {
+    if (entry.actor == nullptr || std::strcmp(entry.actor->GetName(), name) != 0) return;
+    entry.enabled = enable ? 1 : 0;
+    SoundApplyAmbientMute(entry, entry.placeMuted != 0 || !enable);
+  });
+}
+
+void CommandSound::ScpSoundSetEnvSEPlace(Thread* thread) {
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  if (sounds == nullptr) return;
+  const int32_t place = thread->GetArgInt(1);
+  sounds->ForEachAmbient([place](sound::Manager::AmbientEntry& entry) {
+    const datatable::PlaceTableData* row =
+        entry.actor != nullptr ? fieldmap::PlaceOf(entry.actor->GetScene()) : nullptr;
+    if (row == nullptr) return;
+    const bool here = static_cast<int32_t>(row->id) == place;
+    entry.placeMuted = here ? 0 : 1;
+    SoundApplyAmbientMute(entry, !here || entry.enabled == 0);
+  });
 }
 
 // Music ---------------------------------------------------------------------------------------------

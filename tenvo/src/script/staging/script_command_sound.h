@@ -1,6 +1,7 @@
 // Group 6, the sound commands: scripts build the game's voice graph and fill the sound manager's
-// bus map with its voices, adjust the voices' effects, volumes and flags, stop and adjust sound
-// effects by selector, and drive the music. Every entry runs in normal thread runs only.
+// bus map with its voices, adjust the voices' effects, volumes and flags, play sound effects and
+// voices (flat, enveloped, on charas and map objects, picked at random), switch the field's ambient
+// sounds and drive the music. Every entry runs in normal thread runs only.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,9 @@ class CommandSound : public vrx::script::command::Sound<CommandSound, Thread, 45
   virtual void ScpSoundSetVoiceVolume(Thread* thread);
   virtual void ScpSoundSetVoicePortVolume(Thread* thread);
   virtual void ScpSoundPlaySE(Thread* thread);
-  // The enveloped and positioned plays (17-19) wait on the charas' node and target lookups.
+  virtual void ScpSoundPlaySEEnvelope(Thread* thread);
+  virtual void ScpSoundPlaySEOnChara(Thread* thread);
+  virtual void ScpSoundPlaySEOnCharaEnvelope(Thread* thread);
   virtual void ScpSoundStopSE(Thread* thread);
   virtual void ScpSoundStopSEBySelector(Thread* thread);
   virtual void ScpSoundSetSEVolume(Thread* thread);
@@ -41,12 +44,17 @@ class CommandSound : public vrx::script::command::Sound<CommandSound, Thread, 45
   virtual void ScpSoundSetVoiceFlags(Thread* thread);
   virtual void ScpSoundClearVoiceFlags(Thread* thread);
 
-  // Entries 27-44. The map-object sound (27), the chara voice plays (32-35) and the ambience
-  // (38, 39) wait on the charas' voice plays, the map objects' nodes and the ambient actors'
-  // mute flags.
+  // Entries 27-44 (28 does nothing).
+  void ScpSoundPlaySEOnObject(Thread* thread);
+  void ScpSoundPlayVoice(Thread* thread);
+  void ScpSoundPlayVoiceAt(Thread* thread);
+  void ScpSoundPlayRandomVoice(Thread* thread);
+  void ScpSoundPlayRandomVoiceAt(Thread* thread);
   void ScpSoundStopCharaVoice(Thread* thread);
   void ScpSoundWaitVoice(Thread* thread);
   void ScpSoundIsVoicePlaying(Thread* thread);
+  void ScpSoundSetEnvSEEnabled(Thread* thread);
+  void ScpSoundSetEnvSEPlace(Thread* thread);
   void ScpSoundPlayBGM(Thread* thread);
   void ScpSoundStopBGMLine(Thread* thread);
   void ScpSoundWaitBGM(Thread* thread);
@@ -64,5 +72,6 @@ class CommandSound : public vrx::script::command::Sound<CommandSound, Thread, 45
 };
 
 inline constexpr char kMessageVoiceMadeAlready[] = "既に作成済みのボイスです(id = %d)";
+inline constexpr char kMessageSoundNodeMissing[] = "ノードが見つかりません(%s)";
 
 }  // namespace tenvo::script
