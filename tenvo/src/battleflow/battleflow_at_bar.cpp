@@ -12,6 +12,8 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
+#include "core/graphics/render_resource.h"
+#include "core/resource_cache.h"
 #include "ui/ui_plugin.h"
 #include "platform/plat_sync.h"
 #include "battleflow/battleflow_at_bonus.h"
@@ -75,6 +77,17 @@ void AtBarCell(vrx::ui::Item* item, float column) {
   if (item != nullptr && item->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
     static_cast<vrx::ui::Sprite*>(item)->textureScroll.Set(vrx::Vector2(column, 0.0f));
   }
+}
+
+// The portrait the bar shows for a chara: the actor's first face image.
+vrx::Texture* AtBarPortrait(const Chara* chara) {
+  const chara::Actor* actor = chara != nullptr ? chara->actor : nullptr;
+  return actor != nullptr ? dynamic_cast<vrx::Texture*>(actor->portraitImages[0]) : nullptr;
+}
+
+vrx::ui::Sprite* AtBarSprite(vrx::ui::Item* item) {
+  return item != nullptr && item->GetTypeHash() == vrx::ui::kSpriteTypeHash ? static_cast<vrx::ui::Sprite*>(item)
+                                                                            : nullptr;
 }
 
 bool AtBarReserve(const Chara* chara) {
@@ -154,6 +167,7 @@ void TurnATBar::MoveToIdleDelay(Chara* chara) {
 // ---- Icons ----
 
 void TurnATBar::Icon::Reset() {
+  DropFace();
   visible = false;
   shake = vrx::ShakeGenerator{};
   tint = vmath::Vector3(0.0f, 0.0f, 0.0f);
@@ -184,7 +198,8 @@ void TurnATBar::Icon::Reset() {
 void TurnATBar::Icon::Attach(Chara* newChara) {
   chara = newChara;
   delayAtTurnBegin = newChara != nullptr ? newChara->atDelay : 0.0f;
-  // The portrait texture waits on the charas' face images.
+  DropFace();
+  SetFace();
   visible = true;
   if (root != nullptr) {
     root->SetHidden(false);
@@ -259,6 +274,24 @@ void TurnATBar::Icon::UpdateFaceShade() {
   const float shade = chara != nullptr && chara->IsStunned() ? kStunnedShade : 1.0f;
   face->color.Set(vmath::Vector3(shade, shade, shade));
   face->specular.Set(tint);
+}
+
+void TurnATBar::Icon::SetFace() {
+  vrx::Texture* portrait = AtBarPortrait(chara);
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  // A portrait the cache does not hold cannot be kept alive by the icon: it is not shown.
+  if (portrait != nullptr && (cache == nullptr || !cache->AddRef(portrait))) portrait = nullptr;
+  DropFace();
+  faceTexture = portrait;
+  vrx::ui::Sprite* sprite = AtBarSprite(face);
+  if (sprite != nullptr && faceTexture != nullptr) sprite->SetTexture(faceTexture, true);
+}
+
+void TurnATBar::Icon::DropFace() {
+  if (faceTexture == nullptr) return;
+  if (vrx::ui::Sprite* sprite = AtBarSprite(face)) sprite->ClearTexture();
+  if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(faceTexture);
+  faceTexture = nullptr;
 }
 
 void TurnATBar::Icon::SetAria(int32_t type) {
@@ -375,7 +408,9 @@ TurnATBar::TurnATBar(vrx::ui::Layout* layout) : hudLayout(layout) {
   for (Icon& icon : pool) icon.Reset();
 }
 
-TurnATBar::~TurnATBar() = default;
+TurnATBar::~TurnATBar() {
+  for (Icon& icon : pool) icon.DropFace();
+}
 
 void TurnATBar::Reset() {
   for (Icon& icon : pool) icon.Reset();
@@ -828,6 +863,18 @@ void TurnATBar::RemoveChara(const Chara* chara) {
   bonus->ResetCharaBonuses(chara);
   if (actor == chara) actor = nullptr;
   if (previewSkill != nullptr && previewSkill->chrId == chara->chrId) previewSkill = nullptr;
+}
+
+void TurnATBar::RefreshFace(const Chara* chara, bool clear) {
+  if (chara == nullptr) return;
+  for (Icon* icon : order) {
+    if (icon->chara != chara) continue;
+    if (clear) {
+      icon->DropFace();
+    } else {
+      icon->SetFace();
+    }
+  }
 }
 
 void TurnATBar::RefreshFaceShades() {

@@ -489,7 +489,7 @@ void Manager::SetupTurnPresentation(Chara* chara) {
   if (chara == nullptr) return;
   actingChara = chara;
   // The HUD's turn display forwards the turn's begin to the bar.
-  if (atBar != nullptr) atBar->BeginTurn(chara);
+  if (hud != nullptr) hud->ShowTurn(chara);
   // The move area, the HUD's panels, the target cursor's candidates, the script system's
   // turn bit and the battle camera's turn framing wait on the turn-battle area, the HUD's
   // panels, the target cursor's turn choices and the battle camera.
