@@ -148,6 +148,9 @@ class Hud {
   static constexpr uint32_t kLayoutGroups = 0x821;
   vrx::ui::Layout* layout = nullptr;
   TurnATBar* atBar = nullptr;
+  // The sub-information panel is open or opening: every AT bar icon shows its delay. The panel
+  // comes with the HUD's panels, which set it.
+  bool subInfoOpen = false;
   // What the HUD hands on to the battle's AT bar: the turn battle's opening at the encounter,
   // the turn display, a skill preview (outside a turn battle nothing), an S-break (passing the
   // actor's own turn while the command input is open), an actor forgotten, a portrait refreshed

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battle/battle_condition.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "chara/actor/chara_actor.h"
@@ -88,6 +89,11 @@ vrx::Texture* AtBarPortrait(const Chara* chara) {
 vrx::ui::Sprite* AtBarSprite(vrx::ui::Item* item) {
   return item != nullptr && item->GetTypeHash() == vrx::ui::kSpriteTypeHash ? static_cast<vrx::ui::Sprite*>(item)
                                                                             : nullptr;
+}
+
+bool AtBarSubInfoOpen() {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr && manager->hud != nullptr && manager->hud->subInfoOpen;
 }
 
 bool AtBarReserve(const Chara* chara) {
@@ -320,7 +326,7 @@ void TurnATBar::Icon::Update(float dt) {
   alpha.Update(dt);
   delayNumber = static_cast<int32_t>(DisplayDelay());
   const float reach = std::clamp((angle.current - kNumberFadeAngle) / -kCompressedStep, 0.0f, 1.0f);
-  numberAlpha = reach * alpha.current * highlight;
+  numberAlpha = AtBarSubInfoOpen() ? 1.0f : reach * alpha.current * highlight;
   if (root == nullptr) return;
   root->translation.Set(vmath::Vector3(x, point.y, point.z) + offset);
   root->alpha.Set(alpha.current);

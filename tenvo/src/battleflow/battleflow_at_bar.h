@@ -1,7 +1,7 @@
 // The AT bar of a turn battle: the turn order and its display. One icon per chara's next turn,
 // sorted by AT delay, ghosts that preview where a turn lands, inserted turns and the preset order
 // a script lays down, on an arc whose front is the next turn; the AT bonuses ride on the turns.
-// The bar's layout items, gears and clip come with the bar's HUD.
+// The HUD builds it on its layout and hands the battle's events on to it.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +76,7 @@ class TurnATBar {
   static constexpr int32_t kStateCount = 8;
 
   // One turn on the bar: a chara's next turn (real) or where a turn would land (a ghost, with a
-  // preview delay above 0). Its layout items come with the bar's HUD; the icon keeps what they show.
+  // preview delay above 0). The icon keeps what its layout items show.
   struct Icon {
     // Back to the pool.
     void Reset();

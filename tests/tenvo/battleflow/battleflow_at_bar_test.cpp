@@ -123,6 +123,11 @@ TEST_F(AtBarTest, SlotsLieOnTheArcAndCompressedOnesPileUpAtItsEnd) {
     icon.Update(0.0f);
     EXPECT_EQ(icon.numberAlpha > 0.0f, c.showsNumber) << c.slot;
     EXPECT_EQ(icon.delayNumber, 42);
+    // The open sub-information panel shows every number.
+    hud_.subInfoOpen = true;
+    icon.Update(0.0f);
+    EXPECT_FLOAT_EQ(icon.numberAlpha, 1.0f) << c.slot;
+    hud_.subInfoOpen = false;
   }
 }
 
