@@ -32,6 +32,7 @@ enum Entry : uint32_t {
   kHitRecords,
   kCharaCounter,
   kCharaRevived,
+  kFocusCamera,
   kEntryCount
 };
 
@@ -39,7 +40,8 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
-                                              "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived"};
+                                              "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived",
+                                              "focusCamera"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -168,6 +170,10 @@ uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacit
 
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId) {
   if (auto function = Find(&FlowLink::conditionEnded, kConditionEnded)) function(chara, type, sourceChrId);
+}
+
+void FlowFocusCamera(Chara* chara, bool releaseSteering, float time) {
+  if (auto function = Find(&FlowLink::focusCamera, kFocusCamera)) function(chara, releaseSteering, time);
 }
 
 int32_t FlowBraveAttackMode(const Manager& manager) {

@@ -116,6 +116,9 @@ struct FlowLink {
   // ---- The presentation ----
   // The mode of the running brave attack; 0 while none runs.
   int32_t (*braveAttackMode)(const Manager& manager) = nullptr;
+  // The battle camera looks at the chara over `time` (`releaseSteering` lets go of the steered
+  // mark).
+  void (*focusCamera)(Chara* chara, bool releaseSteering, float time) = nullptr;
 };
 
 // The looks charaVisual applies to a chara's model.
@@ -162,6 +165,7 @@ CharaInfo FlowCharaInfo(const Chara* chara);
 uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity);
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
 int32_t FlowBraveAttackMode(const Manager& manager);
+void FlowFocusCamera(Chara* chara, bool releaseSteering, float time);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";
 

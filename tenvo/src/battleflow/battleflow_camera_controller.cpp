@@ -8,6 +8,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
+#include "datatable/chara/datatable_battle.h"
 #include "core/vrx_tween.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -22,6 +23,8 @@ constexpr uint8_t kCameraKindAttack = 1;
 constexpr uint8_t kCameraKindOther = 5;
 // The scenario flag that holds the camera for a script; the battle's end lets go of it.
 constexpr uint32_t kCameraHoldFlag = 3;
+// Charas this small do not widen the battle's bounds.
+constexpr float kCountedSize = 0.5f;
 // As many charas as a battle lists.
 constexpr uint32_t kMaxGameOverFramed = 70;
 
@@ -31,6 +34,28 @@ bool CamReserveMember(const Chara* chara) {
 }
 
 }  // namespace
+
+void CameraController::SetupBattleDistances(float size) {
+  minDistance = kBaseMinDistance + size / 2.0f;
+  maxDistance = kBaseMaxDistance + size / 2.0f;
+  if (fieldmap::CameraController* field = FieldCamera()) {
+    field->battleMinDistance = minDistance;
+    field->battleMaxDistance = maxDistance;
+  }
+}
+
+void CameraController::SetupBattleDistances(Chara* const* charas, uint32_t count) {
+  float largest = 0.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Chara* chara = charas[i];
+    const float size = CharaSize(chara);
+    if (!(size > kCountedSize)) continue;
+    const datatable::StatusParam* row = chara->actor->statusParam;
+    const float height = row != nullptr ? row->centerHeight * chara->actor->GetTransform()->scale.y : 0.0f;
+    largest = std::max(largest, std::max(2.0f * size, height));
+  }
+  SetupBattleDistances(largest);
+}
 
 float CameraController::TurnMoveTime(float distance) { return std::max(kMinTurnTime, distance / kTurnTravelSpeed); }
 
@@ -54,6 +79,19 @@ fieldmap::CameraController* CameraController::FieldCamera() const {
   if (camera != nullptr) return camera;
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   return field != nullptr ? &field->fieldCamera : nullptr;
+}
+
+void CameraController::RememberFieldView() {
+  cursorFlag = 0;
+  const fieldmap::CameraController* field = FieldCamera();
+  if (field == nullptr || field->data == nullptr) return;
+  savedLook = field->data->lookAt.current;
+  savedOffset = field->lookOffset.current;
+  const vmath::Vector3 angles = field->GetEulerAngles();
+  savedAngles[0] = angles.x;
+  savedAngles[1] = angles.y;
+  savedAngles[2] = angles.z;
+  savedDistance = field->data->distance.current;
 }
 
 Chara* CameraController::FirstToAct(Chara* const* charas, uint32_t count) {
@@ -148,6 +186,8 @@ void CameraController::EndBattleCamera(const chara::Actor* actor, bool scriptSta
     field->RotateRollTo(vmath::Quat::Identity(), kEndTime, vrx::kEasingCosineInOut);
   }
   if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kCameraHoldFlag);
+  field->battleMinDistance = fieldmap::CameraController::kFitDefaultMinDistance;
+  field->battleMaxDistance = fieldmap::CameraController::kFitDefaultMaxDistance;
   if (field->lockTarget != nullptr) {
     field->lockBlend.Set(0.0f);
     field->lockBlend.Start(1.0f, kEndFollowBlendTime, vrx::kEasingLinear);

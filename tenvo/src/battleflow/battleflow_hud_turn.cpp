@@ -3,6 +3,7 @@
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "core/ui/ui_manager.h"
 
 namespace tenvo::battle {
@@ -51,6 +52,7 @@ void Hud::PreviewSkill(const datatable::SkillParam* skill) {
   if (manager == nullptr || manager->turnBattleActive == 0) return;
   // The target cursor's range, the target panel and the S-craft bonus follow with their panels.
   if (manager->atBar != nullptr) manager->atBar->PreviewDelay(skill);
+  if (manager->camera != nullptr) manager->camera->SetSkillPreviewDistance(manager->actingChara, skill);
 }
 
 void Hud::RequestSBreak(Chara* chara) {

@@ -244,9 +244,18 @@ void Manager::StateGameOverMenu(Manager* self, float dt) {
 void Manager::StateEncount(Manager* self, float dt) {
   chara::Actor* player = MgrPlayerChara();
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The battle voices, the system log, the battle camera's take-over, the event battle's
-    // placements and the encounter voice come with their parts.
+    // The battle voices, the system log, the event battle's placements and the encounter voice
+    // come with their parts.
     self->ResetTargetCursor();
+    if (CameraController* camera = self->camera) {
+      if (self->retryInProgress == 0) camera->RememberFieldView();
+      vrx::FixedArray<Chara*, kMaxCharas> listed;
+      {
+        plat::ScopedLock lock(self->battleLock);
+        listed = self->charas;
+      }
+      camera->SetupBattleDistances(listed.GetData(), listed.GetCount());
+    }
     if (self->hud != nullptr) self->hud->PrepareTurnBattle();
     self->turnCount = 0;
     self->secondTurnCount = 0;

@@ -64,6 +64,34 @@ vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uin
   return moved;
 }
 
+bool CapsuleTouchesFieldCollision(const vmath::Vector3& from, const vmath::Vector3& to, float radius,
+                                  uint32_t groups) {
+  vrx::Scene* scene = FieldScene();
+  if (scene == nullptr || !(radius > 0.0f)) return false;
+  const vmath::Vector3 span = to - from;
+  const float length = vmath::Length(span);
+  vrx::Transform transform;
+  transform.position = (from + to) * 0.5f;
+  transform.previousPosition = transform.position;
+  transform.UpdateLocalMatrix();
+  transform.worldMatrix = transform.localMatrix;
+  vrx::CapsuleCollider capsule;
+  capsule.category = vrx::Collider::kCategoryActor;
+  capsule.mask = groups;
+  capsule.radius = radius;
+  capsule.height = length;
+  capsule.axis = vrx::kAxisCustom;
+  capsule.customAxis = length > 0.0f ? span / length : vmath::Vector3::YAxis();
+  capsule.transform = &transform;
+  capsule.Update();
+  const vrx::collision::AABB box = capsule.bounds;
+  bool hit = false;
+  scene->HitTestImmediately(&capsule, &box, [&](vrx::Actor*, const vrx::collision::HitResult& contact) {
+    if (contact.otherCollider == &capsule) hit = true;
+  });
+  return hit;
+}
+
 bool TouchesFieldCollision(const vmath::Vector3& point, float radius, uint32_t groups) {
   bool touched = false;
   ForEachPushingContact(point, radius, groups, [&touched](const vrx::collision::HitResult&) { touched = true; });
