@@ -114,7 +114,7 @@ void CameraController::StartBattleCamera(Chara* const* charas, uint32_t count) {
   field->Rotate(angles, 0.0f, vrx::kEasingLinear);
   field->MoveTo(savedLook, 0.0f, vrx::kEasingLinear);
   field->lookOffset.Set(savedOffset);
-  // Keeping a copy of the tween targets comes with the field camera's saved targets.
+  field->SaveTweenTargets();
   field->Rotate(vmath::Vector3(kOpeningPitch, angles.y + kOpeningPanStart, angles.z), 0.0f, vrx::kEasingLinear);
   field->Rotate(vmath::Vector3(kOpeningPitch, angles.y + kOpeningPanEnd, angles.z), kOpeningTime,
                 vrx::kEasingLinear);
@@ -160,7 +160,7 @@ bool CameraController::StartGameOverCamera(Chara* const* charas, uint32_t count,
   }
   if (framedCount == 0) return false;
   field->RotateRollTo(vmath::Quat::Identity(), kGameOverRollTime, vrx::kEasingQuadraticOut);
-  // Keeping a copy of the tween targets comes with the field camera's saved targets.
+  field->SaveTweenTargets();
   field->StopFitTargets(fieldmap::CameraController::kStopFitEmpty);
   for (uint32_t i = 0; i < framedCount; ++i) {
     if (framed[i]->actor != nullptr) field->AddFitTarget(framed[i]->actor, 1.0f);

@@ -37,6 +37,8 @@ TEST(BattleCameraTest, BoundsGrowWithTheLargestCharaAndTravelTakesAtLeastASecond
   for (const Case& c : {Case{20.0f, 4.0f}, Case{4.0f, 1.0f}, Case{30.0f, 6.0f}, Case{3.0f, 1.0f}, Case{0.0f, 1.0f}}) {
     EXPECT_FLOAT_EQ(CameraController::TurnMoveTime(c.distance), c.seconds) << c.distance;
   }
+  // Without a map nothing stands in the look point's way.
+  EXPECT_FALSE(camera.HitTestCollision(vmath::Vector3(0.0f, 0.0f, 0.0f), vmath::Vector3(9.0f, 0.0f, 0.0f), 0.4f));
 }
 
 TEST(BattleCameraTest, ASkillPreviewWidensForItsReachWithinTheBounds) {
@@ -152,6 +154,8 @@ TEST_F(BattleCameraFieldTest, ARetriedBattleOpensFromTheRememberedViewWithASlowP
   EXPECT_FLOAT_EQ(record_.lookAt.current.z, -2.0f);
   EXPECT_FLOAT_EQ(field_.lookOffset.current.x, 0.5f);
   EXPECT_FLOAT_EQ(field_.lookOffset.current.y, 1.6f);
+  // The remembered view is what the field camera keeps as its saved targets.
+  EXPECT_FLOAT_EQ(field_.savedTargets.lookAt.target.x, 3.0f);
   // The pan starts 10 degrees past the remembered yaw and turns on to 30 over a second.
   const vmath::Quat from = tenvo::camera::RotationAboutY(1.0f + CameraController::kOpeningPanStart);
   const vmath::Quat to = tenvo::camera::RotationAboutY(1.0f + CameraController::kOpeningPanEnd);
