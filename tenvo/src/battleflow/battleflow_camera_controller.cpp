@@ -28,11 +28,6 @@ constexpr float kCountedSize = 0.5f;
 // As many charas as a battle lists.
 constexpr uint32_t kMaxGameOverFramed = 70;
 
-// A reserve member on the bench: it stands aside while the others fight.
-bool CamReserveMember(const Chara* chara) {
-  return chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) && !chara->actor->IsGuestMember();
-}
-
 }  // namespace
 
 void CameraController::SetupBattleDistances(float size) {
@@ -55,6 +50,10 @@ void CameraController::SetupBattleDistances(Chara* const* charas, uint32_t count
     largest = std::max(largest, std::max(2.0f * size, height));
   }
   SetupBattleDistances(largest);
+}
+
+bool CameraController::IsReserveMember(const Chara* chara) {
+  return chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) && !chara->actor->IsGuestMember();
 }
 
 float CameraController::TurnMoveTime(float distance) { return std::max(kMinTurnTime, distance / kTurnTravelSpeed); }
@@ -98,7 +97,7 @@ Chara* CameraController::FirstToAct(Chara* const* charas, uint32_t count) {
   Chara* first = nullptr;
   for (uint32_t i = 0; i < count; ++i) {
     Chara* chara = charas[i];
-    if (chara == nullptr || chara->actor == nullptr || CamReserveMember(chara)) continue;
+    if (chara == nullptr || chara->actor == nullptr || IsReserveMember(chara)) continue;
     const Object* object = chara->GetObject();
     if (object == nullptr || object->IsDead() || chara->IsStunned()) continue;
     if (first == nullptr || chara->atDelay < first->atDelay) first = chara;
@@ -121,7 +120,7 @@ void CameraController::StartBattleCamera(Chara* const* charas, uint32_t count) {
   // Framing the whole battle at once, then letting go, starts the pan from a view that shows it.
   for (uint32_t i = 0; i < count; ++i) {
     const Chara* chara = charas[i];
-    if (chara != nullptr && chara->actor != nullptr && !CamReserveMember(chara)) {
+    if (chara != nullptr && chara->actor != nullptr && !IsReserveMember(chara)) {
       field->AddFitTarget(chara->actor, 1.0f);
     }
   }

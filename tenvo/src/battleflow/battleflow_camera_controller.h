@@ -120,6 +120,8 @@ class CameraController {
   // Whether the player commands the chara (player side, not held in reserve, no automatic
   // control).
   static bool IsCommanded(const Chara* chara);
+  // A reserve member on the bench: it stands aside while the others fight.
+  static bool IsReserveMember(const Chara* chara);
   // framingDistance becomes the largest framing distance of the chara and the living charas.
   void UpdateFramingDistance(const Chara* chara);
   // The view turns to the chara whose turn begins, travelling TurnMoveTime of the way; a view

@@ -59,10 +59,6 @@ bool CamAlive(const Chara* chara) {
   return object == nullptr || !object->IsDead();
 }
 
-bool CamReserve(const Chara* chara) {
-  return chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) && !chara->actor->IsGuestMember();
-}
-
 float CamFov(const fieldmap::CameraController* field) {
   return field != nullptr && field->data != nullptr ? field->data->fov.current : camera::CameraData::kDefaultFov;
 }
@@ -159,7 +155,7 @@ float CameraController::SideShift(const Chara* chara, float fov) {
 }
 
 bool CameraController::IsCommanded(const Chara* chara) {
-  return chara->IsPlayerSide(true) && !CamReserve(chara) && (chara->controlFlags & kCamAutoControl) == 0;
+  return chara->IsPlayerSide(true) && !IsReserveMember(chara) && (chara->controlFlags & kCamAutoControl) == 0;
 }
 
 void CameraController::UpdateFramingDistance(const Chara* chara) {
