@@ -33,6 +33,7 @@ enum Entry : uint32_t {
   kCharaCounter,
   kCharaRevived,
   kActiveVoice,
+  kFocusCamera,
   kEntryCount
 };
 
@@ -41,7 +42,7 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
                                               "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived",
-                                              "activeVoice"};
+                                              "activeVoice", "focusCamera"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -170,6 +171,10 @@ uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacit
 
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId) {
   if (auto function = Find(&FlowLink::conditionEnded, kConditionEnded)) function(chara, type, sourceChrId);
+}
+
+void FlowFocusCamera(Chara* chara, bool releaseSteering, float time) {
+  if (auto function = Find(&FlowLink::focusCamera, kFocusCamera)) function(chara, releaseSteering, time);
 }
 
 int32_t FlowBraveAttackMode(const Manager& manager) {

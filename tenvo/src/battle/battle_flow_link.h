@@ -120,6 +120,9 @@ struct FlowLink {
   int32_t (*braveAttackMode)(const Manager& manager) = nullptr;
   // Asks for the active voice `id` when its conditions hold; whether it was queued.
   bool (*activeVoice)(int32_t id) = nullptr;
+  // The battle camera looks at the chara over `time` (`releaseSteering` lets go of the steered
+  // mark).
+  void (*focusCamera)(Chara* chara, bool releaseSteering, float time) = nullptr;
 };
 
 // The looks charaVisual applies to a chara's model.
@@ -167,6 +170,7 @@ uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacit
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
 int32_t FlowBraveAttackMode(const Manager& manager);
 bool FlowActiveVoice(int32_t id);
+void FlowFocusCamera(Chara* chara, bool releaseSteering, float time);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";
 

@@ -14,8 +14,14 @@
 namespace tenvo::chara {
 class Actor;
 }
+namespace vrx::ui {
+class Layout;
+}
 
 namespace tenvo::battle {
+
+class Chara;
+class TurnATBar;
 
 // A member of the field's selected party list as the plates read it.
 struct PlateMember {
@@ -134,6 +140,28 @@ class Hud {
 
   // While a turn battle waits for the player's command; the command panel opens and closes it.
   bool IsCommandInputOpen() const { return commandInputOpen; }
+
+  // ---- The turn battle's widgets (defined with the battle flow) ----
+  // The HUD's layout ("layout/btl_hud.lay", id 14) and the AT bar built on it; both made with
+  // the flow's parts and owned here. The other widgets come with the HUD's panels.
+  static constexpr int32_t kLayoutId = 14;
+  static constexpr uint32_t kLayoutGroups = 0x821;
+  vrx::ui::Layout* layout = nullptr;
+  TurnATBar* atBar = nullptr;
+  // The sub-information panel is open or opening: every AT bar icon shows its delay. The panel
+  // comes with the HUD's panels, which set it.
+  bool subInfoOpen = false;
+  // What the HUD hands on to the battle's AT bar: the turn battle's opening at the encounter,
+  // the turn display, a skill preview (outside a turn battle nothing), an S-break (passing the
+  // actor's own turn while the command input is open), an actor forgotten, a portrait refreshed
+  // (or given back with `clear`) and the turn battle's closing.
+  void PrepareTurnBattle();
+  void ShowTurn(Chara* chara);
+  void PreviewSkill(const datatable::SkillParam* skill);
+  void RequestSBreak(Chara* chara);
+  void ForgetActor(const Chara* chara);
+  void RefreshPortrait(const Chara* chara, bool clear);
+  void CloseTurnBattle();
 
   // The command the player chose in the command panel: a command kind of the battle chara (0 none
   // yet) and its skill. The acting chara takes it over; the panel writes it.

@@ -76,7 +76,8 @@ bool Manager::Initialize() {
 
 bool Manager::HasFlowParts() const {
   return popups != nullptr || escapeGauge != nullptr || waves != nullptr || braveAttack != nullptr ||
-         skipAction != nullptr || scraftSpace != nullptr || camera != nullptr || charaUi != nullptr;
+         skipAction != nullptr || scraftSpace != nullptr || camera != nullptr || charaUi != nullptr ||
+         (hud != nullptr && hud->atBar != nullptr);
 }
 
 bool Manager::HasFlowState() const { return !charas.IsEmpty() || !standbyCharas.IsEmpty() || HasFlowParts(); }

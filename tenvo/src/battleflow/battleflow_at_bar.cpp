@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battle/battle_condition.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "chara/actor/chara_actor.h"
@@ -12,6 +13,8 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
+#include "core/graphics/render_resource.h"
+#include "core/resource_cache.h"
 #include "ui/ui_plugin.h"
 #include "platform/plat_sync.h"
 #include "battleflow/battleflow_at_bonus.h"
@@ -75,6 +78,22 @@ void AtBarCell(vrx::ui::Item* item, float column) {
   if (item != nullptr && item->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
     static_cast<vrx::ui::Sprite*>(item)->textureScroll.Set(vrx::Vector2(column, 0.0f));
   }
+}
+
+// The portrait the bar shows for a chara: the actor's first face image.
+vrx::Texture* AtBarPortrait(const Chara* chara) {
+  const chara::Actor* actor = chara != nullptr ? chara->actor : nullptr;
+  return actor != nullptr ? dynamic_cast<vrx::Texture*>(actor->portraitImages[0]) : nullptr;
+}
+
+vrx::ui::Sprite* AtBarSprite(vrx::ui::Item* item) {
+  return item != nullptr && item->GetTypeHash() == vrx::ui::kSpriteTypeHash ? static_cast<vrx::ui::Sprite*>(item)
+                                                                            : nullptr;
+}
+
+bool AtBarSubInfoOpen() {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr && manager->hud != nullptr && manager->hud->subInfoOpen;
 }
 
 bool AtBarReserve(const Chara* chara) {
@@ -154,6 +173,7 @@ void TurnATBar::MoveToIdleDelay(Chara* chara) {
 // ---- Icons ----
 
 void TurnATBar::Icon::Reset() {
+  DropFace();
   visible = false;
   shake = vrx::ShakeGenerator{};
   tint = vmath::Vector3(0.0f, 0.0f, 0.0f);
@@ -184,7 +204,8 @@ void TurnATBar::Icon::Reset() {
 void TurnATBar::Icon::Attach(Chara* newChara) {
   chara = newChara;
   delayAtTurnBegin = newChara != nullptr ? newChara->atDelay : 0.0f;
-  // The portrait texture waits on the charas' face images.
+  DropFace();
+  SetFace();
   visible = true;
   if (root != nullptr) {
     root->SetHidden(false);
@@ -261,6 +282,24 @@ void TurnATBar::Icon::UpdateFaceShade() {
   face->specular.Set(tint);
 }
 
+void TurnATBar::Icon::SetFace() {
+  vrx::Texture* portrait = AtBarPortrait(chara);
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  // A portrait the cache does not hold cannot be kept alive by the icon: it is not shown.
+  if (portrait != nullptr && (cache == nullptr || !cache->AddRef(portrait))) portrait = nullptr;
+  DropFace();
+  faceTexture = portrait;
+  vrx::ui::Sprite* sprite = AtBarSprite(face);
+  if (sprite != nullptr && faceTexture != nullptr) sprite->SetTexture(faceTexture, true);
+}
+
+void TurnATBar::Icon::DropFace() {
+  if (faceTexture == nullptr) return;
+  if (vrx::ui::Sprite* sprite = AtBarSprite(face)) sprite->ClearTexture();
+  if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(faceTexture);
+  faceTexture = nullptr;
+}
+
 void TurnATBar::Icon::SetAria(int32_t type) {
   aria = type;
   AtBarAlpha(ariaItem, type == 0 ? 0.0f : 1.0f, kAriaFadeTime);
@@ -287,7 +326,7 @@ void TurnATBar::Icon::Update(float dt) {
   alpha.Update(dt);
   delayNumber = static_cast<int32_t>(DisplayDelay());
   const float reach = std::clamp((angle.current - kNumberFadeAngle) / -kCompressedStep, 0.0f, 1.0f);
-  numberAlpha = reach * alpha.current * highlight;
+  numberAlpha = AtBarSubInfoOpen() ? 1.0f : reach * alpha.current * highlight;
   if (root == nullptr) return;
   root->translation.Set(vmath::Vector3(x, point.y, point.z) + offset);
   root->alpha.Set(alpha.current);
@@ -375,7 +414,9 @@ TurnATBar::TurnATBar(vrx::ui::Layout* layout) : hudLayout(layout) {
   for (Icon& icon : pool) icon.Reset();
 }
 
-TurnATBar::~TurnATBar() = default;
+TurnATBar::~TurnATBar() {
+  for (Icon& icon : pool) icon.DropFace();
+}
 
 void TurnATBar::Reset() {
   for (Icon& icon : pool) icon.Reset();
@@ -828,6 +869,18 @@ void TurnATBar::RemoveChara(const Chara* chara) {
   bonus->ResetCharaBonuses(chara);
   if (actor == chara) actor = nullptr;
   if (previewSkill != nullptr && previewSkill->chrId == chara->chrId) previewSkill = nullptr;
+}
+
+void TurnATBar::RefreshFace(const Chara* chara, bool clear) {
+  if (chara == nullptr) return;
+  for (Icon* icon : order) {
+    if (icon->chara != chara) continue;
+    if (clear) {
+      icon->DropFace();
+    } else {
+      icon->SetFace();
+    }
+  }
 }
 
 void TurnATBar::RefreshFaceShades() {

@@ -1,7 +1,7 @@
 // The AT bar of a turn battle: the turn order and its display. One icon per chara's next turn,
 // sorted by AT delay, ghosts that preview where a turn lands, inserted turns and the preset order
 // a script lays down, on an arc whose front is the next turn; the AT bonuses ride on the turns.
-// The bar's layout items, gears and clip come with the bar's HUD.
+// The HUD builds it on its layout and hands the battle's events on to it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,9 @@
 #include "ui/ui_gauge.h"
 #include "datatable/chara/datatable_skill.h"
 
+namespace vrx {
+class Texture;
+}
 namespace vrx::ui {
 class Item;
 class Layout;
@@ -73,7 +76,7 @@ class TurnATBar {
   static constexpr int32_t kStateCount = 8;
 
   // One turn on the bar: a chara's next turn (real) or where a turn would land (a ghost, with a
-  // preview delay above 0). Its layout items come with the bar's HUD; the icon keeps what they show.
+  // preview delay above 0). The icon keeps what its layout items show.
   struct Icon {
     // Back to the pool.
     void Reset();
@@ -95,6 +98,10 @@ class TurnATBar {
     void HideArrow();
     // A stunned chara's face is greyed; a target tint is cleared.
     void UpdateFaceShade();
+    // Takes the chara's portrait again (a changed skin or portrait) and shows it on the face.
+    void SetFace();
+    // Gives the portrait back; the face shows nothing.
+    void DropFace();
     // An inserted icon lands at the end of its slide: it shakes and flashes.
     void Land();
 
@@ -112,6 +119,8 @@ class TurnATBar {
     vrx::ui::Number* delayNumberItem = nullptr;
     // Owned by the arrow's pivot.
     ui::plugin::CursorMotion* arrowAnime = nullptr;
+    // The chara's portrait, a reference of the icon's own while it shows it.
+    vrx::Texture* faceTexture = nullptr;
     Chara* chara = nullptr;
     int32_t slot = 0;
     double insertTime = kNoInsertTime;
@@ -178,6 +187,8 @@ class TurnATBar {
   // The chara leaves the battle: its turns go, and the bar forgets it as actor and owner of the
   // previewed skill.
   void RemoveChara(const Chara* chara);
+  // The portraits of the chara's turns are taken again, or given back with `clear`.
+  void RefreshFace(const Chara* chara, bool clear);
   // Command input ended.
   void RefreshFaceShades();
   // The turn battle's HUD closes: the bar disappears.

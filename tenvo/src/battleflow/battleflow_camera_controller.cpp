@@ -8,6 +8,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
+#include "datatable/chara/datatable_battle.h"
 #include "core/vrx_tween.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -22,15 +23,38 @@ constexpr uint8_t kCameraKindAttack = 1;
 constexpr uint8_t kCameraKindOther = 5;
 // The scenario flag that holds the camera for a script; the battle's end lets go of it.
 constexpr uint32_t kCameraHoldFlag = 3;
+// Charas this small do not widen the battle's bounds.
+constexpr float kCountedSize = 0.5f;
 // As many charas as a battle lists.
 constexpr uint32_t kMaxGameOverFramed = 70;
 
-// A reserve member on the bench: it stands aside while the others fight.
-bool CamReserveMember(const Chara* chara) {
-  return chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) && !chara->actor->IsGuestMember();
+}  // namespace
+
+void CameraController::SetupBattleDistances(float size) {
+  minDistance = kBaseMinDistance + size / 2.0f;
+  maxDistance = kBaseMaxDistance + size / 2.0f;
+  if (fieldmap::CameraController* field = FieldCamera()) {
+    field->battleMinDistance = minDistance;
+    field->battleMaxDistance = maxDistance;
+  }
 }
 
-}  // namespace
+void CameraController::SetupBattleDistances(Chara* const* charas, uint32_t count) {
+  float largest = 0.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    const Chara* chara = charas[i];
+    const float size = CharaSize(chara);
+    if (!(size > kCountedSize)) continue;
+    const datatable::StatusParam* row = chara->actor->statusParam;
+    const float height = row != nullptr ? row->centerHeight * chara->actor->GetTransform()->scale.y : 0.0f;
+    largest = std::max(largest, std::max(2.0f * size, height));
+  }
+  SetupBattleDistances(largest);
+}
+
+bool CameraController::IsReserveMember(const Chara* chara) {
+  return chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) && !chara->actor->IsGuestMember();
+}
 
 float CameraController::TurnMoveTime(float distance) { return std::max(kMinTurnTime, distance / kTurnTravelSpeed); }
 
@@ -56,11 +80,24 @@ fieldmap::CameraController* CameraController::FieldCamera() const {
   return field != nullptr ? &field->fieldCamera : nullptr;
 }
 
+void CameraController::RememberFieldView() {
+  cursorFlag = 0;
+  const fieldmap::CameraController* field = FieldCamera();
+  if (field == nullptr || field->data == nullptr) return;
+  savedLook = field->data->lookAt.current;
+  savedOffset = field->lookOffset.current;
+  const vmath::Vector3 angles = field->GetEulerAngles();
+  savedAngles[0] = angles.x;
+  savedAngles[1] = angles.y;
+  savedAngles[2] = angles.z;
+  savedDistance = field->data->distance.current;
+}
+
 Chara* CameraController::FirstToAct(Chara* const* charas, uint32_t count) {
   Chara* first = nullptr;
   for (uint32_t i = 0; i < count; ++i) {
     Chara* chara = charas[i];
-    if (chara == nullptr || chara->actor == nullptr || CamReserveMember(chara)) continue;
+    if (chara == nullptr || chara->actor == nullptr || IsReserveMember(chara)) continue;
     const Object* object = chara->GetObject();
     if (object == nullptr || object->IsDead() || chara->IsStunned()) continue;
     if (first == nullptr || chara->atDelay < first->atDelay) first = chara;
@@ -76,14 +113,14 @@ void CameraController::StartBattleCamera(Chara* const* charas, uint32_t count) {
   field->Rotate(angles, 0.0f, vrx::kEasingLinear);
   field->MoveTo(savedLook, 0.0f, vrx::kEasingLinear);
   field->lookOffset.Set(savedOffset);
-  // Keeping a copy of the tween targets comes with the field camera's saved targets.
+  field->SaveTweenTargets();
   field->Rotate(vmath::Vector3(kOpeningPitch, angles.y + kOpeningPanStart, angles.z), 0.0f, vrx::kEasingLinear);
   field->Rotate(vmath::Vector3(kOpeningPitch, angles.y + kOpeningPanEnd, angles.z), kOpeningTime,
                 vrx::kEasingLinear);
   // Framing the whole battle at once, then letting go, starts the pan from a view that shows it.
   for (uint32_t i = 0; i < count; ++i) {
     const Chara* chara = charas[i];
-    if (chara != nullptr && chara->actor != nullptr && !CamReserveMember(chara)) {
+    if (chara != nullptr && chara->actor != nullptr && !IsReserveMember(chara)) {
       field->AddFitTarget(chara->actor, 1.0f);
     }
   }
@@ -122,7 +159,7 @@ bool CameraController::StartGameOverCamera(Chara* const* charas, uint32_t count,
   }
   if (framedCount == 0) return false;
   field->RotateRollTo(vmath::Quat::Identity(), kGameOverRollTime, vrx::kEasingQuadraticOut);
-  // Keeping a copy of the tween targets comes with the field camera's saved targets.
+  field->SaveTweenTargets();
   field->StopFitTargets(fieldmap::CameraController::kStopFitEmpty);
   for (uint32_t i = 0; i < framedCount; ++i) {
     if (framed[i]->actor != nullptr) field->AddFitTarget(framed[i]->actor, 1.0f);
@@ -148,6 +185,8 @@ void CameraController::EndBattleCamera(const chara::Actor* actor, bool scriptSta
     field->RotateRollTo(vmath::Quat::Identity(), kEndTime, vrx::kEasingCosineInOut);
   }
   if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kCameraHoldFlag);
+  field->battleMinDistance = fieldmap::CameraController::kFitDefaultMinDistance;
+  field->battleMaxDistance = fieldmap::CameraController::kFitDefaultMaxDistance;
   if (field->lockTarget != nullptr) {
     field->lockBlend.Set(0.0f);
     field->lockBlend.Start(1.0f, kEndFollowBlendTime, vrx::kEasingLinear);

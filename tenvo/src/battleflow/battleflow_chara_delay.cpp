@@ -10,6 +10,7 @@
 #include "battle/battle_skill_effect.h"
 #include "battle/battle_passive_effect.h"
 #include "battlestatus/battlestatus_record.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_chara.h"
@@ -270,9 +271,11 @@ void Chara::BeginAction(const Chara* acting, bool silent) {
 }
 
 void Chara::StateWaitCamera(Chara* chara, float) {
-  // The battle camera's settled test comes with the battle camera; until then the time decides.
   auto& machine = chara->stateMachine;
-  if (machine.stateCounter >= kWaitCameraTime && machine.depth > 0) machine.PopState();
+  const Manager* manager = Manager::GetInstance();
+  const bool settled = manager != nullptr && manager->camera != nullptr && manager->actingChara != nullptr &&
+                       manager->camera->IsCameraSettled(manager->actingChara);
+  if ((settled || machine.stateCounter >= kWaitCameraTime) && machine.depth > 0) machine.PopState();
 }
 
 }  // namespace tenvo::battle

@@ -8,6 +8,7 @@
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_brave_attack.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_skip_action.h"
@@ -28,6 +29,12 @@ namespace tenvo::battle {
 namespace {
 
 using chara::Actor;
+
+// The battle camera has reached the view it was sent to (within 1); no camera holds nothing up.
+bool ExecCameraNear() {
+  const Manager* manager = Manager::GetInstance();
+  return manager == nullptr || manager->camera == nullptr || manager->camera->IsCameraNear(1.0f);
+}
 
 constexpr uint32_t kExecAniThread = Actor::ANI_THREAD_0;
 // Skill letters: the skill ends condition 51 with the action.
@@ -220,13 +227,13 @@ void Chara::StateExecSkill(Chara* chara, float dt) {
     if (manager != nullptr && manager->skipAction != nullptr) manager->skipAction->CheckInput(chara);
     return;
   }
-  // The battle camera's settled test comes with the battle camera; until then it counts as settled.
+  if (!ExecCameraNear()) return;
   chara->EndAction(false);
 }
 
 void Chara::StateWaitSkillScript(Chara* chara, float) {
   Actor* actor = chara->actor;
-  // The battle camera's settled test comes with the battle camera.
+  if (!ExecCameraNear()) return;
   if (actor == nullptr) {
     chara->stateMachine.ChangeState(kStateIdle);
     return;

@@ -11,6 +11,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
@@ -530,7 +531,9 @@ void Chara::StateDeathInterrupt(Chara* chara, float) {
   }
   PauseFilterOff();
   InsertStopTurn(actor);
-  // Turning the battle camera onto the chara comes with the battle camera.
+  if (const Manager* manager = Manager::GetInstance(); manager != nullptr && manager->camera != nullptr) {
+    manager->camera->SetCharaTurnBeginCamera(chara);
+  }
   if (actor == nullptr || !actor->PlayAni(kInsertAniThread, "AniBtlDead", 0.3f, 1.0f, 0)) StopAni(actor);
 }
 

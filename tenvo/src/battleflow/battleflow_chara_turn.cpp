@@ -4,6 +4,7 @@
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
@@ -16,6 +17,8 @@
 namespace tenvo::battle {
 namespace {
 
+// The camera turns to the acting chara over this before its action.
+constexpr float kPreActionFocusTime = 0.5f;
 // Condition types: crafts sealed, arts sealed, sides exchanged.
 constexpr uint32_t kConditionSealCrafts = 6;
 constexpr uint32_t kConditionSealArts = 7;
@@ -280,7 +283,9 @@ void Chara::StartAction() {
 void Chara::StatePreAction(Chara* chara, float) {
   Manager* manager = Manager::GetInstance();
   if (chara->stateMachine.GetFramesInState() == 0 && manager != nullptr) {
-    // Focusing the battle camera on the acting chara comes with the battle camera.
+    if (manager->camera != nullptr && manager->actingChara != nullptr) {
+      manager->camera->FocusChara(manager->actingChara, false, kPreActionFocusTime);
+    }
     manager->RunPreAction();
   }
   if (!InsertQueueEmpty()) {

@@ -7,6 +7,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
@@ -155,6 +156,11 @@ int32_t RunningBraveMode(const Manager& manager) {
   return brave != nullptr && brave->active ? brave->mode : 0;
 }
 
+void FocusCamera(Chara* chara, bool releaseSteering, float time) {
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->camera != nullptr) manager->camera->FocusChara(chara, releaseSteering, time);
+}
+
 TurnATBar* LinkAtBar() {
   const Manager* manager = Manager::GetInstance();
   return manager != nullptr ? manager->atBar : nullptr;
@@ -206,6 +212,7 @@ FlowLink MakeLink() {
   link.calcDelay = &CalcDelay;
   link.charaTargets = &Targets;
   link.braveAttackMode = &RunningBraveMode;
+  link.focusCamera = &FocusCamera;
   link.turnTiming = &TurnTiming;
   link.atBonus = &AtBonus;
   link.stealAtBonus = &StealAtBonus;

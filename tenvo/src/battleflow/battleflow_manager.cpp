@@ -19,6 +19,7 @@
 #include "battleflow/battleflow_damage_popup.h"
 #include "battleflow/battleflow_field_battle.h"
 #include "battleflow/battleflow_game_over.h"
+#include "battleflow/battleflow_hud_turn.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_sepith_controller.h"
@@ -50,11 +51,13 @@ bool InitializeFlowParts(Manager& manager) {
   // One stage serves every manager: it keeps no state of its own.
   static FieldSkipStage stage;
   if (manager.skipAction != nullptr && manager.skipAction->stage == nullptr) manager.skipAction->stage = &stage;
+  MakeHudTurnWidgets(manager);
   return made;
 }
 
 void FinalizeFlowParts(Manager& manager) {
   manager.RemoveAllCharas();
+  ReleaseHudTurnWidgets(manager);
   delete manager.gameOver;
   manager.gameOver = nullptr;
   ReleaseManagerPart(manager.popups, ManagerPart::kPopups);
@@ -93,6 +96,7 @@ void UpdateFlowParts(Manager& manager, float dt) {
 
 void Manager::UpdateUi(float dt) {
   if (hud != nullptr) hud->Update(dt);
+  if (atBar != nullptr) atBar->Update(dt);
   if (braveAttack != nullptr) {
     braveAttack->Update(dt);
     if (braveAttack->cutin != nullptr) braveAttack->cutin->Update(dt);

@@ -2,6 +2,7 @@
 // registry's queries the turn loop asks (the next chara, the enemies left, the party's defeat),
 // which sit with the charas.
 #include "battle/battle_condition.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_state.h"
@@ -111,7 +112,7 @@ void Manager::RemoveChara(Chara* chara) {
   for (Chara* other : standbyCharas) other->OnCharaRemoved(chara, nullptr);
   // Nothing may keep acting through a chara that is gone.
   if (actingChara == chara) actingChara = nullptr;
-  if (atBar != nullptr) atBar->RemoveChara(chara);
+  if (hud != nullptr) hud->ForgetActor(chara);
   if (turnState != nullptr && turnState->chara == chara) turnState->chara = nullptr;
   delete chara;
 }

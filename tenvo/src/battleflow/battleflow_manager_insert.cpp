@@ -10,6 +10,7 @@
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_battle.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
@@ -247,7 +248,7 @@ void Manager::ProcessAfterAction(Chara* chara) {
     }
     RequestInsertChecks(kInsertCheckAfterAction);
   }
-  // The death camera of the falling charas comes with the battle camera.
+  if (camera != nullptr) camera->StartDeathCamera();
 }
 
 bool Manager::TriggerSupport(Chara* chara, int32_t reason) {

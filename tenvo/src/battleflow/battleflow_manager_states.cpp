@@ -244,9 +244,19 @@ void Manager::StateGameOverMenu(Manager* self, float dt) {
 void Manager::StateEncount(Manager* self, float dt) {
   chara::Actor* player = MgrPlayerChara();
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The battle voices, the HUD's preparation, the system log, the battle camera's take-over,
-    // the event battle's placements and the encounter voice come with their parts.
+    // The battle voices, the system log, the event battle's placements and the encounter voice
+    // come with their parts.
     self->ResetTargetCursor();
+    if (CameraController* camera = self->camera) {
+      if (self->retryInProgress == 0) camera->RememberFieldView();
+      vrx::FixedArray<Chara*, kMaxCharas> listed;
+      {
+        plat::ScopedLock lock(self->battleLock);
+        listed = self->charas;
+      }
+      camera->SetupBattleDistances(listed.GetData(), listed.GetCount());
+    }
+    if (self->hud != nullptr) self->hud->PrepareTurnBattle();
     self->turnCount = 0;
     self->secondTurnCount = 0;
     self->frameCounter = 0;
@@ -379,10 +389,11 @@ void Manager::StateEnd(Manager* self, float dt) {
   const int32_t result = MgrResult(*self);
   const bool eventBattle = (self->startFlags & TurnBattleStartFlag::kEventBattle) != 0;
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The S-craft checks, the leader's return, the cannot-die lists, the defeat records, the HUD's
-    // closing, the cut-in and the charas' end of battle come with their parts.
+    // The S-craft checks, the leader's return, the cannot-die lists, the defeat records, the cut-in
+    // and the charas' end of battle come with their parts.
     if (self->camera != nullptr) self->camera->EndForResult(result, MgrPlayerChara(), eventBattle);
     self->ResetTargetCursor();
+    if (self->hud != nullptr) self->hud->CloseTurnBattle();
     if (self->braveAttack != nullptr) {
       self->braveAttack->DestroyCutin();
       self->braveAttack->ClearTurn();

@@ -9,6 +9,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_state.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_brave_attack.h"
@@ -489,10 +490,10 @@ void Manager::SetupTurnPresentation(Chara* chara) {
   if (chara == nullptr) return;
   actingChara = chara;
   // The HUD's turn display forwards the turn's begin to the bar.
-  if (atBar != nullptr) atBar->BeginTurn(chara);
-  // The move area, the HUD's panels, the target cursor's candidates, the script system's
-  // turn bit and the battle camera's turn framing wait on the turn-battle area, the HUD's
-  // panels, the target cursor's turn choices and the battle camera.
+  if (hud != nullptr) hud->ShowTurn(chara);
+  if (camera != nullptr) camera->SetCharaTurnBeginCamera(chara);
+  // The move area, the HUD's panels, the target cursor's candidates and the script system's
+  // turn bit wait on the turn-battle area, the HUD's panels and the target cursor's turn choices.
 }
 
 void Manager::EndCommandInput(Chara* chara) {

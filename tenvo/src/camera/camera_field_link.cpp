@@ -30,6 +30,14 @@ vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3
 
 namespace {
 
+// A still transform at `point`, for a probe collider.
+void PlaceProbe(vrx::Transform& transform, const vmath::Vector3& point) {
+  transform.position = point;
+  transform.previousPosition = point;
+  transform.UpdateLocalMatrix();
+  transform.worldMatrix = transform.localMatrix;
+}
+
 // Every pushing contact of a sphere of `radius` at `point` with the map's colliders of `groups`,
 // handed to `visit`; none without a map or a radius.
 template <typename Visit>
@@ -37,10 +45,7 @@ void ForEachPushingContact(const vmath::Vector3& point, float radius, uint32_t g
   vrx::Scene* scene = FieldScene();
   if (scene == nullptr || !(radius > 0.0f)) return;
   vrx::Transform transform;
-  transform.position = point;
-  transform.previousPosition = point;
-  transform.UpdateLocalMatrix();
-  transform.worldMatrix = transform.localMatrix;
+  PlaceProbe(transform, point);
   vrx::SphereCollider sphere;
   sphere.category = vrx::Collider::kCategoryActor;
   sphere.mask = groups;
@@ -62,6 +67,31 @@ vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uin
   ForEachPushingContact(point, radius, groups,
                         [&moved](const vrx::collision::HitResult& contact) { moved += contact.normal * contact.depth; });
   return moved;
+}
+
+bool CapsuleTouchesFieldCollision(const vmath::Vector3& from, const vmath::Vector3& to, float radius,
+                                  uint32_t groups) {
+  vrx::Scene* scene = FieldScene();
+  if (scene == nullptr || !(radius > 0.0f)) return false;
+  const vmath::Vector3 span = to - from;
+  const float length = vmath::Length(span);
+  vrx::Transform transform;
+  PlaceProbe(transform, (from + to) * 0.5f);
+  vrx::CapsuleCollider capsule;
+  capsule.category = vrx::Collider::kCategoryActor;
+  capsule.mask = groups;
+  capsule.radius = radius;
+  capsule.height = length;
+  capsule.axis = vrx::kAxisCustom;
+  capsule.customAxis = length > 0.0f ? span / length : vmath::Vector3::YAxis();
+  capsule.transform = &transform;
+  capsule.Update();
+  const vrx::collision::AABB box = capsule.bounds;
+  bool hit = false;
+  scene->HitTestImmediately(&capsule, &box, [&](vrx::Actor*, const vrx::collision::HitResult& contact) {
+    if (contact.otherCollider == &capsule) hit = true;
+  });
+  return hit;
 }
 
 bool TouchesFieldCollision(const vmath::Vector3& point, float radius, uint32_t groups) {

@@ -42,5 +42,9 @@ vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uin
 // Whether a sphere of `radius` at `point` touches a collider of `groups` that pushes (colliders
 // with collider flag 8 do not count). False without a map.
 bool TouchesFieldCollision(const vmath::Vector3& point, float radius, uint32_t groups = kCameraColliderGroups);
+// Whether a capsule of `radius` around the segment from `from` to `to` touches any collider of
+// `groups` of the map. False without a map.
+bool CapsuleTouchesFieldCollision(const vmath::Vector3& from, const vmath::Vector3& to, float radius,
+                                  uint32_t groups);
 
 }  // namespace tenvo::camera

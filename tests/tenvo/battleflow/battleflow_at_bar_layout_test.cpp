@@ -11,6 +11,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_number.h"
 #include "ui/ui_plugin.h"
+#include "tenvo/battleflow/battleflow_at_bar_layout.h"
 #include "tenvo/support/game_fixture.h"
 
 namespace battleflow_at_bar_layout_test {
@@ -18,41 +19,12 @@ namespace {
 
 using tenvo::battle::TurnATBar;
 
-constexpr int32_t kHudLayoutId = 14;
-constexpr const char* kNumberType = "1858332061";  // the type hash of "Number"
-
-std::string Node(const char* type, const std::string& name, const std::string& extra = "",
-                 const std::string& children = "") {
-  std::string node = std::string(R"({"type": )") + type + R"(, "name": ")" + name + R"(", "flag": 654, "alpha": 1)";
-  if (!extra.empty()) node += ", " + extra;
-  if (!children.empty()) node += R"(, "children": [)" + children + "]";
-  return node + "}";
-}
-
-std::string BarLayout(bool withClip) {
-  using game_test::kNullType;
-  const std::string icon =
-      Node(kNullType, "icon_template", "",
-           Node(kNullType, "face") + ", " + Node(kNullType, "base") + ", " + Node(kNullType, "aria") + ", " +
-               Node(kNullType, "delay_arrow", "",
-                    Node(kNullType, "pivot") + ", " + Node(kNullType, "in") + ", " + Node(kNullType, "out")) +
-               ", " + Node(kNullType, "delay", "", Node(kNumberType, "num")));
-  const std::string atbar =
-      Node(kNullType, "atbar", "",
-           Node(kNullType, "bar_root", R"("pos": {"x": 100, "y": 0, "z": 0})") + ", " +
-               Node(kNullType, "gear", "", Node(kNullType, "pivot", R"("pos": {"x": 0, "y": 50, "z": 0})")) + ", " +
-               Node(kNullType, "gear_sub") + ", " +
-               Node(kNullType, "active", "", Node(kNullType, "gear") + ", " + Node(kNullType, "gear_sub")) + ", " +
-               icon);
-  const std::string clips = withClip ? R"(, "AnimationClips": [{"name": "atbar_in", "end_time": 0.5}])" : "";
-  return R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"name": "root", "flag": 0, "alpha": 1, "children": [)" +
-         atbar + "]}" + clips + "}";
-}
+using battleflow_test::kHudLayoutId;
 
 class AtBarLayoutTest : public game_test::GameFixture {
  protected:
   void Build(bool withClip) {
-    WriteLayout("layout/btl_hud.lay", BarLayout(withClip));
+    WriteLayout("layout/btl_hud.lay", battleflow_test::AtBarLayout(withClip));
     ASSERT_TRUE(ui_->RegisterLayout("layout/btl_hud.lay", kHudLayoutId));
     layout_ = ui_->CreateLayout(kHudLayoutId, 1, true);
     ASSERT_NE(layout_, nullptr);

@@ -7,7 +7,14 @@
 
 #include "battle/battle_condition.h"
 #include "battle/battle_flow_link.h"
+#include "battle/battle_hud.h"
 #include "battleflow/battleflow_link.h"
+#include "core/graphics/render_resource.h"
+#include "core/resource_cache.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
+#include "tenvo/battleflow/battleflow_at_bar_layout.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace battleflow_at_bar_test {
@@ -116,6 +123,11 @@ TEST_F(AtBarTest, SlotsLieOnTheArcAndCompressedOnesPileUpAtItsEnd) {
     icon.Update(0.0f);
     EXPECT_EQ(icon.numberAlpha > 0.0f, c.showsNumber) << c.slot;
     EXPECT_EQ(icon.delayNumber, 42);
+    // The open sub-information panel shows every number.
+    hud_.subInfoOpen = true;
+    icon.Update(0.0f);
+    EXPECT_FLOAT_EQ(icon.numberAlpha, 1.0f) << c.slot;
+    hud_.subInfoOpen = false;
   }
 }
 
@@ -333,6 +345,132 @@ TEST_F(AtBarTest, AnInsertedTurnShakesWhenItLands) {
   EXPECT_FALSE(plain->shake.IsActive());
   for (int32_t frame = 0; frame < 30; ++frame) bar_.Update(1.0f / 60.0f);
   EXPECT_FALSE(inserted->shake.IsActive());
+}
+
+TEST_F(AtBarTest, APreviewedTurnThatDidNotComeTrueGoesAtTheTurnEnd) {
+  tenvo::datatable::SkillParam skill{};
+  skill.id = 900;
+  skill.kind = 2;
+  skill.effects[0].id = 46;
+  skill.effects[0].a = 100;
+  // The target's delay moved by the turn end: its ghost stays and its old turn goes; else the
+  // ghost goes and the old turn stays.
+  for (const bool moved : {true, false}) {
+    SCOPED_TRACE(moved);
+    battles_.RemoveAllCharas();
+    Chara* acting = Taker(1, kParty, 0.0f);
+    Chara* target = Taker(2, kMonster, 5.0f);
+    bar_.SetupForBattle();
+    bar_.BeginTurn(acting);
+    acting->targets.Add(tenvo::battle::TargetEntry{target, 0, 0});
+    bar_.PreviewDelay(&skill);
+    const TurnATBar::Icon* ghost = bar_.FindIcon(target, TurnATBar::kFindGhost);
+    const TurnATBar::Icon* real = bar_.FindIcon(target, TurnATBar::kFindReal);
+    ASSERT_NE(ghost, nullptr);
+    ASSERT_NE(real, nullptr);
+    if (moved) target->atDelay = 0.0f;
+    acting->atDelay = 8.0f;
+    bar_.OnTurnEnd(acting);
+    EXPECT_EQ(ghost->removal == TurnATBar::kLive, moved);
+    EXPECT_EQ(real->removal == TurnATBar::kLive, !moved);
+  }
+}
+
+TEST_F(AtBarTest, AnIconShowsItsCharasPortraitAndHoldsItWhileItDoes) {
+  WriteTexture("at_face_a", 8, 8);
+  WriteTexture("at_face_b", 8, 8);
+  vrx::Texture* first = cache_->LoadTexture("at_face_a", 0);
+  vrx::Texture* second = cache_->LoadTexture("at_face_b", 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto refs = [](const vrx::Texture* texture) { return texture->info->refCount.load(); };
+  vrx::ui::Manager ui;
+  vrx::ui::Manager::SetInstance(&ui);
+  std::string error;
+  ASSERT_TRUE(tools::WriteJSONBinary("layout/btl_hud.lay", battleflow_test::AtBarLayout(true), {}, &error)) << error;
+  ASSERT_TRUE(ui.RegisterLayout("layout/btl_hud.lay", battleflow_test::kHudLayoutId));
+  vrx::ui::Layout* layout = ui.CreateLayout(battleflow_test::kHudLayoutId, 1, true);
+  ASSERT_NE(layout, nullptr);
+  {
+    TurnATBar bar(layout);
+    battles_.atBar = &bar;
+    Chara* chara = Taker(1, kParty, 1.0f);
+    Chara* faceless = Taker(2, kMonster, 2.0f);
+    chara->actor->portraitImages[0] = first;
+    bar.SetupForBattle();
+    TurnATBar::Icon* icon = bar.FindIcon(chara, TurnATBar::kFindFirst);
+    ASSERT_NE(icon, nullptr);
+    auto shown = [&icon] { return static_cast<vrx::ui::Sprite*>(icon->face)->texture; };
+    EXPECT_EQ(icon->faceTexture, first);
+    EXPECT_EQ(shown(), first);
+    EXPECT_EQ(refs(first), 2);
+    EXPECT_EQ(bar.FindIcon(faceless, TurnATBar::kFindFirst)->faceTexture, nullptr);
+
+    // The HUD gives the portrait back, then a changed skin brings another.
+    hud_.RefreshPortrait(chara, true);
+    EXPECT_EQ(icon->faceTexture, nullptr);
+    EXPECT_NE(shown(), first);
+    EXPECT_EQ(refs(first), 1);
+    chara->actor->portraitImages[0] = second;
+    hud_.RefreshPortrait(chara, false);
+    EXPECT_EQ(shown(), second);
+    EXPECT_EQ(refs(second), 2);
+    hud_.RefreshPortrait(chara, false);
+    EXPECT_EQ(refs(second), 2);
+
+    // An icon that leaves keeps its face while it fades; back in the pool it holds none.
+    hud_.ForgetActor(chara);
+    EXPECT_EQ(refs(second), 1);
+    chara->actor->portraitImages[0] = second;
+    bar.NewIcon(chara);
+    EXPECT_EQ(refs(second), 2);
+    battles_.atBar = &bar_;
+    chara->actor->portraitImages[0] = nullptr;
+  }
+  // The bar gives back what its icons held.
+  EXPECT_EQ(refs(second), 1);
+  ui.ReleaseLayout(layout);
+  ui.UnregisterLayout(battleflow_test::kHudLayoutId);
+  vrx::ui::Manager::SetInstance(nullptr);
+  cache_->Release(first);
+  cache_->Release(second);
+}
+
+TEST_F(AtBarTest, TheHudHandsTheBattlesEventsOnToTheBar) {
+  Chara* acting = Taker(1, kParty, 0.0f);
+  Chara* ally = Taker(2, kParty, 5.0f);
+  Chara* other = Taker(3, kMonster, 7.0f);
+  hud_.PrepareTurnBattle();
+  EXPECT_EQ(Order(), (std::vector<Chara*>{acting, ally, other}));
+  EXPECT_EQ(bar_.stateMachine.GetRequestedState(), TurnATBar::kStateAppearing);
+  hud_.ShowTurn(acting);
+  EXPECT_EQ(bar_.actor, acting);
+
+  // A skill preview reaches the bar in a turn battle only.
+  tenvo::datatable::SkillParam skill{};
+  battles_.turnBattleActive = 0;
+  hud_.PreviewSkill(&skill);
+  EXPECT_EQ(bar_.previewSkill, nullptr);
+  battles_.turnBattleActive = 1;
+  hud_.PreviewSkill(&skill);
+  EXPECT_EQ(bar_.previewSkill, &skill);
+
+  // An S-break passes the actor's own turn while the command input is open.
+  hud_.RequestSBreak(other);
+  EXPECT_EQ(Order().front(), acting);
+  hud_.commandInputOpen = true;
+  hud_.RequestSBreak(ally);
+  ASSERT_GE(Order().size(), 3u);
+  EXPECT_EQ(Order()[1], ally);
+  EXPECT_EQ(Order().back(), acting);
+  hud_.commandInputOpen = false;
+
+  // A chara the battle lets go leaves the bar with it.
+  battles_.RemoveChara(other);
+  EXPECT_EQ(bar_.FindIcon(other, TurnATBar::kFindFirst), nullptr);
+  hud_.CloseTurnBattle();
+  EXPECT_EQ(bar_.stateMachine.GetRequestedState(), TurnATBar::kStateDisappearing);
+  EXPECT_EQ(bar_.actor, nullptr);
 }
 
 }  // namespace

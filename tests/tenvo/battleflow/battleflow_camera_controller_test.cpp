@@ -12,6 +12,8 @@
 #include "battle/battle_manager.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_rotation.h"
+#include "datatable/chara/datatable_skill.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
@@ -35,6 +37,8 @@ TEST(BattleCameraTest, BoundsGrowWithTheLargestCharaAndTravelTakesAtLeastASecond
   for (const Case& c : {Case{20.0f, 4.0f}, Case{4.0f, 1.0f}, Case{30.0f, 6.0f}, Case{3.0f, 1.0f}, Case{0.0f, 1.0f}}) {
     EXPECT_FLOAT_EQ(CameraController::TurnMoveTime(c.distance), c.seconds) << c.distance;
   }
+  // Without a map nothing stands in the look point's way.
+  EXPECT_FALSE(camera.HitTestCollision(vmath::Vector3(0.0f, 0.0f, 0.0f), vmath::Vector3(9.0f, 0.0f, 0.0f), 0.4f));
 }
 
 TEST(BattleCameraTest, ASkillPreviewWidensForItsReachWithinTheBounds) {
@@ -150,6 +154,8 @@ TEST_F(BattleCameraFieldTest, ARetriedBattleOpensFromTheRememberedViewWithASlowP
   EXPECT_FLOAT_EQ(record_.lookAt.current.z, -2.0f);
   EXPECT_FLOAT_EQ(field_.lookOffset.current.x, 0.5f);
   EXPECT_FLOAT_EQ(field_.lookOffset.current.y, 1.6f);
+  // The remembered view is what the field camera keeps as its saved targets.
+  EXPECT_FLOAT_EQ(field_.savedTargets.lookAt.target.x, 3.0f);
   // The pan starts 10 degrees past the remembered yaw and turns on to 30 over a second.
   const vmath::Quat from = tenvo::camera::RotationAboutY(1.0f + CameraController::kOpeningPanStart);
   const vmath::Quat to = tenvo::camera::RotationAboutY(1.0f + CameraController::kOpeningPanEnd);
@@ -279,3 +285,184 @@ TEST_F(BattleCameraCharaTest, TheGameOverFramesThePartyThatFellLastElseTheLiving
 
 }  // namespace
 }  // namespace battleflow_camera_turn_test
+
+namespace battleflow_camera_view_test {
+namespace {
+
+using tenvo::battle::CameraController;
+using tenvo::battle::Chara;
+
+// A battle camera on a field camera of its own, with a path test the test decides.
+class BattleCameraViewTest : public battleflow_test::TurnFixture {
+ protected:
+  void SetUp() override {
+    TurnFixture::SetUp();
+    field_.data = &record_;
+    camera_.camera = &field_;
+    blocked() = false;
+    camera_.collisionTest = [](const vmath::Vector3&, const vmath::Vector3&, float) { return blocked(); };
+    battles_.camera = &camera_;
+  }
+  void TearDown() override {
+    battles_.camera = nullptr;
+    battles_.battleMonsterArea = nullptr;
+    TurnFixture::TearDown();
+  }
+  static bool& blocked() {
+    static bool value = false;
+    return value;
+  }
+  Chara* At(uint32_t chrId, uint32_t kind, const vmath::Vector3& position) {
+    Chara* chara = MakeTurnTaker(chrId, kind, 1.0f);
+    chara->actor->GetTransform()->position = position;
+    chara->actor->GetTransform()->scale = vmath::Vector3(1.0f, 1.0f, 1.0f);
+    return chara;
+  }
+
+  tenvo::camera::CameraData record_;
+  tenvo::fieldmap::CameraController field_;
+  CameraController camera_;
+};
+
+TEST_F(BattleCameraViewTest, ATurnsViewTravelsAFifthOfTheWayASecondAndAtLeastOne) {
+  struct Case {
+    uint32_t kind;
+    float away;
+    float seconds;
+  };
+  for (const Case& c : {Case{kParty, 20.0f, 4.0f}, Case{kParty, 4.0f, 1.0f}, Case{kMonster, 20.0f, 4.0f},
+                        Case{kMonster, 4.0f, 1.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.away);
+    battles_.RemoveAllCharas();
+    field_.StopFitTargets(tenvo::fieldmap::CameraController::kStopFitEnd);
+    record_.lookAt.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+    field_.lookOffset.Set(vmath::Vector3(0.0f, 1.6f, 0.0f));
+    Chara* chara = At(1, c.kind, vmath::Vector3(c.away, 0.0f, 0.0f));
+    camera_.SetCharaTurnBeginCamera(chara);
+    if (c.kind == kParty) {
+      // The chara the player commands: the look point travels to it, raised to its head.
+      EXPECT_FLOAT_EQ(record_.lookAt.duration, c.seconds);
+      EXPECT_FLOAT_EQ(record_.lookAt.target.x, c.away);
+      EXPECT_FLOAT_EQ(record_.lookAt.target.y, CameraController::FocusHeight(chara));
+      EXPECT_LT(field_.lookOffset.current.x, 0.0f);
+    } else {
+      // Any other chara is framed alone over the same time.
+      ASSERT_EQ(field_.fitTargetCount, 1u);
+      EXPECT_FLOAT_EQ(field_.fitDuration, c.seconds);
+      EXPECT_FLOAT_EQ(field_.lookOffset.target.x, 0.0f);
+    }
+    EXPECT_FLOAT_EQ(field_.followSpeed.current, 1.0f);
+    EXPECT_FLOAT_EQ(field_.maxTurnRate.target, 6.2831853f);
+  }
+}
+
+TEST_F(BattleCameraViewTest, AMonstersTurnThroughAWallJumpsThenFramesOverOneSecond) {
+  record_.lookAt.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+  Chara* monster = At(1, kMonster, vmath::Vector3(30.0f, 0.0f, 0.0f));
+  blocked() = true;
+  camera_.SetCharaTurnBeginCamera(monster);
+  vmath::Vector3 framed(0.0f, 0.0f, 0.0f);
+  float distance = 0.0f;
+  field_.CalcFitBounds(&framed, &distance);
+  EXPECT_FLOAT_EQ(record_.lookAt.current.x, framed.x);
+  EXPECT_TRUE(record_.lookAt.IsFinished());
+  EXPECT_FLOAT_EQ(field_.fitDuration, 1.0f);
+  EXPECT_FLOAT_EQ(field_.lookOffset.duration, 1.0f);
+
+  // A commanded chara's blocked path lets go of the steering and the follow rate jumps.
+  Chara* ally = At(2, kParty, vmath::Vector3(-10.0f, 0.0f, 0.0f));
+  camera_.SetCharaTurnBeginCamera(ally);
+  using Field = tenvo::fieldmap::CameraController;
+  EXPECT_EQ(field_.controlFlags & (Field::kLookAtFrozen | Field::kInactive), 0u);
+  EXPECT_FLOAT_EQ(field_.followSpeed.current, 1000.0f);
+}
+
+TEST_F(BattleCameraViewTest, ASkillPreviewWidensForItsReachInTheBattlesArea) {
+  tenvo::fieldmap::MonsterAreaActor area;
+  area.shape = tenvo::fieldmap::MonsterAreaActor::kShapeCircle;
+  area.btlRadius = 8.0f;
+  battles_.battleMonsterArea = &area;
+  Chara* chara = At(1, kParty, vmath::Vector3(0.0f, 0.0f, 0.0f));
+  tenvo::datatable::SkillParam skill{};
+  skill.kind = 2;
+  skill.value36 = 10.0f;
+  record_.distance.Set(3.0f);
+  camera_.SetSkillPreviewDistance(chara, nullptr);
+  EXPECT_FLOAT_EQ(record_.distance.target, 3.0f);
+  camera_.SetSkillPreviewDistance(chara, &skill);
+  // A reach of 10 stays inside the area's 16: the view shows 12 of it.
+  const float fov = record_.fov.current;
+  const float expected = std::max(camera_.framingDistance, std::clamp(6.0f / std::tan(fov / 2.0f), 5.0f, 40.0f));
+  EXPECT_FLOAT_EQ(record_.distance.target, expected);
+  EXPECT_FLOAT_EQ(record_.distance.duration, CameraController::kPreviewTime);
+}
+
+TEST_F(BattleCameraViewTest, TheBattlesBoundsFollowItsLargestCharaAndReachTheFieldsFraming) {
+  Chara* small = At(1, kParty, vmath::Vector3(0.0f, 0.0f, 0.0f));
+  Chara* large = At(2, kMonster, vmath::Vector3(0.0f, 0.0f, 0.0f));
+  Chara* rowless = At(3, kMonster, vmath::Vector3(0.0f, 0.0f, 0.0f));
+  auto row = [](Chara* chara) { return const_cast<tenvo::datatable::StatusParam*>(chara->actor->statusParam); };
+  row(small)->mapRadius = 0.4f;
+  row(small)->height = 0.0f;
+  row(small)->centerHeight = 20.0f;
+  row(large)->mapRadius = 0.0f;
+  row(large)->height = 1.5f;
+  row(large)->centerHeight = 1.0f;
+  rowless->actor->statusParam = nullptr;
+  EXPECT_FLOAT_EQ(CameraController::CharaSize(rowless), 0.0f);
+  Chara* const charas[] = {small, large, rowless};
+  camera_.SetupBattleDistances(charas, 3);
+  // Only the chara above 0.5 counts: twice its size, 3.
+  EXPECT_FLOAT_EQ(camera_.minDistance, 4.5f + 1.5f);
+  EXPECT_FLOAT_EQ(camera_.maxDistance, 40.0f + 1.5f);
+  field_.StartFitTargets(0.0f, -1.0f, -1.0f, true);
+  EXPECT_FLOAT_EQ(field_.fitMinDistance, 6.0f);
+  EXPECT_FLOAT_EQ(field_.fitMaxDistance, 41.5f);
+  camera_.EndBattleCamera(nullptr, false);
+  field_.StartFitTargets(0.0f, -1.0f, -1.0f, true);
+  EXPECT_FLOAT_EQ(field_.fitMaxDistance, 40.0f);
+}
+
+TEST_F(BattleCameraViewTest, FocusAndDeathFramingLookAtTheirCharas) {
+  using Field = tenvo::fieldmap::CameraController;
+  Chara* acting = At(1, kParty, vmath::Vector3(2.0f, 0.0f, 0.0f));
+  Chara* falling = At(2, kMonster, vmath::Vector3(9.0f, 0.0f, 0.0f));
+  battles_.actingChara = acting;
+  field_.controlFlags = Field::kNoAutoPitch | Field::kNoAutoYaw | Field::kInactive;
+  camera_.FocusChara(acting, false, 0.5f);
+  EXPECT_FLOAT_EQ(record_.fov.target, CameraController::kFocusFov);
+  EXPECT_FLOAT_EQ(record_.lookAt.target.x, 2.0f);
+  EXPECT_FLOAT_EQ(record_.lookAt.duration, 0.5f);
+  EXPECT_EQ(field_.controlFlags, Field::kInactive);
+
+  // Nobody falls: no death framing. A chara that falls right now is framed.
+  EXPECT_FALSE(camera_.StartDeathCamera());
+  StatusOf(falling).hp = 0;
+  falling->stateMachine.stack[0].current = 5;
+  ASSERT_TRUE(camera_.StartDeathCamera());
+  ASSERT_EQ(field_.fitTargetCount, 1u);
+  EXPECT_EQ(field_.fitTargets[0].actor, falling->actor);
+  EXPECT_FLOAT_EQ(field_.fitMinDistance, CameraController::kDeathMinDistance);
+  EXPECT_FLOAT_EQ(field_.fitMaxDistance, CameraController::kDeathMaxDistance);
+  EXPECT_FLOAT_EQ(record_.lookAt.duration, CameraController::kDeathFocusTime);
+  EXPECT_EQ(field_.controlFlags & Field::kInactive, 0u);
+  // While the scenario holds the camera the fall is not framed.
+  scripts_->SetScenarioFlag(3);
+  EXPECT_FALSE(camera_.StartDeathCamera());
+  falling->stateMachine.stack[0].current = 0;
+}
+
+TEST_F(BattleCameraViewTest, TheViewSettlesOnceTheLookPositionRestsAndTheCharaStandsStill) {
+  Chara* chara = At(1, kParty, vmath::Vector3(0.0f, 0.0f, 0.0f));
+  record_.lookAt.Set(vmath::Vector3(0.0f, 1.0f, 0.0f));
+  field_.lookPos = vmath::Vector3(0.0f, 1.5f, 0.0f);
+  EXPECT_TRUE(camera_.IsCameraSettled(chara));
+  field_.lookPos = vmath::Vector3(0.0f, 3.0f, 0.0f);
+  EXPECT_FALSE(camera_.IsCameraSettled(chara));
+  field_.lookPos = record_.lookAt.current;
+  record_.lookAt.Start(vmath::Vector3(4.0f, 1.0f, 0.0f), 1.0f, 0);
+  EXPECT_FALSE(camera_.IsCameraSettled(chara));
+}
+
+}  // namespace
+}  // namespace battleflow_camera_view_test

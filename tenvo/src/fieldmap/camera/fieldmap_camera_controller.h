@@ -88,7 +88,7 @@ class CameraController : public camera::Controller {
   static constexpr uint32_t kMaxFitTargets = 32;
   // The follow rate (per second) a smooth framing rises to.
   static constexpr float kFitRate = 6.0f;
-  // Bounds of the framing distance a negative bound stands for.
+  // Bounds of the framing distance a negative bound stands for, until a battle sets its own.
   static constexpr float kFitDefaultMinDistance = 4.5f;
   static constexpr float kFitDefaultMaxDistance = 40.0f;
   // StopFitTargets modes: 0 ends the framing, 1 keeps a running one, 2 empties the list only.
@@ -158,7 +158,8 @@ class CameraController : public camera::Controller {
   // Removes every entry of the chara, keeping the order of the others.
   void RemoveFitTarget(const chara::Actor* chara);
   // Frames the group over `duration` seconds (at once for 0) between the distances (negative:
-  // the battle camera's 4.5 and 40); `smooth` eases in and out and follows at a rising rate.
+  // the battle's bounds, 4.5 and 40 outside a battle); `smooth` eases in and out and follows at
+  // a rising rate.
   void StartFitTargets(float duration, float minDistance, float maxDistance, bool smooth);
   // kStopFitEnd (or any mode while not framing) ends the framing and empties the list;
   // kStopFitKeep leaves a running framing alone; kStopFitEmpty empties the list only.
@@ -223,6 +224,14 @@ class CameraController : public camera::Controller {
   float fitElapsed = 0.0f;
   float fitMinDistance = 0.0f;
   float fitMaxDistance = 0.0f;
+  // What a negative framing bound stands for: the battle's bounds for its largest chara.
+  float battleMinDistance = kFitDefaultMinDistance;
+  float battleMaxDistance = kFitDefaultMaxDistance;
+  // A copy of the record's tweens as a steering owner last set them (SaveTweenTargets).
+  camera::CameraData savedTargets;
+  void SaveTweenTargets() {
+    if (data != nullptr) savedTargets = *data;
+  }
   // What the framing wrote last.
   float fitAppliedDistance = 0.0f;
   vmath::Vector3 fitAppliedLookAt{0.0f, 0.0f, 0.0f};

@@ -114,8 +114,8 @@ void CameraController::RemoveFitTarget(const chara::Actor* chara) {
 void CameraController::StartFitTargets(float duration, float minDistance, float maxDistance, bool smooth) {
   if (data == nullptr) return;
   fitSmooth = smooth;
-  fitMinDistance = minDistance < 0.0f ? kFitDefaultMinDistance : minDistance;
-  fitMaxDistance = maxDistance < 0.0f ? kFitDefaultMaxDistance : maxDistance;
+  fitMinDistance = minDistance < 0.0f ? battleMinDistance : minDistance;
+  fitMaxDistance = maxDistance < 0.0f ? battleMaxDistance : maxDistance;
   const float half = duration / 2.0f;
   if ((controlFlags & kFitting) != 0 && std::fabs(duration) > kFramingEpsilon) {
     // A running framing goes on towards the new group.

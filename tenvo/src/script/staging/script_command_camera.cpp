@@ -132,14 +132,6 @@ void CameraReturnToField(Thread* thread, float pitch, float yaw, uint32_t timeAr
   controller->SetFov(field->data->fov.current, time, easing);
 }
 
-// The battle camera's focus on a battle chara; it waits on the battle camera controller, which
-// the battle flow has not made yet, so the choice of chara is all that happens.
-void FocusBattleCamera(battle::Chara* chara, bool flag, float time) {
-  (void)chara;
-  (void)flag;
-  (void)time;
-}
-
 }  // namespace
 
 CommandCamera::CommandCamera() {
@@ -604,7 +596,7 @@ void CommandCamera::ScpCameraFocusBattleChara(Thread* thread) {
   }
   if (focus == nullptr) focus = battles->actingChara;
   if (focus == nullptr) return;
-  FocusBattleCamera(focus, thread->GetArgInt(1) != 0, thread->GetArgFloat(2));
+  battle::FlowFocusCamera(focus, thread->GetArgInt(1) != 0, thread->GetArgFloat(2));
 }
 
 }  // namespace tenvo::script
