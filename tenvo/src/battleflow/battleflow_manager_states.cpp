@@ -70,6 +70,8 @@ constexpr float kMgrStanceBlend = 0.0f;
 constexpr float kMgrPreEndStanceBlend = 0.2f;
 // EndStun's mode that does not count the stun as ended by a hit.
 constexpr int32_t kMgrStunUncounted = 1;
+// How near its goal the field camera's look position must be for the end to hand the field back.
+constexpr float kMgrCameraSettled = 0.05f;
 // The chara flag of the monsters an event battle with flag 0x80 places anew.
 constexpr uint32_t kMgrCharaFlagEventPlaced = 0x10000;
 
@@ -553,6 +555,7 @@ void Manager::StateEnd(Manager* self, float dt) {
       save->AddTacticalBonus(kMgrBonusPinchVictory);
     }
   }
+  // Removing the defeated monsters each frame comes with the chara registry.
   MgrUpdateCharas(*self, dt);
   if (MgrThreadBusy(kMgrThreadBattle)) return;
   {
@@ -563,13 +566,13 @@ void Manager::StateEnd(Manager* self, float dt) {
   }
   if (self->scraftSpace != nullptr && self->scraftSpace->stateMachine.GetCurrentState() > 0) return;
   if (self->resultDialog != nullptr && self->resultDialog->state != 0) return;
+  if (self->camera != nullptr && !self->camera->IsCameraNear(kMgrCameraSettled)) return;
   if (eventBattle) {
     const float wait = result == TurnBattleResult::kEscape ? kMgrEventEndEscapeWait : kMgrEventEndWait;
     if (self->stateMachine.stateCounter < wait) return;
     self->stateMachine.ChangeState(kStateEventBattleEnd);
     return;
   }
-  // The field camera's tween is waited on with the battle camera.
   MgrEndTurnBattle(*self);
 }
 
