@@ -23,6 +23,7 @@
 #include "battleflow/battleflow_wave.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_thread.h"
