@@ -16,18 +16,21 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "battle_retry_block.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
 #include "core/vrx_png.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fuzz_support.h"
+#include "savedata/savedata_manager.h"
 #include "tools/audio_writer/audio_writer.h"
 #include "tools/dds_writer/dds_writer.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
@@ -459,6 +462,40 @@ void AddMonsterRecordSeeds(const fs::path& output) {
   seeds.Add("monsters_hostile_status.bin", bytes);
 }
 
+// A snapshot of battle_retry_block_fuzz's battle as the battle itself writes it (its records and
+// the play data's copy), with a party list by the party writer and pop records by the area-entry
+// writer: whole, cut short, and with every index the restore checks out of range.
+void AddRetryBlockSeeds(const fs::path& output) {
+  namespace rb = tenvo::battle::retry_block;
+  SeedFolder seeds(output, "battle_retry_block_fuzz");
+  auto save = std::make_unique<tenvo::savedata::Manager>();
+  fuzz::retry::FixtureBattle battle;
+  uint8_t* live = save->GetPlayData();
+  if (live == nullptr) Fail("no play data for the retry seeds");
+  battle.battles.WriteRetryRecords(live);
+  tools::field_save::PartyRecord party;
+  party.leaderIndex = 0;
+  party.memberLimit = 1;
+  party.members = {{1, 0}};
+  const std::vector<uint8_t> partyBytes = tools::field_save::WritePartyRecord(party);
+  std::memcpy(live + rb::kPartyLists, partyBytes.data(), std::min<size_t>(partyBytes.size(), rb::kPartyListSize));
+  rb::Write<uint32_t>(live, rb::kCurrentPartyList, 0);
+  rb::Write<float>(live, rb::kPlayerPosition, 2.5f);
+  const std::vector<uint8_t> pops = tools::field_save::WriteAreaEntries({{vrx::ComputeNameHash("area0"), 0, 2, 1, 0x2, 3}});
+  std::memcpy(live + rb::kPopRecords, pops.data(), 8 * rb::kPopRecordSize);
+  if (!save->SnapshotRetryBlock()) Fail("no retry block for the retry seeds");
+  uint8_t* block = save->GetRetryBlock();
+  const std::vector<uint8_t> whole = fuzz::retry::Gather(block);
+  seeds.Add("retry_snapshot.bin", whole);
+  seeds.Add("retry_truncated.bin", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+  rb::Write<uint32_t>(block, rb::kCurrentPartyList, 7);
+  rb::Write<uint32_t>(block, rb::kPartyLists + rb::kPartyLeader, 64);
+  rb::Write<int16_t>(block, rb::kPopRecords + 4, 300);
+  rb::Write<int32_t>(block, rb::kCharaRecords + rb::kCharaRecordChrId, 70000);
+  rb::Write<uint16_t>(block, rb::kAtDelays, 0xFFFE);
+  seeds.Add("retry_out_of_range.bin", fuzz::retry::Gather(block));
+}
+
 // The save image's record of cut plants: two places with a few cuts, once per damage of the writer.
 void AddWeedingSeeds(const fs::path& output) {
   SeedFolder seeds(output, "fieldmap_weeding_fuzz");
@@ -819,6 +856,7 @@ int main(int argc, char** argv) {
   AddWeedingSeeds(output);
   AddMonsterRecordSeeds(output);
   AddPartyRecordSeeds(output);
+  AddRetryBlockSeeds(output);
   AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);

@@ -36,7 +36,12 @@ void Accumulate(void* graphics, const battle::TurnAreaActor& area, vrx::SceneEle
   graphics::AccumulateTurnArea(*game, side->record, side->mask.get(), listed);
 }
 
-const battle::TurnAreaGraphicsLink kTurnAreaLink = {&CreateArea, &QueueMask, &Accumulate};
+bool MaskReady(const void* graphics) {
+  const auto* side = static_cast<const AreaGraphics*>(graphics);
+  return side->mask == nullptr || side->mask->IsReady();
+}
+
+const battle::TurnAreaGraphicsLink kTurnAreaLink = {&CreateArea, &QueueMask, &Accumulate, &MaskReady};
 
 }  // namespace
 

@@ -497,6 +497,8 @@ class Object {
   // Bits of `dropFlags`: the defeat drop, the overkill bonus and the items were given.
   static constexpr uint32_t kDroppedSepith = 0x1;
   static constexpr uint32_t kDroppedBonus = 0x2;
+  // The defeat is listed among the battle's defeated enemies.
+  static constexpr uint32_t kDefeatRegistered = 0x4;
   static constexpr uint32_t kDroppedItems = 0x8;
   uint32_t dropFlags = 0;
 

@@ -157,6 +157,12 @@ void TurnAreaActor::Setup(const TurnAreaInfo& info, int32_t type, float bottom, 
   maskQueued_ = true;
 }
 
+bool TurnAreaActor::IsMaskReady() const {
+  if (!maskQueued_ || graphics_ == nullptr) return true;
+  const TurnAreaGraphicsLink* link = GraphicsLink();
+  return link == nullptr || link->maskReady == nullptr || link->maskReady(graphics_.get());
+}
+
 void TurnAreaActor::SetupCollider() {
   const uint32_t group = type_ == kTypeBattleArea ? kBattleAreaGroup : kMoveAreaGroup;
   const uint32_t mask = type_ == kTypeBattleArea ? kBattleAreaMask : kMoveAreaMask;

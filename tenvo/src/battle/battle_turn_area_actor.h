@@ -28,6 +28,9 @@ struct TurnAreaGraphicsLink {
   // when `listed`, and, once the build has run, the mask with the rectangle it covers.
   void (*accumulate)(void* graphics, const TurnAreaActor& area, vrx::SceneElementsAccumulator* accumulator,
                      bool listed) = nullptr;
+  // Whether the queued build of the mask has run. Optional: without it a queued mask counts as
+  // built.
+  bool (*maskReady)(const void* graphics) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -111,6 +114,9 @@ class TurnAreaActor : public vrx::Actor {
   vmath::Vector3 ClampPoint(const vmath::Vector3& point, float offset) const;
   // Whether the area is drawn: scale and opacity both above 0.
   bool IsListed() const { return scale.current > 0.0f && fade.current > 0.0f; }
+  // False while the battle-area mask queued by the set-up is still being built; true for an area
+  // without one.
+  bool IsMaskReady() const;
 
   const TurnAreaInfo& GetInfo() const { return info_; }
   int32_t GetType() const { return type_; }

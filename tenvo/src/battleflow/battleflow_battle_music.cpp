@@ -30,6 +30,16 @@ bool ReadMapMusic(const sound::Music& music, Manager::SavedMusicState* state) {
   return true;
 }
 
+void ReplaySavedMusic(sound::Music& music, const Manager::SavedMusicState& state) {
+  if (state.IsEmpty()) return;
+  sound::BGMState replay;
+  for (int i = 0; i < 3; ++i) replay.set.tracks[i] = static_cast<int32_t>(state.ids[i]);
+  replay.set.extra = static_cast<int32_t>(state.priority);
+  replay.variant = state.variant;
+  replay.valid = 1;
+  music.RestoreBGMState(replay, kSavedMusicFade);
+}
+
 void InstallBattleMusic() { Manager::readMapMusic = &BattleMusicReadPublished; }
 
 void RemoveBattleMusic() { Manager::readMapMusic = nullptr; }

@@ -25,6 +25,11 @@ bool ReadMapMusic(const sound::Music& music, Manager::SavedMusicState* state);
 void InstallBattleMusic();
 void RemoveBattleMusic();
 
+// The map music kept at the battle's start plays again (a retried battle); nothing for an empty
+// state.
+void ReplaySavedMusic(sound::Music& music, const Manager::SavedMusicState& state);
+inline constexpr float kSavedMusicFade = 1.0f;
+
 // The field battle's music: the map music playing, else the table's first battle set. Monsters of
 // the field battle watch whose settings name a set of higher priority wait on those settings.
 sound::BGMSet GetFieldBattleMusic(const sound::Music& music);

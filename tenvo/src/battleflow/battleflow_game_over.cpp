@@ -1,15 +1,18 @@
 #include "battleflow/battleflow_game_over.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "battle/battle_manager.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_thread.h"
 #include "core/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
+#include "sound/sound_music.h"
 #include "ui/ui_fade_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_menu.h"
@@ -30,6 +33,7 @@ constexpr int32_t kGameOverMenuY = 600;
 constexpr uint32_t kGameOverMenuFlags = 64;
 // The failure message's flags.
 constexpr uint32_t kGameOverMessageFlags = 0x8001;
+constexpr float kGameOverMusicFade = 1.0f;
 
 struct GameOverRow {
   int32_t id;
@@ -84,6 +88,16 @@ void GameOverEndBattle(Manager& manager, int32_t gameOverChoice) {
   manager.stateMachine.PushState(Manager::kStateFadeOut);
 }
 
+// A game over on the field: the field goes to the map stored in the save just loaded.
+void GameOverLoadSavedMap() {
+  const savedata::Manager* save = savedata::Manager::GetInstance();
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (save == nullptr || field == nullptr) return;
+  char mapName[sizeof save->field.mapName + 1] = {};
+  std::memcpy(mapName, save->field.mapName, sizeof save->field.mapName);
+  field->LoadFromSaveData(mapName);
+}
+
 }  // namespace
 
 GameOver::GameOver() {
@@ -126,7 +140,10 @@ void GameOver::StateIdle(GameOver*, float) {}
 
 void GameOver::StateOpen(GameOver* self, float) {
   if (self->stateMachine.GetFramesInState() == 0) {
-    // Stopping the battle music and the map music line with a fade of 1 s comes with the music.
+    if (sound::Music* music = sound::Music::GetInstance()) {
+      music->StopBGM(kGameOverMusicFade);
+      music->StopMapBGM(kGameOverMusicFade);
+    }
     GameOverStartHook("btlsys.BattleGameOverOpen");
   }
   if (!GameOverThreadBusy()) self->stateMachine.ChangeState(kStateMenu);
@@ -238,9 +255,11 @@ void GameOver::StateRelease(GameOver* self, float) {
         if (turnBattle) GameOverEndBattle(*manager, 0);
         break;
       case kRowLoadLatest:
-        // A battle on the field goes to the map of the loaded save with the field's load from
-        // the save data.
-        if (turnBattle) GameOverEndBattle(*manager, 1);
+        if (turnBattle) {
+          GameOverEndBattle(*manager, 1);
+        } else {
+          GameOverLoadSavedMap();
+        }
         break;
       case kRowTitle:
         manager->LeaveBattle(turnBattle);

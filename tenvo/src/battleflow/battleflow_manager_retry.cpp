@@ -13,9 +13,13 @@
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "platform/plat_sync.h"
+#include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::battle {
@@ -27,6 +31,8 @@ constexpr char kRetryLogNoBlock[] = "リトライ：リトライデータがあ�
 constexpr char kRetryLogBadPartyList[] = "リトライ：パーティリストの番号が不正です (%u)";
 constexpr char kRetryLogBadLeader[] = "リトライ：リーダーの番号が不正です (%u)";
 constexpr char kRetryLogNotRestorable[] = "リトライ：デバッグ機能で作成したモンスターであれば復元は出来ません。(chrid:%d)";
+constexpr char kRetryLogNoArea[] = "リトライ：モンスターエリアが見つかりません。pop_id = %d hash = %d";
+constexpr char kRetryLogBadPop[] = "リトライ：出現番号が不正です。pop_id = %d hash = %d";
 
 // Chara flags: hidden; left the turn order; and the battle's hold on the chara's movement.
 constexpr uint32_t kRetryCharaHidden = 0x1;
@@ -43,12 +49,59 @@ Chara* RetryFindChara(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& charas
   return nullptr;
 }
 
+// The actor stands at the stored position (no move in between) with the stored yaw; a battle
+// chara's followers start again from there. Values that are not numbers leave it where it is.
 void RetryPlace(chara::Actor* actor, const uint8_t* block, uint32_t position, uint32_t yawOffset) {
   vrx::Transform* transform = actor->GetTransform();
-  transform->position = vmath::Vector3(rb::Read<float>(block, position), rb::Read<float>(block, position + 4),
-                                       rb::Read<float>(block, position + 8));
+  const vmath::Vector3 stored(rb::Read<float>(block, position), rb::Read<float>(block, position + 4),
+                              rb::Read<float>(block, position + 8));
+  if (std::isfinite(stored.x) && std::isfinite(stored.y) && std::isfinite(stored.z)) {
+    transform->position = stored;
+    transform->previousPosition = stored;
+  }
   const float yaw = rb::Read<float>(block, yawOffset);
   if (std::isfinite(yaw)) transform->rotation = vmath::Quat::RotationY(yaw);
+  // Settling the swaying bones comes with the model's dynamic bones.
+  if (actor->battleChara != nullptr) actor->battleChara->ResetFollowers(true);
+}
+
+// The listed monster area of a stored name hash, or null.
+fieldmap::MonsterAreaActor* RetryFindArea(const Manager& manager, uint32_t hash) {
+  for (const MonsterAreaRecord& record : manager.monsterAreas) {
+    if (record.area != nullptr && record.area->GetNameHash() == hash) return record.area;
+  }
+  return nullptr;
+}
+
+// The areas' pop counters as the battle found them.
+void RetryRestorePops(const Manager& manager, const uint8_t* block) {
+  using Layout = savedata::AreaEntryRecordLayout;
+  for (uint32_t i = 0; i < rb::kPopRecordCount; ++i) {
+    const uint8_t* record = block + rb::kPopRecords + i * rb::kPopRecordSize;
+    const uint32_t hash = rb::Read<uint32_t>(record, Layout::kAreaHash);
+    if (hash == 0) continue;
+    const int pop = rb::Read<int16_t>(record, Layout::kEntryIndex);
+    fieldmap::MonsterAreaActor* area = RetryFindArea(manager, hash);
+    if (area == nullptr) {
+      VRX_LOG(3, kRetryLogNoArea, pop, static_cast<int>(hash));
+    } else if (!area->RestoreEntryRecord(record)) {
+      VRX_LOG(3, kRetryLogBadPop, pop, static_cast<int>(hash));
+    }
+  }
+}
+
+// A monster of the stored record that is gone is made again by its area and joins the battle;
+// null when its area cannot make it.
+Chara* RetryRecreateMonster(Manager& manager, const uint8_t* record) {
+  const uint32_t hash = rb::Read<uint32_t>(record, rb::kCharaRecordArea);
+  fieldmap::MonsterAreaActor* area = hash != 0 ? RetryFindArea(manager, hash) : nullptr;
+  fieldmap::monster::Monster* monster = area != nullptr ? area->RestoreMonster(record) : nullptr;
+  chara::Actor* actor = monster != nullptr ? monster->GetChara() : nullptr;
+  if (actor == nullptr) return nullptr;
+  // Preparing the actor's model for the field comes with the actors' delayed loading.
+  actor->SetCharaFlags(actor->charaFlags & ~kRetryCharaHidden);
+  monster->EnterTurnBattle(true);
+  return manager.AddChara(actor, 0);
 }
 
 bool RetryListed(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& list, const Chara* chara) {
@@ -106,9 +159,14 @@ void Manager::RestoreRetryState() {
     return;
   }
   std::memcpy(block, snapshot, savedata::Manager::kPlayDataSize);
-  // The field's party lists are rebuilt from their stored records with the save data's party
-  // records.
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr) {
+    for (uint32_t i = 0; i < rb::kPartyListCount; ++i) {
+      fieldmap::PartySaveRecord record;
+      std::memcpy(&record, block + rb::kPartyLists + i * rb::kPartyListSize, sizeof record);
+      field->parties[i].LoadFromSaveData(record);
+    }
+  }
 
   // The leader of the current party list takes the stored player position and is controlled.
   const uint32_t list = rb::Read<uint32_t>(block, rb::kCurrentPartyList);
@@ -128,13 +186,16 @@ void Manager::RestoreRetryState() {
     chara::Actor* actor = battleLeader;
     if (actor == nullptr && field != nullptr && leaderId != rb::kNoChara) actor = field->FindChara(leaderId);
     if (actor != nullptr) RetryPlace(actor, block, rb::kPlayerPosition, rb::kPlayerYaw);
-    // The swaying bones' settling and the followers' reset come with the field's follower sync.
     if (battleLeader != nullptr && field != nullptr) field->player.SetChara(battleLeader);
   }
 
-  plat::ScopedLock lock(battleLock);
   // Kinds and visibility from the entry records; every chara starts its retry clean.
-  for (Chara* chara : charas) {
+  vrx::FixedArray<Chara*, kMaxCharas> listed;
+  {
+    plat::ScopedLock lock(battleLock);
+    listed = charas;
+  }
+  for (Chara* chara : listed) {
     chara::Actor* actor = chara->actor;
     if (actor == nullptr) continue;
     for (const EntryRecord& entry : entryRecords) {
@@ -151,27 +212,30 @@ void Manager::RestoreRetryState() {
       break;
     }
     actor->charaFlags &= ~kRetryCharaClearMask;
-    // The fade, the model flag and the defeat-processed mark come with the defeat processing.
+    actor->colorLayers.alphaTween.Set(1.0f);
+    // The model's flag and the defeat-processed mark come with the models' flags and the
+    // registry's defeat processing.
   }
+  // The field followers' sync with the party comes with the chara registry.
 
   // Placements of battle charas.
   for (uint32_t i = 0; i < rb::kPlacementCount; ++i) {
     const uint32_t at = rb::kPlacements + i * rb::kPlacementSize;
     if (block[at + 2] != rb::kPlacementBattleChara) continue;
-    if (Chara* chara = RetryFindChara(charas, rb::Read<uint16_t>(block, at))) {
+    if (Chara* chara = RetryFindChara(listed, rb::Read<uint16_t>(block, at))) {
       RetryPlace(chara->actor, block, at + 4, at + 16);
     }
   }
 
-  // The monster areas' pop records are written back with the monster areas' retry records.
+  RetryRestorePops(*this, block);
 
   // The charas' battle records: a listed chara is restored in place.
   for (uint32_t i = 0; i < rb::kCharaRecordCount; ++i) {
     const uint8_t* record = block + rb::kCharaRecords + i * rb::kCharaRecordSize;
     if ((record[rb::kCharaRecordFlags] & 1) == 0) continue;
     const int32_t chrId = rb::Read<int32_t>(record, rb::kCharaRecordChrId);
-    Chara* chara = RetryFindChara(charas, chrId);
-    // A monster that is gone is made again by its area once the areas recreate from stored records.
+    Chara* chara = RetryFindChara(listed, chrId);
+    if (chara == nullptr && (chara = RetryRecreateMonster(*this, record)) != nullptr) listed.Add(chara);
     if (chara == nullptr) {
       VRX_LOG(3, kRetryLogNotRestorable, static_cast<int>(chrId));
       continue;
@@ -190,8 +254,10 @@ void Manager::RestoreRetryState() {
     const uint16_t chrId = rb::Read<uint16_t>(block, at);
     if (chrId == rb::kNoChara) continue;
     const float delay = rb::Read<float>(block, at + 4);
-    if (Chara* chara = RetryFindChara(charas, chrId); chara != nullptr && std::isfinite(delay)) chara->atDelay = delay;
+    if (Chara* chara = RetryFindChara(listed, chrId); chara != nullptr && std::isfinite(delay)) chara->atDelay = delay;
   }
+
+  plat::ScopedLock lock(battleLock);
 
   // The charas of the entry records first, in record order, then the rest in their old order.
   vrx::FixedArray<Chara*, kMaxCharas> ordered;
@@ -212,7 +278,6 @@ void Manager::RestoreRetryState() {
       status->SetupMonsterLevel(chara->actor->statusParam, -1, kRetryKeepLevelOffset, 0, enemyWeakenCount, true);
     }
   }
-  // The field followers are synchronised with the party by the registry's follower sync.
   RestoreGauges(rb::Read<int32_t>(block, rb::kGauges), rb::Read<int32_t>(block, rb::kGauges + 4));
 }
 

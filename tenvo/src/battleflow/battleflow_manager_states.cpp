@@ -10,6 +10,8 @@
 #include "battle/battle_result_dialog.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battle/battle_turn_area_actor.h"
+#include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
@@ -21,16 +23,23 @@
 #include "battleflow/battleflow_wave.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_thread.h"
 #include "core/script/script_value.h"
+#include "datatable/chara/datatable_battle.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "platform/plat_sync.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
+#include "sound/sound_music.h"
 #include "ui/ui_fade_manager.h"
+#include "ui/ui_manager.h"
 
 namespace tenvo::battle {
 namespace {
@@ -52,12 +61,115 @@ constexpr uint32_t kMgrBonusPinchVictory = 7;
 // The wait of an event battle's end before its closing: after an escape, else.
 constexpr float kMgrEventEndEscapeWait = 0.2f;
 constexpr float kMgrEventEndWait = 1.0f;
+// Scenario flags: the field keeps its leader after an escape; no voice greets the encounter.
+constexpr uint32_t kMgrFlagKeepLeader = 30;
+constexpr uint32_t kMgrFlagNoEncountVoice = 36;
+// The battle voice of the encounter.
+constexpr int32_t kMgrVoiceEncount = 7;
+// Blend times of the stances: the battle's opening, and the player's at the battle's pre-end.
+constexpr float kMgrStanceBlend = 0.0f;
+constexpr float kMgrPreEndStanceBlend = 0.2f;
+// EndStun's mode that does not count the stun as ended by a hit.
+constexpr int32_t kMgrStunUncounted = 1;
+// How near its goal the field camera's look position must be for the end to hand the field back.
+constexpr float kMgrCameraSettled = 0.05f;
+// The chara flag of the monsters an event battle with flag 0x80 places anew.
+constexpr uint32_t kMgrCharaFlagEventPlaced = 0x10000;
 
 chara::Actor* MgrPlayerChara() {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   return field != nullptr ? field->player.chara : nullptr;
 }
 
+// The field's leader has entered the turn battle (its battle mode); without a leader there is
+// nobody to wait for.
+bool MgrPlayerInTurnBattle() {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field == nullptr || field->player.chara == nullptr || field->player.mode == fieldmap::Player::kModeTurnBattle;
+}
+
+void MgrPlayerBattleIdle() {
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->player.EnterBattleIdle();
+}
+
+// The field player's own chara leads the party again.
+void MgrRestoreLeader(chara::Actor* player) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr && player != nullptr) field->player.SetChara(player);
+}
+
+bool MgrScenarioFlag(uint32_t flag) {
+  const script::Manager* scripts = script::Manager::GetInstance();
+  return scripts != nullptr && scripts->GetScenarioFlag(flag);
+}
+
+void MgrCopyCharas(const Manager& manager, vrx::FixedArray<Chara*, Manager::kMaxCharas>& out) {
+  out.Clear();
+  plat::ScopedLock lock(manager.battleLock);
+  for (Chara* chara : manager.charas) out.Add(chara);
+}
+
+Chara* MgrFindChara(const Manager& manager, uint32_t chrId) {
+  plat::ScopedLock lock(manager.battleLock);
+  for (Chara* chara : manager.charas) {
+    if (chara->actor != nullptr && chara->actor->chrId == chrId) return chara;
+  }
+  return nullptr;
+}
+
+// The turn area's ground mask, built on the loading thread, is ready (or there is none).
+bool MgrAreaMaskReady(const Manager& manager) {
+  const vrx::Actor* area = manager.battleArea;
+  if (area == nullptr || area->GetTypeHash() != TurnAreaActor::kTypeHash) return true;
+  return static_cast<const TurnAreaActor*>(area)->IsMaskReady();
+}
+
+// A victory: the charas' cannot-die entries go, and every fallen monster not yet listed is
+// listed among the battle's defeated enemies, once.
+void MgrRegisterDefeats(const Manager& manager) {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> copy;
+  MgrCopyCharas(manager, copy);
+  for (Chara* chara : copy) {
+    Object* object = chara->GetObject();
+    if (object == nullptr) continue;
+    object->holdHp.Clear();
+    const chara::Actor* actor = chara->actor;
+    if (save == nullptr || actor == nullptr || actor->kind != chara::kCharaKindMonster || !object->IsDead() ||
+        (object->dropFlags & Object::kDefeatRegistered) != 0) {
+      continue;
+    }
+    savedata::Manager::DefeatedEnemy enemy;
+    enemy.chrId = actor->chrId;
+    const Status* status = object->GetStatus();
+    enemy.level = status != nullptr ? status->level : 0;
+    if (actor->statusParam != nullptr && actor->statusParam->name != nullptr) {
+      std::snprintf(enemy.name, sizeof enemy.name, "%s", actor->statusParam->name);
+    }
+    if (save->RegisterDefeatedEnemy(enemy, 0)) object->dropFlags |= Object::kDefeatRegistered;
+  }
+}
+
+// An event battle's monsters stand where their settings place them in their areas (with flag
+// 0x80 only those flagged for it).
+void MgrPlaceEventMonsters(const Manager& manager) {
+  const bool flaggedOnly = (manager.startFlags & TurnBattleStartFlag::kPlacementFlagged) != 0;
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> copy;
+  MgrCopyCharas(manager, copy);
+  for (Chara* chara : copy) {
+    chara::Actor* actor = chara->actor;
+    if (actor == nullptr || actor->monsterArea == nullptr || actor->monsterSetting == nullptr) continue;
+    if (flaggedOnly && (actor->charaFlags & kMgrCharaFlagEventPlaced) == 0) continue;
+    fieldmap::MonsterAreaActor::Placement placement;
+    if (!actor->monsterArea->GetMonsterPlacement(actor->monsterSetting, &placement, true)) continue;
+    vrx::Transform* transform = actor->GetTransform();
+    transform->position = placement.position;
+    transform->previousPosition = placement.previousPosition;
+    transform->rotation = placement.rotation;
+  }
+}
+
+// The field camera's view as the battle meets it, for the opening of a retry.
 bool MgrThreadBusy(uint32_t threadId) {
   const script::Manager* scripts = script::Manager::GetInstance();
   const script::Thread* thread = scripts != nullptr ? scripts->FindNamedThread(threadId) : nullptr;
@@ -137,10 +249,7 @@ bool MgrFadeDone(int32_t layer) {
 // Every battle chara's frame, over a copy of the list.
 void MgrUpdateCharas(Manager& manager, float dt) {
   vrx::FixedArray<Chara*, Manager::kMaxCharas> copy;
-  {
-    plat::ScopedLock lock(manager.battleLock);
-    for (Chara* chara : manager.charas) copy.Add(chara);
-  }
+  MgrCopyCharas(manager, copy);
   for (Chara* chara : copy) chara->Update(dt);
 }
 
@@ -218,10 +327,7 @@ void Manager::StateGameOverMenu(Manager* self, float dt) {
     // The queued active voices' part comes with the active voices' battle talk.
     if (self->camera != nullptr && self->turnBattleActive != 0) {
       vrx::FixedArray<Chara*, kMaxCharas> copy;
-      {
-        plat::ScopedLock lock(self->battleLock);
-        for (Chara* chara : self->charas) copy.Add(chara);
-      }
+      MgrCopyCharas(*self, copy);
       self->camera->StartGameOverCamera(copy.GetData(), copy.GetCount(), self->actingChara);
     }
     self->gameOverActive = 1;
@@ -244,8 +350,8 @@ void Manager::StateGameOverMenu(Manager* self, float dt) {
 void Manager::StateEncount(Manager* self, float dt) {
   chara::Actor* player = MgrPlayerChara();
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The battle voices, the system log, the event battle's placements and the encounter voice
-    // come with their parts.
+    // The battle voices' reset and the HUD's preparation come with the battle voices and the
+    // HUD's panels.
     self->ResetTargetCursor();
     if (CameraController* camera = self->camera) {
       if (self->retryInProgress == 0) camera->RememberFieldView();
@@ -282,10 +388,15 @@ void Manager::StateEncount(Manager* self, float dt) {
         dialog->showing = 0;
       }
     }
+    if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ClearSystemLog();
     if (self->escapeGauge != nullptr) self->escapeGauge->Reset(self->startFlags);
     if (self->waves != nullptr) self->waves->Reset(self->battleMonsterArea);
     MgrSetInBattleFlag(true);
+    if ((self->startFlags & TurnBattleStartFlag::kEventBattle) != 0) MgrPlaceEventMonsters(*self);
     MgrStartBattleHook(*self, "BattleStart", player);
+    if (self->retryInProgress == 0 && self->hud != nullptr && !MgrScenarioFlag(kMgrFlagNoEncountVoice)) {
+      self->hud->RequestVoice(kMgrVoiceEncount, player);
+    }
     MgrFade(0, 0.0f);
     if (self->retryInProgress == 0) self->savedMusic = SavedMusicState{};
     if (BraveAttack* brave = self->braveAttack) {
@@ -297,11 +408,15 @@ void Manager::StateEncount(Manager* self, float dt) {
     }
   }
   MgrUpdateCharas(*self, dt);
-  // The field player's battle mode is waited on with the field player's battle states.
   if (MgrThreadBusy(kMgrThreadEncount) || MgrThreadBusy(kMgrThreadBattle)) return;
-  if ((self->hud != nullptr && !self->hud->IsIdle()) || MgrAtBarMoving(*self)) return;
-  // The field camera's hand-over, the charas' battle stance and their usable skills come with
-  // the battle camera and the charas' turn.
+  if (!MgrPlayerInTurnBattle() || (self->hud != nullptr && !self->hud->IsIdle()) || MgrAtBarMoving(*self)) return;
+  // The field camera's follow and tween targets are handed over with the battle camera.
+  vrx::FixedArray<Chara*, kMaxCharas> copy;
+  MgrCopyCharas(*self, copy);
+  for (Chara* chara : copy) {
+    chara->PlayIdleAnimation(kMgrStanceBlend, false, true);
+    chara->RefreshSBreakSkill();
+  }
   self->stateMachine.ChangeState(kStateBattleBegin);
 }
 
@@ -333,9 +448,19 @@ void Manager::StateBattleBegin(Manager* self, float dt) {
       self->entryRecords.Add(record);
     }
   }
-  // Telling the charas that the battle begins comes with the charas' turn, the brave attack's
-  // participants and its kept partner with the brave attack.
-  if (MgrBravePending(*self) && self->braveAttack->initiator != nullptr) self->actingChara = self->braveAttack->initiator;
+  vrx::FixedArray<Chara*, kMaxCharas> copy;
+  MgrCopyCharas(*self, copy);
+  for (Chara* chara : copy) chara->OnTurnBattleReady(self->retryInProgress != 0);
+  if (MgrBravePending(*self)) {
+    BraveAttack* brave = self->braveAttack;
+    if (brave->initiator != nullptr) self->actingChara = brave->initiator;
+    if (self->retryInProgress != 0) {
+      // The partner of the first attempt joins the retried brave attack again.
+      if (brave->partner == nullptr) brave->partner = MgrFindChara(*self, self->bravePartnerId);
+    } else if (brave->partner != nullptr && brave->partner->actor != nullptr) {
+      self->bravePartnerId = brave->partner->actor->chrId;
+    }
+  }
   self->stateMachine.ChangeState(kStateTurnBattle);
 }
 
@@ -377,21 +502,32 @@ void Manager::StateTurnBattle(Manager* self, float dt) {
 
 void Manager::StatePreEnd(Manager* self, float dt) {
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The field player's return to its stance comes with the field player's battle states.
-    MgrStartBattleHook(*self, "BattlePreEnd", MgrPlayerChara());
+    chara::Actor* player = MgrPlayerChara();
+    if (player != nullptr && player->battleChara != nullptr) {
+      MgrPlayerBattleIdle();
+      player->battleChara->PlayIdleAnimation(kMgrPreEndStanceBlend, false, true);
+    }
+    MgrStartBattleHook(*self, "BattlePreEnd", player);
   }
   MgrUpdateCharas(*self, dt);
-  // The turn area's mask is waited on with the turn-battle area.
-  if (IsBattleSettled(*self) && !MgrThreadBusy(kMgrThreadBattle)) self->stateMachine.ChangeState(kStateEnd);
+  if (IsBattleSettled(*self) && !MgrThreadBusy(kMgrThreadBattle) && MgrAreaMaskReady(*self)) {
+    self->stateMachine.ChangeState(kStateEnd);
+  }
 }
 
 void Manager::StateEnd(Manager* self, float dt) {
   const int32_t result = MgrResult(*self);
   const bool eventBattle = (self->startFlags & TurnBattleStartFlag::kEventBattle) != 0;
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The S-craft checks, the leader's return, the cannot-die lists, the defeat records, the cut-in
-    // and the charas' end of battle come with their parts.
-    if (self->camera != nullptr) self->camera->EndForResult(result, MgrPlayerChara(), eventBattle);
+    // The S-craft space's end checks and the HUD's closing come with the S-craft scenes and the
+    // HUD's panels.
+    chara::Actor* player = MgrPlayerChara();
+    if ((result == TurnBattleResult::kEscape || result == TurnBattleResult::kAllowedDefeat) &&
+        !MgrScenarioFlag(kMgrFlagKeepLeader)) {
+      MgrRestoreLeader(player);
+    }
+    if (self->camera != nullptr) self->camera->EndForResult(result, player, eventBattle);
+    if (result == TurnBattleResult::kVictory) MgrRegisterDefeats(*self);
     self->ResetTargetCursor();
     if (self->hud != nullptr) self->hud->CloseTurnBattle();
     if (self->braveAttack != nullptr) {
@@ -404,6 +540,11 @@ void Manager::StateEnd(Manager* self, float dt) {
       self->escapeGauge->view->HideAll();
     }
     if (self->waves != nullptr) self->waves->Reset(nullptr);
+    vrx::FixedArray<Chara*, kMaxCharas> copy;
+    MgrCopyCharas(*self, copy);
+    const bool leaving = self->gameOverChoice == 1 || self->gameOverChoice == 2;
+    for (Chara* chara : copy) chara->LeaveBattle(leaving);
+    // The field camera's battle offsets are cleared with the battle camera.
     MgrStartBattleHook(*self, "BattleEnd", nullptr);
     savedata::Manager* save = savedata::Manager::GetInstance();
     if (result == TurnBattleResult::kVictory && save != nullptr &&
@@ -411,6 +552,7 @@ void Manager::StateEnd(Manager* self, float dt) {
       save->AddTacticalBonus(kMgrBonusPinchVictory);
     }
   }
+  // Removing the defeated monsters each frame comes with the chara registry.
   MgrUpdateCharas(*self, dt);
   if (MgrThreadBusy(kMgrThreadBattle)) return;
   {
@@ -421,13 +563,13 @@ void Manager::StateEnd(Manager* self, float dt) {
   }
   if (self->scraftSpace != nullptr && self->scraftSpace->stateMachine.GetCurrentState() > 0) return;
   if (self->resultDialog != nullptr && self->resultDialog->state != 0) return;
+  if (self->camera != nullptr && !self->camera->IsCameraNear(kMgrCameraSettled)) return;
   if (eventBattle) {
     const float wait = result == TurnBattleResult::kEscape ? kMgrEventEndEscapeWait : kMgrEventEndWait;
     if (self->stateMachine.stateCounter < wait) return;
     self->stateMachine.ChangeState(kStateEventBattleEnd);
     return;
   }
-  // The field camera's tween is waited on with the battle camera.
   MgrEndTurnBattle(*self);
 }
 
@@ -452,28 +594,47 @@ void Manager::StateEventBattleEnd(Manager* self, float) {
 void Manager::StateRetryWait(Manager* self, float dt) {
   MgrUpdateCharas(*self, dt);
   if (!IsBattleSettled(*self)) return;
-  // Releasing the summoned charas and each chara's finishing of its action, effects, turn mark
-  // and cannot-die list come with the chara registry and the charas' turn.
+  // Releasing the summoned charas comes with the chara registry; the effect of slot 113 and the
+  // turn mark wait on the actors' effect slots.
+  vrx::FixedArray<Chara*, kMaxCharas> copy;
+  MgrCopyCharas(*self, copy);
+  for (Chara* chara : copy) {
+    chara->acting = false;
+    chara->actionFinished = 1;
+    if (chara->actor != nullptr && chara->actor->effectController != nullptr) chara->actor->effectController->StopAll();
+    if (Object* object = chara->GetObject()) object->holdHp.Clear();
+  }
   self->stateMachine.ChangeState(kStateRetry);
 }
 
 void Manager::StateRetry(Manager* self, float) {
   if (self->stateMachine.GetFramesInState() != 0) return;
   self->RestoreRetryState();
-  // The field player's state, the charas' field interface, stance, targets and stun and the
-  // HUD's command buttons come with their parts.
-  {
-    plat::ScopedLock lock(self->battleLock);
-    for (Chara* chara : self->charas) {
-      Object* object = chara->GetObject();
-      Status* status = object != nullptr ? object->GetStatus() : nullptr;
-      const bool dead = object != nullptr && object->IsDead();
-      if (status != nullptr && chara->IsPlayerSide(true)) {
-        const int32_t fifth = status->maxHp / 5;
-        if (dead || status->hp <= fifth) status->Apply(kStatusSetHp, fifth);
-      }
-      if (object != nullptr) object->conditions.Reset();
-      chara->stateMachine.Reset(object != nullptr && object->IsDead() ? kMgrCharaFallen : kMgrCharaRetryStance);
+  MgrPlayerBattleIdle();
+  // The charas' field controllers, the HUD's command buttons and the turn variables come with the
+  // field charas' battle modes, the HUD's panels and the charas' turn.
+  vrx::FixedArray<Chara*, kMaxCharas> charas;
+  MgrCopyCharas(*self, charas);
+  for (Chara* chara : charas) {
+    Object* object = chara->GetObject();
+    Status* status = object != nullptr ? object->GetStatus() : nullptr;
+    const bool dead = object != nullptr && object->IsDead();
+    if (status != nullptr && chara->IsPlayerSide(true)) {
+      const int32_t fifth = status->maxHp / 5;
+      if (dead || status->hp <= fifth) status->Apply(kStatusSetHp, fifth);
+    }
+    if (object != nullptr) object->conditions.Reset();
+    chara->PlayIdleAnimation(0.0f, false, false);
+    chara->stateMachine.Reset(object != nullptr && object->IsDead() ? kMgrCharaFallen : kMgrCharaRetryStance);
+    chara->targetActor = nullptr;
+    chara->targets.Clear();
+    chara->subTargets.Clear();
+    chara->lastOpponentChrId = Chara::kNoChara;
+    chara->lastAllyChrId = Chara::kNoChara;
+    if (object != nullptr) {
+      if (chara->IsStunned()) object->EndStun(kMgrStunUncounted);
+      object->reflectQueue.Clear();
+      object->flags2 = 0;
     }
   }
   if (self->atBar != nullptr) self->atBar->Reset();
@@ -481,18 +642,13 @@ void Manager::StateRetry(Manager* self, float) {
   const uint32_t retry = vrx::script::Value::FromInt(1).GetWord();
   MgrCallSync("btlsys.BattleSetting", player, &retry, 1);
   MgrCallBattleScript(*self, "BattleSetting", player, &retry, 1);
-  vrx::FixedArray<Chara*, kMaxCharas> copy;
-  {
-    plat::ScopedLock lock(self->battleLock);
-    for (Chara* chara : self->charas) copy.Add(chara);
-  }
-  for (Chara* chara : copy) {
-    // The chara's collider and pose are set anew with the charas' turn.
+  for (Chara* chara : charas) {
+    // The chara's collider words and pose are set anew with the actors' colliders.
     MgrCallAni(chara->actor, "AniBtlReinit");
   }
-  if (self->camera != nullptr) self->camera->StartBattleCamera(copy.GetData(), copy.GetCount());
+  if (self->camera != nullptr) self->camera->StartBattleCamera(charas.GetData(), charas.GetCount());
   self->stateMachine.ChangeState(kStateEncounter);
-  // Replaying the saved music comes with the sound manager's music.
+  if (sound::Music* music = sound::Music::GetInstance()) ReplaySavedMusic(*music, self->savedMusic);
 }
 
 void Manager::StateFadeOut(Manager* self, float) {

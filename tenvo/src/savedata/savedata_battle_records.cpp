@@ -38,6 +38,20 @@ void Manager::AddTacticalBonus(uint32_t bonus) {
   ++tacticalBonuses[bonus];
 }
 
+bool Manager::RegisterDefeatedEnemy(const DefeatedEnemy& enemy, uint32_t bits) {
+  if (enemy.chrId == 0) return false;
+  for (DefeatedEnemy& entry : battleRecord.defeatedEnemies) {
+    if (entry.chrId != 0) continue;
+    const uint32_t flags = entry.flags | (bits & 0xFFu);
+    entry = enemy;
+    entry.flags = flags;
+    entry.name[sizeof entry.name - 1] = '\0';
+    return true;
+  }
+  VRX_LOG(3, kMessageDefeatedEnemiesFull);
+  return false;
+}
+
 void Manager::ResetBattleResultCharas() {
   for (BattleResultChara& chara : battleResultCharas) chara = BattleResultChara{};
 }

@@ -376,15 +376,31 @@ class Manager : public vrx::Singleton<Manager> {
   // Whether a battle has been logged: the first character record is in use.
   bool HasBattleResultLog() const { return battleResultCharas[0].chrId != kBattleResultNoChara; }
   BattleResultLog battleResultLog = {};
-  // The turn battle being fought: its sepith gains and the items its defeated enemies dropped.
+  // An enemy the turn battle defeated, as its result lists it: the registration's flag bits, the
+  // chr id (0: a free entry) and level of its battle side, and its name key.
+  struct DefeatedEnemy {
+    uint32_t flags = 0;
+    uint32_t chrId = 0;
+    int32_t level = 0;
+    char name[32] = {};
+  };
+  static constexpr uint32_t kDefeatedEnemyCount = 64;
+  // The turn battle being fought: its sepith gains, the items its defeated enemies dropped and
+  // the enemies themselves.
   struct BattleRecord {
     static constexpr int32_t kSepithGainLimit = 999;
     int32_t sepithGains[kSepithKindCount] = {};       // each within ±kSepithGainLimit
     int32_t bonusSepithGains[kSepithKindCount] = {};  // likewise
     BattleResultLog::Drop items[kBattleResultDropCount] = {};
+    DefeatedEnemy defeatedEnemies[kDefeatedEnemyCount] = {};
     void Reset() { *this = BattleRecord{}; }
   };
   BattleRecord battleRecord;
+  // Lists a defeated enemy in the first free entry of the battle record, with the low byte of
+  // `bits` added to its flags; the name is cut to fit. False for chr id 0, and with the message
+  // when every entry is taken. Listing the party's members beside it comes with the result's
+  // member registry.
+  bool RegisterDefeatedEnemy(const DefeatedEnemy& enemy, uint32_t bits);
   BattleResultChara battleResultCharas[kBattleResultCharaCount] = {};
 
   // ---- The play data as one stored block, and the turn battle's copy of it for a retry
@@ -425,6 +441,7 @@ class Manager : public vrx::Singleton<Manager> {
 };
 
 inline constexpr char kMessageBadTacticalBonus[] = "savedata: tactical bonus %u is out of range";
+inline constexpr char kMessageDefeatedEnemiesFull[] = "リザルト：これ以上倒した敵を登録出来ません。";
 inline constexpr char kMessageMonsterNotesFull[] = "savedata: the monster notebook is full; %s not noted";
 inline constexpr char kMessageSavingNotBuilt[] = "savedata: saving is not built yet (slot %d)";
 

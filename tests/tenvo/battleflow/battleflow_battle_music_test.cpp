@@ -106,5 +106,21 @@ TEST_F(BattleMusicTest, EachTurnTheMusicFollowsTheBattleOverASecond) {
   EXPECT_EQ(engine.Take(), (Calls{"volume 1 -4 1", "volume 0 -120 1"}));
 }
 
+// A retried battle plays the map music its first attempt kept, variant included; nothing was kept,
+// nothing plays.
+TEST_F(BattleMusicTest, TheKeptMapMusicPlaysAgainForARetry) {
+  tenvo::battle::ReplaySavedMusic(music, Manager::SavedMusicState{});
+  EXPECT_TRUE(music.GetCurrentSet().IsEmpty());
+  Manager::SavedMusicState kept;
+  kept.ids[0] = 5;
+  kept.ids[1] = 7;
+  kept.priority = 41;
+  kept.variant = 1;
+  tenvo::battle::ReplaySavedMusic(music, kept);
+  EXPECT_EQ(music.GetCurrentSet().tracks[0], 5);
+  EXPECT_EQ(music.GetCurrentSet().tracks[1], 7);
+  EXPECT_EQ(music.GetCurrentVariant(), 1);
+}
+
 }  // namespace
 }  // namespace battleflow_battle_music_test

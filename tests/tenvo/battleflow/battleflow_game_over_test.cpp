@@ -3,6 +3,8 @@
 // the menu in the frame its release runs and acts on the choice.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "battleflow/battleflow_link.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
@@ -168,6 +172,20 @@ TEST_F(GameOverTest, TheManagerDropsTheMenuInTheFrameItsReleaseRunsAndActsOnTheC
         << c.row;
     EXPECT_EQ(battles_.enemyWeakenCount, c.weaken) << c.row;
   }
+}
+
+TEST_F(GameOverTest, AGameOverOnTheFieldGoesToTheMapOfTheLoadedSave) {
+  auto field = std::make_unique<tenvo::fieldmap::Manager>();
+  tenvo::fieldmap::Manager::SetInstance(field.get());
+  std::memcpy(save_->field.mapName, "t0010", 6);
+  battles_.turnBattleActive = 0;
+  GameOver gameOver;
+  gameOver.choice = GameOver::kRowLoadLatest;
+  gameOver.stateMachine.Reset(GameOver::kStateRelease);
+  gameOver.Update(0.1f);
+  EXPECT_EQ(field->loadMode, tenvo::fieldmap::MapLoadMode::FromSaveData);
+  EXPECT_STREQ(field->nextMapName.CStr(), "t0010");
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "battle/battle_manager.h"
@@ -13,6 +14,10 @@
 #include "battleflow/battleflow_retry_block.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
+#include "core/vrx_hash.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
@@ -141,6 +146,75 @@ TEST_F(BattleManagerRetry, AStoredRecordPassesTheParameterClamp) {
   battles_.RestoreRetryState();
   EXPECT_EQ(Hp(first_), 100);
   EXPECT_LE(first_->GetObject()->GetStatus()->level, 120);
+}
+
+TEST_F(BattleManagerRetry, ThePopRecordsGoBackIntoTheirAreasEntries) {
+  using Layout = tenvo::savedata::AreaEntryRecordLayout;
+  tenvo::fieldmap::MonsterAreaActor area;
+  area.SetName("area0");
+  area.entries.PushBack(tenvo::fieldmap::MonsterAreaActor::Entry{});
+  area.entries.PushBack(tenvo::fieldmap::MonsterAreaActor::Entry{});
+  tenvo::battle::MonsterAreaRecord listed;
+  listed.area = &area;
+  battles_.monsterAreas.PushBack(std::move(listed));
+  struct Pop {
+    uint32_t hash;
+    int16_t index;
+    uint8_t flags;
+  };
+  const uint32_t hash = area.GetNameHash();
+  const Pop pops[] = {{hash, 1, Layout::kFlagPending | Layout::kFlagSpecial},
+                      {hash, 2, 0},          // past the area's entries
+                      {hash + 1, 0, 0}};     // no such area
+  uint8_t* block = Snapshot();
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint8_t* record = block + rb::kPopRecords + i * rb::kPopRecordSize;
+    rb::Write<uint32_t>(record, Layout::kAreaHash, pops[i].hash);
+    rb::Write<int16_t>(record, Layout::kEntryIndex, pops[i].index);
+    rb::Write<uint16_t>(record, Layout::kAlive, 3);
+    rb::Write<uint16_t>(record, Layout::kDefeated, 4);
+    record[Layout::kFlags] = pops[i].flags;
+    rb::Write<uint32_t>(record, Layout::kTarget, 5);
+  }
+  battles_.RestoreRetryState();
+  const tenvo::fieldmap::MonsterAreaActor::Entry& restored = area.entries[1];
+  EXPECT_EQ(restored.alive, 3);
+  EXPECT_EQ(restored.defeated, 4);
+  EXPECT_EQ(restored.target, 5);
+  EXPECT_TRUE(restored.pending);
+  EXPECT_TRUE(area.hasSpecial);
+  EXPECT_EQ(area.entries[0].alive, 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("pop_id = 2 hash = " + std::to_string(static_cast<int>(hash))), std::string::npos);
+  EXPECT_NE(log.find("リトライ：モンスターエリアが見つかりません。pop_id = 0 hash = " +
+                     std::to_string(static_cast<int>(hash + 1))),
+            std::string::npos);
+  battles_.monsterAreas.Clear();
+}
+
+TEST_F(BattleManagerRetry, TheFieldsPartyListsAndTheCharasLookComeBackFromTheSnapshot) {
+  auto field = std::make_unique<tenvo::fieldmap::Manager>();
+  tenvo::fieldmap::Manager::SetInstance(field.get());
+  uint8_t* block = Snapshot();
+  // Party list 2 holds members 5 and 1, led by the second.
+  const uint32_t list = rb::kPartyLists + 2 * rb::kPartyListSize;
+  rb::Write<int32_t>(block, list + rb::kPartyLeader, 1);
+  rb::Write<int32_t>(block, list + 4, 2);
+  for (uint32_t i = 0; i < rb::kPartyMemberCount; ++i) {
+    rb::Write<uint16_t>(block, list + rb::kPartyMembers + i * 2, i == 0 ? 5 : (i == 1 ? 1 : rb::kNoChara));
+  }
+  rb::Write<uint32_t>(block, rb::kCurrentPartyList, 2);
+  rb::Write<float>(block, rb::kPlayerPosition, 4.0f);
+  member_->actor->colorLayers.alphaTween.Set(0.25f);
+  battles_.RestoreRetryState();
+  EXPECT_EQ(field->parties[2].count, 2u);
+  EXPECT_EQ(field->parties[2].leaderIndex, 1);
+  // The stored leader is the member, a battle chara: it leads and stands where the player stood.
+  EXPECT_EQ(field->player.chara, member_->actor);
+  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->position.x, 4.0f);
+  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->previousPosition.x, 4.0f);
+  EXPECT_FLOAT_EQ(member_->actor->colorLayers.alphaTween.current, 1.0f);
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
 }
 
 }  // namespace

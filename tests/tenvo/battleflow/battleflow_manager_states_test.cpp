@@ -3,18 +3,24 @@
 // party, and the retry's path and restored HP. Script hooks record their calls as digits.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "battle/battle_flow_link.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_turn_area_actor.h"
 #include "battle/battle_turn_state.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_link.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/player/fieldmap_player.h"
+#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
@@ -261,6 +267,154 @@ TEST_F(BattleManagerStates, TheRetryBringsFallenAndWeakMembersBackWithAFifthOfTh
     EXPECT_EQ(charas[i]->GetObject()->GetStatus()->hp, cases[i].expected) << i;
   }
   EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateEncounter);
+}
+
+// A field with its leader, for the states that wait on it or send it to its battle idle.
+class BattleManagerStatesOnField : public BattleManagerStates {
+ protected:
+  void SetUp() override {
+    BattleManagerStates::SetUp();
+    tenvo::fieldmap::Manager::SetInstance(field_.get());
+  }
+  void TearDown() override {
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    BattleManagerStates::TearDown();
+  }
+  std::unique_ptr<tenvo::fieldmap::Manager> field_ = std::make_unique<tenvo::fieldmap::Manager>();
+};
+
+TEST_F(BattleManagerStatesOnField, TheEncounterWaitsForTheLeaderToEnterTheTurnBattle) {
+  LoadAiRows({""});
+  field_->player.chara = MakeActor(1, "Ai0", tenvo::chara::kCharaKindPlayer);
+  field_->player.mode = tenvo::fieldmap::Player::kModeArmed;
+  battles_.stateMachine.Reset(Manager::kStateEncounter);
+  Steps(3);
+  EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateEncounter);
+  field_->player.mode = tenvo::fieldmap::Player::kModeTurnBattle;
+  Steps(1);
+  EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateBattleBegin);
+}
+
+// The turn area's mask as the loading thread leaves it.
+bool gMaskReady = false;
+const tenvo::battle::TurnAreaGraphicsLink kMaskLink = {
+    [] { return std::shared_ptr<void>(std::make_shared<int>(0)); },
+    [](void*, const tenvo::battle::TurnAreaInfo&, float) {},
+    [](void*, const tenvo::battle::TurnAreaActor&, vrx::SceneElementsAccumulator*, bool) {},
+    [](const void*) { return gMaskReady; }};
+
+TEST_F(BattleManagerStatesOnField, ThePreEndSendsTheLeaderToItsBattleIdleAndWaitsForTheAreasMask) {
+  LoadAiRows({""});
+  Chara* leader = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPlayer);
+  ASSERT_NE(leader, nullptr);
+  field_->player.chara = leader->actor;
+  tenvo::battle::InstallTurnAreaGraphicsLink(&kMaskLink);
+  tenvo::battle::TurnAreaActor area;
+  area.Setup(tenvo::battle::TurnAreaInfo{}, tenvo::battle::TurnAreaActor::kTypeBattleArea, -1.0f, 1.0f);
+  battles_.battleArea = &area;
+  gMaskReady = false;
+  battles_.stateMachine.Reset(Manager::kStatePreEnd);
+  for (int i = 0; i < 3; ++i) {
+    leader->stateMachine.Reset(0);
+    leader->actionFinished = 1;
+    battles_.Update(0.1f);
+    EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStatePreEnd) << i;
+  }
+  EXPECT_EQ(field_->player.states.GetRequestedState(), tenvo::fieldmap::Player::kStateBattleIdle);
+  gMaskReady = true;
+  leader->stateMachine.Reset(0);
+  battles_.Update(0.1f);
+  EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateEnd);
+  battles_.battleArea = nullptr;
+  tenvo::battle::InstallTurnAreaGraphicsLink(nullptr);
+}
+
+TEST_F(BattleManagerStates, AVictoryListsEachFallenMonsterOnceAndLiftsTheCannotDieEntries) {
+  LoadAiRows({""});
+  struct Case {
+    uint32_t kind;
+    int32_t hp;
+    bool listed;
+  };
+  const Case cases[] = {{tenvo::chara::kCharaKindMonster, 0, true},
+                        {tenvo::chara::kCharaKindMonster, 0, true},  // held up only by a cannot-die entry
+                        {tenvo::chara::kCharaKindMonster, 5, false},
+                        {tenvo::chara::kCharaKindPartyMember, 0, false}};
+  std::vector<Chara*> charas;
+  uint32_t id = 11;
+  for (const Case& c : cases) {
+    Chara* chara = MakeChara(id++, "Ai0", c.kind);
+    ASSERT_NE(chara, nullptr);
+    chara->GetObject()->GetStatus()->maxHp = 10;
+    chara->GetObject()->GetStatus()->hp = c.hp;
+    charas.push_back(chara);
+  }
+  charas[1]->GetObject()->AddHoldHp(0, 0);
+  ASSERT_FALSE(charas[1]->GetObject()->IsDead());
+  battles_.turnState->result = tenvo::battle::TurnBattleResult::kVictory;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    battles_.stateMachine.Reset(Manager::kStateEnd);
+    battles_.Update(0.1f);
+  }
+  const tenvo::savedata::Manager::DefeatedEnemy* listed = save_->battleRecord.defeatedEnemies;
+  EXPECT_EQ(listed[0].chrId, 11u);
+  EXPECT_EQ(listed[1].chrId, 12u);
+  EXPECT_EQ(listed[2].chrId, 0u);
+  EXPECT_STREQ(listed[0].name, "Ai0");
+  for (size_t i = 0; i < charas.size(); ++i) {
+    EXPECT_TRUE(charas[i]->GetObject()->holdHp.IsEmpty()) << i;
+    EXPECT_EQ((charas[i]->GetObject()->dropFlags & tenvo::battle::Object::kDefeatRegistered) != 0, cases[i].listed)
+        << i;
+  }
+}
+
+TEST_F(BattleManagerStates, ACharaThatHasNotSettledHoldsTheEndAndTheRetryWait) {
+  LoadAiRows({""});
+  Chara* chara = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  ASSERT_NE(chara, nullptr);
+  battles_.turnState->result = tenvo::battle::TurnBattleResult::kVictory;
+  // The end waits for every chara to wait in its state 4 (a removed chara never gets there); the
+  // retry for every chara to settle (its action over).
+  struct Case {
+    int32_t state;
+    uint8_t finished;
+    int32_t held;  // the manager's state that waits
+  };
+  for (const Case& c : {Case{Chara::kStateRemoved, 1, Manager::kStateEnd}, Case{4, 0, Manager::kStateRetryWait}}) {
+    battles_.stateMachine.Reset(c.held);
+    for (int i = 0; i < 3; ++i) {
+      chara->stateMachine.Reset(c.state);
+      chara->Update(0.0f);
+      chara->actionFinished = c.finished;
+      battles_.Update(0.1f);
+      EXPECT_EQ(battles_.stateMachine.GetRequestedState(), c.held) << c.held;
+    }
+  }
+}
+
+TEST_F(BattleManagerStates, TheBattlesBeginKeepsTheBravePartnerForTheRetry) {
+  LoadAiRows({""});
+  Chara* initiator = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPlayer);
+  Chara* partner = MakeChara(2, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  ASSERT_NE(partner, nullptr);
+  tenvo::battle::BraveAttack* brave = battles_.braveAttack;
+  ASSERT_NE(brave, nullptr);
+  for (const uint8_t retry : {0, 1}) {
+    brave->active = true;
+    brave->initiator = initiator;
+    brave->partner = retry != 0 ? nullptr : partner;
+    battles_.retryInProgress = retry;
+    for (Chara* chara : {initiator, partner}) chara->stateMachine.Reset(0);
+    battles_.stateMachine.Reset(Manager::kStateBattleBegin);
+    battles_.Update(0.1f);
+    EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateTurnBattle) << int{retry};
+    EXPECT_EQ(battles_.actingChara, initiator);
+    EXPECT_EQ(battles_.bravePartnerId, 2u);
+    EXPECT_EQ(brave->partner, partner) << int{retry};
+  }
+  brave->active = false;
+  brave->ClearTurn();
+  battles_.retryInProgress = 0;
 }
 
 }  // namespace

@@ -157,6 +157,10 @@ class MonsterAreaActor : public vrx::Actor {
   // Recreates a saved monster (FieldMonsterRecordLayout) of the entry or table row the record
   // names; null when it names none or no monster could be made.
   monster::Monster* RestoreMonster(const uint8_t* record);
+  // A saved entry record (AreaEntryRecordLayout) of this area back into its entry: counters,
+  // pending refill and the area's special monsters. False, nothing changed, when its index lies
+  // outside the entries.
+  bool RestoreEntryRecord(const uint8_t* record);
   // The first entry of the defeated chara's row counts one less alive and one more defeated.
   void OnMonsterDefeated(const battle::Object* object);
   // The area's entry of a row, or null.

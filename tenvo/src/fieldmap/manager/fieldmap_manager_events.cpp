@@ -207,7 +207,8 @@ void Manager::OnEventEnd(uint32_t kind, bool flag) {
 }
 
 void Manager::PrepareFieldForBattle(uint32_t flags) {
-  // 1.
+  // 1. The battle's encounter waits for the leader's turn-battle mode.
+  player.mode = Player::kModeTurnBattle;
   player.EnterBattleIdle();
   CloseFieldHudElement();
   // 2.
@@ -239,6 +240,8 @@ void Manager::PrepareFieldForBattle(uint32_t flags) {
 void Manager::RestoreFieldAfterBattle(uint32_t kind) {
   // 1.
   if (player.chara != nullptr) player.chara->UpdateColliderPriority();
+  // The leader reads its armed actions again.
+  if (player.mode == Player::kModeTurnBattle) player.mode = Player::kModeArmed;
   if (kind == 1 || kind == 3 || kind == 4 || kind == 5) player.states.ChangeState(Player::kStateBtlWait);
   player.afterBattle = true;
   // 2.

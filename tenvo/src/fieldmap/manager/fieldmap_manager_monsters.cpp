@@ -45,18 +45,7 @@ void RestoreAreaEntry(const uint8_t* record) {
   const uint32_t hash = savedata::ReadRecordField<uint32_t>(record, EntryLayout::kAreaHash);
   if (hash == 0) return;
   MonsterAreaActor* area = FindListedArea([hash](const MonsterAreaActor& a) { return a.GetNameHash() == hash; });
-  if (area == nullptr) return;
-  const int16_t index = savedata::ReadRecordField<int16_t>(record, EntryLayout::kEntryIndex);
-  if (index < 0 || static_cast<uint64_t>(index) >= area->entries.GetCount()) return;
-  MonsterAreaActor::Entry& entry = area->entries[static_cast<uint64_t>(index)];
-  entry.alive = savedata::ReadRecordField<uint16_t>(record, EntryLayout::kAlive);
-  entry.defeated = savedata::ReadRecordField<uint16_t>(record, EntryLayout::kDefeated);
-  // Kept within the i32 counters: a larger saved target reads as the largest.
-  const uint32_t target = savedata::ReadRecordField<uint32_t>(record, EntryLayout::kTarget);
-  entry.target = target > INT32_MAX ? INT32_MAX : static_cast<int32_t>(target);
-  const uint8_t flags = record[EntryLayout::kFlags];
-  if ((flags & EntryLayout::kFlagPending) != 0) entry.pending = true;
-  if ((flags & EntryLayout::kFlagSpecial) != 0) area->hasSpecial = true;
+  if (area != nullptr) area->RestoreEntryRecord(record);
 }
 
 // One saved field monster brought back by its area, unless its row belongs to an event or its

@@ -4,6 +4,7 @@
 // the monsters brought back from a save.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "battle/battle_manager.h"
@@ -340,6 +341,22 @@ monster::Monster* MonsterAreaActor::RestoreMonster(const uint8_t* record) {
   }
   battle::Manager* battles = battle::Manager::GetInstance();
   return battles != nullptr ? battles->RegisterMonster(this, chara, record) : nullptr;
+}
+
+bool MonsterAreaActor::RestoreEntryRecord(const uint8_t* record) {
+  using Layout = savedata::AreaEntryRecordLayout;
+  const int16_t index = savedata::ReadRecordField<int16_t>(record, Layout::kEntryIndex);
+  if (index < 0 || static_cast<uint64_t>(index) >= entries.GetCount()) return false;
+  Entry& entry = entries[static_cast<uint64_t>(index)];
+  entry.alive = savedata::ReadRecordField<uint16_t>(record, Layout::kAlive);
+  entry.defeated = savedata::ReadRecordField<uint16_t>(record, Layout::kDefeated);
+  // Kept within the i32 counters: a larger saved target reads as the largest.
+  const uint32_t target = savedata::ReadRecordField<uint32_t>(record, Layout::kTarget);
+  entry.target = target > INT32_MAX ? INT32_MAX : static_cast<int32_t>(target);
+  const uint8_t flags = record[Layout::kFlags];
+  if ((flags & Layout::kFlagPending) != 0) entry.pending = true;
+  if ((flags & Layout::kFlagSpecial) != 0) hasSpecial = true;
+  return true;
 }
 
 void MonsterAreaActor::OnMonsterDefeated(const battle::Object* object) {

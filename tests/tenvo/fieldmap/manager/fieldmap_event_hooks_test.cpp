@@ -12,6 +12,7 @@
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "tenvo/support/map_command_fixture.h"
 #include "ui/ui_chara_icon.h"
@@ -131,10 +132,13 @@ TEST_F(EventHooksTest, ABattleFadesOutExactlyTheObjectsThatHideAndBringsThemBack
     field_->flaggedObjects.PushBack(object);
     objects.emplace_back(object, entry.fades);
   }
-  // Without flag 0x8 nothing fades.
+  // Without flag 0x8 nothing fades. The leader is in the turn battle's mode while it lasts and
+  // armed after it.
   field_->PrepareFieldForBattle(0);
+  EXPECT_EQ(field_->player.mode, tenvo::fieldmap::Player::kModeTurnBattle);
   for (const auto& [object, fades] : objects) EXPECT_EQ(object->objectFlags & ObjectActor::kFlagHiddenForBattle, 0u);
   field_->RestoreFieldAfterBattle(0);
+  EXPECT_EQ(field_->player.mode, tenvo::fieldmap::Player::kModeArmed);
   field_->PrepareFieldForBattle(Manager::kBattleHideObjects);
   for (const auto& [object, fades] : objects) {
     SCOPED_TRACE(object->GetName());

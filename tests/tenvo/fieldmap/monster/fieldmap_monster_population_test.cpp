@@ -11,6 +11,8 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_retry_block.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
@@ -564,6 +566,33 @@ TEST_F(MapMonsters, BrokenRecordsRestoreNothingAndCorruptNoEntry) {
     EXPECT_EQ(Monsters().size(), damage == save::MonsterDamage::Truncated ? 2u : 1u);
     for (tenvo::chara::Actor* monster : Monsters()) field_->DestroyChara(monster);
   }
+}
+
+// A retried turn battle whose monster is gone has the monster's area make it again from its stored
+// battle record, where the record put it, and it joins the battle.
+TEST_F(MapMonsters, ARetriedBattleHasTheAreaMakeAGoneMonsterAgain) {
+  namespace rb = tenvo::battle::retry_block;
+  LoadRows({RowDecl{.minCount = 1, .maxCount = 1, .letters = ""}});
+  MonsterAreaActor* area = Area("area");
+  battles_.OnMapLoaded();
+  // Named by its table row: the area has no entries before the map's monsters are set up.
+  save::FieldMonsterRecord gone{"bench9", 0, area->GetNameHash(), 0xFF, 0, 0xFFFF, {12.0f, 0.0f, 13.0f},
+                                {14.0f, 0.0f, 15.0f}, 1.0f};
+  const std::vector<uint8_t> record = save::WriteFieldMonsters({gone});
+  uint8_t* block = save_->GetRetryBlock();
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block + rb::kCharaRecords, record.data(), rb::kCharaRecordSize);
+  block[rb::kCharaRecords + rb::kCharaRecordFlags] = 1;
+  battles_.RestoreRetryState();
+  ASSERT_EQ(battles_.charas.GetCount(), 1u) << Log();
+  const tenvo::chara::Actor* monster = battles_.charas[0]->actor;
+  ASSERT_NE(monster, nullptr);
+  EXPECT_EQ(monster->monsterArea, area);
+  EXPECT_EQ(monster->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  EXPECT_FLOAT_EQ(const_cast<tenvo::chara::Actor*>(monster)->GetTransform()->position.x, 12.0f);
+  EXPECT_NE(battles_.FindMonster(monster), nullptr);
+  // The bench keeps no battle charas of its own.
+  battles_.RemoveAllCharas();
 }
 
 }  // namespace
