@@ -162,7 +162,7 @@ bool MgrAtBarMoving(const Manager& manager) {
 
 bool MgrBravePending(const Manager& manager) { return manager.braveAttack != nullptr && manager.braveAttack->active != 0; }
 
-void MgrEndTurnBattle(Manager& manager) { manager.TurnBattleEnd(true); }
+void MgrEndTurnBattle(Manager& manager) { manager.TurnBattleEnd(MgrResult(manager)); }
 
 }  // namespace
 
