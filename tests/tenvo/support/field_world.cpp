@@ -164,10 +164,20 @@ bool World::Start(bool rendering, std::string* error) {
   tenvo::camera::Manager::SetInstance(&cameras);
   tenvo::battle::Manager::SetInstance(&battles);
   // The battle flow sits above the field: its per-frame entry does nothing here, so that no
-  // frame logs the missing entry (a test that needs the flow installs its own link).
+  // frame logs the missing entry, and a start only hands the monsters over and enters the
+  // encounter, which is what the field reads of it (a test that needs the flow installs its own
+  // link).
   static const tenvo::battle::FlowLink kWorldFlowLink = [] {
     tenvo::battle::FlowLink link;
     link.update = [](tenvo::battle::Manager&, float) {};
+    link.turnBattleStart = [](tenvo::battle::Manager& battles, tenvo::chara::Actor* contact, uint32_t flags,
+                              const char*, const vmath::Vector3*, const char*) {
+      battles.turnBattleActive = 1;
+      battles.startFlags = flags;
+      battles.HandMonstersIntoTurnBattle(contact);
+      battles.stateMachine.ChangeState(tenvo::battle::Manager::kStateEncounter);
+      return true;
+    };
     return link;
   }();
   tenvo::battle::InstallFlowLink(&kWorldFlowLink);
