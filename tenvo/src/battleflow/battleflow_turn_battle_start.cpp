@@ -98,12 +98,12 @@ bool AddTurnStartContact(const void** entries, uint32_t* count, uint32_t capacit
 TurnStartAgreement AgreeTurnStartSettings(const TurnStartSetting* settings, uint32_t count, const char* givenName) {
   TurnStartAgreement agreed;
   const bool given = givenName != nullptr && givenName[0] != '\0';
+  // The script's name holds even when no joining monster has settings.
+  if (given) std::snprintf(agreed.scriptName, sizeof(agreed.scriptName), "%s", givenName);
   for (uint32_t i = 0; i < count; ++i) {
     const TurnStartSetting& setting = settings[i];
     const char* rowName = StartRowName(setting);
-    if (given) {
-      if (agreed.scriptName[0] == '\0') std::snprintf(agreed.scriptName, sizeof(agreed.scriptName), "%s", givenName);
-    } else if (setting.scriptName != nullptr && setting.scriptName[0] != '\0') {
+    if (!given && setting.scriptName != nullptr && setting.scriptName[0] != '\0') {
       if (agreed.scriptName[0] == '\0') {
         std::snprintf(agreed.scriptName, sizeof(agreed.scriptName), "%s", setting.scriptName);
       } else if (std::strcmp(agreed.scriptName, setting.scriptName) != 0) {
@@ -561,7 +561,12 @@ void AgreeStartSettings(Manager& manager, StartWork& work, const char* settingNa
     setting.rowName = row->statusName;
     settings.Add(setting);
   }
-  const TurnStartAgreement agreed = AgreeTurnStartSettings(settings.GetData(), settings.GetCount(), settingName);
+  TurnStartAgreement agreed = AgreeTurnStartSettings(settings.GetData(), settings.GetCount(), settingName);
+  if (settingName != nullptr && std::strlen(settingName) >= sizeof agreed.scriptName) {
+    // A name cut to fit would name another script.
+    VRX_LOG(3, kMessageTurnStartScriptName, settingName);
+    agreed.scriptName[0] = '\0';
+  }
   manager.battleSettingName = agreed.scriptName;
   manager.atBonusSetId = agreed.atBonusSet;
   manager.bgmSetId = agreed.bgmSet;

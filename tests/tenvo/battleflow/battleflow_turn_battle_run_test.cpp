@@ -56,6 +56,7 @@ class TurnBattleRunTest : public monster_area_test::MonsterAreaFixture {
                    {kNpcId, tenvo::chara::kCharaKindNpc, {15.0f, 0.0f, 15.0f}}});
     LoadFlatMap();
     path_ = AddPath("navi", tools::nav::FlatGrid(40, 40), Vector3(20.0f, 0.0f, 20.0f), Vector3(40.0f));
+    Field().navigationPaths.PushBack(path_);
     area_ = Area("area");
     empty_ = Area("empty");
     battles_.OnMapLoaded();
@@ -65,6 +66,7 @@ class TurnBattleRunTest : public monster_area_test::MonsterAreaFixture {
     npc_ = MakeChara(kNpcId);
     ASSERT_NE(npc_, nullptr);
     Field().player.SetChara(leader_);
+    Field().parties[Field().partyIndex].Join(static_cast<int32_t>(kLeaderId), 0);
     firstMonster_ = battles_.RegisterMonster(area_, first_, nullptr);
     secondMonster_ = battles_.RegisterMonster(area_, second_, nullptr);
     ASSERT_NE(firstMonster_, nullptr);
