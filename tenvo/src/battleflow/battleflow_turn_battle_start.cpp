@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "battle/battle_field_battle.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_result_dialog.h"
@@ -390,8 +391,7 @@ bool HasStartEntry(const StartWork& work, const chara::Actor* actor) {
 // touched monster once.
 void CollectStartEntries(Manager& manager, StartWork& work, chara::Actor* contact) {
   if ((work.flags & kStartEventBattle) != 0) {
-    MonsterAreaRecord* group = work.group != nullptr ? work.group : &manager.monsterAreas[0];
-    for (fieldmap::monster::Monster* monster : group->monsters) {
+    for (fieldmap::monster::Monster* monster : work.group->monsters) {
       if (!work.entries.Add(monster)) break;
     }
     if ((work.flags & kStartKeepNpcs) == 0) HideStartNpcs(work);
@@ -706,7 +706,6 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   manager.startFlags = work.flags;
   JoinStartParty(manager);
   JoinStartMonsters(manager, work);
-  manager.startFlags = work.flags;
   if (eventBattle) OrderStartCharas(manager);
   manager.SetRouteCellRange(manager.routeContext);
   manager.MarkBattleObstacles();
@@ -772,12 +771,20 @@ void RemoveStartArea(vrx::Actor* area) {
 // An event battle left by escape: its area's monsters leave the battle and the field.
 void RemoveEscapedEventMonsters(Manager& manager) {
   fieldmap::Manager* field = StartField();
+  const MonsterAreaRecord* group = nullptr;
+  for (const MonsterAreaRecord& record : manager.monsterAreas) {
+    if (record.area == manager.battleMonsterArea) group = &record;
+  }
+  if (group == nullptr) return;
   vrx::FixedArray<Chara*, Manager::kMaxCharas> leaving;
   {
     plat::ScopedLock lock(manager.battleLock);
     for (Chara* chara : manager.charas) {
-      const chara::Actor* actor = chara->actor;
-      if (actor != nullptr && actor->kind == chara::kCharaKindMonster) leaving.Add(chara);
+      fieldmap::monster::Monster* monster = chara->actor != nullptr ? manager.FindMonster(chara->actor) : nullptr;
+      if (monster != nullptr && std::find(group->monsters.begin(), group->monsters.end(), monster) !=
+                                    group->monsters.end()) {
+        leaving.Add(chara);
+      }
     }
   }
   for (Chara* chara : leaving) {

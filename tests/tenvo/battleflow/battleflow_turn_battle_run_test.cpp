@@ -302,5 +302,13 @@ TEST_F(TurnBattleRunTest, AnEventBattlesEndShowsTheNpcsItHidAndQueuesNoSave) {
   EXPECT_FALSE(save->IsAutoSaveRequested());
 }
 
+TEST_F(TurnBattleRunTest, AnEventBattleLeftByEscapeTakesItsAreasMonstersOffTheField) {
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "area", nullptr, nullptr));
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kEscape);
+  EXPECT_EQ(battles_.FindMonster(first_), nullptr);
+  EXPECT_EQ(battles_.FindMonster(second_), nullptr);
+  EXPECT_TRUE(battles_.monsterAreas[0].monsters.IsEmpty());
+}
+
 }  // namespace
 }  // namespace battleflow_turn_battle_run_test
