@@ -18,6 +18,7 @@
 #include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_skip_action.h"
 #include "battlestatus/battlestatus_record.h"
@@ -222,7 +223,6 @@ constexpr uint32_t kStartKindMember = 2;
 constexpr uint32_t kStartMemberOutOfLineup = 0x3 | 0x40;
 constexpr uint32_t kStartMemberGuest = 0x1;
 // Start flags the steps read beside the delay flags.
-constexpr uint32_t kStartEscapeAllowed = TurnBattleStartFlag::kEscapeAllowed;
 constexpr uint32_t kStartEventBattle = TurnBattleStartFlag::kEventBattle;
 constexpr uint32_t kStartKeepNpcs = TurnBattleStartFlag::kKeepNpcs;
 constexpr uint32_t kStartKeepWeaken = TurnBattleStartFlag::kKeepWeaken;
@@ -254,31 +254,6 @@ chara::Actor* StartPlayer() {
 
 vmath::Vector3 StartPosition(const chara::Actor* actor) {
   return const_cast<chara::Actor*>(actor)->GetTransform()->position;
-}
-
-// Runs a qualified function to its end on a temporary thread; a missing one is logged.
-void StartCallSync(const char* name, chara::Actor* owner, const uint32_t* arguments, uint32_t count) {
-  script::Manager* scripts = script::Manager::GetInstance();
-  if (scripts == nullptr) return;
-  uint32_t index = script::kNoFunction;
-  vrx::script::Script* script =
-      scripts->FindFunction(name, nullptr, &index, owner != nullptr ? owner->chrId : script::kOwnerKeyAny);
-  if (script == nullptr || index == script::kNoFunction) {
-    VRX_LOG(3, kMessageScriptFunctionInvalid, name);
-    return;
-  }
-  scripts->CallFunctionSync(owner, nullptr, script, index, arguments, count);
-}
-
-// The battle script's own function, when it has it.
-void StartCallBattleScript(const Manager& manager, const char* name, chara::Actor* owner, const uint32_t* arguments,
-                           uint32_t count) {
-  script::Manager* scripts = script::Manager::GetInstance();
-  if (scripts == nullptr || manager.battleScript == nullptr) return;
-  const uint32_t index = manager.battleScript->FindFunctionIndex(name);
-  if (index != vrx::script::kNoFunction) {
-    scripts->CallFunctionSync(owner, nullptr, manager.battleScript, index, arguments, count);
-  }
 }
 
 const char* StartAreaName(const fieldmap::MonsterAreaActor* area) {
@@ -467,8 +442,10 @@ float StartBodyRadius(chara::Actor* actor) {
   return radius * actor->GetTransform()->scale.x;
 }
 
-// Entries standing outside the height range leave; false when none is left.
+// Entries standing outside the height range leave; false when they all left (an event battle
+// without monsters goes on).
 bool KeepStartEntriesInRange(StartWork& work) {
+  if (work.entries.IsEmpty()) return true;
   for (uint32_t i = 0; i < work.entries.GetCount();) {
     chara::Actor* actor = work.entries[i]->GetChara();
     const float y = StartPosition(actor).y;
@@ -712,7 +689,7 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   vrx::FixedArray<Chara*, Manager::kMaxCharas> dropped;
   manager.SetupFormation(dropped);
   DropStartCharas(manager, dropped);
-  StartCallSync("btlcom.AniBtlStart", nullptr, nullptr, 0);
+  CallScriptToEnd("btlcom.AniBtlStart", nullptr, nullptr, 0);
 
   std::optional<plat::ScopedLock<plat::RecursiveMutex>> lock;
   if (field != nullptr) lock.emplace(field->charaListLock);
@@ -728,10 +705,10 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   DrawTurnStartDelays(manager, manager.startFlags);
   for (Chara* chara : listed) chara->OnTurnBattleReady(false);
   const uint32_t first = vrx::script::Value::FromInt(0).GetWord();
-  StartCallSync("btlsys.BattleInit", player, nullptr, 0);
-  StartCallBattleScript(manager, "BattleInit", player, nullptr, 0);
-  StartCallSync("btlsys.BattleSetting", player, &first, 1);
-  StartCallBattleScript(manager, "BattleSetting", player, &first, 1);
+  CallScriptToEnd("btlsys.BattleInit", player, nullptr, 0);
+  CallBattleScriptToEnd(manager, "BattleInit", player, nullptr, 0);
+  CallScriptToEnd("btlsys.BattleSetting", player, &first, 1);
+  CallBattleScriptToEnd(manager, "BattleSetting", player, &first, 1);
   for (Chara* chara : listed) {
     // The transform rebuild and the swaying bones' settling come with the charas' poses.
     if (chara->actor != nullptr) chara->actor->CallAniFunctionSync("AniBtlReinit");
@@ -853,7 +830,7 @@ void Manager::TurnBattleEnd(int32_t result) {
   const bool eventBattle = (startFlags & kStartEventBattle) != 0;
   if (skipAction != nullptr) skipAction->Reset();
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->SetGroupAlpha(kStartHudGroupMask, 1.0f, kStartHudFadeTime);
-  StartCallSync("btlcom.AniBtlEnd", nullptr, nullptr, 0);
+  CallScriptToEnd("btlcom.AniBtlEnd", nullptr, nullptr, 0);
   if (eventBattle && result == kEndEscape) RemoveEscapedEventMonsters(*this);
   // The field followers' re-synchronisation with the party comes with the chara registry.
   ReleaseEndCharas(*this);

@@ -163,13 +163,17 @@ TEST_F(TurnBattleRunTest, WithoutContactThePlayersCharaStartsAtTheBaseAndTheOthe
 
 TEST_F(TurnBattleRunTest, AnEventBattleWithoutAMonsterLogsAndStarts) {
   const Vector3 at(20.0f, 0.0f, 20.0f);
-  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "empty", &at, nullptr));
-  EXPECT_TRUE(Logged("イベントバトル開始出来ません（敵が一体もいない）(empty)")) << LogText();
-  EXPECT_EQ(battles_.battleMonsterArea, empty_);
-  EXPECT_EQ(Listed(leader_), 1);
-  EXPECT_EQ(Listed(first_), 0);
-  // NPCs stay under flag 0x100.
-  EXPECT_EQ(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  for (const Vector3* position : {&at, static_cast<const Vector3*>(nullptr)}) {
+    ClearLog();
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "empty", position, nullptr));
+    EXPECT_TRUE(Logged("イベントバトル開始出来ません（敵が一体もいない）(empty)")) << LogText();
+    EXPECT_EQ(battles_.battleMonsterArea, empty_);
+    EXPECT_EQ(Listed(leader_), 1);
+    EXPECT_EQ(Listed(first_), 0);
+    // NPCs stay under flag 0x100.
+    EXPECT_EQ(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  }
 }
 
 TEST_F(TurnBattleRunTest, ASecondStartDuringTheBattleIsRefusedWithTheListsUntouched) {
