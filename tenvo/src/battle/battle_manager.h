@@ -587,11 +587,6 @@ class Manager : public vrx::Singleton<Manager> {
   // its chara.
   void UpdateDyingMonsters(float dt, bool releaseAll);
   vrx::Array<fieldmap::monster::Monster*> releasedMonsters;
-  // A turn battle begins: the monster of `contact` and those holding a combatant slot of the
-  // field battle take part, every other monster of the groups waits faded out. It ends: each
-  // comes back to the field.
-  void HandMonstersIntoTurnBattle(const chara::Actor* contact);
-  void HandMonstersOutOfTurnBattle(bool returnToField);
 
   vrx::Array<MonsterAreaRecord> monsterAreas;
   TurnAreaInfo turnAreaInfo;

@@ -26,6 +26,7 @@
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/scene/scene.h"
+#include "core/scene/scene_actor.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -669,6 +670,10 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   fieldmap::Manager* field = StartField();
   chara::Actor* player = StartPlayer();
   const bool eventBattle = (work.flags & kStartEventBattle) != 0;
+  if (work.lowest > work.highest) {
+    // No free node under the area: its band is the player's height.
+    work.lowest = work.highest = player != nullptr ? StartPosition(player).y : work.info.height;
+  }
   manager.battleArea = MakeStartArea("TurnBattleArea", work.info, TurnAreaActor::kTypeBattleArea, work.lowest,
                                      work.highest);
   if (manager.battleArea != nullptr) manager.turnAreaCenter = manager.battleArea->GetTransform()->position;
@@ -676,7 +681,8 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   LoadStartScript(manager);
   const TurnAreaInfo none;
   manager.moveArea = MakeStartArea("MoveArea", none, TurnAreaActor::kTypeMoveArea, -FLT_MAX, FLT_MAX);
-  if (manager.moveArea != nullptr) manager.moveArea->SetHiddenFlags(false);
+  // The move area takes no hits until a chara's turn shows it.
+  if (manager.moveArea != nullptr) manager.moveArea->ChangeFlags(0, vrx::kActorCollide);
   manager.skillRange = MakeStartArea("SkillRange", none, TurnAreaActor::kTypeSkillRange, -FLT_MAX, FLT_MAX);
   if (field != nullptr) field->PrepareFieldForBattle(work.flags);
   manager.turnBattleActive = 1;

@@ -147,6 +147,10 @@ TEST_F(TurnBattleRunTest, AContactStartEntersTheTouchedMonsterOnceAndStartsAtIts
   ASSERT_NE(battles_.skillRange, nullptr);
   EXPECT_STREQ(battles_.moveArea->GetName(), "MoveArea");
   EXPECT_STREQ(battles_.skillRange->GetName(), "SkillRange");
+  // The battle area stands on the flat grid's ground; the move area takes no hits yet.
+  const auto* battleArea = static_cast<const tenvo::battle::TurnAreaActor*>(battles_.battleArea);
+  EXPECT_FLOAT_EQ(battleArea->GetBottom(), battleArea->GetTop());
+  EXPECT_EQ(battles_.moveArea->GetFlags() & vrx::kActorCollide, 0u);
   EXPECT_EQ(battles_.turnAreaInfo.path, path_->navigationPath);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "battle/battle_field_battle.h"
 #include "battle/battle_flow_link.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
@@ -174,7 +175,18 @@ bool World::Start(bool rendering, std::string* error) {
                               const char*, const vmath::Vector3*, const char*) {
       battles.turnBattleActive = 1;
       battles.startFlags = flags;
-      battles.HandMonstersIntoTurnBattle(contact);
+      // The touched monster and those the field battle watch lists take part; the others wait.
+      const tenvo::battle::FieldMonsterLink* monsters = tenvo::battle::GetFieldMonsterLink();
+      if (monsters == nullptr || monsters->enterTurnBattle == nullptr || monsters->monsterChara == nullptr) return true;
+      for (tenvo::battle::MonsterAreaRecord& group : battles.monsterAreas) {
+        for (tenvo::fieldmap::monster::Monster* monster : group.monsters) {
+          bool joins = contact != nullptr && monsters->monsterChara(monster) == contact;
+          if (battles.fieldBattle != nullptr) {
+            for (const auto& slot : battles.fieldBattle->combatants) joins |= slot.monster == monster;
+          }
+          monsters->enterTurnBattle(monster, joins);
+        }
+      }
       battles.stateMachine.ChangeState(tenvo::battle::Manager::kStateEncounter);
       return true;
     };
