@@ -582,6 +582,13 @@ void JoinStartParty(Manager& manager) {
   }
 }
 
+// A field monster that is neither finished, gone, dead nor done dying.
+bool StillOnField(const FieldMonsterFacts& facts, const chara::Actor* actor) {
+  const Object* object = actor != nullptr ? actor->battleObject : nullptr;
+  return facts.state != FieldMonsterFacts::kStateFinished && facts.state != FieldMonsterFacts::kStateGone &&
+         (object == nullptr || !object->IsDead()) && (facts.state != FieldMonsterFacts::kStateDying || facts.fading);
+}
+
 // Every monster still on the field joins when it is an entry, else it waits out the battle.
 void JoinStartMonsters(Manager& manager, StartWork& work) {
   const FieldMonsterLink* link = GetFieldMonsterLink();
@@ -590,12 +597,7 @@ void JoinStartMonsters(Manager& manager, StartWork& work) {
     for (fieldmap::monster::Monster* monster : group.monsters) {
       const FieldMonsterFacts facts = link->monsterFacts(monster);
       chara::Actor* actor = monster->GetChara();
-      const Object* object = actor != nullptr ? actor->battleObject : nullptr;
-      if (actor == nullptr || facts.state == FieldMonsterFacts::kStateFinished ||
-          facts.state == FieldMonsterFacts::kStateGone || (object != nullptr && object->IsDead()) ||
-          (facts.state == FieldMonsterFacts::kStateDying && !facts.fading) || facts.chrId == 0xFFFF) {
-        continue;
-      }
+      if (actor == nullptr || !StillOnField(facts, actor) || facts.chrId == 0xFFFF) continue;
       const bool hidden = (actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
       const bool joins = !hidden && std::find(work.entries.begin(), work.entries.end(), monster) != work.entries.end();
       link->enterTurnBattle(monster, joins);
@@ -817,13 +819,7 @@ void ReturnEndMonsters(Manager& manager, int32_t result) {
   if (link == nullptr || link->leaveTurnBattle == nullptr || link->monsterFacts == nullptr) return;
   for (MonsterAreaRecord& group : manager.monsterAreas) {
     for (fieldmap::monster::Monster* monster : group.monsters) {
-      const FieldMonsterFacts facts = link->monsterFacts(monster);
-      const chara::Actor* actor = monster->GetChara();
-      const Object* object = actor != nullptr ? actor->battleObject : nullptr;
-      if (facts.state == FieldMonsterFacts::kStateFinished || facts.state == FieldMonsterFacts::kStateGone ||
-          (object != nullptr && object->IsDead()) || (facts.state == FieldMonsterFacts::kStateDying && !facts.fading)) {
-        continue;
-      }
+      if (!StillOnField(link->monsterFacts(monster), monster->GetChara())) continue;
       link->leaveTurnBattle(monster, result != kEndEscape);
     }
   }
