@@ -11,6 +11,7 @@
 #include "battleflow/battleflow_command_btl.h"
 #include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_link.h"
+#include "battleflow/battleflow_turn_battle_start.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
@@ -323,6 +324,7 @@ Application::~Application() {
   fieldmap::InstallCameraInputLink(nullptr);
   RemoveTurnAreaLink();
   battle::InstallFlowLink(nullptr);
+  battle::InstallTurnBattleEventLink(nullptr);
   battle::RemoveBattleMusic();
   RemoveStatusTableLink();
   RemoveMessageLogLink();
@@ -568,6 +570,18 @@ bool Application::CreateManagers() {
   InstallTurnAreaLink();
   battle::InstallFlowLink(&battle::GetFlowLink());
   battle::InstallBattleMusic();
+  // A turn battle tells the story events it starts, and its end lets the event queue go on.
+  static battle::TurnBattleEventLink turnBattleEvents;
+  turnBattleEvents.context = this;
+  turnBattleEvents.battleStarts = [](void* app) {
+    if (event::Manager* running = static_cast<Application*>(app)->events) running->OnTurnBattleStart();
+  };
+  turnBattleEvents.battleEnded = [](void* app, int32_t gameOverChoice, uint32_t startFlags) {
+    event::EventQue* queue = static_cast<Application*>(app)->eventQueue;
+    if (queue == nullptr) return false;
+    return queue->OnTurnBattleEnd(event::TurnBattleEnd{gameOverChoice, 0, startFlags});
+  };
+  battle::InstallTurnBattleEventLink(&turnBattleEvents);
   InstallMessageLogLink(&keyConfig);
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;

@@ -68,24 +68,18 @@ void Manager::ReplaceCharaId(uint32_t oldChrId, uint32_t newChrId) {
 
 int32_t Manager::CanStartTurnBattle() const { return turnBattleActive != 0 || turnBattleStarting != 0 ? 1 : 0; }
 
-bool Manager::TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t startFlags, const char*,
-                              const vmath::Vector3* position, const void*) {
+bool Manager::TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t startFlags, const char* areaName,
+                              const vmath::Vector3* position, const char* settingName) {
   ++turnBattleStartCalls;
-  if (refuseTurnBattleStart || CanStartTurnBattle() != 0) return false;
+  if (refuseTurnBattleStart || turnBattleActive != 0 || turnBattleStarting != 0) return false;
+  turnBattleStarting = 1;
+  const bool started = FlowTurnBattleStart(*this, contact, startFlags, areaName, position, settingName);
+  turnBattleStarting = 0;
+  if (!started) return false;
   lastTurnBattleStart = {contact, arg, startFlags};
   lastTurnBattlePosition = ResolveTurnBattlePosition(position);
-  turnBattleActive = 1;
-  this->startFlags = startFlags;
   if (endActiveVoices != nullptr) endActiveVoices();
-  HandMonstersIntoTurnBattle(contact);
-  stateMachine.ChangeState(kStateEncounter);
   return true;
-}
-
-void Manager::TurnBattleEnd(bool returnToField) {
-  turnBattleActive = 0;
-  HandMonstersOutOfTurnBattle(returnToField);
-  stateMachine.ChangeState(kStateField);
 }
 
 }  // namespace tenvo::battle

@@ -109,28 +109,6 @@ void Manager::DeleteFieldMonsters() {
   releasedMonsters.RemoveAll();
 }
 
-void Manager::HandMonstersIntoTurnBattle(const chara::Actor* contact) {
-  const FieldMonsterLink* link = GetFieldMonsterLink();
-  if (link == nullptr || link->enterTurnBattle == nullptr || link->monsterChara == nullptr) return;
-  for (MonsterAreaRecord& group : monsterAreas) {
-    for (fieldmap::monster::Monster* monster : group.monsters) {
-      bool joins = contact != nullptr && link->monsterChara(monster) == contact;
-      if (fieldBattle != nullptr) {
-        for (const FieldBattle::Combatant& slot : fieldBattle->combatants) joins |= slot.monster == monster;
-      }
-      link->enterTurnBattle(monster, joins);
-    }
-  }
-}
-
-void Manager::HandMonstersOutOfTurnBattle(bool returnToField) {
-  const FieldMonsterLink* link = GetFieldMonsterLink();
-  if (link == nullptr || link->leaveTurnBattle == nullptr) return;
-  for (MonsterAreaRecord& group : monsterAreas) {
-    for (fieldmap::monster::Monster* monster : group.monsters) link->leaveTurnBattle(monster, returnToField);
-  }
-}
-
 void Manager::UpdateFieldMonsters(float dt) {
   const FieldMonsterLink* link = g_monsterLink;
   if (!HasMonsterLink() || link->updateMonster == nullptr || link->monsterLeaving == nullptr ||

@@ -89,9 +89,10 @@ void FlowCloseWindows(Manager& manager) {
   if (auto function = Find(&FlowLink::closeWindows, kCloseWindows)) function(manager);
 }
 
-bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags) {
+bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags, const char* areaName,
+                         const vmath::Vector3* position, const char* settingName) {
   auto function = Find(&FlowLink::turnBattleStart, kTurnBattleStart);
-  return function != nullptr && function(manager, contact, startFlags);
+  return function != nullptr && function(manager, contact, startFlags, areaName, position, settingName);
 }
 
 void FlowActorReleased(Manager& manager, chara::Actor* actor) {

@@ -70,7 +70,10 @@ struct FlowLink {
   // CloseWindows (the pop-ups).
   void (*reset)(Manager& manager) = nullptr;
   void (*closeWindows)(Manager& manager) = nullptr;
-  bool (*turnBattleStart)(Manager& manager, chara::Actor* contact, uint32_t startFlags) = nullptr;
+  // A turn battle starts (the manager's TurnBattleStart has checked that none runs); false when
+  // the start is refused, with nothing changed.
+  bool (*turnBattleStart)(Manager& manager, chara::Actor* contact, uint32_t startFlags, const char* areaName,
+                          const vmath::Vector3* position, const char* settingName) = nullptr;
   // A chara actor goes away (the field releases it): every battle chara forgets it.
   void (*actorReleased)(Manager& manager, chara::Actor* actor) = nullptr;
   // A battle target code resolved for a chara's battle side; false when it names nothing.
@@ -149,7 +152,8 @@ void FlowFinalize(Manager& manager);
 void FlowUpdate(Manager& manager, float dt);
 void FlowReset(Manager& manager);
 void FlowCloseWindows(Manager& manager);
-bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags);
+bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags, const char* areaName = nullptr,
+                         const vmath::Vector3* position = nullptr, const char* settingName = nullptr);
 void FlowActorReleased(Manager& manager, chara::Actor* actor);
 bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position);
 void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int32_t amount = 0);

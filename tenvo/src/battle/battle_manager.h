@@ -18,6 +18,7 @@
 #include "core/vrx_format.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_state_machine.h"
+#include "core/vrx_string.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/world/datatable_place.h"
 #include "platform/plat_sync.h"
@@ -455,6 +456,15 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t bravePartnerId = 0xFFFF;
   // The AT-bonus set the joining monsters agreed on; the AT bar loads its weights.
   int32_t atBonusSetId = 0;
+  // The battle script's name and the music set the joining monsters agreed on (empty, 0 none).
+  vrx::StaticString<32> battleSettingName;
+  int32_t bgmSetId = 0;
+  // The NPCs an event battle hid, with the flag word each had, shown again at its end.
+  struct HiddenNpc {
+    uint32_t chrId = 0xFFFF;
+    uint32_t charaFlags = 0;
+  };
+  vrx::Array<HiddenNpc> hiddenNpcs;
   uint32_t secondTurnCount = 0;
   uint8_t experienceItemApplied = 0;
   uint8_t atStagePoint = 0;
@@ -580,11 +590,6 @@ class Manager : public vrx::Singleton<Manager> {
   // its chara.
   void UpdateDyingMonsters(float dt, bool releaseAll);
   vrx::Array<fieldmap::monster::Monster*> releasedMonsters;
-  // A turn battle begins: the monster of `contact` and those holding a combatant slot of the
-  // field battle take part, every other monster of the groups waits faded out. It ends: each
-  // comes back to the field.
-  void HandMonstersIntoTurnBattle(const chara::Actor* contact);
-  void HandMonstersOutOfTurnBattle(bool returnToField);
 
   vrx::Array<MonsterAreaRecord> monsterAreas;
   TurnAreaInfo turnAreaInfo;
@@ -623,13 +628,17 @@ class Manager : public vrx::Singleton<Manager> {
 
   // ---- Turn-battle start (battle_field_hits.cpp) ----
   // Starts a turn battle against `contact` (null: without contact) with the start flags; the area
-  // name, position and entry list are optional (null). False when a battle cannot start now
-  // (`CanStartTurnBattle`) or `refuseTurnBattleStart` is set; else the turn battle runs. The battle
-  // flow itself comes later: a start is recorded for the callers to read.
+  // name, position and battle-setting name are optional (null). False while a turn battle runs or
+  // starts, when `refuseTurnBattleStart` is set, or when the battle flow refuses the start
+  // (FlowLink::turnBattleStart); an accepted start is recorded for the callers to read.
   bool TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t startFlags, const char* areaName = nullptr,
-                       const vmath::Vector3* position = nullptr, const void* entries = nullptr);
-  // Ends the running turn battle; the field monsters come back (HandMonstersOutOfTurnBattle).
-  void TurnBattleEnd(bool returnToField = true);
+                       const vmath::Vector3* position = nullptr, const char* settingName = nullptr);
+  // Ends the running turn battle with its result (TurnBattleResult) and returns to the field.
+  // Defined with the battle flow (battleflow_turn_battle_start.cpp).
+  void TurnBattleEnd(int32_t result = TurnBattleResult::kVictory);
+  // Places the battle charas in the battle area; the charas it could not place go into `dropped`.
+  // Defined with the battle flow.
+  void SetupFormation(vrx::FixedArray<Chara*, 70>& dropped);
   // Makes every start refuse (tests and the battle flow's own vetoes).
   bool refuseTurnBattleStart = false;
   // What an accepted start asks of the active voices, which sit above the battle: end every queued

@@ -14,6 +14,7 @@
 #include "battleflow/battleflow_condition_hooks.h"
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_script_command.h"
+#include "battleflow/battleflow_turn_battle_start.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
@@ -198,6 +199,7 @@ FlowLink MakeLink() {
   link.update = &UpdateFlowParts;
   link.reset = &ResetFlowParts;
   link.closeWindows = &CloseFlowWindows;
+  link.turnBattleStart = &StartTurnBattle;
   link.actorReleased = &ActorReleased;
   link.onHit = &OnHit;
   link.hitRecords = &HitRecords;

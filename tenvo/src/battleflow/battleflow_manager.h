@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace tenvo::chara {
+class Actor;
+}
+
 namespace tenvo::battle {
 
 class Manager;
@@ -20,6 +24,12 @@ void CloseFlowWindows(Manager& manager);
 // The flow's share of the manager's frame: the S-craft space's states, the field battle watch and
 // its voices, and the listed charas while a battle runs.
 void UpdateFlowParts(Manager& manager, float dt);
+// Runs a qualified script function ("btlsys.BattleInit") to its end on a temporary thread with
+// the owner (null: none) and integer arguments; a missing one is logged and skipped.
+void CallScriptToEnd(const char* name, chara::Actor* owner, const uint32_t* arguments, uint32_t count);
+// The battle script's own function `name` to its end, when the script defines it.
+void CallBattleScriptToEnd(const Manager& manager, const char* name, chara::Actor* owner, const uint32_t* arguments,
+                           uint32_t count);
 // Whether the manager's state `state` steps the battle charas itself.
 bool StatesStepCharas(int32_t state);
 // Every battle chara is settled: a fallen chara rests (or is hidden), none is in states 41 or 46,

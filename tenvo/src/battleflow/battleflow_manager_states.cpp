@@ -176,29 +176,6 @@ bool MgrThreadBusy(uint32_t threadId) {
   return thread != nullptr && (thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
 }
 
-// Runs a qualified function to its end on a temporary thread; a missing one is logged and skipped.
-void MgrCallSync(const char* name, chara::Actor* owner, const uint32_t* arguments, uint32_t count) {
-  script::Manager* scripts = script::Manager::GetInstance();
-  if (scripts == nullptr) return;
-  uint32_t index = script::kNoFunction;
-  vrx::script::Script* script =
-      scripts->FindFunction(name, nullptr, &index, owner != nullptr ? owner->chrId : script::kOwnerKeyAny);
-  if (script == nullptr || index == script::kNoFunction) {
-    VRX_LOG(3, kMessageScriptFunctionInvalid, name);
-    return;
-  }
-  scripts->CallFunctionSync(owner, nullptr, script, index, arguments, count);
-}
-
-// The battle script's own function `name` to its end, when the script defines it.
-void MgrCallBattleScript(const Manager& manager, const char* name, chara::Actor* owner, const uint32_t* arguments,
-                         uint32_t count) {
-  script::Manager* scripts = script::Manager::GetInstance();
-  if (scripts == nullptr || manager.battleScript == nullptr) return;
-  const uint32_t index = manager.battleScript->FindFunctionIndex(name);
-  if (index != vrx::script::kNoFunction) scripts->CallFunctionSync(owner, nullptr, manager.battleScript, index, arguments, count);
-}
-
 // Starts the battle script's `name` on named thread 8, or "btlsys.<name>" when the script lacks
 // it or the thread refuses it.
 void MgrStartBattleHook(const Manager& manager, const char* name, chara::Actor* owner) {
@@ -271,9 +248,30 @@ bool MgrAtBarMoving(const Manager& manager) {
 
 bool MgrBravePending(const Manager& manager) { return manager.braveAttack != nullptr && manager.braveAttack->active != 0; }
 
-void MgrEndTurnBattle(Manager& manager) { manager.TurnBattleEnd(true); }
+void MgrEndTurnBattle(Manager& manager) { manager.TurnBattleEnd(MgrResult(manager)); }
 
 }  // namespace
+
+void CallScriptToEnd(const char* name, chara::Actor* owner, const uint32_t* arguments, uint32_t count) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  uint32_t index = script::kNoFunction;
+  vrx::script::Script* script =
+      scripts->FindFunction(name, nullptr, &index, owner != nullptr ? owner->chrId : script::kOwnerKeyAny);
+  if (script == nullptr || index == script::kNoFunction) {
+    VRX_LOG(3, kMessageScriptFunctionInvalid, name);
+    return;
+  }
+  scripts->CallFunctionSync(owner, nullptr, script, index, arguments, count);
+}
+
+void CallBattleScriptToEnd(const Manager& manager, const char* name, chara::Actor* owner, const uint32_t* arguments,
+                           uint32_t count) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr || manager.battleScript == nullptr) return;
+  const uint32_t index = manager.battleScript->FindFunctionIndex(name);
+  if (index != vrx::script::kNoFunction) scripts->CallFunctionSync(owner, nullptr, manager.battleScript, index, arguments, count);
+}
 
 bool StatesStepCharas(int32_t state) {
   switch (state) {
@@ -317,7 +315,7 @@ void Manager::StateField(Manager* self, float) {
 }
 
 void Manager::StateFieldBattleRetry(Manager* self, float) {
-  MgrCallSync("btlsys.FieldBattleRetry", nullptr, nullptr, 0);
+  CallScriptToEnd("btlsys.FieldBattleRetry", nullptr, nullptr, 0);
   self->stateMachine.ChangeState(kStateField);
   self->gameOverActive = 0;
 }
@@ -485,7 +483,7 @@ void Manager::StateTurnBattle(Manager* self, float dt) {
     if (self->resultSeen == 0) {
       // Once per result, not on every frame a defeat waits for the charas.
       self->resultSeen = 1;
-      MgrCallSync("btlcom.AniBtlPauseFilterOff", nullptr, nullptr, 0);
+      CallScriptToEnd("btlcom.AniBtlPauseFilterOff", nullptr, nullptr, 0);
       if ((self->startFlags & TurnBattleStartFlag::kNoPlayerCommands) != 0) MgrResetBattleRecord();
     }
     if (result == TurnBattleResult::kDefeat || result == TurnBattleResult::kAllowedDefeat) {
@@ -640,8 +638,8 @@ void Manager::StateRetry(Manager* self, float) {
   if (self->atBar != nullptr) self->atBar->Reset();
   chara::Actor* player = MgrPlayerChara();
   const uint32_t retry = vrx::script::Value::FromInt(1).GetWord();
-  MgrCallSync("btlsys.BattleSetting", player, &retry, 1);
-  MgrCallBattleScript(*self, "BattleSetting", player, &retry, 1);
+  CallScriptToEnd("btlsys.BattleSetting", player, &retry, 1);
+  CallBattleScriptToEnd(*self, "BattleSetting", player, &retry, 1);
   for (Chara* chara : charas) {
     // The chara's collider words and pose are set anew with the actors' colliders.
     MgrCallAni(chara->actor, "AniBtlReinit");

@@ -5,15 +5,45 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cfloat>
+#include <optional>
+
+#include "battle/battle_field_battle.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_result_dialog.h"
+#include "battle/battle_turn_area_actor.h"
+#include "battle/battle_turn_state.h"
+#include "battleflow/battleflow_battle_music.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_manager.h"
+#include "battleflow/battleflow_scraft_space.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
+#include "core/scene/scene.h"
+#include "core/scene/scene_actor.h"
+#include "core/scene/scene_navigation_path.h"
+#include "core/script/script_file.h"
+#include "core/script/script_value.h"
+#include "core/ui/ui_manager.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/actors/fieldmap_navigation_path_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/scene/fieldmap_scene.h"
+#include "platform/plat_sync.h"
+#include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
+#include "sound/sound_music.h"
 
 namespace tenvo::battle {
 
@@ -71,12 +101,12 @@ bool AddTurnStartContact(const void** entries, uint32_t* count, uint32_t capacit
 TurnStartAgreement AgreeTurnStartSettings(const TurnStartSetting* settings, uint32_t count, const char* givenName) {
   TurnStartAgreement agreed;
   const bool given = givenName != nullptr && givenName[0] != '\0';
+  // The script's name holds even when no joining monster has settings.
+  if (given) std::snprintf(agreed.scriptName, sizeof(agreed.scriptName), "%s", givenName);
   for (uint32_t i = 0; i < count; ++i) {
     const TurnStartSetting& setting = settings[i];
     const char* rowName = StartRowName(setting);
-    if (given) {
-      if (agreed.scriptName[0] == '\0') std::snprintf(agreed.scriptName, sizeof(agreed.scriptName), "%s", givenName);
-    } else if (setting.scriptName != nullptr && setting.scriptName[0] != '\0') {
+    if (!given && setting.scriptName != nullptr && setting.scriptName[0] != '\0') {
       if (agreed.scriptName[0] == '\0') {
         std::snprintf(agreed.scriptName, sizeof(agreed.scriptName), "%s", setting.scriptName);
       } else if (std::strcmp(agreed.scriptName, setting.scriptName) != 0) {
@@ -182,5 +212,712 @@ void OrderEventBattleCharas(const int32_t* keys, uint32_t count, uint32_t* order
   for (uint32_t i = 0; i < count; ++i) order[i] = i;
   std::stable_sort(order, order + count, [keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
 }
+
+// ---- The start and the end ----
+
+namespace {
+
+// The chara kinds the start tells apart.
+constexpr uint32_t kStartKindNpc = 0;
+constexpr uint32_t kStartKindMember = 2;
+// Party member flags that keep a member out of the line-up: guest, companion, benched.
+constexpr uint32_t kStartMemberOutOfLineup = 0x3 | 0x40;
+constexpr uint32_t kStartMemberGuest = 0x1;
+// Start flags the steps read beside the delay flags.
+constexpr uint32_t kStartEventBattle = TurnBattleStartFlag::kEventBattle;
+constexpr uint32_t kStartKeepNpcs = TurnBattleStartFlag::kKeepNpcs;
+constexpr uint32_t kStartKeepWeaken = TurnBattleStartFlag::kKeepWeaken;
+// A joining monster's attacking state sets the first-strike flag.
+constexpr int32_t kStartMonsterAttacking = FieldMonsterFacts::kStateAttacking;
+constexpr float kStartAreaFadeTime = 0.1f;
+constexpr float kStartCharaFadeTime = 0.2f;
+constexpr float kStartMusicFade = 0.25f;
+// UI layout group 9 holds the field HUD the battle hides.
+constexpr uint32_t kStartHudGroupMask = 512;
+constexpr float kStartHudFadeTime = 0.2f;
+constexpr uint32_t kStartWaitThread = 2;
+// A monster's AT delay order key of an event battle when it has no monster row; the others keep
+// their list place below every row.
+constexpr int32_t kStartNoRowKey = -1;
+constexpr int32_t kStartOtherKeyBase = 100;
+// Results of the end.
+constexpr int32_t kEndEscape = TurnBattleResult::kEscape;
+constexpr int32_t kEndDefeat = TurnBattleResult::kDefeat;
+
+const TurnBattleEventLink* g_eventLink = nullptr;
+
+fieldmap::Manager* StartField() { return fieldmap::Manager::GetInstance(); }
+
+chara::Actor* StartPlayer() {
+  fieldmap::Manager* field = StartField();
+  return field != nullptr ? field->player.chara : nullptr;
+}
+
+vmath::Vector3 StartPosition(const chara::Actor* actor) {
+  return const_cast<chara::Actor*>(actor)->GetTransform()->position;
+}
+
+const char* StartAreaName(const fieldmap::MonsterAreaActor* area) {
+  const char* name = area != nullptr ? area->GetName() : nullptr;
+  return name != nullptr ? name : "";
+}
+
+void StartFadeAlpha(chara::Actor* actor, float to, float duration) {
+  vrx::Tween<float>& alpha = actor->colorLayers.alphaTween;
+  alpha.Set(alpha.current);
+  alpha.Start(to, duration, 0);
+}
+
+// What a start settles before it may still be refused; nothing of it reaches the manager until
+// the start goes on.
+struct StartWork {
+  uint32_t flags = 0;
+  MonsterAreaRecord* group = nullptr;
+  fieldmap::MonsterAreaActor* area = nullptr;
+  const vrx::SceneNavigationPath* navigation = nullptr;
+  vrx::FixedArray<fieldmap::monster::Monster*, kTurnStartMaxEntries> entries;
+  vrx::Array<Manager::HiddenNpc> hidden;
+  TurnAreaInfo info;
+  bool clipped = false;
+  float lowest = FLT_MAX;
+  float highest = -FLT_MAX;
+};
+
+bool StartStepAllowed(uint32_t step) { return turnStartStepHook == nullptr || turnStartStepHook(step); }
+
+// The nearest monster area to the player whose area stands on the player's navigation map; else
+// the area of the nearest monster of the field battle watch on it. The exclusion of areas by the
+// monster rows waits on the monster rows' battle columns.
+MonsterAreaRecord* FindStartArea(Manager& manager) {
+  fieldmap::Manager* field = StartField();
+  chara::Actor* player = StartPlayer();
+  if (field == nullptr || player == nullptr) return nullptr;
+  const vmath::Vector3 at = StartPosition(player);
+  const vrx::SceneNavigationPath* here = field->FindNavigationPathAt(at);
+  if (here == nullptr) return nullptr;
+  MonsterAreaRecord* best = nullptr;
+  float bestDistance = FLT_MAX;
+  for (MonsterAreaRecord& group : manager.monsterAreas) {
+    fieldmap::MonsterAreaActor* area = group.area;
+    if (area == nullptr || area->naviPath == nullptr || area->naviPath->navigationPath != here) continue;
+    const vmath::Vector3 offset = area->GetTransform()->position - at;
+    const float distance = vmath::Dot(offset, offset);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = &group;
+    }
+  }
+  if (best != nullptr || manager.fieldBattle == nullptr) return best;
+  for (const FieldBattle::Combatant& slot : manager.fieldBattle->combatants) {
+    if (slot.monster == nullptr || slot.monster->GetChara() == nullptr) continue;
+    for (MonsterAreaRecord& group : manager.monsterAreas) {
+      fieldmap::MonsterAreaActor* area = group.area;
+      if (area == nullptr || area->naviPath == nullptr || area->naviPath->navigationPath != here ||
+          std::find(group.monsters.begin(), group.monsters.end(), slot.monster) == group.monsters.end()) {
+        continue;
+      }
+      const float distance = vmath::LengthSqr(StartPosition(slot.monster->GetChara()) - at);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = &group;
+      }
+    }
+  }
+  return best;
+}
+
+// Every NPC hidden for an event battle, its flag word recorded; under the field's chara lock.
+void HideStartNpcs(StartWork& work) {
+  fieldmap::Manager* field = StartField();
+  if (field == nullptr) return;
+  plat::ScopedLock lock(field->charaListLock);
+  for (chara::Actor* actor : field->charas) {
+    if (actor == nullptr || actor->kind != kStartKindNpc) continue;
+    work.hidden.PushBack(Manager::HiddenNpc{actor->chrId, actor->charaFlags});
+    actor->SetCharaFlags(actor->charaFlags | chara::CharaFlags::kDisabled);
+  }
+}
+
+// Shows the recorded NPCs again when they are still NPCs and were shown before; under the field's
+// chara lock. Leaving out an NPC that has become a follower meanwhile comes with the followers'
+// records.
+template <typename List>
+void ShowHiddenNpcs(const List& hidden) {
+  fieldmap::Manager* field = StartField();
+  if (field == nullptr) return;
+  plat::ScopedLock lock(field->charaListLock);
+  for (const Manager::HiddenNpc& record : hidden) {
+    chara::Actor* actor = field->FindChara(static_cast<int32_t>(record.chrId));
+    if (actor == nullptr || actor->kind != kStartKindNpc || (record.charaFlags & chara::CharaFlags::kDisabled) != 0) {
+      continue;
+    }
+    actor->SetCharaFlags(actor->charaFlags & ~chara::CharaFlags::kDisabled);
+  }
+}
+
+bool HasStartEntry(const StartWork& work, const chara::Actor* actor) {
+  for (fieldmap::monster::Monster* monster : work.entries) {
+    if (monster->GetChara() == actor) return true;
+  }
+  return false;
+}
+
+// The entries of the start: an event battle's area group, else the field battle watch's monsters
+// (the route test that they reach the party comes with the turn-battle formation); then the
+// touched monster once.
+void CollectStartEntries(Manager& manager, StartWork& work, chara::Actor* contact) {
+  if ((work.flags & kStartEventBattle) != 0) {
+    for (fieldmap::monster::Monster* monster : work.group->monsters) {
+      if (!work.entries.Add(monster)) break;
+    }
+    if ((work.flags & kStartKeepNpcs) == 0) HideStartNpcs(work);
+  } else if (manager.fieldBattle != nullptr) {
+    for (const FieldBattle::Combatant& slot : manager.fieldBattle->combatants) {
+      if (slot.monster == nullptr || HasStartEntry(work, slot.monster->GetChara())) continue;
+      if (!work.entries.Add(slot.monster)) break;
+    }
+  }
+  if (contact == nullptr || HasStartEntry(work, contact)) return;
+  fieldmap::monster::Monster* touched = manager.FindMonster(contact);
+  if (touched == nullptr) return;
+  if (work.entries.IsFull()) {
+    VRX_LOG(3, "%s", kMessageTurnStartEntryOverflow);
+    return;
+  }
+  work.entries.Add(touched);
+}
+
+// The clip of the turn-battle area into the work's info; false, logged, when it fails.
+bool ClipStartArea(Manager& manager, StartWork& work, const vmath::Vector3* position) {
+  const MonsterAreaLink* link = GetMonsterAreaLink();
+  chara::Actor* player = StartPlayer();
+  if (link == nullptr || link->clipTurnBattleArea == nullptr || (position == nullptr && player == nullptr)) {
+    VRX_LOG(3, kMessageClipTurnBattleAreaFailed, StartAreaName(work.area));
+    return false;
+  }
+  Manager::ResetRouteWork(manager.routeContext);
+  manager.routeContext.marks.ZeroTouchedPages();
+  manager.routeContext.visited.ZeroTouchedPages();
+  vmath::Vector3 centre;
+  vmath::Vector3 anchor;
+  const bool fromPlayer = position == nullptr;
+  if (fromPlayer) {
+    anchor = StartPosition(player);
+    float heights = anchor.y;
+    for (fieldmap::monster::Monster* monster : work.entries) heights += StartPosition(monster->GetChara()).y;
+    centre = anchor;
+    centre.y = heights / static_cast<float>(1 + work.entries.GetCount());
+  } else {
+    centre = *position;
+    anchor = *position;
+  }
+  work.info = TurnAreaInfo{};
+  work.clipped = link->clipTurnBattleArea(work.area, centre, anchor, manager.routeContext, work.info, fromPlayer,
+                                          fromPlayer);
+  if (!work.clipped) VRX_LOG(3, kMessageClipTurnBattleAreaFailed, StartAreaName(work.area));
+  return work.clipped;
+}
+
+// The lowest and highest free node over the clipped cells, nearest the player's height.
+void MeasureStartHeights(StartWork& work) {
+  const vrx::SceneNavigationPath* mesh = work.info.path != nullptr ? work.info.path : work.navigation;
+  chara::Actor* player = StartPlayer();
+  if (mesh == nullptr) return;
+  const float height = player != nullptr ? StartPosition(player).y : work.info.matrix.GetTranslation().y;
+  for (int32_t z = work.info.minZ; z <= work.info.maxZ; ++z) {
+    for (int32_t x = work.info.minX; x <= work.info.maxX; ++x) {
+      const vrx::SceneNavigationPath::Node* node = mesh->FindNode(x, height, z, FLT_MAX);
+      if (node == nullptr || node->IsBlocked()) continue;
+      const float y = mesh->GetNodePosition(*node).y;
+      work.lowest = std::min(work.lowest, y);
+      work.highest = std::max(work.highest, y);
+    }
+  }
+}
+
+// A monster's body radius for the height test: its row's radius, else its map radius, scaled.
+float StartBodyRadius(chara::Actor* actor) {
+  const datatable::StatusParam* row = actor->statusParam;
+  if (row == nullptr) return 0.0f;
+  const float radius = row->radius > 0.0f ? row->radius : row->mapRadius;
+  return radius * actor->GetTransform()->scale.x;
+}
+
+// Entries standing outside the height range leave; false when they all left (an event battle
+// without monsters goes on).
+bool KeepStartEntriesInRange(StartWork& work) {
+  if (work.entries.IsEmpty()) return true;
+  for (uint32_t i = 0; i < work.entries.GetCount();) {
+    chara::Actor* actor = work.entries[i]->GetChara();
+    const float y = StartPosition(actor).y;
+    const float r = StartBodyRadius(actor);
+    if (work.lowest > y + r || work.highest < y - r) {
+      work.entries.Erase(&work.entries[i]);
+    } else {
+      ++i;
+    }
+  }
+  return !work.entries.IsEmpty();
+}
+
+// What a refused start leaves behind is taken back: the hidden NPCs and the clipped mesh.
+bool RefuseStart(Manager& manager, StartWork& work) {
+  if ((work.flags & kStartEventBattle) != 0) ShowHiddenNpcs(work.hidden);
+  if (work.clipped && work.info.path != nullptr) {
+    const_cast<vrx::SceneNavigationPath*>(work.info.path)->SetAllNodesBlocked(false);
+  }
+  Manager::ResetRouteWork(manager.routeContext);
+  return false;
+}
+
+// Steps up to the area's height range, which may refuse the start.
+bool SettleStart(Manager& manager, StartWork& work, chara::Actor* contact, const char* areaName,
+                 const vmath::Vector3* position) {
+  if (areaName != nullptr && areaName[0] != '\0') {
+    const MonsterAreaLink* link = GetMonsterAreaLink();
+    for (MonsterAreaRecord& group : manager.monsterAreas) {
+      const char* name = link != nullptr && link->areaName != nullptr ? link->areaName(group.area) : nullptr;
+      if (name != nullptr && std::strcmp(name, areaName) == 0) {
+        work.group = &group;
+        break;
+      }
+    }
+  } else {
+    work.group = FindStartArea(manager);
+  }
+  if (work.group == nullptr || !StartStepAllowed(kTurnStartStepArea)) return false;
+  work.area = work.group->area;
+  VRX_LOG(0, kMessageTurnStartBegin, StartAreaName(work.area));
+  work.navigation = work.area != nullptr && work.area->naviPath != nullptr ? work.area->naviPath->navigationPath
+                                                                           : nullptr;
+  if (work.navigation == nullptr) {
+    // The route work and the height range need the map: the start is refused.
+    VRX_LOG(3, kMessageTurnStartNoNavigation, areaName != nullptr ? areaName : "");
+    return false;
+  }
+  CollectStartEntries(manager, work, contact);
+  if (work.entries.IsEmpty()) {
+    if ((work.flags & kStartEventBattle) == 0) return RefuseStart(manager, work);
+    VRX_LOG(3, kMessageTurnStartNoEnemy, StartAreaName(work.area));
+  }
+  if (!StartStepAllowed(kTurnStartStepEntries) || !ClipStartArea(manager, work, position) ||
+      !StartStepAllowed(kTurnStartStepClip)) {
+    return RefuseStart(manager, work);
+  }
+  MeasureStartHeights(work);
+  if (position == nullptr && !KeepStartEntriesInRange(work)) return RefuseStart(manager, work);
+  if (!StartStepAllowed(kTurnStartStepHeight)) return RefuseStart(manager, work);
+  return true;
+}
+
+// One of the battle's area actors in the field scene, set up and fading out; null when the field
+// has no scene or the area type is not registered.
+TurnAreaActor* MakeStartArea(const char* name, const TurnAreaInfo& info, int32_t type, float bottom, float top) {
+  fieldmap::Manager* field = StartField();
+  TurnAreaActor* area = CreateTurnAreaActor(field != nullptr ? field->GetScene() : nullptr, name);
+  if (area == nullptr) return nullptr;
+  area->Setup(info, type, bottom, top);
+  area->FadeOut(kStartAreaFadeTime);
+  return area;
+}
+
+// The joining monsters' battle settings, agreed and logged. Each monster row's battle-setting
+// name, AT-bonus set, music set and flag word come with the monster rows' battle columns; until
+// then a row contributes its name alone.
+void AgreeStartSettings(Manager& manager, StartWork& work, const char* settingName) {
+  vrx::FixedArray<TurnStartSetting, kTurnStartMaxEntries> settings;
+  const FieldMonsterLink* monsters = GetFieldMonsterLink();
+  for (fieldmap::monster::Monster* monster : work.entries) {
+    const chara::Actor* actor = monster->GetChara();
+    const datatable::MonsterSettingParam* row = actor != nullptr ? actor->monsterSetting : nullptr;
+    if (row == nullptr) continue;
+    if ((work.flags & kTurnStartTouch) == 0 && monsters != nullptr && monsters->monsterFacts != nullptr &&
+        monsters->monsterFacts(monster).state == kStartMonsterAttacking) {
+      work.flags |= kTurnStartFirstStrike;
+    }
+    TurnStartSetting setting;
+    setting.rowName = row->statusName;
+    settings.Add(setting);
+  }
+  TurnStartAgreement agreed = AgreeTurnStartSettings(settings.GetData(), settings.GetCount(), settingName);
+  if (settingName != nullptr && std::strlen(settingName) >= sizeof agreed.scriptName) {
+    // A name cut to fit would name another script.
+    VRX_LOG(3, kMessageTurnStartScriptName, settingName);
+    agreed.scriptName[0] = '\0';
+  }
+  manager.battleSettingName = agreed.scriptName;
+  manager.atBonusSetId = agreed.atBonusSet;
+  manager.bgmSetId = agreed.bgmSet;
+  work.flags |= agreed.flagWord;
+}
+
+// The battle script "battle/<name>", the one still loaded let go first.
+void LoadStartScript(Manager& manager) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  if (manager.battleScript != nullptr) scripts->UnloadScripts(manager.battleScript);
+  manager.battleScript = nullptr;
+  char path[64];
+  if (!MakeBattleScriptPath(manager.battleSettingName.CStr(), path, sizeof path)) return;
+  manager.battleScript = scripts->LoadScript(path, script::kOwnerKeyAny, script::ScriptKind::kBattle, true);
+}
+
+// The party's members join: the line-up at once, a guest or a member of kind 2 from the reserve.
+void JoinStartParty(Manager& manager) {
+  fieldmap::Manager* field = StartField();
+  if (field == nullptr || field->partyIndex >= fieldmap::Manager::kPartyListCount) return;
+  const fieldmap::Party& party = field->parties[field->partyIndex];
+  for (uint32_t i = 0; i < party.count; ++i) {
+    const fieldmap::PartyMember& member = party.entries[i];
+    if (member.chrId == fieldmap::Party::kNoChara) continue;
+    chara::Actor* actor = field->FindChara(member.chrId);
+    if (actor == nullptr || actor->chrId == fieldmap::Party::kNoChara) continue;
+    if (static_cast<int32_t>(i) < party.memberLimit && (member.flags & kStartMemberOutOfLineup) == 0) {
+      manager.AddChara(actor, 0);
+    } else if ((member.flags & kStartMemberGuest) != 0 || actor->kind == kStartKindMember) {
+      if (manager.AddChara(actor, 0) != nullptr) {
+        actor->SetCharaFlags(actor->charaFlags & ~(chara::CharaFlags::kDisabled | chara::CharaFlags::kNoDraw));
+      }
+    }
+  }
+}
+
+// A field monster that is neither finished, gone, dead nor done dying.
+bool StillOnField(const FieldMonsterFacts& facts, const chara::Actor* actor) {
+  const Object* object = actor != nullptr ? actor->battleObject : nullptr;
+  return facts.state != FieldMonsterFacts::kStateFinished && facts.state != FieldMonsterFacts::kStateGone &&
+         (object == nullptr || !object->IsDead()) && (facts.state != FieldMonsterFacts::kStateDying || facts.fading);
+}
+
+// Every monster still on the field joins when it is an entry, else it waits out the battle.
+void JoinStartMonsters(Manager& manager, StartWork& work) {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (link == nullptr || link->monsterFacts == nullptr || link->enterTurnBattle == nullptr) return;
+  for (MonsterAreaRecord& group : manager.monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      const FieldMonsterFacts facts = link->monsterFacts(monster);
+      chara::Actor* actor = monster->GetChara();
+      if (actor == nullptr || !StillOnField(facts, actor) || facts.chrId == 0xFFFF) continue;
+      const bool hidden = (actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
+      const bool joins = !hidden && std::find(work.entries.begin(), work.entries.end(), monster) != work.entries.end();
+      link->enterTurnBattle(monster, joins);
+      // A monster whose row forbids escape clears the escape flag: comes with the rows' battle columns.
+      if (joins) manager.AddChara(actor, 0);
+    }
+  }
+}
+
+// An event battle's charas in the order of their monster rows, the others first in list order;
+// equal keys keep their list order.
+void OrderStartCharas(Manager& manager) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MonsterSettingTable* rows = tables != nullptr ? tables->GetMonsterSettingTable() : nullptr;
+  plat::ScopedLock lock(manager.battleLock);
+  const uint32_t count = manager.charas.GetCount();
+  int32_t keys[Manager::kMaxCharas];
+  uint32_t order[Manager::kMaxCharas];
+  bool keep[Manager::kMaxCharas];
+  for (uint32_t i = 0; i < count; ++i) {
+    const chara::Actor* actor = manager.charas[i]->actor;
+    keep[i] = true;
+    if (actor == nullptr || actor->kind != chara::kCharaKindMonster) {
+      keys[i] = static_cast<int32_t>(i) - kStartOtherKeyBase;
+      continue;
+    }
+    keep[i] = actor->statusParam != nullptr;
+    keys[i] = kStartNoRowKey;
+    for (uint32_t r = 0; rows != nullptr && r < rows->GetParamCount(); ++r) {
+      const datatable::MonsterSettingParam* row = rows->GetParam(r);
+      if (row != nullptr && row->chrId == actor->chrId) {
+        keys[i] = static_cast<int32_t>(r);
+        break;
+      }
+    }
+  }
+  OrderEventBattleCharas(keys, count, order);
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> ordered;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (keep[order[i]]) ordered.Add(manager.charas[order[i]]);
+  }
+  manager.charas = ordered;
+}
+
+// The charas the formation could not place leave the battle.
+void DropStartCharas(Manager& manager, const vrx::FixedArray<Chara*, Manager::kMaxCharas>& dropped) {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  for (Chara* chara : dropped) {
+    chara::Actor* actor = chara->actor;
+    manager.RemoveChara(chara);
+    fieldmap::monster::Monster* monster = actor != nullptr ? manager.FindMonster(actor) : nullptr;
+    if (monster != nullptr && link != nullptr && link->enterTurnBattle != nullptr) link->enterTurnBattle(monster, false);
+  }
+}
+
+// The framing bounds of the battle camera from its largest chara.
+void SetupBattleDistances(Manager& manager) {
+  if (manager.camera == nullptr) return;
+  float size = 0.0f;
+  for (Chara* chara : manager.charas) {
+    const float radius = chara->GetCollisionRadius();
+    if (radius <= 0.5f || chara->actor == nullptr) continue;
+    const datatable::StatusParam* row = chara->actor->statusParam;
+    const float height = row != nullptr ? row->height * chara->actor->GetTransform()->scale.y : 0.0f;
+    size = std::max(size, std::max(2.0f * radius, height));
+  }
+  manager.camera->SetupBattleDistances(size);
+}
+
+// Steps from the battle area on; the start no longer refuses.
+void RunStart(Manager& manager, StartWork& work, const char* settingName) {
+  fieldmap::Manager* field = StartField();
+  chara::Actor* player = StartPlayer();
+  const bool eventBattle = (work.flags & kStartEventBattle) != 0;
+  if (work.lowest > work.highest) {
+    // No free node under the area: its band is the player's height.
+    work.lowest = work.highest = player != nullptr ? StartPosition(player).y : work.info.height;
+  }
+  manager.battleArea = MakeStartArea("TurnBattleArea", work.info, TurnAreaActor::kTypeBattleArea, work.lowest,
+                                     work.highest);
+  if (manager.battleArea != nullptr) manager.turnAreaCenter = manager.battleArea->GetTransform()->position;
+  AgreeStartSettings(manager, work, settingName);
+  LoadStartScript(manager);
+  const TurnAreaInfo none;
+  manager.moveArea = MakeStartArea("MoveArea", none, TurnAreaActor::kTypeMoveArea, -FLT_MAX, FLT_MAX);
+  // The move area takes no hits until a chara's turn shows it.
+  if (manager.moveArea != nullptr) manager.moveArea->ChangeFlags(0, vrx::kActorCollide);
+  manager.skillRange = MakeStartArea("SkillRange", none, TurnAreaActor::kTypeSkillRange, -FLT_MAX, FLT_MAX);
+  if (field != nullptr) field->PrepareFieldForBattle(work.flags);
+  manager.turnBattleActive = 1;
+  manager.startFlags = work.flags;
+  JoinStartParty(manager);
+  JoinStartMonsters(manager, work);
+  if (eventBattle) OrderStartCharas(manager);
+  manager.SetRouteCellRange(manager.routeContext);
+  manager.MarkBattleObstacles();
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> dropped;
+  manager.SetupFormation(dropped);
+  DropStartCharas(manager, dropped);
+  CallScriptToEnd("btlcom.AniBtlStart", nullptr, nullptr, 0);
+
+  std::optional<plat::ScopedLock<plat::RecursiveMutex>> lock;
+  if (field != nullptr) lock.emplace(field->charaListLock);
+  // The field charas that follow a battle chara get battle charas of their own with the charas'
+  // followers.
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> listed = manager.charas;
+  for (Chara* chara : listed) {
+    if (chara->GetState() == Chara::kStateReserve || chara->actor == nullptr) continue;
+    // Starting the fade also marks the model for its battle update.
+    StartFadeAlpha(chara->actor, 1.0f, kStartCharaFadeTime);
+    if (eventBattle) chara->actor->PlayAni(kStartWaitThread, "AniBtlWait", 0.0f, 1.0f, 0);
+  }
+  DrawTurnStartDelays(manager, manager.startFlags);
+  for (Chara* chara : listed) chara->OnTurnBattleReady(false);
+  const uint32_t first = vrx::script::Value::FromInt(0).GetWord();
+  CallScriptToEnd("btlsys.BattleInit", player, nullptr, 0);
+  CallBattleScriptToEnd(manager, "BattleInit", player, nullptr, 0);
+  CallScriptToEnd("btlsys.BattleSetting", player, &first, 1);
+  CallBattleScriptToEnd(manager, "BattleSetting", player, &first, 1);
+  for (Chara* chara : listed) {
+    // The transform rebuild and the swaying bones' settling come with the charas' poses.
+    if (chara->actor != nullptr) chara->actor->CallAniFunctionSync("AniBtlReinit");
+  }
+  // An event battle's stance of the player, the field camera's event offsets and the ground test
+  // come with the field player's battle states.
+  if (sound::Music* music = sound::Music::GetInstance()) {
+    BattleMusicChoice choice;
+    choice.battleSetId = manager.bgmSetId;
+    choice.partyInPinch = manager.IsPartyInPinch();
+    UpdateBattleMusic(*music, kStartMusicFade, choice);
+  }
+  manager.retryInProgress = 0;
+  manager.gameOverChoice = 0;
+  manager.stagingFlags = 0;
+  manager.atStagePoint = 0;
+  if (manager.turnState != nullptr) {
+    manager.turnState->result = TurnState::kResultRunning;
+    manager.turnState->forcedResult = TurnState::kResultRunning;
+    manager.turnState->chara = nullptr;
+  }
+  manager.stateMachine.ChangeState(Manager::kStateEncounter);
+  SetupBattleDistances(manager);
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->SetGroupAlpha(kStartHudGroupMask, 0.0f, kStartHudFadeTime);
+  if (g_eventLink != nullptr && g_eventLink->battleStarts != nullptr) g_eventLink->battleStarts(g_eventLink->context);
+  // The save data's battle flag word comes with the save data's battle flags.
+}
+
+// Takes an area actor out of the field scene and destroys it.
+void RemoveStartArea(vrx::Actor* area) {
+  if (area == nullptr) return;
+  fieldmap::Manager* field = StartField();
+  if (field != nullptr && field->GetScene() != nullptr) field->GetScene()->RemoveActor(area, true);
+  delete area;
+}
+
+// An event battle left by escape: its area's monsters leave the battle and the field.
+void RemoveEscapedEventMonsters(Manager& manager) {
+  fieldmap::Manager* field = StartField();
+  const MonsterAreaRecord* group = nullptr;
+  for (const MonsterAreaRecord& record : manager.monsterAreas) {
+    if (record.area == manager.battleMonsterArea) group = &record;
+  }
+  if (group == nullptr) return;
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> leaving;
+  {
+    plat::ScopedLock lock(manager.battleLock);
+    for (Chara* chara : manager.charas) {
+      fieldmap::monster::Monster* monster = chara->actor != nullptr ? manager.FindMonster(chara->actor) : nullptr;
+      if (monster != nullptr && std::find(group->monsters.begin(), group->monsters.end(), monster) !=
+                                    group->monsters.end()) {
+        leaving.Add(chara);
+      }
+    }
+  }
+  for (Chara* chara : leaving) {
+    chara::Actor* actor = chara->actor;
+    manager.RemoveChara(chara);
+    manager.ReleaseFieldMonster(actor);
+    if (field != nullptr) field->DestroyChara(actor);
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->battleRecord.Reset();
+  }
+  // The area's pop entries counting their living monsters again come with the areas' refill.
+}
+
+// Every battle chara goes back to the field and leaves the battle.
+void ReleaseEndCharas(Manager& manager) {
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> listed;
+  {
+    plat::ScopedLock lock(manager.battleLock);
+    listed = manager.charas;
+  }
+  const bool keepLevels = (manager.startFlags & kStartKeepWeaken) != 0;
+  for (Chara* chara : listed) {
+    chara::Actor* actor = chara->actor;
+    Object* object = chara->GetObject();
+    if (object != nullptr) object->UpdateFieldRecovery(0.0f);
+    Status* status = object != nullptr ? object->GetStatus() : nullptr;
+    if (!keepLevels && status != nullptr && actor != nullptr && actor->kind == chara::kCharaKindMonster) {
+      status->SetupMonsterLevel(actor->statusParam, status->level, 0, 2, 0, true);
+    }
+    manager.RemoveChara(chara);
+  }
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> joined;
+  {
+    plat::ScopedLock lock(manager.battleLock);
+    joined = manager.joinedCharas;
+  }
+  for (Chara* chara : joined) manager.RemoveChara(chara);
+  plat::ScopedLock lock(manager.battleLock);
+  manager.charas.Clear();
+  manager.joinedCharas.Clear();
+  manager.insertQueue.RemoveAll();
+  // The summoned charas' release comes with the chara registry's summons.
+}
+
+// Every monster still on the field hears that the battle ended, escaped or not.
+void ReturnEndMonsters(Manager& manager, int32_t result) {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (link == nullptr || link->leaveTurnBattle == nullptr || link->monsterFacts == nullptr) return;
+  for (MonsterAreaRecord& group : manager.monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      if (!StillOnField(link->monsterFacts(monster), monster->GetChara())) continue;
+      link->leaveTurnBattle(monster, result != kEndEscape);
+    }
+  }
+}
+
+}  // namespace
+
+void Manager::TurnBattleEnd(int32_t result) {
+  fieldmap::Manager* field = StartField();
+  const bool eventBattle = (startFlags & kStartEventBattle) != 0;
+  if (skipAction != nullptr) skipAction->Reset();
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->SetGroupAlpha(kStartHudGroupMask, 1.0f, kStartHudFadeTime);
+  CallScriptToEnd("btlcom.AniBtlEnd", nullptr, nullptr, 0);
+  if (eventBattle && result == kEndEscape) RemoveEscapedEventMonsters(*this);
+  // The field followers' re-synchronisation with the party comes with the chara registry.
+  ReleaseEndCharas(*this);
+  ReturnEndMonsters(*this, result);
+  RemoveStartArea(battleArea);
+  RemoveStartArea(moveArea);
+  RemoveStartArea(skillRange);
+  battleArea = nullptr;
+  moveArea = nullptr;
+  skillRange = nullptr;
+  EndTurnArea();
+  routeContext.marks.ZeroTouchedPages();
+  routeContext.visited.ZeroTouchedPages();
+  turnAreaInfo = TurnAreaInfo{};
+  actingChara = nullptr;
+  bravePartnerId = 0xFFFF;
+  if (turnState != nullptr) turnState->Stop();
+  if (scraftSpace != nullptr) {
+    if (scraftSpace->extraSpace.IsLoaded()) VRX_LOG(3, kMessageScraftSceneLeft);
+    if (scraftSpace->IsActive()) {
+      VRX_LOG(3, kMessageScraftSceneNotBack);
+      scraftSpace->Leave();
+    }
+  }
+  ResetTargetCursor();
+  if (gameOverChoice == 0 && !eventBattle && resultDialog != nullptr) resultDialog->Request(0);
+  // The battle voices' reset comes with the battle voices.
+  turnBattleActive = 0;
+  // The leader's control and the field camera's hand-back come with the field player's battle
+  // states.
+  if (field != nullptr) field->RestoreFieldAfterBattle(static_cast<uint32_t>(result));
+  if (hud != nullptr) hud->SetupPartyPlates(false);
+  // The game-over choices' map changes come with the game-over menu's field side.
+  if (eventBattle && (startFlags & kStartKeepNpcs) == 0) ShowHiddenNpcs(hiddenNpcs);
+  hiddenNpcs.RemoveAll();
+  entryRecords.Clear();
+  if (script::Manager* scripts = script::Manager::GetInstance(); scripts != nullptr && battleScript != nullptr) {
+    scripts->UnloadScripts(battleScript);
+  }
+  battleScript = nullptr;
+  battleMonsterArea = nullptr;
+  ResetRouteWork(routeContext);
+  stateMachine.ChangeState(kStateField);
+  if (fieldBattle != nullptr) {
+    for (FieldBattle::Combatant& slot : fieldBattle->combatants) slot = FieldBattle::Combatant{};
+    fieldBattle->stateMachine.Reset(0);
+    if ((startFlags & (kStartKeepWeaken | kStartEventBattle)) == 0 && result != kEndDefeat) fieldBattle->Update(0.0f);
+  }
+  if (gameOverChoice != 1 && gameOverChoice != 2) {
+    if (g_eventLink != nullptr && g_eventLink->battleEnded != nullptr) {
+      g_eventLink->battleEnded(g_eventLink->context, gameOverChoice, startFlags);
+    } else if (gameOverChoice == 0 && !eventBattle) {
+      // Without an event queue nothing can follow the battle but the automatic save.
+      if (savedata::Manager* save = savedata::Manager::GetInstance()) save->RequestAutoSave();
+    }
+  }
+  if ((startFlags & kStartKeepWeaken) == 0) enemyWeakenCount = 0;
+  partnerChara = nullptr;
+  startFlags = 0;
+  VRX_LOG(0, "%s", kMessageTurnEnd);
+}
+
+void InstallTurnBattleEventLink(const TurnBattleEventLink* link) { g_eventLink = link; }
+
+bool StartTurnBattle(Manager& manager, chara::Actor* contact, uint32_t startFlags, const char* areaName,
+                     const vmath::Vector3* position, const char* settingName) {
+  fieldmap::Manager* field = StartField();
+  if (field != nullptr && (field->busy & fieldmap::Manager::kBusyMapJump) != 0) return false;
+  StartWork work;
+  work.flags = startFlags;
+  if (!SettleStart(manager, work, contact, areaName, position)) return false;
+  manager.partnerChara = nullptr;
+  manager.turnCount = 0;
+  manager.ownTurnCount = 0;
+  manager.insertQueue.RemoveAll();
+  if ((work.flags & kStartKeepWeaken) == 0) manager.enemyWeakenCount = 0;
+  manager.battleMonsterArea = work.area;
+  manager.turnAreaInfo = work.info;
+  manager.hiddenNpcs.RemoveAll();
+  for (const Manager::HiddenNpc& record : work.hidden) manager.hiddenNpcs.PushBack(record);
+  RunStart(manager, work, settingName);
+  return true;
+}
+
+// Until the turn-battle formation arrives the charas stay where they stand.
+void Manager::SetupFormation(vrx::FixedArray<Chara*, 70>& dropped) { dropped.Clear(); }
 
 }  // namespace tenvo::battle

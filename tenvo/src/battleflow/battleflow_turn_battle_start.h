@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/vectormath/vectormath.h"
+
+namespace tenvo::chara {
+class Actor;
+}
 namespace tenvo::datatable {
 class ConstantValueTable;
 }
@@ -81,5 +86,39 @@ void DrawTurnStartDelays(Manager& manager, uint32_t startFlags);
 // The event battle's order: `order` gets the indices of `count` keys sorted ascending, equal keys
 // in their list order.
 void OrderEventBattleCharas(const int32_t* keys, uint32_t count, uint32_t* order);
+
+// The turn battle's start behind Manager::TurnBattleStart (the flow link's entry): the area and
+// its monsters settled, the area clipped and its actors made, the charas joined and placed, the
+// battle script loaded, the first AT delays drawn, the opening hooks run and the encounter
+// requested. False, with nothing changed, when the field is changing maps, no area or navigation
+// map is found, the area cannot be clipped or no monster takes part in a battle that is not an
+// event battle.
+bool StartTurnBattle(Manager& manager, chara::Actor* contact, uint32_t startFlags, const char* areaName,
+                     const vmath::Vector3* position, const char* settingName);
+
+// Tests refuse a start at one of its checkpoints through this hook: it is asked with the number
+// of each step that may refuse (kTurnStartStep*) and false refuses the start there.
+inline bool (*turnStartStepHook)(uint32_t step) = nullptr;
+inline constexpr uint32_t kTurnStartStepArea = 3;
+inline constexpr uint32_t kTurnStartStepEntries = 7;
+inline constexpr uint32_t kTurnStartStepClip = 9;
+inline constexpr uint32_t kTurnStartStepHeight = 11;
+
+// What the turn battle tells the running event, which the application owns: the battle starts;
+// the battle ended (the game-over choice and the start flags) and the event queue may go on, true
+// when an entry ran. Without it the end requests the automatic save itself.
+struct TurnBattleEventLink {
+  void* context = nullptr;
+  void (*battleStarts)(void* context) = nullptr;
+  bool (*battleEnded)(void* context, int32_t gameOverChoice, uint32_t startFlags) = nullptr;
+};
+// Installs the link (static storage); null removes it.
+void InstallTurnBattleEventLink(const TurnBattleEventLink* link);
+
+inline constexpr char kMessageTurnStartBegin[] = "*=== ターンバトル：開始(%s)";
+inline constexpr char kMessageTurnStartNoNavigation[] = "ナビゲーションマップがありません(%s)";
+inline constexpr char kMessageTurnEnd[] = "ターンバトル：終了";
+inline constexpr char kMessageScraftSceneLeft[] = "エラー：Ｓクラ用シーンが残っています";
+inline constexpr char kMessageScraftSceneNotBack[] = "エラー：Ｓクラ用シーンが戻っていません";
 
 }  // namespace tenvo::battle

@@ -102,7 +102,10 @@ TEST_F(BattleManagerStates, AStartRunsTheEncounterHooksThenBeginsTheTurnBattle) 
     for (vrx::script::Script* script : {system_, common_}) {
       script->GetGlobalValues()[0] = vrx::script::Value::FromInt(0).GetWord();
     }
-    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, c.flags));
+    // What a start leaves for the states (the start itself is the turn-battle start's tests').
+    battles_.turnBattleActive = 1;
+    battles_.startFlags = c.flags;
+    battles_.stateMachine.ChangeState(Manager::kStateEncounter);
     EXPECT_EQ(Steps(3), (std::vector<int32_t>{Manager::kStateEncounter, Manager::kStateBattleBegin,
                                               Manager::kStateTurnBattle}))
         << c.flags;
@@ -112,7 +115,7 @@ TEST_F(BattleManagerStates, AStartRunsTheEncounterHooksThenBeginsTheTurnBattle) 
     if (own != nullptr) {
       EXPECT_EQ(Global(own, 0), c.battleLog);
     }
-    battles_.TurnBattleEnd(true);
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
     battles_.battleScript = nullptr;
     Steps(1);
     EXPECT_EQ(State(), Manager::kStateField);

@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "battle/battle_field_battle.h"
 #include "battle/battle_flow_link.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
@@ -164,10 +165,31 @@ bool World::Start(bool rendering, std::string* error) {
   tenvo::camera::Manager::SetInstance(&cameras);
   tenvo::battle::Manager::SetInstance(&battles);
   // The battle flow sits above the field: its per-frame entry does nothing here, so that no
-  // frame logs the missing entry (a test that needs the flow installs its own link).
+  // frame logs the missing entry, and a start only hands the monsters over and enters the
+  // encounter, which is what the field reads of it (a test that needs the flow installs its own
+  // link).
   static const tenvo::battle::FlowLink kWorldFlowLink = [] {
     tenvo::battle::FlowLink link;
     link.update = [](tenvo::battle::Manager&, float) {};
+    link.turnBattleStart = [](tenvo::battle::Manager& battles, tenvo::chara::Actor* contact, uint32_t flags,
+                              const char*, const vmath::Vector3*, const char*) {
+      battles.turnBattleActive = 1;
+      battles.startFlags = flags;
+      // The touched monster and those the field battle watch lists take part; the others wait.
+      const tenvo::battle::FieldMonsterLink* monsters = tenvo::battle::GetFieldMonsterLink();
+      if (monsters == nullptr || monsters->enterTurnBattle == nullptr || monsters->monsterChara == nullptr) return true;
+      for (tenvo::battle::MonsterAreaRecord& group : battles.monsterAreas) {
+        for (tenvo::fieldmap::monster::Monster* monster : group.monsters) {
+          bool joins = contact != nullptr && monsters->monsterChara(monster) == contact;
+          if (battles.fieldBattle != nullptr) {
+            for (const auto& slot : battles.fieldBattle->combatants) joins |= slot.monster == monster;
+          }
+          monsters->enterTurnBattle(monster, joins);
+        }
+      }
+      battles.stateMachine.ChangeState(tenvo::battle::Manager::kStateEncounter);
+      return true;
+    };
     return link;
   }();
   tenvo::battle::InstallFlowLink(&kWorldFlowLink);

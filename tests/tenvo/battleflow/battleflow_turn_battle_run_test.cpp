@@ -1,0 +1,322 @@
+// A turn battle started and ended on the field bench: the entries of a contact start, the first
+// AT delays, an event battle without monsters, starts refused without residue, refused battle
+// script names, and the end that clears the battle and returns to the field.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "battle/battle_field_battle.h"
+#include "battle/battle_flow_link.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_turn_area_actor.h"
+#include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_link.h"
+#include "battleflow/battleflow_turn_battle_start.h"
+#include "chara/actor/chara_actor.h"
+#include "core/scene/scene.h"
+#include "core/script/script_file.h"
+#include "core/script/script_value.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/actors/fieldmap_navigation_path_actor.h"
+#include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/player/fieldmap_player.h"
+#include "fieldmap/scene/fieldmap_scene.h"
+#include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
+#include "tenvo/support/monster_area_fixture.h"
+#include "tools/navigation_writer/navigation_writer.h"
+
+namespace battleflow_turn_battle_run_test {
+namespace {
+
+using tenvo::battle::Chara;
+using tenvo::battle::Manager;
+using tenvo::fieldmap::MonsterAreaActor;
+using vmath::Vector3;
+
+constexpr uint32_t kLeaderId = 1;
+constexpr uint32_t kFirstMonsterId = 2;
+constexpr uint32_t kSecondMonsterId = 3;
+constexpr uint32_t kNpcId = 4;
+// The draw every monster gets: halfway between 10 and 20.
+constexpr uint32_t kHalfDraw = 0x80000000u;
+
+// The escaped marks the end hands each monster, through a copy of the field's link.
+std::vector<bool> g_returns;
+const tenvo::battle::FieldMonsterLink* g_fieldLink = nullptr;
+
+class TurnBattleRunTest : public monster_area_test::MonsterAreaFixture {
+ protected:
+  void SetUp() override {
+    MonsterAreaFixture::SetUp();
+    DeclareCharas({{kLeaderId, tenvo::chara::kCharaKindPlayer, {20.0f, 0.0f, 20.0f}},
+                   {kFirstMonsterId, tenvo::chara::kCharaKindMonster, {23.0f, 0.0f, 20.0f}},
+                   {kSecondMonsterId, tenvo::chara::kCharaKindMonster, {20.0f, 0.0f, 23.0f}},
+                   {kNpcId, tenvo::chara::kCharaKindNpc, {15.0f, 0.0f, 15.0f}}});
+    LoadFlatMap();
+    path_ = AddPath("navi", tools::nav::FlatGrid(40, 40), Vector3(20.0f, 0.0f, 20.0f), Vector3(40.0f));
+    Field().navigationPaths.PushBack(path_);
+    area_ = Area("area");
+    empty_ = Area("empty");
+    battles_.OnMapLoaded();
+    leader_ = MakeChara(kLeaderId);
+    first_ = MakeChara(kFirstMonsterId);
+    second_ = MakeChara(kSecondMonsterId);
+    npc_ = MakeChara(kNpcId);
+    ASSERT_NE(npc_, nullptr);
+    Field().player.SetChara(leader_);
+    Field().parties[Field().partyIndex].Join(static_cast<int32_t>(kLeaderId), 0);
+    firstMonster_ = battles_.RegisterMonster(area_, first_, nullptr);
+    secondMonster_ = battles_.RegisterMonster(area_, second_, nullptr);
+    ASSERT_NE(firstMonster_, nullptr);
+    ASSERT_NE(secondMonster_, nullptr);
+    // The area actors are made through the actor type the battle chara registers.
+    registered_ = vrx::Actor::FindType(tenvo::battle::TurnAreaActor::kTypeHash) != nullptr;
+    if (!registered_) {
+      auto* type = new vrx::ActorTypeInfo;
+      type->typeName = "TurnArea";
+      type->typeHash = tenvo::battle::TurnAreaActor::kTypeHash;
+      type->typeId = tenvo::battle::TurnAreaActor::kTypeId;
+      vrx::Actor::RegisterType(type);
+    }
+    // The battle's data parts (the field battle watch among them) before the flow's link.
+    ASSERT_TRUE(battles_.Initialize());
+    tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+    battles_.randomSource = [this] {
+      ++draws_;
+      return kHalfDraw;
+    };
+  }
+  void TearDown() override {
+    if (battles_.turnBattleActive != 0) battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+    tenvo::battle::turnStartStepHook = nullptr;
+    battles_.randomSource = nullptr;
+    if (g_fieldLink != nullptr) tenvo::battle::InstallFieldMonsterLink(g_fieldLink);
+    g_fieldLink = nullptr;
+    Field().player.SetChara(nullptr);
+    MonsterAreaFixture::TearDown();
+    if (!registered_) vrx::Actor::ReleaseTypes();
+  }
+  MonsterAreaActor* Area(const char* name) {
+    return AddArea(Vector3(20.0f, 0.0f, 20.0f), Vector3(1.0f),
+                   [](vrx::JSONImpl& w) {
+                     w.WriteString("navi_name", "navi");
+                     w.WriteString("btl_radius", "L");
+                   },
+                   0.0f, name);
+  }
+  // The battle charas of the actor, however often listed.
+  int Listed(const tenvo::chara::Actor* actor) const {
+    int found = 0;
+    for (const Chara* chara : battles_.charas) found += chara->actor == actor ? 1 : 0;
+    return found;
+  }
+  void Watch(tenvo::fieldmap::monster::Monster* monster, tenvo::chara::Actor* actor, uint32_t slot) {
+    ASSERT_NE(battles_.fieldBattle, nullptr);
+    battles_.fieldBattle->combatants[slot].monster = monster;
+    battles_.fieldBattle->combatants[slot].actor = actor;
+    battles_.fieldBattle->combatants[slot].chrId = actor->chrId;
+  }
+
+  tenvo::fieldmap::NavigationPathActor* path_ = nullptr;
+  MonsterAreaActor* area_ = nullptr;
+  MonsterAreaActor* empty_ = nullptr;
+  tenvo::chara::Actor* leader_ = nullptr;
+  tenvo::chara::Actor* first_ = nullptr;
+  tenvo::chara::Actor* second_ = nullptr;
+  tenvo::chara::Actor* npc_ = nullptr;
+  tenvo::fieldmap::monster::Monster* firstMonster_ = nullptr;
+  tenvo::fieldmap::monster::Monster* secondMonster_ = nullptr;
+  bool registered_ = false;
+  uint32_t draws_ = 0;
+};
+
+TEST_F(TurnBattleRunTest, AContactStartEntersTheTouchedMonsterOnceAndStartsAtItsDrawnDelays) {
+  Watch(firstMonster_, first_, 0);
+  ASSERT_TRUE(battles_.TurnBattleStart(first_, 0, Manager::TurnBattleStartFlag::kContact));
+  EXPECT_EQ(battles_.turnBattleActive, 1);
+  EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateEncounter);
+  EXPECT_EQ(battles_.battleMonsterArea, area_);
+  EXPECT_EQ(Listed(leader_), 1);
+  EXPECT_EQ(Listed(first_), 1);
+  EXPECT_EQ(Listed(second_), 0);
+  ASSERT_NE(battles_.battleArea, nullptr);
+  EXPECT_STREQ(battles_.battleArea->GetName(), "TurnBattleArea");
+  ASSERT_NE(battles_.moveArea, nullptr);
+  ASSERT_NE(battles_.skillRange, nullptr);
+  EXPECT_STREQ(battles_.moveArea->GetName(), "MoveArea");
+  EXPECT_STREQ(battles_.skillRange->GetName(), "SkillRange");
+  // The battle area stands on the flat grid's ground; the move area takes no hits yet.
+  const auto* battleArea = static_cast<const tenvo::battle::TurnAreaActor*>(battles_.battleArea);
+  EXPECT_FLOAT_EQ(battleArea->GetBottom(), battleArea->GetTop());
+  EXPECT_EQ(battles_.moveArea->GetFlags() & vrx::kActorCollide, 0u);
+  EXPECT_EQ(battles_.turnAreaInfo.path, path_->navigationPath);
+}
+
+TEST_F(TurnBattleRunTest, WithoutContactThePlayersCharaStartsAtTheBaseAndTheOthersAtADraw) {
+  Watch(firstMonster_, first_, 0);
+  Watch(secondMonster_, second_, 1);
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
+  ASSERT_EQ(battles_.charas.GetCount(), 3u);
+  for (const Chara* chara : battles_.charas) {
+    EXPECT_FLOAT_EQ(chara->atDelay, chara->actor == leader_ ? 10.0f : 25.0f) << chara->actor->chrId;
+  }
+  EXPECT_EQ(draws_, 2u);
+}
+
+TEST_F(TurnBattleRunTest, AnEventBattleWithoutAMonsterLogsAndStarts) {
+  const Vector3 at(20.0f, 0.0f, 20.0f);
+  for (const Vector3* position : {&at, static_cast<const Vector3*>(nullptr)}) {
+    ClearLog();
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "empty", position, nullptr));
+    EXPECT_TRUE(Logged("イベントバトル開始出来ません（敵が一体もいない）(empty)")) << LogText();
+    EXPECT_EQ(battles_.battleMonsterArea, empty_);
+    EXPECT_EQ(Listed(leader_), 1);
+    EXPECT_EQ(Listed(first_), 0);
+    // NPCs stay under flag 0x100.
+    EXPECT_EQ(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  }
+}
+
+TEST_F(TurnBattleRunTest, ASecondStartDuringTheBattleIsRefusedWithTheListsUntouched) {
+  Watch(firstMonster_, first_, 0);
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
+  const uint32_t listed = battles_.charas.GetCount();
+  vrx::Actor* area = battles_.battleArea;
+  EXPECT_FALSE(battles_.TurnBattleStart(second_, 0, Manager::TurnBattleStartFlag::kContact));
+  EXPECT_EQ(battles_.charas.GetCount(), listed);
+  EXPECT_EQ(Listed(second_), 0);
+  EXPECT_EQ(battles_.battleArea, area);
+  EXPECT_EQ(battles_.startFlags, Manager::TurnBattleStartFlag::kEncount);
+}
+
+// A refused start at each of its later checkpoints leaves the flags, counters, area, mesh and
+// NPCs as they were.
+uint32_t g_refusedStep = 0;
+TEST_F(TurnBattleRunTest, AStartRefusedAfterTheAreaStepLeavesNoResidue) {
+  tenvo::battle::turnStartStepHook = [](uint32_t step) { return step != g_refusedStep; };
+  const uint32_t npcFlags = npc_->charaFlags;
+  for (uint32_t step : {tenvo::battle::kTurnStartStepEntries, tenvo::battle::kTurnStartStepClip,
+                        tenvo::battle::kTurnStartStepHeight}) {
+    g_refusedStep = step;
+    battles_.startFlags = 0x2;
+    battles_.turnCount = 5;
+    battles_.ownTurnCount = 3;
+    battles_.enemyWeakenCount = 2;
+    battles_.battleMonsterArea = nullptr;
+    battles_.turnAreaInfo = tenvo::battle::TurnAreaInfo{};
+    battles_.turnAreaInfo.radius = 7.0f;
+    EXPECT_FALSE(battles_.TurnBattleStart(nullptr, 0, 0x08, "area", nullptr, nullptr)) << step;
+    EXPECT_EQ(battles_.startFlags, 0x2u) << step;
+    EXPECT_EQ(battles_.turnCount, 5) << step;
+    EXPECT_EQ(battles_.ownTurnCount, 3) << step;
+    EXPECT_EQ(battles_.enemyWeakenCount, 2) << step;
+    EXPECT_EQ(battles_.battleMonsterArea, nullptr) << step;
+    EXPECT_EQ(battles_.turnAreaInfo.radius, 7.0f) << step;
+    EXPECT_EQ(battles_.battleArea, nullptr) << step;
+    EXPECT_TRUE(battles_.charas.IsEmpty()) << step;
+    EXPECT_EQ(battles_.turnBattleActive, 0) << step;
+    EXPECT_EQ(npc_->charaFlags, npcFlags) << step;
+    EXPECT_FALSE(path_->navigationPath->FindNode(0, 0.0f, 0, -1.0f)->IsBlocked()) << step;
+  }
+  // Without the refusal the same event battle hides the NPC.
+  tenvo::battle::turnStartStepHook = nullptr;
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08, "area", nullptr, nullptr));
+  EXPECT_NE(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+}
+
+TEST_F(TurnBattleRunTest, AnAreaOrNavigationMapThatIsNotThereRefusesTheStart) {
+  MonsterAreaActor* lost = AddArea(Vector3(20.0f, 0.0f, 20.0f), Vector3(1.0f),
+                                   [](vrx::JSONImpl& w) { w.WriteString("navi_name", "nowhere"); }, 0.0f, "lost");
+  battles_.OnMapLoaded();
+  battles_.RegisterMonster(area_, first_, nullptr);
+  EXPECT_FALSE(battles_.TurnBattleStart(nullptr, 0, 0x08, "unknown", nullptr, nullptr));
+  ClearLog();
+  EXPECT_FALSE(battles_.TurnBattleStart(nullptr, 0, 0x08, "lost", nullptr, nullptr));
+  EXPECT_TRUE(Logged("ナビゲーションマップがありません(lost)")) << LogText();
+  EXPECT_EQ(battles_.battleMonsterArea, nullptr);
+  EXPECT_NE(lost, nullptr);
+}
+
+TEST_F(TurnBattleRunTest, ARefusedBattleSettingNameLoadsNoScriptAndTheSystemHooksStillRun) {
+  WriteScript("battle/btlsys", "global ran\nfunction BattleInit\n  push 1\n  pop_global 0\n  return\n");
+  vrx::script::Script* system = tenvo::script::Manager::GetInstance()->LoadScript(
+      "battle/btlsys", tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false);
+  ASSERT_NE(system, nullptr);
+  const Vector3 at(20.0f, 0.0f, 20.0f);
+  for (const std::string& name : {std::string("../x"), std::string(32, 'a')}) {
+    system->GetGlobalValues()[0] = vrx::script::Value::FromInt(0).GetWord();
+    ClearLog();
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "area", &at, name.c_str())) << name;
+    EXPECT_EQ(battles_.battleScript, nullptr) << name;
+    EXPECT_TRUE(Logged("TurnBattleStart: battle setting name refused(" + name + ")")) << LogText();
+    EXPECT_EQ(vrx::script::Value(system->GetGlobalValues()[0]).GetInt(), 1) << name;
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  }
+}
+
+TEST_F(TurnBattleRunTest, TheEndReleasesTheBattleReturnsToTheFieldAndSavesOrMarksAnEscape) {
+  g_fieldLink = tenvo::battle::GetFieldMonsterLink();
+  ASSERT_NE(g_fieldLink, nullptr);
+  static tenvo::battle::FieldMonsterLink spy;
+  spy = *g_fieldLink;
+  spy.leaveTurnBattle = [](tenvo::fieldmap::monster::Monster* monster, bool returnToField) {
+    g_returns.push_back(returnToField);
+    g_fieldLink->leaveTurnBattle(monster, returnToField);
+  };
+  tenvo::battle::InstallFieldMonsterLink(&spy);
+  tenvo::savedata::Manager* kept = tenvo::savedata::Manager::GetInstance();
+  struct Case {
+    int32_t result;
+    bool returnToField;
+    bool saves;
+  };
+  for (const Case& c : {Case{tenvo::battle::TurnBattleResult::kVictory, true, true},
+                        Case{tenvo::battle::TurnBattleResult::kEscape, false, true}}) {
+    tenvo::savedata::Manager fresh;
+    tenvo::savedata::Manager::SetInstance(&fresh);
+    Watch(firstMonster_, first_, 0);
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount)) << c.result;
+    vrx::Actor* area = battles_.battleArea;
+    ASSERT_NE(area, nullptr);
+    g_returns.clear();
+    battles_.TurnBattleEnd(c.result);
+    EXPECT_EQ(battles_.turnBattleActive, 0) << c.result;
+    EXPECT_TRUE(battles_.charas.IsEmpty()) << c.result;
+    EXPECT_EQ(battles_.battleArea, nullptr) << c.result;
+    EXPECT_EQ(battles_.moveArea, nullptr) << c.result;
+    EXPECT_EQ(battles_.skillRange, nullptr) << c.result;
+    EXPECT_EQ(battles_.battleMonsterArea, nullptr) << c.result;
+    EXPECT_EQ(battles_.startFlags, 0u) << c.result;
+    EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateField) << c.result;
+    EXPECT_FALSE(path_->navigationPath->FindNode(0, 0.0f, 0, -1.0f)->IsBlocked()) << c.result;
+    EXPECT_EQ(fresh.IsAutoSaveRequested(), c.saves) << c.result;
+    tenvo::savedata::Manager::SetInstance(kept);
+    ASSERT_EQ(g_returns.size(), 2u) << c.result;
+    for (bool back : g_returns) EXPECT_EQ(back, c.returnToField) << c.result;
+  }
+}
+
+TEST_F(TurnBattleRunTest, AnEventBattlesEndShowsTheNpcsItHidAndQueuesNoSave) {
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08, "area", nullptr, nullptr));
+  EXPECT_NE(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  EXPECT_EQ(Listed(first_) + Listed(second_), 2);
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  EXPECT_EQ(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  EXPECT_TRUE(battles_.hiddenNpcs.IsEmpty());
+  EXPECT_FALSE(save->IsAutoSaveRequested());
+}
+
+TEST_F(TurnBattleRunTest, AnEventBattleLeftByEscapeTakesItsAreasMonstersOffTheField) {
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "area", nullptr, nullptr));
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kEscape);
+  EXPECT_EQ(battles_.FindMonster(first_), nullptr);
+  EXPECT_EQ(battles_.FindMonster(second_), nullptr);
+  EXPECT_TRUE(battles_.monsterAreas[0].monsters.IsEmpty());
+}
+
+}  // namespace
+}  // namespace battleflow_turn_battle_run_test
