@@ -152,6 +152,8 @@ class Hud {
   };
   static constexpr uint32_t kMaxVoiceRequests = 8;
   void RequestVoice(int32_t type, const chara::Actor* actor);
+  // The actor goes: its voice requests and pick-up requests are dropped.
+  void ForgetActor(const chara::Actor* actor);
   vrx::FixedArray<VoiceRequest, kMaxVoiceRequests> voiceRequests;
 
   // Sepith pick-ups the drops ask for at a chara, taken by the pick-up controller on its next

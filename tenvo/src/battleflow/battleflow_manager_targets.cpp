@@ -40,23 +40,6 @@ bool ManagerTargetsConfused(const Chara* chara) {
 
 }  // namespace
 
-uint32_t Manager::SelectCharas(const Chara* given, vrx::FixedArray<Chara*, kMaxCharas>& out, uint32_t mask) const {
-  out.Clear();
-  for (Chara* chara : charas) {
-    if (chara == nullptr) continue;
-    bool selected = (mask & kSelectMonsters) != 0 && ManagerTargetsIsMonster(chara);
-    if ((mask & kSelectSameSide) != 0 && given != nullptr && chara != given &&
-        ManagerTargetsIsMonster(chara) == ManagerTargetsIsMonster(given)) {
-      selected = true;
-    }
-    if ((mask & kSelectGiven) != 0 && chara == given) selected = true;
-    if (!selected) continue;
-    if ((mask & kSelectLiving) != 0 && chara->GetObject() != nullptr && chara->GetObject()->IsDead()) continue;
-    out.Add(chara);
-  }
-  return out.GetCount();
-}
-
 void Manager::CollectActorsInRange(const chara::Actor* actor, const datatable::SkillParam* skill, uint32_t targetFlags,
                                    uint32_t shape, float range, vrx::FixedArray<chara::Actor*, kMaxCharas>& out,
                                    const vmath::Vector3* from) const {
