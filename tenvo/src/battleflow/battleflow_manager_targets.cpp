@@ -16,10 +16,6 @@ namespace {
 // Shape bit: the skill reaches as far as its area size.
 constexpr uint16_t kShapeAreaSizeReach = 0x1000;
 
-bool ManagerTargetsIsMonster(const Chara* chara) {
-  return chara != nullptr && chara->actor != nullptr && chara->actor->kind == chara::kCharaKindMonster;
-}
-
 float ManagerTargetsPlanar(const vmath::Vector3& a, const vmath::Vector3& b) {
   const float dx = a.x - b.x;
   const float dz = a.z - b.z;
