@@ -71,8 +71,10 @@ struct FlowLink {
   bool (*turnBattleStart)(Manager& manager, chara::Actor* contact, uint32_t startFlags) = nullptr;
   // A chara actor goes away (the field releases it): every battle chara forgets it.
   void (*actorReleased)(Manager& manager, chara::Actor* actor) = nullptr;
-  // A battle target code resolved for a chara's battle side; false when it names nothing.
-  bool (*resolveTarget)(uint32_t code, const chara::Actor* relative, vmath::Vector3* position) = nullptr;
+  // A battle target code resolved for a chara's battle side (a position, or for a stored
+  // rotation the rotation; either output may be null); false when it names nothing.
+  bool (*resolveTarget)(uint32_t code, const chara::Actor* relative, vmath::Vector3* position,
+                        vmath::Quat* rotation) = nullptr;
 
   // ---- What the combat rules ask of the acting side ----
   // A hit of `kind` with the hit flags was applied to the chara's combat entity, taking `amount`
@@ -144,7 +146,7 @@ void FlowReset(Manager& manager);
 void FlowCloseWindows(Manager& manager);
 bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags);
 void FlowActorReleased(Manager& manager, chara::Actor* actor);
-bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position);
+bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position, vmath::Quat* rotation);
 void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int32_t amount = 0);
 HitRecordSummary FlowHitRecords(const Chara* chara, const Object* source);
 void FlowCharaCounter(Chara* chara, uint32_t slot, int32_t amount, bool clear);
