@@ -821,7 +821,7 @@ class Manager : public vrx::Singleton<Manager> {
   // their actors.
   void RemoveDefeatedMonsters();
 
-  // ---- Party ratios of the battle scripts (defined with the battle flow, battleflow_manager_script.cpp) ----
+  // ---- Services of the battle scripts (defined with the battle flow, battleflow_manager_script.cpp) ----
   // The HP, EP and CP with their maxima of the party's active regular members, kept across a
   // change of their maxima.
   struct PartyRatio {
@@ -832,6 +832,26 @@ class Manager : public vrx::Singleton<Manager> {
   void SavePartyRatios();
   // Each recorded member takes the same share of its current maxima; the list empties.
   void RestorePartyRatios();
+  // The battle's sound effects: blocked (the recorded plays stop over 0.1 s) or let through again.
+  void SetBattleSeBlock(bool unblock);
+  // The charas' skill and move areas fade out (in) over 0.2 s.
+  void HideCharaMarkers();
+  void ShowCharaMarkers();
+  // Scripted staging begins: with kStagingKeepFlags every field chara's flags are kept (at most
+  // kMaxFlagSnapshot) and the battle charas' places saved; the pop-ups go (the pool resumes unless
+  // a skip runs) and the markers hide; with kStagingMark the staging flag is set. Its end puts the
+  // kept flags (bit 0x40000 as it stands) and places back, shows the markers and clears the flag.
+  static constexpr uint32_t kStagingKeepFlags = 0x1;
+  static constexpr uint32_t kStagingCamera = 0x2;
+  static constexpr uint32_t kStagingMark = 0x4;
+  static constexpr uint32_t kMaxFlagSnapshot = 1536;
+  struct FlagRecord {
+    uint32_t chrId = 0xFFFF;
+    uint32_t charaFlags = 0;
+  };
+  vrx::FixedArray<FlagRecord, kMaxFlagSnapshot> flagSnapshot;
+  void BeginScriptStaging(uint32_t flags);
+  void EndScriptStaging(uint32_t flags);
 
   // ---- Targets and routes of the battle charas (defined with the battle flow) ----
   // Bits of SelectCharas' mask, a chara added when any rule adds it: party members, reserve

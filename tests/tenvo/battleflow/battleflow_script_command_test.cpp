@@ -9,7 +9,10 @@
 #include "battle/battle_script_command.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
+#include "battle/battle_turn_area_actor.h"
 #include "chara/actor/chara_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "sound/sound_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_script_command.h"
@@ -247,6 +250,43 @@ TEST_F(ScriptArrangeTest, GroupCodesNameTheBattlesActors) {
                   2.0f);
   EXPECT_FLOAT_EQ(At(monster).x, 4.0f);
   EXPECT_FLOAT_EQ(ScriptCommand::ArrangeCharaGroup(nullptr, 0, 0xFFEB, vmath::Vector3(), 1.0f, 0, 0.0f), 0.0f);
+}
+
+TEST_F(ScriptArrangeTest, StagingKeepsTheFieldsFlagsAndTheCharasPlacesAndHidesTheMarkers) {
+  tenvo::fieldmap::Manager field;
+  tenvo::fieldmap::Manager::SetInstance(&field);
+  auto* extra = new tenvo::chara::Actor();  // the field deletes it
+  extra->chrId = 40;
+  extra->charaFlags = 0x1;
+  field.charas.PushBack(extra);
+  Chara* chara = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  chara->actor->GetTransform()->position = vmath::Vector3(3.0f, 0.0f, 4.0f);
+  battles_.BeginScriptStaging(0x1 | 0x4);
+  EXPECT_EQ(battles_.flagSnapshot.GetCount(), 1u);
+  EXPECT_EQ(battles_.stagingFlags & 1u, 1u);
+  EXPECT_FLOAT_EQ(chara->skillArea->extraFade.target, 0.0f);
+  EXPECT_FLOAT_EQ(chara->movePoint->extraFade.target, 0.0f);
+  // The staging moves the chara and changes the flags; bit 0x40000 is kept as it then stands.
+  extra->charaFlags = 0x40000 | 0x8;
+  chara->actor->GetTransform()->position = vmath::Vector3(9.0f, 0.0f, 9.0f);
+  battles_.EndScriptStaging(0x1 | 0x4);
+  EXPECT_EQ(extra->charaFlags, 0x40001u);
+  EXPECT_TRUE(battles_.flagSnapshot.IsEmpty());
+  EXPECT_FLOAT_EQ(chara->actor->GetTransform()->position.x, 3.0f);
+  EXPECT_FLOAT_EQ(chara->actor->GetTransform()->previousPosition.z, 4.0f);
+  EXPECT_EQ(battles_.stagingFlags & 1u, 0u);
+  EXPECT_FLOAT_EQ(chara->skillArea->extraFade.target, 1.0f);
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
+}
+
+TEST_F(ScriptArrangeTest, TheBattleBlocksItsSoundEffectsAndLetsThemThroughAgain) {
+  tenvo::sound::Manager sounds;
+  tenvo::sound::Manager::SetInstance(&sounds);
+  battles_.SetBattleSeBlock(false);
+  EXPECT_NE(sounds.GetFlags() & tenvo::sound::Manager::kFlagBlocked, 0u);
+  battles_.SetBattleSeBlock(true);
+  EXPECT_EQ(sounds.GetFlags() & tenvo::sound::Manager::kFlagBlocked, 0u);
+  tenvo::sound::Manager::SetInstance(nullptr);
 }
 
 }  // namespace
