@@ -125,7 +125,19 @@ TEST_F(ScriptResolveTargetTest, CharaCodesAnswerForTheRelativeBattleChara) {
       {0xFFE4, near->actor, true, 2.0f},
       {0xFFEF, lone->actor, true, 3.0f},
       {0xFFEF, stranger, false, 0.0f},
+      // The stored places of the chara: its formation position, its action's start, its home.
+      {0xFFD1, hero->actor, true, 11.0f},
+      {0xFFE9, hero->actor, true, 12.0f},
+      {0xFFE5, hero->actor, true, 13.0f},
+      {0xFFE9, stranger, false, 0.0f},
+      {0xFFE5, stranger, true, 0.0f},
+      // No brave partner.
+      {0xFFCE, hero->actor, false, 0.0f},
   };
+  hero->formationPos = vmath::Vector3(11.0f, 0.0f, 0.0f);
+  hero->actionStartPos = vmath::Vector3(12.0f, 0.0f, 0.0f);
+  hero->homePos = vmath::Vector3(13.0f, 0.0f, 0.0f);
+  hero->homeRot = vmath::Quat::RotationY(0.5f);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.code << " " << c.relative);
     vmath::Vector3 position(7.0f, 7.0f, 7.0f);
@@ -133,22 +145,7 @@ TEST_F(ScriptResolveTargetTest, CharaCodesAnswerForTheRelativeBattleChara) {
               c.resolved);
     EXPECT_FLOAT_EQ(position.x, c.x);
   }
-  // The stored places of the chara and its home rotation with the yaw of its forward axis.
-  hero->formationPos = vmath::Vector3(11.0f, 0.0f, 0.0f);
-  hero->actionStartPos = vmath::Vector3(12.0f, 0.0f, 0.0f);
-  hero->homePos = vmath::Vector3(13.0f, 0.0f, 0.0f);
-  hero->homeRot = vmath::Quat::RotationY(0.5f);
-  const Case stored[] = {
-      {0xFFD1, hero->actor, true, 11.0f}, {0xFFE9, hero->actor, true, 12.0f}, {0xFFE5, hero->actor, true, 13.0f},
-      {0xFFE9, stranger, false, 0.0f},    {0xFFE5, stranger, true, 0.0f},     {0xFFCE, hero->actor, false, 0.0f},
-  };
-  for (const Case& c : stored) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.code << " " << c.relative);
-    vmath::Vector3 position(7.0f, 7.0f, 7.0f);
-    EXPECT_EQ(tenvo::battle::ScriptCommand::ResolveTarget(c.code, nullptr, &position, nullptr, nullptr, c.relative),
-              c.resolved);
-    EXPECT_FLOAT_EQ(position.x, c.x);
-  }
+  // The home rotation with the yaw of its forward axis; a stored place needs a position output.
   EXPECT_FALSE(tenvo::battle::ScriptCommand::ResolveTarget(0xFFE9, nullptr, nullptr, nullptr, nullptr, hero->actor));
   vmath::Quat rotation;
   float yaw = 0.0f;
