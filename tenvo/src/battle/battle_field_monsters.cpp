@@ -64,7 +64,7 @@ fieldmap::monster::Monster* Manager::FindMonster(const chara::Actor* chara) cons
   return nullptr;
 }
 
-void Manager::ProcessDefeated() {
+void Manager::CountFieldMonsterDefeats() {
   if (!HasMonsterLink()) return;
   for (MonsterAreaRecord& group : monsterAreas) {
     for (fieldmap::monster::Monster* monster : group.monsters) {
@@ -74,6 +74,23 @@ void Manager::ProcessDefeated() {
       if (group.area != nullptr) g_monsterLink->monsterDefeated(group.area, object);
     }
   }
+}
+
+bool Manager::CountMonsterDefeat(const chara::Actor* actor) {
+  if (actor == nullptr || !HasMonsterLink() || g_monsterLink->monsterChara == nullptr) return false;
+  for (MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      if (g_monsterLink->monsterChara(monster) != actor) continue;
+      Object* object = g_monsterLink->monsterObject(monster);
+      // Counted once, also when the field's own walk saw the defeat first.
+      if (object != nullptr && !object->defeatCounted && group.area != nullptr) {
+        object->defeatCounted = true;
+        g_monsterLink->monsterDefeated(group.area, object);
+      }
+      return true;
+    }
+  }
+  return false;
 }
 
 void Manager::ReleaseFieldMonster(const chara::Actor* chara) {

@@ -99,9 +99,9 @@ void FlowActorReleased(Manager& manager, chara::Actor* actor) {
   if (auto function = Find(&FlowLink::actorReleased, kActorReleased)) function(manager, actor);
 }
 
-bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position) {
+bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position, vmath::Quat* rotation) {
   auto function = Find(&FlowLink::resolveTarget, kResolveTarget);
-  return function != nullptr && function(code, relative, position);
+  return function != nullptr && function(code, relative, position, rotation);
 }
 
 void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int32_t amount) {

@@ -76,8 +76,10 @@ struct FlowLink {
                           const vmath::Vector3* position, const char* settingName) = nullptr;
   // A chara actor goes away (the field releases it): every battle chara forgets it.
   void (*actorReleased)(Manager& manager, chara::Actor* actor) = nullptr;
-  // A battle target code resolved for a chara's battle side; false when it names nothing.
-  bool (*resolveTarget)(uint32_t code, const chara::Actor* relative, vmath::Vector3* position) = nullptr;
+  // A battle target code resolved for a chara's battle side (a position, or for a stored
+  // rotation the rotation; either output may be null); false when it names nothing.
+  bool (*resolveTarget)(uint32_t code, const chara::Actor* relative, vmath::Vector3* position,
+                        vmath::Quat* rotation) = nullptr;
 
   // ---- What the combat rules ask of the acting side ----
   // A hit of `kind` with the hit flags was applied to the chara's combat entity, taking `amount`
@@ -155,7 +157,7 @@ void FlowCloseWindows(Manager& manager);
 bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags, const char* areaName = nullptr,
                          const vmath::Vector3* position = nullptr, const char* settingName = nullptr);
 void FlowActorReleased(Manager& manager, chara::Actor* actor);
-bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position);
+bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position, vmath::Quat* rotation);
 void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int32_t amount = 0);
 HitRecordSummary FlowHitRecords(const Chara* chara, const Object* source);
 void FlowCharaCounter(Chara* chara, uint32_t slot, int32_t amount, bool clear);

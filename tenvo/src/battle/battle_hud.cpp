@@ -97,4 +97,14 @@ void Hud::RequestVoice(int32_t type, const chara::Actor* actor) {
   voiceRequests.Add(VoiceRequest{type, actor});
 }
 
+void Hud::ForgetActor(const chara::Actor* actor) {
+  if (actor == nullptr) return;
+  for (uint32_t i = voiceRequests.GetCount(); i-- > 0;) {
+    if (voiceRequests[i].actor == actor) voiceRequests.Erase(voiceRequests.GetData() + i);
+  }
+  for (uint32_t i = sepithSpawns.GetCount(); i-- > 0;) {
+    if (sepithSpawns[i].actor == actor) sepithSpawns.Erase(sepithSpawns.GetData() + i);
+  }
+}
+
 }  // namespace tenvo::battle

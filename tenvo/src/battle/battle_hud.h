@@ -153,13 +153,13 @@ class Hud {
   bool subInfoOpen = false;
   // What the HUD hands on to the battle's AT bar: the turn battle's opening at the encounter,
   // the turn display, a skill preview (outside a turn battle nothing), an S-break (passing the
-  // actor's own turn while the command input is open), an actor forgotten, a portrait refreshed
+  // actor's own turn while the command input is open), a chara forgotten, a portrait refreshed
   // (or given back with `clear`) and the turn battle's closing.
   void PrepareTurnBattle();
   void ShowTurn(Chara* chara);
   void PreviewSkill(const datatable::SkillParam* skill);
   void RequestSBreak(Chara* chara);
-  void ForgetActor(const Chara* chara);
+  void ForgetChara(const Chara* chara);
   void RefreshPortrait(const Chara* chara, bool clear);
   void CloseTurnBattle();
 
@@ -180,6 +180,8 @@ class Hud {
   };
   static constexpr uint32_t kMaxVoiceRequests = 8;
   void RequestVoice(int32_t type, const chara::Actor* actor);
+  // The actor goes: its voice requests and pick-up requests are dropped.
+  void ForgetActor(const chara::Actor* actor);
   vrx::FixedArray<VoiceRequest, kMaxVoiceRequests> voiceRequests;
 
   // Sepith pick-ups the drops ask for at a chara, taken by the pick-up controller on its next

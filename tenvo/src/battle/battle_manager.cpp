@@ -80,7 +80,7 @@ bool Manager::HasFlowParts() const {
          (hud != nullptr && hud->atBar != nullptr);
 }
 
-bool Manager::HasFlowState() const { return !charas.IsEmpty() || !standbyCharas.IsEmpty() || HasFlowParts(); }
+bool Manager::HasFlowState() const { return !charas.IsEmpty() || !createdCharas.IsEmpty() || HasFlowParts(); }
 
 void Manager::Finalize() {
   Reset();
@@ -145,6 +145,16 @@ void Manager::Reset() {
     resultDialog->skip = 0;
     resultDialog->showing = 0;
   }
+}
+
+void Manager::OnActorReleased(chara::Actor* actor) {
+  if (actor == nullptr) return;
+  if (hud != nullptr) hud->ForgetActor(actor);
+  targetCursor.OnActorRemoved(actor);
+  ReleaseFieldMonster(actor);
+  // The charas, the turn loop, the field battle slots, the pop-ups and the brave attack are the
+  // flow's.
+  if (HasFlowState()) FlowActorReleased(*this, actor);
 }
 
 void Manager::CloseWindows() {
@@ -256,7 +266,7 @@ bool Manager::IsCharaListed(const Chara* chara) const {
   for (const Chara* listed : charas) {
     if (listed == chara) return true;
   }
-  for (const Chara* listed : standbyCharas) {
+  for (const Chara* listed : createdCharas) {
     if (listed == chara) return true;
   }
   return false;

@@ -573,7 +573,10 @@ class Manager : public vrx::Singleton<Manager> {
   fieldmap::monster::Monster* FindMonster(const chara::Actor* chara) const;
   // Each registered field monster whose combat entity died since it was last looked at is
   // counted once by its area.
-  void ProcessDefeated();
+  void CountFieldMonsterDefeats();
+  // The monster area of the actor's field monster counts its defeat, once (the combat entity's
+  // defeatCounted); false when no group holds it.
+  bool CountMonsterDefeat(const chara::Actor* actor);
   // A chara that goes: its field monster leaves its group and is deleted.
   void ReleaseFieldMonster(const chara::Actor* chara);
   // Deletes the field monsters of every group; the groups stay.
@@ -697,10 +700,12 @@ class Manager : public vrx::Singleton<Manager> {
   // ---- Battle charas ----
   static constexpr uint32_t kMaxCharas = 70;
   static constexpr uint32_t kHudSlotCount = 8;
-  // The battle's charas in order, the standby list and the charas that joined during the battle;
-  // changed under `battleLock`. The manager owns the charas of the first two lists.
+  // The battle's charas in order, every chara CreateChara made and still alive (the list that
+  // owns them), the charas of monsters made during the battle, and the charas that joined from
+  // the reserve; changed under `battleLock`. A full list takes no more.
   vrx::FixedArray<Chara*, kMaxCharas> charas;
-  vrx::FixedArray<Chara*, kMaxCharas> standbyCharas;
+  vrx::FixedArray<Chara*, kMaxCharas> createdCharas;
+  vrx::FixedArray<Chara*, kMaxCharas> summonedCharas;
   vrx::FixedArray<Chara*, kMaxCharas> joinedCharas;
   mutable plat::Mutex battleLock;
   HudSlot hudSlots[kHudSlotCount];
@@ -792,17 +797,46 @@ class Manager : public vrx::Singleton<Manager> {
   // The manager's step before an action starts, which may queue support-ability actions. Defined
   // with the battle flow.
   void RunPreAction();
-  // Whether the chara is in the battle list or the standby list.
+  // Whether the chara is in the battle list or the created list.
   bool IsCharaListed(const Chara* chara) const;
-  // The battle chara of an actor, made (Chara::Initialize with `flags`) and listed when the actor
-  // has none; null without an actor or when the list is full. Defined with the battle flow.
+  // ---- The battle chara registry (defined with the battle flow, battleflow_manager_charas.cpp) ----
+  // The actor's battle chara, made by CreateChara when it has none and appended to the battle
+  // list when no listed chara has the actor (a full list drops it); a monster is weakened again
+  // by the enemy weaken count either way. Null without an actor or when no chara could be made.
   Chara* AddChara(chara::Actor* actor, uint32_t flags);
-  // Takes the chara out of the lists, lets the others forget it, releases and frees it. Defined
-  // with the battle flow.
+  // A new chara of the actor (Chara::Initialize with `flags`) in the created list, not in the
+  // battle list; null without an actor or when the created list is full.
+  Chara* CreateChara(chara::Actor* actor, uint32_t flags);
+  // Every reference to the chara is dropped (other charas, the acting and partner slots, the skip,
+  // the HUD, the field battle slots, the turn loop) and it is released and freed. It stays in the
+  // battle list: the caller erases that entry.
   void RemoveChara(Chara* chara);
+  // Every battle chara and created chara released, the lists emptied.
   void RemoveAllCharas();
+  // Charas of the dummy chr ids (kFirstDummyChrId..kLastDummyChrId) are released and their actors
+  // destroyed, under the field's chara lock.
+  void DestroyDummyCharas();
+  static constexpr uint32_t kFirstDummyChrId = 59900;
+  static constexpr uint32_t kLastDummyChrId = 59928;
+  // Every summoned chara leaves the battle list and is released; with `destroyActors` its actor is
+  // destroyed too unless its summon flags keep it.
+  void ReleaseSummonedCharas(bool destroyActors);
+  // The field destroys the actor: every reference the battle holds to it goes (HUD, cursor,
+  // pop-ups, field monster, field battle slots, charas, acting and partner slots); its chara
+  // stays listed without an actor. Nothing for null.
+  void OnActorReleased(chara::Actor* actor);
+  // The field's followers follow the battle's party members (at most 5), and no other chara.
+  void SyncFollowers();
+  // Every battle chara keeps its actor's position and yaw.
+  void SaveCharaPositions();
+  // Each chara fallen since the last call is handled once: the others let it go, an enemy leaves
+  // the field battle and the minimap, its monster area counts it; then RemoveDefeatedMonsters.
+  void ProcessDefeated();
+  // Defeated summoned copies and monsters that do not stay on the field leave the battle with
+  // their actors.
+  void RemoveDefeatedMonsters();
 
-  // ---- Party ratios of the battle scripts (defined with the battle flow, battleflow_manager_script.cpp) ----
+  // ---- Services of the battle scripts (defined with the battle flow, battleflow_manager_script.cpp) ----
   // The HP, EP and CP with their maxima of the party's active regular members, kept across a
   // change of their maxima.
   struct PartyRatio {
@@ -813,16 +847,49 @@ class Manager : public vrx::Singleton<Manager> {
   void SavePartyRatios();
   // Each recorded member takes the same share of its current maxima; the list empties.
   void RestorePartyRatios();
+  // The battle's sound effects: blocked (the recorded plays stop over 0.1 s) or let through again.
+  void SetBattleSeBlock(bool unblock);
+  // The charas' skill and move areas fade out (in) over 0.2 s.
+  void HideCharaMarkers();
+  void ShowCharaMarkers();
+  // Scripted staging begins: with kStagingKeepFlags every field chara's flags are kept (at most
+  // kMaxFlagSnapshot) and the battle charas' places saved; the pop-ups go (the pool resumes unless
+  // a skip runs) and the markers hide; with kStagingMark the staging flag is set. Its end puts the
+  // kept flags (bit 0x40000 as it stands) and places back, shows the markers and clears the flag.
+  static constexpr uint32_t kStagingKeepFlags = 0x1;
+  static constexpr uint32_t kStagingCamera = 0x2;
+  static constexpr uint32_t kStagingMark = 0x4;
+  static constexpr uint32_t kMaxFlagSnapshot = 1536;
+  struct FlagRecord {
+    uint32_t chrId = 0xFFFF;
+    uint32_t charaFlags = 0;
+  };
+  vrx::FixedArray<FlagRecord, kMaxFlagSnapshot> flagSnapshot;
+  void BeginScriptStaging(uint32_t flags);
+  void EndScriptStaging(uint32_t flags);
 
   // ---- Targets and routes of the battle charas (defined with the battle flow) ----
-  // Bits of SelectCharas' mask: monsters; the given chara's side (the given chara left out); the
-  // given chara itself; and, as a filter, living charas only.
+  // Bits of SelectCharas' mask, a chara added when any rule adds it: party members, reserve
+  // members, monsters, the given chara's side (every chara without one; the given chara left
+  // out), the given chara's targets (after the list), the given chara itself, guests, living
+  // monsters (a dead monster then taken by no later rule), the given chara's summons, those of
+  // this turn, summoned copies; and the filters living charas only, or living and those that stay
+  // on the field when defeated.
+  static constexpr uint32_t kSelectParty = 0x1;
+  static constexpr uint32_t kSelectReserve = 0x2;
   static constexpr uint32_t kSelectMonsters = 0x4;
   static constexpr uint32_t kSelectSameSide = 0x8;
+  static constexpr uint32_t kSelectTargets = 0x10;
   static constexpr uint32_t kSelectGiven = 0x20;
+  static constexpr uint32_t kSelectGuests = 0x40;
+  static constexpr uint32_t kSelectLivingMonsters = 0x80;
+  static constexpr uint32_t kSelectLivingOrStaying = 0x100;
+  static constexpr uint32_t kSelectSummoned = 0x200;
+  static constexpr uint32_t kSelectSummonedThisTurn = 0x400;
+  static constexpr uint32_t kSelectCopies = 0x800;
   static constexpr uint32_t kSelectLiving = 0x8000;
-  // The listed charas the mask selects, in list order, into `out` (emptied first); their count.
-  // The summon bits 0x200 and 0x800 wait on the summons.
+  // Appends the charas the mask selects, in list order, to `out` (not emptied), each once and
+  // at most kMaxCharas in all; the count of `out`.
   uint32_t SelectCharas(const Chara* given, vrx::FixedArray<Chara*, kMaxCharas>& out, uint32_t mask) const;
   // Appends the actors of the listed charas that the actor's battle chara may target with the
   // flags (a user under condition 9 first tries its side bits exchanged) and that lie within

@@ -24,21 +24,32 @@ bool ScriptCommand::ResolveTarget(uint32_t code, const vmath::Quat* reference, v
   if (rotation != nullptr) *rotation = vmath::Quat::Identity();
   if (yaw != nullptr) *yaw = 0.0f;
   switch (code) {
+    case kCodeNone:
+      return true;
     case kCodeSelf:
     case kCodeDestination:
     case kCodeTargetsCentre:
-    case kCodeNearestEnemy: {
-      if (relative == nullptr) return code == kCodeDestination;
-      vmath::Vector3 found(0.0f, 0.0f, 0.0f);
-      if (!FlowResolveTarget(code, relative, &found)) return false;
-      if (position != nullptr) *position = found;
-      return true;
-    }
-    case kCodeNone:
+    case kCodeNearestEnemy:
+    case kCodeSecondPosition:
     case kCodeStoredRotation:
     case kCodeThirdPosition:
     case kCodeFirstPosition:
+    case kCodeBraveSide: {
+      // Without a chara only the codes that answer with cleared outputs hold.
+      if (relative == nullptr) {
+        return code == kCodeDestination || code == kCodeStoredRotation || code == kCodeThirdPosition ||
+               code == kCodeFirstPosition;
+      }
+      vmath::Vector3 found(0.0f, 0.0f, 0.0f);
+      vmath::Quat turned = vmath::Quat::Identity();
+      if (!FlowResolveTarget(code, relative, position != nullptr ? &found : nullptr, &turned)) return false;
+      if (position != nullptr) *position = found;
+      if (code == kCodeStoredRotation) {
+        if (rotation != nullptr) *rotation = turned;
+        if (yaw != nullptr) *yaw = ForwardYaw(turned);
+      }
       return true;
+    }
     case kCodeAreaCentre:
     case kCodeAreaCentreFacing: {
       const Manager* battles = Manager::GetInstance();

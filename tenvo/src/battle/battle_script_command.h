@@ -1,9 +1,11 @@
 // What the battle's script commands share with other command groups: turning a battle target code
-// (0xFFCE to 0xFFFF) into a position, a rotation and a yaw relative to a character.
+// (0xFFCE to 0xFFFF) into a position, a rotation and a yaw relative to a character; and the
+// services the battle command group calls to group, arrange and place charas.
 #pragma once
 
 #include <cstdint>
 
+#include "core/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {
@@ -11,6 +13,8 @@ class Actor;
 }
 
 namespace tenvo::battle {
+
+class Chara;
 
 class ScriptCommand {
  public:
@@ -29,17 +33,45 @@ class ScriptCommand {
 
   // `reference` is the rotation of the character the code is resolved for (null without one) and
   // `relative` that character (null without one). Every output given is first cleared (position
-  // 0, rotation identity, yaw 0). 0xFFFF is true. The chara-based codes 0xFFFE (its position),
-  // 0xFFF0 (its destination), 0xFFEF (its targets' centre) and 0xFFE4 (its nearest enemy) are
-  // answered by the battle flow for `relative`'s battle chara: 0xFFFE, 0xFFEF and 0xFFE4 are false
-  // without one, 0xFFF0 true. The stored positions and rotation (0xFFE9, 0xFFE8, 0xFFE5, 0xFFD1)
-  // and the brave side (0xFFCE) wait on the battle chara's stored placements and the brave attack:
-  // 0xFFE9 and 0xFFCE give false, the others true with the cleared outputs. 0xFFD0 gives the
-  // turn-area centre with the battle area's rotation and the yaw of its forward axis; 0xFFCF with
-  // a reference gives the centre turned by the reference's yaw, without one as 0xFFD0; both give
-  // false while there is no battle area. Any other code is false.
+  // 0, rotation identity, yaw 0). 0xFFFF is true. The chara-based codes are answered by the battle
+  // flow for `relative`'s battle chara: 0xFFFE its position, 0xFFF0 its destination, 0xFFEF its
+  // targets' centre, 0xFFE4 its nearest enemy, 0xFFD1, 0xFFE9 and 0xFFE5 its formation position,
+  // the start of its action and its home, 0xFFE8 its home rotation with the yaw of its forward
+  // axis, 0xFFCE a point beside it away from the brave attack's partner. Without a chara 0xFFF0,
+  // 0xFFE8, 0xFFE5 and 0xFFD1 are true with the cleared outputs and the others false; 0xFFE9 is
+  // false without a position output, 0xFFCE without a partner. 0xFFD0 gives the turn-area centre
+  // with the battle area's rotation and the yaw of its forward axis; 0xFFCF with a reference gives
+  // the centre turned by the reference's yaw, without one as 0xFFD0; both give false while there
+  // is no battle area. Any other code is false.
   static bool ResolveTarget(uint32_t code, const vmath::Quat* reference, vmath::Vector3* position,
                             vmath::Quat* rotation, float* yaw, const chara::Actor* relative = nullptr);
+
+  // ---- Defined with the battle flow (battleflow_script_command.cpp) ----
+  // Group codes of ResolveActorGroup: every battle chara (benched reserve members left out), the
+  // chara's targets, its script selection, the party members.
+  static constexpr uint32_t kGroupAll = 0xFFEA;
+  static constexpr uint32_t kGroupTargets = 0xFFEB;
+  static constexpr uint32_t kGroupSelection = 0xFFE2;
+  static constexpr uint32_t kGroupParty = 0xFFE1;
+  static constexpr uint32_t kMaxGroupActors = 1024;
+  using ActorGroup = vrx::FixedArray<chara::Actor*, kMaxGroupActors>;
+  // Appends the actors the group code names for the battle chara of `actor`'s chr id to `out`;
+  // whether `out` holds any.
+  static bool ResolveActorGroup(const chara::Actor* actor, uint32_t code, ActorGroup& out);
+  // Lays the charas out in `formation` (ArrangeSlots) around `centre`, the largest body first, and
+  // places them (PlaceActor): flag 0x2 turns each to `angle`, 0x4 drops each onto the ground and
+  // formation 2 moves each to a reachable spot near its slot. The largest body radius + spacing
+  // placed; 0 with no chara or for an unknown formation.
+  static float ArrangeCharas(Chara* const* charas, uint32_t count, int32_t formation, const vmath::Vector3& centre,
+                             float spacing, uint32_t flags, float angle);
+  // ArrangeCharas over the battle charas of the group the code names for `chara`; 0 without the
+  // chara or with an empty group.
+  static float ArrangeCharaGroup(const Chara* chara, int32_t formation, uint32_t groupCode,
+                                 const vmath::Vector3& centre, float spacing, uint32_t flags, float angle);
+  // The actor (its battle chara's actor) stands at `position` now and for the last frame, turned
+  // by the Euler angles in its rotation order; its swaying bones settle and a battle chara's
+  // followers come along.
+  static void PlaceActor(chara::Actor* actor, const vmath::Vector3& position, const vmath::Vector3& angles);
 };
 
 }  // namespace tenvo::battle

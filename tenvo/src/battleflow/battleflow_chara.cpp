@@ -382,6 +382,8 @@ void Chara::OnCharaRemoved(Chara* removed, chara::Actor* removedActor) {
     if (partner == removed) partner = nullptr;
     if (counterTarget == removed) counterTarget = nullptr;
     if (interruptSource == removed) interruptSource = nullptr;
+    if (summoner == removed) summoner = nullptr;
+    if (routeTarget == removed) routeTarget = nullptr;
   }
   if (removedActor != nullptr) {
     for (Chara* follower : followers) {

@@ -602,6 +602,20 @@ class Chara {
   uint32_t partnerFlags = 0;
   uint32_t controlFlags = 0;
   int32_t summonStamp = 0;
+  // Who summoned the chara (not owned; forgotten when it goes), the summon row's flags (bit 1:
+  // its actor stays when the summons are released) and type (bit 7: a summoned copy), and the
+  // manager's turn count at the summon.
+  static constexpr uint32_t kSummonKeepActor = 0x2;
+  static constexpr uint32_t kSummonCopy = 0x80;
+  Chara* summoner = nullptr;
+  uint32_t summonFlags = 0;
+  uint32_t summonType = 0;
+  int32_t summonTurn = 0;
+  // Set once the manager has handled the chara's fall; cleared when it is revived.
+  uint8_t defeatHandled = 0;
+  // The actor's position and yaw when the current action began (SaveCharaPositions).
+  vmath::Vector3 savedPos{0.0f, 0.0f, 0.0f};
+  float savedYaw = 0.0f;
   vrx::FixedArray<DamageRecord, kMaxDamageRecords> damageRecords;
   vrx::Array<Chara*> followers;
   HudSlotItem* hudSlotItem = nullptr;

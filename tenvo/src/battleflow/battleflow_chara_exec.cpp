@@ -129,9 +129,10 @@ void Chara::EnterExecSkill() {
     actor->turnController->StopTurnAni();
     actor->turnController->flags &= ~chara::TurnController::TurnFlag::kTurning;
   }
-  // The release of the temporary charas of an earlier skill, the collider's push priority and the
-  // field camera's skill flag wait on the manager's temporary charas, the actor's collider words
-  // and the field camera controller.
+  // The temporary charas of an earlier skill go.
+  if (manager != nullptr) manager->DestroyDummyCharas();
+  // The collider's push priority and the field camera's skill flag wait on the actor's collider
+  // words and the field camera controller.
   if (!IsListedForSupport(this) && skill->kind != kKindCraft && skill->kind != kExecKindOther) {
     ShowActionName(skill, nullptr);
   }

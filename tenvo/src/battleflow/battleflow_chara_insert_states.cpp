@@ -338,8 +338,8 @@ void Chara::StateInterruptSkill(Chara* chara, float) {
   }
   PauseFilterOff();
   InsertStopTurn(actor);
-  // The release of the temporary charas waits on the manager's temporary charas; the battle
-  // display mode on the actors' display modes.
+  if (Manager* manager = Manager::GetInstance()) manager->DestroyDummyCharas();
+  // The battle display mode waits on the actors' display modes.
   chara->SaveActionContext(0);
   const datatable::SkillParam* skill = chara->insertSkill;
   chara->currentSkill = skill;

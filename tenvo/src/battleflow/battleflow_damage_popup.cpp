@@ -519,6 +519,15 @@ void DamagePopup::ReleaseAll() {
   active.RemoveAll();
 }
 
+void DamagePopup::ForgetChara(const chara::Actor* chara) {
+  if (chara == nullptr) return;
+  for (uint64_t i = active.GetCount(); i-- > 0;) {
+    if (active[i]->chara != chara) continue;
+    FreeGroup(*active[i]);
+    active.Erase(&active[i]);
+  }
+}
+
 void DamagePopup::Destroy() {
   ReleaseAll();
   groups.Clear();

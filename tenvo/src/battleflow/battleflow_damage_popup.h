@@ -102,6 +102,8 @@ class DamagePopup {
   void ReleaseAll();
   // ReleaseAll, then the pool's storage is freed.
   void Destroy();
+  // The groups of a chara that goes end at once.
+  void ForgetChara(const chara::Actor* chara);
 
   // The delay the chara's battle update gives a result kind: stat texts wait for the hit.
   static float GetDelay(int32_t kind);

@@ -59,7 +59,7 @@ void Hud::RequestSBreak(Chara* chara) {
   if (TurnATBar* bar = HudTurnBar()) bar->InsertTurn(chara, IsCommandInputOpen());
 }
 
-void Hud::ForgetActor(const Chara* chara) {
+void Hud::ForgetChara(const Chara* chara) {
   // The HP gauges and the panels' references are forgotten with those widgets.
   if (TurnATBar* bar = HudTurnBar()) bar->RemoveChara(chara);
 }

@@ -32,17 +32,7 @@ constexpr uint32_t kLinkHiddenChara = chara::CharaFlags::kDisabled | chara::Char
 
 void Finalize(Manager& manager) { FinalizeFlowParts(manager); }
 
-void ActorReleased(Manager& manager, chara::Actor* actor) {
-  // Pick-ups asked for at the chara that goes are dropped with it.
-  if (manager.hud != nullptr) {
-    auto& spawns = manager.hud->sepithSpawns;
-    for (auto* spawn = spawns.begin(); spawn != spawns.end();) {
-      spawn = spawn->actor == actor ? spawns.Erase(spawn) : spawn + 1;
-    }
-  }
-  for (Chara* chara : manager.charas) chara->OnCharaRemoved(nullptr, actor);
-  for (Chara* chara : manager.standbyCharas) chara->OnCharaRemoved(nullptr, actor);
-}
+void ActorReleased(Manager& manager, chara::Actor* actor) { ForgetReleasedActor(manager, actor); }
 
 constexpr char kLinkAttackHook[] = "btlcom.OnAttackHit";
 
@@ -89,7 +79,11 @@ void CharaCounter(Chara* chara, uint32_t slot, int32_t amount, bool clear) {
   chara->counters[slot] = clear ? 0 : chara->counters[slot] + amount;
 }
 
-void CharaRevived(Chara* chara) { chara->actionFlags &= ~kLinkFallFlags; }
+void CharaRevived(Chara* chara) {
+  chara->actionFlags &= ~kLinkFallFlags;
+  // A later fall is handled again.
+  chara->defeatHandled = 0;
+}
 
 HitRecordSummary HitRecords(const Chara* chara, const Object* source) {
   HitRecordSummary summary;

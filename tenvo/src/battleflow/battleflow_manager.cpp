@@ -72,7 +72,8 @@ void FinalizeFlowParts(Manager& manager) {
 }
 
 void ResetFlowParts(Manager& manager) {
-  // Summoned charas are released with the chara registry.
+  // The summons' actors stay: the map that is left takes them.
+  manager.ReleaseSummonedCharas(false);
   manager.RemoveAllCharas();
   if (manager.atBar != nullptr) manager.atBar->Reset();
   if (manager.popups != nullptr) manager.popups->ReleaseAll();

@@ -19,6 +19,9 @@ bool InitializeFlowParts(Manager& manager);
 void FinalizeFlowParts(Manager& manager);
 // The flow's share of the manager's Reset: the charas go, the AT bar empties, the pop-ups go.
 void ResetFlowParts(Manager& manager);
+// The flow's share of OnActorReleased: the charas, the acting, partner and turn slots, the skip,
+// the brave attack, the field battle slots, the pop-ups and the HUD slots let the actor go.
+void ForgetReleasedActor(Manager& manager, chara::Actor* actor);
 // The flow's share of CloseWindows: the pop-ups go.
 void CloseFlowWindows(Manager& manager);
 // The flow's share of the manager's frame: the S-craft space's states, the field battle watch and

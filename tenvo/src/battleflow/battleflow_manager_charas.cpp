@@ -1,23 +1,32 @@
-// The battle manager's members that make and remove battle charas and step their actions, and the
-// registry's queries the turn loop asks (the next chara, the enemies left, the party's defeat),
-// which sit with the charas.
+// The battle chara registry: the battle, created and summoned lists, making and releasing charas,
+// forgetting an actor the field destroys, the fallen, the selection by mask, and the queries the
+// turn loop asks (the next chara, the enemies left, the party's defeat and pinch).
 #include "battle/battle_condition.h"
+#include "battle/battle_field_battle.h"
 #include "battle/battle_hud.h"
+#include "battle/battle_hud_slot.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_damage_popup.h"
+#include "battleflow/battleflow_manager.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_battle.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_follower.h"
+#include "minimap/minimap_manager.h"
 #include "platform/plat_sync.h"
 
 namespace tenvo::battle {
 namespace {
 
-// The status-row letter of a chara that does not count as an enemy.
+// Status-row letters: the chara stays on the field when defeated; it does not count as an enemy.
+constexpr uint32_t kRowStaysOnField = 0x1;
 constexpr uint32_t kRowNotAnEnemy = 0x2;
 // Chara flag: left the turn order.
 constexpr uint32_t kCharaLeftTurnOrder = 0x2;
@@ -74,20 +83,18 @@ bool RegistryCountsForPinch(const chara::Actor* actor) {
 
 Chara* Manager::AddChara(chara::Actor* actor, uint32_t flags) {
   if (actor == nullptr) return nullptr;
-  Chara* chara = actor->battleChara;
-  if (chara == nullptr) {
-    {
-      plat::ScopedLock lock(battleLock);
-      if (charas.IsFull()) return nullptr;
-    }
-    // Made outside the lock: its set-up runs the chara's scripts.
-    chara = (new Chara)->Initialize(actor, flags);
+  bool listed = false;
+  {
     plat::ScopedLock lock(battleLock);
-    if (!charas.Add(chara)) {
-      delete chara;
-      return nullptr;
-    }
+    for (const Chara* chara : charas) listed |= chara->actor == actor;
   }
+  if (!listed) {
+    if (actor->battleChara == nullptr && CreateChara(actor, flags) == nullptr) return nullptr;
+    plat::ScopedLock lock(battleLock);
+    charas.Add(actor->battleChara);
+  }
+  Chara* chara = actor->battleChara;
+  if (chara == nullptr) return nullptr;
   // A monster joining a retried battle at lower difficulty is weakened again, also when it was
   // listed before.
   Object* object = chara->GetObject();
@@ -98,36 +105,331 @@ Chara* Manager::AddChara(chara::Actor* actor, uint32_t flags) {
   return chara;
 }
 
+Chara* Manager::CreateChara(chara::Actor* actor, uint32_t flags) {
+  if (actor == nullptr) return nullptr;
+  {
+    plat::ScopedLock lock(battleLock);
+    // A chara the full owning list could not hold would never be freed.
+    if (createdCharas.IsFull()) return nullptr;
+  }
+  // Made outside the lock: its set-up runs the chara's scripts.
+  Chara* chara = (new Chara)->Initialize(actor, flags);
+  plat::ScopedLock lock(battleLock);
+  if (!createdCharas.Add(chara)) {
+    delete chara;
+    return nullptr;
+  }
+  return chara;
+}
+
+namespace {
+
+void RegistryErase(vrx::FixedArray<Chara*, Manager::kMaxCharas>& list, const Chara* chara) {
+  for (uint32_t i = list.GetCount(); i-- > 0;) {
+    if (list[i] == chara) list.Erase(list.GetData() + i);
+  }
+}
+
+bool RegistryListed(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& list, const Chara* chara) {
+  for (const Chara* listed : list) {
+    if (listed == chara) return true;
+  }
+  return false;
+}
+
+// Every field battle slot of the actor is given up.
+void RegistryReleaseFieldBattleSlots(Manager& manager, const chara::Actor* actor) {
+  if (manager.fieldBattle == nullptr || actor == nullptr) return;
+  for (uint32_t i = FieldBattle::kCombatantCount; i-- > 0;) {
+    const FieldBattle::Combatant& slot = manager.fieldBattle->combatants[i];
+    if (slot.monster != nullptr && slot.actor == actor) manager.fieldBattle->RemoveSlot(i);
+  }
+}
+
+bool RegistryDummyId(uint32_t chrId) { return chrId >= Manager::kFirstDummyChrId && chrId <= Manager::kLastDummyChrId; }
+
+}  // namespace
+
 void Manager::RemoveChara(Chara* chara) {
   if (chara == nullptr) return;
   {
     plat::ScopedLock lock(battleLock);
-    for (auto* list : {&charas, &standbyCharas, &joinedCharas}) {
-      for (uint32_t i = list->GetCount(); i-- > 0;) {
-        if ((*list)[i] == chara) list->Erase(list->GetData() + i);
-      }
-    }
+    RegistryErase(createdCharas, chara);
+    RegistryErase(summonedCharas, chara);
+    RegistryErase(joinedCharas, chara);
   }
-  for (Chara* other : charas) other->OnCharaRemoved(chara, nullptr);
-  for (Chara* other : standbyCharas) other->OnCharaRemoved(chara, nullptr);
-  // Nothing may keep acting through a chara that is gone.
+  // The created list holds the charas made outside the battle too (dummies), which may aim at it.
+  for (Chara* other : charas) {
+    if (other != chara) other->OnCharaRemoved(chara, nullptr);
+  }
+  for (Chara* other : createdCharas) {
+    if (!RegistryListed(charas, other)) other->OnCharaRemoved(chara, nullptr);
+  }
   if (actingChara == chara) actingChara = nullptr;
-  if (hud != nullptr) hud->ForgetActor(chara);
-  if (turnState != nullptr && turnState->chara == chara) turnState->chara = nullptr;
+  if (partnerChara == chara) partnerChara = nullptr;
+  if (skipAction != nullptr && skipAction->chara == chara) skipAction->chara = nullptr;
+  if (braveAttack != nullptr) braveAttack->OnCharaRemoved(chara);
+  if (hud != nullptr) {
+    hud->ForgetActor(chara->actor);
+    hud->ForgetChara(chara);
+  }
+  RegistryReleaseFieldBattleSlots(*this, chara->actor);
+  if (turnState != nullptr && turnState->chara != nullptr &&
+      (turnState->chara == chara || (chara->actor != nullptr && turnState->chara->actor == chara->actor))) {
+    turnState->chara = nullptr;
+  }
+  if (atBar != nullptr) atBar->RemoveChara(chara);
+  chara->Release();
   delete chara;
 }
 
 void Manager::RemoveAllCharas() {
-  while (!charas.IsEmpty()) RemoveChara(charas[charas.GetCount() - 1]);
-  while (!standbyCharas.IsEmpty()) RemoveChara(standbyCharas[standbyCharas.GetCount() - 1]);
+  // Emptied first: a chara released below finds none of the others to forget it.
+  vrx::FixedArray<Chara*, kMaxCharas> battle;
+  {
+    plat::ScopedLock lock(battleLock);
+    battle = charas;
+    charas.Clear();
+  }
+  for (uint32_t i = battle.GetCount(); i-- > 0;) {
+    if (!RegistryListed(createdCharas, battle[i])) {
+      // Listed without being made here: still released, once.
+      bool again = false;
+      for (uint32_t j = i + 1; j < battle.GetCount(); ++j) again |= battle[j] == battle[i];
+      if (!again) RemoveChara(battle[i]);
+    }
+  }
+  while (!createdCharas.IsEmpty()) RemoveChara(createdCharas[createdCharas.GetCount() - 1]);
+  summonedCharas.Clear();
   joinedCharas.Clear();
+}
+
+void Manager::DestroyDummyCharas() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return;
+  plat::ScopedLock lock(field->charaListLock);
+  for (uint64_t i = 0; i < field->charas.GetCount();) {
+    chara::Actor* actor = field->charas[i];
+    if (actor == nullptr || !RegistryDummyId(actor->chrId)) {
+      ++i;
+      continue;
+    }
+    if (Chara* chara = actor->battleChara) {
+      {
+        plat::ScopedLock charasLock(battleLock);
+        RegistryErase(charas, chara);
+      }
+      RemoveChara(chara);
+    }
+    field->DestroyChara(actor);
+    // A destruction put off to a later frame leaves the chara in the list: step over it.
+    if (i < field->charas.GetCount() && field->charas[i] == actor) ++i;
+  }
+}
+
+void Manager::ReleaseSummonedCharas(bool destroyActors) {
+  vrx::FixedArray<Chara*, kMaxCharas> summoned;
+  {
+    plat::ScopedLock lock(battleLock);
+    summoned = summonedCharas;
+  }
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  for (Chara* chara : summoned) {
+    // Read before the chara is freed.
+    const uint32_t summonFlags = chara->summonFlags;
+    chara::Actor* actor = chara->actor;
+    // A chara whose actor went already is released by itself.
+    Chara* own = actor != nullptr ? actor->battleChara : chara;
+    if (own != nullptr) {
+      {
+        plat::ScopedLock lock(battleLock);
+        RegistryErase(charas, own);
+      }
+      RemoveChara(own);
+    }
+    if (destroyActors && (summonFlags & Chara::kSummonKeepActor) == 0 && actor != nullptr && field != nullptr) {
+      field->DestroyChara(actor);
+    }
+  }
+}
+
+void ForgetReleasedActor(Manager& manager, chara::Actor* actor) {
+  if (actor == nullptr) return;
+  Chara* own = actor->battleChara;
+  const auto hasActor = [actor, own](const Chara* chara) {
+    return chara != nullptr && (chara == own || chara->actor == actor);
+  };
+  if (hasActor(manager.actingChara)) manager.actingChara = nullptr;
+  if (hasActor(manager.partnerChara)) manager.partnerChara = nullptr;
+  if (manager.turnState != nullptr && hasActor(manager.turnState->chara)) manager.turnState->chara = nullptr;
+  if (manager.skipAction != nullptr && hasActor(manager.skipAction->chara)) manager.skipAction->chara = nullptr;
+  if (manager.braveAttack != nullptr) {
+    if (hasActor(manager.braveAttack->initiator)) manager.braveAttack->initiator = nullptr;
+    if (hasActor(manager.braveAttack->partner)) manager.braveAttack->partner = nullptr;
+  }
+  RegistryReleaseFieldBattleSlots(manager, actor);
+  if (manager.popups != nullptr) manager.popups->ForgetChara(actor);
+  for (HudSlot& slot : manager.hudSlots) {
+    if (slot.hpGauge.actor == actor) {
+      slot.hpGauge.Hide();
+      slot.hpGauge.Reset();
+    }
+    if (slot.conditionIcons.actor == actor || slot.conditionIcons.owner == actor) {
+      slot.conditionIcons.Bind(nullptr);
+      slot.conditionIcons.SetOwner(nullptr);
+    }
+  }
+  // The actor's own charas keep their place without it; every other chara forgets it.
+  for (Chara* chara : manager.charas) {
+    if (chara->actor == actor) {
+      chara->actor = nullptr;
+    } else {
+      chara->OnCharaRemoved(nullptr, actor);
+    }
+  }
+  for (Chara* chara : manager.createdCharas) {
+    if (chara->actor == actor) {
+      chara->actor = nullptr;
+    } else if (!RegistryListed(manager.charas, chara)) {
+      chara->OnCharaRemoved(own, actor);
+    }
+  }
+}
+
+void Manager::SyncFollowers() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return;
+  const auto drivenBy = [field](const chara::Actor* actor, bool sameActorOnly) {
+    for (uint32_t i = 0; i < field->followerCount && i < fieldmap::Manager::kMaxFollowers; ++i) {
+      const chara::Actor* driven = field->followers[i] != nullptr ? field->followers[i]->GetChara() : nullptr;
+      if (driven == nullptr) continue;
+      if (driven == actor || (!sameActorOnly && driven->chrId == actor->chrId)) return true;
+    }
+    return false;
+  };
+  vrx::FixedArray<Chara*, kMaxCharas> battle;
+  {
+    plat::ScopedLock lock(battleLock);
+    battle = charas;
+  }
+  for (const Chara* chara : battle) {
+    chara::Actor* actor = chara->actor;
+    if (actor != nullptr && actor->kind != chara::kCharaKindPartyMember && drivenBy(actor, false)) {
+      field->RemoveFollowerOfChara(actor);
+    }
+  }
+  for (const Chara* chara : battle) {
+    chara::Actor* actor = chara->actor;
+    if (actor == nullptr || actor->kind != chara::kCharaKindPartyMember || drivenBy(actor, false)) continue;
+    plat::ScopedLock lock(field->followerListLock);
+    if (field->followerCount >= fieldmap::Manager::kMaxFollowers) return;
+    auto* follower = new fieldmap::Follower(field->followerCount);
+    follower->SetChara(actor);
+    field->followers[field->followerCount++] = follower;
+  }
+}
+
+void Manager::SaveCharaPositions() {
+  plat::ScopedLock lock(battleLock);
+  for (Chara* chara : charas) {
+    if (chara->actor == nullptr) continue;
+    chara->savedPos = chara->actor->GetTransform()->position;
+    chara->savedYaw = chara->actor->GetYaw();
+  }
+}
+
+void Manager::ProcessDefeated() {
+  minimap::Manager* minimap = minimap::Manager::GetInstance();
+  for (uint32_t i = 0; i < charas.GetCount(); ++i) {
+    Chara* fallen = charas[i];
+    if (fallen->defeatHandled != 0 || !RegistryDead(fallen)) continue;
+    fallen->defeatHandled = 1;
+    for (Chara* other : charas) {
+      if (other != fallen && !RegistryDead(other)) other->OnCharaDefeated(fallen);
+    }
+    chara::Actor* actor = fallen->actor;
+    if (!fallen->IsPlayerSide(true)) {
+      RegistryReleaseFieldBattleSlots(*this, actor);
+      if (minimap != nullptr && actor != nullptr) minimap->RemoveCharaMarkers(actor);
+    }
+    // Recording the defeated enemy in the save data's result comes with the battle result
+    // records; the monster area counts it once.
+    CountMonsterDefeat(actor);
+  }
+  RemoveDefeatedMonsters();
+}
+
+void Manager::RemoveDefeatedMonsters() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  for (uint32_t i = 0; i < charas.GetCount();) {
+    Chara* chara = charas[i];
+    const datatable::StatusParam* row = chara->actor != nullptr ? chara->actor->statusParam : nullptr;
+    const bool staysOnField = row != nullptr && (row->letters & kRowStaysOnField) != 0;
+    const bool removed = chara->GetState() == Chara::kStateRemoved &&
+                         ((chara->summonType & Chara::kSummonCopy) != 0 || (RegistryMonster(chara) && !staysOnField));
+    if (!removed) {
+      ++i;
+      continue;
+    }
+    if (chara->actor != nullptr && field != nullptr) field->DestroyChara(chara->actor);
+    {
+      plat::ScopedLock lock(battleLock);
+      RegistryErase(charas, chara);
+    }
+    RemoveChara(chara);
+  }
+}
+
+uint32_t Manager::SelectCharas(const Chara* given, vrx::FixedArray<Chara*, kMaxCharas>& out, uint32_t mask) const {
+  const auto add = [&out](Chara* chara) {
+    if (!RegistryListed(out, chara)) out.Add(chara);
+  };
+  plat::ScopedLock lock(battleLock);
+  for (Chara* chara : charas) {
+    if (chara == nullptr) continue;
+    const bool dead = RegistryDead(chara);
+    const chara::Actor* actor = chara->actor;
+    const datatable::StatusParam* row = actor != nullptr ? actor->statusParam : nullptr;
+    if ((mask & kSelectLiving) != 0 && dead) continue;
+    if ((mask & kSelectLivingOrStaying) != 0 && dead && (row == nullptr || (row->letters & kRowStaysOnField) == 0)) {
+      continue;
+    }
+    if ((mask & kSelectGiven) != 0 && chara == given) {
+      add(chara);
+      continue;
+    }
+    const bool monster = RegistryMonster(chara);
+    const bool sameSide = given == nullptr || (chara != given && monster == RegistryMonster(given));
+    const bool guest = actor != nullptr && actor->IsGuestMember();
+    bool selected = ((mask & kSelectSameSide) != 0 && sameSide) ||
+                    ((mask & kSelectParty) != 0 && RegistryPartyMember(chara)) ||
+                    ((mask & kSelectReserve) != 0 && RegistryReserve(chara)) ||
+                    ((mask & kSelectGuests) != 0 && guest) || ((mask & kSelectMonsters) != 0 && monster);
+    if (!selected && (mask & kSelectLivingMonsters) != 0 && monster) {
+      // A dead monster is taken by no later rule.
+      if (dead) continue;
+      selected = true;
+    }
+    if (!selected && given != nullptr && chara->summoner == given) {
+      selected = (mask & kSelectSummoned) != 0 || ((mask & kSelectSummonedThisTurn) != 0 && chara->summonTurn == turnCount);
+    }
+    if (!selected && (mask & kSelectCopies) != 0) selected = (chara->summonType & Chara::kSummonCopy) != 0;
+    if (selected) add(chara);
+  }
+  if ((mask & kSelectTargets) != 0 && given != nullptr) {
+    for (const TargetEntry& target : given->targets) {
+      if (target.chara != nullptr) add(target.chara);
+    }
+  }
+  return out.GetCount();
 }
 
 Chara* Manager::GetNextTurnChara(bool useATBar) const {
   if (useATBar && atBar != nullptr) {
     for (const TurnATBar::Icon* icon : atBar->order) {
       Chara* chara = icon->chara;
-      if (chara != nullptr && !RegistryDead(chara) && (chara->actionFlags & kCharaLeftTurnOrder) == 0 &&
+      if (chara != nullptr && chara->actor != nullptr && !RegistryDead(chara) &&
+          (chara->actionFlags & kCharaLeftTurnOrder) == 0 &&
           !RegistryFrozen(chara)) {
         return chara;
       }
@@ -136,7 +438,8 @@ Chara* Manager::GetNextTurnChara(bool useATBar) const {
   Chara* next = nullptr;
   plat::ScopedLock lock(battleLock);
   for (Chara* chara : charas) {
-    if (RegistryDead(chara) || chara->IsStunned() || RegistryReserve(chara)) continue;
+    // A chara whose actor the field destroyed waits for its release.
+    if (chara->actor == nullptr || RegistryDead(chara) || chara->IsStunned() || RegistryReserve(chara)) continue;
     if (useATBar && atBar != nullptr && !atBar->HasIcon(chara)) continue;
     if (next == nullptr || chara->atDelay < next->atDelay) next = chara;
   }
@@ -146,7 +449,9 @@ Chara* Manager::GetNextTurnChara(bool useATBar) const {
 bool Manager::EnemiesRemain() const {
   plat::ScopedLock lock(battleLock);
   for (const Chara* chara : charas) {
-    const datatable::StatusParam* row = chara->actor != nullptr ? chara->actor->statusParam : nullptr;
+    // A chara whose actor the field destroyed takes no part.
+    if (chara->actor == nullptr) continue;
+    const datatable::StatusParam* row = chara->actor->statusParam;
     if (!chara->IsPlayerSide(true) && !RegistryDead(chara) && (row == nullptr || (row->letters & kRowNotAnEnemy) == 0)) {
       return true;
     }
@@ -159,14 +464,14 @@ int32_t Manager::CheckPartyDefeat() const {
   int32_t result = 1;
   plat::ScopedLock lock(battleLock);
   for (const Chara* chara : charas) {
-    if (!chara->IsPlayerSide(true)) continue;
     const chara::Actor* actor = chara->actor;
-    if (actor != nullptr && actor->IsEscortMember() && RegistryDead(chara)) {
+    if (actor == nullptr || !chara->IsPlayerSide(true)) continue;
+    if (actor->IsEscortMember() && RegistryDead(chara)) {
       BattleLog(0, kLogEscortLost);
       return 2;
     }
-    const bool guest = actor != nullptr && actor->IsGuestMember();
-    const bool reserve = actor != nullptr && actor->kind == chara::kCharaKindReserve;
+    const bool guest = actor->IsGuestMember();
+    const bool reserve = actor->kind == chara::kCharaKindReserve;
     if (!guest && !reserve && !RegistryFrozen(chara) &&
         (!RegistryDead(chara) || (chara->actionFlags & kCharaHoldsParty) != 0)) {
       result = 0;
@@ -184,8 +489,14 @@ bool Manager::IsPartyInPinch() const {
       if (RegistryPartyMember(chara)) party.Add(chara->actor);
     }
   } else if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    // The party followers' charas join the field player's with the field's party followers.
+    // The field player's chara and its followers', six at most.
+    constexpr uint32_t kFieldParty = 6;
     if (field->player.chara != nullptr) party.Add(field->player.chara);
+    for (uint32_t i = 0; i < field->followerCount && i < fieldmap::Manager::kMaxFollowers; ++i) {
+      const fieldmap::Follower* follower = field->followers[i];
+      const chara::Actor* actor = follower != nullptr ? follower->GetChara() : nullptr;
+      if (actor != nullptr && party.GetCount() < kFieldParty) party.Add(actor);
+    }
   }
   int32_t counted = 0;
   int32_t low = 0;
@@ -216,7 +527,7 @@ bool Manager::IsPartyCharaReacting() const {
 bool Manager::IsBattleActor(const chara::Actor* actor) const {
   if (actor == nullptr) return false;
   plat::ScopedLock lock(battleLock);
-  for (const auto* list : {&charas, &standbyCharas}) {
+  for (const auto* list : {&charas, &createdCharas}) {
     for (const Chara* chara : *list) {
       if (chara->actor == actor) return true;
     }

@@ -15,6 +15,7 @@
 #include "core/script/script_value.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/plat_sync.h"
+#include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
@@ -92,7 +93,7 @@ void Manager::RetryBattle(uint8_t step) {
 
 void Manager::LeaveBattle(bool fromMenu) {
   gameOverChoice = 2;
-  // Resetting the save data's battle record comes with the save data's battle record.
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->battleRecord.Reset();
   {
     plat::ScopedLock lock(battleLock);
     for (Chara* chara : charas) {

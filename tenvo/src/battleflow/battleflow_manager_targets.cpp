@@ -16,10 +16,6 @@ namespace {
 // Shape bit: the skill reaches as far as its area size.
 constexpr uint16_t kShapeAreaSizeReach = 0x1000;
 
-bool ManagerTargetsIsMonster(const Chara* chara) {
-  return chara != nullptr && chara->actor != nullptr && chara->actor->kind == chara::kCharaKindMonster;
-}
-
 float ManagerTargetsPlanar(const vmath::Vector3& a, const vmath::Vector3& b) {
   const float dx = a.x - b.x;
   const float dz = a.z - b.z;
@@ -39,23 +35,6 @@ bool ManagerTargetsConfused(const Chara* chara) {
 }
 
 }  // namespace
-
-uint32_t Manager::SelectCharas(const Chara* given, vrx::FixedArray<Chara*, kMaxCharas>& out, uint32_t mask) const {
-  out.Clear();
-  for (Chara* chara : charas) {
-    if (chara == nullptr) continue;
-    bool selected = (mask & kSelectMonsters) != 0 && ManagerTargetsIsMonster(chara);
-    if ((mask & kSelectSameSide) != 0 && given != nullptr && chara != given &&
-        ManagerTargetsIsMonster(chara) == ManagerTargetsIsMonster(given)) {
-      selected = true;
-    }
-    if ((mask & kSelectGiven) != 0 && chara == given) selected = true;
-    if (!selected) continue;
-    if ((mask & kSelectLiving) != 0 && chara->GetObject() != nullptr && chara->GetObject()->IsDead()) continue;
-    out.Add(chara);
-  }
-  return out.GetCount();
-}
 
 void Manager::CollectActorsInRange(const chara::Actor* actor, const datatable::SkillParam* skill, uint32_t targetFlags,
                                    uint32_t shape, float range, vrx::FixedArray<chara::Actor*, kMaxCharas>& out,

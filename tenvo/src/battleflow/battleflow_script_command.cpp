@@ -7,8 +7,13 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_script_command.h"
+#include "battle/battle_turn_area_actor.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "core/vrx_math.h"
+#include "core/vrx_transform.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 
 namespace tenvo::battle {
 
@@ -19,6 +24,43 @@ constexpr float kArrangeDegrees = kArrangePi / 180.0f;
 
 vmath::Vector3 ArrangeRing(const vmath::Vector3& centre, float angle, float spacing) {
   return centre + vmath::Vector3(-std::sin(angle) * spacing, 0.0f, std::cos(angle) * spacing);
+}
+
+// How far the brave side lies from the chara, and its turn off the line from the move point.
+constexpr float kBraveSideDistance = 5.0f;
+constexpr float kBraveSideTurn = 0.2617994f;
+
+vmath::Vector3 TurnAboutY(const vmath::Vector3& v, float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  return vmath::Vector3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c);
+}
+
+// A point 5 units from the chara along the line from its move point, turned 15 degrees to the side
+// away from `partner`; the chara's facing stands in for the line when the move point is missing or
+// on the chara.
+vmath::Vector3 BraveSidePoint(const Chara& chara, const Chara* partner) {
+  const vmath::Vector3 from = chara.actor->GetTransform()->position;
+  vmath::Vector3 line(0.0f, 0.0f, 0.0f);
+  if (chara.movePoint != nullptr) line = from - chara.movePoint->GetTransform()->position;
+  line.y = 0.0f;
+  float length = std::sqrt(line.x * line.x + line.z * line.z);
+  if (length <= 0.0f) {
+    const float yaw = chara.actor->GetYaw();
+    line = vmath::Vector3(std::sin(yaw), 0.0f, std::cos(yaw));
+    length = 1.0f;
+  }
+  line = line * (kBraveSideDistance / length);
+  const vmath::Vector3 left = from + TurnAboutY(line, kBraveSideTurn);
+  const vmath::Vector3 right = from + TurnAboutY(line, -kBraveSideTurn);
+  if (partner == nullptr || partner->actor == nullptr) return left;
+  const vmath::Vector3 other = partner->actor->GetTransform()->position;
+  const auto distance = [&other](const vmath::Vector3& p) {
+    const float dx = p.x - other.x;
+    const float dz = p.z - other.z;
+    return dx * dx + dz * dz;
+  };
+  return distance(left) >= distance(right) ? left : right;
 }
 
 }  // namespace
@@ -73,7 +115,7 @@ bool ArrangeSlots(int32_t formation, uint32_t count, const vmath::Vector3& centr
   return true;
 }
 
-bool ResolveCharaTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position) {
+bool ResolveCharaTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position, vmath::Quat* rotation) {
   const Manager* manager = Manager::GetInstance();
   const Chara* own = nullptr;
   if (manager != nullptr && relative != nullptr) {
@@ -100,7 +142,11 @@ bool ResolveCharaTarget(uint32_t code, const chara::Actor* relative, vmath::Vect
       uint32_t count = 0;
       for (const TargetEntry& target : own->targets) {
         const Chara* chara = target.chara;
-        if (chara == nullptr || chara->actor == nullptr || chara->actor->kind == chara::kCharaKindReserve) continue;
+        if (chara == nullptr || chara->actor == nullptr) continue;
+        // Reserve members on the bench stand apart from the fight.
+        bool benched = chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true);
+        for (const Chara* joined : manager->joinedCharas) benched &= joined != chara;
+        if (benched) continue;
         found += chara->actor->GetTransform()->position;
         ++count;
       }
@@ -109,21 +155,33 @@ bool ResolveCharaTarget(uint32_t code, const chara::Actor* relative, vmath::Vect
       break;
     }
     case ScriptCommand::kCodeNearestEnemy: {
-      if (own == nullptr) break;
-      const vmath::Vector3 from = own->actor->GetTransform()->position;
-      float best = 0.0f;
-      for (const Chara* chara : manager->charas) {
-        if (chara == own || chara->actor == nullptr || chara->IsPlayerSide() == own->IsPlayerSide()) continue;
-        const Object* object = chara->GetObject();
-        if (object != nullptr && object->IsDead()) continue;
-        const vmath::Vector3 d = chara->actor->GetTransform()->position - from;
-        const float sq = d.x * d.x + d.y * d.y + d.z * d.z;
-        if (!resolved || sq < best) {
-          best = sq;
-          found = chara->actor->GetTransform()->position;
-          resolved = true;
-        }
-      }
+      const Chara* nearest = own != nullptr ? manager->FindNearestEnemy(own) : nullptr;
+      resolved = nearest != nullptr;
+      if (resolved) found = nearest->actor->GetTransform()->position;
+      break;
+    }
+    case ScriptCommand::kCodeSecondPosition:
+      resolved = own != nullptr && position != nullptr;
+      if (resolved) found = own->actionStartPos;
+      break;
+    case ScriptCommand::kCodeStoredRotation:
+      if (own != nullptr && rotation != nullptr) *rotation = own->homeRot;
+      resolved = true;
+      break;
+    case ScriptCommand::kCodeThirdPosition:
+      if (own != nullptr) found = own->homePos;
+      resolved = true;
+      break;
+    case ScriptCommand::kCodeFirstPosition:
+      if (own != nullptr) found = own->formationPos;
+      resolved = true;
+      break;
+    case ScriptCommand::kCodeBraveSide: {
+      const Chara* partner = manager != nullptr && manager->braveAttack != nullptr ? manager->braveAttack->partner : nullptr;
+      if (partner == nullptr) break;
+      resolved = true;
+      if (own == nullptr || own->actor == nullptr) break;
+      found = BraveSidePoint(*own, partner);
       break;
     }
     default:
@@ -131,6 +189,118 @@ bool ResolveCharaTarget(uint32_t code, const chara::Actor* relative, vmath::Vect
   }
   if (resolved && position != nullptr) *position = found;
   return resolved;
+}
+
+namespace {
+
+// The battle chara whose actor has the chr id of `actor`.
+const Chara* GroupOwner(const Manager& manager, const chara::Actor* actor) {
+  if (actor == nullptr) return nullptr;
+  for (const Chara* chara : manager.charas) {
+    if (chara->actor != nullptr && chara->actor->chrId == actor->chrId) return chara;
+  }
+  return nullptr;
+}
+
+bool GroupAdd(ScriptCommand::ActorGroup& out, chara::Actor* actor) {
+  return actor != nullptr && out.Add(actor);
+}
+
+// The ground 1.5 above to 1000 below `position`, or `position` itself without a hit.
+constexpr float kArrangeGroundUp = 1.5f;
+constexpr float kArrangeGroundDown = 1000.0f;
+constexpr uint32_t kArrangeGroundMask = 64;
+
+}  // namespace
+
+bool ScriptCommand::ResolveActorGroup(const chara::Actor* actor, uint32_t code, ActorGroup& out) {
+  const Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return !out.IsEmpty();
+  const Chara* owner = GroupOwner(*manager, actor);
+  switch (code) {
+    case kGroupAll:
+      for (Chara* chara : manager->charas) {
+        if (chara->actor == nullptr) continue;
+        bool benched = chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true);
+        for (const Chara* joined : manager->joinedCharas) benched &= joined != chara;
+        if (!benched) GroupAdd(out, chara->actor);
+      }
+      break;
+    case kGroupTargets:
+      if (owner == nullptr) break;
+      for (const TargetEntry& target : owner->targets) {
+        if (target.chara != nullptr) GroupAdd(out, target.chara->actor);
+      }
+      break;
+    case kGroupSelection:
+      // The chara's script selection comes with the chara UI slots.
+      break;
+    case kGroupParty: {
+      vrx::FixedArray<Chara*, Manager::kMaxCharas> party;
+      manager->SelectCharas(owner, party, Manager::kSelectParty);
+      for (Chara* chara : party) GroupAdd(out, chara->actor);
+      break;
+    }
+    default:
+      break;
+  }
+  return !out.IsEmpty();
+}
+
+float ScriptCommand::ArrangeCharas(Chara* const* charas, uint32_t count, int32_t formation,
+                                   const vmath::Vector3& centre, float spacing, uint32_t flags, float angle) {
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> sorted;
+  for (uint32_t i = 0; charas != nullptr && i < count; ++i) {
+    if (charas[i] != nullptr && charas[i]->actor != nullptr) sorted.Add(charas[i]);
+  }
+  if (sorted.IsEmpty()) return 0.0f;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Chara* a, const Chara* b) { return a->GetBodyRadius() > b->GetBodyRadius(); });
+  vmath::Vector3 spots[Manager::kMaxCharas];
+  if (!ArrangeSlots(formation, sorted.GetCount(), centre, spacing, flags, angle, spots)) return 0.0f;
+  Manager* manager = Manager::GetInstance();
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  float widest = 0.0f;
+  for (uint32_t i = 0; i < sorted.GetCount(); ++i) {
+    Chara* chara = sorted[i];
+    vmath::Vector3 spot = spots[i];
+    if (formation == 2 && manager != nullptr) {
+      manager->FindMovePosition(chara, chara->GetBodyRadius(), spots[i], 0.0f, spacing, &spot, 0x1);
+    }
+    if ((flags & kArrangeToGround) != 0 && field != nullptr) {
+      float height = 0.0f;
+      if (field->RayCastGround(spot, &height, nullptr, kArrangeGroundUp, kArrangeGroundDown, kArrangeGroundMask,
+                               chara->actor)) {
+        spot.y = height;
+      }
+    }
+    const float yaw = (flags & kArrangeFaceAngle) != 0 ? angle : chara->actor->GetYaw();
+    PlaceActor(chara->actor, spot, vmath::Vector3(0.0f, yaw, 0.0f));
+    widest = std::max(widest, chara->GetBodyRadius() + spacing);
+  }
+  return widest;
+}
+
+float ScriptCommand::ArrangeCharaGroup(const Chara* chara, int32_t formation, uint32_t groupCode,
+                                       const vmath::Vector3& centre, float spacing, uint32_t flags, float angle) {
+  if (chara == nullptr || chara->actor == nullptr) return 0.0f;
+  ActorGroup actors;
+  if (!ResolveActorGroup(chara->actor, groupCode, actors)) return 0.0f;
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> group;
+  for (chara::Actor* actor : actors) {
+    if (actor->battleChara != nullptr && !group.Add(actor->battleChara)) break;
+  }
+  return ArrangeCharas(group.GetData(), group.GetCount(), formation, centre, spacing, flags, angle);
+}
+
+void ScriptCommand::PlaceActor(chara::Actor* actor, const vmath::Vector3& position, const vmath::Vector3& angles) {
+  if (actor == nullptr) return;
+  vrx::Transform* transform = actor->GetTransform();
+  transform->rotation = vrx::MakeQuaternionFromEuler(angles, transform->rotationOrder);
+  transform->position = position;
+  transform->previousPosition = position;
+  actor->ResetDynamicBone(1, 1);
+  if (actor->battleChara != nullptr) actor->battleChara->ResetFollowers(true);
 }
 
 int32_t CarryRatio(int32_t value, int32_t recordedMax, int32_t currentMax) {

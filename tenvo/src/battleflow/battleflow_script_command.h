@@ -14,10 +14,11 @@ class Actor;
 namespace tenvo::battle {
 
 // The battle flow's answer to the chara-based target codes (FlowLink::resolveTarget) for the
-// battle chara of `relative`: 0xFFFE its position, 0xFFF0 its destination, 0xFFEF the centre of
-// its targets (reserve members left out), 0xFFE4 its nearest living opponent. False without the
-// battle chara (0xFFF0: true), without targets or opponents, or for another code.
-bool ResolveCharaTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position);
+// battle chara of `relative` (see ScriptCommand::ResolveTarget); `position` and `rotation` may be
+// null. False without the battle chara (0xFFF0, 0xFFE8, 0xFFE5 and 0xFFD1: true), without targets
+// or an enemy, without a position output for 0xFFE9, without a brave partner for 0xFFCE, or for
+// another code.
+bool ResolveCharaTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position, vmath::Quat* rotation);
 
 // Bits of the arrangement flags: the base angle is the negated angle; every chara faces the angle;
 // positions drop onto the ground; one slot more is laid out and stays free, the base turned by

@@ -298,8 +298,8 @@ void TurnSlotActionStart(TurnState* turn, float) {
     }
     if (manager->hud != nullptr) manager->hud->HideRealtimeHelp();
   }
-  // Remembering the charas' places and the battle voices wait on the chara registry's places and
-  // the battle voices.
+  manager->SaveCharaPositions();
+  // The battle voices' record of the action waits on the battle voices.
 }
 
 void TurnSlotAction(TurnState* turn, float) {

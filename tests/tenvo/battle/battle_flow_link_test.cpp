@@ -38,7 +38,7 @@ TEST_F(FlowLinkTest, EntriesNotInstalledAnswerNothingAndLogOnce) {
   for (int round = 0; round < 2; ++round) {
     EXPECT_FALSE(tenvo::battle::FlowInitialize(manager_));
     EXPECT_FALSE(tenvo::battle::FlowTurnBattleStart(manager_, nullptr, 0x14));
-    EXPECT_FALSE(tenvo::battle::FlowResolveTarget(0xFFFE, nullptr, &position));
+    EXPECT_FALSE(tenvo::battle::FlowResolveTarget(0xFFFE, nullptr, &position, nullptr));
     EXPECT_FALSE(tenvo::battle::FlowAtBonus(FakeChara(), 5, &value));
     EXPECT_FALSE(tenvo::battle::FlowCharaFunction(FakeChara(), "AniBtlWait"));
     tenvo::battle::FlowUpdate(manager_, 0.1f);

@@ -340,11 +340,11 @@ TEST_F(BattleAIThinkTest, AConfusedOwnerAttacksAnyoneReachableAndCountsNoUse) {
   EXPECT_EQ(algo.uses, 0);
   EXPECT_EQ(algo.elapsed, 1);
   // With nobody of its own side, the other side.
-  battles_.RemoveChara(ally);
+  RemoveListed(ally);
   Think(owner);
   EXPECT_EQ(TargetIds(owner), std::vector<uint32_t>{party->chrId});
   // Nobody at all: the wait, in one frame.
-  battles_.RemoveChara(party);
+  RemoveListed(party);
   EXPECT_EQ(Think(owner), 1);
   EXPECT_EQ(owner->ai->decision.actionKind, BattleAI::ActionKind::kWait);
 }
@@ -774,7 +774,7 @@ TEST_F(BattleAIRouteTest, SpecifyMovePosRedirectsTheMoveOnlyWhenItAnswersOne) {
       EXPECT_EQ(decision.route.kind, 3);
       EXPECT_FLOAT_EQ(decision.route.end.x, 1.0f);
     }
-    battles_.RemoveChara(owner);
+    RemoveListed(owner);
   }
 }
 

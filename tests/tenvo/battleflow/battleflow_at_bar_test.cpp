@@ -419,7 +419,7 @@ TEST_F(AtBarTest, AnIconShowsItsCharasPortraitAndHoldsItWhileItDoes) {
     EXPECT_EQ(refs(second), 2);
 
     // An icon that leaves keeps its face while it fades; back in the pool it holds none.
-    hud_.ForgetActor(chara);
+    hud_.ForgetChara(chara);
     EXPECT_EQ(refs(second), 1);
     chara->actor->portraitImages[0] = second;
     bar.NewIcon(chara);

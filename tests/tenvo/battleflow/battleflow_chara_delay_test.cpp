@@ -63,7 +63,7 @@ TEST_F(BattleCharaDelayTest, DelaysScaleBySpeedWithTheirCorrections) {
       EXPECT_EQ(log.find("補正"), std::string::npos) << log;
     }
     EXPECT_NE(log.find("2:| ディレイ値 1("), std::string::npos) << log;
-    battles_.RemoveChara(chara);
+    RemoveListed(chara);
   }
 }
 

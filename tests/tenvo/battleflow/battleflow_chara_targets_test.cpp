@@ -297,10 +297,11 @@ TEST_F(BattleCharaTargetsTest, ManagerSelectsCharasByMaskAndSkillTargetsByReach)
       {user, 0x8, {ally}},
       {user, 0x8 | 0x20, {user, ally}},
       {near, 0x8 | 0x8000, {far}},
-      {nullptr, 0x8 | 0x20, {}},
+      {nullptr, 0x8 | 0x20, {user, ally, near, far, dead}},
   };
   vrx::FixedArray<Chara*, tenvo::battle::Manager::kMaxCharas> out;
   for (const Case& c : cases) {
+    out.Clear();
     EXPECT_EQ(battles_.SelectCharas(c.given, out, c.mask), c.selected.size()) << c.mask;
     EXPECT_EQ(std::vector<const Chara*>(out.begin(), out.end()), c.selected) << c.mask;
   }

@@ -72,7 +72,7 @@ TEST_F(BattleCharaTest, OnlyCharasWiderThanThreeShowTheirSize) {
     EXPECT_NE(chara->skillArea, nullptr);
     EXPECT_NE(chara->movePoint, nullptr);
     EXPECT_EQ(chara->charaSize != nullptr, c.sized);
-    battles_.RemoveChara(chara);
+    RemoveListed(chara);
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(BattleCharaTest, ALeaderTakesOnlyItsUnlistedFollowersWithIt) {
   leader->followers.PushBack(listed);
   leader->followers.PushBack(unlisted);
   leader->targets.Add({listed, 0, 1});
-  battles_.RemoveChara(leader);
+  RemoveListed(leader);
   ASSERT_EQ(battles_.charas.GetCount(), 1u);
   EXPECT_EQ(battles_.charas[0], listed);
   EXPECT_EQ(listed->actor->battleChara, listed);

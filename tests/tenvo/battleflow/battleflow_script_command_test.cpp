@@ -2,11 +2,17 @@
 // party keeps across a change of its maxima.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "battle/battle_flow_link.h"
 #include "battle/battle_script_command.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
+#include "battle/battle_turn_area_actor.h"
+#include "chara/actor/chara_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "sound/sound_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_script_command.h"
@@ -15,6 +21,8 @@ namespace battleflow_script_command_test {
 namespace {
 
 using tenvo::battle::ArrangeSlots;
+using tenvo::battle::Chara;
+using tenvo::battle::ScriptCommand;
 
 struct Point {
   float x, z;
@@ -117,7 +125,19 @@ TEST_F(ScriptResolveTargetTest, CharaCodesAnswerForTheRelativeBattleChara) {
       {0xFFE4, near->actor, true, 2.0f},
       {0xFFEF, lone->actor, true, 3.0f},
       {0xFFEF, stranger, false, 0.0f},
+      // The stored places of the chara: its formation position, its action's start, its home.
+      {0xFFD1, hero->actor, true, 11.0f},
+      {0xFFE9, hero->actor, true, 12.0f},
+      {0xFFE5, hero->actor, true, 13.0f},
+      {0xFFE9, stranger, false, 0.0f},
+      {0xFFE5, stranger, true, 0.0f},
+      // No brave partner.
+      {0xFFCE, hero->actor, false, 0.0f},
   };
+  hero->formationPos = vmath::Vector3(11.0f, 0.0f, 0.0f);
+  hero->actionStartPos = vmath::Vector3(12.0f, 0.0f, 0.0f);
+  hero->homePos = vmath::Vector3(13.0f, 0.0f, 0.0f);
+  hero->homeRot = vmath::Quat::RotationY(0.5f);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.code << " " << c.relative);
     vmath::Vector3 position(7.0f, 7.0f, 7.0f);
@@ -125,11 +145,145 @@ TEST_F(ScriptResolveTargetTest, CharaCodesAnswerForTheRelativeBattleChara) {
               c.resolved);
     EXPECT_FLOAT_EQ(position.x, c.x);
   }
+  // The home rotation with the yaw of its forward axis; a stored place needs a position output.
+  EXPECT_FALSE(tenvo::battle::ScriptCommand::ResolveTarget(0xFFE9, nullptr, nullptr, nullptr, nullptr, hero->actor));
+  vmath::Quat rotation;
+  float yaw = 0.0f;
+  ASSERT_TRUE(tenvo::battle::ScriptCommand::ResolveTarget(0xFFE8, nullptr, nullptr, &rotation, &yaw, hero->actor));
+  EXPECT_FLOAT_EQ(rotation.y, hero->homeRot.y);
+  EXPECT_NEAR(yaw, 0.5f, 1e-5f);
+  // The brave side: 5 units out from the move point's line, turned away from the partner.
+  tenvo::battle::BraveAttack brave;
+  brave.partner = near;
+  near->actor->GetTransform()->position = vmath::Vector3(5.0f, 0.0f, 3.0f);
+  battles_.braveAttack = &brave;
+  vmath::Vector3 side;
+  const bool braveSide = tenvo::battle::ScriptCommand::ResolveTarget(0xFFCE, nullptr, &side, nullptr, nullptr, hero->actor);
+  battles_.braveAttack = nullptr;
+  ASSERT_TRUE(braveSide);
+  EXPECT_NEAR(std::hypot(side.x - 1.0f, side.z), 5.0f, 1e-4f);
+  EXPECT_LT(side.z, 0.0f);
+
   // Without an opponent standing there is no nearest enemy.
   battles_.RemoveAllCharas();
   tenvo::battle::Chara* alone = At(3, tenvo::chara::kCharaKindPartyMember, 1.0f);
   vmath::Vector3 position;
   EXPECT_FALSE(tenvo::battle::ScriptCommand::ResolveTarget(0xFFE4, nullptr, &position, nullptr, nullptr, alone->actor));
+}
+
+class ScriptArrangeTest : public battleflow_test::BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+    LoadStatus({chara_test::StatusRow("Ai0", "", "", "", "none", 1.0f),
+                chara_test::StatusRow("Big", "", "", "", "none", 3.0f)});
+  }
+  void TearDown() override {
+    tenvo::battle::InstallFlowLink(nullptr);
+    BattleFixture::TearDown();
+  }
+  static vmath::Vector3 At(const Chara* chara) { return chara->actor->GetTransform()->position; }
+};
+
+TEST_F(ScriptArrangeTest, TheLargestTakesTheCentreAndAFreeSlotTurnsTheRing) {
+  Chara* small = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  Chara* big = MakeChara(2, "Big", tenvo::chara::kCharaKindPartyMember);
+  Chara* other = MakeChara(3, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  Chara* const charas[] = {small, big, other};
+  const vmath::Vector3 centre(10.0f, 0.0f, 20.0f);
+  EXPECT_FLOAT_EQ(ScriptCommand::ArrangeCharas(charas, 3, 0, centre, 2.0f, 0, 0.0f), 5.0f);
+  EXPECT_FLOAT_EQ(At(big).x, 10.0f);
+  EXPECT_FLOAT_EQ(At(big).z, 20.0f);
+  for (const Chara* ringed : {small, other}) {
+    EXPECT_NEAR(std::hypot(At(ringed).x - 10.0f, At(ringed).z - 20.0f), 2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(ringed->actor->GetTransform()->previousPosition.x, At(ringed).x);
+  }
+  EXPECT_NEAR(At(small).x + At(other).x, 20.0f, 1e-4f);
+  EXPECT_NEAR(At(small).z + At(other).z, 40.0f, 1e-4f);
+
+  // Formation 1 with a free slot: slot 0 (straight back after the half turn) stays empty, and
+  // every chara faces the angle.
+  EXPECT_FLOAT_EQ(ScriptCommand::ArrangeCharas(charas, 3, 1, centre, 2.0f, 0x8 | 0x2, 0.7f), 5.0f);
+  for (const Chara* chara : charas) {
+    EXPECT_GT(std::hypot(At(chara).x - 10.0f, At(chara).z - 18.0f), 1.0f);
+    EXPECT_NEAR(std::hypot(At(chara).x - 10.0f, At(chara).z - 20.0f), 2.0f, 1e-4f);
+    EXPECT_NEAR(chara->actor->GetYaw(), 0.7f, 1e-5f);
+  }
+  EXPECT_NEAR(At(big).x, 12.0f, 1e-4f);
+  EXPECT_NEAR(At(small).z, 22.0f, 1e-4f);
+  EXPECT_NEAR(At(other).x, 8.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(ScriptCommand::ArrangeCharas(charas, 0, 0, centre, 2.0f, 0, 0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(ScriptCommand::ArrangeCharas(charas, 3, 7, centre, 2.0f, 0, 0.0f), 0.0f);
+}
+
+TEST_F(ScriptArrangeTest, GroupCodesNameTheBattlesActors) {
+  Chara* member = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  Chara* benched = MakeChara(2, "Ai0", tenvo::chara::kCharaKindReserve);
+  Chara* joined = MakeChara(3, "Ai0", tenvo::chara::kCharaKindReserve);
+  Chara* monster = MakeChara(4, "Ai0", tenvo::chara::kCharaKindMonster);
+  battles_.joinedCharas.Add(joined);
+  member->targets.Add(tenvo::battle::TargetEntry{monster});
+  using Actors = std::vector<const tenvo::chara::Actor*>;
+  struct Case {
+    uint32_t code;
+    Actors actors;
+  };
+  const Case cases[] = {
+      {0xFFEA, {member->actor, joined->actor, monster->actor}},
+      {0xFFEB, {monster->actor}},
+      {0xFFE1, {member->actor}},
+      {0xFFE2, {}},
+      {0xFFE0, {}},
+  };
+  for (const Case& c : cases) {
+    ScriptCommand::ActorGroup out;
+    EXPECT_EQ(ScriptCommand::ResolveActorGroup(member->actor, c.code, out), !c.actors.empty()) << std::hex << c.code;
+    EXPECT_EQ(Actors(out.begin(), out.end()), c.actors) << std::hex << c.code;
+  }
+  (void)benched;
+  // The group's charas are arranged: the targets around the monster's spot.
+  EXPECT_FLOAT_EQ(ScriptCommand::ArrangeCharaGroup(member, 0, 0xFFEB, vmath::Vector3(4.0f, 0.0f, 0.0f), 1.0f, 0, 0.0f),
+                  2.0f);
+  EXPECT_FLOAT_EQ(At(monster).x, 4.0f);
+  EXPECT_FLOAT_EQ(ScriptCommand::ArrangeCharaGroup(nullptr, 0, 0xFFEB, vmath::Vector3(), 1.0f, 0, 0.0f), 0.0f);
+}
+
+TEST_F(ScriptArrangeTest, StagingKeepsTheFieldsFlagsAndTheCharasPlacesAndHidesTheMarkers) {
+  tenvo::fieldmap::Manager field;
+  tenvo::fieldmap::Manager::SetInstance(&field);
+  auto* extra = new tenvo::chara::Actor();  // the field deletes it
+  extra->chrId = 40;
+  extra->charaFlags = 0x1;
+  field.charas.PushBack(extra);
+  Chara* chara = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  chara->actor->GetTransform()->position = vmath::Vector3(3.0f, 0.0f, 4.0f);
+  battles_.BeginScriptStaging(0x1 | 0x4);
+  EXPECT_EQ(battles_.flagSnapshot.GetCount(), 1u);
+  EXPECT_EQ(battles_.stagingFlags & 1u, 1u);
+  EXPECT_FLOAT_EQ(chara->skillArea->extraFade.target, 0.0f);
+  EXPECT_FLOAT_EQ(chara->movePoint->extraFade.target, 0.0f);
+  // The staging moves the chara and changes the flags; bit 0x40000 is kept as it then stands.
+  extra->charaFlags = 0x40000 | 0x8;
+  chara->actor->GetTransform()->position = vmath::Vector3(9.0f, 0.0f, 9.0f);
+  battles_.EndScriptStaging(0x1 | 0x4);
+  EXPECT_EQ(extra->charaFlags, 0x40001u);
+  EXPECT_TRUE(battles_.flagSnapshot.IsEmpty());
+  EXPECT_FLOAT_EQ(chara->actor->GetTransform()->position.x, 3.0f);
+  EXPECT_FLOAT_EQ(chara->actor->GetTransform()->previousPosition.z, 4.0f);
+  EXPECT_EQ(battles_.stagingFlags & 1u, 0u);
+  EXPECT_FLOAT_EQ(chara->skillArea->extraFade.target, 1.0f);
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
+}
+
+TEST_F(ScriptArrangeTest, TheBattleBlocksItsSoundEffectsAndLetsThemThroughAgain) {
+  tenvo::sound::Manager sounds;
+  tenvo::sound::Manager::SetInstance(&sounds);
+  battles_.SetBattleSeBlock(false);
+  EXPECT_NE(sounds.GetFlags() & tenvo::sound::Manager::kFlagBlocked, 0u);
+  battles_.SetBattleSeBlock(true);
+  EXPECT_EQ(sounds.GetFlags() & tenvo::sound::Manager::kFlagBlocked, 0u);
+  tenvo::sound::Manager::SetInstance(nullptr);
 }
 
 }  // namespace

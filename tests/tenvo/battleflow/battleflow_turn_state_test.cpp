@@ -374,7 +374,7 @@ TEST_F(TurnStateTest, ARemovedCharaStopsBeingTheActingOne) {
   Fighter(2, kMonster, 5.0f);
   Run(TurnState::kSlotTurnBegin, 1);
   ASSERT_EQ(battles_.actingChara, actor);
-  battles_.RemoveChara(actor);
+  RemoveListed(actor);
   EXPECT_EQ(battles_.actingChara, nullptr);
   EXPECT_EQ(turn_.chara, nullptr);
 }

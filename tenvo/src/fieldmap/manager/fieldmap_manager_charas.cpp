@@ -199,9 +199,8 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   // 2. The holders outside the registry forget it: no field effect is left on its nodes.
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
   if (effects != nullptr) effects->DetachActor(chara);
-  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ReleaseFieldMonster(chara);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnActorReleased(chara);
   ForgetAiCharaTarget(chara);
-  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->targetCursor.OnActorRemoved(chara);
   wind.ForgetChara(chara);
   fieldCamera.OnActorRemoved(chara);
   eventCamera.OnActorRemoved(chara);

@@ -122,7 +122,7 @@ class MonsterPopulation : public monster_area_test::MonsterAreaFixture {
       monster->battleObject->GetStatus()->maxHp = 10;
       monster->battleObject->GetStatus()->hp = 0;
     }
-    battles_.ProcessDefeated();
+    battles_.CountFieldMonsterDefeats();
   }
 
   void RunEvent(uint32_t kind, int32_t id, bool allowMonsters = true) {
@@ -219,7 +219,7 @@ TEST_F(MonsterPopulation, DefeatedMonstersComeBackOnlyBeyondTheRespawnDistance) 
   Defeat(first);
   EXPECT_EQ(area->entries[0].alive, 0);
   EXPECT_EQ(area->entries[0].defeated, 2);
-  battles_.ProcessDefeated();  // counted once
+  battles_.CountFieldMonsterDefeats();  // counted once
   EXPECT_EQ(area->entries[0].defeated, 2);
 
   // Within the distance of the collider (the area's edge, 5 + the stroll margin from its centre).
