@@ -66,12 +66,10 @@ void Manager::ReplaceCharaId(uint32_t oldChrId, uint32_t newChrId) {
   }
 }
 
-int32_t Manager::CanStartTurnBattle() const { return turnBattleActive != 0 || turnBattleStarting != 0 ? 1 : 0; }
-
 bool Manager::TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t startFlags, const char*,
                               const vmath::Vector3* position, const void*) {
   ++turnBattleStartCalls;
-  if (refuseTurnBattleStart || CanStartTurnBattle() != 0) return false;
+  if (refuseTurnBattleStart || turnBattleActive != 0 || turnBattleStarting != 0) return false;
   lastTurnBattleStart = {contact, arg, startFlags};
   lastTurnBattlePosition = ResolveTurnBattlePosition(position);
   turnBattleActive = 1;

@@ -32,6 +32,7 @@ enum Entry : uint32_t {
   kHitRecords,
   kCharaCounter,
   kCharaRevived,
+  kActorsInRange,
   kEntryCount
 };
 
@@ -39,7 +40,8 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
-                                              "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived"};
+                                              "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived",
+                                              "actorsInRange"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -168,6 +170,12 @@ uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacit
 
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId) {
   if (auto function = Find(&FlowLink::conditionEnded, kConditionEnded)) function(chara, type, sourceChrId);
+}
+
+uint32_t FlowActorsInRange(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
+                           uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity) {
+  auto function = Find(&FlowLink::actorsInRange, kActorsInRange);
+  return function != nullptr ? function(manager, searcher, targetFlags, searchFlags, range, out, capacity) : 0;
 }
 
 int32_t FlowBraveAttackMode(const Manager& manager) {

@@ -129,6 +129,8 @@ class Chara {
     kStateEmpty = 4,
     kStateEntryBackStep = 6,
     kStateEntryExpand = 7,
+    kStateRetreat = 8,
+    kStateFormationTurn = 10,
     kStateIdle = 11,
     kStateReserve = 12,
     kStateCommandReady = 13,
@@ -197,6 +199,10 @@ class Chara {
   void ResetForBattle();
   void EnterBattle();
   void OnTurnBattleReady(bool resumed);
+  // The chara's place in the turn battle's formation (battleflow_chara_formation.cpp): `formationPos`
+  // is set and the chara walks there (`move`), is put there (`move` and `immediate`) or stays where
+  // it stands; a reserve member waits in reserve.
+  void StartFormation(const vmath::Vector3& position, bool move, bool immediate);
   void LeaveBattle(bool skipScript);
   // Another chara (`removed`) or an actor leaves; either may be null.
   void OnCharaRemoved(Chara* removed, chara::Actor* actor);

@@ -168,6 +168,18 @@ bool StealAtBonus(Chara* victim, Chara* thief, bool extra) {
   return bar != nullptr && bar->bonus->Steal(victim, thief, extra);
 }
 
+uint32_t ActorsInRange(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
+                       uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity) {
+  vrx::FixedArray<chara::Actor*, Manager::kMaxCharas> found;
+  manager.CollectActorsInRange(searcher, nullptr, targetFlags, searchFlags, range, found, nullptr);
+  uint32_t count = 0;
+  for (chara::Actor* actor : found) {
+    if (count >= capacity) break;
+    out[count++] = actor;
+  }
+  return count;
+}
+
 // Waits on the battle flow's states, the combat rules' hooks and the charas' own functions: their
 // entries stay empty until they come.
 FlowLink MakeLink() {
@@ -195,6 +207,7 @@ FlowLink MakeLink() {
   link.atBonus = &AtBonus;
   link.stealAtBonus = &StealAtBonus;
   link.resolveTarget = &ResolveCharaTarget;
+  link.actorsInRange = &ActorsInRange;
   return link;
 }
 
