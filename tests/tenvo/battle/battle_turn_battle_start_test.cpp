@@ -20,7 +20,8 @@ TEST(BattleTurnBattleStart, StartsOnceAndRefusesWhileRunningStartingOrVetoed) {
   EXPECT_FALSE(battles.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
   EXPECT_EQ(battles.lastTurnBattleStart.contact, contact);
   battles.TurnBattleEnd();
-  EXPECT_EQ(battles.CanStartTurnBattle(), 0);
+  // Over, it stands in the way no more; with no monster around none can start though.
+  EXPECT_EQ(battles.CanStartTurnBattle(), Manager::kTurnBattleNoMonster);
 
   battles.turnBattleStarting = 1;
   EXPECT_FALSE(battles.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
