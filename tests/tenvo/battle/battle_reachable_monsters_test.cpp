@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_manager.h"
 #include "core/scene/scene_navigation_path.h"
-#include "scenario/scenario_flags.h"
 #include "tenvo/support/navigation_grid.h"
+#include "tenvo/support/scenario_flag_store.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace battle_reachable_monsters_test {
@@ -27,7 +26,6 @@ constexpr uint32_t kFakeCount = 4;
 FakeMonster g_monsters[kFakeCount];
 vmath::Vector3 g_player{0.0f, 0.0f, 0.0f};
 const vrx::SceneNavigationPath* g_path = nullptr;
-std::set<uint32_t> g_flags;
 
 // A fake monster stands for its own chara as well.
 Monster* Listed(uint32_t i) { return reinterpret_cast<Monster*>(&g_monsters[i]); }
@@ -53,30 +51,21 @@ tenvo::battle::FieldAiLink MakeAiLink() {
 }
 const tenvo::battle::FieldAiLink kAiLink = MakeAiLink();
 
-tenvo::scenario::Store MakeStore() {
-  tenvo::scenario::Store store;
-  store.available = [] { return true; };
-  store.getFlag = [](uint32_t flag) { return g_flags.count(flag) != 0; };
-  return store;
-}
-const tenvo::scenario::Store kStore = MakeStore();
-
 class ReachableMonsters : public ::testing::Test {
  protected:
   void SetUp() override {
     tenvo::battle::InstallFieldMonsterLink(&kMonsterLink);
     tenvo::battle::InstallFieldAiLink(&kAiLink);
-    tenvo::scenario::InstallStore(&kStore);
+    scenario_test::InstallFlagStore();
     for (FakeMonster& monster : g_monsters) monster = FakeMonster{};
     g_player = vmath::Vector3(0.0f, 0.0f, 0.0f);
     g_path = nullptr;
-    g_flags.clear();
     battles_.fieldBattle = new tenvo::battle::FieldBattle;
   }
   void TearDown() override {
     tenvo::battle::InstallFieldMonsterLink(nullptr);
     tenvo::battle::InstallFieldAiLink(nullptr);
-    tenvo::scenario::InstallStore(nullptr);
+    scenario_test::RemoveFlagStore();
   }
   // Slot `slot` holds fake monster `i`, out of reach when `far`.
   void Slot(uint32_t slot, uint32_t i, bool far = false) {
@@ -122,7 +111,7 @@ TEST_F(ReachableMonsters, StartAnswersByWhoCanFight) {
   battles_.turnBattleStarting = 1;
   EXPECT_EQ(battles_.CanStartTurnBattle(), Manager::kTurnBattleNotNow);
   battles_.turnBattleStarting = 0;
-  g_flags.insert(31);
+  scenario_test::Flags().insert(31);
   EXPECT_EQ(battles_.CanStartTurnBattle(), Manager::kTurnBattleNotNow);
 }
 
