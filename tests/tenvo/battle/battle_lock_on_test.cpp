@@ -1,5 +1,6 @@
 // The field's lock-on search: targetable monsters in sight and level with the searcher within 50,
-// at most 70 of them; the nearest surface that is not hidden wins, the earlier one on ties.
+// at most 70 of them; the nearest surface that is not hidden wins, the earlier one on ties. And a
+// chara's target on the field by its kind.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,6 +48,16 @@ tenvo::battle::FieldAiLink MakeAiLink() {
   return link;
 }
 const tenvo::battle::FieldAiLink kAiLink = MakeAiLink();
+
+// The field's own answers of GetTargetOf: a chara's kind and its field target.
+uint32_t g_kind = 0;
+tenvo::battle::FieldAiLink MakeTargetLink() {
+  tenvo::battle::FieldAiLink link;
+  link.charaKind = [](const tenvo::chara::Actor*) { return g_kind; };
+  link.fieldTargetOf = [](const tenvo::chara::Actor*) { return CharaOf(1); };
+  return link;
+}
+const tenvo::battle::FieldAiLink kTargetLink = MakeTargetLink();
 
 tenvo::battle::LockOnLink MakeLockOnLink() {
   tenvo::battle::LockOnLink link;
@@ -134,6 +145,29 @@ TEST_F(LockOn, TheNearestUnhiddenSurfaceWins) {
     EXPECT_EQ(found, c.expected < 0 ? nullptr : CharaOf(static_cast<uint32_t>(c.expected))) << c.name;
   }
   EXPECT_EQ(g_occlusionMask, Manager::kLockOnOcclusionMask);
+}
+
+TEST_F(LockOn, AFieldTargetComesByTheCharasKind) {
+  tenvo::battle::InstallFieldAiLink(&kTargetLink);
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    bool cursor;
+    tenvo::chara::Actor* expected;
+  };
+  const Case cases[] = {
+      {"player with the cursor on a target", 1, true, CharaOf(2)},
+      {"player without", 1, false, CharaOf(1)},
+      {"party member", 2, true, CharaOf(1)},
+      {"monster", 3, true, CharaOf(1)},
+      {"villager", 0, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    g_kind = c.kind;
+    battles_.targetCursor.target = c.cursor ? CharaOf(2) : nullptr;
+    EXPECT_EQ(battles_.GetTargetOf(kSearcher), c.expected) << c.name;
+  }
+  battles_.targetCursor.target = nullptr;
 }
 
 }  // namespace

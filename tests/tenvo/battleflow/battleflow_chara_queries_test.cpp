@@ -372,6 +372,7 @@ TEST_F(BattleCharaQueriesTest, TargetSetUpAnswersNoTargetOutOfReachAndBlockedBeh
   Chara* monster = charas[1];
   Chara* walledPlayer = charas[2];
   Chara* walledMonster = charas[3];
+  battles_.turnBattleActive = 1;
   const SkillParam playerSkill = Skill(0, 0x200, 0x1 | 0x800, 5.0f);
   const SkillParam monsterSkill = Skill(0, 0x200, 0x1 | 0x800, 5.0f);
   struct Case {

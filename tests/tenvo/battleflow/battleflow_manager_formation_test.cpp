@@ -36,8 +36,8 @@ class BattleFormationTest : public battleflow_test::TurnFixture {
  protected:
   void SetUp() override {
     TurnFixture::SetUp();
-    // Radius 0.5 for the party, 1.0 for monsters; all 2 tall.
-    LoadStatus({{"Member", "", "", "", "", 0.5f, 0.0f, 2.0f}, {"Beast", "", "", "", "", 1.0f, 0.0f, 2.0f}});
+    // Every chara of radius 0.5 and 2 tall.
+    LoadStatus({{"Member", "", "", "", "", 0.5f, 0.0f, 2.0f}, {"Beast", "", "", "", "", 0.5f, 0.0f, 2.0f}});
     tenvo::battle::InstallFieldAiLink(&kLeaderLink);
     g_leader = nullptr;
     // A 20 x 20 grid of unit cells with a battle area of radius 9 around its middle.
@@ -70,7 +70,7 @@ class BattleFormationTest : public battleflow_test::TurnFixture {
   }
   // A monster whose status row gives it no movement.
   Chara* Still(uint32_t chrId, float x, float z) { return At(chrId, kMonster, x, z, 0.0f); }
-  vrx::FixedArray<Chara*, Manager::kMaxCharas> Setup() {
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> Place() {
     vrx::FixedArray<Chara*, Manager::kMaxCharas> dropped;
     battles_.SetupFormation(dropped);
     return dropped;
@@ -89,7 +89,7 @@ class BattleFormationTest : public battleflow_test::TurnFixture {
 TEST_F(BattleFormationTest, PlacementSettingsStandBeforeTheEnemy) {
   // The enemy stands at (10, 4) and the member 12 away at (10, 16): placement 1 keeps the two
   // radii plus 2.0 (3.0) from the enemy, placement 2 the leader's distance (at least 5) plus the
-  // radii, always on the line from the member to the enemy.
+  // radii (1.0), always on the line from the member to the enemy.
   struct Case {
     const char* name;
     uint8_t placement;
@@ -106,13 +106,13 @@ TEST_F(BattleFormationTest, PlacementSettingsStandBeforeTheEnemy) {
     Chara* enemy = At(2, kMonster, 10.0f, 4.0f);
     Chara* member = At(3, kParty, 10.0f, 16.0f);
     StatusOf(member).placementFlag = c.placement;
-    EXPECT_TRUE(Setup().IsEmpty()) << c.name;
+    EXPECT_TRUE(Place().IsEmpty()) << c.name;
     ASSERT_EQ(member->hasFormationPos, 1) << c.name;
     EXPECT_FLOAT_EQ(member->formationPos.x, 10.0f) << c.name;
     EXPECT_FLOAT_EQ(member->formationPos.z, c.expectedZ) << c.name;
     // The monster took its own free spot and the member walks to its place.
     EXPECT_FLOAT_EQ(enemy->formationPos.z, 4.0f) << c.name;
-    EXPECT_EQ(member->GetState(), Chara::kStateFormationRun) << c.name;
+    EXPECT_EQ(member->stateMachine.stack[member->stateMachine.depth].requested, Chara::kStateFormationRun) << c.name;
     battles_.RemoveAllCharas();
   }
 }
@@ -125,7 +125,7 @@ TEST_F(BattleFormationTest, AMonsterThatNeverMovesStandsOnItsNodeOrLeaves) {
   const_cast<vrx::SceneNavigationPath*>(path)->SetNodeBlocked(path->FindNode(8, 0.0f, 14, -1.0f)->id, true);
   // A third would stand inside the first's body.
   Chara* crowded = Still(4, 6.0f, 5.2f);
-  const vrx::FixedArray<Chara*, Manager::kMaxCharas> dropped = Setup();
+  const vrx::FixedArray<Chara*, Manager::kMaxCharas> dropped = Place();
 
   ASSERT_EQ(free->hasFormationPos, 1);
   EXPECT_FLOAT_EQ(free->formationPos.x, 5.3f);
@@ -151,7 +151,7 @@ TEST_F(BattleFormationTest, NobodyIsPlacedIntoABodyPlacedBefore) {
   charas.push_back(At(6, kMonster, 11.5f, 10.5f));
   charas.push_back(At(7, kMonster, 10.0f, 11.0f));
   charas.push_back(At(8, kMonster, 9.0f, 11.0f));
-  EXPECT_TRUE(Setup().IsEmpty());
+  EXPECT_TRUE(Place().IsEmpty());
   std::vector<const Chara*> placed(battles_.charas.begin(), battles_.charas.end());
   for (size_t i = 0; i < placed.size(); ++i) {
     ASSERT_EQ(placed[i]->hasFormationPos, 1) << placed[i]->chrId;
@@ -180,7 +180,7 @@ TEST_F(BattleFormationTest, WithoutAPlacePartyStaysAndOthersLeaveUnlessAnEventKe
     StatusOf(member).placementFlag = 1;
     Chara* monster = At(3, kMonster, 14.0f, 14.0f);
     capture_.Clear();
-    const vrx::FixedArray<Chara*, Manager::kMaxCharas> dropped = Setup();
+    const vrx::FixedArray<Chara*, Manager::kMaxCharas> dropped = Place();
     EXPECT_EQ(Listed(dropped, monster), c.monsterDropped) << c.name;
     EXPECT_EQ(monster->hasFormationPos, c.monsterDropped ? 0 : 1) << c.name;
     // The member keeps its own spot either way.
@@ -195,7 +195,7 @@ TEST_F(BattleFormationTest, WithoutAPlacePartyStaysAndOthersLeaveUnlessAnEventKe
   // Without a battle area nothing happens.
   battleflow_test::GridArea::Remove(battles_);
   Chara* alone = At(4, kMonster, 3.0f, 3.0f);
-  EXPECT_TRUE(Setup().IsEmpty());
+  EXPECT_TRUE(Place().IsEmpty());
   EXPECT_EQ(alone->hasFormationPos, 0);
 }
 

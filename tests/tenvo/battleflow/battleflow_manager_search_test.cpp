@@ -137,7 +137,9 @@ TEST_F(BattleSearchTest, RangeSearchMeasuresByShapePointOrMoveArea) {
     vrx::FixedArray<tenvo::chara::Actor*, tenvo::battle::Manager::kMaxCharas> out;
     battles_.CollectActorsInRange(user->actor, nullptr, Chara::kTargetOtherSide, c.shape, c.range, out, c.from);
     EXPECT_EQ(out.GetCount(), c.found ? 1u : 0u) << c.name;
-    if (!out.IsEmpty()) EXPECT_EQ(out[0], far->actor) << c.name;
+    if (!out.IsEmpty()) {
+      EXPECT_EQ(out[0], far->actor) << c.name;
+    }
   }
   battles_.moveArea = nullptr;
 }
@@ -157,7 +159,7 @@ TEST_F(BattleSearchTest, AConfusedSearcherTriesTheOtherSideFirstThenItsOwn) {
   ASSERT_EQ(out.GetCount(), 1u);
   EXPECT_EQ(out[0], fellow->actor);
   // Without the condition its own flags alone.
-  user->GetObject()->conditions.Clear();
+  user->GetObject()->conditions.Reset();
   out.Clear();
   battles_.CollectActorsInRange(user->actor, nullptr, Chara::kTargetOtherSide, 0, 10.0f, out, nullptr);
   ASSERT_EQ(out.GetCount(), 1u);
