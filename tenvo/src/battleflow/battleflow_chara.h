@@ -654,6 +654,9 @@ class Chara {
   // A state whose rules are not built yet: logged once, then the chara goes idle.
   static void StateNotBuilt(Chara* chara, float dt);
   static void StateEmpty(Chara* chara, float dt);
+  static void StateFormationRun(Chara* chara, float dt);
+  static void StateFormationWarp(Chara* chara, float dt);
+  static void StateFormationCheck(Chara* chara, float dt);
   static void StateIdle(Chara* chara, float dt);
   static void StateCheckOnly(Chara* chara, float dt);
   static void StateWaitInsertQueue(Chara* chara, float dt);
@@ -711,6 +714,7 @@ class Chara {
   void InstallReactionStates();
   void InstallDefeatStates();
   void InstallInsertStates();
+  void InstallFormationStates();
   // An inserted action is over: `insertDone`, and back to what it interrupted.
   void FinishInsert();
   // The first once-revive item the chara wears is used up and its skill applied to the chara.

@@ -1,17 +1,124 @@
 // How a battle chara takes the place the turn battle's formation gives it: walking there, put
-// there at once, or staying where it stands.
+// there at once, or staying where it stands; the run, the fade warp where the run fails and the
+// check before the chara stands ready.
+#include <cmath>
+
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 
 namespace tenvo::battle {
 namespace {
 
 constexpr uint32_t kFormationLookHoldBit = 0x80;
+// A run that has not arrived after this long warps; closer than this it has arrived; a place more
+// than this above or below the run's end is warped to.
+constexpr float kFormationRunTime = 1.0f;
+constexpr float kFormationArrived = 0.1f;
+constexpr float kFormationHeightGap = 1.0f;
+// The run's speed: min(d / 10, 1) x (max(2h, 5) - 5) + 5 for d still to go of h in all.
+constexpr float kFormationSpeedSpan = 10.0f;
+constexpr float kFormationMinSpeed = 5.0f;
+constexpr float kFormationTurnRate = 0.2f;
+constexpr float kFormationRunBlend = 0.1f;
+constexpr uint32_t kFormationAniThread = 0;
+constexpr uint32_t kFormationRunMask = 0x80000010;
+// Chara flag the run clears: the chara does not collide while it takes its place.
+constexpr uint32_t kFormationNoCollision = 0x4;
+// The warp fades out and in over this long each.
+constexpr float kFormationFadeTime = 0.2f;
+
+float FormationFlatDistance(const vmath::Vector3& a, const vmath::Vector3& b) {
+  const float dx = a.x - b.x;
+  const float dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
 
 }  // namespace
+
+void Chara::InstallFormationStates() {
+  stateMachine.states[kStateFormationRun] = &StateFormationRun;
+  stateMachine.states[kStateFormationWarp] = &StateFormationWarp;
+  stateMachine.states[kStateFormationCheck] = &StateFormationCheck;
+}
+
+void Chara::StateFormationRun(Chara* chara, float dt) {
+  chara::Actor* actor = chara->actor;
+  if (actor == nullptr) return;
+  const bool first = chara->stateMachine.stack[chara->stateMachine.depth].framesInState == 0;
+  if (first) {
+    chara->homePos = actor->GetTransform()->position;
+    actor->SetCharaFlags(actor->charaFlags & ~kFormationNoCollision);
+  }
+  const vmath::Vector3 here = actor->GetTransform()->position;
+  const float d = FormationFlatDistance(here, chara->formationPos);
+  const float h = FormationFlatDistance(chara->homePos, chara->formationPos);
+  if (chara->stateMachine.stateCounter > kFormationRunTime || chara->formationSkip != 0) {
+    chara->stateMachine.ChangeState(kStateFormationWarp);
+    return;
+  }
+  const float speed =
+      std::fmin(d / kFormationSpeedSpan, 1.0f) * (std::fmax(2.0f * h, kFormationMinSpeed) - kFormationMinSpeed) +
+      kFormationMinSpeed;
+  // The back-step style of a chara whose formation class asks for it (no turn, its own animation)
+  // comes with the status record's formation class.
+  actor->MoveTowards(chara->formationPos, speed, kFormationTurnRate, dt, true);
+  const vmath::Vector3 moved = actor->GetTransform()->position;
+  if (FormationFlatDistance(moved, chara->formationPos) <= kFormationArrived) {
+    const bool level = std::fabs(moved.y - chara->formationPos.y) <= kFormationHeightGap;
+    chara->stateMachine.ChangeState(level ? kStateFormationTurn : kStateFormationWarp);
+  } else if (d <= kFormationArrived) {
+    chara->stateMachine.ChangeState(kStateFormationTurn);
+  } else if (first) {
+    const Object* object = chara->GetObject();
+    if (object == nullptr || !object->IsDead()) {
+      actor->PlayAni(kFormationAniThread, actor->HasAniFunction("AniBtlDash") ? "AniBtlDash" : "AniRun",
+                     kFormationRunBlend, 1.0f, 0);
+    }
+  } else if (!chara->CanMoveDirect(moved, chara->formationPos, nullptr, kFormationRunMask)) {
+    chara->stateMachine.ChangeState(kStateFormationWarp);
+  }
+}
+
+void Chara::StateFormationWarp(Chara* chara, float) {
+  chara::Actor* actor = chara->actor;
+  if (actor == nullptr) return;
+  auto& fade = actor->colorLayers.alphaTween;
+  if (chara->stateMachine.stack[chara->stateMachine.depth].framesInState == 0) {
+    fade.Start(0.0f, kFormationFadeTime, 0);
+    return;
+  }
+  if (!fade.IsFinished()) return;
+  vrx::Transform* transform = actor->GetTransform();
+  transform->position = chara->formationPos;
+  transform->previousPosition = chara->formationPos;
+  actor->RefreshTransform();
+  // Settling the swaying bones at the new place comes with the actor's bone reset.
+  chara->ResetFollowers(true);
+  fade.Start(1.0f, kFormationFadeTime, 0);
+  chara->stateMachine.ChangeState(kStateFormationTurn);
+}
+
+void Chara::StateFormationCheck(Chara* chara, float) {
+  // Waiting while the field player's controller still drives this chara comes with the player's
+  // battle entry.
+  Object* object = chara->GetObject();
+  const Status* status = object != nullptr ? object->GetStatus() : nullptr;
+  if (status != nullptr && status->IsStunFull()) {
+    object->StartStun(nullptr);
+    chara->stateMachine.ChangeState(kStateStun);
+    return;
+  }
+  const script::Manager* scripts = script::Manager::GetInstance();
+  const script::Thread* system =
+      scripts != nullptr ? scripts->GetNamedThread(static_cast<uint32_t>(script::ThreadId::kBtlSys)) : nullptr;
+  if (system == nullptr || system->GetRunState() == 0) chara->stateMachine.ChangeState(kStateIdle);
+}
 
 void Chara::StartFormation(const vmath::Vector3& position, bool move, bool immediate) {
   formationPos = position;
