@@ -657,6 +657,10 @@ class Chara {
   static void StateFormationRun(Chara* chara, float dt);
   static void StateFormationWarp(Chara* chara, float dt);
   static void StateFormationCheck(Chara* chara, float dt);
+  static void StateFormationTurn(Chara* chara, float dt);
+  // The chara StateFormationTurn faces: the one it aims at on the field, else the opponent
+  // nearest its facing; null when none.
+  const Chara* FindFormationOpponent() const;
   static void StateIdle(Chara* chara, float dt);
   static void StateCheckOnly(Chara* chara, float dt);
   static void StateWaitInsertQueue(Chara* chara, float dt);

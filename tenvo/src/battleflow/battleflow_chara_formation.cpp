@@ -9,6 +9,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 
@@ -32,6 +33,21 @@ constexpr uint32_t kFormationRunMask = 0x80000010;
 constexpr uint32_t kFormationNoCollision = 0x4;
 // The warp fades out and in over this long each.
 constexpr float kFormationFadeTime = 0.2f;
+// The facing turn: none within 5 degrees, the turn animation beyond 50; the turn controller's
+// speed, flags (no animation of its own), easing and animation threshold.
+constexpr float kFormationTurnMin = 0.08726646f;
+constexpr float kFormationTurnAni = 0.87266463f;
+constexpr float kFormationTurnSpeed = 5.0f;
+constexpr uint32_t kFormationTurnFlags = 2;
+constexpr int32_t kFormationTurnEasing = 3;
+constexpr float kFormationTurnAniThreshold = 3.14159265358979f / 180.0f;
+constexpr float kFormationTurnAniBlend = 0.1f;
+constexpr uint32_t kFormationTurnAniFlags = 64;
+constexpr int32_t kFormationTurnAniThread = 2;
+
+bool FormationIsMonster(const Chara* chara) {
+  return chara->actor != nullptr && chara->actor->kind == chara::kCharaKindMonster;
+}
 
 float FormationFlatDistance(const vmath::Vector3& a, const vmath::Vector3& b) {
   const float dx = a.x - b.x;
@@ -45,6 +61,72 @@ void Chara::InstallFormationStates() {
   stateMachine.states[kStateFormationRun] = &StateFormationRun;
   stateMachine.states[kStateFormationWarp] = &StateFormationWarp;
   stateMachine.states[kStateFormationCheck] = &StateFormationCheck;
+  stateMachine.states[kStateFormationTurn] = &StateFormationTurn;
+}
+
+const Chara* Chara::FindFormationOpponent() const {
+  const Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || actor == nullptr) return nullptr;
+  // On the field: the player's cursor target, else what the chara aims at there.
+  const chara::Actor* aimed = nullptr;
+  if (actor->kind == chara::kCharaKindPlayer) aimed = manager->targetCursor.GetTarget();
+  const FieldAiLink* field = GetFieldAiLink();
+  if (aimed == nullptr && field != nullptr && field->fieldTargetOf != nullptr &&
+      (actor->kind == chara::kCharaKindPlayer || actor->kind == chara::kCharaKindPartyMember ||
+       actor->kind == chara::kCharaKindMonster)) {
+    aimed = field->fieldTargetOf(actor);
+  }
+  const vmath::Vector3 here = actor->GetTransform()->position;
+  const Chara* nearest = nullptr;
+  float nearestAngle = 0.0f;
+  for (const Chara* other : manager->charas) {
+    if (other == nullptr || other == this || other->actor == nullptr) continue;
+    if (aimed != nullptr && other->actor->chrId == aimed->chrId) return other;
+    if (FormationIsMonster(other) == FormationIsMonster(this)) continue;
+    if (other->IsPlayerSide(true) && other->aiControlled == 0 && other->actor->kind == chara::kCharaKindReserve) continue;
+    const vmath::Vector3 at = other->hasFormationPos != 0 ? other->formationPos : other->actor->GetTransform()->position;
+    const float angle = std::fabs(actor->GetAngleTo(vmath::Vector3(at.x - here.x, 0.0f, at.z - here.z), true));
+    if (nearest == nullptr || angle < nearestAngle) {
+      nearest = other;
+      nearestAngle = angle;
+    }
+  }
+  return nearest;
+}
+
+void Chara::StateFormationTurn(Chara* chara, float) {
+  chara::Actor* actor = chara->actor;
+  if (actor == nullptr) return;
+  if (chara->stateMachine.stack[chara->stateMachine.depth].framesInState != 0) {
+    if (actor->turnController == nullptr || !actor->turnController->IsTurning()) {
+      chara->stateMachine.ChangeState(kStateIdle);
+    }
+    return;
+  }
+  const Object* object = chara->GetObject();
+  const Manager* manager = Manager::GetInstance();
+  if (chara->IsStunned() || !chara->CanTakeTurn() || (object != nullptr && object->IsDead()) ||
+      (manager != nullptr && (manager->startFlags & TurnBattleStartFlag::kEventBattle) != 0)) {
+    return;
+  }
+  const Chara* opponent = chara->FindFormationOpponent();
+  if (opponent == nullptr || actor->turnController == nullptr) return;
+  const vmath::Vector3 here = actor->GetTransform()->position;
+  const vmath::Vector3 at =
+      opponent->hasFormationPos != 0 ? opponent->formationPos : opponent->actor->GetTransform()->position;
+  vmath::Vector3 d(at.x - here.x, 0.0f, at.z - here.z);
+  if (!(vmath::LengthSqr(d) > 0.0f)) return;
+  d = vmath::Normalize(d);
+  const float angle = std::fabs(actor->GetAngleTo(d, true));
+  if (angle <= kFormationTurnMin) return;
+  const float yaw = std::atan2(d.x, d.z);
+  actor->turnController->TurnToYaw(yaw, kFormationTurnSpeed, kFormationTurnFlags, kFormationTurnEasing,
+                                   kFormationTurnAniThreshold);
+  if (angle > kFormationTurnAni) {
+    chara::TurnController::PlayTurnAni(actor, vmath::Vector3(std::sin(yaw), 0.0f, std::cos(yaw)),
+                                       kFormationTurnAniBlend, 0.0f, kFormationTurnAniFlags,
+                                       kFormationTurnAniThread, nullptr);
+  }
 }
 
 void Chara::StateFormationRun(Chara* chara, float dt) {

@@ -1,12 +1,16 @@
 // How a battle chara takes its formation place: the state StartFormation asks for, the run that
-// has arrived or must warp, the fade warp, and the check that sends a stunned chara to its stun.
+// has arrived or must warp, the fade warp, the check that sends a stunned chara to its stun, and
+// the turn to face the opponent.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace {
@@ -96,6 +100,39 @@ TEST_F(BattleCharaFormationTest, TheCheckSendsAStunnedCharaToItsStunEvenWhileThe
   EXPECT_EQ(Requested(stunned), Chara::kStateStun);
   EXPECT_GT(StatusOf(stunned).stunTurns, 0);
   EXPECT_EQ(Requested(ready), Chara::kStateIdle);
+}
+
+TEST_F(BattleCharaFormationTest, TheFacingTurnStartsOnlyBeyondFiveDegrees) {
+  struct Case {
+    const char* name;
+    float degrees;
+    uint32_t startFlags;
+    bool turns;
+  };
+  const Case cases[] = {
+      {"straight ahead", 3.0f, 0, false},
+      {"to the side", 30.0f, 0, true},
+      {"far to the side", 90.0f, 0, true},
+      {"an event battle keeps the facing", 90.0f, Manager::TurnBattleStartFlag::kEventBattle, false},
+  };
+  for (const Case& c : cases) {
+    battles_.RemoveAllCharas();
+    battles_.startFlags = c.startFlags;
+    Chara* monster = MakePlain(1, kMonster);
+    // The chara's set-up would give it its turn controller (the actor owns it).
+    monster->actor->turnController = new tenvo::chara::TurnController(monster->actor);
+    const float yaw = monster->actor->GetYaw() + c.degrees * 3.14159265f / 180.0f;
+    Chara* party = MakePlain(2, kParty);
+    party->actor->GetTransform()->position = vmath::Vector3(std::sin(yaw) * 5.0f, 0.0f, std::cos(yaw) * 5.0f);
+    party->actor->RefreshTransform();
+    // The turn state is asked for directly: StartFormation would not ask for it in an event battle.
+    monster->stateMachine.ChangeState(Chara::kStateFormationTurn);
+    monster->Update(1.0f / 30.0f);
+    EXPECT_EQ(monster->actor->turnController->IsTurning(), c.turns) << c.name;
+    monster->Update(1.0f / 30.0f);
+    EXPECT_EQ(Requested(monster) == Chara::kStateIdle, !c.turns) << c.name;
+  }
+  battles_.startFlags = 0;
 }
 
 }  // namespace
