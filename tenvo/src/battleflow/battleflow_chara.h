@@ -203,6 +203,10 @@ class Chara {
   // is set and the chara walks there (`move`), is put there (`move` and `immediate`) or stays where
   // it stands; a reserve member waits in reserve.
   void StartFormation(const vmath::Vector3& position, bool move, bool immediate);
+  // The first target of the player's chara: the target cursor's chara, else the default target
+  // of its attack in any reach, else the nearest opponent the lock-on finds; without one the
+  // point just ahead of it.
+  void ChooseInitialTarget();
   void LeaveBattle(bool skipScript);
   // Another chara (`removed`) or an actor leaves; either may be null.
   void OnCharaRemoved(Chara* removed, chara::Actor* actor);

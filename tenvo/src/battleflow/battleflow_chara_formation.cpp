@@ -1,6 +1,7 @@
 // How a battle chara takes the place the turn battle's formation gives it: walking there, put
 // there at once, or staying where it stands; the run, the fade warp where the run fails and the
 // check before the chara stands ready.
+#include <cfloat>
 #include <cmath>
 
 #include "battle/battle_manager.h"
@@ -62,6 +63,32 @@ void Chara::InstallFormationStates() {
   stateMachine.states[kStateFormationWarp] = &StateFormationWarp;
   stateMachine.states[kStateFormationCheck] = &StateFormationCheck;
   stateMachine.states[kStateFormationTurn] = &StateFormationTurn;
+}
+
+void Chara::ChooseInitialTarget() {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || actor == nullptr) return;
+  chara::Actor* target = manager->targetCursor.GetTarget();
+  if (target == nullptr || target->battleChara == nullptr) {
+    target = nullptr;
+    manager->ShowMoveArea(this);
+    vmath::Vector3 unused(0.0f, 0.0f, 0.0f);
+    if (const datatable::SkillParam* attack = GetAttackSkill()) {
+      manager->CollectSkillTargets(actor, attack, FLT_MAX, target, unused, false);
+    }
+    if (target == nullptr) {
+      target = manager->FindLockOnTarget(actor, kTargetOtherSide, 0, FLT_MAX, false);
+    }
+  }
+  if (target == nullptr) {
+    targetPos = actor->GetTransform()->position + actor->GetFacing();
+    return;
+  }
+  targetActor = target;
+  targetPos = target->GetTransform()->position;
+  manager->targetCursor.SetTarget(target);
+  const bool sameSide = (target->kind == chara::kCharaKindMonster) == (actor->kind == chara::kCharaKindMonster);
+  (sameSide ? lastAllyChrId : lastOpponentChrId) = target->chrId;
 }
 
 const Chara* Chara::FindFormationOpponent() const {

@@ -1,6 +1,6 @@
 // How a battle chara takes its formation place: the state StartFormation asks for, the run that
-// has arrived or must warp, the fade warp, the check that sends a stunned chara to its stun, and
-// the turn to face the opponent.
+// has arrived or must warp, the fade warp, the check that sends a stunned chara to its stun, the
+// turn to face the opponent and the first target.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,6 +133,38 @@ TEST_F(BattleCharaFormationTest, TheFacingTurnStartsOnlyBeyondFiveDegrees) {
     EXPECT_EQ(Requested(monster) == Chara::kStateIdle, !c.turns) << c.name;
   }
   battles_.startFlags = 0;
+}
+
+TEST_F(BattleCharaFormationTest, TheFirstTargetIsTheCursorsCharaElseThePointAhead) {
+  Chara* player = MakePlain(1, tenvo::chara::kCharaKindPlayer);
+  Chara* monster = MakePlain(2, kMonster);
+  monster->actor->GetTransform()->position = vmath::Vector3(4.0f, 0.0f, 0.0f);
+  monster->actor->RefreshTransform();
+  Chara* ally = MakePlain(3, kParty);
+  struct Case {
+    const char* name;
+    Chara* pointed;
+    uint32_t opponent;
+    uint32_t ally;
+  };
+  const Case cases[] = {{"an opponent", monster, 2, Chara::kNoChara}, {"an ally", ally, Chara::kNoChara, 3}};
+  for (const Case& c : cases) {
+    player->lastOpponentChrId = player->lastAllyChrId = Chara::kNoChara;
+    battles_.targetCursor.target = c.pointed->actor;
+    player->ChooseInitialTarget();
+    EXPECT_EQ(player->targetActor, c.pointed->actor) << c.name;
+    EXPECT_FLOAT_EQ(player->targetPos.x, Pos(c.pointed).x) << c.name;
+    EXPECT_EQ(player->lastOpponentChrId, c.opponent) << c.name;
+    EXPECT_EQ(player->lastAllyChrId, c.ally) << c.name;
+  }
+  // Nothing pointed at, no attack and nobody the lock-on finds: the point just ahead.
+  battles_.targetCursor.target = nullptr;
+  player->targetActor = nullptr;
+  player->ChooseInitialTarget();
+  EXPECT_EQ(player->targetActor, nullptr);
+  const vmath::Vector3 ahead = Pos(player) + player->actor->GetFacing();
+  EXPECT_FLOAT_EQ(player->targetPos.x, ahead.x);
+  EXPECT_FLOAT_EQ(player->targetPos.z, ahead.z);
 }
 
 }  // namespace
