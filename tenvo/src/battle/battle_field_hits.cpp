@@ -66,8 +66,6 @@ void Manager::ReplaceCharaId(uint32_t oldChrId, uint32_t newChrId) {
   }
 }
 
-int32_t Manager::CanStartTurnBattle() const { return turnBattleActive != 0 || turnBattleStarting != 0 ? 1 : 0; }
-
 bool Manager::TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t startFlags, const char* areaName,
                               const vmath::Vector3* position, const char* settingName) {
   ++turnBattleStartCalls;

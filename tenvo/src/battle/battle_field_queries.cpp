@@ -17,6 +17,11 @@ const FieldAiLink* g_fieldAiLink = nullptr;
 constexpr float kNearHorizontalSq = 3600.0f;
 constexpr float kNearHeight = 10.0f;
 
+// Chara kinds of the field's answers.
+constexpr uint32_t kQueriesKindPlayer = 1;
+constexpr uint32_t kQueriesKindParty = 2;
+constexpr uint32_t kQueriesKindMonster = 3;
+
 bool HasPositions(const FieldAiLink* link) {
   return link != nullptr && link->leaderChara != nullptr && link->charaPosition != nullptr;
 }
@@ -139,7 +144,13 @@ chara::Actor* Manager::GetTargetOf(const chara::Actor* chara) const {
     return nullptr;
   }
   const FieldAiLink* field = g_fieldAiLink;
-  return field != nullptr && field->fieldTargetOf != nullptr ? field->fieldTargetOf(chara) : nullptr;
+  if (field == nullptr) return nullptr;
+  if (field->charaKind != nullptr) {
+    const uint32_t kind = field->charaKind(chara);
+    if (kind == kQueriesKindPlayer && targetCursor.GetTarget() != nullptr) return targetCursor.GetTarget();
+    if (kind != kQueriesKindPlayer && kind != kQueriesKindParty && kind != kQueriesKindMonster) return nullptr;
+  }
+  return field->fieldTargetOf != nullptr ? field->fieldTargetOf(chara) : nullptr;
 }
 
 int32_t Object::CheckFieldAction(bool requireReady) const {

@@ -34,6 +34,7 @@ enum Entry : uint32_t {
   kCharaRevived,
   kActiveVoice,
   kFocusCamera,
+  kActorsInRange,
   kEntryCount
 };
 
@@ -42,7 +43,7 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
                                               "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived",
-                                              "activeVoice", "focusCamera"};
+                                              "activeVoice", "focusCamera", "actorsInRange"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -176,6 +177,12 @@ void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId) {
 
 void FlowFocusCamera(Chara* chara, bool releaseSteering, float time) {
   if (auto function = Find(&FlowLink::focusCamera, kFocusCamera)) function(chara, releaseSteering, time);
+}
+
+uint32_t FlowActorsInRange(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
+                           uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity) {
+  auto function = Find(&FlowLink::actorsInRange, kActorsInRange);
+  return function != nullptr ? function(manager, searcher, targetFlags, searchFlags, range, out, capacity) : 0;
 }
 
 int32_t FlowBraveAttackMode(const Manager& manager) {

@@ -113,6 +113,11 @@ struct FlowLink {
   // A change of the chara's look (a CharaLook mode; `seconds` for the animation-speed legs).
   void (*charaVisual)(Chara* chara, int32_t mode, float seconds) = nullptr;
   CharaInfo (*charaInfo)(const Chara* chara) = nullptr;
+  // The turn battle's range search of the battle charas `searcher`'s chara may target (the battle
+  // manager's CollectActorsInRange without a skill or point): up to `capacity` actors into `out`;
+  // how many it wrote.
+  uint32_t (*actorsInRange)(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
+                            uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity) = nullptr;
   // Copies up to `capacity` entries of the chara's target list into `out`; how many it copied.
   uint32_t (*charaTargets)(const Chara* chara, CharaTarget* out, uint32_t capacity) = nullptr;
   // A condition of the chara ended (the chara that inflicted it by chr id, 0xFFFF none): a chara
@@ -177,6 +182,8 @@ void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
 int32_t FlowBraveAttackMode(const Manager& manager);
 bool FlowActiveVoice(int32_t id);
 void FlowFocusCamera(Chara* chara, bool releaseSteering, float time);
+uint32_t FlowActorsInRange(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
+                           uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";
 

@@ -87,6 +87,10 @@ struct FieldMonsterFacts {
   bool fading = false;  // it still fades out
   bool keepListed = false;  // it stays in the field battle when out of sight
   bool targetable = false;
+  // It may join a battle now (loaded, not finished, dying or leaving, and its combat entity takes
+  // field hits); its status row marks it as no enemy.
+  bool canJoinBattle = true;
+  bool notEnemy = false;
 };
 
 // What the battle asks of the field's monster areas; the field, which sits above the battle,
@@ -200,6 +204,8 @@ struct FieldAiLink {
   void (*partyAttacked)() = nullptr;
   // The party member's follower controller marks that it has fought.
   void (*memberFought)(const chara::Actor* member) = nullptr;
+  // The field's navigation path at a position, null where there is none (optional).
+  const vrx::SceneNavigationPath* (*navigationPathAt)(const vmath::Vector3& position) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -215,6 +221,7 @@ struct TurnBattleStartFlag {
   static constexpr uint32_t kEventBattle = 0x08;      // started by the event script command
   static constexpr uint32_t kEscapeAllowed = 0x10;
   static constexpr uint32_t kHitFirst = 0x20;         // the player's field attack hit first
+  static constexpr uint32_t kKeepCharaSpots = 0x40;   // charas other than monsters keep their spot
   static constexpr uint32_t kPlacementFlagged = 0x80;  // event battle: only flagged monsters re-place
   static constexpr uint32_t kKeepNpcs = 0x100;        // event battle: NPCs are not hidden
   static constexpr uint32_t kMayLose = 0x400;
@@ -616,8 +623,16 @@ class Manager : public vrx::Singleton<Manager> {
   // A party member was exchanged: the listed monsters aiming at `oldChrId` aim at `newChrId` and
   // the reverse. Nothing for equal ids or 0xFFFF.
   void ReplaceCharaId(uint32_t oldChrId, uint32_t newChrId);
-  // 0 when a turn battle may start: none runs and none is starting.
+  // Whether a turn battle may start now (battle_reachable_monsters.cpp): 0 yes; 2 not now (one
+  // runs or starts, scenario flag 31, or only monsters that cannot fight around); 3 no monster.
+  static constexpr int32_t kTurnBattleAllowed = 0;
+  static constexpr int32_t kTurnBattleNotNow = 2;
+  static constexpr int32_t kTurnBattleNoMonster = 3;
   int32_t CanStartTurnBattle() const;
+  // The field battle's monsters a starting turn battle takes in, into `out` (appended, at most
+  // 32): those in reach, and with `testRoutes` those out of reach that a route from the player
+  // reaches. True when nobody can fight: every counted monster cannot join or is no enemy.
+  bool CollectReachableMonsters(vrx::FixedArray<fieldmap::monster::Monster*, 32>& out, bool testRoutes);
   // Whether field monsters are still fighting: the engaged list the watch publishes each frame
   // is not empty.
   bool IsFieldBattleActive() const { return engagedMonsterCount != 0; }
@@ -639,9 +654,6 @@ class Manager : public vrx::Singleton<Manager> {
   // Ends the running turn battle with its result (TurnBattleResult) and returns to the field.
   // Defined with the battle flow (battleflow_turn_battle_start.cpp).
   void TurnBattleEnd(int32_t result = TurnBattleResult::kVictory);
-  // Places the battle charas in the battle area; the charas it could not place go into `dropped`.
-  // Defined with the battle flow.
-  void SetupFormation(vrx::FixedArray<Chara*, 70>& dropped);
   // Makes every start refuse (tests and the battle flow's own vetoes).
   bool refuseTurnBattleStart = false;
   // What an accepted start asks of the active voices, which sit above the battle: end every queued
@@ -670,7 +682,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Whether the monster of `chara` holds a combatant slot with its engaging flag set.
   bool IsEngagingCombatant(const chara::Actor* chara) const;
   // The chara's current battle target: in a turn battle the target of its battle chara's current
-  // action; null without one.
+  // action; on the field the player's cursor target (else its own), a party member's or a
+  // monster's field target; null without one and for other kinds.
   chara::Actor* GetTargetOf(const chara::Actor* chara) const;
   // Frames of the field, the phase of the AI's periodic work.
   int32_t fieldTick = 0;
@@ -891,11 +904,12 @@ class Manager : public vrx::Singleton<Manager> {
   // Appends the charas the mask selects, in list order, to `out` (not emptied), each once and
   // at most kMaxCharas in all; the count of `out`.
   uint32_t SelectCharas(const Chara* given, vrx::FixedArray<Chara*, kMaxCharas>& out, uint32_t mask) const;
-  // Appends the actors of the listed charas that the actor's battle chara may target with the
-  // flags (a user under condition 9 first tries its side bits exchanged) and that lie within
-  // `range`: with shape bit 0x800 by surface distance, from `from` when given by the horizontal
-  // distance less both body radii, else by their distance to the battle area's centre less both
-  // body radii against the area's radius plus the range. Nothing for an actor without battle chara.
+  // Appends the actors within `range` of `actor` (stopping at 70). On the field: the field's
+  // share (CollectFieldActorsInRange). In a turn battle: the listed charas that the battle chara of
+  // the actor's chr id may target with the flags (under condition 9 the side bits exchanged first,
+  // its own flags when that finds nobody), with shape bit 0x800 by surface distance, from `from`
+  // when given by the distance less both collision radii, else while the move area stands by the
+  // distance to its centre less both radii against its radius plus the range, else all of them.
   void CollectActorsInRange(const chara::Actor* actor, const datatable::SkillParam* skill, uint32_t targetFlags,
                             uint32_t shape, float range, vrx::FixedArray<chara::Actor*, kMaxCharas>& out,
                             const vmath::Vector3* from) const;
@@ -914,6 +928,25 @@ class Manager : public vrx::Singleton<Manager> {
   // The battle's monster nearest to `actor` by surface distance, the first of equals; null when
   // the battle has no monster (battleflow_manager_search.cpp).
   chara::Actor* FindNearestMonster(const chara::Actor* actor) const;
+  // A better place for an area skill of `user` (battleflow_manager_search.cpp): a move-line skill
+  // tries lines through and rings around the charas in its move range, a skill aimed at a point
+  // steps from each chara toward their middle and tries the midpoints of pairs, any other tries
+  // each chara's own spot. `target` and `position` receive the place that hits the most (the given
+  // ones are kept on a tie); false when none hits anybody, outside a turn battle and for a skill
+  // without an area.
+  bool SearchSkillPositions(const chara::Actor* user, const datatable::SkillParam* skill, chara::Actor*& target,
+                            vmath::Vector3& position) const;
+
+  // ---- The turn battle's formation (battleflow_manager_formation.cpp) ----
+  // Places every battle chara inside the battle area: the leader near its spot, party charas by
+  // their placement setting, monsters on free nodes near where they stand, no two capsules
+  // overlapping. Monsters (and other non-party charas) without a place are logged and appended to
+  // `dropped`; party charas and guests without one stay put. Nothing without a battle area.
+  void SetupFormation(vrx::FixedArray<Chara*, kMaxCharas>& dropped);
+  // The place of `actor` in the formation, searched from `position` outward over the battle
+  // area's nodes toward the point its placement wants; false when no node is free.
+  bool DecideTurnBattleFormationPos(vmath::Vector3& position, const chara::Actor* actor, const chara::Actor* leader,
+                                    const chara::Actor* enemy, bool monster);
   // The route `user` walks to act with `skill` on `target` (or at `targetPos`; `start` is not
   // read). A target already within reach (GetAttackReach) needs no walk (same position); a chara
   // that may not walk, or a move-line skill, fails out of reach; otherwise the route over the turn
@@ -1015,14 +1048,20 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr int32_t kInsertCheckAfterAction = 3;
   static constexpr int32_t kInsertCheckActionEnd = 5;
 
-  // The lock-on search (battle_target_cursor.cpp): the field monsters that can be targeted,
-  // within 50 units of the searcher and in front of the camera (outside turn battles), whose
-  // distance is at most `maxDistance`; the nearest, the earlier one on equal distances; null when
-  // none qualifies. The flags are the cursor's; the occlusion test comes with the charas'
-  // occlusion queries.
+  // The lock-on search (battle_target_cursor.cpp): the actors within 50 units of the searcher (on
+  // the field the targetable monsters in front of the camera, in a turn battle the battle charas
+  // the flags pick), whose surface distance is at most `maxDistance` and, when asked, that nothing
+  // of mask 0x48 hides; the nearest, the earlier one on equal distances; null when none qualifies.
   chara::Actor* FindLockOnTarget(const chara::Actor* searcher, uint32_t targetFlags, uint32_t searchFlags,
                                  float maxDistance, bool testOcclusion) const;
   static constexpr float kLockOnRange = 50.0f;
+  static constexpr uint32_t kLockOnOcclusionMask = 0x48;
+  // The field's share of the range search: the targetable monsters of every group that are not
+  // view-culled, whose horizontal surface distance to `searcher` is at most `range` and whose
+  // heights lie within 10 of its own, in group order, appended to `out`; the search ends when
+  // `out` holds 70.
+  void CollectFieldActorsInRange(const chara::Actor* searcher, float range,
+                                 vrx::FixedArray<chara::Actor*, kMaxCharas>& out) const;
 };
 
 // How close `attacker` must come to `target` (may be null) for `skill` (not null): an around-user

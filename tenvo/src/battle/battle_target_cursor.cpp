@@ -47,28 +47,60 @@ uint32_t CollectFieldTargets(const Manager& battles, chara::Actor** out) {
 void InstallLockOnLink(const LockOnLink* link) { g_lockOnLink = link != nullptr ? *link : LockOnLink{}; }
 const LockOnLink* GetLockOnLink() { return &g_lockOnLink; }
 
-chara::Actor* Manager::FindLockOnTarget(const chara::Actor* searcher, uint32_t, uint32_t, float maxDistance,
-                                        bool) const {
+void Manager::CollectFieldActorsInRange(const chara::Actor* searcher, float range,
+                                        vrx::FixedArray<chara::Actor*, kMaxCharas>& out) const {
+  const FieldMonsterLink* monsters = GetFieldMonsterLink();
+  if (searcher == nullptr || monsters == nullptr || monsters->monsterChara == nullptr ||
+      g_lockOnLink.surfaceDistanceXZ == nullptr) {
+    return;
+  }
+  for (const MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      if ((GetMonsterState(monster) & FieldMonsterLink::kTargetable) == 0) continue;
+      const chara::Actor* chara = monsters->monsterChara(monster);
+      if (chara == nullptr || (g_lockOnLink.viewCulled != nullptr && g_lockOnLink.viewCulled(chara))) continue;
+      bool sameLevel = false;
+      const float distance = g_lockOnLink.surfaceDistanceXZ(chara, searcher, &sameLevel);
+      if (distance > range || !sameLevel) continue;
+      if (out.IsFull()) return;
+      out.Add(const_cast<chara::Actor*>(chara));
+    }
+  }
+}
+
+chara::Actor* Manager::FindLockOnTarget(const chara::Actor* searcher, uint32_t targetFlags, uint32_t searchFlags,
+                                        float maxDistance, bool testOcclusion) const {
   const FieldAiLink* field = GetFieldAiLink();
-  if (searcher == nullptr || field == nullptr || field->charaPosition == nullptr) return nullptr;
-  chara::Actor* candidates[kMaxCandidates];
-  const uint32_t count = CollectFieldTargets(*this, candidates);
-  const vmath::Vector3 from = field->charaPosition(searcher);
-  const float range = std::min(maxDistance, kLockOnRange);
+  if (searcher == nullptr || field == nullptr) return nullptr;
+  vrx::FixedArray<chara::Actor*, kMaxCharas> found;
+  if (turnBattleActive != 0) {
+    chara::Actor* listed[kMaxCharas];
+    const uint32_t count =
+        FlowActorsInRange(*this, searcher, targetFlags, searchFlags, kLockOnRange, listed, kMaxCharas);
+    for (uint32_t i = 0; i < count; ++i) found.Add(listed[i]);
+  } else {
+    CollectFieldActorsInRange(searcher, kLockOnRange, found);
+  }
   chara::Actor* best = nullptr;
   float bestDistance = FLT_MAX;
-  for (uint32_t i = 0; i < count; ++i) {
-    chara::Actor* actor = candidates[i];
+  for (chara::Actor* actor : found) {
     if (actor == searcher) continue;
     float screenX = 0.0f;
     if (turnBattleActive == 0 && (g_lockOnLink.onScreen == nullptr || !g_lockOnLink.onScreen(actor, &screenX))) {
       continue;
     }
-    const float distance = vmath::Length(field->charaPosition(actor) - from);
-    if (distance <= range && distance < bestDistance) {
-      best = actor;
-      bestDistance = distance;
+    float distance = 0.0f;
+    if (field->surfaceDistance != nullptr) {
+      distance = field->surfaceDistance(searcher, actor);
+    } else if (field->charaPosition != nullptr) {
+      distance = vmath::Length(field->charaPosition(actor) - field->charaPosition(searcher));
     }
+    if (distance > maxDistance || !(distance < bestDistance)) continue;
+    if (testOcclusion && g_lockOnLink.occluded != nullptr && g_lockOnLink.occluded(actor, kLockOnOcclusionMask)) {
+      continue;
+    }
+    best = actor;
+    bestDistance = distance;
   }
   return best;
 }

@@ -20,6 +20,13 @@ struct LockOnLink {
   bool (*onScreen)(const chara::Actor* actor, float* screenX) = nullptr;
   // The cursor's target changed (null: none).
   void (*targetChanged)(chara::Actor* target) = nullptr;
+  // The horizontal distance between the two actors' surfaces; *sameLevel: whether their heights
+  // lie within 10 of each other.
+  float (*surfaceDistanceXZ)(const chara::Actor* a, const chara::Actor* b, bool* sameLevel) = nullptr;
+  // The actor's bounds lie outside the camera's view.
+  bool (*viewCulled)(const chara::Actor* actor) = nullptr;
+  // Something of the collision mask stands between the camera and the actor.
+  bool (*occluded)(const chara::Actor* actor, uint32_t mask) = nullptr;
 };
 // Installs the link (static storage); null removes it.
 void InstallLockOnLink(const LockOnLink* link);

@@ -113,6 +113,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   InstallReactionStates();
   InstallDefeatStates();
   InstallInsertStates();
+  InstallFormationStates();
 
   actor = owner;
   if (actor == nullptr) return this;

@@ -129,6 +129,8 @@ class Chara {
     kStateEmpty = 4,
     kStateEntryBackStep = 6,
     kStateEntryExpand = 7,
+    kStateRetreat = 8,
+    kStateFormationTurn = 10,
     kStateIdle = 11,
     kStateReserve = 12,
     kStateCommandReady = 13,
@@ -197,6 +199,14 @@ class Chara {
   void ResetForBattle();
   void EnterBattle();
   void OnTurnBattleReady(bool resumed);
+  // The chara's place in the turn battle's formation (battleflow_chara_formation.cpp): `formationPos`
+  // is set and the chara walks there (`move`), is put there (`move` and `immediate`) or stays where
+  // it stands; a reserve member waits in reserve.
+  void StartFormation(const vmath::Vector3& position, bool move, bool immediate);
+  // The first target of the player's chara: the target cursor's chara, else the default target
+  // of its attack in any reach, else the nearest opponent the lock-on finds; without one the
+  // point just ahead of it.
+  void ChooseInitialTarget();
   void LeaveBattle(bool skipScript);
   // Another chara (`removed`) or an actor leaves; either may be null.
   void OnCharaRemoved(Chara* removed, chara::Actor* actor);
@@ -662,6 +672,13 @@ class Chara {
   // A state whose rules are not built yet: logged once, then the chara goes idle.
   static void StateNotBuilt(Chara* chara, float dt);
   static void StateEmpty(Chara* chara, float dt);
+  static void StateFormationRun(Chara* chara, float dt);
+  static void StateFormationWarp(Chara* chara, float dt);
+  static void StateFormationCheck(Chara* chara, float dt);
+  static void StateFormationTurn(Chara* chara, float dt);
+  // The chara StateFormationTurn faces: the one it aims at on the field, else the opponent
+  // nearest its facing; null when none.
+  const Chara* FindFormationOpponent() const;
   static void StateIdle(Chara* chara, float dt);
   static void StateCheckOnly(Chara* chara, float dt);
   static void StateWaitInsertQueue(Chara* chara, float dt);
@@ -719,6 +736,7 @@ class Chara {
   void InstallReactionStates();
   void InstallDefeatStates();
   void InstallInsertStates();
+  void InstallFormationStates();
   // An inserted action is over: `insertDone`, and back to what it interrupted.
   void FinishInsert();
   // The first once-revive item the chara wears is used up and its skill applied to the chara.

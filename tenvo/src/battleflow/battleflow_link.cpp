@@ -184,6 +184,18 @@ bool ActiveVoice(int32_t id) {
   return voices != nullptr && voices->Request(id, true);
 }
 
+uint32_t ActorsInRange(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
+                       uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity) {
+  vrx::FixedArray<chara::Actor*, Manager::kMaxCharas> found;
+  manager.CollectActorsInRange(searcher, nullptr, targetFlags, searchFlags, range, found, nullptr);
+  uint32_t count = 0;
+  for (chara::Actor* actor : found) {
+    if (count >= capacity) break;
+    out[count++] = actor;
+  }
+  return count;
+}
+
 // Waits on the battle flow's states, the combat rules' hooks and the charas' own functions: their
 // entries stay empty until they come.
 FlowLink MakeLink() {
@@ -214,6 +226,7 @@ FlowLink MakeLink() {
   link.stealAtBonus = &StealAtBonus;
   link.resolveTarget = &ResolveCharaTarget;
   link.activeVoice = &ActiveVoice;
+  link.actorsInRange = &ActorsInRange;
   return link;
 }
 

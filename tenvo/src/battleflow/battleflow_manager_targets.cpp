@@ -39,25 +39,34 @@ bool ManagerTargetsConfused(const Chara* chara) {
 void Manager::CollectActorsInRange(const chara::Actor* actor, const datatable::SkillParam* skill, uint32_t targetFlags,
                                    uint32_t shape, float range, vrx::FixedArray<chara::Actor*, kMaxCharas>& out,
                                    const vmath::Vector3* from) const {
-  // Outside a battle there are no battle charas to pick; the field monsters' own collection comes
-  // with the field lock-on.
-  const Chara* user = actor != nullptr ? actor->battleChara : nullptr;
+  if (actor == nullptr) return;
+  if (turnBattleActive == 0) {
+    CollectFieldActorsInRange(actor, range, out);
+    return;
+  }
+  const Chara* user = nullptr;
+  for (const Chara* chara : charas) {
+    if (chara != nullptr && chara->actor != nullptr && chara->actor->chrId == actor->chrId) {
+      user = chara;
+      break;
+    }
+  }
   if (user == nullptr) return;
-  const TurnAreaActor* area = Chara::GetBattleArea();
+  const float ownRadius = actor->GetCollisionRadius();
   const auto pass = [&](uint32_t flags) {
     bool any = false;
     for (Chara* chara : charas) {
       if (chara == nullptr || chara->actor == nullptr || !user->CanTarget(chara, flags, skill)) continue;
       const vmath::Vector3 position = chara->actor->GetTransform()->position;
-      const float radii = user->GetBodyRadius() + chara->GetBodyRadius();
-      bool within = false;
+      const float radii = ownRadius + chara->actor->GetCollisionRadius();
+      bool within = true;
       if ((shape & Chara::kShapeSurfaceDistance) != 0) {
         within = actor->GetSurfaceDistance(*chara->actor) <= range;
       } else if (from != nullptr) {
-        within = ManagerTargetsPlanar(*from, position) - radii <= range;
-      } else {
-        const float areaRadius = area != nullptr ? area->GetRadius() : 0.0f;
-        within = ManagerTargetsPlanar(turnAreaCenter, position) - radii <= areaRadius + range;
+        within = vmath::Length(position - *from) - radii <= range;
+      } else if (moveArea != nullptr) {
+        within = vmath::Length(position - moveArea->GetInfo().matrix.GetTranslation()) - radii <=
+                 moveArea->GetRadius() + range;
       }
       if (within && out.Add(chara->actor)) any = true;
     }

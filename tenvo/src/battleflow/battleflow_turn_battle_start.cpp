@@ -917,7 +917,4 @@ bool StartTurnBattle(Manager& manager, chara::Actor* contact, uint32_t startFlag
   return true;
 }
 
-// Until the turn-battle formation arrives the charas stay where they stand.
-void Manager::SetupFormation(vrx::FixedArray<Chara*, 70>& dropped) { dropped.Clear(); }
-
 }  // namespace tenvo::battle

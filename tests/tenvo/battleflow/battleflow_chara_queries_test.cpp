@@ -17,6 +17,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "script/manager/script_thread.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
+#include "tenvo/battleflow/battleflow_grid_area.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/navigation_grid.h"
 #include "tools/navigation_writer/navigation_writer.h"
@@ -371,6 +372,7 @@ TEST_F(BattleCharaQueriesTest, TargetSetUpAnswersNoTargetOutOfReachAndBlockedBeh
   Chara* monster = charas[1];
   Chara* walledPlayer = charas[2];
   Chara* walledMonster = charas[3];
+  battles_.turnBattleActive = 1;
   const SkillParam playerSkill = Skill(0, 0x200, 0x1 | 0x800, 5.0f);
   const SkillParam monsterSkill = Skill(0, 0x200, 0x1 | 0x800, 5.0f);
   struct Case {
@@ -439,6 +441,44 @@ TEST_F(BattleCharaQueriesTest, SafetyPointSidePointAndElevation) {
   EXPECT_NEAR(angle, -0.25f * 3.14159265f, 1e-4f);
   tenvo::script::Thread ownerless("elevation", nullptr);
   EXPECT_FALSE(user->GetElevationAngleTo(0xFFFE, angle, &ownerless));
+}
+
+TEST_F(BattleCharaQueriesTest, LineSkillsEndPastTheTargetWhereTheUserCanStand) {
+  // A wall stands just past the party member (x 0.8 to 1.2), where a line from the monster at
+  // x = -4 through the member at 0 would first end (both radii 0.5 past it).
+  MapDecl map;
+  map.walls.push_back(MapBox{vmath::Vector3(1.0f, 1.0f, 0.0f), vmath::Vector3(0.4f, 2.0f, 4.0f)});
+  const std::vector<Chara*> charas =
+      MakeBattle(map, {At(1, -4.0f, 0.0f), At(2, 0.0f, 0.0f, tenvo::chara::kCharaKindPartyMember)});
+  Chara* user = charas[0];
+  Chara* member = charas[1];
+  for (Chara* chara : charas) OwnRow(chara).radius = 0.5f;
+  battleflow_test::GridArea ground;
+  ground.Install(battles_, tools::nav::FlatGrid(20, 20), vmath::Vector3(0.0f, 0.0f, 0.0f), 30.0f);
+  battles_.turnBattleActive = 1;
+  user->GetObject()->mov = 10;
+
+  // The AI's point: past the target when there is room, else along the line from the reach
+  // inward; with no reach only the point past the target is tried.
+  SkillParam line = Skill(0, 0x200, Chara::kShapeMoveLine, 6.0f);
+  line.rangeRadius = 1.0f;
+  vmath::Vector3 out(9.0f, 9.0f, 9.0f);
+  ASSERT_TRUE(tenvo::battle::FindLineSkillPosition(user->actor, &line, member->actor, out));
+  EXPECT_NEAR(out.x, 2.0f, 1e-4f);
+  EXPECT_NEAR(out.z, 0.0f, 1e-4f);
+  SkillParam noReach = line;
+  noReach.value36 = 0.0f;
+  EXPECT_FALSE(tenvo::battle::FindLineSkillPosition(user->actor, &noReach, member->actor, out));
+
+  // The skill-position search of a move-line skill: of the line ends that hit the member, those
+  // behind the wall stand, the nearest of them first.
+  tenvo::chara::Actor* target = nullptr;
+  vmath::Vector3 position(0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(battles_.SearchSkillPositions(user->actor, &line, target, position));
+  EXPECT_EQ(target, member->actor);
+  EXPECT_NEAR(position.x, 2.0f, 1e-4f);
+  EXPECT_NEAR(position.z, 0.0f, 1e-4f);
+  battleflow_test::GridArea::Remove(battles_);
 }
 
 }  // namespace

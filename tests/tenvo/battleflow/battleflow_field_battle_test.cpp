@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,8 @@
 #include "battle/battle_manager.h"
 #include "battleflow/battleflow_field_battle.h"
 #include "savedata/savedata_manager.h"
-#include "scenario/scenario_flags.h"
 #include "support/output_capture.h"
+#include "tenvo/support/scenario_flag_store.h"
 
 namespace battleflow_field_battle_test {
 namespace {
@@ -50,7 +49,6 @@ float g_areaSize = 10.0f;
 bool g_dialogAllowed = true;
 bool g_promptFound = true;
 std::vector<std::string> g_calls;
-std::set<uint32_t> g_flags;
 
 uint32_t Index(const Monster* monster) {
   return static_cast<uint32_t>(reinterpret_cast<const FakeMonster*>(monster) - g_monsters);
@@ -159,14 +157,6 @@ tenvo::battle::FieldBattleLink MakeWatchLink() {
 }
 const tenvo::battle::FieldBattleLink kWatchLink = MakeWatchLink();
 
-tenvo::scenario::Store MakeStore() {
-  tenvo::scenario::Store store;
-  store.available = [] { return true; };
-  store.getFlag = [](uint32_t flag) { return g_flags.count(flag) != 0; };
-  return store;
-}
-const tenvo::scenario::Store kStore = MakeStore();
-
 class FieldBattleWatch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,7 +165,7 @@ class FieldBattleWatch : public ::testing::Test {
     tenvo::battle::InstallFieldAiLink(&kAiLink);
     tenvo::battle::InstallMonsterAreaLink(&kAreaLink);
     tenvo::battle::InstallFieldBattleLink(&kWatchLink);
-    tenvo::scenario::InstallStore(&kStore);
+    scenario_test::InstallFlagStore();
     for (uint32_t i = 0; i < kMonsterCount; ++i) {
       g_monsters[i] = FakeMonster{};
       g_monsters[i].x = 5.0f;
@@ -187,7 +177,6 @@ class FieldBattleWatch : public ::testing::Test {
     g_dialogAllowed = true;
     g_promptFound = true;
     g_calls.clear();
-    g_flags.clear();
     Manager::SetInstance(&battles_);
     tenvo::savedata::Manager::SetInstance(save_.get());
     ASSERT_TRUE(battles_.Initialize());
@@ -207,7 +196,7 @@ class FieldBattleWatch : public ::testing::Test {
     tenvo::battle::InstallFieldMonsterLink(nullptr);
     tenvo::battle::InstallFieldAiLink(nullptr);
     tenvo::battle::InstallMonsterAreaLink(nullptr);
-    tenvo::scenario::InstallStore(nullptr);
+    scenario_test::RemoveFlagStore();
   }
 
   // Monsters [first, first + count) join group `group`.
@@ -337,7 +326,7 @@ TEST_F(FieldBattleWatch, AlertPlaysTheBattleMusicInVariantZeroUnlessTheScenarioH
   g_monsters[0].facts.state = FieldMonsterFacts::kStateAttacking;
   EXPECT_TRUE(Watch().IsAnyMonsterInState4());
 
-  g_flags.insert(7);
+  scenario_test::Flags().insert(7);
   Watch().ResetState();
   g_calls.clear();
   Watch().Update(0.1f);
@@ -478,7 +467,7 @@ TEST_F(FieldBattleWatch, VoicesCommentOnTheListedMonsters) {
     battles_.UpdateFieldBattleVoices(0.1f);
     EXPECT_EQ(g_calls, c.calls);
   }
-  g_flags.insert(4);
+  scenario_test::Flags().insert(4);
   g_calls.clear();
   battles_.UpdateFieldBattleVoices(0.1f);
   EXPECT_TRUE(g_calls.empty());

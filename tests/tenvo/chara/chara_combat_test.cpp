@@ -19,6 +19,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/chara/datatable_skill.h"
+#include "tenvo/support/field_battle_enemy.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/party/fieldmap_party.h"
@@ -249,7 +250,8 @@ uint32_t SeedForRoll(uint32_t roll) {
 }
 
 TEST_F(CharaCombatTest, AMonsterHitOnAWeakPlayerRollsTheForcedEncounter) {
-  // A hit of no damage still lands.
+  // A turn battle may start: an enemy of the field battle can fight. A hit of no damage still lands.
+  const field_battle_enemy::Enemy enemy(battles_);
   const auto skill = MakeSkill(kOtherSide, kFixedDamage, 0);
   struct Case {
     const char* what;

@@ -13,7 +13,9 @@
 #include "core/ui/ui_json.h"
 #include "core/vrx_math.h"
 #include "battle/battle_manager.h"
+#include "battle/battle_object.h"
 #include "chara/actor/chara_actor.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
 #include "scenario/scenario_event_kind_link.h"
@@ -97,6 +99,9 @@ constexpr battle::MonsterAreaLink kBattleLink = {
     [](MonsterAreaActor* area, int32_t placeId) { area->OnPlaceChanged(placeId, true); },
 };
 
+// Status-row letter of a monster that is no enemy.
+constexpr uint32_t kStatusNotEnemy = 0x2;
+
 constexpr battle::FieldMonsterLink kFieldMonsterLink = {
     &monster::Monster::NewMonster,
     [](monster::Monster* monster) { delete monster; },
@@ -136,6 +141,16 @@ constexpr battle::FieldMonsterLink kFieldMonsterLink = {
       facts.dying = monster->dying;
       facts.fading = !monster->IsDone();
       facts.targetable = monster->IsTargetable();
+      const chara::Actor* chara = monster->GetChara();
+      const int32_t state = facts.state;
+      facts.canJoinBattle = chara != nullptr && chara->loaded && !facts.leaving && !monster->dying &&
+                            state != battle::FieldMonsterFacts::kStateFinished &&
+                            state != battle::FieldMonsterFacts::kStateGone &&
+                            state != battle::FieldMonsterFacts::kStateDying &&
+                            (chara->battleObject == nullptr ||
+                             (chara->battleObject->flags & battle::Object::kFlagNoFieldHits) == 0);
+      facts.notEnemy = chara != nullptr && chara->statusParam != nullptr &&
+                       (chara->statusParam->letters & kStatusNotEnemy) != 0;
       // The keep mark of the watch waits on the monsters' settings that ask for it.
       return facts;
     },

@@ -175,6 +175,10 @@ constexpr battle::FieldAiLink kFieldAiLink = {
     // modes.
     nullptr,
     nullptr,
+    [](const vmath::Vector3& position) -> const vrx::SceneNavigationPath* {
+      const Manager* field = Manager::GetInstance();
+      return field != nullptr ? field->FindNavigationPathAt(position) : nullptr;
+    },
 };
 
 }  // namespace

@@ -98,7 +98,13 @@ void LockTargetChanged(chara::Actor* target) {
   camera.lockBlend.Start(1.0f, kLockBlendTime, vrx::kKeepEasing);
 }
 
-constexpr battle::LockOnLink kLockOnLink = {&LockOnScreen, &LockTargetChanged};
+constexpr battle::LockOnLink kLockOnLink = {
+    &LockOnScreen,
+    &LockTargetChanged,
+    [](const chara::Actor* a, const chara::Actor* b, bool* sameLevel) { return a->GetSurfaceDistanceXZ(*b, sameLevel); },
+    [](const chara::Actor* actor) { return actor->culled; },
+    [](const chara::Actor* actor, uint32_t mask) { return actor->IsOccluded(mask, false); },
+};
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "core/script/script_value.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "datatable/manager/datatable_manager.h"
+#include "tenvo/support/field_battle_enemy.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
@@ -163,6 +164,7 @@ class PlayerInputTest : public field_bench::FieldBench {
 };
 
 TEST_F(PlayerInputTest, EachCategoryNeedsItsBitsInTheStateMask) {
+  const field_battle_enemy::Enemy enemy(battles_);
   npc_->talkFunction = "npc.Talk";
   const struct {
     const char* what;
@@ -195,6 +197,7 @@ TEST_F(PlayerInputTest, EachCategoryNeedsItsBitsInTheStateMask) {
 }
 
 TEST_F(PlayerInputTest, TheNoteShortcutAndACapturedUiLeaveOnlyMovement) {
+  const field_battle_enemy::Enemy enemy(battles_);
   const struct {
     const char* what;
     bool shortcut;
@@ -279,7 +282,13 @@ TEST_F(PlayerInputTest, CancelLetsGoOfTheLadderOrDropsPastItsTop) {
 }
 
 TEST_F(PlayerInputTest, EncountPlaysTheRefusalOrStartsABattleWithoutContact) {
-  // Refused while a battle is starting: only the refusal sound.
+  // Refused with no monster around, and while a battle is starting: only the refusal sound.
+  player().encountPressed = true;
+  EXPECT_FALSE(player().HandleFieldInput(0x1BF));
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
+  EXPECT_EQ(battles_.turnBattleActive, 0);
+  ClearSoundEffects();
+  const field_battle_enemy::Enemy enemy(battles_);
   battles_.turnBattleStarting = 1;
   player().combiPartnerChara = npc_;
   player().encountPressed = true;
@@ -312,6 +321,7 @@ TEST_F(PlayerInputTest, EncountPlaysTheRefusalOrStartsABattleWithoutContact) {
 }
 
 TEST_F(PlayerInputTest, TheEncountButtonReadOnTheFieldStartsTheBattle) {
+  const field_battle_enemy::Enemy enemy(battles_);
   g_actions[kActionEncount] = kPressed;
   Step();
   EXPECT_EQ(battles_.turnBattleActive, 1);
@@ -529,6 +539,8 @@ TEST_F(PlayerInputTest, TheLockToggleLocksTheNearestAndTheStickSwitchesOncePerHo
   }
   tenvo::battle::InstallFieldMonsterLink(&kFakeMonsters);
   SetCamera(Vector3(0.0f, 2.0f, -10.0f), Vector3(0.0f, 0.0f, 5.0f));
+  // The new charas fade in before the lock-on sees them in view.
+  Step(10);
 
   g_actions[kActionTargetLock] = kPressed;
   Step();
