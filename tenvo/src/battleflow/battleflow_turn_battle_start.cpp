@@ -642,12 +642,24 @@ void OrderStartCharas(Manager& manager) {
   manager.charas = ordered;
 }
 
+// The registry's removal leaves the battle list to its caller: the chara leaves it first, so
+// that no other chara is told about it after it is gone.
+void LeaveBattleList(Manager& manager, Chara* chara) {
+  {
+    plat::ScopedLock lock(manager.battleLock);
+    for (uint32_t i = manager.charas.GetCount(); i-- > 0;) {
+      if (manager.charas[i] == chara) manager.charas.Erase(manager.charas.GetData() + i);
+    }
+  }
+  manager.RemoveChara(chara);
+}
+
 // The charas the formation could not place leave the battle.
 void DropStartCharas(Manager& manager, const vrx::FixedArray<Chara*, Manager::kMaxCharas>& dropped) {
   const FieldMonsterLink* link = GetFieldMonsterLink();
   for (Chara* chara : dropped) {
     chara::Actor* actor = chara->actor;
-    manager.RemoveChara(chara);
+    LeaveBattleList(manager, chara);
     fieldmap::monster::Monster* monster = actor != nullptr ? manager.FindMonster(actor) : nullptr;
     if (monster != nullptr && link != nullptr && link->enterTurnBattle != nullptr) link->enterTurnBattle(monster, false);
   }
@@ -774,7 +786,7 @@ void RemoveEscapedEventMonsters(Manager& manager) {
   }
   for (Chara* chara : leaving) {
     chara::Actor* actor = chara->actor;
-    manager.RemoveChara(chara);
+    LeaveBattleList(manager, chara);
     manager.ReleaseFieldMonster(actor);
     if (field != nullptr) field->DestroyChara(actor);
     if (savedata::Manager* save = savedata::Manager::GetInstance()) save->battleRecord.Reset();
@@ -786,8 +798,10 @@ void RemoveEscapedEventMonsters(Manager& manager) {
 void ReleaseEndCharas(Manager& manager) {
   vrx::FixedArray<Chara*, Manager::kMaxCharas> listed;
   {
+    // Emptied first: the charas released below tell none of the others.
     plat::ScopedLock lock(manager.battleLock);
     listed = manager.charas;
+    manager.charas.Clear();
   }
   const bool keepLevels = (manager.startFlags & kStartKeepWeaken) != 0;
   for (Chara* chara : listed) {
