@@ -466,7 +466,7 @@ TEST_F(AtBarTest, TheHudHandsTheBattlesEventsOnToTheBar) {
   hud_.commandInputOpen = false;
 
   // A chara the battle lets go leaves the bar with it.
-  battles_.RemoveChara(other);
+  RemoveListed(other);
   EXPECT_EQ(bar_.FindIcon(other, TurnATBar::kFindFirst), nullptr);
   hud_.CloseTurnBattle();
   EXPECT_EQ(bar_.stateMachine.GetRequestedState(), TurnATBar::kStateDisappearing);

@@ -357,6 +357,9 @@ TEST_F(BattleManagerStates, AVictoryListsEachFallenMonsterOnceAndLiftsTheCannotD
   battles_.turnState->result = tenvo::battle::TurnBattleResult::kVictory;
   for (int attempt = 0; attempt < 2; ++attempt) {
     battles_.stateMachine.Reset(Manager::kStateEnd);
+    // A chara that never settles holds the end, so the charas stay listed for the second pass.
+    charas[3]->stateMachine.Reset(Chara::kStateRemoved);
+    charas[3]->Update(0.0f);
     battles_.Update(0.1f);
   }
   const tenvo::savedata::Manager::DefeatedEnemy* listed = save_->battleRecord.defeatedEnemies;

@@ -197,7 +197,6 @@ TEST_F(PlayerInputTest, EachCategoryNeedsItsBitsInTheStateMask) {
 }
 
 TEST_F(PlayerInputTest, TheNoteShortcutAndACapturedUiLeaveOnlyMovement) {
-  const field_battle_enemy::Enemy enemy(battles_);
   const struct {
     const char* what;
     bool shortcut;
@@ -213,6 +212,8 @@ TEST_F(PlayerInputTest, TheNoteShortcutAndACapturedUiLeaveOnlyMovement) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // The end of each battle restarts the watch: the enemy is put in its slot again.
+    const field_battle_enemy::Enemy enemy(battles_);
     ClearFlags();
     Field().noteShortcutState = Manager::kNoteShortcutClosed;
     player().inputMask = Player::kAllInput;
@@ -304,6 +305,8 @@ TEST_F(PlayerInputTest, EncountPlaysTheRefusalOrStartsABattleWithoutContact) {
   } cases[] = {{SystemSaveData::kDashModeHold, false}, {SystemSaveData::kDashModeToggleKept, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.dashMode));
+    // The end of each battle restarts the watch: the enemy is put in its slot again.
+    const field_battle_enemy::Enemy again(battles_);
     save_->GetSystemData().body[SystemSaveData::kDashModeOffset] = c.dashMode;
     ClearSoundEffects();
     player().dash = true;
