@@ -33,7 +33,7 @@ uint32_t BattleSeed() {
 const char* const kManagerPartNames[static_cast<int32_t>(ManagerPart::kCount)] = {
     "turn state",      "HUD",          "field battle",  "result dialog", "target cursor",
     "damage pop-ups",  "escape gauge", "wave controller", "brave attack", "skip controller",
-    "S-craft space",   "battle camera", "chara UI slots"};
+    "S-craft space",   "battle camera", "chara UI slots", "battle voices"};
 
 }  // namespace
 
@@ -75,7 +75,8 @@ bool Manager::Initialize() {
 
 bool Manager::HasFlowParts() const {
   return popups != nullptr || escapeGauge != nullptr || waves != nullptr || braveAttack != nullptr ||
-         skipAction != nullptr || scraftSpace != nullptr || camera != nullptr || charaUi != nullptr;
+         skipAction != nullptr || scraftSpace != nullptr || camera != nullptr || charaUi != nullptr ||
+         battleVoice != nullptr;
 }
 
 bool Manager::HasFlowState() const { return !charas.IsEmpty() || !standbyCharas.IsEmpty() || HasFlowParts(); }

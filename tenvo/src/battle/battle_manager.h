@@ -50,6 +50,7 @@ class ActionNameWindow;
 class BraveAttack;
 class CameraController;
 class Chara;
+class BattleVoice;
 class CharaUiPool;
 class EscapeGauge;
 class FieldBattle;
@@ -254,6 +255,7 @@ enum class ManagerPart : int32_t {
   kSCraftSpace,
   kCamera,
   kCharaUi,
+  kBattleVoice,
   kCount
 };
 
@@ -466,6 +468,7 @@ class Manager : public vrx::Singleton<Manager> {
   SCraftSpace* scraftSpace = nullptr;
   CameraController* camera = nullptr;
   CharaUiPool* charaUi = nullptr;
+  BattleVoice* battleVoice = nullptr;
   // The game-over menu while the game-over state shows it; made and destroyed by that state.
   GameOver* gameOver = nullptr;
 
