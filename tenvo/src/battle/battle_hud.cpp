@@ -74,6 +74,24 @@ void Hud::ResetPanels() {
   placeName.Reset();
 }
 
+void Hud::PrepareForBattle() {
+  state = kStateIdle;
+  requestedState = kStateIdle;
+  command = Command{};
+  commandInputOpen = false;
+  commandPartHidden = false;
+  voiceRequests.Clear();
+  battleOpen = 1;
+  closedWithChoice = 0;
+}
+
+void Hud::CloseBattle(int32_t gameOverChoice) {
+  requestedState = kStateIdle;
+  commandInputOpen = false;
+  battleOpen = 0;
+  closedWithChoice = gameOverChoice;
+}
+
 void SetupBattlePartyPlates(bool keepFaces) {
   Manager* battles = Manager::GetInstance();
   if (battles != nullptr && battles->hud != nullptr) battles->hud->SetupPartyPlates(keepFaces);

@@ -134,6 +134,28 @@ class Hud {
   // Back to rest between maps: the realtime help and tips hidden, the place name reset.
   void ResetPanels();
 
+  // The command-button panel under the command ring: its state (0 resting, 1 in) and the state
+  // asked for. Its buttons and their animation come with the HUD's panels.
+  struct CommandButtons {
+    static constexpr int32_t kResting = 0;
+    static constexpr int32_t kIn = 1;
+    int32_t state = kResting;
+    int32_t requestedState = kResting;
+    void Reset() { *this = CommandButtons{}; }
+    void Request(int32_t requested) { requestedState = requested; }
+  };
+  CommandButtons commandButtons;
+
+  // A turn battle opens: the presentation back to idle with nothing asked for, no command chosen
+  // or open, no voice waiting, the command part shown. The command buttons keep what a retry
+  // asked of them. The panels' opening animation comes with the HUD's panels.
+  void PrepareForBattle();
+  // The turn battle's HUD closes; `gameOverChoice` is the game-over menu's choice (0 none) the
+  // battle ends with, which decides how the panels leave once they animate.
+  void CloseBattle(int32_t gameOverChoice);
+  uint8_t battleOpen = 0;
+  int32_t closedWithChoice = 0;
+
   // The field's menus hide the command part when they open; it shows again with the battle
   // HUD's presentation.
   void HideCommandPart() { commandPartHidden = true; }

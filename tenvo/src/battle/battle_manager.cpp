@@ -34,7 +34,7 @@ const char* const kManagerPartNames[static_cast<int32_t>(ManagerPart::kCount)] =
     "turn state",      "HUD",          "field battle",  "result dialog", "target cursor",
     "damage pop-ups",  "escape gauge", "wave controller", "brave attack", "skip controller",
     "S-craft space",   "battle camera", "chara UI slots",
-    "sepith pick-ups"};
+    "sepith pick-ups", "battle voices"};
 
 }  // namespace
 
@@ -77,7 +77,7 @@ bool Manager::Initialize() {
 bool Manager::HasFlowParts() const {
   return popups != nullptr || escapeGauge != nullptr || waves != nullptr || braveAttack != nullptr ||
          skipAction != nullptr || scraftSpace != nullptr || camera != nullptr || charaUi != nullptr ||
-         (hud != nullptr && hud->atBar != nullptr);
+         (hud != nullptr && hud->atBar != nullptr) || battleVoice != nullptr;
 }
 
 bool Manager::HasFlowState() const { return !charas.IsEmpty() || !createdCharas.IsEmpty() || HasFlowParts(); }

@@ -51,6 +51,7 @@ class ActionNameWindow;
 class BraveAttack;
 class CameraController;
 class Chara;
+class BattleVoice;
 class CharaUiPool;
 class EscapeGauge;
 class FieldBattle;
@@ -264,6 +265,7 @@ enum class ManagerPart : int32_t {
   kCamera,
   kCharaUi,
   kSepith,
+  kBattleVoice,
   kCount
 };
 
@@ -486,6 +488,7 @@ class Manager : public vrx::Singleton<Manager> {
   CameraController* camera = nullptr;
   CharaUiPool* charaUi = nullptr;
   SepithController* sepith = nullptr;
+  BattleVoice* battleVoice = nullptr;
   // The game-over menu while the game-over state shows it; made and destroyed by that state.
   GameOver* gameOver = nullptr;
 

@@ -1,6 +1,7 @@
 // The battle manager's members that make, reset, step and release the flow's parts and read the
 // charas' state: the parts the battle data cannot see (pop-ups, escape gauge, waves, brave attack,
-// skip, S-craft space, camera, chara UI slots), the UI frame and the settled test over the charas.
+// skip, S-craft space, camera, chara UI slots, battle voices), the UI frame and the settled test
+// over the charas.
 #include "battleflow/battleflow_manager.h"
 
 #include "battle/battle_field_battle.h"
@@ -10,6 +11,7 @@
 #include "battle/battle_object.h"
 #include "battle/battle_result_dialog.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_brave_cutin.h"
 #include "battleflow/battleflow_camera_controller.h"
@@ -47,7 +49,8 @@ bool InitializeFlowParts(Manager& manager) {
                     MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
                     MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
                     MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi) &&
-                    MakeManagerPart(manager.sepith, ManagerPart::kSepith);
+                    MakeManagerPart(manager.sepith, ManagerPart::kSepith) &&
+                    MakeManagerPart(manager.battleVoice, ManagerPart::kBattleVoice);
   // One stage serves every manager: it keeps no state of its own.
   static FieldSkipStage stage;
   if (manager.skipAction != nullptr && manager.skipAction->stage == nullptr) manager.skipAction->stage = &stage;
@@ -69,6 +72,7 @@ void FinalizeFlowParts(Manager& manager) {
   ReleaseManagerPart(manager.camera, ManagerPart::kCamera);
   ReleaseManagerPart(manager.charaUi, ManagerPart::kCharaUi);
   ReleaseManagerPart(manager.sepith, ManagerPart::kSepith);
+  ReleaseManagerPart(manager.battleVoice, ManagerPart::kBattleVoice);
 }
 
 void ResetFlowParts(Manager& manager) {
@@ -81,7 +85,7 @@ void ResetFlowParts(Manager& manager) {
 }
 
 void CloseFlowWindows(Manager& manager) {
-  // The battle voices' reset comes with the battle voices.
+  if (manager.battleVoice != nullptr) manager.battleVoice->Reset();
   if (manager.popups != nullptr) manager.popups->ReleaseAll();
 }
 

@@ -12,6 +12,7 @@
 #include "battleflow/battleflow_at_bar.h"
 #include "battle/battle_turn_area_actor.h"
 #include "battleflow/battleflow_battle_music.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
@@ -348,8 +349,10 @@ void Manager::StateGameOverMenu(Manager* self, float dt) {
 void Manager::StateEncount(Manager* self, float dt) {
   chara::Actor* player = MgrPlayerChara();
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The battle voices' reset and the HUD's preparation come with the battle voices and the
-    // HUD's panels.
+    if (BattleVoice* voices = self->battleVoice) {
+      voices->Reset();
+      voices->allowStart = 1;
+    }
     self->ResetTargetCursor();
     if (CameraController* camera = self->camera) {
       if (self->retryInProgress == 0) camera->RememberFieldView();
@@ -386,6 +389,7 @@ void Manager::StateEncount(Manager* self, float dt) {
         dialog->showing = 0;
       }
     }
+    if (self->hud != nullptr) self->hud->PrepareForBattle();
     if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ClearSystemLog();
     if (self->escapeGauge != nullptr) self->escapeGauge->Reset(self->startFlags);
     if (self->waves != nullptr) self->waves->Reset(self->battleMonsterArea);
@@ -517,8 +521,7 @@ void Manager::StateEnd(Manager* self, float dt) {
   const int32_t result = MgrResult(*self);
   const bool eventBattle = (self->startFlags & TurnBattleStartFlag::kEventBattle) != 0;
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The S-craft space's end checks and the HUD's closing come with the S-craft scenes and the
-    // HUD's panels.
+    // The S-craft space's end checks come with the S-craft scenes.
     chara::Actor* player = MgrPlayerChara();
     if ((result == TurnBattleResult::kEscape || result == TurnBattleResult::kAllowedDefeat) &&
         !MgrScenarioFlag(kMgrFlagKeepLeader)) {
@@ -527,7 +530,10 @@ void Manager::StateEnd(Manager* self, float dt) {
     if (self->camera != nullptr) self->camera->EndForResult(result, player, eventBattle);
     if (result == TurnBattleResult::kVictory) MgrRegisterDefeats(*self);
     self->ResetTargetCursor();
-    if (self->hud != nullptr) self->hud->CloseTurnBattle();
+    if (Hud* hud = self->hud) {
+      hud->CloseTurnBattle();
+      hud->CloseBattle(self->gameOverChoice);
+    }
     if (self->braveAttack != nullptr) {
       self->braveAttack->DestroyCutin();
       self->braveAttack->ClearTurn();
@@ -609,8 +615,8 @@ void Manager::StateRetry(Manager* self, float) {
   if (self->stateMachine.GetFramesInState() != 0) return;
   self->RestoreRetryState();
   MgrPlayerBattleIdle();
-  // The charas' field controllers, the HUD's command buttons and the turn variables come with the
-  // field charas' battle modes, the HUD's panels and the charas' turn.
+  // The charas' field controllers and the turn variables come with the field charas' battle modes
+  // and the charas' turn.
   vrx::FixedArray<Chara*, kMaxCharas> charas;
   MgrCopyCharas(*self, charas);
   for (Chara* chara : charas) {
@@ -636,6 +642,10 @@ void Manager::StateRetry(Manager* self, float) {
     }
   }
   if (self->atBar != nullptr) self->atBar->Reset();
+  if (self->hud != nullptr) {
+    self->hud->commandButtons.Reset();
+    self->hud->commandButtons.Request(Hud::CommandButtons::kIn);
+  }
   chara::Actor* player = MgrPlayerChara();
   const uint32_t retry = vrx::script::Value::FromInt(1).GetWord();
   CallScriptToEnd("btlsys.BattleSetting", player, &retry, 1);

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "battle/battle_flow_link.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_area_actor.h"
 #include "battle/battle_turn_state.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_link.h"
@@ -102,6 +104,15 @@ TEST_F(BattleManagerStates, AStartRunsTheEncounterHooksThenBeginsTheTurnBattle) 
     for (vrx::script::Script* script : {system_, common_}) {
       script->GetGlobalValues()[0] = vrx::script::Value::FromInt(0).GetWord();
     }
+    // What the last battle left behind in the voices and the HUD.
+    battles_.battleVoice->lastChrId = 3;
+    battles_.battleVoice->delay = 0.0f;
+    battles_.battleVoice->allowStart = 0;
+    battles_.hud->commandInputOpen = true;
+    battles_.hud->command.kind = 4;
+    battles_.hud->voiceRequests.Add({2, nullptr});
+    battles_.hud->voiceRequests.Add({1, nullptr});
+    battles_.hud->CloseBattle(2);
     // What a start leaves for the states (the start itself is the turn-battle start's tests').
     battles_.turnBattleActive = 1;
     battles_.startFlags = c.flags;
@@ -115,6 +126,16 @@ TEST_F(BattleManagerStates, AStartRunsTheEncounterHooksThenBeginsTheTurnBattle) 
     if (own != nullptr) {
       EXPECT_EQ(Global(own, 0), c.battleLog);
     }
+    EXPECT_EQ(battles_.battleVoice->lastChrId, tenvo::battle::BattleVoice::kNoChara);
+    EXPECT_EQ(battles_.battleVoice->delay, tenvo::battle::BattleVoice::kResetDelay);
+    EXPECT_EQ(battles_.battleVoice->allowStart, 1);
+    EXPECT_EQ(battles_.hud->battleOpen, 1);
+    EXPECT_EQ(battles_.hud->closedWithChoice, 0);
+    EXPECT_FALSE(battles_.hud->commandInputOpen);
+    EXPECT_EQ(battles_.hud->command.kind, 0u);
+    // Only the encounter's own voice waits.
+    ASSERT_EQ(battles_.hud->voiceRequests.GetCount(), 1u);
+    EXPECT_EQ(battles_.hud->voiceRequests[0].type, 7);
     battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
     battles_.battleScript = nullptr;
     Steps(1);
@@ -124,6 +145,8 @@ TEST_F(BattleManagerStates, AStartRunsTheEncounterHooksThenBeginsTheTurnBattle) 
 
 TEST_F(BattleManagerStates, AVictoryWindsDownThroughPreEndAndEndWithTheEndHooksInOrder) {
   battles_.turnBattleActive = 1;
+  battles_.hud->PrepareForBattle();
+  battles_.hud->closedWithChoice = -1;
   battles_.stateMachine.Reset(Manager::kStateTurnBattle);
   Steps(1);
   battles_.turnState->result = tenvo::battle::TurnBattleResult::kVictory;
@@ -132,6 +155,9 @@ TEST_F(BattleManagerStates, AVictoryWindsDownThroughPreEndAndEndWithTheEndHooksI
   EXPECT_EQ(Global(system_, 0), 23);
   EXPECT_EQ(Global(common_, 0), 7);
   EXPECT_EQ(battles_.turnBattleActive, 0);
+  // The HUD closes with the game-over choice the battle ends with (none).
+  EXPECT_EQ(battles_.hud->battleOpen, 0);
+  EXPECT_EQ(battles_.hud->closedWithChoice, 0);
 }
 
 TEST_F(BattleManagerStates, AnEventBattleWaitsInItsEndBeforeItsClosing) {
@@ -209,6 +235,8 @@ TEST_F(BattleManagerStates, TheRetryFadesOutWaitsRestartsAndEncountersAgain) {
   battles_.stateMachine.Reset(Manager::kStateGameOver);
   Steps(1);
   battles_.RetryBattle(0);
+  battles_.hud->commandButtons.state = tenvo::battle::Hud::CommandButtons::kIn;
+  battles_.hud->commandButtons.requestedState = tenvo::battle::Hud::CommandButtons::kResting;
   const std::vector<int32_t> path = Steps(7);
   EXPECT_EQ(path, (std::vector<int32_t>{Manager::kStateFadeOut, Manager::kStateRetryWait, Manager::kStateRetry,
                                         Manager::kStateEncounter, Manager::kStateBattleBegin,
@@ -216,6 +244,9 @@ TEST_F(BattleManagerStates, TheRetryFadesOutWaitsRestartsAndEncountersAgain) {
   // The retry's settings ran with 1; the retry keeps the encounter's own staging back.
   EXPECT_EQ(Global(system_, 0), 41);
   EXPECT_EQ(Global(common_, 0), 0);
+  // The command buttons start over and come in again; the encounter leaves that request alone.
+  EXPECT_EQ(battles_.hud->commandButtons.state, tenvo::battle::Hud::CommandButtons::kResting);
+  EXPECT_EQ(battles_.hud->commandButtons.requestedState, tenvo::battle::Hud::CommandButtons::kIn);
 }
 
 TEST_F(BattleManagerStates, TheBattlesBeginKeepsTheFirstAttemptsEntriesOnlyForAKeptWeakenRetry) {

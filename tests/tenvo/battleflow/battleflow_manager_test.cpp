@@ -11,6 +11,7 @@
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_result_dialog.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_damage_popup.h"
@@ -102,9 +103,13 @@ TEST_F(BattleflowManager, ResetAndAnEventReleaseThePopupsAndTheUiFrameStepsTheHu
     battles.popups->active.PushBack(&battles.popups->groups[index]);
   };
   take(3);
+  battles.battleVoice->lastChrId = 2;
+  battles.battleVoice->allowStart = 1;
   battles.CloseWindows();
   EXPECT_EQ(battles.popups->groups[3].inUse, 0);
   EXPECT_TRUE(battles.popups->active.IsEmpty());
+  EXPECT_EQ(battles.battleVoice->lastChrId, tenvo::battle::BattleVoice::kNoChara);
+  EXPECT_EQ(battles.battleVoice->allowStart, 0);
   take(200);
   battles.Reset();
   EXPECT_EQ(battles.popups->groups[200].inUse, 0);
