@@ -36,6 +36,7 @@
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -915,6 +916,12 @@ void Manager::TurnBattleEnd(int32_t result) {
   if ((startFlags & kStartKeepWeaken) == 0) enemyWeakenCount = 0;
   partnerChara = nullptr;
   startFlags = 0;
+  // The areas ignored the places the player walked through during the battle.
+  if (field != nullptr && field->currentPlace != nullptr) {
+    for (MonsterAreaRecord& group : monsterAreas) {
+      if (group.area != nullptr) group.area->OnPlaceChanged(static_cast<int32_t>(field->currentPlace->id), false);
+    }
+  }
   VRX_LOG(0, "%s", kMessageTurnEnd);
 }
 

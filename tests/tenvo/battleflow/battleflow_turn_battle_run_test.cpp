@@ -19,6 +19,7 @@
 #include "core/script/script_value.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/monster/fieldmap_monster.h"
@@ -308,6 +309,21 @@ TEST_F(TurnBattleRunTest, AnAreaAMonsterRowExcludesIsNotChosenForAFieldStart) {
     EXPECT_EQ(battles_.battleMonsterArea, exclusion != 0 ? empty_ : area_) << int{exclusion};
     battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
   }
+}
+
+TEST_F(TurnBattleRunTest, TheEndTellsTheAreasThePlaceThePlayerReachedDuringTheBattle) {
+  Watch(firstMonster_, first_, 0);
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
+  tenvo::datatable::PlaceTableData place{};
+  place.id = 7;
+  Field().currentPlace = &place;
+  // During the battle the area keeps its place.
+  area_->OnPlaceChanged(7, false);
+  EXPECT_NE(area_->placeId, 7);
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  EXPECT_EQ(area_->placeId, 7);
+  EXPECT_EQ(empty_->placeId, 7);
+  Field().currentPlace = nullptr;
 }
 
 TEST_F(TurnBattleRunTest, TheEndReleasesTheBattleReturnsToTheFieldAndSavesOrMarksAnEscape) {
