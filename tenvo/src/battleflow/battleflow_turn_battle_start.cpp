@@ -18,6 +18,7 @@
 #include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_skip_action.h"
@@ -35,6 +36,7 @@
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -285,9 +287,22 @@ struct StartWork {
 
 bool StartStepAllowed(uint32_t step) { return turnStartStepHook == nullptr || turnStartStepHook(step); }
 
-// The nearest monster area to the player whose area stands on the player's navigation map; else
-// the area of the nearest monster of the field battle watch on it. The exclusion of areas by the
-// monster rows waits on the monster rows' battle columns.
+// Whether a monster row with a non-zero exclusion names the area: such an area never hosts a
+// battle of its own choosing.
+bool StartAreaExcluded(const fieldmap::MonsterAreaActor* area) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MonsterSettingTable* rows = tables != nullptr ? tables->GetMonsterSettingTable() : nullptr;
+  const char* name = area->GetName();
+  for (uint32_t r = 0; rows != nullptr && name != nullptr && r < rows->GetParamCount(); ++r) {
+    const datatable::MonsterSettingParam* row = rows->GetParam(r);
+    if (row->exclusion != 0 && row->areaName != nullptr && std::strcmp(row->areaName, name) == 0) return true;
+  }
+  return false;
+}
+
+// The nearest monster area to the player whose area stands on the player's navigation map and
+// which no monster row excludes; else the area of the nearest monster of the field battle watch
+// on it.
 MonsterAreaRecord* FindStartArea(Manager& manager) {
   fieldmap::Manager* field = StartField();
   chara::Actor* player = StartPlayer();
@@ -299,7 +314,10 @@ MonsterAreaRecord* FindStartArea(Manager& manager) {
   float bestDistance = FLT_MAX;
   for (MonsterAreaRecord& group : manager.monsterAreas) {
     fieldmap::MonsterAreaActor* area = group.area;
-    if (area == nullptr || area->naviPath == nullptr || area->naviPath->navigationPath != here) continue;
+    if (area == nullptr || area->naviPath == nullptr || area->naviPath->navigationPath != here ||
+        StartAreaExcluded(area)) {
+      continue;
+    }
     const vmath::Vector3 offset = area->GetTransform()->position - at;
     const float distance = vmath::Dot(offset, offset);
     if (distance < bestDistance) {
@@ -521,9 +539,7 @@ TurnAreaActor* MakeStartArea(const char* name, const TurnAreaInfo& info, int32_t
   return area;
 }
 
-// The joining monsters' battle settings, agreed and logged. Each monster row's battle-setting
-// name, AT-bonus set, music set and flag word come with the monster rows' battle columns; until
-// then a row contributes its name alone.
+// The joining monsters' battle settings, agreed and logged.
 void AgreeStartSettings(Manager& manager, StartWork& work, const char* settingName) {
   vrx::FixedArray<TurnStartSetting, kTurnStartMaxEntries> settings;
   const FieldMonsterLink* monsters = GetFieldMonsterLink();
@@ -536,6 +552,10 @@ void AgreeStartSettings(Manager& manager, StartWork& work, const char* settingNa
       work.flags |= kTurnStartFirstStrike;
     }
     TurnStartSetting setting;
+    setting.scriptName = row->battleSettingName;
+    setting.atBonusSet = row->atBonusSetId;
+    setting.bgmSet = row->bgmSetId;
+    setting.flagWord = row->battleStartFlags;
     setting.rowName = row->statusName;
     settings.Add(setting);
   }
@@ -601,8 +621,12 @@ void JoinStartMonsters(Manager& manager, StartWork& work) {
       const bool hidden = (actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
       const bool joins = !hidden && std::find(work.entries.begin(), work.entries.end(), monster) != work.entries.end();
       link->enterTurnBattle(monster, joins);
-      // A monster whose row forbids escape clears the escape flag: comes with the rows' battle columns.
-      if (joins) manager.AddChara(actor, 0);
+      if (!joins) continue;
+      const datatable::MonsterSettingParam* row = actor->monsterSetting;
+      if (row != nullptr && (row->flags & datatable::MonsterSettingParam::kFlagNoEscape) != 0) {
+        manager.startFlags &= ~EscapeGauge::kStartEscapeAllowed;
+      }
+      manager.AddChara(actor, 0);
     }
   }
 }
@@ -906,6 +930,12 @@ void Manager::TurnBattleEnd(int32_t result) {
   if ((startFlags & kStartKeepWeaken) == 0) enemyWeakenCount = 0;
   partnerChara = nullptr;
   startFlags = 0;
+  // The areas ignored the places the player walked through during the battle.
+  if (field != nullptr && field->currentPlace != nullptr) {
+    for (MonsterAreaRecord& group : monsterAreas) {
+      if (group.area != nullptr) group.area->OnPlaceChanged(static_cast<int32_t>(field->currentPlace->id), false);
+    }
+  }
   VRX_LOG(0, "%s", kMessageTurnEnd);
 }
 

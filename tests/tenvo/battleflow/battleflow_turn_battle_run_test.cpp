@@ -17,6 +17,9 @@
 #include "core/scene/scene.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "datatable/chara/datatable_monster_setting.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/monster/fieldmap_monster.h"
@@ -39,6 +42,7 @@ constexpr uint32_t kLeaderId = 1;
 constexpr uint32_t kFirstMonsterId = 2;
 constexpr uint32_t kSecondMonsterId = 3;
 constexpr uint32_t kNpcId = 4;
+constexpr uint32_t kThirdMonsterId = 5;
 // The draw every monster gets: halfway between 10 and 20.
 constexpr uint32_t kHalfDraw = 0x80000000u;
 
@@ -53,7 +57,8 @@ class TurnBattleRunTest : public monster_area_test::MonsterAreaFixture {
     DeclareCharas({{kLeaderId, tenvo::chara::kCharaKindPlayer, {20.0f, 0.0f, 20.0f}},
                    {kFirstMonsterId, tenvo::chara::kCharaKindMonster, {23.0f, 0.0f, 20.0f}},
                    {kSecondMonsterId, tenvo::chara::kCharaKindMonster, {20.0f, 0.0f, 23.0f}},
-                   {kNpcId, tenvo::chara::kCharaKindNpc, {15.0f, 0.0f, 15.0f}}});
+                   {kNpcId, tenvo::chara::kCharaKindNpc, {15.0f, 0.0f, 15.0f}},
+                   {kThirdMonsterId, tenvo::chara::kCharaKindMonster, {17.0f, 0.0f, 20.0f}}});
     LoadFlatMap();
     path_ = AddPath("navi", tools::nav::FlatGrid(40, 40), Vector3(20.0f, 0.0f, 20.0f), Vector3(40.0f));
     Field().navigationPaths.PushBack(path_);
@@ -255,6 +260,70 @@ TEST_F(TurnBattleRunTest, ARefusedBattleSettingNameLoadsNoScriptAndTheSystemHook
     EXPECT_EQ(vrx::script::Value(system->GetGlobalValues()[0]).GetInt(), 1) << name;
     battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
   }
+}
+
+// A monster row with its battle columns: setting script at 168, start flags at 44, music set at
+// 60, AT-bonus set at 76, the flag letters at 32 and the exclusion byte at 91.
+table_test::Row BattleRow(const std::string& name, const std::string& script, uint32_t startFlags, int32_t bgm,
+                          int32_t atBonus, const std::string& letters, uint8_t exclusion) {
+  table_test::Row row;
+  row.Str(0, name).U16(8, 0xFFFF).Flags(32, letters).U32(44, startFlags).I32(60, bgm).I32(76, atBonus);
+  row.Str(80, "area").U8(91, exclusion).Str(168, script);
+  return row;
+}
+
+TEST_F(TurnBattleRunTest, TheJoiningMonstersRowsSettleTheBattleSettings) {
+  LoadMonsterSettings({BattleRow("first", "", 0, 5, 0, "", 0), BattleRow("second", "boss", 0x40, 6, 9, "E", 0),
+                       BattleRow("third", "other", 0x80, 7, 4, "", 0)});
+  const tenvo::datatable::MonsterSettingTable* rows =
+      tenvo::datatable::Manager::GetInstance()->GetMonsterSettingTable();
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->GetParamCount(), 3u);
+  tenvo::chara::Actor* third = MakeChara(kThirdMonsterId);
+  ASSERT_NE(third, nullptr);
+  ASSERT_NE(battles_.RegisterMonster(area_, third, nullptr), nullptr);
+  first_->monsterSetting = rows->GetParam(0);
+  second_->monsterSetting = rows->GetParam(1);
+  third->monsterSetting = rows->GetParam(2);
+  ClearLog();
+  // An event battle enters every monster of the area, in the area's order.
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x10 | 0x100, "area", nullptr, nullptr));
+  EXPECT_EQ(battles_.bgmSetId, 5);
+  EXPECT_EQ(battles_.atBonusSetId, 9);
+  EXPECT_STREQ(battles_.battleSettingName.CStr(), "boss");
+  EXPECT_TRUE(Logged("戦闘に参加する敵に設定されているBGMセットの指定が食い違っています 5 != 6。t_mon_????のsecondを確認してください。")) << LogText();
+  EXPECT_TRUE(Logged("戦闘に参加する敵に設定されているBGMセットの指定が食い違っています 5 != 7。t_mon_????のthirdを確認してください。")) << LogText();
+  EXPECT_TRUE(Logged("戦闘に参加する敵に設定されているATボーナスの指定が食い違っています 9 != 4。t_mon_????のthirdを確認してください。")) << LogText();
+  EXPECT_TRUE(Logged("戦闘に参加する敵に設定されている戦闘設定スクリプトの指定が食い違っています boss != other。t_mon_????のthirdを確認してください。")) << LogText();
+  // The first flag word joins the start flags; the row that forbids escape clears 0x10.
+  EXPECT_NE(battles_.startFlags & 0x40, 0u);
+  EXPECT_EQ(battles_.startFlags & 0x80, 0u);
+  EXPECT_EQ(battles_.startFlags & 0x10, 0u);
+}
+
+TEST_F(TurnBattleRunTest, AnAreaAMonsterRowExcludesIsNotChosenForAFieldStart) {
+  for (uint8_t exclusion : {0, 1}) {
+    Watch(firstMonster_, first_, 0);
+    LoadMonsterSettings({BattleRow("first", "", 0, 0, 0, "", exclusion)});
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount)) << int{exclusion};
+    EXPECT_EQ(battles_.battleMonsterArea, exclusion != 0 ? empty_ : area_) << int{exclusion};
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  }
+}
+
+TEST_F(TurnBattleRunTest, TheEndTellsTheAreasThePlaceThePlayerReachedDuringTheBattle) {
+  Watch(firstMonster_, first_, 0);
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
+  tenvo::datatable::PlaceTableData place{};
+  place.id = 7;
+  Field().currentPlace = &place;
+  // During the battle the area keeps its place.
+  area_->OnPlaceChanged(7, false);
+  EXPECT_NE(area_->placeId, 7);
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  EXPECT_EQ(area_->placeId, 7);
+  EXPECT_EQ(empty_->placeId, 7);
+  Field().currentPlace = nullptr;
 }
 
 TEST_F(TurnBattleRunTest, TheEndReleasesTheBattleReturnsToTheFieldAndSavesOrMarksAnEscape) {

@@ -19,6 +19,8 @@ struct MonsterSettingParam {
   static constexpr uint32_t kFlagDisabled = 0x1;
   static constexpr uint32_t kFlagFixedPosition = 0x2;
   static constexpr uint32_t kFlagRelativePosition = 0x4;
+  // Bit of `flags` (letter 'E'): a turn battle the monster joins cannot be escaped.
+  static constexpr uint32_t kFlagNoEscape = 0x10;
   // `kind` of the map's special monsters, which one area holds at a time.
   static constexpr uint8_t kKindSpecial = 1;
   static constexpr uint16_t kNoChara = 0xFFFF;
@@ -39,14 +41,15 @@ struct MonsterSettingParam {
   uint32_t settingFlags;
   uint16_t eventId;     // the story event that owns the row; 0 none
   uint16_t defeatFlag;  // scenario flag set once the monster is beaten for good; 0 none
-  uint32_t reserved44;
+  // Start flags a turn battle the monster joins adds; 0 none.
+  uint32_t battleStartFlags;
   // Scenario flags that must all be set, and those of which none may be.
   const uint16_t* requiredFlags;
   uint32_t requiredFlagCount;
-  uint32_t reserved60;
+  int32_t bgmSetId;  // the turn battle's music set; 0 none
   const uint16_t* forbiddenFlags;
   uint32_t forbiddenFlagCount;
-  uint32_t reserved76;
+  int32_t atBonusSetId;  // the turn battle's AT-bonus set; 0 none
   const char* areaName;  // the monster area's actor name
   uint8_t minCount;      // bounds of the number kept, in either order
   uint8_t maxCount;
@@ -73,13 +76,15 @@ struct MonsterSettingParam {
   uint16_t afterBattleMode;
   // Run by the chara when it is defeated (0), stunned (1) or hit by a field attack (2).
   const char* function;
+  // The turn battle's setting script below "battle/"; may be empty.
+  const char* battleSettingName;
 };
-static_assert(sizeof(MonsterSettingParam) == 168);
+static_assert(sizeof(MonsterSettingParam) == 176);
 
 class MonsterSettingTable : public vrx::datatable::Table {
  public:
   // Least row sizes of the two sections, covering the fields the build rewrites.
-  static constexpr uint32_t kParamRowSize = 168;
+  static constexpr uint32_t kParamRowSize = 176;
   static constexpr uint32_t kAreaRowSize = 16;
 
   using vrx::datatable::Table::Table;
