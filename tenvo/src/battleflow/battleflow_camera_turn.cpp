@@ -40,6 +40,8 @@ constexpr uint32_t kCamAutoControl = 0x80;
 // Beyond this angle between the view and the way to the chara, the view's path counts as blocked.
 constexpr float kBlockedAngle = 1.7453293f;  // 100 degrees
 constexpr float kFollowJump = 1000.0f;
+// One frame of the field camera's own steps.
+constexpr float kCamFrame = 1.0f / 60.0f;
 constexpr float kTurnRateFrom = 0.17453292f;  // 10 degrees a second
 constexpr float kTurnRateTo = 6.2831853f;     // 360 degrees a second
 // Map colliders the look point's path may not pass.
@@ -113,6 +115,21 @@ void CamRecoverFollow(fieldmap::CameraController* field, float jump, float time,
   field->SetFollowSpeed(-1.0f, time, easing);
 }
 
+// The pitch as the field camera's turn-toward step would leave it after two frames, seen from
+// the look point the view is going to: a followed point above or below tilts the view towards
+// it. The step's own tweens are left as they were, so this only asks.
+vmath::Quat CamTurnTowardPitch(fieldmap::CameraController* field, vmath::Quat pitch, const vmath::Vector3& look) {
+  const vrx::Tween<float> turnRate = field->maxTurnRate;
+  const vrx::Tween<float> blend = field->lockBlend;
+  vmath::Quat yaw = field->data->yaw.target;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    field->UpdateLockOn(pitch, yaw, look, field->lookOffset.current.x, kCamFrame, false);
+  }
+  field->maxTurnRate = turnRate;
+  field->lockBlend = blend;
+  return pitch;
+}
+
 }  // namespace
 
 float CameraController::CharaSize(const Chara* chara) {
@@ -182,7 +199,7 @@ void CameraController::SetCharaTurnBeginCamera(Chara* chara) {
   float travel = TurnMoveTime(vmath::Length(position - entryLook));
   const float fov = view.fov.current;
   const bool commanded = IsCommanded(chara);
-  const vmath::Quat pitch = camera::RotationAboutX(kTurnPitch);
+  vmath::Quat pitch = camera::RotationAboutX(kTurnPitch);
   if (commanded) {
     field->StopFitTargets(fieldmap::CameraController::kStopFitEnd);
     view.distance.Set(view.distance.current);
@@ -193,7 +210,7 @@ void CameraController::SetCharaTurnBeginCamera(Chara* chara) {
     field->MoveTo(look, travel, vrx::kEasingCosineInOut);
     field->SetDistance(CharaFramingDistance(chara, fov), travel, vrx::kEasingCosineInOut);
     field->lookOffset.Set(vmath::Vector3(SideShift(chara, fov), focus, offset.z));
-    // The turn-toward step's correction of the pitch comes with the field camera's turning.
+    pitch = CamTurnTowardPitch(field, pitch, look);
     field->RotatePitchTo(pitch, kTurnRotateTime, vrx::kEasingQuadraticOut);
     field->RotateRollTo(vmath::Quat::Identity(), kTurnRotateTime, vrx::kEasingQuadraticOut);
     field->SaveTweenTargets();
@@ -270,6 +287,7 @@ void CameraController::SetSkillPreviewDistance(Chara* chara, const datatable::Sk
   fieldmap::CameraController* field = FieldCamera();
   if (skill == nullptr || chara == nullptr || field == nullptr || field->data == nullptr) return;
   UpdateFramingDistance(chara);
+  // The raw reach; the passive effects' adjustment comes with the skill range modifiers.
   const float reach = PreviewReach(skill->value36, skill->kind, skill->rangeRadius, CamMonsterAreaSpan(),
                                    CamTargetsExtent(chara, skill));
   const float distance = PreviewDistance(framingDistance, reach, field->data->fov.current);

@@ -1,7 +1,7 @@
 // The battle camera's rules: the framing bounds by chara size, the turn-begin travel time and the
 // skill preview's reach and distance; the retry opening, the game-over framing, the hand-back of
 // the field view by result and the test of whether the view has arrived, on a field camera of
-// its own.
+// its own; the look path against a real map.
 #include "battleflow/battleflow_camera_controller.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
+#include "tenvo/support/field_bench.h"
 
 namespace battleflow_camera_test {
 namespace {
@@ -356,6 +357,36 @@ TEST_F(BattleCameraViewTest, ATurnsViewTravelsAFifthOfTheWayASecondAndAtLeastOne
   }
 }
 
+TEST_F(BattleCameraViewTest, ACommandedTurnsPitchTiltsTowardsAFollowedPointBeforeItTurns) {
+  auto angle = [](const vmath::Quat& q) { return 2.0f * std::atan2(q.x, q.w); };
+  Chara* chara = At(1, kParty, vmath::Vector3(4.0f, 0.0f, 0.0f));
+  record_.lookAt.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+  camera_.SetCharaTurnBeginCamera(chara);
+  EXPECT_NEAR(angle(record_.pitch.target), CameraController::kTurnPitch, 1e-5f);
+
+  // A followed point high above: the pitch leans up from 5 degrees, for the view both when it
+  // turns and when its blocked path makes it jump.
+  const vmath::Vector3 high(4.0f, 40.0f, 30.0f);
+  field_.lockPoint = &high;
+  for (const bool pathBlocked : {false, true}) {
+    SCOPED_TRACE(pathBlocked);
+    blocked() = pathBlocked;
+    record_.lookAt.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+    const float turnRate = field_.maxTurnRate.current;
+    camera_.SetCharaTurnBeginCamera(chara);
+    const float tilted = angle(record_.pitch.target);
+    EXPECT_LT(tilted, CameraController::kTurnPitch - 1e-3f);
+    if (pathBlocked) {
+      EXPECT_NEAR(angle(record_.pitch.current), tilted, 1e-5f);
+      // Asking the turn-toward step moves none of its own tweens.
+      EXPECT_FLOAT_EQ(field_.maxTurnRate.current, turnRate);
+    } else {
+      EXPECT_FLOAT_EQ(record_.pitch.duration, CameraController::kTurnRotateTime);
+    }
+  }
+  field_.lockPoint = nullptr;
+}
+
 TEST_F(BattleCameraViewTest, AMonstersTurnThroughAWallJumpsThenFramesOverOneSecond) {
   record_.lookAt.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
   Chara* monster = At(1, kMonster, vmath::Vector3(30.0f, 0.0f, 0.0f));
@@ -466,3 +497,41 @@ TEST_F(BattleCameraViewTest, TheViewSettlesOnceTheLookPositionRestsAndTheCharaSt
 
 }  // namespace
 }  // namespace battleflow_camera_view_test
+
+namespace battleflow_camera_map_test {
+namespace {
+
+using field_bench::MapBox;
+using tenvo::battle::CameraController;
+
+class BattleCameraMapTest : public field_bench::FieldBench {};
+
+TEST_F(BattleCameraMapTest, TheLookPathIsBlockedByTheMapsGroundAndCameraCollidersOnly) {
+  field_bench::MapDecl map;
+  map.blocks.push_back(MapBox{vmath::Vector3(5.0f, 1.0f, 0.0f), vmath::Vector3(1.0f, 2.0f, 4.0f), 0x8});
+  map.walls.push_back(MapBox{vmath::Vector3(5.0f, 1.0f, 10.0f), vmath::Vector3(1.0f, 2.0f, 4.0f)});
+  ASSERT_NO_FATAL_FAILURE(LoadFlatMap(map));
+  const CameraController camera;
+  struct Case {
+    const char* name;
+    vmath::Vector3 from;
+    vmath::Vector3 to;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"through the camera collider", vmath::Vector3(0.0f, 1.0f, 0.0f), vmath::Vector3(10.0f, 1.0f, 0.0f), true},
+      {"beside it, clear by more than the radius", vmath::Vector3(0.0f, 1.0f, -3.0f),
+       vmath::Vector3(10.0f, 1.0f, -3.0f), false},
+      {"grazing it within the radius", vmath::Vector3(0.0f, 1.0f, -2.3f), vmath::Vector3(10.0f, 1.0f, -2.3f), true},
+      {"through a wall the look point may pass", vmath::Vector3(0.0f, 1.0f, 10.0f),
+       vmath::Vector3(10.0f, 1.0f, 10.0f), false},
+      {"skimming the ground", vmath::Vector3(0.0f, 0.2f, 20.0f), vmath::Vector3(10.0f, 0.2f, 20.0f), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(camera.HitTestCollision(c.from, c.to, CameraController::kCollisionRadius), c.hit);
+  }
+}
+
+}  // namespace
+}  // namespace battleflow_camera_map_test

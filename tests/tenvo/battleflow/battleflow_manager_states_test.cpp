@@ -1,6 +1,6 @@
 // The battle manager's states: the start through the encounter to the turn battle with its script
 // hooks, the end hooks in order, an event battle's wait, the result of a defeat that waits for the
-// party, and the retry's path and restored HP. Script hooks record their calls as digits.
+// party, the retry's path and restored HP, and the battle camera each state steers. Script hooks record their calls as digits.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,11 +15,14 @@
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_brave_attack.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_link.h"
 #include "battlestatus/battlestatus_record.h"
+#include "camera/camera_controller.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
@@ -272,6 +275,57 @@ TEST_F(BattleManagerStates, TheBattlesBeginKeepsTheFirstAttemptsEntriesOnlyForAK
     // The play data's snapshot goes with the entries.
     EXPECT_EQ(retry[tenvo::savedata::Manager::kPlayDataSize - 1], flags != 0 ? 0 : 2) << flags;
   }
+}
+
+TEST_F(BattleManagerStates, TheEndGameOverAndRetrySteerTheBattleCamera) {
+  using tenvo::battle::CameraController;
+  using tenvo::battle::TurnBattleResult;
+  using Field = tenvo::fieldmap::CameraController;
+  tenvo::camera::CameraData record;
+  Field field;
+  field.data = &record;
+  ASSERT_NE(battles_.camera, nullptr);
+  battles_.camera->camera = &field;
+  // The end gives the field view back, but a defeat keeps the battle's view for the game over and
+  // a battle a script started keeps the view the script left.
+  struct Case {
+    int32_t result;
+    uint32_t flags;
+    bool givenBack;
+  };
+  const Case cases[] = {{TurnBattleResult::kVictory, 0, true},
+                        {TurnBattleResult::kEscape, 0, true},
+                        {TurnBattleResult::kDefeat, 0, false},
+                        {TurnBattleResult::kVictory, tenvo::battle::TurnBattleStartFlag::kEventBattle, false}};
+  for (const Case& c : cases) {
+    field.SetFov(1.2f, 0.0f, 0);
+    battles_.startFlags = c.flags;
+    battles_.turnState->result = c.result;
+    battles_.stateMachine.Reset(Manager::kStateEnd);
+    battles_.Update(0.1f);
+    EXPECT_FLOAT_EQ(record.fov.target, c.givenBack ? tenvo::camera::CameraData::kDefaultFov : 1.2f)
+        << c.result << " " << c.flags;
+  }
+  battles_.startFlags = 0;
+
+  // The game over frames the fallen party; the retry reopens with the slow pan.
+  LoadAiRows({""});
+  Chara* member = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  ASSERT_NE(member, nullptr);
+  member->GetObject()->GetStatus()->maxHp = 100;
+  member->GetObject()->GetStatus()->hp = 0;
+  battles_.turnBattleActive = 1;
+  battles_.stateMachine.Reset(Manager::kStateGameOver);
+  battles_.Update(0.1f);
+  ASSERT_EQ(field.fitTargetCount, 1u);
+  EXPECT_EQ(field.fitTargets[0].actor, member->actor);
+  EXPECT_FLOAT_EQ(field.fitDuration, CameraController::kGameOverTime);
+  field.StopFitTargets(Field::kStopFitEnd);
+  battles_.stateMachine.Reset(Manager::kStateRetry);
+  battles_.Update(0.1f);
+  EXPECT_EQ(field.controlFlags & (Field::kLookAtFrozen | Field::kInactive), Field::kLookAtFrozen | Field::kInactive);
+  EXPECT_FLOAT_EQ(record.yaw.duration, CameraController::kOpeningTime);
+  battles_.camera->camera = nullptr;
 }
 
 TEST_F(BattleManagerStates, TheRetryBringsFallenAndWeakMembersBackWithAFifthOfTheirHp) {
