@@ -32,6 +32,7 @@ enum Entry : uint32_t {
   kHitRecords,
   kCharaCounter,
   kCharaRevived,
+  kGrantPartyLevelExperience,
   kEntryCount
 };
 
@@ -39,7 +40,8 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
-                                              "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived"};
+                                              "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived",
+                                              "grantPartyLevelExperience"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -173,6 +175,11 @@ void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId) {
 int32_t FlowBraveAttackMode(const Manager& manager) {
   auto function = Find(&FlowLink::braveAttackMode, kBraveAttackMode);
   return function != nullptr ? function(manager) : 0;
+}
+
+void FlowGrantPartyLevelExperience(bool* done, int32_t enemyId, int32_t count) {
+  auto function = Find(&FlowLink::grantPartyLevelExperience, kGrantPartyLevelExperience);
+  if (function != nullptr) function(done, enemyId, count);
 }
 
 }  // namespace tenvo::battle

@@ -113,6 +113,10 @@ struct FlowLink {
   // inflicter.
   void (*conditionEnded)(Chara* chara, uint32_t type, uint32_t sourceChrId) = nullptr;
 
+  // Skill effect 141: the party's level experience and the defeated enemies go into the save
+  // data's result tables once per battle (`done` is the battle's flag).
+  void (*grantPartyLevelExperience)(bool* done, int32_t enemyId, int32_t count) = nullptr;
+
   // ---- The presentation ----
   // The mode of the running brave attack; 0 while none runs.
   int32_t (*braveAttackMode)(const Manager& manager) = nullptr;
@@ -162,6 +166,7 @@ CharaInfo FlowCharaInfo(const Chara* chara);
 uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity);
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
 int32_t FlowBraveAttackMode(const Manager& manager);
+void FlowGrantPartyLevelExperience(bool* done, int32_t enemyId, int32_t count);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";
 

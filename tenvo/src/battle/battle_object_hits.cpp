@@ -56,28 +56,12 @@ bool HitsHasEffect(const datatable::SkillParam& skill, uint32_t type) {
                      [type](const datatable::SkillEffect& effect) { return effect.id == type; });
 }
 
-int64_t HitsEquipmentSum(const Object& object, uint16_t id) {
-  int64_t sum = 0;
-  for (uint64_t i = 0; i < object.passive.entries.GetCount(); ++i) {
-    if (object.passive.entries[i].id == id) sum += object.passive.entries[i].a;
-  }
-  return sum;
-}
+int64_t HitsEquipmentSum(const Object& object, uint16_t id) { return PassiveEffect::SumOf(&object, id); }
 
 int32_t HitsAdd(int32_t value, int64_t amount) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + amount, 0, INT32_MAX));
 }
 
-// The skill type with the weapon class's correction for kinds 0 and 1.
-uint32_t HitsSkillType(const Object& user, const datatable::SkillParam& skill) {
-  uint32_t type = datatable::GetSkillType(skill);
-  const Status* status = user.GetStatus();
-  if (status != nullptr && skill.kind <= 1) {
-    if (status->weaponClass == 1) type = (type | 0x1) & ~0x2u;
-    if (status->weaponClass == 2) type = (type | 0x2) & ~0x1u;
-  }
-  return type;
-}
 
 // The attacker's AT bonus of effect 7 forces one condition of a shuffled list on the target: the
 // first one it does not nullify.
@@ -171,18 +155,18 @@ uint32_t Object::CheckHit(Object* target, const datatable::SkillParam* skill, ui
   }
   if (noCheck || skill == nullptr) return 0;
   Manager::BattleLog(2, "+--- 命中判定（for %s） --------------------", "");
-  const uint32_t type = HitsSkillType(*this, *skill);
+  const uint32_t type = GetSkillTypeFor(*skill);
   const Status* targetStatus = target->GetStatus();
   bool hit = false;
   const bool sure = (hitFlags & kHitSure) != 0 || scenario::GetFlag(kHitsSureHitFlag) || skill->kind == 6 ||
                     skill->kind == 11 || conditions.Has(kHitsConditionSureHit) ||
                     (targetStatus != nullptr && targetStatus->stunTurns > 0) || !target->conditions.CanTakeTurn() ||
                     target == this || (type & (0x40 | 0x80)) != 0;
-  // Evasion bonuses of equipment wait on the passive rules.
-  int64_t evasion = std::max(0, target->GetParam((type & 0x2) != 0 ? 22 : 21));
+  int64_t evasion = target->GetParam((type & 0x2) != 0 ? 22 : 21);
   if (sure) {
     hit = true;
   } else if (skill->kind == 4) {
+    evasion = std::max<int64_t>(0, evasion + target->passive.GetEvasionBonus(true));
     if (evasion == 0) {
       hit = true;
     } else {
@@ -200,6 +184,7 @@ uint32_t Object::CheckHit(Object* target, const datatable::SkillParam* skill, ui
         if (const ConditionEntry* theirs = target->conditions.Find(condition)) evasion += theirs->value2;
       }
     }
+    evasion += target->passive.GetEvasionBonus(false);
     bool rollDexterity = accuracy == evasion;
     if (accuracy < evasion) {
       const int64_t chance = evasion - accuracy;
@@ -392,6 +377,10 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
       }
     }
   }
+  if (attacker != nullptr) {
+    passive.OnHitTaken(attacker, skill);
+    attacker->passive.OnHitDealt(this, skill);
+  }
   // On the field most effect types wait on the skill-effect rules: a hit that got through counts as
   // applied there, as it did before them.
   if (!turn && !nullified) applied = true;
@@ -475,7 +464,7 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
 bool Object::ReflectDamage(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
                            float hitInterval) {
   if (attacker == nullptr || skill == nullptr || chara_ == nullptr || (hitFlags & kHitReflected) != 0) return false;
-  const uint32_t type = HitsSkillType(*attacker, *skill);
+  const uint32_t type = attacker->GetSkillTypeFor(*skill);
   int64_t percent = -1;
   if ((statusLetters & kReflectMagical) != 0 && (type & kHitsTypeMagical) == kHitsTypeMagical) {
     percent = datatable::GetConstantValue(111);
@@ -537,6 +526,15 @@ void Object::AddBravePoints(Object* attacker, bool killed) {
   if (hud != nullptr && points != 0) hud->AddBravePoints(static_cast<int32_t>(std::clamp<int64_t>(points, INT32_MIN, INT32_MAX)));
 }
 
+uint32_t Object::GetSkillTypeFor(const datatable::SkillParam& skill) const {
+  uint32_t type = datatable::GetSkillType(skill);
+  if (status_ != nullptr && skill.kind <= 1) {
+    if (status_->weaponClass == 1) type = (type | 0x1) & ~0x2u;
+    if (status_->weaponClass == 2) type = (type | 0x2) & ~0x1u;
+  }
+  return type;
+}
+
 void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool killed, bool overkill) {
   const bool turn = HitsTurnBattle();
   int64_t gain = 0;
@@ -556,9 +554,10 @@ void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool kil
   }
   if (IsPlayerSide(true)) {
     int64_t e = 100;
-    for (uint64_t i = 0; i < passive.entries.GetCount(); ++i) {
-      const PassiveEffect::Entry& entry = passive.entries[i];
-      if (entry.id == 1076 || (entry.id == 1075 && !dealt)) e += entry.a - 100;
+    PassiveEffect::Entry entries[PassiveEffect::kMaxEntries];
+    const uint32_t count = PassiveEffect::CollectEntries(this, entries);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (entries[i].id == 1076 || (entries[i].id == 1075 && !dealt)) e += entries[i].a - 100;
     }
     if (turn && skill != nullptr && skill->kind == 3) e += datatable::GetConstantValue(8) - 100;
     e = std::max<int64_t>(e, 0);

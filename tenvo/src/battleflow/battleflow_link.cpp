@@ -10,6 +10,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_condition_hooks.h"
 #include "battleflow/battleflow_manager.h"
+#include "battleflow/battleflow_party_experience.h"
 #include "battleflow/battleflow_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
@@ -195,6 +196,7 @@ FlowLink MakeLink() {
   link.atBonus = &AtBonus;
   link.stealAtBonus = &StealAtBonus;
   link.resolveTarget = &ResolveCharaTarget;
+  link.grantPartyLevelExperience = &GrantPartyLevelExperience;
   return link;
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/debug/debug_print.h"
@@ -36,6 +38,36 @@ void Manager::AddTacticalBonus(uint32_t bonus) {
     return;
   }
   ++tacticalBonuses[bonus];
+}
+
+namespace {
+
+// Adds `amount` to the entry keyed `key`, else to the first entry keyed `free`.
+template <typename Entry, typename Key, typename Value>
+bool RecordsAddKeyed(Entry* entries, uint32_t count, Key Entry::*keyField, Value Entry::*valueField, Key key,
+                     Key free, Value amount) {
+  Entry* slot = nullptr;
+  for (uint32_t i = 0; i < count && slot == nullptr; ++i) {
+    if (entries[i].*keyField == key) slot = &entries[i];
+  }
+  for (uint32_t i = 0; i < count && slot == nullptr; ++i) {
+    if (entries[i].*keyField == free) slot = &entries[i];
+  }
+  if (slot == nullptr) return false;
+  slot->*keyField = key;
+  const int64_t sum = int64_t{slot->*valueField} + amount;
+  slot->*valueField = static_cast<Value>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+  return true;
+}
+
+}  // namespace
+
+bool Manager::BattleRecord::AddExperience(uint32_t chrId, int32_t amount) {
+  return RecordsAddKeyed(experience, kExperienceCount, &Experience::chrId, &Experience::amount, chrId, 0xFFFFu, amount);
+}
+
+bool Manager::BattleRecord::AddDefeated(uint32_t enemyId, int32_t count) {
+  return RecordsAddKeyed(defeated, kDefeatedCount, &Defeated::enemyId, &Defeated::count, enemyId, 0u, count);
 }
 
 void Manager::ResetBattleResultCharas() {

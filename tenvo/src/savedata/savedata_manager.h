@@ -382,6 +382,23 @@ class Manager : public vrx::Singleton<Manager> {
     int32_t sepithGains[kSepithKindCount] = {};       // each within ±kSepithGainLimit
     int32_t bonusSepithGains[kSepithKindCount] = {};  // likewise
     BattleResultLog::Drop items[kBattleResultDropCount] = {};
+    // What skills granted outside the defeats: experience per chara (0xFFFF a free entry) and
+    // enemies counted as defeated (0 a free entry).
+    struct Experience {
+      uint32_t chrId = 0xFFFF;
+      int32_t amount = 0;
+    };
+    struct Defeated {
+      uint32_t enemyId = 0;
+      int32_t count = 0;
+    };
+    static constexpr uint32_t kExperienceCount = 32;
+    static constexpr uint32_t kDefeatedCount = 64;
+    Experience experience[kExperienceCount] = {};
+    Defeated defeated[kDefeatedCount] = {};
+    // Adds to the entry of the id, else takes the first free one; false when the table is full.
+    bool AddExperience(uint32_t chrId, int32_t amount);
+    bool AddDefeated(uint32_t enemyId, int32_t count);
     void Reset() { *this = BattleRecord{}; }
   };
   BattleRecord battleRecord;
