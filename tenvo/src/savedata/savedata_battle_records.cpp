@@ -20,6 +20,7 @@ void Manager::SetMonsterNoteFlag(const char* monsterName, int32_t level) {
   if (const MonsterNote* known = FindMonsterNote(monsterName)) {
     MonsterNote& note = monsterNotes[static_cast<uint64_t>(known - monsterNotes.begin())];
     if (level > note.level) note.level = level;
+    note.flags |= MonsterNote::kRegistered;
     return;
   }
   if (monsterNotes.GetCount() >= kMaxMonsterNotes) {
@@ -29,6 +30,7 @@ void Manager::SetMonsterNoteFlag(const char* monsterName, int32_t level) {
   MonsterNote note;
   note.name = monsterName;
   note.level = level;
+  note.flags = MonsterNote::kRegistered;
   monsterNotes.PushBack(note);
 }
 

@@ -358,10 +358,14 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kMaxMonsterNotes = 1024;
   // A monster met in a fight, with the highest level it was met at.
   struct MonsterNote {
+    static constexpr uint32_t kRegistered = 0x1;
     vrx::StaticString<64> name;
     int32_t level = 0;
+    // kRegistered: the monster counts as known (an entry restored from a save may lack it).
+    uint32_t flags = 0;
   };
-  // Notes the monster (a null or empty name notes nothing); a known one keeps its highest level.
+  // Notes the monster as registered (a null or empty name notes nothing); a known one keeps its
+  // highest level.
   // A note past kMaxMonsterNotes is refused with a message.
   void SetMonsterNoteFlag(const char* monsterName, int32_t level);
   const MonsterNote* FindMonsterNote(const char* monsterName) const;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "battleflow/battleflow_enemy_info.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "savedata/savedata_manager.h"
 #include "tenvo/support/game_fixture.h"
 
 namespace battleflow_enemy_info_test {
@@ -65,6 +67,11 @@ TEST_F(EnemyInfoTest, AnUnknownMonsterHidesExplanationAndDropsAndAKnownOneShowsT
   // The stat rows stay as they are: status and attributes show for any monster.
   EXPECT_FALSE(Find("str")->IsHidden());
 
+  // An entry without its registered bit is not known either.
+  tenvo::savedata::Manager::MonsterNote unregistered;
+  unregistered.name = "m_wolf";
+  save_.monsterNotes.PushBack(unregistered);
+  EXPECT_FALSE(EnemyInfoMenu::IsKnown(&save_, "m_wolf"));
   save_.SetMonsterNoteFlag("m_wolf", 3);
   ASSERT_TRUE(EnemyInfoMenu::IsKnown(&save_, "m_wolf"));
   EnemyInfoMenu::ShowKnowledge(Find("status"), Find("drop"), true);
@@ -194,11 +201,47 @@ TEST_F(EnemyInfoTest, TheVoicePauseFlagIsHeldWhileOpenAndRestoredOnClose) {
       scripts_.ClearScenarioFlag(EnemyInfoMenu::kVoicePauseFlag);
     }
     // Each opening builds the page anew.
-    EnemyInfoMenu page;
+    EnemyInfoMenu page(nullptr);
     page.HoldVoicePause();
     EXPECT_TRUE(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag));
     page.ReleaseVoicePause();
     EXPECT_EQ(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag), setBefore);
+  }
+}
+
+// The page's life without a target: the layout comes from the loading job, the voice pause is
+// held from the load to the close and put back as it stood, and each opening starts anew.
+TEST_F(EnemyInfoTest, ThePageHoldsTheVoicePauseWhileOpenAndIsBuiltAnewEachTime) {
+  ui_->ReleaseLayout(layout_);
+  ui_->UnregisterLayout(EnemyInfoMenu::kLayoutId);
+  for (const bool pausedBefore : {false, true, false}) {
+    SCOPED_TRACE(pausedBefore);
+    if (pausedBefore) {
+      scripts_.SetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag);
+    } else {
+      scripts_.ClearScenarioFlag(EnemyInfoMenu::kVoicePauseFlag);
+    }
+    auto page = std::make_unique<EnemyInfoMenu>(nullptr);
+    page->Update(0.0f);  // load: the job runs in place without the loading thread
+    EXPECT_TRUE(page->loaded.load());
+    ASSERT_NE(page->layout, nullptr);
+    EXPECT_EQ(page->layout->visible, 0);
+    EXPECT_TRUE(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag));
+    page->Update(0.1f);  // open: shown; the page's clips are missing and count as ended
+    EXPECT_EQ(page->layout->visible, 1);
+    page->Update(0.1f);
+    EXPECT_EQ(page->stateMachine.GetCurrentState(), EnemyInfoMenu::kStateShown);
+    page->Update(0.1f);
+    EXPECT_TRUE(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag));
+    page->cancelPressed = true;
+    page->Update(0.1f);
+    page->Update(0.1f);  // close
+    EXPECT_EQ(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag), pausedBefore);
+    page->Update(0.1f);  // release
+    EXPECT_TRUE(page->IsReleased());
+    EXPECT_EQ(page->screen, -1);
+    page.reset();
+    EXPECT_EQ(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag), pausedBefore);
   }
 }
 
