@@ -13,6 +13,8 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
+#include "core/ui/ui_sprite.h"
+#include "datatable/items/datatable_item_orbment.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
@@ -147,8 +149,7 @@ void EnemyInfoMenu::SetupBlocks() {
   vrx::ui::Item* status = EnemyInfoChild(root, "status");
   vrx::ui::Item* drop = EnemyInfoChild(root, "drop");
   ShowKnowledge(status, drop, known);
-  // The name, HP, stun, explanation, sepith, attribute and condition cells come with the page's
-  // cell bindings.
+  // The name, explanation, sepith and condition cells come with the page's cell bindings.
   const battle::Object* object = target != nullptr ? target->battleObject : nullptr;
   const Status* record = object != nullptr ? object->GetStatus() : nullptr;
   if (object != nullptr && record != nullptr) {
@@ -161,8 +162,15 @@ void EnemyInfoMenu::SetupBlocks() {
     SetStatRow(EnemyInfoChild(status, "ats"), effective.ats, record->ats);
     SetStatRow(EnemyInfoChild(status, "adf"), effective.adf, record->adf);
     SetStatRow(EnemyInfoChild(status, "spd"), effective.spd, record->spd);
+    vrx::ui::Item* hp = EnemyInfoChild(status, "hp");
+    EnemyInfoSetNumber(EnemyInfoChild(hp, "cur"), object->GetParam(Object::kParamHp));
+    EnemyInfoSetNumber(EnemyInfoChild(hp, "max"), object->GetParam(Object::kParamMaxHp));
+    vrx::ui::Item* stun = EnemyInfoChild(status, "stun");
+    EnemyInfoSetNumber(EnemyInfoChild(stun, "cur"), static_cast<int32_t>(record->stunGauge));
+    EnemyInfoSetNumber(EnemyInfoChild(stun, "max"), static_cast<int32_t>(record->stunThreshold));
   }
   const datatable::StatusParam* row = target != nullptr ? target->statusParam : nullptr;
+  if (row != nullptr) SetupAttributes(EnemyInfoChild(root, "attr"), *row);
   if (known && row != nullptr) {
     const int32_t ids[kDropCells] = {static_cast<int32_t>(row->drops[0].itemId), static_cast<int32_t>(row->drops[1].itemId)};
     int32_t placed[kDropCells] = {};
@@ -171,6 +179,42 @@ void EnemyInfoMenu::SetupBlocks() {
       const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
       return items != nullptr && items->FindItem(static_cast<uint32_t>(id)) != nullptr;
     }, placed);
+  }
+}
+
+void EnemyInfoMenu::SetupAttributes(vrx::ui::Item* attr, const datatable::StatusParam& row) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::OrbmentTable* orbment = tables != nullptr ? tables->GetOrbmentTable() : nullptr;
+  for (uint8_t element = 1; element <= kAttributeCount; ++element) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "attr%d", element - 1);
+    vrx::ui::Item* cell = EnemyInfoChild(attr, name);
+    if (cell == nullptr) continue;
+    const int32_t efficacy = row.GetElementEfficacy(element);
+    const vmath::Vector3 colour = AttributeColor(efficacy);
+    vrx::ui::Item* icon = EnemyInfoChild(cell, "icon");
+    if (icon != nullptr && icon->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
+      auto* sprite = static_cast<vrx::ui::Sprite*>(icon);
+      sprite->SetIcon(orbment != nullptr ? orbment->GetAttrIconId(element) : 0, sprite->width, sprite->height);
+    }
+    if (vrx::ui::Item* gauge = EnemyInfoChild(cell, "gauge")) {
+      const datatable::AttrColor tint =
+          orbment != nullptr ? orbment->GetAttrColor(element) : datatable::AttrColor{1.0f, 1.0f, 1.0f};
+      gauge->color.Set(vmath::Vector3(tint.red, tint.green, tint.blue));
+      gauge->scale.Set(vmath::Vector3(AttributeGaugeFill(efficacy), 1.0f, 1.0f));
+    }
+    vrx::ui::Item* num = EnemyInfoChild(cell, "num");
+    EnemyInfoSetNumber(num, efficacy);
+    if (num != nullptr) num->color.Set(colour);
+    if (vrx::ui::Item* arrow = EnemyInfoChild(cell, "arrow")) {
+      EnemyInfoShow(arrow, efficacy != 100);
+      arrow->color.Set(colour);
+      // Flag 0x4 turns the arrow down for a resisted element.
+      if (arrow->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
+        auto* sprite = static_cast<vrx::ui::Sprite*>(arrow);
+        sprite->spriteFlags = efficacy < 100 ? (sprite->spriteFlags | kArrowDown) : (sprite->spriteFlags & ~kArrowDown);
+      }
+    }
   }
 }
 

@@ -20,6 +20,10 @@ namespace tenvo::chara {
 class Actor;
 }  // namespace tenvo::chara
 
+namespace tenvo::datatable {
+struct StatusParam;
+}  // namespace tenvo::datatable
+
 namespace tenvo::savedata {
 class Manager;
 }  // namespace tenvo::savedata
@@ -109,6 +113,10 @@ class EnemyInfoMenu {
   // The monster's notebook entry exists and is registered.
   static bool IsKnown(const savedata::Manager* save, const char* monsterName);
 
+  // The four element cells: icon, gauge in the element's colour, efficacy number and arrow.
+  static void SetupAttributes(vrx::ui::Item* attr, const datatable::StatusParam& row);
+  static constexpr uint8_t kAttributeCount = 4;
+  static constexpr uint32_t kArrowDown = 0x4;
   // A stat row ("num", "up", "down"): the mark and colour of the value against its base.
   static void SetStatRow(vrx::ui::Item* row, int32_t value, int32_t base);
   // The explanation and the drops show only for a known monster; each block shows its

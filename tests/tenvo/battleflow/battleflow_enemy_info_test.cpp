@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "datatable/chara/datatable_battle.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/support/game_fixture.h"
 
@@ -42,9 +44,15 @@ class EnemyInfoTest : public game_test::GameFixture {
     const std::string drop =
         InfoNode("drop", InfoNode("unknown") + ", " + InfoNode("known") + ", " + InfoNode("item0") + ", " +
                              InfoNode("item1"));
+    std::string cells;
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0) cells += ", ";
+      cells += InfoNode("attr" + std::to_string(i), InfoNode("gauge") + ", " + InfoNode("num") + ", " + InfoNode("arrow"));
+    }
+    const std::string attr = InfoNode("attr", cells);
     WriteLayout("layout/btl_enemy_info.lay",
                 std::string(R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1, "children": [)") +
-                    status + ", " + drop + R"(]}, "AnimationClips": []})");
+                    status + ", " + drop + ", " + attr + R"(]}, "AnimationClips": []})");
     ASSERT_TRUE(ui_->RegisterLayout("layout/btl_enemy_info.lay", 23));
     layout_ = ui_->CreateLayout(23, 4, true);
     ASSERT_NE(layout_, nullptr);
@@ -242,6 +250,33 @@ TEST_F(EnemyInfoTest, ThePageHoldsTheVoicePauseWhileOpenAndIsBuiltAnewEachTime) 
     EXPECT_EQ(page->screen, -1);
     page.reset();
     EXPECT_EQ(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag), pausedBefore);
+  }
+}
+
+TEST_F(EnemyInfoTest, AttributeCellsColourAndFillByEfficacy) {
+  // Elements 1 to 4 at 99, 100, 249 and 300.
+  tenvo::datatable::StatusParam row{};
+  const uint16_t efficacies[] = {99, 100, 249, 300};
+  for (uint32_t element = 1; element <= 4; ++element) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&row) + 348 + element * 2, &efficacies[element - 1], 2);
+  }
+  EnemyInfoMenu::SetupAttributes(Find("attr"), row);
+  const struct {
+    const char* cell;
+    bool arrow;
+    float fill;
+  } cells[] = {{"attr0", true, 0.495f}, {"attr1", false, 0.5f}, {"attr2", true, 0.8725f}, {"attr3", true, 1.0f}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cells[i].cell);
+    vrx::ui::Item* cell = Find(cells[i].cell);
+    const vmath::Vector3 colour = EnemyInfoMenu::AttributeColor(efficacies[i]);
+    vrx::ui::Item* num = cell->Find("num", vrx::ui::kFindWholeTree, false);
+    vrx::ui::Item* arrow = cell->Find("arrow", vrx::ui::kFindWholeTree, false);
+    EXPECT_EQ(num->color.current.x, colour.x);
+    EXPECT_EQ(num->color.current.y, colour.y);
+    EXPECT_EQ(arrow->IsHidden(), !cells[i].arrow);
+    EXPECT_EQ(arrow->color.current.y, colour.y);
+    EXPECT_NEAR(cell->Find("gauge", vrx::ui::kFindWholeTree, false)->scale.current.x, cells[i].fill, 1e-5f);
   }
 }
 
