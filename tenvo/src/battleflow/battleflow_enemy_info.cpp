@@ -14,6 +14,8 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
+#include "core/datatable/datatable_text_table.h"
 #include "datatable/items/datatable_item_orbment.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
@@ -44,6 +46,12 @@ constexpr float kEnemyInfoHalfTurn = -0.17453292f;
 
 void EnemyInfoSetNumber(vrx::ui::Item* item, int32_t value) {
   if (item != nullptr && item->GetTypeHash() == vrx::ui::kNumberTypeHash) static_cast<vrx::ui::Number*>(item)->SetValue(value);
+}
+
+void EnemyInfoSetIcon(vrx::ui::Item* item, int32_t icon) {
+  if (item == nullptr || item->GetTypeHash() != vrx::ui::kSpriteTypeHash) return;
+  auto* sprite = static_cast<vrx::ui::Sprite*>(item);
+  sprite->SetIcon(static_cast<uint32_t>(icon), sprite->width, sprite->height);
 }
 
 }  // namespace
@@ -149,7 +157,7 @@ void EnemyInfoMenu::SetupBlocks() {
   vrx::ui::Item* status = EnemyInfoChild(root, "status");
   vrx::ui::Item* drop = EnemyInfoChild(root, "drop");
   ShowKnowledge(status, drop, known);
-  // The name, explanation, sepith and condition cells come with the page's cell bindings.
+  // The name, explanation and sepith cells come with the page's cell bindings.
   const battle::Object* object = target != nullptr ? target->battleObject : nullptr;
   const Status* record = object != nullptr ? object->GetStatus() : nullptr;
   if (object != nullptr && record != nullptr) {
@@ -170,7 +178,10 @@ void EnemyInfoMenu::SetupBlocks() {
     EnemyInfoSetNumber(EnemyInfoChild(stun, "max"), static_cast<int32_t>(record->stunThreshold));
   }
   const datatable::StatusParam* row = target != nullptr ? target->statusParam : nullptr;
-  if (row != nullptr) SetupAttributes(EnemyInfoChild(root, "attr"), *row);
+  if (row != nullptr) {
+    SetupAttributes(EnemyInfoChild(root, "attr"), *row);
+    SetupConditions(EnemyInfoChild(root, "cond"), *row);
+  }
   if (known && row != nullptr) {
     const int32_t ids[kDropCells] = {static_cast<int32_t>(row->drops[0].itemId), static_cast<int32_t>(row->drops[1].itemId)};
     int32_t placed[kDropCells] = {};
@@ -192,11 +203,8 @@ void EnemyInfoMenu::SetupAttributes(vrx::ui::Item* attr, const datatable::Status
     if (cell == nullptr) continue;
     const int32_t efficacy = row.GetElementEfficacy(element);
     const vmath::Vector3 colour = AttributeColor(efficacy);
-    vrx::ui::Item* icon = EnemyInfoChild(cell, "icon");
-    if (icon != nullptr && icon->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
-      auto* sprite = static_cast<vrx::ui::Sprite*>(icon);
-      sprite->SetIcon(orbment != nullptr ? orbment->GetAttrIconId(element) : 0, sprite->width, sprite->height);
-    }
+    EnemyInfoSetIcon(EnemyInfoChild(cell, "icon"),
+                     orbment != nullptr ? static_cast<int32_t>(orbment->GetAttrIconId(element)) : 0);
     if (vrx::ui::Item* gauge = EnemyInfoChild(cell, "gauge")) {
       const datatable::AttrColor tint =
           orbment != nullptr ? orbment->GetAttrColor(element) : datatable::AttrColor{1.0f, 1.0f, 1.0f};
@@ -215,6 +223,30 @@ void EnemyInfoMenu::SetupAttributes(vrx::ui::Item* attr, const datatable::Status
         sprite->spriteFlags = efficacy < 100 ? (sprite->spriteFlags | kArrowDown) : (sprite->spriteFlags & ~kArrowDown);
       }
     }
+  }
+}
+
+void EnemyInfoMenu::SetupConditions(vrx::ui::Item* cond, const datatable::StatusParam& row) {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  const vrx::ui::Item* source = EnemyInfoChild(cond, "item_template");
+  vrx::ui::Item* items = EnemyInfoChild(cond, "items");
+  if (ui == nullptr || source == nullptr || items == nullptr) return;
+  for (int32_t i = 0; i < kConditionCellCount; ++i) {
+    const ConditionCell& cell = kConditionCells[i];
+    vrx::ui::Item* copy = ui->CloneItem(source, true);
+    if (copy == nullptr) return;
+    copy->SetHidden(false);
+    vrx::ui::Item* name = EnemyInfoChild(copy, "name");
+    if (name != nullptr && name->GetTypeHash() == vrx::ui::kTextTypeHash) {
+      auto* text = static_cast<vrx::ui::Text*>(name);
+      text->strKeyHash = cell.textKey;
+      if (const vrx::datatable::TextTable* table = ui->textDefaults.textTable) text->SetText(table->GetText(cell.textKey));
+    }
+    EnemyInfoSetIcon(EnemyInfoChild(copy, "icon"), cell.icon);
+    EnemyInfoSetIcon(EnemyInfoChild(copy, "valid_icon"), ResistanceMark(row.GetResistance(static_cast<uint32_t>(cell.resistance))));
+    copy->translation.Set(vmath::Vector3(static_cast<float>(i % 2) * kConditionPitchX,
+                                         static_cast<float>(i / 2) * kConditionPitchY, 0.0f));
+    items->AddChild(copy, nullptr);
   }
 }
 

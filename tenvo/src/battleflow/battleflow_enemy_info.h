@@ -116,6 +116,9 @@ class EnemyInfoMenu {
   // The four element cells: icon, gauge in the element's colour, efficacy number and arrow.
   static void SetupAttributes(vrx::ui::Item* attr, const datatable::StatusParam& row);
   static constexpr uint8_t kAttributeCount = 4;
+  // The twelve condition cells: copies of "item_template" under "items", two to a line, with the
+  // condition's text, icon and resistance mark.
+  static void SetupConditions(vrx::ui::Item* cond, const datatable::StatusParam& row);
   static constexpr uint32_t kArrowDown = 0x4;
   // A stat row ("num", "up", "down"): the mark and colour of the value against its base.
   static void SetStatRow(vrx::ui::Item* row, int32_t value, int32_t base);

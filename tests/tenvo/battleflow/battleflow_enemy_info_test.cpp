@@ -49,7 +49,10 @@ class EnemyInfoTest : public game_test::GameFixture {
       if (i > 0) cells += ", ";
       cells += InfoNode("attr" + std::to_string(i), InfoNode("gauge") + ", " + InfoNode("num") + ", " + InfoNode("arrow"));
     }
-    const std::string attr = InfoNode("attr", cells);
+    const std::string attr = InfoNode("attr", cells) + ", " +
+                             InfoNode("cond", InfoNode("items") + ", " +
+                                                  InfoNode("item_template", InfoNode("name") + ", " + InfoNode("icon") +
+                                                                                ", " + InfoNode("valid_icon")));
     WriteLayout("layout/btl_enemy_info.lay",
                 std::string(R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1, "children": [)") +
                     status + ", " + drop + ", " + attr + R"(]}, "AnimationClips": []})");
@@ -277,6 +280,21 @@ TEST_F(EnemyInfoTest, AttributeCellsColourAndFillByEfficacy) {
     EXPECT_EQ(arrow->IsHidden(), !cells[i].arrow);
     EXPECT_EQ(arrow->color.current.y, colour.y);
     EXPECT_NEAR(cell->Find("gauge", vrx::ui::kFindWholeTree, false)->scale.current.x, cells[i].fill, 1e-5f);
+  }
+}
+
+TEST_F(EnemyInfoTest, ConditionCellsAreCopiesOfTheTemplateTwoToALine) {
+  Find("item_template")->SetHidden(true);
+  const tenvo::datatable::StatusParam row{};
+  EnemyInfoMenu::SetupConditions(Find("cond"), row);
+  vrx::ui::Item* items = Find("items");
+  ASSERT_EQ(items->children.GetCount(), 12u);
+  for (uint32_t i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const vrx::ui::Item* cell = items->children[i];
+    EXPECT_FALSE(cell->IsHidden());
+    EXPECT_EQ(cell->translation.current.x, static_cast<float>(i % 2) * 184.0f);
+    EXPECT_EQ(cell->translation.current.y, static_cast<float>(i / 2) * 48.0f);
   }
 }
 
