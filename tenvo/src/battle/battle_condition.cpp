@@ -49,6 +49,11 @@ const datatable::StatusParam* CondStatusRow(const Object* owner) {
   return Status::FindStatusRow(owner->GetStatus()->chrId);
 }
 
+bool CondInTurnBattle() {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr && manager->turnBattleActive != 0;
+}
+
 bool CondOneTurnOwner(const Object* owner) {
   const datatable::StatusParam* row = CondStatusRow(owner);
   return row != nullptr && (row->letters & kCondStatusOneTurn) != 0;
@@ -507,7 +512,7 @@ void ConditionList::ApplyRegeneration(uint32_t mask, uint32_t type) {
       }
     }
   }
-  // The CP of equipment effect 1016 waits on the passive-effect rules.
+  if ((mask & 0x1) != 0 && CondInTurnBattle()) cpGain += PassiveEffect::SumOf(owner, 1016);
   // `regene` is the argument of the regeneration script; -1 runs none.
   const auto apply = [&](int64_t amount, int32_t kind, int32_t regene) {
     if (amount == 0) return;

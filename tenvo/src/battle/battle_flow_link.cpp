@@ -35,6 +35,7 @@ enum Entry : uint32_t {
   kActiveVoice,
   kFocusCamera,
   kActorsInRange,
+  kGrantPartyLevelExperience,
   kEntryCount
 };
 
@@ -43,7 +44,8 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
                                               "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived",
-                                              "activeVoice", "focusCamera", "actorsInRange"};
+                                              "activeVoice", "focusCamera", "actorsInRange",
+                                              "grantPartyLevelExperience"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -193,6 +195,11 @@ int32_t FlowBraveAttackMode(const Manager& manager) {
 bool FlowActiveVoice(int32_t id) {
   auto function = Find(&FlowLink::activeVoice, kActiveVoice);
   return function != nullptr && function(id);
+}
+
+void FlowGrantPartyLevelExperience(bool* done, int32_t enemyId, int32_t count) {
+  auto function = Find(&FlowLink::grantPartyLevelExperience, kGrantPartyLevelExperience);
+  if (function != nullptr) function(done, enemyId, count);
 }
 
 }  // namespace tenvo::battle

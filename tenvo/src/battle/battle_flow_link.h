@@ -125,6 +125,10 @@ struct FlowLink {
   // inflicter.
   void (*conditionEnded)(Chara* chara, uint32_t type, uint32_t sourceChrId) = nullptr;
 
+  // Skill effect 141: the party's level experience and the defeated enemies go into the save
+  // data's result tables once per battle (`done` is the battle's flag).
+  void (*grantPartyLevelExperience)(bool* done, int32_t enemyId, int32_t count) = nullptr;
+
   // ---- The presentation ----
   // The mode of the running brave attack; 0 while none runs.
   int32_t (*braveAttackMode)(const Manager& manager) = nullptr;
@@ -184,6 +188,7 @@ bool FlowActiveVoice(int32_t id);
 void FlowFocusCamera(Chara* chara, bool releaseSteering, float time);
 uint32_t FlowActorsInRange(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
                            uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity);
+void FlowGrantPartyLevelExperience(bool* done, int32_t enemyId, int32_t count);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";
 

@@ -195,6 +195,8 @@ struct FieldAiLink {
   chara::Actor* (*fieldTargetOf)(const chara::Actor* chara) = nullptr;
   // The field-action check code of a chara (0..12).
   int32_t (*fieldActionCode)(const chara::Actor* chara, bool requireReady) = nullptr;
+  // Copies up to `capacity` chr ids of the current party list, in order; how many.
+  uint32_t (*partyMembers)(int32_t* out, uint32_t capacity) = nullptr;
 
   // ---- What the field battle's hits ask (optional) ----
   // The chara's kind (1 the field player, 2 a party member, 3 a monster).

@@ -211,7 +211,8 @@ void Object::AddHP(int32_t delta, bool keepAlive) {
   if (keepAlive) floor = std::max<int64_t>(floor, 1);
   if (floor != -1 && int64_t{status_->hp} + delta <= floor) delta = ObjNarrow(floor - status_->hp);
   status_->Apply(kStatusAddHp, delta);
-  // What the equipment does when its holder takes damage comes with the passive-effect rules.
+  if (delta < 0) passive.OnDamaged();
+  if (delta > 0) passive.OnHealed();
 }
 
 void Object::ApplyValueChange(int32_t kind, int32_t amount, bool addResult) {
@@ -272,7 +273,7 @@ void Object::SetStatus(const Status* source) {
   flags = 0;
   dropFlags = 0;
   conditions.Reset();
-  passive.entries.Clear();
+  passive.pinchTriggers.Clear();
   EndStun(1);
 }
 
@@ -295,7 +296,7 @@ void Object::ResetBattleState() {
   }
   for (uint32_t i = 0; i < count; ++i) conditions.Remove(types[i], true);
   conditions.entries.Clear();
-  passive.entries.Clear();
+  passive.pinchTriggers.Clear();
   support.Clear();
   forcedValues.Clear();
   // A reflection queued in one battle has no attacker to go back to in the next.

@@ -76,6 +76,7 @@ class Object {
   Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) {
     conditions.owner = this;
     support.owner = this;
+    passive.owner = this;
   }
   // The condition list and the support abilities point back at their entity.
   Object(const Object&) = delete;
@@ -242,14 +243,14 @@ class Object {
   // the condition looks are replayed and the field hit cooldowns age.
   void Update(float dt);
   // Overwrites the whole status with `source` (when given) and starts the entity over: flags, drop
-  // flags, conditions and passive entries cleared, any stun ended without counting it.
+  // flags, conditions and pinch triggers cleared, any stun ended without counting it.
   void SetStatus(const Status* source);
   // The status as the HUD and the enemy page show it: the stored record with HP, EP, CP, the
   // parameters, MOV, the attack reach and ids 21 to 24 replaced by their effective values.
   void GetEffectiveStatus(Status* out) const;
   // The end of a turn battle for this entity: guard and the battle's own flags cleared (0x4000 set
   // while stun turns remain), the stun ended, the overdrive points settled by the turns left,
-  // every condition ended and the passive, support, forced-value and reflect lists emptied.
+  // every condition ended and the pinch-trigger, support, forced-value and reflect lists emptied.
   void ResetBattleState();
   static constexpr uint32_t kFlagStunPending = 0x4000;
   static constexpr uint32_t kFlagLethalPierce = 0x2000000;
@@ -416,6 +417,24 @@ class Object {
   HitEntry hits[kMaxHitEntries];
   uint32_t hitCount = 0;
   int32_t sCraftRatio = 0;
+
+  // ---- Skills used from the camp menus (battle_object_camp.cpp) ----
+  enum UseSkillResult : int32_t {
+    kUseSkillUsed = 0,       // applied, or for the party at least one member could take it
+    kUseSkillCannotUse = 1,  // not on that chara (the party: on nobody)
+    kUseSkillNoChara = 3,    // chara id 0xFFFF or no roster record; nothing changed
+  };
+  // Told the chara id of every chara at least one effect applied to.
+  struct UseSkillCallback {
+    void (*function)(void* context, int32_t charaId) = nullptr;
+    void* context = nullptr;
+  };
+  // Applies `skill` of this caster to the roster record of `charaId` (target shapes 257 and 265)
+  // or of every member of the current party on which it can take effect, each through a
+  // short-lived entity without a chara: only effects that work outside a turn battle hold.
+  UseSkillResult UseSkill(const datatable::SkillParam* skill, int32_t charaId, const UseSkillCallback& callback);
+  // Set on UseSkill's short-lived entities: without an owner they still take recoveries.
+  bool onRosterRecord = false;
 
   // ---- Field battle (battle_field_queries.cpp) ----
   // The field-action code of a chara that takes no part.

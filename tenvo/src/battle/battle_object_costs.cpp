@@ -1,7 +1,9 @@
 // The combat entity's skill costs and overdrive points.
 #include <algorithm>
+#include <cstdint>
 
 #include "battle/battle_object.h"
+#include "battle/battle_passive_effect.h"
 
 namespace tenvo::battle {
 namespace {
@@ -19,10 +21,19 @@ int32_t Object::GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]
   if (skill == nullptr) return 0;
   const int32_t base = std::max<int32_t>(skill->cost, 0);
   switch (skill->kind) {
-    case kKindArts:
-      // The equipment's art-cost factors come with the passive rules.
-      cost[1] = base;
-      return base;
+    case kKindArts: {
+      // The equipment's factors multiply in single precision, as the menus show them.
+      float m = 1.0f;
+      PassiveEffect::Entry entries[PassiveEffect::kMaxEntries];
+      const uint32_t count = PassiveEffect::CollectEntries(this, entries);
+      for (uint32_t i = 0; i < count; ++i) {
+        if (entries[i].id == PassiveEffect::kEffectArtsCostRate) m *= static_cast<float>(entries[i].a) / 100.0f;
+        if (entries[i].id == PassiveEffect::kEffectArtsCostCut) m *= static_cast<float>(100 - entries[i].a) / 100.0f;
+      }
+      const auto scaled = static_cast<int32_t>(static_cast<float>(base) * std::max(m, 0.0f));
+      cost[1] = scaled;
+      return scaled;
+    }
     case kKindFirstCraft:
     case kKindSecondCraft:
       cost[(skill->letters & kSkillEpCraft) != 0 ? 1 : 0] = base;

@@ -68,13 +68,7 @@ int32_t DamageEnemyAdjust(int32_t levelDifference) {
 }
 
 // The sum of the values of the entity's equipment entries of `id`.
-int64_t DamageEquipmentSum(const Object& object, uint16_t id) {
-  int64_t sum = 0;
-  for (uint64_t i = 0; i < object.passive.entries.GetCount(); ++i) {
-    if (object.passive.entries[i].id == id) sum += object.passive.entries[i].a;
-  }
-  return sum;
-}
+int64_t DamageEquipmentSum(const Object& object, uint16_t id) { return PassiveEffect::SumOf(&object, id); }
 
 bool DamageHasEffect(const datatable::SkillParam* skill, uint32_t type) {
   if (skill == nullptr) return false;
@@ -82,11 +76,8 @@ bool DamageHasEffect(const datatable::SkillParam* skill, uint32_t type) {
                      [type](const datatable::SkillEffect& effect) { return effect.id == type; });
 }
 
-// What the passive equipment rules add waits on those rules: effect 260 reads 100, the damage and
-// recovery bonuses 0, and absorption never takes a hit.
-int64_t DamagePassiveRate260(const Object&) { return 100; }
-int64_t DamageBonusNone(const Object&, const datatable::SkillParam*) { return 0; }
-bool DamageTryAbsorb(Object&) { return false; }
+// The field damage rate the target's equipment sets (100: unchanged).
+constexpr uint16_t kDamageEffectFieldTaken = 260;
 
 constexpr int32_t kDamageAtBonusCritical = 4;
 constexpr int32_t kDamageAtBonusArts = 6;
@@ -170,11 +161,9 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
     if ((damageFlags & kDamageStunBonus) != 0 && status_->IsStunFull()) dmg += DamagePercentOf(DamageConstant(73) - 100, d);
     int64_t r = 100;
     if (skill != nullptr && skill->id == kDamageSkillFieldAttack) {
-      for (uint64_t i = 0; i < attacker->passive.entries.GetCount(); ++i) {
-        if (attacker->passive.entries[i].id == kDamageEffectFieldPower) r += attacker->passive.entries[i].a - 100;
-      }
+      r = attacker->passive.GetEffectRate(kDamageEffectFieldPower, 0);
     }
-    dmg += DamagePercentOf(r - 100, d) - DamagePercentOf(DamagePassiveRate260(*this) - 100, d);
+    dmg += DamagePercentOf(r - 100, d) - DamagePercentOf(passive.GetEffectRate(kDamageEffectFieldTaken, 0) - 100, d);
     m = std::max<int64_t>(0, dmg);
     if ((damageFlags & kDamageFieldBoost) == 0) {
       if (attacker->charaKind == kKindPartyMember) {
@@ -200,7 +189,7 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
       if (IsElementWeak(skill)) out.flags |= DamageResult::kElementWeak;
     }
     // The cover activations of the target's support abilities add with the support-ability rules.
-    f += DamagePercentOf(DamageBonusNone(*this, skill), d) + DamagePercentOf(attacker->support.GetSkillBonus(skill), d);
+    f += DamagePercentOf(passive.GetDamageBonus(attacker, skill), d) + DamagePercentOf(attacker->support.GetSkillBonus(skill), d);
     const bool attackerPlayer = attacker->IsPlayerSide(true);
     if (attackerPlayer && kind == kDamageKindSCraft && attacker->sCraftRatio > 100) {
       f += DamagePercentOf(attacker->sCraftRatio - 100, d);
@@ -273,7 +262,8 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
         break;
       }
     }
-    if (!conditions.Has(kConditionPierce) && !DamageHasEffect(skill, kDamageEffectUnblockable) && DamageTryAbsorb(*this)) {
+    if (!conditions.Has(kConditionPierce) && !DamageHasEffect(skill, kDamageEffectUnblockable) &&
+        passive.TryAbsorb(attacker, skill, DamageNarrow(m))) {
       m = 0;
       nullified = true;
     }
@@ -301,7 +291,7 @@ namespace {
 int64_t DamageRecoveryAmount(Object& target, Object* caster, const datatable::SkillParam* skill, int64_t amount,
                              DamageResult& out, bool forced) {
   if (caster == nullptr) return amount;
-  int64_t d = amount + amount * DamageBonusNone(*caster, skill) / 100;
+  int64_t d = amount + amount * PassiveEffect::GetRecoveryBonus(caster, skill) / 100;
   const HitEntry* hit = caster->FindHitEntry(&target);
   const bool turn = DamageTurnBattle();
   if (hit != nullptr && (hit->flags & HitEntry::kCritical) != 0) {
@@ -329,7 +319,8 @@ int64_t DamageRecoveryAmount(Object& target, Object* caster, const datatable::Sk
 
 int32_t Object::Recover(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
                        uint8_t mode, int32_t kind) {
-  if (mode != 0 || chara_ == nullptr) return 0;
+  // A map object takes no recovery; an entity on a roster record has no owner but does.
+  if (mode != 0 || (chara_ == nullptr && !onRosterRecord)) return 0;
   DamageResult scratch;
   DamageResult& out = result != nullptr ? *result : scratch;
   const bool hp = kind == DamageResult::kKindHpRecovery;

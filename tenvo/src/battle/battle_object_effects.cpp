@@ -471,10 +471,15 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       if (refusedOnField() || test || !EffRolled(a, mode)) return 0;
       DropSepith(3, 0, b, false);
       return 0;
-    case 141:
-      // The party's level experience from a skill waits on the passive-effect rules.
-      if (refusedOnField() || test) return 0;
-      return 0;
+    case 141: {
+      if (refusedOnField() || test || chara_ == nullptr) return 0;
+      Manager* manager = Manager::GetInstance();
+      if (manager == nullptr) return 0;
+      bool done = manager->experienceItemApplied != 0;
+      FlowGrantPartyLevelExperience(&done, a, b);
+      manager->experienceItemApplied = done ? 1 : 0;
+      return 16;
+    }
     case 150:
     case 151:
     case 152:

@@ -56,19 +56,12 @@ bool HitsHasEffect(const datatable::SkillParam& skill, uint32_t type) {
                      [type](const datatable::SkillEffect& effect) { return effect.id == type; });
 }
 
-int64_t HitsEquipmentSum(const Object& object, uint16_t id) {
-  int64_t sum = 0;
-  for (uint64_t i = 0; i < object.passive.entries.GetCount(); ++i) {
-    if (object.passive.entries[i].id == id) sum += object.passive.entries[i].a;
-  }
-  return sum;
-}
+int64_t HitsEquipmentSum(const Object& object, uint16_t id) { return PassiveEffect::SumOf(&object, id); }
 
 int32_t HitsAdd(int32_t value, int64_t amount) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + amount, 0, INT32_MAX));
 }
 
-// The skill type with the weapon class's correction for kinds 0 and 1.
 // The attacker's AT bonus of effect 7 forces one condition of a shuffled list on the target: the
 // first one it does not nullify.
 void HitsForceCondition(Object* attacker, Object& target) {
@@ -168,11 +161,11 @@ uint32_t Object::CheckHit(Object* target, const datatable::SkillParam* skill, ui
                     skill->kind == 11 || conditions.Has(kHitsConditionSureHit) ||
                     (targetStatus != nullptr && targetStatus->stunTurns > 0) || !target->conditions.CanTakeTurn() ||
                     target == this || (type & (0x40 | 0x80)) != 0;
-  // Evasion bonuses of equipment wait on the passive rules.
-  int64_t evasion = std::max(0, target->GetParam((type & 0x2) != 0 ? 22 : 21));
+  int64_t evasion = target->GetParam((type & 0x2) != 0 ? 22 : 21);
   if (sure) {
     hit = true;
   } else if (skill->kind == 4) {
+    evasion = std::max<int64_t>(0, evasion + target->passive.GetEvasionBonus(true));
     if (evasion == 0) {
       hit = true;
     } else {
@@ -190,6 +183,7 @@ uint32_t Object::CheckHit(Object* target, const datatable::SkillParam* skill, ui
         if (const ConditionEntry* theirs = target->conditions.Find(condition)) evasion += theirs->value2;
       }
     }
+    evasion += target->passive.GetEvasionBonus(false);
     bool rollDexterity = accuracy == evasion;
     if (accuracy < evasion) {
       const int64_t chance = evasion - accuracy;
@@ -392,6 +386,10 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
       }
     }
   }
+  if (attacker != nullptr) {
+    passive.OnHitTaken(attacker, skill);
+    attacker->passive.OnHitDealt(this, skill);
+  }
   if (turn && total == 0 && !nullified) {
     bool harmful = false;
     bool damaging = false;
@@ -553,9 +551,10 @@ void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool kil
   }
   if (IsPlayerSide(true)) {
     int64_t e = 100;
-    for (uint64_t i = 0; i < passive.entries.GetCount(); ++i) {
-      const PassiveEffect::Entry& entry = passive.entries[i];
-      if (entry.id == 1076 || (entry.id == 1075 && !dealt)) e += entry.a - 100;
+    PassiveEffect::Entry entries[PassiveEffect::kMaxEntries];
+    const uint32_t count = PassiveEffect::CollectEntries(this, entries);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (entries[i].id == 1076 || (entries[i].id == 1075 && !dealt)) e += entries[i].a - 100;
     }
     if (turn && skill != nullptr && skill->kind == 3) e += datatable::GetConstantValue(8) - 100;
     e = std::max<int64_t>(e, 0);

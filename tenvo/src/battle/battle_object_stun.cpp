@@ -68,11 +68,7 @@ int64_t DropDefeatBonus(const Object& dropper, uint16_t effect) {
   if (!StunTurnBattle() || dropper.battleChara == nullptr) return 0;
   const Object* source = FlowCharaInfo(dropper.battleChara).defeatedBy;
   if (source == nullptr) return 0;
-  int64_t sum = 0;
-  for (uint64_t i = 0; i < source->passive.entries.GetCount(); ++i) {
-    if (source->passive.entries[i].id == effect) sum += source->passive.entries[i].a;
-  }
-  return sum;
+  return PassiveEffect::SumOf(source, effect);
 }
 
 int32_t DropAddGain(int32_t gain, int64_t amount) {

@@ -31,14 +31,14 @@ float AimPlanarSqr(const vmath::Vector3& a, const vmath::Vector3& b) {
 
 bool AimIsMoveLine(uint16_t shape) { return (shape & Chara::kShapeMoveLine) == Chara::kShapeMoveLine; }
 
-// The skill's reach as the owner uses it: an item takes the owner's item reach when it has one.
-// The passive corrections of reach and size come with the passive rules.
+// The skill's reach as the owner uses it: an item takes the owner's item reach when it has one,
+// others the area the owner's equipment widens.
 float AimReach(const Chara* chara, const datatable::SkillParam* skill) {
   const Object* object = chara != nullptr ? chara->GetObject() : nullptr;
   if (skill->kind == Chara::kKindItem && object != nullptr && object->GetParam(Object::kParamItemReach) != 0) {
     return static_cast<float>(object->GetParam(Object::kParamItemReach));
   }
-  return skill->value36;
+  return object != nullptr ? object->passive.ModifySkillArea(skill, skill->value36) : skill->value36;
 }
 
 // Most hits first, then the smaller rank among equal hits (the order the stable pass leaves).

@@ -67,10 +67,9 @@ void Chara::ComputeSkillArea(TurnAreaInfo& out, const datatable::SkillParam* ski
   }
   span = std::max(span, kAreaMinSpan);
   if (skill == nullptr) return;
-  // The passive corrections of the area size and the reach wait on the passive effects.
-  const float size = skill->rangeRadius;
-  float reach = skill->value36;
   const Object* object = GetObject();
+  const float size = object != nullptr ? object->passive.ModifySkillRange(skill, skill->rangeRadius) : skill->rangeRadius;
+  float reach = object != nullptr ? object->passive.ModifySkillArea(skill, skill->value36) : skill->value36;
   if (skill->kind == kKindItem && object != nullptr && object->GetParam(Object::kParamItemReach) != 0) {
     reach = static_cast<float>(object->GetParam(Object::kParamItemReach));
   }

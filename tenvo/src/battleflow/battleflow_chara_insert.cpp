@@ -44,13 +44,14 @@ uint32_t InsertRowLetters(const chara::Actor* actor) {
 
 // The reach of a counter with `skill`: the skill's reach (an item's own reach when the chara has
 // one), its area size for shapes that reach by area, and half a navigation cell's diagonal.
-// The passive reach and area corrections come with the passive rules.
 float InsertCounterReach(const Chara& chara, const datatable::SkillParam& skill, const Manager& manager) {
   const Object* object = chara.GetObject();
-  float reach = skill.value36;
+  float reach = object != nullptr ? object->passive.ModifySkillArea(&skill, skill.value36) : skill.value36;
   const int32_t itemReach = object != nullptr ? object->GetParam(Object::kParamItemReach) : 0;
   if (skill.kind == Chara::kKindItem && itemReach != 0) reach = static_cast<float>(itemReach);
-  if ((skill.targetShape & kInsertShapeAreaReach) != 0) reach = skill.rangeRadius;
+  if ((skill.targetShape & kInsertShapeAreaReach) != 0) {
+    reach = object != nullptr ? object->passive.ModifySkillRange(&skill, skill.rangeRadius) : skill.rangeRadius;
+  }
   const float cell = manager.turnAreaInfo.path != nullptr ? manager.turnAreaInfo.path->GetCellSize() : 0.0f;
   return reach + cell * 0.5f * std::sqrt(2.0f);
 }

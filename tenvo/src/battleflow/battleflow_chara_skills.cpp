@@ -197,8 +197,7 @@ float Chara::GetMoveRange(const datatable::SkillParam* skill) const {
   if (object == nullptr || actor == nullptr) return 0.0f;
   float range = 0.0f;
   if (skill != nullptr && (skill->letters & kSkillMoveByReach) != 0) {
-    // The reach correction of the equipment comes with the passive rules.
-    range = skill->value36;
+    range = object->passive.ModifySkillArea(skill, skill->value36);
     const int32_t itemReach = object->GetParam(Object::kParamItemReach);
     if (skill->kind == kKindItem && itemReach != 0) range = static_cast<float>(itemReach);
   } else {

@@ -80,8 +80,8 @@ bool TargetsListed(const Chara::TargetList& list, const Chara* chara) {
   return false;
 }
 
-// The reach of a skill for this chara: an item's own reach when it has one. The passive
-// corrections of the reach wait on the passive effects.
+// The reach of a skill for this chara: an item's own reach when it has one, else as the chara's
+// equipment widens it.
 float TargetsReach(const Chara& user, const datatable::SkillParam* skill) {
   if (skill == nullptr) return 0.0f;
   const Object* object = user.GetObject();
@@ -89,7 +89,10 @@ float TargetsReach(const Chara& user, const datatable::SkillParam* skill) {
     const int32_t itemReach = object->GetParam(Object::kParamItemReach);
     if (itemReach != 0) return static_cast<float>(itemReach);
   }
-  return skill->targetShape == Chara::kShapeAroundUser ? skill->rangeRadius : skill->value36;
+  if (skill->targetShape == Chara::kShapeAroundUser) {
+    return object != nullptr ? object->passive.ModifySkillRange(skill, skill->rangeRadius) : skill->rangeRadius;
+  }
+  return object != nullptr ? object->passive.ModifySkillArea(skill, skill->value36) : skill->value36;
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ void Chara::OnStateChangeRequest(Chara* chara, int32_t current, int32_t) {
 
 void Chara::BeginCommand() {
   commandKind = CommandKind::kNone;
+  // Healing an ally gives the equipment's CP once per turn.
+  if (Object* object = GetObject()) object->passive.healTriggers.Clear();
   if (actor != nullptr && actor->HasAniFunction("OnTurnBattleCommandBegin")) {
     actor->CallAniFunctionSync("OnTurnBattleCommandBegin");
   }

@@ -1,15 +1,28 @@
-// The enemy information page: the rules that fill its status, drop, attribute and condition
-// blocks, the player's turn, pitch and zoom of the model view, and the voice pause it holds while
-// open. The loading job, the model copy and its off-screen screen wait on the off-screen renderer.
+// The enemy information page on the monster under the target cursor: its states from the
+// loading job (layout, model copy, off-screen screen) to the release, the rules that fill its
+// status, drop, attribute and condition blocks, the player's turn, pitch and zoom of the model
+// view, and the voice pause it holds while open. The HUD creates it, steps it and destroys it
+// once it is released.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "core/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::ui {
 class Item;
+class Layout;
 }  // namespace vrx::ui
+
+namespace tenvo::chara {
+class Actor;
+}  // namespace tenvo::chara
+
+namespace tenvo::datatable {
+struct StatusParam;
+}  // namespace tenvo::datatable
 
 namespace tenvo::savedata {
 class Manager;
@@ -19,6 +32,38 @@ namespace tenvo::battle {
 
 class EnemyInfoMenu {
  public:
+  static constexpr int32_t kStateNone = 0;
+  static constexpr int32_t kStateLoad = 1;
+  static constexpr int32_t kStateOpen = 2;
+  static constexpr int32_t kStateShown = 3;
+  static constexpr int32_t kStateClose = 4;
+  static constexpr int32_t kStateRelease = 5;
+  static constexpr int32_t kStateCount = 6;
+  static constexpr int32_t kLayoutId = 23;
+  static constexpr uint32_t kLayoutGroup = 4;
+  static constexpr uint32_t kHudGroup = 1;
+  static constexpr uint32_t kModelChrId = 65405;
+  static constexpr uint32_t kModelKind = 5;
+  static constexpr uint32_t kPauseFlags = 0x77;
+  static constexpr float kFadeTime = 0.2f;
+
+  // Starts loading at the next step; `target` is the monster under the target cursor.
+  explicit EnemyInfoMenu(chara::Actor* target);
+  // Deletes the model, releases the layout instance and unregisters the layout; a page destroyed
+  // before its close puts the voice pause back.
+  ~EnemyInfoMenu();
+  EnemyInfoMenu(const EnemyInfoMenu&) = delete;
+  EnemyInfoMenu& operator=(const EnemyInfoMenu&) = delete;
+
+  // One frame of the page.
+  void Update(float dt) { stateMachine.Update(dt); }
+  // The HUD destroys the page once this holds.
+  bool IsReleased() const { return stateMachine.GetCurrentState() == kStateRelease && released_; }
+  // Asks the open page to close (what the cancel inputs do in the shown state).
+  void RequestClose();
+  // Runs the loading job: registers the layout, makes the model copy, sets `loaded`.
+  void RunLoadJob();
+
   // Active voices pause while this scenario flag is set.
   static constexpr uint32_t kVoicePauseFlag = 49;
   static constexpr float kTurnSpeed = 2.0943951f;   // 120 degrees per second
@@ -65,9 +110,16 @@ class EnemyInfoMenu {
   static float AttributeGaugeFill(int32_t efficacy);
   // The condition cell's resistance mark icon.
   static int32_t ResistanceMark(int32_t resistance);
-  // The monster's notebook has it as met. The notebook keeps met monsters only.
+  // The monster's notebook entry exists and is registered.
   static bool IsKnown(const savedata::Manager* save, const char* monsterName);
 
+  // The four element cells: icon, gauge in the element's colour, efficacy number and arrow.
+  static void SetupAttributes(vrx::ui::Item* attr, const datatable::StatusParam& row);
+  static constexpr uint8_t kAttributeCount = 4;
+  // The twelve condition cells: copies of "item_template" under "items", two to a line, with the
+  // condition's text, icon and resistance mark.
+  static void SetupConditions(vrx::ui::Item* cond, const datatable::StatusParam& row);
+  static constexpr uint32_t kArrowDown = 0x4;
   // A stat row ("num", "up", "down"): the mark and colour of the value against its base.
   static void SetStatRow(vrx::ui::Item* row, int32_t value, int32_t base);
   // The explanation and the drops show only for a known monster; each block shows its
@@ -86,7 +138,36 @@ class EnemyInfoMenu {
   void HoldVoicePause();
   void ReleaseVoicePause();
 
+  vrx::StateMachine<EnemyInfoMenu, kStateCount> stateMachine;
+  chara::Actor* model = nullptr;   // owned
+  chara::Actor* target = nullptr;  // not owned
+  vrx::ui::Layout* layout = nullptr;
+  int32_t screen = -1;
+  float minDistance = 0.0f;
+  float maxDistance = 0.0f;
+  std::atomic<bool> loaded{false};
+  bool known = false;
+  // The view the player steers, applied to the model and the screen's camera.
+  View view;
+  // This frame's steering, filled by the HUD's input before the step.
+  ViewInput input;
+  // Set by the HUD when a cancel input (the cancel pad button, its keys or Escape) was pressed.
+  bool cancelPressed = false;
+
  private:
+  static void StateLoad(EnemyInfoMenu* self, float dt);
+  static void StateOpen(EnemyInfoMenu* self, float dt);
+  static void StateShown(EnemyInfoMenu* self, float dt);
+  static void StateClose(EnemyInfoMenu* self, float dt);
+  static void StateRelease(EnemyInfoMenu* self, float dt);
+  // The page built once the job has run: the layout instance, the screen, the model's pose and
+  // the four blocks.
+  void BuildPage();
+  void SetupBlocks();
+  void SetPause(bool on);
+  void UpdateModel(float dt);
+
+  bool released_ = false;
   bool voicesWerePaused_ = false;
   bool holding_ = false;
 };

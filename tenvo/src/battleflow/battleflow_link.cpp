@@ -13,6 +13,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_condition_hooks.h"
 #include "battleflow/battleflow_manager.h"
+#include "battleflow/battleflow_party_experience.h"
 #include "battleflow/battleflow_script_command.h"
 #include "battleflow/battleflow_turn_battle_start.h"
 #include "chara/actor/chara_actor.h"
@@ -227,6 +228,7 @@ FlowLink MakeLink() {
   link.resolveTarget = &ResolveCharaTarget;
   link.activeVoice = &ActiveVoice;
   link.actorsInRange = &ActorsInRange;
+  link.grantPartyLevelExperience = &GrantPartyLevelExperience;
   return link;
 }
 

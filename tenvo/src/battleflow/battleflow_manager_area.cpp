@@ -36,15 +36,15 @@ TurnAreaInfo AreaOpsCircle(const vmath::Vector3& at, float radius) {
   return info;
 }
 
-// How far the skill reaches from the chara: an item of the chara's own reach when it has one.
+// How far the skill reaches from the chara: an item of the chara's own reach when it has one,
+// else the area as the chara's equipment widens it.
 float AreaOpsSkillReach(const Chara* chara, const datatable::SkillParam* skill) {
   if (skill == nullptr) return 0.0f;
-  float reach = skill->value36;
   const Object* object = chara != nullptr ? chara->GetObject() : nullptr;
+  float reach = object != nullptr ? object->passive.ModifySkillArea(skill, skill->value36) : skill->value36;
   if (skill->kind == Chara::kKindItem && object != nullptr && object->GetParam(Object::kParamItemReach) != 0) {
     reach = static_cast<float>(object->GetParam(Object::kParamItemReach));
   }
-  // The passive corrections of the reach wait on the passive effects.
   return reach;
 }
 

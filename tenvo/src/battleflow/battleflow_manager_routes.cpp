@@ -183,15 +183,14 @@ bool RoutesIsMoveLine(const datatable::SkillParam* skill) {
 float GetAttackReach(const datatable::SkillParam* skill, const Chara* attacker, const Chara* target) {
   if (skill == nullptr) return 0.0f;
   const float targetRadius = target != nullptr ? target->GetCollisionRadius() : 0.0f;
-  float reach = skill->value36;
-  if (attacker != nullptr && skill->kind == Chara::kKindItem) {
-    // The passive corrections of the reach and the range wait on the passive effects.
-    if (const Object* object = attacker->GetObject(); object != nullptr && object->GetParam(Object::kParamItemReach) != 0) {
-      reach = static_cast<float>(object->GetParam(Object::kParamItemReach));
-    }
+  const Object* object = attacker != nullptr ? attacker->GetObject() : nullptr;
+  float reach = object != nullptr ? object->passive.ModifySkillArea(skill, skill->value36) : skill->value36;
+  if (object != nullptr && skill->kind == Chara::kKindItem && object->GetParam(Object::kParamItemReach) != 0) {
+    reach = static_cast<float>(object->GetParam(Object::kParamItemReach));
   }
   if (skill->targetShape == Chara::kShapeAroundUser) {
-    reach = skill->rangeRadius - 0.5f + targetRadius;
+    const float range = object != nullptr ? object->passive.ModifySkillRange(skill, skill->rangeRadius) : skill->rangeRadius;
+    reach = range - 0.5f + targetRadius;
   } else if ((skill->targetShape & Chara::kShapeLine) != 0) {
     reach = reach - 0.5f + targetRadius;
   } else {

@@ -51,12 +51,12 @@ vmath::Vector3 SearchPosition(const chara::Actor* actor) {
   return const_cast<chara::Actor*>(actor)->GetTransform()->position;
 }
 
-// The skill's area value for this user: parameter 19 replaces it for kind 6 when set. Passive
-// corrections of the area wait on the passive effects.
+// The skill's area value for this user as its equipment widens it: parameter 19 replaces it for
+// kind 6 when set.
 float SearchSkillReach(const chara::Actor* user, const datatable::SkillParam* skill) {
-  float reach = skill->value36;
   const Chara* chara = user->battleChara;
   const Object* object = chara != nullptr ? chara->GetObject() : nullptr;
+  float reach = object != nullptr ? object->passive.ModifySkillArea(skill, skill->value36) : skill->value36;
   if (skill->kind == Chara::kKindItem && object != nullptr) {
     const int32_t item = object->GetParam(Object::kParamItemReach);
     if (item != 0) reach = static_cast<float>(item);

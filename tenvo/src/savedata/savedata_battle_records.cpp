@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/debug/debug_print.h"
@@ -18,6 +20,7 @@ void Manager::SetMonsterNoteFlag(const char* monsterName, int32_t level) {
   if (const MonsterNote* known = FindMonsterNote(monsterName)) {
     MonsterNote& note = monsterNotes[static_cast<uint64_t>(known - monsterNotes.begin())];
     if (level > note.level) note.level = level;
+    note.flags |= MonsterNote::kRegistered;
     return;
   }
   if (monsterNotes.GetCount() >= kMaxMonsterNotes) {
@@ -27,6 +30,7 @@ void Manager::SetMonsterNoteFlag(const char* monsterName, int32_t level) {
   MonsterNote note;
   note.name = monsterName;
   note.level = level;
+  note.flags = MonsterNote::kRegistered;
   monsterNotes.PushBack(note);
 }
 
@@ -50,6 +54,36 @@ bool Manager::RegisterDefeatedEnemy(const DefeatedEnemy& enemy, uint32_t bits) {
   }
   VRX_LOG(3, kMessageDefeatedEnemiesFull);
   return false;
+}
+
+namespace {
+
+// Adds `amount` to the entry keyed `key`, else to the first entry keyed `free`.
+template <typename Entry, typename Key, typename Value>
+bool RecordsAddKeyed(Entry* entries, uint32_t count, Key Entry::*keyField, Value Entry::*valueField, Key key,
+                     Key free, Value amount) {
+  Entry* slot = nullptr;
+  for (uint32_t i = 0; i < count && slot == nullptr; ++i) {
+    if (entries[i].*keyField == key) slot = &entries[i];
+  }
+  for (uint32_t i = 0; i < count && slot == nullptr; ++i) {
+    if (entries[i].*keyField == free) slot = &entries[i];
+  }
+  if (slot == nullptr) return false;
+  slot->*keyField = key;
+  const int64_t sum = int64_t{slot->*valueField} + amount;
+  slot->*valueField = static_cast<Value>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+  return true;
+}
+
+}  // namespace
+
+bool Manager::BattleRecord::AddExperience(uint32_t chrId, int32_t amount) {
+  return RecordsAddKeyed(experience, kExperienceCount, &Experience::chrId, &Experience::amount, chrId, 0xFFFFu, amount);
+}
+
+bool Manager::BattleRecord::AddDefeated(uint32_t enemyId, int32_t count) {
+  return RecordsAddKeyed(defeated, kDefeatedCount, &Defeated::enemyId, &Defeated::count, enemyId, 0u, count);
 }
 
 void Manager::ResetBattleResultCharas() {

@@ -358,10 +358,14 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kMaxMonsterNotes = 1024;
   // A monster met in a fight, with the highest level it was met at.
   struct MonsterNote {
+    static constexpr uint32_t kRegistered = 0x1;
     vrx::StaticString<64> name;
     int32_t level = 0;
+    // kRegistered: the monster counts as known (an entry restored from a save may lack it).
+    uint32_t flags = 0;
   };
-  // Notes the monster (a null or empty name notes nothing); a known one keeps its highest level.
+  // Notes the monster as registered (a null or empty name notes nothing); a known one keeps its
+  // highest level.
   // A note past kMaxMonsterNotes is refused with a message.
   void SetMonsterNoteFlag(const char* monsterName, int32_t level);
   const MonsterNote* FindMonsterNote(const char* monsterName) const;
@@ -393,6 +397,23 @@ class Manager : public vrx::Singleton<Manager> {
     int32_t bonusSepithGains[kSepithKindCount] = {};  // likewise
     BattleResultLog::Drop items[kBattleResultDropCount] = {};
     DefeatedEnemy defeatedEnemies[kDefeatedEnemyCount] = {};
+    // What skills granted outside the defeats: experience per chara (0xFFFF a free entry) and
+    // enemies counted as defeated (0 a free entry).
+    struct Experience {
+      uint32_t chrId = 0xFFFF;
+      int32_t amount = 0;
+    };
+    struct Defeated {
+      uint32_t enemyId = 0;
+      int32_t count = 0;
+    };
+    static constexpr uint32_t kExperienceCount = 32;
+    static constexpr uint32_t kDefeatedCount = 64;
+    Experience experience[kExperienceCount] = {};
+    Defeated defeated[kDefeatedCount] = {};
+    // Adds to the entry of the id, else takes the first free one; false when the table is full.
+    bool AddExperience(uint32_t chrId, int32_t amount);
+    bool AddDefeated(uint32_t enemyId, int32_t count);
     void Reset() { *this = BattleRecord{}; }
   };
   BattleRecord battleRecord;

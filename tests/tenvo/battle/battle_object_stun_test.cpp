@@ -149,7 +149,7 @@ TEST_F(StunTest, ADefeatDropOfHalfOfOneSepithStillGivesOne) {
 
 TEST_F(StunTest, ItemDropChancesTakeTheBonusAndSaturate) {
   // The felling entity carries equipment effect 1042 of 20.
-  attacker_.passive.entries.Add(tenvo::battle::PassiveEffect::Entry{1042, 20});
+  attackerStatus_.equip[3] = 503;
   link_.charaInfo = [](const tenvo::battle::Chara*) {
     tenvo::battle::CharaInfo info;
     info.defeatedBy = Felled();
@@ -159,7 +159,8 @@ TEST_F(StunTest, ItemDropChancesTakeTheBonusAndSaturate) {
   tenvo::battle::InstallFlowLink(&link_);
   target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(0x20);
   Load(tenvo::datatable::kHolderItem, {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData),
-                                        {Row().U32(0, 501).Str(200, "first"), Row().U32(0, 502).Str(200, "second")},
+                                        {Row().U32(0, 501).Str(200, "first"), Row().U32(0, 502).Str(200, "second"),
+                                         Row().U32(0, 503).U16(44, 1042).I32(48, 20)},
                                         {}}});
   struct Case {
     uint8_t chance1;

@@ -368,13 +368,13 @@ TEST_F(EntityTest, ResettingTheBattleStateSettlesOverdriveByTheTurnsLeft) {
   target_.flags = Object::kFlagDefending | Object::kFlagBattleOnly | Object::kFlagWarded;
   targetStatus_.stunTurns = 2;
   target_.forcedValues.Add(5);
-  target_.passive.entries.Add({1021, 50});
+  target_.passive.pinchTriggers.Add(50, 0);
   target_.reflectQueue.Add({});
   target_.ResetBattleState();
   EXPECT_EQ(target_.flags, Object::kFlagWarded | Object::kFlagStunPending);
   EXPECT_EQ(targetStatus_.stunTurns, 0);
   EXPECT_TRUE(target_.forcedValues.IsEmpty());
-  EXPECT_TRUE(target_.passive.entries.IsEmpty());
+  EXPECT_EQ(target_.passive.pinchTriggers.count, 0u);
   EXPECT_TRUE(target_.reflectQueue.IsEmpty());
 }
 
@@ -387,7 +387,7 @@ TEST_F(EntityTest, SettingTheStatusStartsTheEntityOver) {
   target_.flags = Object::kFlagDefending;
   target_.dropFlags = 1;
   target_.conditions.Add(5, 100, 3, 0);
-  target_.passive.entries.Add({1021, 50});
+  target_.passive.pinchTriggers.Add(50, 0);
   target_.SetStatus(&source);
   EXPECT_EQ(targetStatus_.chrId, 9u);
   EXPECT_EQ(targetStatus_.hp, 30);
@@ -395,7 +395,7 @@ TEST_F(EntityTest, SettingTheStatusStartsTheEntityOver) {
   EXPECT_EQ(target_.flags, 0u);
   EXPECT_EQ(target_.dropFlags, 0u);
   EXPECT_TRUE(target_.conditions.entries.IsEmpty());
-  EXPECT_TRUE(target_.passive.entries.IsEmpty());
+  EXPECT_EQ(target_.passive.pinchTriggers.count, 0u);
 }
 
 }  // namespace

@@ -4,12 +4,18 @@
 // a used-up pool.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "battle/battle_flow_link.h"
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_link.h"
+#include "battleflow/battleflow_party_experience.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_party.h"
+#include "savedata/savedata_manager.h"
+#include "datatable/items/datatable_item.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 #include "support/output_capture.h"
 
@@ -93,7 +99,10 @@ TEST_F(AtBonusTest, DrawsFollowTheWeightsTheBoostAndTheRows) {
     battles_.RemoveAllCharas();
     LoadBonuses({{3}}, c.weights);
     Chara* member = MakeTurnTaker(1, kParty, 5.0f);
-    member->GetObject()->passive.entries.Add({1073, c.boost});
+    // The member wears an accessory with effect 1073.
+    LoadTable(tenvo::datatable::kHolderItem, "ItemTableData", sizeof(tenvo::datatable::ItemTableData),
+              {table_test::Row().U32(0, 900).U16(44, 1073).I32(48, c.boost)});
+    StatusOf(member).equip[2] = 900;
     bar_.SetupForBattle();
     battles_.randomSource = [&c]() { return c.d; };
     EXPECT_EQ(bar_.bonus->Draw(true), c.kind);
@@ -294,6 +303,68 @@ TEST_F(AtBonusTest, TheWaitingBonusGoesToTheNextTurnOfItsSide) {
   EXPECT_NE(bar_.bonus->pendingAlly, nullptr);
   EXPECT_NE(bar_.bonus->pendingAlly, waiting);
   EXPECT_FALSE(bar_.bonus->active);
+}
+
+// The party's level experience of skill effect 141: into the save data's result tables once per
+// battle, with the fighting members' result marks and AT bonuses.
+TEST_F(AtBonusTest, PartyLevelExperienceIsGrantedOncePerBattle) {
+  LoadBonuses({{1}, {3}, {5}, {7}, {9}});
+  auto field = std::make_unique<tenvo::fieldmap::Manager>();
+  tenvo::fieldmap::Manager::SetInstance(field.get());
+  tenvo::fieldmap::Party& party = *field->GetCurrentParty();
+  // 1 fights at level 10, 2 fights at the cap, 3 is a guest, 4 is excluded.
+  party.Clear();
+  ASSERT_TRUE(party.Join(1, 0));
+  ASSERT_TRUE(party.Join(2, 0));
+  ASSERT_TRUE(party.Join(3, tenvo::fieldmap::Party::kGuest));
+  party.entries[party.count] = {4, 0x40};
+  ++party.count;
+  tenvo::savedata::Manager& save = *save_;
+  for (uint32_t i = 0; i < 4; ++i) {
+    save.roster[i].chrId = i + 1;
+    save.roster[i].level = i == 1 ? 120 : 10;
+  }
+  Chara* first = MakeTurnTaker(1, kParty, 1.0f);
+  Chara* capped = MakeTurnTaker(2, kParty, 2.0f);
+  bar_.SetupForBattle();
+  auto hasResult = [](const Chara* chara, int32_t kind) {
+    for (const tenvo::battle::ResultEntry& entry : chara->GetObject()->results) {
+      if (entry.result.kind == kind) return true;
+    }
+    return false;
+  };
+
+  bool done = false;
+  tenvo::battle::GrantPartyLevelExperience(&done, 77, 2);
+  EXPECT_TRUE(done);
+  const auto& record = save.battleRecord;
+  EXPECT_EQ(record.experience[0].chrId, 1u);
+  EXPECT_EQ(record.experience[0].amount, 2400);  // level 11's total less level 10's
+  EXPECT_EQ(record.experience[1].chrId, 0xFFFFu);
+  EXPECT_EQ(record.defeated[0].enemyId, 77u);
+  EXPECT_EQ(record.defeated[0].count, 2);
+  EXPECT_TRUE(hasResult(first, 53));
+  EXPECT_TRUE(hasResult(first, 54));
+  EXPECT_FALSE(hasResult(capped, 53));
+  EXPECT_TRUE(hasResult(capped, 54));
+  EXPECT_FALSE(Kinds(first).empty());
+  for (const int32_t kind : Kinds(first)) EXPECT_NE(std::string("13579").find(static_cast<char>('0' + kind)), std::string::npos);
+
+  // A second hit grants nothing.
+  tenvo::battle::GrantPartyLevelExperience(&done, 77, 2);
+  EXPECT_EQ(record.experience[0].amount, 2400);
+  EXPECT_EQ(record.defeated[0].count, 2);
+
+  // Full tables log and drop the entry, and the battle's flag is set all the same.
+  for (auto& entry : save.battleRecord.experience) entry.chrId = 500;
+  for (auto& entry : save.battleRecord.defeated) entry.enemyId = 500;
+  test::OutputCapture capture;
+  done = false;
+  tenvo::battle::GrantPartyLevelExperience(&done, 77, 2);
+  EXPECT_TRUE(done);
+  EXPECT_NE(capture.Debugger().find(tenvo::battle::kMessageResultExperienceFull), std::string::npos);
+  EXPECT_NE(capture.Debugger().find(tenvo::battle::kMessageResultItemsFull), std::string::npos);
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
 }
 
 }  // namespace

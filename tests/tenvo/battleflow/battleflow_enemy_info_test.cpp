@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "battleflow/battleflow_enemy_info.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "datatable/chara/datatable_battle.h"
+#include "savedata/savedata_manager.h"
 #include "tenvo/support/game_fixture.h"
 
 namespace battleflow_enemy_info_test {
@@ -40,9 +44,18 @@ class EnemyInfoTest : public game_test::GameFixture {
     const std::string drop =
         InfoNode("drop", InfoNode("unknown") + ", " + InfoNode("known") + ", " + InfoNode("item0") + ", " +
                              InfoNode("item1"));
+    std::string cells;
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0) cells += ", ";
+      cells += InfoNode("attr" + std::to_string(i), InfoNode("gauge") + ", " + InfoNode("num") + ", " + InfoNode("arrow"));
+    }
+    const std::string attr = InfoNode("attr", cells) + ", " +
+                             InfoNode("cond", InfoNode("items") + ", " +
+                                                  InfoNode("item_template", InfoNode("name") + ", " + InfoNode("icon") +
+                                                                                ", " + InfoNode("valid_icon")));
     WriteLayout("layout/btl_enemy_info.lay",
                 std::string(R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1, "children": [)") +
-                    status + ", " + drop + R"(]}, "AnimationClips": []})");
+                    status + ", " + drop + ", " + attr + R"(]}, "AnimationClips": []})");
     ASSERT_TRUE(ui_->RegisterLayout("layout/btl_enemy_info.lay", 23));
     layout_ = ui_->CreateLayout(23, 4, true);
     ASSERT_NE(layout_, nullptr);
@@ -65,6 +78,11 @@ TEST_F(EnemyInfoTest, AnUnknownMonsterHidesExplanationAndDropsAndAKnownOneShowsT
   // The stat rows stay as they are: status and attributes show for any monster.
   EXPECT_FALSE(Find("str")->IsHidden());
 
+  // An entry without its registered bit is not known either.
+  tenvo::savedata::Manager::MonsterNote unregistered;
+  unregistered.name = "m_wolf";
+  save_.monsterNotes.PushBack(unregistered);
+  EXPECT_FALSE(EnemyInfoMenu::IsKnown(&save_, "m_wolf"));
   save_.SetMonsterNoteFlag("m_wolf", 3);
   ASSERT_TRUE(EnemyInfoMenu::IsKnown(&save_, "m_wolf"));
   EnemyInfoMenu::ShowKnowledge(Find("status"), Find("drop"), true);
@@ -194,11 +212,89 @@ TEST_F(EnemyInfoTest, TheVoicePauseFlagIsHeldWhileOpenAndRestoredOnClose) {
       scripts_.ClearScenarioFlag(EnemyInfoMenu::kVoicePauseFlag);
     }
     // Each opening builds the page anew.
-    EnemyInfoMenu page;
+    EnemyInfoMenu page(nullptr);
     page.HoldVoicePause();
     EXPECT_TRUE(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag));
     page.ReleaseVoicePause();
     EXPECT_EQ(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag), setBefore);
+  }
+}
+
+// The page's life without a target: the layout comes from the loading job, the voice pause is
+// held from the load to the close and put back as it stood, and each opening starts anew.
+TEST_F(EnemyInfoTest, ThePageHoldsTheVoicePauseWhileOpenAndIsBuiltAnewEachTime) {
+  ui_->ReleaseLayout(layout_);
+  ui_->UnregisterLayout(EnemyInfoMenu::kLayoutId);
+  for (const bool pausedBefore : {false, true, false}) {
+    SCOPED_TRACE(pausedBefore);
+    if (pausedBefore) {
+      scripts_.SetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag);
+    } else {
+      scripts_.ClearScenarioFlag(EnemyInfoMenu::kVoicePauseFlag);
+    }
+    auto page = std::make_unique<EnemyInfoMenu>(nullptr);
+    page->Update(0.0f);  // load: the job runs in place without the loading thread
+    EXPECT_TRUE(page->loaded.load());
+    ASSERT_NE(page->layout, nullptr);
+    EXPECT_EQ(page->layout->visible, 0);
+    EXPECT_TRUE(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag));
+    page->Update(0.1f);  // open: shown; the page's clips are missing and count as ended
+    EXPECT_EQ(page->layout->visible, 1);
+    page->Update(0.1f);
+    EXPECT_EQ(page->stateMachine.GetCurrentState(), EnemyInfoMenu::kStateShown);
+    page->Update(0.1f);
+    EXPECT_TRUE(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag));
+    page->cancelPressed = true;
+    page->Update(0.1f);
+    page->Update(0.1f);  // close
+    EXPECT_EQ(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag), pausedBefore);
+    page->Update(0.1f);  // release
+    EXPECT_TRUE(page->IsReleased());
+    EXPECT_EQ(page->screen, -1);
+    page.reset();
+    EXPECT_EQ(scripts_.GetScenarioFlag(EnemyInfoMenu::kVoicePauseFlag), pausedBefore);
+  }
+}
+
+TEST_F(EnemyInfoTest, AttributeCellsColourAndFillByEfficacy) {
+  // Elements 1 to 4 at 99, 100, 249 and 300.
+  tenvo::datatable::StatusParam row{};
+  const uint16_t efficacies[] = {99, 100, 249, 300};
+  for (uint32_t element = 1; element <= 4; ++element) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&row) + 348 + element * 2, &efficacies[element - 1], 2);
+  }
+  EnemyInfoMenu::SetupAttributes(Find("attr"), row);
+  const struct {
+    const char* cell;
+    bool arrow;
+    float fill;
+  } cells[] = {{"attr0", true, 0.495f}, {"attr1", false, 0.5f}, {"attr2", true, 0.8725f}, {"attr3", true, 1.0f}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cells[i].cell);
+    vrx::ui::Item* cell = Find(cells[i].cell);
+    const vmath::Vector3 colour = EnemyInfoMenu::AttributeColor(efficacies[i]);
+    vrx::ui::Item* num = cell->Find("num", vrx::ui::kFindWholeTree, false);
+    vrx::ui::Item* arrow = cell->Find("arrow", vrx::ui::kFindWholeTree, false);
+    EXPECT_EQ(num->color.current.x, colour.x);
+    EXPECT_EQ(num->color.current.y, colour.y);
+    EXPECT_EQ(arrow->IsHidden(), !cells[i].arrow);
+    EXPECT_EQ(arrow->color.current.y, colour.y);
+    EXPECT_NEAR(cell->Find("gauge", vrx::ui::kFindWholeTree, false)->scale.current.x, cells[i].fill, 1e-5f);
+  }
+}
+
+TEST_F(EnemyInfoTest, ConditionCellsAreCopiesOfTheTemplateTwoToALine) {
+  Find("item_template")->SetHidden(true);
+  const tenvo::datatable::StatusParam row{};
+  EnemyInfoMenu::SetupConditions(Find("cond"), row);
+  vrx::ui::Item* items = Find("items");
+  ASSERT_EQ(items->children.GetCount(), 12u);
+  for (uint32_t i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const vrx::ui::Item* cell = items->children[i];
+    EXPECT_FALSE(cell->IsHidden());
+    EXPECT_EQ(cell->translation.current.x, static_cast<float>(i % 2) * 184.0f);
+    EXPECT_EQ(cell->translation.current.y, static_cast<float>(i / 2) * 48.0f);
   }
 }
 

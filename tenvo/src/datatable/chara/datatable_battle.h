@@ -23,7 +23,9 @@ struct StatusParam {
   // What kind of figure the row is: 0 a party chara, 1 a monster. The leader's free movement in a
   // turn battle turns a kind 2 at half the rate.
   uint8_t kind;
-  uint8_t reserved17[3];
+  uint8_t reserved17;
+  uint8_t engagement;  // 1: a monster that takes the field's engagement slot 4
+  uint8_t reserved19;
   int32_t imageMode;  // how the face images are named
   // What the character actor reads: its model, face images and face model, the material library,
   // the ani and AI scripts and its collision shape and scale range.

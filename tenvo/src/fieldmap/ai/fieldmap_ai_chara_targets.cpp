@@ -44,6 +44,7 @@ constexpr int32_t kMemberCodePlaces = 5;
 constexpr int32_t kCodeLeader = 11;
 constexpr int32_t kMonsterCodePlaces = 4;
 constexpr int32_t kCodeStrongMonster = 5;
+constexpr int32_t kCodeEngagedMonster = 4;
 // The status letter 'S': a strong monster.
 constexpr uint32_t kStatusStrongMonster = 0x4;
 
@@ -161,7 +162,16 @@ int32_t FieldActionCode(const chara::Actor* chara, bool requireReady) {
   const int32_t place = party != nullptr && ai->targetId != AiChara::kNoChrId ? party->Find(ai->targetId) : -1;
   if (place >= 0 && place < kMonsterCodePlaces) return place;
   if (chara->statusParam != nullptr && (chara->statusParam->letters & kStatusStrongMonster) != 0) return kCodeStrongMonster;
+  if (chara->statusParam != nullptr && chara->statusParam->engagement == 1) return kCodeEngagedMonster;
   return battle::Object::kFieldActionNone;
+}
+
+uint32_t PartyMembers(int32_t* out, uint32_t capacity) {
+  Manager* field = Manager::GetInstance();
+  const Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
+  uint32_t count = 0;
+  for (uint32_t i = 0; party != nullptr && i < party->count && count < capacity; ++i) out[count++] = party->entries[i].chrId;
+  return count;
 }
 
 constexpr battle::FieldAiLink kFieldAiLink = {
@@ -169,6 +179,7 @@ constexpr battle::FieldAiLink kFieldAiLink = {
     &AiPositionOf,
     &FieldTargetOf,
     &FieldActionCode,
+    &PartyMembers,
     [](const chara::Actor* chara) { return chara->kind; },
     [](const chara::Actor* a, const chara::Actor* b) { return a->GetSurfaceDistance(*b); },
     // The party's turn to fighting and the followers' fought marks wait on the followers' action

@@ -161,6 +161,28 @@ TEST_F(AiCharaTest, LeadAttackerIsTheNearestSharingTheCheckCode) {
   EXPECT_TRUE(ais_[1]->isLeadAttacker) << "the nearest of those sharing its code";
 }
 
+TEST_F(AiCharaTest, EngagementSlotsFollowThePartyPlaceTheTargetAndTheStatusRow) {
+  Enlist(3, kNone);
+  ais_[0]->targetId = kMemberId;
+  // The second monster is strong; the third takes slot 4 by its engagement byte.
+  rows_[1]->letters |= 0x4;
+  rows_[2]->engagement = 1;
+  auto code = [](const Actor* chara) { return chara->battleObject->CheckFieldAction(false); };
+  leader_->CreateBattleObject(nullptr);
+  member_->CreateBattleObject(nullptr);
+  EXPECT_EQ(code(leader_), 11);
+  EXPECT_EQ(code(member_), 7);
+  EXPECT_EQ(code(monsters_[0]), 1);  // its target stands at place 1
+  EXPECT_EQ(code(monsters_[1]), 5);
+  EXPECT_EQ(code(monsters_[2]), 4);
+  ais_[2]->engaged = false;
+  EXPECT_EQ(code(monsters_[2]), 12);
+  // Far from the player a monster takes no slot.
+  ais_[1]->engaged = true;
+  Place(monsters_[1], vmath::Vector3(70.0f, 0.0f, 0.0f));
+  EXPECT_EQ(code(monsters_[1]), 12);
+}
+
 TEST_F(AiCharaTest, SurroundSlotsStopAtEight) {
   Enlist(kMonsterCount, kLeaderId);
   ais_[0]->UpdateTargetCandidates(field_bench::kFrame);
