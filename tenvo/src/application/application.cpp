@@ -11,6 +11,8 @@
 #include "battleflow/battleflow_command_btl.h"
 #include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_link.h"
+#include "battleflow/battleflow_scraft_space.h"
+#include "battleflow/battleflow_wave.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
@@ -323,6 +325,8 @@ Application::~Application() {
   fieldmap::InstallCameraInputLink(nullptr);
   RemoveTurnAreaLink();
   battle::InstallFlowLink(nullptr);
+  battle::InstallWaveLink(nullptr);
+  battle::InstallSCraftSpaceLink(nullptr);
   battle::RemoveBattleMusic();
   RemoveStatusTableLink();
   RemoveMessageLogLink();
@@ -567,6 +571,8 @@ bool Application::CreateManagers() {
   InstallStatusTableLink();
   InstallTurnAreaLink();
   battle::InstallFlowLink(&battle::GetFlowLink());
+  battle::InstallWaveLink(&battle::GetWaveLink());
+  battle::InstallSCraftSpaceLink(&battle::GetSCraftSpaceLink());
   battle::InstallBattleMusic();
   InstallMessageLogLink(&keyConfig);
   chara::InstallGameLink(&kCharaGameLink);
