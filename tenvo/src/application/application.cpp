@@ -11,7 +11,9 @@
 #include "battleflow/battleflow_command_btl.h"
 #include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_link.h"
+#include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_turn_battle_start.h"
+#include "battleflow/battleflow_wave.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
@@ -325,6 +327,8 @@ Application::~Application() {
   RemoveTurnAreaLink();
   battle::InstallFlowLink(nullptr);
   battle::InstallTurnBattleEventLink(nullptr);
+  battle::InstallWaveLink(nullptr);
+  battle::InstallSCraftSpaceLink(nullptr);
   battle::RemoveBattleMusic();
   RemoveStatusTableLink();
   RemoveMessageLogLink();
@@ -569,6 +573,8 @@ bool Application::CreateManagers() {
   InstallStatusTableLink();
   InstallTurnAreaLink();
   battle::InstallFlowLink(&battle::GetFlowLink());
+  battle::InstallWaveLink(&battle::GetWaveLink());
+  battle::InstallSCraftSpaceLink(&battle::GetSCraftSpaceLink());
   battle::InstallBattleMusic();
   // A turn battle tells the story events it starts, and its end lets the event queue go on.
   static battle::TurnBattleEventLink turnBattleEvents;

@@ -71,9 +71,11 @@ struct SCraftSpaceLink {
   bool (*groundHeight)(const vmath::Vector3& position, float* height) = nullptr;
 };
 
-// Installs the link (static storage); null removes it. The game's link over the scenes, the
-// renderer and the camera comes with the field's battle services; until then no space loads.
+// Installs the link (static storage); null removes it.
 void InstallSCraftSpaceLink(const SCraftSpaceLink* link);
+// The game's link over the space scenes, the field's renderer and its shadow-map cache, for the
+// application to install.
+const SCraftSpaceLink& GetSCraftSpaceLink();
 
 class SCraftSpace {
  public:

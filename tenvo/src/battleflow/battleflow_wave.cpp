@@ -34,7 +34,19 @@ BattleQueManager::BattleQueManager() {
   stateMachine.Reset(kStateIdle);
 }
 
+BattleQueManager::~BattleQueManager() { FinishLoadJob(); }
+
+void BattleQueManager::FinishLoadJob() {
+  const uint32_t id = loadJobId;
+  loadJobId = 0;
+  if (id == 0 || waveLoaded.load() != 0) return;
+  const WaveLink& link = WavesLink();
+  if (link.finishJob != nullptr) link.finishJob(id);
+}
+
 void BattleQueManager::Reset(fieldmap::MonsterAreaActor* area) {
+  // The job reads the wave rows: it is done before they change.
+  FinishLoadJob();
   waveCounter = 0;
   waveRows.Clear();
   newMonsters.Clear();
@@ -83,12 +95,13 @@ void BattleQueManager::StateLoadEnemy(BattleQueManager* self, float) {
     self->waveLoaded.exchange(0);
     // Without a loading thread the data is read on the spot.
     if (link.queueJob != nullptr) {
-      link.queueJob(&LoadJob, self);
+      self->loadJobId = link.queueJob(&LoadJob, self);
     } else {
       LoadJob(self, false);
     }
   }
   if (self->waveLoaded.load() == 0) return;
+  self->loadJobId = 0;
   // The monsters are made here, on the update thread, once their data is in.
   if (link.createMonster != nullptr) {
     for (const datatable::MonsterSettingParam* row : self->waveRows) {

@@ -38,9 +38,13 @@ struct WaveLink {
   const char* (*areaName)(const fieldmap::MonsterAreaActor* area) = nullptr;
 
   // ---- Loading ----
-  // Queues `job` on the loading thread (group 4, priority 10000); `job` gets `cancelled` set when
-  // the queue drops it and must still be called.
-  void (*queueJob)(void (*job)(void* user, bool cancelled), void* user) = nullptr;
+  // Queues `job` on the loading thread (group 4, priority 10000) and answers its id; `job` gets
+  // `cancelled` set when the queue drops it and must still be called. A job run on the spot
+  // answers 0.
+  uint32_t (*queueJob)(void (*job)(void* user, bool cancelled), void* user) = nullptr;
+  // Cancels the job of that id and returns once it has been called (run or dropped): the job
+  // reads the wave manager, which may go right after.
+  void (*finishJob)(uint32_t id) = nullptr;
   // On the loading thread: reads what the monster of a row needs (status, model, animations).
   void (*loadMonsterData)(const char* statusName, uint16_t chrId) = nullptr;
   // On the update thread under the chara-list lock: the field map's monster (create mode 2) with
@@ -83,9 +87,11 @@ struct WaveLink {
   void (*showCharaMarkers)() = nullptr;
 };
 
-// Installs the link (static storage); null removes it. The game's link over the field map, the
-// scripts and the battle charas comes with the field's battle services; until then no wave follows.
+// Installs the link (static storage); null removes it.
 void InstallWaveLink(const WaveLink* link);
+// The game's link over the map's monster settings, the loading thread, the field map, the scripts
+// and the battle charas, for the application to install.
+const WaveLink& GetWaveLink();
 
 class BattleQueManager {
  public:
@@ -101,6 +107,8 @@ class BattleQueManager {
   static constexpr float kArrangeSpacing = 2.0f;
 
   BattleQueManager();
+  // Waits for a loading job still queued.
+  ~BattleQueManager();
   BattleQueManager(const BattleQueManager&) = delete;
   BattleQueManager& operator=(const BattleQueManager&) = delete;
 
@@ -123,8 +131,12 @@ class BattleQueManager {
   int32_t waveCounter = 0;
   // Set by the loading job once the wave's data is in; the only hand-over from that thread.
   std::atomic<uint8_t> waveLoaded{0};
+  // The queued loading job; 0 when none is out.
+  uint32_t loadJobId = 0;
 
  private:
+  // Cancels a loading job still out and waits until it has been called.
+  void FinishLoadJob();
   static void LoadJob(void* user, bool cancelled);
   void JoinNewMonsters();
 };

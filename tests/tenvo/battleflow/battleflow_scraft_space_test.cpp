@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_manager.h"
+#include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "support/output_capture.h"
 
@@ -151,6 +153,18 @@ TEST_F(SCraftSpaceTest, RefusesNamesThatDoNotMakeASoundPathAndASecondExtraSpace)
   EXPECT_FALSE(space_->LoadExtraSpace("two.json"));
   EXPECT_NE(capture.StandardOutput().find("エラー：前回のＳクラ用シーンが残っています"), std::string::npos);
   EXPECT_STREQ(space_->extraName.CStr(), "one.json");
+}
+
+TEST(SkillSpaceArrangement, AChargeWithoutTargetsIsRefusedWithTheErrorLine) {
+  test::OutputCapture capture;
+  tenvo::battle::Manager battles;
+  tenvo::battle::Chara chara;
+  battles.ArrangeCharasInSkillSpace(&chara, 1.0f, 0.5f);
+  battles.ArrangeCharasInSkillSpace(nullptr, 1.0f, 0.5f);
+  const std::string out = capture.StandardOutput();
+  const size_t first = out.find("Error: ArrangeCharasInSkillSpace(): targets is empty");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(out.find("Error: ArrangeCharasInSkillSpace(): targets is empty", first + 1), std::string::npos);
 }
 
 TEST(SkillSpaceArrangement, TargetsInALineSpreadFromTheirCentreFacingTheChara) {

@@ -218,6 +218,7 @@ TEST_F(TurnStateTest, WithTheEnemiesGoneANextWaveIsAwaitedBeforeTheTurnEnds) {
   link.queueJob = [](void (*j)(void*, bool), void* user) {
     job = j;
     jobUser = user;
+    return 0u;
   };
   tenvo::battle::InstallWaveLink(&link);
   tenvo::battle::BattleQueManager waves;

@@ -2,12 +2,15 @@
 // arrangement, and the staging script until the wave manager is idle again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "battleflow/battleflow_wave.h"
 #include "datatable/chara/datatable_monster_setting.h"
+#include "shell/shell_loading_thread.h"
 
 namespace battleflow_wave_test {
 namespace {
@@ -62,6 +65,13 @@ tenvo::battle::WaveLink MakeLink() {
   link.queueJob = [](void (*job)(void*, bool), void* user) {
     g_job = job;
     g_jobUser = user;
+    return 7u;
+  };
+  // The loading thread calls a job it drops, cancelled.
+  link.finishJob = [](uint32_t id) {
+    g_calls.push_back("finish " + std::to_string(id));
+    if (g_job != nullptr) g_job(g_jobUser, true);
+    g_job = nullptr;
   };
   link.loadMonsterData = [](const char*, uint16_t chrId) { g_calls.push_back("load " + std::to_string(chrId)); };
   link.createMonster = [](const char*, uint16_t chrId) -> tenvo::chara::Actor* {
@@ -182,6 +192,61 @@ TEST_F(WaveTest, CancelledJobStillHandsOverAndTheBattleScriptStagesWhenItCan) {
   const std::vector<std::string> calls = {"create 101", "summoned 0", "show 0", "camera", "hide", "markers shown"};
   EXPECT_EQ(g_calls, calls);
   EXPECT_FALSE(waves_.IsBusy());
+}
+
+// The job reads the wave manager: a reset or the manager's end waits for a job still out, and
+// leaves alone one that has handed over.
+TEST_F(WaveTest, AJobStillOutIsFinishedBeforeTheRowsOrTheManagerGo) {
+  g_rows = {Row(1, "area1", 101)};
+  {
+    BattleQueManager waves;
+    waves.Reset(reinterpret_cast<tenvo::fieldmap::MonsterAreaActor*>(&g_area));
+    ASSERT_TRUE(waves.CheckNextWave());
+    waves.Update(0.0f);
+    ASSERT_NE(g_job, nullptr);
+  }
+  EXPECT_EQ(g_job, nullptr);
+  EXPECT_EQ(g_calls, std::vector<std::string>{"finish 7"});
+
+  g_calls.clear();
+  ASSERT_TRUE(waves_.CheckNextWave());
+  waves_.Update(0.0f);
+  waves_.Reset(nullptr);
+  EXPECT_EQ(g_calls, std::vector<std::string>{"finish 7"});
+  EXPECT_FALSE(waves_.IsBusy());
+
+  g_calls.clear();
+  waves_.Reset(reinterpret_cast<tenvo::fieldmap::MonsterAreaActor*>(&g_area));
+  ASSERT_TRUE(waves_.CheckNextWave());
+  waves_.Update(0.0f);
+  g_job(g_jobUser, false);
+  g_job = nullptr;
+  waves_.Reset(nullptr);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "finish 7"), 0);
+}
+
+// The game's loading-thread entries: without a running loading thread the job runs on the spot;
+// with one, the manager's end waits until its job has been called.
+TEST_F(WaveTest, TheGameLinkNeverLeavesAJobBehindTheManager) {
+  g_rows = {Row(1, "area1", 101)};
+  link_.queueJob = tenvo::battle::GetWaveLink().queueJob;
+  link_.finishJob = tenvo::battle::GetWaveLink().finishJob;
+  ASSERT_TRUE(waves_.CheckNextWave());
+  waves_.Update(0.0f);
+  EXPECT_EQ(waves_.loadJobId, 0u);
+  EXPECT_EQ(waves_.waveLoaded.load(), 1);
+
+  tenvo::LoadingThread loading;
+  ASSERT_TRUE(loading.Start());
+  for (int round = 0; round < 4; ++round) {
+    auto waves = std::make_unique<BattleQueManager>();
+    waves->Reset(reinterpret_cast<tenvo::fieldmap::MonsterAreaActor*>(&g_area));
+    ASSERT_TRUE(waves->CheckNextWave());
+    waves->Update(0.0f);
+    const uint32_t id = waves->loadJobId;
+    waves.reset();
+    EXPECT_TRUE(loading.IsJobDone(id)) << round;
+  }
 }
 
 TEST(WaveDelay, ForcedOrderPlaces) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/graphics/light.h"
+#include "core/graphics/shadow_caster.h"
 #include "core/graphics/shadow_tile_cache.h"
 #include "core/graphics/shadowmap_renderer.h"
 #include "mesh_batch_test_fixture.h"
@@ -200,6 +201,33 @@ TEST_F(ShadowMapRendererTest, StaticBoxSplitsCacheUntilInvalidated) {
   context_->ClearLog();
   shadow_.Render(renderer_, nullptr);
   EXPECT_EQ(DepthClears(1.0f), 1u);
+}
+
+// A scene with its own cache takes the renderer over for a while: the renderer's own cache must
+// survive the switch, and each switch redraws what was cached from the other one.
+TEST_F(ShadowMapRendererTest, SwitchingCachesKeepsTheOwnOneAndRedrawsTheStaticSplits) {
+  ShadowMapRenderer::InitParam param = Cascade(256, 1);
+  param.splits[0].mode = ShadowMapRenderer::kModeStaticBox;
+  shadow_.Initialize(param);
+  ShadowMapRenderer::Split& split = shadow_.GetSplit(0);
+  split.boxMin = vmath::Vector3(-10, -10, -10);
+  split.boxMax = vmath::Vector3(10, 10, 10);
+  vrx::ShadowCasterRegistry* own = shadow_.GetRegistry();
+  vrx::ShadowCasterRegistry space(nullptr);
+  for (vrx::ShadowCasterRegistry* next : {&space, own}) {
+    for (int frame = 0; frame < 3; ++frame) {
+      Prepare();
+      shadow_.Render(renderer_, nullptr);
+    }
+    ASSERT_EQ(split.state, 0u);
+    shadow_.AttachRegistry(next);
+    EXPECT_EQ(shadow_.GetRegistry(), next);
+    EXPECT_EQ(next->GetRenderers().GetCount(), 1u);
+    EXPECT_EQ((next == own ? space : *own).GetRenderers().GetCount(), 0u);
+    Prepare();
+    EXPECT_EQ(split.state, 1u);
+  }
+  EXPECT_NE(own->Register(nullptr, Instance(AddMesh(opaque_, 0, 1)), -1, -1, 1, nullptr, nullptr, 0), nullptr);
 }
 
 class LocalShadowTest : public ShadowMapRendererTest {

@@ -120,7 +120,8 @@ void ShadowMapRenderer::Initialize(const InitParam& settings) {
                                splitSettings.tileBoneCapacity);
       }
     }
-    registry_ = settings.registry != nullptr ? settings.registry : new ShadowCasterRegistry(this);
+    if (settings.registry == nullptr) ownRegistry_ = new ShadowCasterRegistry(this);
+    registry_ = settings.registry != nullptr ? settings.registry : ownRegistry_;
     registry_->AddRenderer(this);
     DepthStencilDesc lessEqual;
     lessEqual.depthEnable = 1;
@@ -231,12 +232,9 @@ void ShadowMapRenderer::Finalize() {
 }
 
 void ShadowMapRenderer::DeleteRegistryLink() {
-  if (registry_ == nullptr) return;
-  if (registry_->GetOwner() == this) {
-    delete registry_;
-  } else {
-    registry_->RemoveRenderer(this);
-  }
+  if (registry_ != nullptr && registry_ != ownRegistry_) registry_->RemoveRenderer(this);
+  delete ownRegistry_;
+  ownRegistry_ = nullptr;
   registry_ = nullptr;
 }
 
@@ -248,7 +246,8 @@ void ShadowMapRenderer::ForgetRegistry() {
 void ShadowMapRenderer::AttachRegistry(ShadowCasterRegistry* registry) {
   RenderDevice* device = Device();
   if (device != nullptr) device->GetDeviceMutex().Lock();
-  if (registry_ != registry) DeleteRegistryLink();
+  // The renderer's own registry is left, not deleted: whoever switched away restores it later.
+  if (registry_ != registry && registry_ != nullptr) registry_->RemoveRenderer(this);
   registry_ = registry;
   settings_.registry = registry;
   if (registry != nullptr) registry->AddRenderer(this);

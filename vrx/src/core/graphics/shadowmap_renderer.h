@@ -125,7 +125,8 @@ class ShadowMapRenderer {
   void Render(Renderer* renderer, MeshBatch* viewBatch);
   // The slot of a shadowed spot light (found or newly taken), or -1 when none is free.
   int32_t AssignLocalSlot(SpotLight* light);
-  // Uses another registry (under the device's resource lock); every cache is redrawn.
+  // Uses another registry (under the device's lock); every cache is redrawn. The renderer's own
+  // registry stays alive meanwhile and can be attached again.
   void AttachRegistry(ShadowCasterRegistry* registry);
   // Every cached split is drawn again.
   void InvalidateCachedShadows();
@@ -218,6 +219,9 @@ class ShadowMapRenderer {
   LocalSlot* localSlots_ = nullptr;
   uint32_t localSlotCount_ = 0;
   ShadowCasterRegistry* registry_ = nullptr;
+  // The registry this renderer made when given none; it lives until Finalize, also while another
+  // one is attached.
+  ShadowCasterRegistry* ownRegistry_ = nullptr;
   Array<RenderTarget*> scratchPool_;
   float defaultSlopeBias_ = 4.0f;
   int32_t defaultDepthBias_ = 1;

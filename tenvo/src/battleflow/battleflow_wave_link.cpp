@@ -1,0 +1,206 @@
+// The game's side of the wave link: the map's monster settings, the loading thread, the field's
+// monster creation, the battle's chara list and AT bar, and the battle scripts.
+#include "battleflow/battleflow_wave.h"
+
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battlestatus/battlestatus_record.h"
+#include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_script_command.h"
+#include "chara/actor/chara_actor.h"
+#include "datatable/chara/datatable_monster_setting.h"
+#include "datatable/manager/datatable_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "platform/plat_sync.h"
+#include "platform/plat_thread.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
+#include "shell/shell_loading_thread.h"
+
+namespace tenvo::battle {
+
+namespace {
+
+constexpr uint32_t kWaveJobGroup = 4;
+constexpr float kWaveJobPriority = 10000.0f;
+constexpr uint32_t kWaveFieldCameraFlag = 0x8;
+// The flags a wave's monster waits under until the wave is arranged: hidden and not colliding.
+constexpr uint32_t kWaveWaitFlags = chara::CharaFlags::kNoDraw | chara::CharaFlags::kNoCollision;
+// SetupMonsterLevel: the row's own level, the stored level offset kept, the wave's adjust type.
+constexpr int32_t kWaveMonsterLevel = -1;
+constexpr int32_t kWaveAdjustType = 3;
+
+const datatable::MonsterSettingTable* WaveTable() {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  return tables != nullptr ? tables->GetMonsterSettingTable() : nullptr;
+}
+
+uint32_t WaveRowCount() {
+  const datatable::MonsterSettingTable* table = WaveTable();
+  return table != nullptr ? table->GetParamCount() : 0;
+}
+
+const datatable::MonsterSettingParam* WaveRow(uint32_t index) {
+  const datatable::MonsterSettingTable* table = WaveTable();
+  return table != nullptr ? table->GetParam(index) : nullptr;
+}
+
+bool WaveFlags(const uint16_t* required, uint32_t requiredCount, const uint16_t* forbidden, uint32_t forbiddenCount) {
+  const script::Manager* scripts = script::Manager::GetInstance();
+  return scripts != nullptr && scripts->CheckScenarioFlags(required, requiredCount, forbidden, forbiddenCount);
+}
+
+const char* WaveAreaName(const fieldmap::MonsterAreaActor* area) {
+  const MonsterAreaLink* link = GetMonsterAreaLink();
+  return link != nullptr && link->areaName != nullptr ? link->areaName(area) : nullptr;
+}
+
+// Without a running loading thread a queued job would wait for the flush at shut-down, after the
+// wave manager is gone: the job runs on the spot instead.
+uint32_t WaveQueueJob(void (*job)(void* user, bool cancelled), void* user) {
+  LoadingThread* loading = LoadingThread::GetRunning();
+  const uint32_t id =
+      loading != nullptr ? loading->AddJob([job, user](bool cancelled) { job(user, cancelled); }, kWaveJobGroup,
+                                           kWaveJobPriority)
+                         : 0;
+  if (loading == nullptr) job(user, false);
+  return id;
+}
+
+void WaveFinishJob(uint32_t id) {
+  LoadingThread* loading = LoadingThread::GetInstance();
+  if (loading == nullptr || loading->IsWorkerThread()) return;
+  loading->CancelJob(id);
+  // A dropped job is called next by the worker; a running one ends soon. A stopped worker
+  // leaves queued jobs to the flush and no more waiting helps.
+  while (!loading->IsJobDone(id) && LoadingThread::GetRunning() != nullptr) plat::YieldThread();
+}
+
+chara::Actor* WaveCreateMonster(const char* statusName, uint16_t chrId) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return nullptr;
+  plat::ScopedLock lock(field->charaListLock);
+  chara::Actor* actor = field->CreateMonster(statusName, fieldmap::CharaCreateMode::NextUpdate, chrId);
+  if (actor == nullptr) return nullptr;
+  actor->SetCharaFlags(actor->charaFlags | chara::CharaFlags::kNoDraw);
+  actor->SetCharaFlags(actor->charaFlags | chara::CharaFlags::kNoCollision);
+  return actor;
+}
+
+Chara* WaveJoinMonster(chara::Actor* actor) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || actor == nullptr) return nullptr;
+  if (actor->battleObject == nullptr) actor->CreateBattleObject(nullptr);
+  Status* status = actor->battleObject != nullptr ? actor->battleObject->GetStatus() : nullptr;
+  if (status != nullptr) {
+    status->SetupMonsterLevel(actor->statusParam, kWaveMonsterLevel, Status::kKeepLevel, kWaveAdjustType, 0, true);
+  }
+  return manager->AddChara(actor, 0);
+}
+
+void WaveRequestIdle(Chara* chara) { chara->stateMachine.ChangeState(Chara::kStateIdle); }
+
+int32_t WaveForcedOrderIndex(uint16_t chrId) {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr && manager->atBar != nullptr ? manager->atBar->FindFixedOrder(chrId) : -1;
+}
+
+float WaveSkillDelay(Chara* chara) {
+  const datatable::SkillParam* skill = chara->FindSkill(BattleQueManager::kDelaySkillId);
+  return skill != nullptr ? chara->ComputeDelay(skill, false, false, nullptr) : 0.0f;
+}
+
+void WaveSetDelay(Chara* chara, float delay) { chara->atDelay = delay; }
+
+uint16_t WaveChrId(const Chara* chara) { return static_cast<uint16_t>(chara->chrId); }
+
+void WaveShowMonster(chara::Actor* actor) { actor->SetCharaFlags(actor->charaFlags & ~kWaveWaitFlags); }
+
+bool WaveAreaCentre(vmath::Vector3* out) {
+  const Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || manager->battleMonsterArea == nullptr) return false;
+  *out = manager->turnAreaCenter;
+  return true;
+}
+
+void WaveArrange(Chara* const* charas, uint32_t count, const vmath::Vector4& centre) {
+  vmath::Vector3 spots[BattleQueManager::kMaxCollected];
+  if (count > BattleQueManager::kMaxCollected) count = BattleQueManager::kMaxCollected;
+  if (!ArrangeSlots(2, count, centre.GetXYZ(), BattleQueManager::kArrangeSpacing, 0, centre.w, spots)) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (charas[i] == nullptr || charas[i]->actor == nullptr) continue;
+    vrx::Transform* transform = charas[i]->actor->GetTransform();
+    transform->position = spots[i];
+    transform->previousPosition = spots[i];
+  }
+}
+
+void WaveSetCameraFlag() {
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->fieldCamera.controlFlags |= kWaveFieldCameraFlag;
+}
+
+constexpr uint32_t WaveThreadId(script::ThreadId id) { return 0xF0 + static_cast<uint32_t>(id); }
+
+bool WaveBattleThreadRunning() {
+  const script::Manager* scripts = script::Manager::GetInstance();
+  const script::Thread* thread = scripts != nullptr ? scripts->FindNamedThread(WaveThreadId(script::ThreadId::kBtl0))
+                                                    : nullptr;
+  return thread != nullptr && thread->GetRunState() != 0;
+}
+
+bool WaveStartNextBattle(chara::Actor* owner) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  const Manager* manager = Manager::GetInstance();
+  if (scripts == nullptr || manager == nullptr || manager->battleScript == nullptr || WaveBattleThreadRunning()) {
+    return false;
+  }
+  return scripts->RunOnThread(WaveThreadId(script::ThreadId::kBtl0), manager->battleScript, kFunctionNextBattle, owner,
+                              nullptr, nullptr, 0);
+}
+
+void WaveRunSystemNextBattle(chara::Actor* owner) {
+  if (script::Manager* scripts = script::Manager::GetInstance()) {
+    scripts->RunFunctionOnThread(WaveThreadId(script::ThreadId::kBtlSys), kFunctionSystemNextBattle, owner, nullptr,
+                                 nullptr, 0);
+  }
+}
+
+WaveLink MakeWaveLink() {
+  WaveLink link;
+  link.rowCount = &WaveRowCount;
+  link.row = &WaveRow;
+  link.checkScenarioFlags = &WaveFlags;
+  link.areaName = &WaveAreaName;
+  link.queueJob = &WaveQueueJob;
+  link.finishJob = &WaveFinishJob;
+  // Reading a monster's files ahead on the loading thread comes with the field's monster preloads;
+  // until then the monster loads as it is made.
+  link.createMonster = &WaveCreateMonster;
+  link.joinMonster = &WaveJoinMonster;
+  // Running "AniBtlReinit" to its end comes with the animation scripts' synchronous calls; the
+  // arrangement value is 0 until then.
+  // The summoned list comes with the summons.
+  link.requestIdle = &WaveRequestIdle;
+  link.forcedOrderIndex = &WaveForcedOrderIndex;
+  link.skillDelay = &WaveSkillDelay;
+  link.setDelay = &WaveSetDelay;
+  link.chrId = &WaveChrId;
+  link.showMonster = &WaveShowMonster;
+  link.battleAreaCentre = &WaveAreaCentre;
+  link.arrange = &WaveArrange;
+  link.setCameraFlag = &WaveSetCameraFlag;
+  link.startNextBattle = &WaveStartNextBattle;
+  link.runSystemNextBattle = &WaveRunSystemNextBattle;
+  link.battleThreadRunning = &WaveBattleThreadRunning;
+  // The chara markers' hiding comes with the battle script commands' markers.
+  return link;
+}
+
+const WaveLink kGameWaveLink = MakeWaveLink();
+
+}  // namespace
+
+const WaveLink& GetWaveLink() { return kGameWaveLink; }
+
+}  // namespace tenvo::battle
