@@ -287,8 +287,10 @@ void CameraController::SetSkillPreviewDistance(Chara* chara, const datatable::Sk
   fieldmap::CameraController* field = FieldCamera();
   if (skill == nullptr || chara == nullptr || field == nullptr || field->data == nullptr) return;
   UpdateFramingDistance(chara);
-  // The raw reach; the passive effects' adjustment comes with the skill range modifiers.
-  const float reach = PreviewReach(skill->value36, skill->kind, skill->rangeRadius, CamMonsterAreaSpan(),
+  // The skill's range as the chara's equipment adjusts it.
+  const Object* object = chara->GetObject();
+  const float range = object != nullptr ? object->passive.ModifySkillRange(skill, skill->value36) : skill->value36;
+  const float reach = PreviewReach(range, skill->kind, skill->rangeRadius, CamMonsterAreaSpan(),
                                    CamTargetsExtent(chara, skill));
   const float distance = PreviewDistance(framingDistance, reach, field->data->fov.current);
   field->data->distance.Start(distance, kPreviewTime, vrx::kEasingCosineInOut);

@@ -216,7 +216,7 @@ void Manager::RestoreRetryState() {
     // The model's flag and the defeat-processed mark come with the models' flags and the
     // registry's defeat processing.
   }
-  // The field followers' sync with the party comes with the chara registry.
+  SyncFollowers();
 
   // Placements of battle charas.
   for (uint32_t i = 0; i < rb::kPlacementCount; ++i) {

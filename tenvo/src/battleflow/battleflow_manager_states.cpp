@@ -556,7 +556,7 @@ void Manager::StateEnd(Manager* self, float dt) {
       save->AddTacticalBonus(kMgrBonusPinchVictory);
     }
   }
-  // Removing the defeated monsters each frame comes with the chara registry.
+  self->RemoveDefeatedMonsters();
   MgrUpdateCharas(*self, dt);
   if (MgrThreadBusy(kMgrThreadBattle)) return;
   {
@@ -598,8 +598,8 @@ void Manager::StateEventBattleEnd(Manager* self, float) {
 void Manager::StateRetryWait(Manager* self, float dt) {
   MgrUpdateCharas(*self, dt);
   if (!IsBattleSettled(*self)) return;
-  // Releasing the summoned charas comes with the chara registry; the effect of slot 113 and the
-  // turn mark wait on the actors' effect slots.
+  self->ReleaseSummonedCharas(true);
+  // The effect of slot 113 and the turn mark wait on the actors' effect slots.
   vrx::FixedArray<Chara*, kMaxCharas> copy;
   MgrCopyCharas(*self, copy);
   for (Chara* chara : copy) {

@@ -848,7 +848,6 @@ void ReleaseEndCharas(Manager& manager) {
   manager.charas.Clear();
   manager.joinedCharas.Clear();
   manager.insertQueue.RemoveAll();
-  // The summoned charas' release comes with the chara registry's summons.
 }
 
 // Every monster still on the field hears that the battle ended, escaped or not.
@@ -872,7 +871,8 @@ void Manager::TurnBattleEnd(int32_t result) {
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->SetGroupAlpha(kStartHudGroupMask, 1.0f, kStartHudFadeTime);
   CallScriptToEnd("btlcom.AniBtlEnd", nullptr, nullptr, 0);
   if (eventBattle && result == kEndEscape) RemoveEscapedEventMonsters(*this);
-  // The field followers' re-synchronisation with the party comes with the chara registry.
+  SyncFollowers();
+  ReleaseSummonedCharas(true);
   ReleaseEndCharas(*this);
   ReturnEndMonsters(*this, result);
   RemoveStartArea(battleArea);

@@ -166,6 +166,24 @@ void WaveRunSystemNextBattle(chara::Actor* owner) {
   }
 }
 
+void WaveAddSummoned(Chara* chara) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || chara == nullptr) return;
+  plat::ScopedLock lock(manager->battleLock);
+  for (const Chara* listed : manager->summonedCharas) {
+    if (listed == chara) return;
+  }
+  if (!manager->summonedCharas.IsFull()) manager->summonedCharas.Add(chara);
+}
+
+void WaveHideCharaMarkers() {
+  if (Manager* manager = Manager::GetInstance()) manager->HideCharaMarkers();
+}
+
+void WaveShowCharaMarkers() {
+  if (Manager* manager = Manager::GetInstance()) manager->ShowCharaMarkers();
+}
+
 WaveLink MakeWaveLink() {
   WaveLink link;
   link.rowCount = &WaveRowCount;
@@ -180,7 +198,7 @@ WaveLink MakeWaveLink() {
   link.joinMonster = &WaveJoinMonster;
   // Running "AniBtlReinit" to its end comes with the animation scripts' synchronous calls; the
   // arrangement value is 0 until then.
-  // The summoned list comes with the summons.
+  link.addSummoned = &WaveAddSummoned;
   link.requestIdle = &WaveRequestIdle;
   link.forcedOrderIndex = &WaveForcedOrderIndex;
   link.skillDelay = &WaveSkillDelay;
@@ -193,7 +211,8 @@ WaveLink MakeWaveLink() {
   link.startNextBattle = &WaveStartNextBattle;
   link.runSystemNextBattle = &WaveRunSystemNextBattle;
   link.battleThreadRunning = &WaveBattleThreadRunning;
-  // The chara markers' hiding comes with the battle script commands' markers.
+  link.hideCharaMarkers = &WaveHideCharaMarkers;
+  link.showCharaMarkers = &WaveShowCharaMarkers;
   return link;
 }
 
