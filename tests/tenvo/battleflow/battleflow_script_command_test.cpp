@@ -14,6 +14,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "sound/sound_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
+#include "tenvo/support/field_bench.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_script_command.h"
 
@@ -284,6 +285,58 @@ TEST_F(ScriptArrangeTest, TheBattleBlocksItsSoundEffectsAndLetsThemThroughAgain)
   battles_.SetBattleSeBlock(true);
   EXPECT_EQ(sounds.GetFlags() & tenvo::sound::Manager::kFlagBlocked, 0u);
   tenvo::sound::Manager::SetInstance(nullptr);
+}
+
+// The wall measure on the bench's flat map, a wall's face 10 units ahead of the chara at z = 10
+// and ramps to either side.
+class ScriptWallDistanceTest : public field_bench::FieldBench {};
+
+TEST_F(ScriptWallDistanceTest, MeasuresToSteepSurfacesOnlyAlongTheTurnedForwardAxis) {
+  constexpr float kQuarter = 1.5707963f;
+  field_bench::MapDecl map;
+  map.walls.push_back(field_bench::MapBox{vmath::Vector3(0.0f, 1.0f, 10.2f), vmath::Vector3(6.0f, 2.0f, 0.4f)});
+  // Ramps across the ray turned a quarter either way: at +x one rising at 30 degrees (a floor), at
+  // -x one rising at 60 degrees (a wall) whose top face the ray meets at x = -6.4619.
+  map.blocks.push_back(field_bench::MapBox{vmath::Vector3(6.0f, 0.0f, 0.0f), vmath::Vector3(4.0f, 0.2f, 4.0f),
+                                           field_bench::kGroundGroup, vmath::Vector3(0.0f, 0.0f, 30.0f)});
+  map.blocks.push_back(field_bench::MapBox{vmath::Vector3(-6.0f, 0.0f, 0.0f), vmath::Vector3(4.0f, 0.2f, 4.0f),
+                                           field_bench::kGroundGroup, vmath::Vector3(0.0f, 0.0f, -60.0f)});
+  LoadFlatMap(map);
+  field_bench::CharaDecl decl;
+  decl.chrId = 1;
+  const std::vector<tenvo::chara::Actor*> actors = MakeCharas({decl});
+  ASSERT_EQ(actors.size(), 1u);
+  ASSERT_NE(actors[0], nullptr);
+  Step();
+  struct Case {
+    const char* what;
+    vmath::Vector3 offset;
+    vmath::Vector3 angles;
+    float expected;
+  };
+  const Case cases[] = {
+      {"the wall ahead", {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 10.0f},
+      {"the wall from a step closer", {0.0f, 1.0f, 4.0f}, {0.0f, 0.0f, 0.0f}, 6.0f},
+      {"facing the floor only", {0.0f, 1.0f, 0.0f}, {kQuarter, 0.0f, 0.0f}, -1.0f},
+      {"facing away over open ground", {0.0f, 1.0f, 0.0f}, {0.0f, 2.0f * kQuarter, 0.0f}, -1.0f},
+      {"over the wall's top", {0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, -1.0f},
+      {"the gentle ramp is no wall", {0.0f, 1.0f, 0.0f}, {0.0f, kQuarter, 0.0f}, -1.0f},
+      {"the steep ramp is", {0.0f, 1.0f, 0.0f}, {0.0f, -kQuarter, 0.0f}, 6.4619f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(ScriptCommand::BtlGetCollisionDistance(nullptr, actors[0], c.offset, c.angles), c.expected, 1e-3f)
+        << c.what;
+  }
+  // Calls in one frame count up; the next frame starts over.
+  ScriptCommand::CollisionCallState state;
+  state.frame = -1;
+  for (int32_t repeat = 0; repeat < 3; ++repeat) {
+    ScriptCommand::BtlGetCollisionDistance(&state, actors[0], vmath::Vector3(), vmath::Vector3());
+    EXPECT_EQ(state.repeat, repeat);
+  }
+  battles_.frameCounter += 1;
+  ScriptCommand::BtlGetCollisionDistance(&state, actors[0], vmath::Vector3(), vmath::Vector3());
+  EXPECT_EQ(state.repeat, 0);
 }
 
 }  // namespace
