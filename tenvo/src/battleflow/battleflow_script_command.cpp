@@ -350,6 +350,35 @@ float ScriptCommand::BtlGetCollisionDistance(CollisionCallState* state, chara::A
   return callback.nearest;
 }
 
+bool ScriptCommand::SetTargetsPull(Chara* chara, const vmath::Vector3& point, float distance, float a, float b,
+                                   float c, uint32_t flags, bool apply) {
+  // A pinned actor keeps its own pull; a hit whose result has only the plain-hit bit of these reacts.
+  constexpr uint32_t kPinned = 0x10000;
+  constexpr uint32_t kReactMask = 0x25;
+  if (chara == nullptr || chara->GetObject() == nullptr) return false;
+  bool pulled = false;
+  for (const TargetEntry& entry : chara->targets) {
+    Chara* target = entry.chara;
+    if (target == nullptr || target->GetObject() == nullptr) continue;
+    const uint32_t hit = chara->GetObject()->CheckHit(target->GetObject(), chara->currentSkill, 0, false);
+    if (hit == 0) continue;
+    if (apply) {
+      target->pull.point = point;
+      if (target->actor == nullptr || (target->actor->charaFlags & kPinned) == 0) {
+        target->pull.state = 0;
+        target->pull.flags = flags;
+        target->pull.distance = distance == 0.0f ? -1.0f : distance;
+        target->pull.values[0] = a;
+        target->pull.values[1] = b;
+        target->pull.values[2] = c;
+      }
+      if ((flags & kPullReact) != 0 && (hit & kReactMask) == 1) target->StartDamageReaction(chara, 1);
+    }
+    if (target->pull.distance > 0.0f) pulled = true;
+  }
+  return pulled;
+}
+
 int32_t CarryRatio(int32_t value, int32_t recordedMax, int32_t currentMax) {
   if (recordedMax == 0) return 0;
   const int64_t carried = int64_t{value} * int64_t{currentMax} / int64_t{recordedMax};

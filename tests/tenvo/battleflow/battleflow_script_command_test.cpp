@@ -287,6 +287,40 @@ TEST_F(ScriptArrangeTest, TheBattleBlocksItsSoundEffectsAndLetsThemThroughAgain)
   tenvo::sound::Manager::SetInstance(nullptr);
 }
 
+TEST_F(ScriptArrangeTest, APullTakesTheHitTargetsAndSparesThePinnedOnesValues) {
+  Chara* user = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  Chara* hit = MakeChara(2, "Ai0", tenvo::chara::kCharaKindMonster);
+  Chara* pinned = MakeChara(3, "Ai0", tenvo::chara::kCharaKindMonster);
+  Chara* missed = MakeChara(4, "Ai0", tenvo::chara::kCharaKindMonster);
+  pinned->actor->charaFlags |= 0x10000;
+  battles_.turnBattleActive = 1;
+  tenvo::battle::Object* object = user->GetObject();
+  object->hits[0] = tenvo::battle::HitEntry{tenvo::battle::HitEntry::kHit, 0, hit->GetObject()};
+  object->hits[1] = tenvo::battle::HitEntry{tenvo::battle::HitEntry::kHit, 0, pinned->GetObject()};
+  object->hitCount = 2;
+  for (Chara* target : {hit, pinned, missed}) user->targets.Add(tenvo::battle::TargetEntry{target, 0, 0});
+  const vmath::Vector3 point(1.0f, 2.0f, 3.0f);
+
+  // Only looking: nothing changes and nobody is pulled yet.
+  EXPECT_FALSE(ScriptCommand::SetTargetsPull(user, point, 4.0f, 1.0f, 2.0f, 3.0f, 0x10, false));
+  EXPECT_FLOAT_EQ(hit->pull.point.x, 0.0f);
+
+  EXPECT_TRUE(ScriptCommand::SetTargetsPull(user, point, 4.0f, 1.0f, 2.0f, 3.0f, 0x10, true));
+  EXPECT_FLOAT_EQ(hit->pull.point.z, 3.0f);
+  EXPECT_FLOAT_EQ(hit->pull.distance, 4.0f);
+  EXPECT_FLOAT_EQ(hit->pull.values[2], 3.0f);
+  EXPECT_EQ(hit->pull.flags, 0x10u);
+  EXPECT_FLOAT_EQ(pinned->pull.point.y, 2.0f);
+  EXPECT_FLOAT_EQ(pinned->pull.distance, -1.0f);
+  EXPECT_EQ(pinned->pull.flags, 0u);
+  EXPECT_FLOAT_EQ(missed->pull.point.x, 0.0f);
+  EXPECT_FLOAT_EQ(missed->pull.distance, -1.0f);
+  // A distance of 0 asks for the motion's own: nobody is then pulled by a set distance.
+  EXPECT_FALSE(ScriptCommand::SetTargetsPull(user, point, 0.0f, 0.0f, 0.0f, 0.0f, 0, true));
+  EXPECT_FLOAT_EQ(hit->pull.distance, -1.0f);
+  EXPECT_FALSE(ScriptCommand::SetTargetsPull(nullptr, point, 4.0f, 0.0f, 0.0f, 0.0f, 0, true));
+}
+
 // The wall measure on the bench's flat map, a wall's face 10 units ahead of the chara at z = 10
 // and ramps to either side.
 class ScriptWallDistanceTest : public field_bench::FieldBench {};
