@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/battle_flow_link.h"
+#include "battle/battle_object.h"
 #include "battle/battle_script_command.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
