@@ -72,6 +72,29 @@ class ScriptCommand {
   // by the Euler angles in its rotation order; its swaying bones settle and a battle chara's
   // followers come along.
   static void PlaceActor(chara::Actor* actor, const vmath::Vector3& position, const vmath::Vector3& angles);
+
+  // A script's repeated wall measures: the battle frame of its last call and how many calls came
+  // in that frame in a row.
+  struct CollisionCallState {
+    int32_t frame = 0;
+    int32_t repeat = 0;
+  };
+  static constexpr float kWallRayLength = 50.0f;
+  static constexpr uint32_t kWallRayMask = 0x80000050u;
+  // Surfaces that rise more steeply than this (degrees) count as walls; flatter ones are floors.
+  static constexpr float kWallMinSlope = 45.0f;
+  // The distance from the actor's position + `offset` to the nearest wall within 50 units along
+  // its forward axis turned by the Euler angles (in its rotation order); -1 when there is none.
+  // Flag of SetTargetsPull: a target the pull takes starts its hit reaction.
+  static constexpr uint32_t kPullReact = 0x1;
+  // For each of the chara's targets its current skill hits: with `apply` the target's pull takes
+  // the point and, unless its actor is pinned (chara flag 0x10000), the distance (0: -1, the
+  // motion's own), the three values and the flags, and kPullReact starts its hit reaction on a
+  // plain hit. Whether any hit target's pull distance is above 0.
+  static bool SetTargetsPull(Chara* chara, const vmath::Vector3& point, float distance, float a, float b, float c,
+                             uint32_t flags, bool apply);
+  static float BtlGetCollisionDistance(CollisionCallState* state, chara::Actor* actor,
+                                       const vmath::Vector3& offset, const vmath::Vector3& angles);
 };
 
 }  // namespace tenvo::battle

@@ -639,6 +639,14 @@ class Chara {
     uint32_t flags = 0;
     vmath::Vector3 source{0.0f, 0.0f, 0.0f};
   } knockBack;
+  // How a script pulls the chara towards a point (SetTargetsPull); read by the pull's motion.
+  struct Pull {
+    int32_t state = 0;
+    float distance = -1.0f;  // -1: the motion's own
+    float values[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+    vmath::Vector3 point{0.0f, 0.0f, 0.0f};
+  } pull;
   SavedActionContext savedContexts[2];
   uint8_t insertDone = 0;
   // Set while the chara takes an extra turn: the turn counters stand still.

@@ -11,9 +11,13 @@
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_ray_cast.h"
+#include "core/collision/collision_ray.h"
+#include "core/scene/scene.h"
 #include "core/vrx_math.h"
 #include "core/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 
 namespace tenvo::battle {
 
@@ -301,6 +305,78 @@ void ScriptCommand::PlaceActor(chara::Actor* actor, const vmath::Vector3& positi
   transform->previousPosition = position;
   actor->ResetDynamicBone(1, 1);
   if (actor->battleChara != nullptr) actor->battleChara->ResetFollowers(true);
+}
+
+namespace {
+
+// Keeps the nearest hit on a surface steeper than a floor.
+class WallRayCastCallback : public vrx::SceneRayCastCallback {
+ public:
+  explicit WallRayCastCallback(const vmath::Vector3& start_) : start(start_) {}
+
+  void OnHit(vrx::Actor*, vrx::Collider*, const vrx::collision::HitResult& hit) override {
+    const float elevation = std::asin(std::clamp(hit.normal.y, -1.0f, 1.0f)) / kArrangeDegrees;
+    if (90.0f - elevation <= ScriptCommand::kWallMinSlope) return;
+    const float distance = vmath::Length(hit.position - start);
+    if (nearest < 0.0f || distance < nearest) nearest = distance;
+  }
+
+  vmath::Vector3 start;
+  float nearest = -1.0f;  // none yet
+};
+
+}  // namespace
+
+float ScriptCommand::BtlGetCollisionDistance(CollisionCallState* state, chara::Actor* actor,
+                                             const vmath::Vector3& offset, const vmath::Vector3& angles) {
+  if (state != nullptr) {
+    const Manager* manager = Manager::GetInstance();
+    const int32_t frame = manager != nullptr ? static_cast<int32_t>(manager->frameCounter) : 0;
+    state->repeat = frame == state->frame ? state->repeat + 1 : 0;
+    state->frame = frame;
+  }
+  if (actor == nullptr) return -1.0f;
+  const vrx::Scene* scene = nullptr;
+  if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) scene = field->GetScene();
+  if (scene == nullptr) scene = actor->GetScene();
+  if (scene == nullptr) return -1.0f;
+  const vrx::Transform* transform = actor->GetTransform();
+  const vmath::Quat turn = vrx::MakeQuaternionFromEuler(angles, transform->rotationOrder);
+  const vmath::Vector3 forward = vmath::Rotate(transform->rotation * turn, vmath::Vector3::ZAxis());
+  const vmath::Vector3 start = transform->position + offset;
+  const vrx::collision::Ray ray(start, start + forward * kWallRayLength, kWallRayMask, chara::kCharaRayFlags);
+  WallRayCastCallback callback(start);
+  scene->RayCast(ray, callback);
+  return callback.nearest;
+}
+
+bool ScriptCommand::SetTargetsPull(Chara* chara, const vmath::Vector3& point, float distance, float a, float b,
+                                   float c, uint32_t flags, bool apply) {
+  // A pinned actor keeps its own pull; a hit whose result has only the plain-hit bit of these reacts.
+  constexpr uint32_t kPinned = 0x10000;
+  constexpr uint32_t kReactMask = 0x25;
+  if (chara == nullptr || chara->GetObject() == nullptr) return false;
+  bool pulled = false;
+  for (const TargetEntry& entry : chara->targets) {
+    Chara* target = entry.chara;
+    if (target == nullptr || target->GetObject() == nullptr) continue;
+    const uint32_t hit = chara->GetObject()->CheckHit(target->GetObject(), chara->currentSkill, 0, false);
+    if (hit == 0) continue;
+    if (apply) {
+      target->pull.point = point;
+      if (target->actor == nullptr || (target->actor->charaFlags & kPinned) == 0) {
+        target->pull.state = 0;
+        target->pull.flags = flags;
+        target->pull.distance = distance == 0.0f ? -1.0f : distance;
+        target->pull.values[0] = a;
+        target->pull.values[1] = b;
+        target->pull.values[2] = c;
+      }
+      if ((flags & kPullReact) != 0 && (hit & kReactMask) == 1) target->StartDamageReaction(chara, 1);
+    }
+    if (target->pull.distance > 0.0f) pulled = true;
+  }
+  return pulled;
 }
 
 int32_t CarryRatio(int32_t value, int32_t recordedMax, int32_t currentMax) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/battle_flow_link.h"
+#include "battle/battle_object.h"
 #include "battle/battle_script_command.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
@@ -14,6 +15,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "sound/sound_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
+#include "tenvo/support/field_bench.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_script_command.h"
 
@@ -284,6 +286,92 @@ TEST_F(ScriptArrangeTest, TheBattleBlocksItsSoundEffectsAndLetsThemThroughAgain)
   battles_.SetBattleSeBlock(true);
   EXPECT_EQ(sounds.GetFlags() & tenvo::sound::Manager::kFlagBlocked, 0u);
   tenvo::sound::Manager::SetInstance(nullptr);
+}
+
+TEST_F(ScriptArrangeTest, APullTakesTheHitTargetsAndSparesThePinnedOnesValues) {
+  Chara* user = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  Chara* hit = MakeChara(2, "Ai0", tenvo::chara::kCharaKindMonster);
+  Chara* pinned = MakeChara(3, "Ai0", tenvo::chara::kCharaKindMonster);
+  Chara* missed = MakeChara(4, "Ai0", tenvo::chara::kCharaKindMonster);
+  pinned->actor->charaFlags |= 0x10000;
+  battles_.turnBattleActive = 1;
+  tenvo::battle::Object* object = user->GetObject();
+  object->hits[0] = tenvo::battle::HitEntry{tenvo::battle::HitEntry::kHit, 0, hit->GetObject()};
+  object->hits[1] = tenvo::battle::HitEntry{tenvo::battle::HitEntry::kHit, 0, pinned->GetObject()};
+  object->hitCount = 2;
+  for (Chara* target : {hit, pinned, missed}) user->targets.Add(tenvo::battle::TargetEntry{target, 0, 0});
+  const vmath::Vector3 point(1.0f, 2.0f, 3.0f);
+
+  // Only looking: nothing changes and nobody is pulled yet.
+  EXPECT_FALSE(ScriptCommand::SetTargetsPull(user, point, 4.0f, 1.0f, 2.0f, 3.0f, 0x10, false));
+  EXPECT_FLOAT_EQ(hit->pull.point.x, 0.0f);
+
+  EXPECT_TRUE(ScriptCommand::SetTargetsPull(user, point, 4.0f, 1.0f, 2.0f, 3.0f, 0x10, true));
+  EXPECT_FLOAT_EQ(hit->pull.point.z, 3.0f);
+  EXPECT_FLOAT_EQ(hit->pull.distance, 4.0f);
+  EXPECT_FLOAT_EQ(hit->pull.values[2], 3.0f);
+  EXPECT_EQ(hit->pull.flags, 0x10u);
+  EXPECT_FLOAT_EQ(pinned->pull.point.y, 2.0f);
+  EXPECT_FLOAT_EQ(pinned->pull.distance, -1.0f);
+  EXPECT_EQ(pinned->pull.flags, 0u);
+  EXPECT_FLOAT_EQ(missed->pull.point.x, 0.0f);
+  EXPECT_FLOAT_EQ(missed->pull.distance, -1.0f);
+  // A distance of 0 asks for the motion's own: nobody is then pulled by a set distance.
+  EXPECT_FALSE(ScriptCommand::SetTargetsPull(user, point, 0.0f, 0.0f, 0.0f, 0.0f, 0, true));
+  EXPECT_FLOAT_EQ(hit->pull.distance, -1.0f);
+  EXPECT_FALSE(ScriptCommand::SetTargetsPull(nullptr, point, 4.0f, 0.0f, 0.0f, 0.0f, 0, true));
+}
+
+// The wall measure on the bench's flat map, a wall's face 10 units ahead of the chara at z = 10
+// and ramps to either side.
+class ScriptWallDistanceTest : public field_bench::FieldBench {};
+
+TEST_F(ScriptWallDistanceTest, MeasuresToSteepSurfacesOnlyAlongTheTurnedForwardAxis) {
+  constexpr float kQuarter = 1.5707963f;
+  field_bench::MapDecl map;
+  map.walls.push_back(field_bench::MapBox{vmath::Vector3(0.0f, 1.0f, 10.2f), vmath::Vector3(6.0f, 2.0f, 0.4f)});
+  // Ramps across the ray turned a quarter either way: at +x one rising at 30 degrees (a floor), at
+  // -x one rising at 60 degrees (a wall) whose top face the ray meets at x = -6.4619.
+  map.blocks.push_back(field_bench::MapBox{vmath::Vector3(6.0f, 0.0f, 0.0f), vmath::Vector3(4.0f, 0.2f, 4.0f),
+                                           field_bench::kGroundGroup, vmath::Vector3(0.0f, 0.0f, 30.0f)});
+  map.blocks.push_back(field_bench::MapBox{vmath::Vector3(-6.0f, 0.0f, 0.0f), vmath::Vector3(4.0f, 0.2f, 4.0f),
+                                           field_bench::kGroundGroup, vmath::Vector3(0.0f, 0.0f, -60.0f)});
+  LoadFlatMap(map);
+  field_bench::CharaDecl decl;
+  decl.chrId = 1;
+  const std::vector<tenvo::chara::Actor*> actors = MakeCharas({decl});
+  ASSERT_EQ(actors.size(), 1u);
+  ASSERT_NE(actors[0], nullptr);
+  Step();
+  struct Case {
+    const char* what;
+    vmath::Vector3 offset;
+    vmath::Vector3 angles;
+    float expected;
+  };
+  const Case cases[] = {
+      {"the wall ahead", {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 10.0f},
+      {"the wall from a step closer", {0.0f, 1.0f, 4.0f}, {0.0f, 0.0f, 0.0f}, 6.0f},
+      {"facing the floor only", {0.0f, 1.0f, 0.0f}, {kQuarter, 0.0f, 0.0f}, -1.0f},
+      {"facing away over open ground", {0.0f, 1.0f, 0.0f}, {0.0f, 2.0f * kQuarter, 0.0f}, -1.0f},
+      {"over the wall's top", {0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, -1.0f},
+      {"the gentle ramp is no wall", {0.0f, 1.0f, 0.0f}, {0.0f, kQuarter, 0.0f}, -1.0f},
+      {"the steep ramp is", {0.0f, 1.0f, 0.0f}, {0.0f, -kQuarter, 0.0f}, 6.4619f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(ScriptCommand::BtlGetCollisionDistance(nullptr, actors[0], c.offset, c.angles), c.expected, 1e-3f)
+        << c.what;
+  }
+  // Calls in one frame count up; the next frame starts over.
+  ScriptCommand::CollisionCallState state;
+  state.frame = -1;
+  for (int32_t repeat = 0; repeat < 3; ++repeat) {
+    ScriptCommand::BtlGetCollisionDistance(&state, actors[0], vmath::Vector3(), vmath::Vector3());
+    EXPECT_EQ(state.repeat, repeat);
+  }
+  battles_.frameCounter += 1;
+  ScriptCommand::BtlGetCollisionDistance(&state, actors[0], vmath::Vector3(), vmath::Vector3());
+  EXPECT_EQ(state.repeat, 0);
 }
 
 }  // namespace
