@@ -798,6 +798,10 @@ class Manager : public vrx::Singleton<Manager> {
   // The battle chara of an actor, made (Chara::Initialize with `flags`) and listed when the actor
   // has none; null without an actor or when the list is full. Defined with the battle flow.
   Chara* AddChara(chara::Actor* actor, uint32_t flags);
+  // A field monster of the status row for the running battle, with its combat entity; null
+  // (logged by the field) without a field, a free id or the row. The caller holds `battleLock`.
+  // Defined with the battle flow (battleflow_battle_monster.cpp).
+  chara::Actor* CreateBattleMonster(const char* statusName);
   // Takes the chara out of the lists, lets the others forget it, releases and frees it. Defined
   // with the battle flow.
   void RemoveChara(Chara* chara);

@@ -612,6 +612,11 @@ class Chara {
   uint32_t partnerFlags = 0;
   uint32_t controlFlags = 0;
   int32_t summonStamp = 0;
+  // A summoned chara's summoner, its summon entry's value and its entry id (bit 0x80: a copy of
+  // the summoner's status); none for other charas.
+  Chara* summoner = nullptr;
+  int32_t summonValue = 0;
+  int32_t summonId = 0;
   vrx::FixedArray<DamageRecord, kMaxDamageRecords> damageRecords;
   vrx::Array<Chara*> followers;
   HudSlotItem* hudSlotItem = nullptr;
