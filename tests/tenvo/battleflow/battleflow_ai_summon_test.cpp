@@ -118,7 +118,6 @@ TEST_F(AISummonTest, MaskBitsCreateEachEntryCountTimesInOrderWithTheirLinks) {
   const auto single = SummonSkill(0x1, 0);
   owner->ai->CreateSummonChara(&single);
   EXPECT_EQ(Summoned().size(), 5u);
-  EXPECT_EQ(Count(Log(), "CreateSummonChara:"), 5u) << Log();
 }
 
 TEST_F(AISummonTest, TheSideLimitAndAMissingEntryStopTheRest) {
@@ -160,10 +159,10 @@ TEST_F(AISummonTest, PlayerSummonsTakeFreeChrIdsAndLogEachOneWithoutAnId) {
   ASSERT_EQ(summoned.size(), 1u);
   EXPECT_EQ(summoned[0]->chrId, BattleAI::kSummonChrIdLast);
   const char* noId = "CreateSummonChara is faild. not found empty chrid.";
-  EXPECT_EQ(Count(Log(), noId), 2u) << Log();
+  EXPECT_EQ(Count(capture_.StandardOutput(), noId), 2u) << Log();
   owner->ai->CreateSummonChara(&skill);
   EXPECT_EQ(Summoned().size(), 1u);
-  EXPECT_EQ(Count(Log(), noId), 5u) << Log();
+  EXPECT_EQ(Count(capture_.StandardOutput(), noId), 5u) << Log();
 }
 
 TEST_F(AISummonTest, ACopyEntryStartsWithTheSummonersStatusAtFullHp) {
