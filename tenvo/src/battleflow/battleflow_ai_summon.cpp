@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "battle/battle_manager.h"
+#include "battle/battle_object.h"
 #include "battleflow/battleflow_ai.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
