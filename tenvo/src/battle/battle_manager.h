@@ -822,6 +822,10 @@ class Manager : public vrx::Singleton<Manager> {
   // list when no listed chara has the actor (a full list drops it); a monster is weakened again
   // by the enemy weaken count either way. Null without an actor or when no chara could be made.
   Chara* AddChara(chara::Actor* actor, uint32_t flags);
+  // A field monster of the status row for the running battle, with its combat entity; null
+  // (logged by the field) without a field, a free id or the row. The caller holds `battleLock`.
+  // Defined with the battle flow (battleflow_battle_monster.cpp).
+  chara::Actor* CreateBattleMonster(const char* statusName);
   // A new chara of the actor (Chara::Initialize with `flags`) in the created list, not in the
   // battle list; null without an actor or when the created list is full.
   Chara* CreateChara(chara::Actor* actor, uint32_t flags);

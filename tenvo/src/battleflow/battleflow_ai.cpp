@@ -1,6 +1,5 @@
 #include "battleflow/battleflow_ai.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -177,11 +176,6 @@ bool BattleAI::AddSummonEntry(int32_t id, const char* name, int32_t value2, int3
   entry.value3 = value3;
   summonTable.PushBack(entry);
   return true;
-}
-
-void BattleAI::CreateSummonChara(const char* name, const char*) {
-  static std::atomic<bool> reported{false};
-  if (!reported.exchange(true)) VRX_LOG(2, kMessageAiSummonNotBuilt, name != nullptr ? name : "");
 }
 
 BattleAI::Routine* BattleAI::FindRoutine(int32_t id) {

@@ -282,8 +282,19 @@ class BattleAI {
   bool AddAlgo(uint32_t routineId, const Algo& algo, const char* letters);
   // Registers a summon entry (command 35); false (logged) for an id already listed or a full table.
   bool AddSummonEntry(int32_t id, const char* name, int32_t value2, int32_t value3);
-  // Command 16: a summon of the entries named. Waits on the summon rules: logs once, makes nothing.
-  void CreateSummonChara(const char* name, const char* secondName);
+  // Command 16: creates the summon-table entries the summon effects of `skill` select next to the
+  // owner and joins them to the battle (null: nothing). Stops at a missing entry or a full side;
+  // the charas made before stay.
+  void CreateSummonChara(const datatable::SkillParam* skill);
+  static constexpr uint32_t kSummonLimit = 32;
+  static constexpr uint32_t kSummonChrIdFirst = 59940;
+  static constexpr uint32_t kSummonChrIdLast = 59948;
+  static constexpr int32_t kSummonCopyId = 0x80;
+  // Tests create the summoned actors through this hook (chrid 0xFFFF: a monster by status row).
+  // Places a summoned actor by the owner, makes its battle chara and links it (part of the above).
+  void JoinSummon(chara::Actor* actor, const SummonEntry& entry);
+  static inline chara::Actor* (*summonCreateHook)(uint32_t chrId, const char* statusName,
+                                                  chara::Actor* summoner) = nullptr;
   // The routine of `id`, or null (logged).
   Routine* FindRoutine(int32_t id);
   // Frees every skill and routine; empties the skills, routines and summon table.
@@ -403,7 +414,11 @@ inline constexpr char kMessageAiAlgoLimit[] = "AIファイル(%s): 登録でき�
 inline constexpr char kMessageAiRoutineInvalid[] = "BattleAI::routine_id %d is invalid";
 inline constexpr char kMessageAiSummonDuplicate[] = "%s:召喚キャラIDが重複しています";
 inline constexpr char kMessageAiRoutineMissing[] = "ターンバトル：%d(%s) 指定のルーチンID(%02d)がありません。";
-inline constexpr char kMessageAiSummonNotBuilt[] = "BattleAI: summons are not built yet (%s)";
+inline constexpr char kMessageAiSummonMissing[] = "召喚キャラ作成：指定ID%dのキャラは SummonTable に登録されていません。";
+inline constexpr char kMessageAiSummonFull[] = "召喚：戦闘に参加できるキャラ数限界のためキャラは作成しませんでした。(%d/%d)";
+inline constexpr char kMessageAiSummonNoChrId[] = "CreateSummonChara is faild. not found empty chrid.";
+inline constexpr char kMessageAiSummonFailed[] = "CreateSummonChara is faild";
+inline constexpr char kMessageAiSummonCreated[] = "CreateSummonChara:%d(%s)";
 inline constexpr char kMessageAiRoutineCycle[] = "BattleAI: routine calls exceed 64 in one think (%s)";
 inline constexpr char kMessageAiCheckFunctionMissing[] =
     "AIファイル(%s): AI_USE_CHECK_FUNCTIONを使用する場合はCheckAlgoUseという名前の関数が必要です。";

@@ -626,6 +626,10 @@ class Chara {
   // The actor's position and yaw when the current action began (SaveCharaPositions).
   vmath::Vector3 savedPos{0.0f, 0.0f, 0.0f};
   float savedYaw = 0.0f;
+  // The summon entry's value and id (bit 0x80: the summoner's status copied) the AI's summon
+  // made the chara from.
+  int32_t summonValue = 0;
+  int32_t summonId = 0;
   vrx::FixedArray<DamageRecord, kMaxDamageRecords> damageRecords;
   vrx::Array<Chara*> followers;
   HudSlotItem* hudSlotItem = nullptr;

@@ -39,7 +39,7 @@ void CommandBtl::ScpBtlSummon(Thread* thread) {
     thread->SetResultInt(0);
     return;
   }
-  ai->CreateSummonChara(thread->GetArgString(2), thread->GetArgString(3));
+  ai->CreateSummonChara(thread->owner->battleChara->currentSkill);
   thread->SetResultInt(1);
 }
 
