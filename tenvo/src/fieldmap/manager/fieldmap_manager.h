@@ -854,7 +854,7 @@ class Manager : public vrx::Singleton<Manager> {
   // What a map change that is not a plain one asks of the active voices, which sit above the
   // field: every slot freed. The active-voice manager installs it while it exists.
   static inline void (*resetActiveVoices)() = nullptr;
-  // The active voices' step, once a frame of the field state.
+  // The active voices' step, once a frame of the field (unless it is busy).
   static inline void (*updateActiveVoices)(float dt) = nullptr;
 
   // ---- Calls at the end of a map load ----
