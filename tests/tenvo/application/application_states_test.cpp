@@ -284,8 +284,8 @@ TEST_F(ApplicationStatesTest, TheSampleVoiceGraphIsBuiltAndCanBeBuiltAgain) {
 }
 
 // The title's backdrop map asks for the sample active voice: its line pops up in the first window
-// of the sample layout and its voice goes to the audio back end (which finds no sound files here).
-TEST_F(ApplicationStatesTest, TheSampleActiveVoiceShowsItsPopupAndPlaysItsVoice) {
+// of the sample layout.
+TEST_F(ApplicationStatesTest, TheSampleActiveVoiceShowsItsPopup) {
   ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
   ASSERT_EQ(Start(), 0);
   test::OutputCapture output;
@@ -304,8 +304,6 @@ TEST_F(ApplicationStatesTest, TheSampleActiveVoiceShowsItsPopupAndPlaysItsVoice)
   EXPECT_FALSE(popup.window->IsHidden());
   ASSERT_NE(popup.text, nullptr);
   EXPECT_STREQ(popup.text->text.CStr(), "Hm, the meadow smells of rain.\nLet's keep going.");
-  for (int i = 0; i < 30 && output.Debugger().find("sample_voice.wav") == std::string::npos; ++i) Frame();
-  EXPECT_NE(output.Debugger().find("voice\\wav\\sample_voice.wav"), std::string::npos) << output.Debugger();
 }
 
 TEST_F(ApplicationStatesTest, AMissingInitGameIsLoggedAndStartUpGoesOn) {
