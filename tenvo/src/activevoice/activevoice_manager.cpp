@@ -321,7 +321,7 @@ void RequestVoiceOfTrigger(uint32_t trigger) {
 }
 
 void EndActiveVoices() {
-  if (Manager* voices = Manager::GetInstance()) voices->EndAllRequests(false);
+  if (Manager* voices = Manager::GetInstance()) voices->RequeueStoryVoices();
 }
 
 void UpdateActiveVoices(float dt) {
@@ -485,6 +485,28 @@ void Manager::EndAllRequests(bool record) {
   SetState(kIdle);
   SetSendIconShown(false);
   skipArmed_ = false;
+}
+
+void Manager::StoreStoryVoices() const {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  const ActiveVoiceTable* table = AvTable();
+  if (save == nullptr) return;
+  int32_t ids[kSlotCount];
+  uint32_t count = 0;
+  for (const Slot& slot : slots_) {
+    const ActiveVoiceTableData* row = slot.id != 0 && table != nullptr ? table->FindRow(slot.id, slot.line) : nullptr;
+    if (row != nullptr && Kind(*row) == kKindStory) ids[count++] = slot.id;
+  }
+  save->StoreActiveVoices(ids, count, count > 0 && ids[0] == slots_[0].id && slots_[0].recorded);
+}
+
+void Manager::RequeueStoryVoices() {
+  EndAllRequests(false);
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  if (save == nullptr) return;
+  const savedata::SavedActiveVoices saved = save->TakeSavedActiveVoices();
+  for (uint32_t i = 0; i < saved.count; ++i) Request(saved.ids[i], false);
+  if (saved.firstRecorded && slots_[0].id == saved.ids[0]) slots_[0].recorded = true;
 }
 
 const Manager::Slot* Manager::FindSlot(int32_t id) const {

@@ -127,6 +127,12 @@ class Manager : public vrx::Singleton<Manager> {
   // first and the voices' played flags are set.
   void EndAllRequests(bool record);
   void Reset() { EndAllRequests(false); }
+  // The save image's part: the queued story voices (their current line a story line) and whether
+  // slot 0's line is in the history already, into the save data.
+  void StoreStoryVoices() const;
+  // A map load's: every voice ends unrecorded, then the story voices the save data kept are
+  // queued again without their checks (slot 0 keeps its recorded mark).
+  void RequeueStoryVoices();
   // Per frame from the field map.
   void Update(float dt);
   // Builds the three pop-up windows over a new instance of the pop-up layout (the one built

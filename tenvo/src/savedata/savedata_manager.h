@@ -321,6 +321,10 @@ class Manager : public vrx::Singleton<Manager> {
   const ActiveVoiceRecord& GetActiveVoiceRecord(uint32_t index) const;
   // The used records: the leading ones with a key other than 0.
   uint32_t CountActiveVoiceRecords() const;
+  // The story voices kept with the game (the save image's builder stores them; ids beyond the
+  // capacity are dropped); taking them empties the list, so that they are queued again once.
+  void StoreActiveVoices(const int32_t* ids, uint32_t count, bool firstRecorded);
+  SavedActiveVoices TakeSavedActiveVoices();
   // Told the page the message log should open at whenever a line is logged; the field map, which
   // sits above the save data and keeps that page, installs it while it exists.
   static inline void (*setMessageLogPage)(uint32_t page) = nullptr;
@@ -459,6 +463,7 @@ class Manager : public vrx::Singleton<Manager> {
   std::unique_ptr<uint8_t[]> playData_;
   std::unique_ptr<uint8_t[]> retryBlock_;
   ActiveVoiceRecord activeVoiceHistory_[kActiveVoiceRecordCount] = {};
+  SavedActiveVoices savedActiveVoices_;
 };
 
 inline constexpr char kMessageBadTacticalBonus[] = "savedata: tactical bonus %u is out of range";

@@ -84,6 +84,20 @@ void Manager::PushActiveVoiceRecord(int32_t key, int32_t line, const char* faceN
   TellMessageLogPage(kMessageLogPageActiveVoices);
 }
 
+void Manager::StoreActiveVoices(const int32_t* ids, uint32_t count, bool firstRecorded) {
+  savedActiveVoices_ = SavedActiveVoices{};
+  for (uint32_t i = 0; ids != nullptr && i < count && i < SavedActiveVoices::kCapacity; ++i) {
+    savedActiveVoices_.ids[savedActiveVoices_.count++] = ids[i];
+  }
+  savedActiveVoices_.firstRecorded = firstRecorded && savedActiveVoices_.count > 0;
+}
+
+SavedActiveVoices Manager::TakeSavedActiveVoices() {
+  const SavedActiveVoices taken = savedActiveVoices_;
+  savedActiveVoices_ = SavedActiveVoices{};
+  return taken;
+}
+
 const ActiveVoiceRecord& Manager::GetActiveVoiceRecord(uint32_t index) const {
   if (index < kActiveVoiceRecordCount) return activeVoiceHistory_[index];
   VRX_LOG(3, kMessageActiveVoiceIndexOver);

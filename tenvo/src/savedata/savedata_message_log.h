@@ -43,6 +43,15 @@ static_assert(sizeof(ActiveVoiceRecord) == 24, "the active-voice history is stor
 
 inline constexpr uint32_t kActiveVoiceRecordCount = 100;
 
+// The story voices that were queued when the game was saved, in queue order, and whether the
+// first one's current line was in the history already; queued again once the loaded map is up.
+struct SavedActiveVoices {
+  static constexpr uint32_t kCapacity = 16;
+  int32_t ids[kCapacity] = {};
+  uint32_t count = 0;
+  bool firstRecorded = false;
+};
+
 // The pages the field opens the message log at, as the last line logged chose it.
 inline constexpr uint32_t kMessageLogPageMessages = 0;
 inline constexpr uint32_t kMessageLogPageActiveVoices = 1;

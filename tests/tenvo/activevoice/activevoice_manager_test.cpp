@@ -481,6 +481,29 @@ TEST_F(ActiveVoiceTest, TheFieldAndTheBattleReachTheVoicesThroughTheirHooks) {
   EXPECT_EQ(tenvo::battle::Manager::endActiveVoices, nullptr);
 }
 
+// The story voices kept with the game come back once on the next map load, slot 0 keeping its
+// history mark; trigger voices are not kept.
+TEST_F(ActiveVoiceTest, AMapLoadQueuesTheKeptStoryVoicesAgainOnce) {
+  LoadLines({{.key = 100}, {.key = 101, .kind = 2}, {.key = 102}, {.key = 103, .played = {300}}});
+  ASSERT_TRUE(voices_->Request(100, true));
+  ASSERT_TRUE(voices_->Request(102, true));
+  ASSERT_TRUE(voices_->Request(103, true));
+  ASSERT_TRUE(RunUntil(Manager::kPlay));
+  EXPECT_TRUE(voices_->GetSlot(0).recorded);
+  voices_->StoreStoryVoices();
+  voices_->EndAllRequests(false);
+  ASSERT_TRUE(voices_->Request(101, true));
+
+  // Queued without their checks: voice 103's played flag is set and does not refuse it.
+  tenvo::fieldmap::Manager::resetActiveVoices();
+  const int32_t expected[] = {100, 102, 103, 0};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(voices_->GetSlot(i).id, expected[i]) << i;
+  EXPECT_TRUE(voices_->GetSlot(0).recorded);
+  EXPECT_FALSE(voices_->GetSlot(1).recorded);
+  tenvo::fieldmap::Manager::resetActiveVoices();
+  EXPECT_EQ(voices_->FindSlot(0), nullptr);
+}
+
 // The pop-up layout: the window "item" under "items" with its face and text, and the send icon.
 constexpr char kPopupLayout[] = R"({"Layout": {"width": 1920, "height": 1080},
  "Root": {"flag": 0, "alpha": 1, "children": [

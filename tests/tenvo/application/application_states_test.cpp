@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "achievement/achievement_manager.h"
+#include "activevoice/activevoice_manager.h"
 #include "tenvo/support/application_fixture.h"
 #include "application/application_boot_logos.h"
 #include "chara/actor/chara_links.h"
 #include "core/input/input.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_text.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/manager/datatable_manager.h"
@@ -278,6 +281,29 @@ TEST_F(ApplicationStatesTest, TheSampleVoiceGraphIsBuiltAndCanBeBuiltAgain) {
   const std::string log = output.Debugger();
   EXPECT_EQ(log.find("既に作成済みのボイスです"), std::string::npos) << log;
   EXPECT_EQ(log.find("ボイスハンドルが無効です"), std::string::npos) << log;
+}
+
+// The title's backdrop map asks for the sample active voice: its line pops up in the first window
+// of the sample layout.
+TEST_F(ApplicationStatesTest, TheSampleActiveVoiceShowsItsPopup) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  test::OutputCapture output;
+  RunUntil(Application::kStateGame);
+  const tenvo::activevoice::Manager* voices = tenvo::activevoice::Manager::GetInstance();
+  ASSERT_NE(voices, nullptr);
+  ASSERT_NE(voices->GetLayout(), nullptr);
+  tenvo::LoadingThread* loading = tenvo::LoadingThread::GetInstance();
+  for (int i = 0; i < 240 && voices->GetState() != tenvo::activevoice::Manager::kPlay; ++i) {
+    Frame();
+    for (int j = 0; j < 100000 && !loading->IsGroupDone(1); ++j) std::this_thread::yield();
+  }
+  ASSERT_EQ(voices->GetState(), tenvo::activevoice::Manager::kPlay);
+  const tenvo::activevoice::Manager::Popup& popup = voices->GetPopup(0);
+  ASSERT_NE(popup.window, nullptr);
+  EXPECT_FALSE(popup.window->IsHidden());
+  ASSERT_NE(popup.text, nullptr);
+  EXPECT_STREQ(popup.text->text.CStr(), "Hm, the meadow smells of rain.\nLet's keep going.");
 }
 
 TEST_F(ApplicationStatesTest, AMissingInitGameIsLoggedAndStartUpGoesOn) {

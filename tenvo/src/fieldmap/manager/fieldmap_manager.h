@@ -852,9 +852,10 @@ class Manager : public vrx::Singleton<Manager> {
   // at start-up (application/application_party_table_link.h); null does nothing.
   static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
   // What a map change that is not a plain one asks of the active voices, which sit above the
-  // field: every slot freed. The active-voice manager installs it while it exists.
+  // field: every slot freed, then the story voices the save data kept queued again. The
+  // active-voice manager installs it while it exists.
   static inline void (*resetActiveVoices)() = nullptr;
-  // The active voices' step, once a frame of the field state.
+  // The active voices' step, once a frame of the field (unless it is busy).
   static inline void (*updateActiveVoices)(float dt) = nullptr;
 
   // ---- Calls at the end of a map load ----

@@ -141,6 +141,8 @@ void Manager::Update(const UpdateContext& context) {
   // 5.
   if (minigames != nullptr) minigames->Update(dt);
   stateMachine.Update(context);
+  // The active voices run in every state of the field, the title's backdrop map included.
+  if (updateActiveVoices != nullptr) updateActiveVoices(dt);
   // 6.
   {
     plat::ScopedLock lock(charaListLock);

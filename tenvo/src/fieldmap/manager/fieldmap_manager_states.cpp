@@ -99,7 +99,6 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     // The charas' battle-object step comes with the chara's battle side.
   }
   // The battle voice's step comes with the battle HUD.
-  if (updateActiveVoices != nullptr) updateActiveVoices(dt);
   if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
   self->UpdateCharasSerial(dt);
 }
