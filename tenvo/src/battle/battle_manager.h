@@ -835,6 +835,11 @@ class Manager : public vrx::Singleton<Manager> {
   void RemoveChara(Chara* chara);
   // Every battle chara and created chara released, the lists emptied.
   void RemoveAllCharas();
+  // The chara leaves the battle list first, so no other chara is told about it after it is gone,
+  // then RemoveChara.
+  void RemoveListedChara(Chara* chara);
+  // The chara joins the summoned list unless it is there (a full list drops it).
+  void AddSummonedChara(Chara* chara);
   // Charas of the dummy chr ids (kFirstDummyChrId..kLastDummyChrId) are released and their actors
   // destroyed, under the field's chara lock.
   void DestroyDummyCharas();

@@ -147,12 +147,7 @@ void BattleAI::JoinSummon(chara::Actor* actor, const SummonEntry& entry) {
   // released from.
   joined->summonType = static_cast<uint32_t>(entry.id);
   joined->summonTurn = manager->turnCount;
-  {
-    plat::ScopedLock lock(manager->battleLock);
-    bool listed = false;
-    for (const Chara* summoned : manager->summonedCharas) listed |= summoned == joined;
-    if (!listed && !manager->summonedCharas.IsFull()) manager->summonedCharas.Add(joined);
-  }
+  manager->AddSummonedChara(joined);
   if ((entry.id & kSummonCopyId) != 0) {
     Object* mine = self->GetObject();
     Object* theirs = joined->GetObject();

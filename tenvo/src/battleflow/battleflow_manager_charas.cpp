@@ -183,6 +183,21 @@ void Manager::RemoveChara(Chara* chara) {
   delete chara;
 }
 
+void Manager::RemoveListedChara(Chara* chara) {
+  if (chara == nullptr) return;
+  {
+    plat::ScopedLock lock(battleLock);
+    RegistryErase(charas, chara);
+  }
+  RemoveChara(chara);
+}
+
+void Manager::AddSummonedChara(Chara* chara) {
+  if (chara == nullptr) return;
+  plat::ScopedLock lock(battleLock);
+  if (!RegistryListed(summonedCharas, chara)) summonedCharas.Add(chara);
+}
+
 void Manager::RemoveAllCharas() {
   // Emptied first: a chara released below finds none of the others to forget it.
   vrx::FixedArray<Chara*, kMaxCharas> battle;
@@ -214,13 +229,7 @@ void Manager::DestroyDummyCharas() {
       ++i;
       continue;
     }
-    if (Chara* chara = actor->battleChara) {
-      {
-        plat::ScopedLock charasLock(battleLock);
-        RegistryErase(charas, chara);
-      }
-      RemoveChara(chara);
-    }
+    if (Chara* chara = actor->battleChara) RemoveListedChara(chara);
     field->DestroyChara(actor);
     // A destruction put off to a later frame leaves the chara in the list: step over it.
     if (i < field->charas.GetCount() && field->charas[i] == actor) ++i;
@@ -240,13 +249,7 @@ void Manager::ReleaseSummonedCharas(bool destroyActors) {
     chara::Actor* actor = chara->actor;
     // A chara whose actor went already is released by itself.
     Chara* own = actor != nullptr ? actor->battleChara : chara;
-    if (own != nullptr) {
-      {
-        plat::ScopedLock lock(battleLock);
-        RegistryErase(charas, own);
-      }
-      RemoveChara(own);
-    }
+    if (own != nullptr) RemoveListedChara(own);
     if (destroyActors && (summonFlags & Chara::kSummonKeepActor) == 0 && actor != nullptr && field != nullptr) {
       field->DestroyChara(actor);
     }
@@ -372,11 +375,7 @@ void Manager::RemoveDefeatedMonsters() {
       continue;
     }
     if (chara->actor != nullptr && field != nullptr) field->DestroyChara(chara->actor);
-    {
-      plat::ScopedLock lock(battleLock);
-      RegistryErase(charas, chara);
-    }
-    RemoveChara(chara);
+    RemoveListedChara(chara);
   }
 }
 

@@ -666,24 +666,12 @@ void OrderStartCharas(Manager& manager) {
   manager.charas = ordered;
 }
 
-// The registry's removal leaves the battle list to its caller: the chara leaves it first, so
-// that no other chara is told about it after it is gone.
-void LeaveBattleList(Manager& manager, Chara* chara) {
-  {
-    plat::ScopedLock lock(manager.battleLock);
-    for (uint32_t i = manager.charas.GetCount(); i-- > 0;) {
-      if (manager.charas[i] == chara) manager.charas.Erase(manager.charas.GetData() + i);
-    }
-  }
-  manager.RemoveChara(chara);
-}
-
 // The charas the formation could not place leave the battle.
 void DropStartCharas(Manager& manager, const vrx::FixedArray<Chara*, Manager::kMaxCharas>& dropped) {
   const FieldMonsterLink* link = GetFieldMonsterLink();
   for (Chara* chara : dropped) {
     chara::Actor* actor = chara->actor;
-    LeaveBattleList(manager, chara);
+    manager.RemoveListedChara(chara);
     fieldmap::monster::Monster* monster = actor != nullptr ? manager.FindMonster(actor) : nullptr;
     if (monster != nullptr && link != nullptr && link->enterTurnBattle != nullptr) link->enterTurnBattle(monster, false);
   }
@@ -810,7 +798,7 @@ void RemoveEscapedEventMonsters(Manager& manager) {
   }
   for (Chara* chara : leaving) {
     chara::Actor* actor = chara->actor;
-    LeaveBattleList(manager, chara);
+    manager.RemoveListedChara(chara);
     manager.ReleaseFieldMonster(actor);
     if (field != nullptr) field->DestroyChara(actor);
     if (savedata::Manager* save = savedata::Manager::GetInstance()) save->battleRecord.Reset();

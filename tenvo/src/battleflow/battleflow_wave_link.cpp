@@ -167,13 +167,7 @@ void WaveRunSystemNextBattle(chara::Actor* owner) {
 }
 
 void WaveAddSummoned(Chara* chara) {
-  Manager* manager = Manager::GetInstance();
-  if (manager == nullptr || chara == nullptr) return;
-  plat::ScopedLock lock(manager->battleLock);
-  for (const Chara* listed : manager->summonedCharas) {
-    if (listed == chara) return;
-  }
-  if (!manager->summonedCharas.IsFull()) manager->summonedCharas.Add(chara);
+  if (Manager* manager = Manager::GetInstance()) manager->AddSummonedChara(chara);
 }
 
 void WaveHideCharaMarkers() {

@@ -107,12 +107,7 @@ class BattleFixture : public chara_test::CharaFixture {
   }
 
   // Takes the chara out of the battle list and releases it, as the battle's own callers do.
-  void RemoveListed(tenvo::battle::Chara* chara) {
-    for (uint32_t i = battles_.charas.GetCount(); i-- > 0;) {
-      if (battles_.charas[i] == chara) battles_.charas.Erase(battles_.charas.GetData() + i);
-    }
-    battles_.RemoveChara(chara);
-  }
+  void RemoveListed(tenvo::battle::Chara* chara) { battles_.RemoveListedChara(chara); }
 
   tenvo::battle::Manager battles_;
   std::vector<std::unique_ptr<tenvo::chara::Actor>> actors_;
