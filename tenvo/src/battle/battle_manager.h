@@ -899,9 +899,10 @@ class Manager : public vrx::Singleton<Manager> {
   // Bits of SelectCharas' mask, a chara added when any rule adds it: party members, reserve
   // members, monsters, the given chara's side (every chara without one; the given chara left
   // out), the given chara's targets (after the list), the given chara itself, guests, living
-  // monsters (a dead monster then taken by no later rule), the given chara's summons, those of
-  // this turn, summoned copies; and the filters living charas only, or living and those that stay
-  // on the field when defeated.
+  // monsters (a dead monster then taken by no later rule), the charas the given chara summoned
+  // (none without a given chara), those of them summoned this turn, the summoned copies of any
+  // summoner's status (summon type bit 0x80: what a player-side summon counts against its limit);
+  // and the filters living charas only, or living and those that stay on the field when defeated.
   static constexpr uint32_t kSelectParty = 0x1;
   static constexpr uint32_t kSelectReserve = 0x2;
   static constexpr uint32_t kSelectMonsters = 0x4;

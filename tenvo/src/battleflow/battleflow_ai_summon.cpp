@@ -24,15 +24,8 @@ constexpr uint32_t kSummonClearedFlag = 0x100;
 // How many charas already count against the summoner's side limit: summoned copies on the
 // player's side, monsters otherwise.
 uint32_t CountSummonSide(const Manager* manager, bool playerSide) {
-  uint32_t count = 0;
-  for (const Chara* chara : manager->charas) {
-    if (chara == nullptr) continue;
-    if (playerSide ? (chara->summonId & BattleAI::kSummonCopyId) != 0
-                   : chara->actor != nullptr && chara->actor->kind == chara::kCharaKindMonster) {
-      ++count;
-    }
-  }
-  return count;
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> counted;
+  return manager->SelectCharas(nullptr, counted, playerSide ? Manager::kSelectCopies : Manager::kSelectMonsters);
 }
 
 chara::Actor* CreateSummonActor(Manager* manager, uint32_t chrId, const char* statusName, chara::Actor* summoner) {

@@ -16,6 +16,8 @@
 #include "core/script/script_file.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 
@@ -195,6 +197,10 @@ void Chara::Release() {
       slot.conditionIcons.Bind(nullptr);
       slot.conditionIcons.SetOwner(nullptr);
     }
+  }
+  // The player's back step may have left the field camera looking at this chara's target point.
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance(); field != nullptr && field->fieldCamera.lockPoint == &targetPos) {
+    field->fieldCamera.lockPoint = nullptr;
   }
   hpGauge = nullptr;
   conditionIcons = nullptr;

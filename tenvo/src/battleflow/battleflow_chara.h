@@ -130,6 +130,7 @@ class Chara {
     kStateEntryBackStep = 6,
     kStateEntryExpand = 7,
     kStateRetreat = 8,
+    kStateRetreated = 9,
     kStateFormationTurn = 10,
     kStateIdle = 11,
     kStateReserve = 12,
@@ -203,6 +204,11 @@ class Chara {
   // is set and the chara walks there (`move`), is put there (`move` and `immediate`) or stays where
   // it stands; a reserve member waits in reserve.
   void StartFormation(const vmath::Vector3& position, bool move, bool immediate);
+  // The player chara's entry: it stands by and shows its turn area, then steps back from an
+  // opponent within 3 or expands (neither in an event battle, nor the expand when the battle
+  // began by touch), and chooses its first target. A dead chara goes to StateDead; while the
+  // field player's controller is busy, to StateFormationCheck.
+  void StartPlayerEntry();
   // The first target of the player's chara: the target cursor's chara, else the default target
   // of its attack in any reach, else the nearest opponent the lock-on finds; without one the
   // point just ahead of it.
@@ -688,6 +694,11 @@ class Chara {
   static void StateFormationWarp(Chara* chara, float dt);
   static void StateFormationCheck(Chara* chara, float dt);
   static void StateFormationTurn(Chara* chara, float dt);
+  static void StateEntryBackStep(Chara* chara, float dt);
+  static void StateEntryExpand(Chara* chara, float dt);
+  // Backs away from the field player while fading out; then the chara is disabled and rests in
+  // StateRetreated (empty).
+  static void StateRetreat(Chara* chara, float dt);
   // The chara StateFormationTurn faces: the one it aims at on the field, else the opponent
   // nearest its facing; null when none.
   const Chara* FindFormationOpponent() const;

@@ -1,16 +1,23 @@
 // How a battle chara takes the place the turn battle's formation gives it: walking there, put
 // there at once, or staying where it stands; the run, the fade warp where the run fails and the
-// check before the chara stands ready.
+// check before the chara stands ready; the player's own entry (a back step away from a near
+// opponent or its expand) and first target; and the retreat of a chara that leaves the battle.
 #include <cfloat>
 #include <cmath>
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_turn_area.h"
+#include "battle/battle_turn_area_actor.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
+#include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 
@@ -28,10 +35,12 @@ constexpr float kFormationSpeedSpan = 10.0f;
 constexpr float kFormationMinSpeed = 5.0f;
 constexpr float kFormationTurnRate = 0.2f;
 constexpr float kFormationRunBlend = 0.1f;
-constexpr uint32_t kFormationAniThread = 0;
+constexpr uint32_t kFormationAniThread = chara::Actor::ANI_THREAD_0;
+// A chara of this formation class steps back to its place: it keeps its facing.
+constexpr uint8_t kFormationClassBackStep = 2;
 constexpr uint32_t kFormationRunMask = 0x80000010;
-// Chara flag the run clears: the chara does not collide while it takes its place.
-constexpr uint32_t kFormationNoCollision = 0x4;
+// The run lets the chara collide on its way; the retreating chara passes through the others.
+constexpr uint32_t kFormationNoCollision = chara::CharaFlags::kNoCollision;
 // The warp fades out and in over this long each.
 constexpr float kFormationFadeTime = 0.2f;
 // The facing turn: none within 5 degrees, the turn animation beyond 50; the turn controller's
@@ -45,6 +54,32 @@ constexpr float kFormationTurnAniThreshold = 3.14159265358979f / 180.0f;
 constexpr float kFormationTurnAniBlend = 0.1f;
 constexpr uint32_t kFormationTurnAniFlags = 64;
 constexpr int32_t kFormationTurnAniThread = 2;
+// The player's entry: an opponent this near makes it step back this far, at this speed and turn
+// speed, with the move flags (point, no collision, no turn, by vector, timed slow-down) and the
+// slow-down time; otherwise it expands. Its turn area is a circle of this radius about it.
+constexpr float kEntryOpponentNear = 3.0f;
+constexpr float kEntryBackStep = 3.0f;
+constexpr float kEntryBackStepSpeed = 7.0f;
+constexpr float kEntryBackStepTurnSpeed = 5.0f;
+constexpr uint32_t kEntryBackStepMoveFlags = 0x6049;
+constexpr float kEntryBackStepDecel = 0.6f;
+constexpr float kEntryWaitBlend = 0.3f;
+constexpr float kEntryBlend = 0.1f;
+constexpr float kEntryAreaRadius = 15.0f;
+constexpr float kEntryBackStepTurnRate = 1.0f;
+constexpr float kEntryExpandTurnRate = 0.2f;
+constexpr float kEntryTurnLimit = 3.14159265358979f;
+// The field camera neither follows the look position nor writes its record while the player
+// expands.
+constexpr uint32_t kEntryExpandCameraFlags = 0x2 | 0x8;
+// The retreat: a back step to this far from the field player, at this speed with the move flags
+// (point, backward), while the chara fades out over this long.
+constexpr float kRetreatDistance = 4.0f;
+constexpr float kRetreatSpeed = 12.0f;
+constexpr uint32_t kRetreatMoveFlags = 1025;
+constexpr int32_t kRetreatAniFlags = 14;
+constexpr float kRetreatWaitBlend = 0.2f;
+constexpr float kRetreatFadeTime = 1.0f;
 
 bool FormationIsMonster(const Chara* chara) {
   return chara->actor != nullptr && chara->actor->kind == chara::kCharaKindMonster;
@@ -56,6 +91,47 @@ float FormationFlatDistance(const vmath::Vector3& a, const vmath::Vector3& b) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
+uint8_t FormationClass(const Chara* chara) {
+  const Object* object = chara->GetObject();
+  const Status* status = object != nullptr ? object->GetStatus() : nullptr;
+  return status != nullptr ? status->formationClass : 0;
+}
+
+bool FormationDead(const Chara* chara) {
+  const Object* object = chara->GetObject();
+  return object != nullptr && object->IsDead();
+}
+
+// The chara is put at its place at once: its swaying bones settle there in one frame and its
+// followers come along.
+void FormationPutAt(Chara* chara, const vmath::Vector3& place) {
+  chara::Actor* actor = chara->actor;
+  vrx::Transform* transform = actor->GetTransform();
+  transform->position = place;
+  transform->previousPosition = place;
+  actor->RefreshTransform();
+  actor->dynamicBoneReset.frames = 1;
+  actor->dynamicBoneReset.mode = 1;
+  chara->ResetFollowers(true);
+}
+
+// The field player's controller still finishes something with this chara.
+bool FormationPlayerBusy(const chara::Actor* actor) {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr && field->player.busy != 0 && (actor == nullptr || field->player.chara == actor);
+}
+
+// The direction the chara's body takes to face `point`; zero when it stands on it.
+vmath::Vector3 FormationFlatTo(const chara::Actor* actor, const vmath::Vector3& point) {
+  const vmath::Vector3 here = const_cast<chara::Actor*>(actor)->GetTransform()->position;
+  return vmath::Vector3(point.x - here.x, 0.0f, point.z - here.z);
+}
+
+bool FormationMoverStopped(const chara::Actor* actor) {
+  return actor->moveController == nullptr ||
+         (actor->moveController->flags & chara::MoveController::MoveFlags::kMoving) == 0;
+}
+
 }  // namespace
 
 void Chara::InstallFormationStates() {
@@ -63,6 +139,9 @@ void Chara::InstallFormationStates() {
   stateMachine.states[kStateFormationWarp] = &StateFormationWarp;
   stateMachine.states[kStateFormationCheck] = &StateFormationCheck;
   stateMachine.states[kStateFormationTurn] = &StateFormationTurn;
+  stateMachine.states[kStateEntryBackStep] = &StateEntryBackStep;
+  stateMachine.states[kStateEntryExpand] = &StateEntryExpand;
+  stateMachine.states[kStateRetreat] = &StateRetreat;
 }
 
 void Chara::ChooseInitialTarget() {
@@ -174,9 +253,8 @@ void Chara::StateFormationRun(Chara* chara, float dt) {
   const float speed =
       std::fmin(d / kFormationSpeedSpan, 1.0f) * (std::fmax(2.0f * h, kFormationMinSpeed) - kFormationMinSpeed) +
       kFormationMinSpeed;
-  // The back-step style of a chara whose formation class asks for it (no turn, its own animation)
-  // comes with the status record's formation class.
-  actor->MoveTowards(chara->formationPos, speed, kFormationTurnRate, dt, true);
+  const bool backStep = FormationClass(chara) == kFormationClassBackStep;
+  actor->MoveTowards(chara->formationPos, speed, backStep ? 0.0f : kFormationTurnRate, dt, true);
   const vmath::Vector3 moved = actor->GetTransform()->position;
   if (FormationFlatDistance(moved, chara->formationPos) <= kFormationArrived) {
     const bool level = std::fabs(moved.y - chara->formationPos.y) <= kFormationHeightGap;
@@ -184,10 +262,11 @@ void Chara::StateFormationRun(Chara* chara, float dt) {
   } else if (d <= kFormationArrived) {
     chara->stateMachine.ChangeState(kStateFormationTurn);
   } else if (first) {
-    const Object* object = chara->GetObject();
-    if (object == nullptr || !object->IsDead()) {
-      actor->PlayAni(kFormationAniThread, actor->HasAniFunction("AniBtlDash") ? "AniBtlDash" : "AniRun",
-                     kFormationRunBlend, 1.0f, 0);
+    if (!FormationDead(chara)) {
+      const char* run = backStep && actor->HasAniFunction("AniBtlStartBackStep") ? "AniBtlStartBackStep"
+                        : actor->HasAniFunction("AniBtlDash")                    ? "AniBtlDash"
+                                                                                 : "AniRun";
+      actor->PlayAni(kFormationAniThread, run, kFormationRunBlend, 1.0f, 0);
     }
   } else if (!chara->CanMoveDirect(moved, chara->formationPos, nullptr, kFormationRunMask)) {
     chara->stateMachine.ChangeState(kStateFormationWarp);
@@ -203,19 +282,13 @@ void Chara::StateFormationWarp(Chara* chara, float) {
     return;
   }
   if (!fade.IsFinished()) return;
-  vrx::Transform* transform = actor->GetTransform();
-  transform->position = chara->formationPos;
-  transform->previousPosition = chara->formationPos;
-  actor->RefreshTransform();
-  // Settling the swaying bones at the new place comes with the actor's bone reset.
-  chara->ResetFollowers(true);
+  FormationPutAt(chara, chara->formationPos);
   fade.Start(1.0f, kFormationFadeTime, 0);
   chara->stateMachine.ChangeState(kStateFormationTurn);
 }
 
 void Chara::StateFormationCheck(Chara* chara, float) {
-  // Waiting while the field player's controller still drives this chara comes with the player's
-  // battle entry.
+  if (FormationPlayerBusy(chara->actor)) return;
   Object* object = chara->GetObject();
   const Status* status = object != nullptr ? object->GetStatus() : nullptr;
   if (status != nullptr && status->IsStunFull()) {
@@ -233,6 +306,7 @@ void Chara::StartFormation(const vmath::Vector3& position, bool move, bool immed
   formationPos = position;
   hasFormationPos = 1;
   if (actor == nullptr) return;
+  // No blend from where the chara stood before the battle to where it stands now.
   actor->GetTransform()->previousPosition = actor->GetTransform()->position;
   if (lookAtDriver != nullptr) lookAtDriver->Stop();
   if (actor->lookIK != nullptr) actor->lookIK->flags |= kFormationLookHoldBit;
@@ -240,31 +314,145 @@ void Chara::StartFormation(const vmath::Vector3& position, bool move, bool immed
     stateMachine.ChangeState(kStateReserve);
     return;
   }
-  // The player's own entry (its back step or expand and its first target) comes with the battle
-  // entry states; until then the player takes its place as every other chara does.
+  if (actor->kind == chara::kCharaKindPlayer) {
+    StartPlayerEntry();
+    return;
+  }
   if (move) {
     if (!immediate) {
       stateMachine.ChangeState(kStateFormationRun);
       return;
     }
-    vrx::Transform* transform = actor->GetTransform();
-    transform->position = position;
-    transform->previousPosition = position;
-    actor->RefreshTransform();
-    ResetFollowers(true);
+    FormationPutAt(this, position);
     stateMachine.ChangeState(kStateFormationCheck);
     return;
   }
-  const Object* object = GetObject();
   const Manager* manager = Manager::GetInstance();
   if (IsStunned()) {
     stateMachine.ChangeState(kStateStun);
-  } else if (object != nullptr && object->IsDead()) {
+  } else if (FormationDead(this)) {
     stateMachine.ChangeState(kStateDying);
   } else if (manager == nullptr || (manager->startFlags & TurnBattleStartFlag::kEventBattle) == 0) {
     stateMachine.ChangeState(kStateFormationTurn);
   } else {
     stateMachine.ChangeState(kStateFormationCheck);
+  }
+}
+
+void Chara::StartPlayerEntry() {
+  if (actor == nullptr) return;
+  if (FormationDead(this)) {
+    stateMachine.ChangeState(kStateDead);
+    return;
+  }
+  if (FormationPlayerBusy(nullptr)) {
+    stateMachine.ChangeState(kStateFormationCheck);
+    return;
+  }
+  if (script::Thread* thread = actor->scriptThreads[chara::Actor::ANI_THREAD_1]) thread->Stop();
+  actor->PlayAni(kFormationAniThread, "AniBtlWait", kEntryWaitBlend, 1.0f, 0);
+  Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->moveArea != nullptr) {
+    TurnAreaInfo area;
+    area.kind = TurnAreaInfo::kKindCircle;
+    area.matrix = vmath::Matrix4::Translation(actor->GetTransform()->position);
+    area.radius = kEntryAreaRadius;
+    manager->moveArea->Setup(area, TurnAreaActor::kTypeMoveArea, -FLT_MAX, FLT_MAX);
+  }
+  const uint32_t startFlags = manager != nullptr ? manager->startFlags : 0;
+  if ((startFlags & TurnBattleStartFlag::kEventBattle) != 0) {
+    stateMachine.ChangeState(kStateIdle);
+    return;
+  }
+  if (manager != nullptr && manager->FindLockOnTarget(actor, kTargetOtherSide, 0, kEntryOpponentNear, false) != nullptr) {
+    stateMachine.ChangeState(kStateEntryBackStep);
+  } else if ((startFlags & TurnBattleStartFlag::kTouch) != 0) {
+    stateMachine.ChangeState(kStateIdle);
+  } else {
+    stateMachine.ChangeState(kStateEntryExpand);
+  }
+  ChooseInitialTarget();
+}
+
+void Chara::StateEntryBackStep(Chara* chara, float dt) {
+  chara::Actor* actor = chara->actor;
+  if (actor == nullptr) return;
+  const bool first = chara->stateMachine.GetFramesInState() == 0;
+  if (first) {
+    const vmath::Vector3 away = -FormationFlatTo(actor, chara->targetPos);
+    chara::MoveController* mover = actor->moveController;
+    if (mover != nullptr && vmath::LengthSqr(away) > 0.0f) {
+      mover->target = actor->GetTransform()->position + vmath::Normalize(away) * kEntryBackStep;
+      mover->Move(kEntryBackStepSpeed, kEntryBackStepTurnSpeed, chara::MoveController::kAniModeNone,
+                  kEntryBackStepMoveFlags);
+      mover->SetAccelDecel(0.0f, kEntryBackStepDecel);
+    }
+    actor->SetModelYaw(0.0f, 0.0f, 0.0f);
+    const char* step = actor->HasAniFunction("AniBtlStartBackStep") ? "AniBtlStartBackStep" : "AniRun";
+    actor->PlayAni(kFormationAniThread, step, kEntryBlend, 1.0f, 0);
+    const Manager* manager = Manager::GetInstance();
+    fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+    if ((manager == nullptr || manager->camera == nullptr) && field != nullptr) {
+      field->fieldCamera.lockPoint = &chara->targetPos;
+    }
+  }
+  const vmath::Vector3 toTarget = FormationFlatTo(actor, chara->targetPos);
+  if (vmath::LengthSqr(toTarget) > 0.0f) actor->TurnTowards(toTarget, kEntryBackStepTurnRate, dt, kEntryTurnLimit);
+  if (!first && !actor->IsAniRunning(kFormationAniThread, "AniBtlStartBackStep") && FormationMoverStopped(actor)) {
+    chara->stateMachine.ChangeState(kStateIdle);
+  }
+}
+
+void Chara::StateEntryExpand(Chara* chara, float dt) {
+  chara::Actor* actor = chara->actor;
+  if (actor == nullptr) return;
+  if (chara->stateMachine.GetFramesInState() == 0) {
+    actor->PlayAni(kFormationAniThread, "AniBtlStartExpand", kEntryBlend, 1.0f, 0);
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+      field->fieldCamera.controlFlags |= kEntryExpandCameraFlags;
+    }
+    return;
+  }
+  const vmath::Vector3 toTarget = FormationFlatTo(actor, chara->targetPos);
+  if (vmath::LengthSqr(toTarget) > 0.0f) actor->TurnTowards(toTarget, kEntryExpandTurnRate, dt, kEntryTurnLimit);
+  if (!actor->IsAniRunning(kFormationAniThread, "AniBtlStartExpand")) chara->stateMachine.ChangeState(kStateIdle);
+}
+
+void Chara::StateRetreat(Chara* chara, float) {
+  chara::Actor* actor = chara->actor;
+  if (actor == nullptr) return;
+  auto& fade = actor->colorLayers.alphaTween;
+  if (chara->stateMachine.GetFramesInState() == 0) {
+    if ((actor->charaFlags & chara::Actor::kCharaFlagDisable) != 0) {
+      chara->stateMachine.ChangeState(kStateRetreated);
+      return;
+    }
+    if (!actor->IsAniRunning(kFormationAniThread, "AniBackStep")) {
+      if (actor->turnController != nullptr) actor->turnController->StopTurnAni();
+      chara::MoveController* mover = actor->moveController;
+      if (mover != nullptr && mover->IsMoving()) {
+        actor->PlayAni(kFormationAniThread, actor->IsArmed() ? "AniBtlWait" : "AniWait", kRetreatWaitBlend, 1.0f, 0);
+      }
+      if (mover != nullptr) mover->Cancel();
+      actor->PlayAni(kFormationAniThread, "AniBackStep", 0.0f, 1.0f, kRetreatAniFlags);
+      const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+      chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
+      if (mover != nullptr && player != nullptr && player != actor) {
+        const vmath::Vector3 from = player->GetTransform()->position;
+        vmath::Vector3 line = actor->GetTransform()->position - from;
+        // Standing on the player, the chara backs away from where it faces.
+        line = vmath::LengthSqr(line) > 0.0f ? vmath::Normalize(line) : -actor->GetFacing();
+        mover->target = from + line * kRetreatDistance;
+        mover->Move(kRetreatSpeed, 0.0f, chara::MoveController::kAniModeNone, kRetreatMoveFlags);
+      }
+    }
+    actor->SetCharaFlags(actor->charaFlags | kFormationNoCollision);
+    fade.Start(0.0f, kRetreatFadeTime, 0);
+    return;
+  }
+  if (fade.IsFinished() && FormationMoverStopped(actor)) {
+    actor->SetCharaFlags(actor->charaFlags | chara::Actor::kCharaFlagDisable);
+    chara->stateMachine.ChangeState(kStateRetreated);
   }
 }
 

@@ -205,7 +205,9 @@ struct Status {
   int8_t levelOffset = 0;      // monsters: added to the row's base level when no level is given
   uint8_t overdrivePoints = 0;
   int32_t supportPoints = 0;
-  uint8_t reserved656[8] = {};
+  // How the chara takes its formation place: 2 steps back to it facing as it stands.
+  uint8_t formationClass = 0;
+  uint8_t reserved657[7] = {};
 };
 static_assert(sizeof(Status) == 664);
 static_assert(offsetof(Status, crafts) == 364 && offsetof(Status, arts) == 396 && offsetof(Status, quartz) == 556 &&

@@ -1,6 +1,7 @@
 // The AI's summons: entries by mask bit and count, the side limit with its warning, the missing
 // entry, the player side's summon chrids, the links and the status copy of entry 0x80, and the
-// first delay from the preset order or the wait skill.
+// first delay from the preset order or the wait skill; then the same through the field's own
+// chara and monster creation on a field map.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
+#include "tenvo/support/field_bench.h"
 
 namespace battleflow_ai_summon_test {
 namespace {
@@ -215,6 +217,130 @@ TEST_F(AISummonTest, BattleCommand16SummonsForItsOwnCharaOnlyWhileABattleRuns) {
   owner->ai->LoadSummonTable();
   EXPECT_EQ(Summoned().size(), 1u);
   battles_.running = 0;
+}
+
+// Summons made by the field: a party summoner (1) and a monster summoner (2) on a flat map; the
+// summon chrids have no rows of their own, so a summon's chara takes the name and status rows of
+// its entry's status-row name ("bench3", a declared chara's).
+class AISummonFieldTest : public field_bench::FieldBench {
+ protected:
+  void SetUp() override {
+    FieldBench::SetUp();
+    LoadFlatMap();
+    DeclareCharas({Decl(1, tenvo::chara::kCharaKindPartyMember), Decl(2, tenvo::chara::kCharaKindMonster),
+                   Decl(3, tenvo::chara::kCharaKindNpc)});
+    battles_.atBar = &bar_;
+  }
+  void TearDown() override {
+    battles_.RemoveAllCharas();
+    battles_.atBar = nullptr;
+    standing_.clear();
+    FieldBench::TearDown();
+  }
+  static field_bench::CharaDecl Decl(uint32_t chrId, uint32_t kind) {
+    field_bench::CharaDecl decl;
+    decl.chrId = chrId;
+    decl.kind = kind;
+    return decl;
+  }
+  // The summoner of the declared chara, HP 40 of 100 and STR 77, holding the entries.
+  Chara* Summoner(uint32_t chrId, const std::vector<std::pair<int32_t, const char*>>& entries) {
+    Chara* chara = battles_.AddChara(MakeChara(chrId), 0);
+    EXPECT_NE(chara, nullptr);
+    tenvo::battle::Status& status = *chara->GetObject()->GetStatus();
+    status.maxHp = 100;
+    status.hp = 40;
+    status.str = 77;
+    for (const auto& [id, name] : entries) EXPECT_TRUE(chara->ai->AddSummonEntry(id, name, 0, 5));
+    return chara;
+  }
+  // Monsters already in the battle, outside the field's registry.
+  void AddMonsters(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      standing_.push_back(std::make_unique<tenvo::chara::Actor>());
+      standing_.back()->chrId = 100 + i;
+      standing_.back()->kind = tenvo::chara::kCharaKindMonster;
+      ASSERT_NE(battles_.AddChara(standing_.back().get(), Chara::kInitDummy), nullptr);
+    }
+  }
+  static tenvo::datatable::SkillParam SummonSkill(int32_t mask, int32_t count) {
+    tenvo::datatable::SkillParam skill = battleflow_test::MakeSkill(0x200, 0x1);
+    skill.effects[0].id = BattleAI::kEffectSummon;
+    skill.effects[0].a = mask;
+    skill.effects[0].b = count;
+    return skill;
+  }
+  std::vector<Chara*> Summoned() const {
+    std::vector<Chara*> out;
+    for (Chara* chara : battles_.charas) {
+      if (chara->summoner != nullptr) out.push_back(chara);
+    }
+    return out;
+  }
+  size_t LinesWith(const std::string& part) const {
+    size_t n = 0;
+    for (const std::string& line : LogLines()) n += line.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  }
+
+  tenvo::battle::TurnATBar bar_;
+  std::vector<std::unique_ptr<tenvo::chara::Actor>> standing_;
+};
+
+TEST_F(AISummonFieldTest, APartySummonIsAFieldCharaOfAFreeSummonChrIdOwnedByItsSummoner) {
+  Chara* owner = Summoner(1, {{1, "bench3"}});
+  // Every summon chrid but the last is taken.
+  for (uint32_t id = BattleAI::kSummonChrIdFirst; id < BattleAI::kSummonChrIdLast; ++id) {
+    auto* taken = new tenvo::chara::Actor();
+    taken->chrId = id;
+    field_->charas.PushBack(taken);
+  }
+  ClearLog();
+  const auto skill = SummonSkill(0x1, 3);
+  owner->ai->CreateSummonChara(&skill);
+  const std::vector<Chara*> summoned = Summoned();
+  ASSERT_EQ(summoned.size(), 1u);
+  tenvo::chara::Actor* made = summoned[0]->actor;
+  EXPECT_EQ(made, field_->FindChara(static_cast<int32_t>(BattleAI::kSummonChrIdLast)));
+  EXPECT_EQ(made->owner, owner->actor);
+  ASSERT_NE(made->statusParam, nullptr);
+  EXPECT_STREQ(made->statusParam->name, "bench3");
+  EXPECT_NE(made->battleObject, nullptr);
+  EXPECT_EQ(LinesWith("CreateSummonChara is faild. not found empty chrid."), 2u) << LogText();
+}
+
+TEST_F(AISummonFieldTest, AMonsterSummonTakesTheLastPlaceOfTheSideAndWarnsOfTheRest) {
+  Chara* owner = Summoner(2, {{1, "bench2"}});
+  AddMonsters(30);
+  ClearLog();
+  const auto skill = SummonSkill(0x1, 3);
+  owner->ai->CreateSummonChara(&skill);
+  const std::vector<Chara*> summoned = Summoned();
+  ASSERT_EQ(summoned.size(), 1u);
+  const tenvo::chara::Actor* made = summoned[0]->actor;
+  EXPECT_EQ(made, field_->FindChara(60000));
+  EXPECT_EQ(made->kind, tenvo::chara::kCharaKindMonster);
+  EXPECT_TRUE(Logged("召喚：戦闘に参加できるキャラ数限界のためキャラは作成しませんでした。(1/3)")) << LogText();
+}
+
+TEST_F(AISummonFieldTest, ACopyStartsAtTheSummonersStatusWithFullHpAndAPresetSummonActsInItsPlace) {
+  Chara* owner = Summoner(2, {{1, "bench2"}, {0x80, "bench2"}});
+  // The second monster made (entry 0x80's, chrid 60001) stands first in the preset order.
+  bar_.AddForcedOrder(60001);
+  const auto skill = SummonSkill(0x81, 1);
+  owner->ai->CreateSummonChara(&skill);
+  const std::vector<Chara*> summoned = Summoned();
+  ASSERT_EQ(summoned.size(), 2u);
+  Chara* plain = summoned[0];
+  Chara* copy = summoned[1];
+  ASSERT_EQ(copy->chrId, 60001u);
+  const tenvo::battle::Status& copied = *copy->GetObject()->GetStatus();
+  EXPECT_EQ(copied.str, 77);
+  EXPECT_EQ(copied.maxHp, 100);
+  EXPECT_EQ(copied.hp, 100);
+  EXPECT_NE(plain->GetObject()->GetStatus()->str, 77);
+  EXPECT_FLOAT_EQ(copy->atDelay, 10.0f);
+  EXPECT_FLOAT_EQ(plain->atDelay, plain->ComputeDelay(nullptr, false, false, nullptr));
 }
 
 }  // namespace

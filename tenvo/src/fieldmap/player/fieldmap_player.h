@@ -249,6 +249,9 @@ class Player : public CharaInterface {
   bool fieldAttackHold = false;
   // Set when a turn battle ended on the field.
   bool afterBattle = false;
+  // Set while the controller still finishes something of its own with its chara; a turn battle's
+  // start lets the chara take its place only once it is clear.
+  uint8_t busy = 0;
 
   // ---- Locomotion (fieldmap_player_locomotion.cpp) ----
   // Categories of HandleFieldInput (its argument).
