@@ -1,6 +1,5 @@
 #include "battleflow/battleflow_chara.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "battle/battle_condition.h"
@@ -24,8 +23,7 @@
 namespace tenvo::battle {
 namespace {
 
-// States that hold no function and are never asked for, and those that hold an empty one.
-constexpr int32_t kNoFunctionStates[] = {5, 32, 33};
+// States that hold an empty function; 5, 32 and 33 hold none and are never asked for.
 constexpr int32_t kEmptyStates[] = {0, 4, 9, 43, 49};
 
 constexpr uint32_t kLookHoldBit = 0x80;
@@ -54,8 +52,6 @@ constexpr float kHighlightOffValues[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kHighlightTime = 4.0f;
 constexpr float kHighlightBase = 0.25f;
 constexpr float kHighlightPulse = 0.75f;
-
-std::atomic<bool> g_reportedStates[Chara::kStateCount];
 
 bool Contains(const int32_t* list, uint32_t count, int32_t state) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -106,9 +102,7 @@ Object* Chara::GetObject() const { return actor != nullptr ? actor->battleObject
 Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   initialized_ = true;
   for (uint32_t state = 0; state < kStateCount; ++state) {
-    const auto s = static_cast<int32_t>(state);
-    if (Contains(kNoFunctionStates, 3, s)) continue;
-    stateMachine.states[state] = Contains(kEmptyStates, 5, s) ? &StateEmpty : &StateNotBuilt;
+    if (Contains(kEmptyStates, 5, static_cast<int32_t>(state))) stateMachine.states[state] = &StateEmpty;
   }
   InstallTurnStates();
   InstallExecStates();
@@ -411,12 +405,6 @@ void Chara::OnCharaRemoved(Chara* removed, chara::Actor* removedActor) {
     RemoveTargets(targets, removed);
     RemoveTargets(subTargets, removed);
   }
-}
-
-void Chara::StateNotBuilt(Chara* chara, float) {
-  const int32_t state = chara->stateMachine.GetCurrentState();
-  if (state >= 0 && !g_reportedStates[state].exchange(true)) VRX_LOG(2, kMessageCharaStateNotBuilt, static_cast<int>(state));
-  chara->stateMachine.ChangeState(kStateIdle);
 }
 
 void Chara::StateEmpty(Chara*, float) {}

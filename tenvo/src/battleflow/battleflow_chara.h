@@ -687,8 +687,6 @@ class Chara {
   bool skipped = false;
 
  private:
-  // A state whose rules are not built yet: logged once, then the chara goes idle.
-  static void StateNotBuilt(Chara* chara, float dt);
   static void StateEmpty(Chara* chara, float dt);
   static void StateFormationRun(Chara* chara, float dt);
   static void StateFormationWarp(Chara* chara, float dt);
@@ -811,7 +809,6 @@ inline constexpr char kMessageColliderTypeInvalid[] = "battle::Chara::CanStandPo
 inline constexpr char kMessageSubSkillAreaInvalid[] =
     "%s: btl_set_targets(): サブスキルの効果範囲が無効です。（「全体」「自分中心円」「単体（移動なし）」のみ対応）";
 inline constexpr char kMessageAniNotFound[] = "Ani関数が見つかりません (chrid=%d)(%s)";
-inline constexpr char kMessageCharaStateNotBuilt[] = "battle::Chara: state %d is not built yet; the chara goes idle";
 inline constexpr char kMessageInterruptSkillCut[] = "割り込みスキルが中断されました。進行不能の可能性があります。";
 inline constexpr char kMessageCharaDisabled[] = "エラー：キャラ%d:%sはCHR_FLAG_DISABLE状態で行動しようとしています。";
 inline constexpr char kMessageScriptFunctionInvalid[] = "スクリプト関数名が不正 (%s)";

@@ -275,23 +275,13 @@ TEST_F(BattleCharaTest, EnteringTheBattleResetsTheActionAndLogsAMissingStartFunc
   EXPECT_NE(Log().find("Ani関数が見つかりません (chrid=12)(btlcom.AniBtlStartChr)"), std::string::npos) << Log();
 }
 
-TEST_F(BattleCharaTest, AnUnbuiltStateLogsOnceAndGoesIdle) {
+TEST_F(BattleCharaTest, EveryStateButTheThreeNeverAskedForHasItsFunction) {
   LoadAiRows({"testfile"});
-  Chara* chara = MakeChara(1, "Ai0");
-  Chara* other = MakeChara(2, "Ai0");
-  capture_.Clear();
-  for (Chara* c : {chara, other}) {
-    c->stateMachine.ChangeState(8);
-    c->Update(0.1f);
-    EXPECT_EQ(c->stateMachine.GetCurrentState(), 8);
-    c->Update(0.1f);
-    EXPECT_EQ(c->GetState(), Chara::kStateIdle);
+  const Chara* chara = MakeChara(1, "Ai0");
+  for (int32_t state = 0; state < static_cast<int32_t>(Chara::kStateCount); ++state) {
+    const bool unused = state == 5 || state == 32 || state == 33;
+    EXPECT_EQ(chara->stateMachine.states[state] == nullptr, unused) << state;
   }
-  const std::string log = capture_.StandardOutput();
-  const std::string line = "state 8 is not built yet";
-  const size_t first = log.find(line);
-  ASSERT_NE(first, std::string::npos) << log;
-  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
 }
 
 TEST_F(BattleCharaTest, TheManagersFrameRunsItsCharasOnlyWhileABattleRuns) {
