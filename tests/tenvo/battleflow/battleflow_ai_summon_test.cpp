@@ -26,6 +26,24 @@ namespace {
 using tenvo::battle::BattleAI;
 using tenvo::battle::Chara;
 
+// A skill whose effect in the slot summons by the mask and count.
+tenvo::datatable::SkillParam MakeSummonSkill(uint32_t slot, int32_t effect, int32_t mask, int32_t count) {
+  tenvo::datatable::SkillParam skill = battleflow_test::MakeSkill(0x200, 0x1);
+  skill.effects[slot].id = effect;
+  skill.effects[slot].a = mask;
+  skill.effects[slot].b = count;
+  return skill;
+}
+
+// The listed charas that have a summoner, in list order.
+std::vector<Chara*> SummonedCharas(const tenvo::battle::Manager& battles) {
+  std::vector<Chara*> out;
+  for (Chara* chara : battles.charas) {
+    if (chara->summoner != nullptr) out.push_back(chara);
+  }
+  return out;
+}
+
 class AISummonTest : public battleflow_test::TurnFixture {
  protected:
   void SetUp() override {
@@ -69,19 +87,9 @@ class AISummonTest : public battleflow_test::TurnFixture {
   }
   // A summon skill with one effect of the mask and count.
   static tenvo::datatable::SkillParam SummonSkill(int32_t mask, int32_t count) {
-    tenvo::datatable::SkillParam skill = battleflow_test::MakeSkill(0x200, 0x1);
-    skill.effects[1].id = BattleAI::kEffectSummonOther;
-    skill.effects[1].a = mask;
-    skill.effects[1].b = count;
-    return skill;
+    return MakeSummonSkill(1, BattleAI::kEffectSummonOther, mask, count);
   }
-  std::vector<Chara*> Summoned() const {
-    std::vector<Chara*> out;
-    for (Chara* chara : battles_.charas) {
-      if (chara->summoner != nullptr) out.push_back(chara);
-    }
-    return out;
-  }
+  std::vector<Chara*> Summoned() const { return SummonedCharas(battles_); }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -264,19 +272,9 @@ class AISummonFieldTest : public field_bench::FieldBench {
     }
   }
   static tenvo::datatable::SkillParam SummonSkill(int32_t mask, int32_t count) {
-    tenvo::datatable::SkillParam skill = battleflow_test::MakeSkill(0x200, 0x1);
-    skill.effects[0].id = BattleAI::kEffectSummon;
-    skill.effects[0].a = mask;
-    skill.effects[0].b = count;
-    return skill;
+    return MakeSummonSkill(0, BattleAI::kEffectSummon, mask, count);
   }
-  std::vector<Chara*> Summoned() const {
-    std::vector<Chara*> out;
-    for (Chara* chara : battles_.charas) {
-      if (chara->summoner != nullptr) out.push_back(chara);
-    }
-    return out;
-  }
+  std::vector<Chara*> Summoned() const { return SummonedCharas(battles_); }
   size_t LinesWith(const std::string& part) const {
     size_t n = 0;
     for (const std::string& line : LogLines()) n += line.find(part) != std::string::npos ? 1 : 0;
