@@ -339,6 +339,19 @@ TEST_F(BattleCharaEntryTest, ThePlayerStepsBackFromANearOpponentElseExpands) {
   field_->player.busy = 0;
 }
 
+TEST_F(BattleCharaEntryTest, TheCheckWaitsWhileTheFieldPlayerIsBusyWithTheChara) {
+  Chara* player = MakeActing(1, "Hero", tenvo::chara::kCharaKindPlayer);
+  field_->player.chara = player->actor;
+  field_->player.busy = 1;
+  player->StartFormation(Pos(player), false, false);
+  ASSERT_EQ(Requested(player), Chara::kStateFormationCheck);
+  player->Update(1.0f / 30.0f);
+  EXPECT_EQ(Requested(player), Chara::kStateFormationCheck);
+  field_->player.busy = 0;
+  player->Update(1.0f / 30.0f);
+  EXPECT_EQ(Requested(player), Chara::kStateIdle);
+}
+
 TEST_F(BattleCharaEntryTest, TheBackStepMovesThreeAwayFromTheTargetAndEndsWithItsAnimationAndMove) {
   Chara* opponent = nullptr;
   Chara* player = PlayerFacing(2.5f, &opponent);
