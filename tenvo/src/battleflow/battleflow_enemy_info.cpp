@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "battle/battle_hud.h"
 #include "battle/battle_object.h"
 #include "camera/camera_controller.h"
 #include "core/collision/collision_primitives.h"
@@ -670,6 +671,26 @@ bool EnemyInfoMenu::MayOpen(const chara::Actor* monster, bool subInfoOpen) {
     }
   }
   return (EnemyInfoAction(kActionEnemyInfo) & kEnemyInfoPressed) != 0;
+}
+
+
+bool Hud::TryOpenEnemyInfo(chara::Actor* target) {
+  if (enemyInfo != nullptr || !EnemyInfoMenu::MayOpen(target, subInfoOpen)) return false;
+  enemyInfo = new EnemyInfoMenu(target);
+  return true;
+}
+
+bool Hud::UpdateEnemyInfo(float dt) {
+  if (enemyInfo == nullptr) return false;
+  enemyInfo->Update(dt);
+  if (!enemyInfo->IsReleased()) return true;
+  ReleaseEnemyInfo();
+  return false;
+}
+
+void Hud::ReleaseEnemyInfo() {
+  delete enemyInfo;
+  enemyInfo = nullptr;
 }
 
 }  // namespace tenvo::battle
