@@ -5,15 +5,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "battle/battle_hud.h"
 #include "battleflow/battleflow_enemy_info.h"
+#include "camera/camera_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "core/input/input_mouse_device.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "datatable/chara/datatable_battle.h"
 #include "savedata/savedata_manager.h"
+#include "shell/shell_key_config.h"
+#include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 
 namespace battleflow_enemy_info_test {
@@ -256,6 +263,41 @@ TEST_F(EnemyInfoTest, ThePageHoldsTheVoicePauseWhileOpenAndIsBuiltAnewEachTime) 
   }
 }
 
+// A monster opened on: the page reads its camera rows and display scale, knows it from the
+// notebook, and shows its explanation and drops only then; the model copy goes with the page.
+TEST_F(EnemyInfoTest, ThePageTakesItsViewAndKnowledgeFromTheMonstersRows) {
+  ui_->ReleaseLayout(layout_);
+  ui_->UnregisterLayout(EnemyInfoMenu::kLayoutId);
+  tenvo::datatable::StatusParam row{};
+  row.name = "m_wolf";
+  row.displayScale = 2.0f;
+  row.cameraDistance = 5.0f;
+  row.minCameraDistance = 3.0f;
+  row.maxCameraDistance = 8.0f;
+  tenvo::chara::Actor monster;
+  monster.kind = EnemyInfoMenu::kMonsterActorKind;
+  monster.statusParam = &row;
+  for (const bool registered : {false, true}) {
+    SCOPED_TRACE(registered);
+    if (registered) save_.SetMonsterNoteFlag("m_wolf", 3);
+    EnemyInfoMenu page(&monster);
+    page.Update(0.0f);
+    ASSERT_TRUE(page.loaded.load());
+    ASSERT_NE(page.model, nullptr);
+    EXPECT_NE(page.model, &monster);
+    EXPECT_FLOAT_EQ(page.model->GetTransform()->scale.x, 2.0f);
+    EXPECT_EQ(page.model->charaFlags & 0x1u, 0u);
+    EXPECT_EQ(page.known, registered);
+    EXPECT_FLOAT_EQ(page.view.pitch, EnemyInfoMenu::kInitialPitch);
+    EXPECT_FLOAT_EQ(page.view.distance, 5.0f);
+    EXPECT_FLOAT_EQ(page.minDistance, 3.0f);
+    EXPECT_FLOAT_EQ(page.maxDistance, 8.0f);
+    vrx::ui::Item* drop = page.layout->root->Find("drop", vrx::ui::kFindWholeTree, false);
+    EXPECT_EQ(drop->Find("known", vrx::ui::kFindWholeTree, false)->IsHidden(), !registered);
+    EXPECT_EQ(drop->Find("unknown", vrx::ui::kFindWholeTree, false)->IsHidden(), registered);
+  }
+}
+
 TEST_F(EnemyInfoTest, AttributeCellsColourAndFillByEfficacy) {
   // Elements 1 to 4 at 99, 100, 249 and 300.
   tenvo::datatable::StatusParam row{};
@@ -298,5 +340,171 @@ TEST_F(EnemyInfoTest, ConditionCellsAreCopiesOfTheTemplateTwoToALine) {
   }
 }
 
+
+TEST(EnemyInfoRules, TheRenderSpriteAndTheGridFitTheDisplay) {
+  // 16:9 and wider take the fitted layout's size; a narrower display the sprite's own size.
+  struct Case {
+    float aspect;
+    float x;
+    float y;
+  };
+  for (const Case& c : {Case{16.0f / 9.0f, 2400.0f / 1920.0f, 1080.0f / 1080.0f}, Case{21.0f / 9.0f, 2400.0f / 1920.0f, 1.0f},
+                        Case{4.0f / 3.0f, 800.0f / 1920.0f, 450.0f / 1080.0f}}) {
+    SCOPED_TRACE(c.aspect);
+    const vrx::Vector2 scale = EnemyInfoMenu::RenderSpriteScale(2400.0f, 1080.0f, 800.0f, 450.0f, 1920, 1080, c.aspect);
+    EXPECT_FLOAT_EQ(scale.x, c.x);
+    EXPECT_FLOAT_EQ(scale.y, c.y);
+  }
+  // A screen that could not be sized leaves the sprite unscaled rather than dividing by zero.
+  const vrx::Vector2 none = EnemyInfoMenu::RenderSpriteScale(2400.0f, 1080.0f, 800.0f, 450.0f, 0, 0, 1.0f);
+  EXPECT_FLOAT_EQ(none.x, 1.0f);
+
+  struct Grid {
+    float layoutWidth;
+    float ratio;
+    float gridX;
+    float width;
+  };
+  // 1920 - 2 x 100 = 1720 -> 1720 - (1720 mod 64 = 56) + 1; the ratio counts at most 1.
+  for (const Grid& g : {Grid{1920.0f, 1.0f, 100.0f, 1665.0f}, Grid{1920.0f, 1.5f, 100.0f, 1665.0f},
+                        Grid{1920.0f, 0.5f, 100.0f, 1793.0f}, Grid{1920.0f, 1.0f, 0.0f, 1921.0f}}) {
+    EXPECT_FLOAT_EQ(EnemyInfoMenu::GridWidth(g.layoutWidth, g.ratio, g.gridX), g.width) << g.ratio << " " << g.gridX;
+  }
+}
+
+TEST(EnemyInfoRules, TheViewTurnsTheCameraToItsPitchKeepingTheYawAndSetsTheDistanceAtOnce) {
+  tenvo::camera::CameraData data;
+  tenvo::camera::Controller camera;
+  camera.data = &data;
+  camera.Rotate(vmath::Vector3(0.5f, 1.2f, 0.0f), 0.0f, vrx::kKeepEasing);
+  EnemyInfoMenu::View view;
+  view.pitch = EnemyInfoMenu::kInitialPitch;
+  view.distance = 4.5f;
+  EnemyInfoMenu::ApplyView(&camera, view);
+  const vmath::Vector3 angles = camera.GetEulerAngles();
+  EXPECT_NEAR(angles.x, EnemyInfoMenu::kInitialPitch, 1e-5f);
+  EXPECT_NEAR(angles.y, 1.2f, 1e-5f);
+  EXPECT_FLOAT_EQ(data.distance.current, 4.5f);
+  EnemyInfoMenu::ApplyView(nullptr, view);  // a screen without a camera changes nothing
+}
+
+// The page's own input: the cancel pad button, either key of the cancel action or Escape close
+// it; the second stick, the pointer, the held camera actions and the zoom actions or codes steer.
+class EnemyInfoInputTest : public game_test::GameFixture {
+ protected:
+  struct StillMouse : vrx::MouseDevice {
+    void Update(float) override {}
+  };
+  void SetUp() override {
+    GameFixture::SetUp();
+    vrx::Input::SetInstance(&input_);
+    keys_.ResetKeyConfig();
+    scripts_.application.keyConfig = &keys_;
+    scripts_.application.extActionInput = [](int32_t action) -> uint8_t {
+      const auto found = actions.find(action);
+      return found != actions.end() ? found->second : 0;
+    };
+    actions.clear();
+  }
+  void DestroyGameObjects() override {
+    input_.mouse = nullptr;
+    vrx::Input::SetInstance(nullptr);
+    scripts_.application = {};
+  }
+  EnemyInfoMenu::ViewInput Read(bool* cancel) {
+    EnemyInfoMenu::ViewInput controls;
+    EnemyInfoMenu::ReadControls(&controls, cancel);
+    return controls;
+  }
+
+  static inline std::map<int32_t, uint8_t> actions;
+  test::FakeInput input_;
+  tenvo::KeyConfig keys_;
+  StillMouse mouse_;
+};
+
+TEST_F(EnemyInfoInputTest, CancelComesFromItsPadButtonItsKeysOrEscapePressedThisFrame) {
+  const tenvo::KeyBinding cancel = keys_.GetBinding(EnemyInfoMenu::kActionCancel);
+  const int32_t cancelKey = tenvo::KeyConfig::KeyIndexToKeyCode(cancel.key);
+  ASSERT_GE(cancelKey, 0);
+  struct Case {
+    int32_t code;
+    bool keys;
+    uint8_t state;
+    bool closes;
+  };
+  // The confirm button is B: A cancels. A held key that was pressed earlier does not close.
+  for (const Case& c : {Case{vrx::kPadA, false, 1, true}, Case{vrx::kPadB, false, 1, false},
+                        Case{EnemyInfoMenu::kKeyEscape, true, 1, true}, Case{cancelKey, true, 1, true},
+                        Case{vrx::kPadA, false, 4, false}}) {
+    SCOPED_TRACE(c.code);
+    input_.states.clear();
+    input_.states[{c.code, c.keys}] = c.state;
+    bool closes = false;
+    Read(&closes);
+    EXPECT_EQ(closes, c.closes);
+  }
+}
+
+TEST_F(EnemyInfoInputTest, TheStickPointerCameraActionsAndZoomSteerTheView) {
+  input_.rightStick = {0.25f, -0.5f};
+  bool cancel = true;
+  EnemyInfoMenu::ViewInput controls = Read(&cancel);
+  EXPECT_FALSE(cancel);
+  EXPECT_FLOAT_EQ(controls.stickX, 0.25f);
+  EXPECT_FLOAT_EQ(controls.stickY, -0.5f);
+  EXPECT_FALSE(controls.zoomIn || controls.zoomOut || controls.left || controls.up);
+
+  // The pointer's motion adds a twentieth of its counts.
+  input_.mouse = &mouse_;
+  mouse_.motion = {10.0f, 4.0f};
+  controls = Read(&cancel);
+  EXPECT_FLOAT_EQ(controls.stickX, 0.75f);
+  EXPECT_FLOAT_EQ(controls.stickY, -0.3f);
+
+  // Held, not merely pressed, actions steer; the wheel codes zoom as the zoom actions do.
+  actions[EnemyInfoMenu::kActionCameraLeft] = 4;
+  actions[EnemyInfoMenu::kActionCameraDown] = 4;
+  actions[EnemyInfoMenu::kActionCameraUp] = 1;
+  input_.states[{EnemyInfoMenu::kCodeZoomOut, false}] = 4;
+  controls = Read(&cancel);
+  EXPECT_TRUE(controls.left);
+  EXPECT_TRUE(controls.down);
+  EXPECT_FALSE(controls.up);
+  EXPECT_FALSE(controls.right);
+  EXPECT_FALSE(controls.zoomIn);
+  EXPECT_TRUE(controls.zoomOut);
+  actions[EnemyInfoMenu::kActionZoomIn] = 4;
+  EXPECT_TRUE(Read(&cancel).zoomIn);
+}
+
+TEST_F(EnemyInfoInputTest, ThePageOpensOnlyOnAMonsterWithItsActionPressedAndNothingHoldingItBack) {
+  tenvo::chara::Actor monster;
+  monster.kind = EnemyInfoMenu::kMonsterActorKind;
+  tenvo::chara::Actor npc;
+  EXPECT_FALSE(EnemyInfoMenu::MayOpen(&monster, false));  // not asked for
+  actions[EnemyInfoMenu::kActionEnemyInfo] = 1;
+  EXPECT_TRUE(EnemyInfoMenu::MayOpen(&monster, false));
+  EXPECT_FALSE(EnemyInfoMenu::MayOpen(&npc, false));
+  EXPECT_FALSE(EnemyInfoMenu::MayOpen(nullptr, false));
+  EXPECT_FALSE(EnemyInfoMenu::MayOpen(&monster, true));  // the sub-information panel is up
+  for (const uint32_t flag : EnemyInfoMenu::kBlockingFlags) {
+    scripts_.SetScenarioFlag(flag);
+    EXPECT_FALSE(EnemyInfoMenu::MayOpen(&monster, false)) << flag;
+    scripts_.ClearScenarioFlag(flag);
+  }
+
+  // The HUD owns the page from its opening to its release, and a second ask while one is open
+  // opens nothing.
+  tenvo::battle::Hud hud;
+  ASSERT_TRUE(hud.TryOpenEnemyInfo(&monster));
+  EnemyInfoMenu* page = hud.enemyInfo;
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(hud.TryOpenEnemyInfo(&monster));
+  EXPECT_EQ(hud.enemyInfo, page);
+  hud.ReleaseEnemyInfo();
+  EXPECT_EQ(hud.enemyInfo, nullptr);
+  EXPECT_FALSE(hud.UpdateEnemyInfo(0.1f));
+}
 }  // namespace
 }  // namespace battleflow_enemy_info_test
