@@ -106,8 +106,7 @@ uint8_t EnemyInfoAction(int32_t action) {
 
 constexpr uint8_t kEnemyInfoPressed = 0x1;
 constexpr uint8_t kEnemyInfoHeld = 0x4;
-constexpr float kEnemyInfoPointerMin = 0.5f;
-constexpr float kEnemyInfoPointerMax = 1.0f;
+constexpr float kEnemyInfoPointerScale = 1.0f;
 constexpr float kEnemyInfoGridTile = 64.0f;
 
 }  // namespace
@@ -208,7 +207,8 @@ void EnemyInfoMenu::BuildPage() {
   AimCamera(row);
   FitSprites();
   StepView(view, ViewInput{}, 0.0f);
-  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance(); offScreen != nullptr && screen >= 0) {
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance();
+      offScreen != nullptr && screen >= 0) {
     ApplyView(offScreen->GetCameraController(static_cast<uint32_t>(screen)), view);
   }
 }
@@ -235,7 +235,8 @@ void EnemyInfoMenu::SetupScreen() {
     spriteWidth *= sprite->textureScale.current.x;
     spriteHeight *= sprite->textureScale.current.y;
   }
-  const float aspect = app->height > 0 ? static_cast<float>(app->width) / static_cast<float>(app->height) : 16.0f / 9.0f;
+  const float aspect =
+      app->height > 0 ? static_cast<float>(app->width) / static_cast<float>(app->height) : 16.0f / 9.0f;
   sprite->textureScale.Set(RenderSpriteScale(static_cast<float>(layout->width), static_cast<float>(layout->height),
                                              spriteWidth, spriteHeight, width, height, aspect));
 }
@@ -605,7 +606,7 @@ void EnemyInfoMenu::ReleaseVoicePause() {
 }
 
 vrx::Vector2 EnemyInfoMenu::RenderSpriteScale(float layoutWidth, float layoutHeight, float spriteWidth,
-                                                float spriteHeight, int32_t w, int32_t h, float displayAspect) {
+                                              float spriteHeight, int32_t w, int32_t h, float displayAspect) {
   if (w <= 0 || h <= 0) return vrx::Vector2(1.0f, 1.0f);
   const auto width = static_cast<float>(w);
   const auto height = static_cast<float>(h);
@@ -637,11 +638,11 @@ void EnemyInfoMenu::ReadControls(ViewInput* controls, bool* cancel) {
     const bool pointerActive = input->mouse != nullptr &&
                                (input->lastInputDevice == vrx::kLastInputKeyboardMouse || !input->HasPad());
     if (pointerActive) {
-      // The input layer keeps no per-axis pointer scale yet: each axis counts at full factor.
-      const float factor = std::clamp(1.0f, kEnemyInfoPointerMin, kEnemyInfoPointerMax);
+      // The input layer keeps no per-axis pointer scale yet, so each axis counts at the full
+      // factor (the top of the range the scale is held to).
       const vrx::InputVector motion = input->GetMouseMotion();
-      controls->stickX += motion.x * factor * kPointerFactor;
-      controls->stickY += motion.y * factor * kPointerFactor;
+      controls->stickX += motion.x * kEnemyInfoPointerScale * kPointerFactor;
+      controls->stickY += motion.y * kEnemyInfoPointerScale * kPointerFactor;
     }
     const int32_t cancelPad = input->confirmPadCode == vrx::kPadB ? vrx::kPadA : vrx::kPadB;
     uint8_t pressed = EnemyInfoKey(cancelPad, false) | EnemyInfoKey(kKeyEscape, true);

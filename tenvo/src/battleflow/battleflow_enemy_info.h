@@ -67,7 +67,6 @@ class EnemyInfoMenu {
   static constexpr char kOpenedFunction[] = "btlsys.OnEnemyInfoOpened";
   // Key-configuration actions and input codes the page reads.
   static constexpr int32_t kActionEnemyInfo = 50;
-  static constexpr int32_t kActionCancelPad = 21;
   static constexpr int32_t kActionCancel = 25;
   static constexpr int32_t kActionCameraUp = 20;
   static constexpr int32_t kActionCameraDown = 21;
@@ -85,8 +84,8 @@ class EnemyInfoMenu {
 
   // Starts loading at the next step; `target` is the monster under the target cursor.
   explicit EnemyInfoMenu(chara::Actor* target);
-  // Deletes the page's script thread and the model, releases the layout instance and unregisters the layout; a page destroyed
-  // before its close puts the voice pause back.
+  // Deletes the page's script thread and the model, releases the layout instance and unregisters
+  // the layout; a page destroyed before its close puts the voice pause back.
   ~EnemyInfoMenu();
   EnemyInfoMenu(const EnemyInfoMenu&) = delete;
   EnemyInfoMenu& operator=(const EnemyInfoMenu&) = delete;
@@ -155,8 +154,8 @@ class EnemyInfoMenu {
 
   // The texture-coordinate scale of "rt_sprite" over a w x h screen: the fitted layout's size
   // over the screen's, or on a display narrower than 16:9 the sprite's drawn size over it.
-  static vrx::Vector2 RenderSpriteScale(float layoutWidth, float layoutHeight, float spriteWidth,
-                                          float spriteHeight, int32_t w, int32_t h, float displayAspect);
+  static vrx::Vector2 RenderSpriteScale(float layoutWidth, float layoutHeight, float spriteWidth, float spriteHeight,
+                                        int32_t w, int32_t h, float displayAspect);
   // The background grid's texture width: the layout's width less twice its inset (scaled by the
   // UI's display ratio, at most 1), cut to whole tiles of 64 plus one texel.
   static float GridWidth(float layoutWidth, float displayRatio, float gridX);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,11 +19,16 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
 #include "datatable/chara/datatable_battle.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/text/datatable_notebook.h"
 #include "savedata/savedata_manager.h"
 #include "shell/shell_key_config.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
+#include "vrx/core/datatable/table_fixture.h"
 
 namespace battleflow_enemy_info_test {
 namespace {
@@ -505,6 +512,99 @@ TEST_F(EnemyInfoInputTest, ThePageOpensOnlyOnAMonsterWithItsActionPressedAndNoth
   hud.ReleaseEnemyInfo();
   EXPECT_EQ(hud.enemyInfo, nullptr);
   EXPECT_FALSE(hud.UpdateEnemyInfo(0.1f));
+}
+
+// The status and drop blocks of a known monster over item and notebook tables: the explanation
+// from its record, sepith cells only where the item table has the sepith, and drop ids without an
+// item row skipped.
+class EnemyInfoBlocksTest : public game_test::GameFixture {
+ protected:
+  static std::string Typed(const char* type, const std::string& name, const std::string& children = "") {
+    std::string node = std::string(R"({"type": )") + type + R"(, "name": ")" + name + R"(", "flag": 0, "alpha": 1)";
+    if (!children.empty()) node += R"(, "children": [)" + children + "]";
+    return node + "}";
+  }
+  static std::string Cell(const std::string& name, const char* valueType, const char* valueName) {
+    return InfoNode(name, Typed(game_test::kSpriteType, "icon") + ", " + Typed(valueType, valueName));
+  }
+  void SetUp() override {
+    GameFixture::SetUp();
+    tables_.CreateHolders();
+    const char* number = "1858332061";  // "Number"
+    const std::string drop = InfoNode(
+        "drop", InfoNode("unknown") + ", " + InfoNode("known") + ", " + Cell("sepith0", number, "num") + ", " +
+                    Cell("sepith1", number, "num") + ", " + Cell("item0", game_test::kTextType, "name") + ", " +
+                    Cell("item1", game_test::kTextType, "name"));
+    const std::string status =
+        InfoNode("status", Typed(game_test::kTextType, "name") + ", " +
+                               InfoNode("explain", Typed(game_test::kTextType, "text") + ", " + InfoNode("unknown")));
+    WriteLayout("layout/btl_enemy_info_blocks.lay",
+                std::string(R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1, "children": [)") +
+                    status + ", " + drop + R"(]}, "AnimationClips": []})");
+    ASSERT_TRUE(ui_->RegisterLayout("layout/btl_enemy_info_blocks.lay", 23));
+    layout_ = ui_->CreateLayout(23, 4, true);
+    ASSERT_NE(layout_, nullptr);
+    // Sepith 0 and item 500 have rows; sepith 1 and item 777 have none.
+    Load(tenvo::datatable::kHolderItem, {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData),
+                                          {table_test::Row().U32(0, 310).Str(200, "Earth Sepith"),
+                                           table_test::Row().U32(0, 500).Str(200, "Wolf Fang")},
+                                          {}}});
+    Load(tenvo::datatable::kHolderNoteMenu, {{"NoteMonsRecordData", sizeof(tenvo::datatable::NoteMonsRecordData),
+                                              {table_test::Row().Str(0, "m_wolf").Str(32, "A grey wolf.")},
+                                              {}}});
+  }
+  void DestroyGameObjects() override {
+    for (uint32_t holder : loaded_) tables_.GetHolder(holder)->Release();
+  }
+  void Load(uint32_t holder, const std::vector<table_test::Section>& sections) {
+    const std::vector<uint8_t> bytes = table_test::TableBytes(sections);
+    const std::string path = "table/enemy_info_" + std::to_string(holder) + ".tbl";
+    std::filesystem::create_directories("table");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    tables_.GetHolder(holder)->Load(path.c_str());
+    loaded_.push_back(holder);
+    ASSERT_NE(tables_.GetTable(holder), nullptr);
+  }
+  vrx::ui::Item* Find(const char* parent, const char* name) {
+    return layout_->root->Find(parent, vrx::ui::kFindWholeTree, false)->Find(name, vrx::ui::kFindWholeTree, false);
+  }
+  const char* TextOf(const char* parent, const char* name) { return static_cast<vrx::ui::Text*>(Find(parent, name))->GetText(); }
+
+  vrx::ui::Layout* layout_ = nullptr;
+  std::vector<uint32_t> loaded_;
+};
+
+TEST_F(EnemyInfoBlocksTest, AKnownMonsterShowsItsExplanationSepithAndTheDropsThatHaveRows) {
+  tenvo::datatable::StatusParam row{};
+  row.name = "m_wolf";
+  row.drops[0].itemId = 777;
+  row.drops[1].itemId = 500;
+  tenvo::chara::Actor monster;
+  monster.statusParam = &row;
+  vrx::ui::Item* status = layout_->root->Find("status", vrx::ui::kFindWholeTree, false);
+  vrx::ui::Item* drop = layout_->root->Find("drop", vrx::ui::kFindWholeTree, false);
+  EnemyInfoMenu::SetupStatus(status, &monster, true);
+  EnemyInfoMenu::SetupDrops(drop, &monster, true);
+  EXPECT_STREQ(TextOf("explain", "text"), "A grey wolf.");
+  EXPECT_STREQ(static_cast<vrx::ui::Text*>(status->Find("name", 1, false))->GetText(), monster.GetDisplayName());
+  // The sepith with a row takes its icon; the one without keeps the layout's cell.
+  EXPECT_EQ(static_cast<vrx::ui::Sprite*>(Find("sepith0", "icon"))->textureRect.z, 0.0f);
+  EXPECT_EQ(static_cast<vrx::ui::Sprite*>(Find("sepith1", "icon"))->textureRect.z, 96.0f);
+  // Item 777 has no row: item 500 moves up to the first cell and the second hides.
+  EXPECT_FALSE(Find("drop", "item0")->IsHidden());
+  EXPECT_STREQ(TextOf("item0", "name"), "Wolf Fang");
+  EXPECT_TRUE(Find("drop", "item1")->IsHidden());
+
+  // A monster without a notebook record shows an empty explanation; an unknown one hides it.
+  row.name = "m_bat";
+  EnemyInfoMenu::SetupStatus(status, &monster, true);
+  EXPECT_STREQ(TextOf("explain", "text"), "");
+  EnemyInfoMenu::SetupStatus(status, &monster, false);
+  EXPECT_TRUE(Find("explain", "text")->IsHidden());
+  EXPECT_FALSE(Find("explain", "unknown")->IsHidden());
 }
 }  // namespace
 }  // namespace battleflow_enemy_info_test
