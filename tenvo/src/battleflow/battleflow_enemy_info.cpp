@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "battle/battle_hud.h"
 #include "battle/battle_object.h"
@@ -123,7 +124,14 @@ EnemyInfoMenu::EnemyInfoMenu(chara::Actor* targetActor) : target(targetActor) {
 }
 
 EnemyInfoMenu::~EnemyInfoMenu() {
-  // The HUD destroys the page after its release, so the loading job has long run.
+  // A page destroyed while it loads (the battle ends under it) must not leave the job writing
+  // into it: a job not yet started runs cancelled and leaves the page alone; a running one is
+  // waited for.
+  if (LoadingThread* loading = LoadingThread::GetInstance(); loading != nullptr && loadJob_ != 0) {
+    if (!loading->CancelJob(loadJob_)) {
+      while (!loading->IsJobDone(loadJob_)) std::this_thread::yield();
+    }
+  }
   ReleaseVoicePause();
   delete thread;
   thread = nullptr;
@@ -170,12 +178,11 @@ void EnemyInfoMenu::StateLoad(EnemyInfoMenu* self, float) {
     self->SetPause(true);
     self->HoldVoicePause();
     LoadingThread* loading = LoadingThread::GetRunning();
-    const bool queued =
-        loading != nullptr &&
-        loading->AddJob([self](bool cancelled) { if (!cancelled) self->RunLoadJob(); }, kLayoutGroup,
-                        kEnemyInfoJobPriority) != 0;
+    self->loadJob_ = loading != nullptr ? loading->AddJob([self](bool cancelled) { if (!cancelled) self->RunLoadJob(); },
+                                                          kLayoutGroup, kEnemyInfoJobPriority)
+                                        : 0;
     // Without the loading thread (start-up, tests) the page loads in place.
-    if (!queued) self->RunLoadJob();
+    if (self->loadJob_ == 0 && !self->loaded.load()) self->RunLoadJob();
   }
   if (!self->loaded.load()) return;
   self->BuildPage();

@@ -231,6 +231,7 @@ class EnemyInfoMenu {
   void UpdateModel(float dt);
 
   bool released_ = false;
+  uint32_t loadJob_ = 0;  // the loading thread's job id, 0 when it ran in place
   bool voicesWerePaused_ = false;
   bool holding_ = false;
 };

@@ -26,6 +26,8 @@
 #include "datatable/text/datatable_notebook.h"
 #include "savedata/savedata_manager.h"
 #include "shell/shell_key_config.h"
+#include "shell/shell_loading_thread.h"
+#include "tenvo/support/loading_thread_harness.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 #include "vrx/core/datatable/table_fixture.h"
@@ -303,6 +305,40 @@ TEST_F(EnemyInfoTest, ThePageTakesItsViewAndKnowledgeFromTheMonstersRows) {
     EXPECT_EQ(drop->Find("known", vrx::ui::kFindWholeTree, false)->IsHidden(), !registered);
     EXPECT_EQ(drop->Find("unknown", vrx::ui::kFindWholeTree, false)->IsHidden(), registered);
   }
+}
+
+// The page waits in its load for the loading thread's job; a page destroyed before the job ran
+// leaves it to run cancelled without touching the page.
+TEST_F(EnemyInfoTest, ThePageWaitsForItsLoadingJobAndMayGoBeforeItRuns) {
+  ui_->ReleaseLayout(layout_);
+  ui_->UnregisterLayout(EnemyInfoMenu::kLayoutId);
+  test::LoadingThreadHarness harness;
+  tenvo::LoadingThread loading;
+  tenvo::LoadingThread::SetInstance(&loading);
+  ASSERT_TRUE(loading.Start());
+  harness.Hold(loading);
+  auto page = std::make_unique<EnemyInfoMenu>(nullptr);
+  page->Update(0.0f);
+  page->Update(0.1f);
+  EXPECT_FALSE(page->loaded.load());
+  EXPECT_EQ(page->stateMachine.GetCurrentState(), EnemyInfoMenu::kStateLoad);
+  EXPECT_EQ(page->layout, nullptr);
+  page.reset();
+  harness.Release();
+  test::LoadingThreadHarness::Drain(loading);
+  EXPECT_EQ(ui_->CreateLayout(EnemyInfoMenu::kLayoutId, 4, false), nullptr);  // the job never ran
+
+  // Let go, the job builds the page.
+  page = std::make_unique<EnemyInfoMenu>(nullptr);
+  page->Update(0.0f);
+  test::LoadingThreadHarness::Drain(loading);
+  page->Update(0.1f);
+  EXPECT_TRUE(page->loaded.load());
+  EXPECT_NE(page->layout, nullptr);
+  page.reset();
+  loading.RequestStop();
+  loading.JoinAndFlush();
+  tenvo::LoadingThread::SetInstance(nullptr);
 }
 
 TEST_F(EnemyInfoTest, AttributeCellsColourAndFillByEfficacy) {
