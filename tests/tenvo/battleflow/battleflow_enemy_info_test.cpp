@@ -341,6 +341,44 @@ TEST_F(EnemyInfoTest, ThePageWaitsForItsLoadingJobAndMayGoBeforeItRuns) {
   tenvo::LoadingThread::SetInstance(nullptr);
 }
 
+// Driven by the HUD: the open page fades the top and bottom screen bars in and keeps the side
+// ones out, the close fades all four out, and the HUD destroys the page once it has released.
+TEST_F(EnemyInfoTest, TheHudStepsThePageWithItsScreenBarsUntilItsRelease) {
+  ui_->ReleaseLayout(layout_);
+  ui_->UnregisterLayout(EnemyInfoMenu::kLayoutId);
+  WriteLayout("layout/enemy_info_bars.lay",
+              std::string(R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1, "children": [)") +
+                  InfoNode("top") + ", " + InfoNode("bottom") + ", " + InfoNode("left") + ", " + InfoNode("right") +
+                  R"(]}, "AnimationClips": []})");
+  ASSERT_TRUE(ui_->RegisterLayout("layout/enemy_info_bars.lay", 90));
+  gameUi_.screenBars = ui_->CreateLayout(90, 2, true);
+  ASSERT_NE(gameUi_.screenBars, nullptr);
+  vrx::ui::Item* const* bars = gameUi_.screenBars->root->children.GetData();
+  for (int i = 0; i < 4; ++i) bars[i]->alpha.Set(0.5f);
+
+  tenvo::battle::Hud hud;
+  hud.enemyInfo = new EnemyInfoMenu(nullptr);
+  EXPECT_TRUE(hud.UpdateEnemyInfo(0.0f));   // load
+  EXPECT_TRUE(hud.UpdateEnemyInfo(0.05f));  // open
+  EXPECT_FLOAT_EQ(bars[0]->alpha.target, 1.0f);
+  EXPECT_FLOAT_EQ(bars[1]->alpha.target, 1.0f);
+  EXPECT_FLOAT_EQ(bars[2]->alpha.current, 0.0f);
+  EXPECT_FLOAT_EQ(bars[3]->alpha.current, 0.0f);
+  EXPECT_FLOAT_EQ(gameUi_.screenBars->root->depthOffset, EnemyInfoMenu::kScreenBarValue);
+  int frames = 0;
+  while (hud.enemyInfo != nullptr && hud.enemyInfo->stateMachine.GetCurrentState() != EnemyInfoMenu::kStateShown &&
+         frames++ < 10) {
+    hud.UpdateEnemyInfo(0.05f);
+  }
+  ASSERT_NE(hud.enemyInfo, nullptr);
+  hud.enemyInfo->cancelPressed = true;
+  while (hud.UpdateEnemyInfo(0.05f) && frames++ < 20) {
+  }
+  EXPECT_EQ(hud.enemyInfo, nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(bars[i]->alpha.target, 0.0f) << i;
+  gameUi_.screenBars = nullptr;
+}
+
 TEST_F(EnemyInfoTest, AttributeCellsColourAndFillByEfficacy) {
   // Elements 1 to 4 at 99, 100, 249 and 300.
   tenvo::datatable::StatusParam row{};
