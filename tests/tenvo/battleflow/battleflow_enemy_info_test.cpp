@@ -16,6 +16,8 @@
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
 #include "core/input/input_mouse_device.h"
+#include "core/script/script_file.h"
+#include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -25,9 +27,11 @@
 #include "datatable/items/datatable_item.h"
 #include "datatable/text/datatable_notebook.h"
 #include "savedata/savedata_manager.h"
+#include "script/manager/script_thread.h"
 #include "shell/shell_key_config.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
+#include "tools/script_assembler/script_assembler.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 #include "vrx/core/datatable/table_fixture.h"
@@ -377,6 +381,47 @@ TEST_F(EnemyInfoTest, TheHudStepsThePageWithItsScreenBarsUntilItsRelease) {
   EXPECT_EQ(hud.enemyInfo, nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(bars[i]->alpha.target, 0.0f) << i;
   gameUi_.screenBars = nullptr;
+}
+
+// The open page starts the battle system script's answer on its own thread "EnemyInfo" and is
+// shown only once that thread has stopped.
+TEST_F(EnemyInfoTest, TheOpenPageWaitsForItsScriptThreadToStop) {
+  ui_->ReleaseLayout(layout_);
+  ui_->UnregisterLayout(EnemyInfoMenu::kLayoutId);
+  tools::script::ScriptAssembler assembler;
+  std::string error;
+  ASSERT_TRUE(tools::script::AssembleText(
+      "global opened\nfunction OnEnemyInfoOpened\n  push 1\n  pop_global 0\n  push 2\n  pop_global 0\n  return\n",
+      &assembler, &error))
+      << error;
+  tools::script::ScriptImage image;
+  ASSERT_TRUE(assembler.Build(&image, &error)) << error;
+  std::filesystem::create_directories("script/battle");
+  FILE* file = std::fopen("script/battle/btlsys.dat", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(image.bytes.data(), 1, image.bytes.size(), file);
+  std::fclose(file);
+  vrx::script::Script* system =
+      scripts_.LoadScript("battle/btlsys", tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false);
+  ASSERT_NE(system, nullptr);
+
+  EnemyInfoMenu page(nullptr);
+  ASSERT_NE(page.thread, nullptr);
+  EXPECT_STREQ(page.thread->GetName(), "EnemyInfo");
+  page.thread->SetInstructionLimit(1);  // one instruction a frame: the answer takes frames
+  page.Update(0.0f);   // load
+  page.Update(0.05f);  // open: the answer starts
+  EXPECT_EQ(vrx::script::Value(system->GetGlobalValues()[0]).GetInt(), 1);
+  int frames = 0;
+  while (page.stateMachine.GetCurrentState() == EnemyInfoMenu::kStateOpen && frames < 20) {
+    page.Update(0.05f);
+    ++frames;
+  }
+  EXPECT_EQ(page.stateMachine.GetCurrentState(), EnemyInfoMenu::kStateShown);
+  EXPECT_GE(frames, 3);  // without the wait the page would be shown after one frame
+  EXPECT_EQ(vrx::script::Value(system->GetGlobalValues()[0]).GetInt(), 2);
+  EXPECT_EQ(page.thread->GetRunState(), 0u);
+  scripts_.UnloadScripts(system);
 }
 
 TEST_F(EnemyInfoTest, AttributeCellsColourAndFillByEfficacy) {
