@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "battle/battle_hud.h"
 #include "battleflow/battleflow_enemy_info.h"
@@ -396,11 +395,7 @@ TEST_F(EnemyInfoTest, TheOpenPageWaitsForItsScriptThreadToStop) {
       << error;
   tools::script::ScriptImage image;
   ASSERT_TRUE(assembler.Build(&image, &error)) << error;
-  std::filesystem::create_directories("script/battle");
-  FILE* file = std::fopen("script/battle/btlsys.dat", "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(image.bytes.data(), 1, image.bytes.size(), file);
-  std::fclose(file);
+  WriteFile("script/battle/btlsys.dat", image.bytes);
   vrx::script::Script* system =
       scripts_.LoadScript("battle/btlsys", tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false);
   ASSERT_NE(system, nullptr);
@@ -676,13 +671,8 @@ class EnemyInfoBlocksTest : public game_test::GameFixture {
     for (uint32_t holder : loaded_) tables_.GetHolder(holder)->Release();
   }
   void Load(uint32_t holder, const std::vector<table_test::Section>& sections) {
-    const std::vector<uint8_t> bytes = table_test::TableBytes(sections);
     const std::string path = "table/enemy_info_" + std::to_string(holder) + ".tbl";
-    std::filesystem::create_directories("table");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    WriteFile(path, table_test::TableBytes(sections));
     tables_.GetHolder(holder)->Load(path.c_str());
     loaded_.push_back(holder);
     ASSERT_NE(tables_.GetTable(holder), nullptr);
