@@ -21,6 +21,7 @@ class Layout;
 namespace tenvo::battle {
 
 class Chara;
+class EnemyInfoMenu;
 class TurnATBar;
 
 // A member of the field's selected party list as the plates read it.
@@ -173,6 +174,14 @@ class Hud {
   // The sub-information panel is open or opening: every AT bar icon shows its delay. The panel
   // comes with the HUD's panels, which set it.
   bool subInfoOpen = false;
+  // The enemy information page while it is open (owned). The command input opens it on the target
+  // cursor's monster when the player asks for it (EnemyInfoMenu::MayOpen), true when it opened;
+  // the HUD then steps it every frame and destroys it once it has released (UpdateEnemyInfo is
+  // true while a page is open). ReleaseEnemyInfo destroys an open page at once.
+  EnemyInfoMenu* enemyInfo = nullptr;
+  bool TryOpenEnemyInfo(chara::Actor* target);
+  bool UpdateEnemyInfo(float dt);
+  void ReleaseEnemyInfo();
   // What the HUD hands on to the battle's AT bar: the turn battle's opening at the encounter,
   // the turn display, a skill preview (outside a turn battle nothing), an S-break (passing the
   // actor's own turn while the command input is open), a chara forgotten, a portrait refreshed

@@ -4,8 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
+#include "battle/battle_hud.h"
 #include "battle/battle_object.h"
+#include "camera/camera_controller.h"
+#include "core/collision/collision_primitives.h"
+#include "core/debug/debug_print.h"
+#include "core/input/input.h"
+#include "core/script/script_file.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/application.h"
@@ -23,9 +30,13 @@
 #include "datatable/text/datatable_notebook.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
+#include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
+#include "shell/shell_key_config.h"
 #include "shell/shell_loading_thread.h"
+#include "ui/ui_manager.h"
 
 namespace tenvo::battle {
 
@@ -43,6 +54,9 @@ constexpr char kEnemyInfoLayoutPath[] = "layout/btl_enemy_info.lay";
 constexpr float kEnemyInfoJobPriority = 10000.0f;
 // The model's first pose: a turn of -20 degrees about the vertical axis.
 constexpr float kEnemyInfoHalfTurn = -0.17453292f;
+constexpr uint32_t kEnemyInfoAniThread = 2;
+constexpr char kEnemyInfoDetach[] = "AniDetachOrbmentAria";
+constexpr char kEnemyInfoScriptMissing[] = "スクリプト関数名が不正 (%s)";
 
 void EnemyInfoSetNumber(vrx::ui::Item* item, int32_t value) {
   if (item != nullptr && item->GetTypeHash() == vrx::ui::kNumberTypeHash) static_cast<vrx::ui::Number*>(item)->SetValue(value);
@@ -54,6 +68,48 @@ void EnemyInfoSetIcon(vrx::ui::Item* item, int32_t icon) {
   sprite->SetIcon(static_cast<uint32_t>(icon), sprite->width, sprite->height);
 }
 
+void EnemyInfoSetText(vrx::ui::Item* item, const char* text) {
+  if (item != nullptr && item->GetTypeHash() == vrx::ui::kTextTypeHash) {
+    static_cast<vrx::ui::Text*>(item)->SetText(text != nullptr ? text : "");
+  }
+}
+
+vrx::ui::Sprite* EnemyInfoSprite(vrx::ui::Item* item) {
+  return item != nullptr && item->GetTypeHash() == vrx::ui::kSpriteTypeHash ? static_cast<vrx::ui::Sprite*>(item)
+                                                                             : nullptr;
+}
+
+const datatable::ItemTableData* EnemyInfoItemRow(int32_t id) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
+  return items != nullptr ? items->FindItem(static_cast<uint32_t>(id)) : nullptr;
+}
+
+// The item's icon (through the item manager's rules) and, when the cell has one, its name.
+void EnemyInfoShowItem(vrx::ui::Item* cell, const datatable::ItemTableData* row) {
+  const item::Manager* items = item::Manager::GetInstance();
+  EnemyInfoSetIcon(EnemyInfoChild(cell, "icon"), items != nullptr ? static_cast<int32_t>(items->GetIconId(row)) : 0);
+  EnemyInfoSetText(EnemyInfoChild(cell, "name"), row->name);
+}
+
+uint8_t EnemyInfoKey(int32_t code, bool keys) {
+  const vrx::Input* input = vrx::Input::GetInstance();
+  return input != nullptr && code >= 0 ? input->GetKeyState(code, keys) : 0;
+}
+
+// The state bits of a key-configuration action through the application's bindings.
+uint8_t EnemyInfoAction(int32_t action) {
+  const script::Manager* scripts = script::Manager::GetInstance();
+  return scripts != nullptr && scripts->application.extActionInput != nullptr
+             ? scripts->application.extActionInput(action)
+             : 0;
+}
+
+constexpr uint8_t kEnemyInfoPressed = 0x1;
+constexpr uint8_t kEnemyInfoHeld = 0x4;
+constexpr float kEnemyInfoPointerScale = 1.0f;
+constexpr float kEnemyInfoGridTile = 64.0f;
+
 }  // namespace
 
 EnemyInfoMenu::EnemyInfoMenu(chara::Actor* targetActor) : target(targetActor) {
@@ -63,12 +119,28 @@ EnemyInfoMenu::EnemyInfoMenu(chara::Actor* targetActor) : target(targetActor) {
   stateMachine.states[kStateShown] = &StateShown;
   stateMachine.states[kStateClose] = &StateClose;
   stateMachine.states[kStateRelease] = &StateRelease;
+  thread = new script::Thread(kThreadName);
   stateMachine.ChangeState(kStateLoad);
 }
 
 EnemyInfoMenu::~EnemyInfoMenu() {
-  // The HUD destroys the page after its release, so the loading job has long run.
+  // A page destroyed while it loads (the battle ends under it) must not leave the job writing
+  // into it: a job not yet started runs cancelled and leaves the page alone; a running one is
+  // waited for.
+  if (LoadingThread* loading = LoadingThread::GetInstance(); loading != nullptr && loadJob_ != 0) {
+    if (!loading->CancelJob(loadJob_)) {
+      while (!loading->IsJobDone(loadJob_)) std::this_thread::yield();
+    }
+  }
   ReleaseVoicePause();
+  delete thread;
+  thread = nullptr;
+  if (screen >= 0) {
+    if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+      offScreen->ReleaseScreen(static_cast<uint32_t>(screen));
+    }
+    screen = -1;
+  }
   delete model;
   model = nullptr;
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
@@ -76,11 +148,6 @@ EnemyInfoMenu::~EnemyInfoMenu() {
     ui->UnregisterLayout(kLayoutId);
   }
   layout = nullptr;
-  if (screen >= 0) {
-    if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
-      offScreen->ReleaseScreen(static_cast<uint32_t>(screen));
-    }
-  }
 }
 
 void EnemyInfoMenu::RequestClose() {
@@ -111,12 +178,11 @@ void EnemyInfoMenu::StateLoad(EnemyInfoMenu* self, float) {
     self->SetPause(true);
     self->HoldVoicePause();
     LoadingThread* loading = LoadingThread::GetRunning();
-    const bool queued =
-        loading != nullptr &&
-        loading->AddJob([self](bool cancelled) { if (!cancelled) self->RunLoadJob(); }, kLayoutGroup,
-                        kEnemyInfoJobPriority) != 0;
+    self->loadJob_ = loading != nullptr ? loading->AddJob([self](bool cancelled) { if (!cancelled) self->RunLoadJob(); },
+                                                          kLayoutGroup, kEnemyInfoJobPriority)
+                                        : 0;
     // Without the loading thread (start-up, tests) the page loads in place.
-    if (!queued) self->RunLoadJob();
+    if (self->loadJob_ == 0 && !self->loaded.load()) self->RunLoadJob();
   }
   if (!self->loaded.load()) return;
   self->BuildPage();
@@ -126,29 +192,109 @@ void EnemyInfoMenu::StateLoad(EnemyInfoMenu* self, float) {
 void EnemyInfoMenu::BuildPage() {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   layout = ui != nullptr ? ui->CreateLayout(kLayoutId, kLayoutGroup, false) : nullptr;
+  SetupScreen();
+  const datatable::StatusParam* row = target != nullptr ? target->statusParam : nullptr;
+  SetupModel(row);
+  known = row != nullptr && IsKnown(savedata::Manager::GetInstance(), row->name);
+  view.pitch = kInitialPitch;
+  if (row != nullptr) {
+    view.distance = row->cameraDistance;
+    view.minDistance = row->minCameraDistance;
+    view.maxDistance = row->maxCameraDistance;
+  }
+  minDistance = view.minDistance;
+  maxDistance = view.maxDistance;
+  SetupBlocks();
+  if (model != nullptr) {
+    // A row without a display scale shows the model at its own size rather than not at all.
+    const float scale = row != nullptr && row->displayScale > 0.0f ? row->displayScale : 1.0f;
+    model->GetTransform()->scale = vmath::Vector3(scale, scale, scale);
+    UpdateModel(0.0f);
+  }
+  AimCamera(row);
+  FitSprites();
+  StepView(view, ViewInput{}, 0.0f);
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance();
+      offScreen != nullptr && screen >= 0) {
+    ApplyView(offScreen->GetCameraController(static_cast<uint32_t>(screen)), view);
+  }
+}
+
+void EnemyInfoMenu::SetupScreen() {
   graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance();
   const vrx::Application* app = vrx::Application::GetInstance();
-  if (offScreen != nullptr && app != nullptr) {
-    const auto width = static_cast<int32_t>(app->width);
-    screen = offScreen->CreateScreen(width, width * 9 / 16, graphics::OffScreenRenderer::kAnySlot);
-    if (screen >= 0) {
-      const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      offScreen->SetClearColor(static_cast<uint32_t>(screen), clear);
+  if (offScreen == nullptr || app == nullptr) return;
+  const auto width = static_cast<int32_t>(app->width);
+  const int32_t height = width * 9 / 16;
+  screen = offScreen->CreateScreen(width, height, graphics::OffScreenRenderer::kAnySlot);
+  if (screen < 0) return;
+  const auto slot = static_cast<uint32_t>(screen);
+  const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  offScreen->SetClearColor(slot, clear);
+  const graphics::OffScreenRenderer::Screen* record = offScreen->GetScreen(slot);
+  offScreen->SetResolutionScale(slot, kResolutionScale, record != nullptr ? record->resolution.frameBudget : 0.0f);
+  vrx::ui::Sprite* sprite = layout != nullptr ? EnemyInfoSprite(EnemyInfoChild(layout->root, "rt_sprite")) : nullptr;
+  if (sprite == nullptr) return;
+  sprite->SetTexture(offScreen->GetScreenTexture(slot).texture, true);
+  float spriteWidth = sprite->width;
+  float spriteHeight = sprite->height;
+  if ((sprite->spriteFlags & vrx::ui::kSpriteFlagSizeFromRect) != 0) {
+    spriteWidth *= sprite->textureScale.current.x;
+    spriteHeight *= sprite->textureScale.current.y;
+  }
+  const float aspect =
+      app->height > 0 ? static_cast<float>(app->width) / static_cast<float>(app->height) : 16.0f / 9.0f;
+  sprite->textureScale.Set(RenderSpriteScale(static_cast<float>(layout->width), static_cast<float>(layout->height),
+                                             spriteWidth, spriteHeight, width, height, aspect));
+}
+
+void EnemyInfoMenu::SetupModel(const datatable::StatusParam* row) {
+  if (model == nullptr) return;
+  model->SetStatusParam(row);
+  model->GetTransform()->scale = vmath::Vector3(1.0f, 1.0f, 1.0f);
+  model->PlayAni(kEnemyInfoAniThread, "AniBtlReinit", 0.0f, 1.0f, 0);
+  if (model->HasAniFunction(kEnemyInfoDetach)) {
+    uint32_t index = 0;
+    if (model->FindAniFunction(kEnemyInfoDetach, &index) == nullptr) {
+      VRX_LOG(3, chara::kMessageAniNotFound, static_cast<int>(model->chrId), kEnemyInfoDetach);
+    } else {
+      model->CallAniFunctionSync(kEnemyInfoDetach);
     }
   }
-  const datatable::StatusParam* row = target != nullptr ? target->statusParam : nullptr;
-  if (model != nullptr) {
-    model->SetStatusParam(row);
-    view.rotation = vmath::Quat(0.0f, std::sin(kEnemyInfoHalfTurn), 0.0f, std::cos(kEnemyInfoHalfTurn));
-    UpdateModel(0.0f);
-    if (screen >= 0) offScreen->AddChara(static_cast<uint32_t>(screen), model);
-    model->SetCharaFlags(model->charaFlags & ~0x1u);
+  model->PlayAni(kEnemyInfoAniThread, "AniBtlWait", 0.0f, 1.0f, 0);
+  view.rotation = vmath::Quat(0.0f, std::sin(kEnemyInfoHalfTurn), 0.0f, std::cos(kEnemyInfoHalfTurn));
+  UpdateModel(0.0f);
+  graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance();
+  if (offScreen != nullptr && screen >= 0) offScreen->AddChara(static_cast<uint32_t>(screen), model);
+  model->SetCharaFlags(model->charaFlags & ~0x1u);
+}
+
+void EnemyInfoMenu::AimCamera(const datatable::StatusParam* row) {
+  graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance();
+  if (offScreen == nullptr || screen < 0) return;
+  camera::Controller* camera = offScreen->GetCameraController(static_cast<uint32_t>(screen));
+  if (camera == nullptr || model == nullptr) return;
+  vrx::collision::AABB bounds;
+  vmath::Vector3 centre = model->GetTransform()->position;
+  if (model->ExpandBounds(bounds) && !bounds.IsEmpty()) centre = (bounds.min + bounds.max) * 0.5f;
+  if (row != nullptr) centre.y += row->lookHeightOffset;
+  camera->MoveTo(centre, 0.0f, vrx::kKeepEasing);
+}
+
+void EnemyInfoMenu::FitSprites() {
+  if (layout == nullptr || layout->root == nullptr) return;
+  const auto layoutWidth = static_cast<float>(layout->width);
+  const auto layoutHeight = static_cast<float>(layout->height);
+  if (vrx::ui::Sprite* add = EnemyInfoSprite(layout->root->Find("add", 1, false))) {
+    add->width = layoutWidth;
+    add->height = layoutHeight;
   }
-  // The model's animations and scale, the screen camera's pitch, distance and target, and the
-  // sprites' fitting come with the page's camera rows.
-  known = row != nullptr && IsKnown(savedata::Manager::GetInstance(), row->name);
-  SetupBlocks();
-  StepView(view, ViewInput{}, 0.0f);
+  vrx::ui::Sprite* grid = EnemyInfoSprite(layout->root->Find("grid", 1, false));
+  if (grid == nullptr) return;
+  const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  const float ratio =
+      ui != nullptr && ui->screenScaleY != 0.0 ? static_cast<float>(ui->screenScaleX / ui->screenScaleY) : 1.0f;
+  grid->textureRect.z = GridWidth(layoutWidth, ratio, grid->translation.target.x);
 }
 
 void EnemyInfoMenu::SetupBlocks() {
@@ -156,9 +302,20 @@ void EnemyInfoMenu::SetupBlocks() {
   vrx::ui::Item* root = layout->root;
   vrx::ui::Item* status = EnemyInfoChild(root, "status");
   vrx::ui::Item* drop = EnemyInfoChild(root, "drop");
-  ShowKnowledge(status, drop, known);
-  // The name, explanation and sepith cells come with the page's cell bindings.
-  const battle::Object* object = target != nullptr ? target->battleObject : nullptr;
+  SetupStatus(status, target, known);
+  SetupDrops(drop, target, known);
+  const datatable::StatusParam* row = target != nullptr ? target->statusParam : nullptr;
+  if (row != nullptr) {
+    SetupAttributes(EnemyInfoChild(root, "attr"), *row);
+    SetupConditions(EnemyInfoChild(root, "cond"), *row);
+  }
+}
+
+void EnemyInfoMenu::SetupStatus(vrx::ui::Item* status, const chara::Actor* monster, bool isKnown) {
+  ShowKnowledge(status, nullptr, isKnown);
+  if (monster == nullptr) return;
+  EnemyInfoSetText(status != nullptr ? status->Find("name", 1, false) : nullptr, monster->GetDisplayName());
+  const battle::Object* object = monster->battleObject;
   const Status* record = object != nullptr ? object->GetStatus() : nullptr;
   if (object != nullptr && record != nullptr) {
     EnemyInfoSetNumber(EnemyInfoChild(status, "level_num"), object->GetParam(Object::kParamLevel));
@@ -177,19 +334,38 @@ void EnemyInfoMenu::SetupBlocks() {
     EnemyInfoSetNumber(EnemyInfoChild(stun, "cur"), static_cast<int32_t>(record->stunGauge));
     EnemyInfoSetNumber(EnemyInfoChild(stun, "max"), static_cast<int32_t>(record->stunThreshold));
   }
-  const datatable::StatusParam* row = target != nullptr ? target->statusParam : nullptr;
-  if (row != nullptr) {
-    SetupAttributes(EnemyInfoChild(root, "attr"), *row);
-    SetupConditions(EnemyInfoChild(root, "cond"), *row);
+  if (!isKnown) return;
+  const datatable::StatusParam* row = monster->statusParam;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::NoteMenuTable* notes = tables != nullptr ? tables->GetNoteMenuTable() : nullptr;
+  const datatable::NoteMonsRecordData* entry =
+      notes != nullptr && row != nullptr ? notes->FindMonsRecord(row->name) : nullptr;
+  EnemyInfoSetText(EnemyInfoChild(EnemyInfoChild(status, "explain"), "text"), entry != nullptr ? entry->string32 : "");
+}
+
+void EnemyInfoMenu::SetupDrops(vrx::ui::Item* drop, const chara::Actor* monster, bool isKnown) {
+  ShowKnowledge(nullptr, drop, isKnown);
+  const datatable::StatusParam* row = monster != nullptr ? monster->statusParam : nullptr;
+  if (!isKnown || row == nullptr) return;
+  const battle::Object* object = monster->battleObject;
+  const Status* record = object != nullptr ? object->GetStatus() : nullptr;
+  for (int32_t i = 0; i < kSepithCount; ++i) {
+    const datatable::ItemTableData* item = EnemyInfoItemRow(kSepithItemBase + i);
+    if (item == nullptr) continue;
+    char name[24];
+    std::snprintf(name, sizeof(name), "sepith%d", static_cast<int>(i));
+    vrx::ui::Item* cell = EnemyInfoChild(drop, name);
+    EnemyInfoShowItem(cell, item);
+    EnemyInfoSetNumber(EnemyInfoChild(cell, "num"), record != nullptr ? record->sepithDrop[i] : 0);
   }
-  if (known && row != nullptr) {
-    const int32_t ids[kDropCells] = {static_cast<int32_t>(row->drops[0].itemId), static_cast<int32_t>(row->drops[1].itemId)};
-    int32_t placed[kDropCells] = {};
-    PlaceDropItems(drop, ids, [](int32_t id) {
-      const datatable::Manager* tables = datatable::Manager::GetInstance();
-      const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
-      return items != nullptr && items->FindItem(static_cast<uint32_t>(id)) != nullptr;
-    }, placed);
+  const int32_t ids[kDropCells] = {static_cast<int32_t>(row->drops[0].itemId), static_cast<int32_t>(row->drops[1].itemId)};
+  int32_t placed[kDropCells] = {};
+  const int32_t count =
+      PlaceDropItems(drop, ids, [](int32_t id) { return EnemyInfoItemRow(id) != nullptr; }, placed);
+  for (int32_t n = 0; n < count; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "item%d", static_cast<int>(n));
+    EnemyInfoShowItem(EnemyInfoChild(drop, name), EnemyInfoItemRow(placed[n]));
   }
 }
 
@@ -258,21 +434,47 @@ void EnemyInfoMenu::UpdateModel(float dt) {
 }
 
 void EnemyInfoMenu::StateOpen(EnemyInfoMenu* self, float dt) {
-  if (self->stateMachine.GetFramesInState() == 0 && self->layout != nullptr) {
-    self->layout->visible = 1;
-    self->layout->PlayAnimationClip("in");
-    // The screen bars and the page's script thread come with the HUD's opening of the page.
+  if (self->stateMachine.GetFramesInState() == 0) {
+    if (self->layout != nullptr) {
+      self->layout->visible = 1;
+      self->layout->PlayAnimationClip("in");
+    }
+    if (ui::Manager* gameUi = ui::Manager::GetInstance()) {
+      gameUi->SetScreenBars(true, kScreenBarsInTime, kScreenBarsTopBottom, kScreenBarValue);
+    }
+    self->StartOpenedHook();
   }
-  if (self->layout == nullptr || !self->layout->IsAnimationClipPlaying("in")) self->stateMachine.ChangeState(kStateShown);
+  const bool inPlaying = self->layout != nullptr && self->layout->IsAnimationClipPlaying("in");
+  const bool threadRunning = self->thread != nullptr && self->thread->GetRunState() != 0;
+  if (!inPlaying && !threadRunning) self->stateMachine.ChangeState(kStateShown);
+  if (self->thread != nullptr) self->thread->Update(dt);
   self->UpdateModel(dt);
 }
 
+void EnemyInfoMenu::StartOpenedHook() {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr || thread == nullptr) return;
+  uint32_t index = vrx::script::kNoFunction;
+  vrx::script::Script* system = scripts->FindFunction(kOpenedFunction, thread, &index, script::kOwnerKeyAny);
+  if (system == nullptr || index == vrx::script::kNoFunction) {
+    VRX_LOG(3, kEnemyInfoScriptMissing, kOpenedFunction);
+    return;
+  }
+  thread->Call(system, index, nullptr, 0);
+}
+
 void EnemyInfoMenu::StateShown(EnemyInfoMenu* self, float dt) {
-  if (self->cancelPressed) {
+  bool cancel = false;
+  ReadControls(&self->input, &cancel);
+  if (cancel || self->cancelPressed) {
     self->cancelPressed = false;
     self->stateMachine.ChangeState(kStateClose);
   }
   StepView(self->view, self->input, dt);
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance();
+      offScreen != nullptr && self->screen >= 0) {
+    ApplyView(offScreen->GetCameraController(static_cast<uint32_t>(self->screen)), self->view);
+  }
   self->UpdateModel(dt);
 }
 
@@ -283,6 +485,9 @@ void EnemyInfoMenu::StateClose(EnemyInfoMenu* self, float) {
       offScreen->PauseScreen(static_cast<uint32_t>(self->screen));
     }
     if (self->layout != nullptr) self->layout->PlayAnimationClip("out");
+    if (ui::Manager* gameUi = ui::Manager::GetInstance()) {
+      gameUi->SetScreenBars(false, kFadeTime, kScreenBarsAll, kScreenBarValue);
+    }
     self->SetPause(false);
     self->ReleaseVoicePause();
   }
@@ -405,6 +610,95 @@ void EnemyInfoMenu::ReleaseVoicePause() {
   if (scripts == nullptr || !holding_) return;
   if (!voicesWerePaused_) scripts->ClearScenarioFlag(kVoicePauseFlag);
   holding_ = false;
+}
+
+vrx::Vector2 EnemyInfoMenu::RenderSpriteScale(float layoutWidth, float layoutHeight, float spriteWidth,
+                                              float spriteHeight, int32_t w, int32_t h, float displayAspect) {
+  if (w <= 0 || h <= 0) return vrx::Vector2(1.0f, 1.0f);
+  const auto width = static_cast<float>(w);
+  const auto height = static_cast<float>(h);
+  if (displayAspect < 16.0f / 9.0f) return vrx::Vector2(spriteWidth / width, spriteHeight / height);
+  return vrx::Vector2(layoutWidth / width, layoutHeight / height);
+}
+
+float EnemyInfoMenu::GridWidth(float layoutWidth, float displayRatio, float gridX) {
+  const float width = layoutWidth - std::min(displayRatio, 1.0f) * 2.0f * gridX;
+  return width - std::fmod(std::floor(width), kEnemyInfoGridTile) + 1.0f;
+}
+
+void EnemyInfoMenu::ApplyView(camera::Controller* camera, const View& current) {
+  if (camera == nullptr) return;
+  vmath::Vector3 angles = camera->GetEulerAngles();
+  angles.x = current.pitch;
+  camera->Rotate(angles, 0.0f, vrx::kKeepEasing);
+  camera->SetDistance(current.distance, 0.0f, vrx::kKeepEasing);
+}
+
+void EnemyInfoMenu::ReadControls(ViewInput* controls, bool* cancel) {
+  *controls = ViewInput{};
+  *cancel = false;
+  const vrx::Input* input = vrx::Input::GetInstance();
+  if (input != nullptr) {
+    const vrx::InputVector& stick = input->GetRightStick();
+    controls->stickX = stick.x;
+    controls->stickY = stick.y;
+    const bool pointerActive = input->mouse != nullptr &&
+                               (input->lastInputDevice == vrx::kLastInputKeyboardMouse || !input->HasPad());
+    if (pointerActive) {
+      // The input layer keeps no per-axis pointer scale yet, so each axis counts at the full
+      // factor (the top of the range the scale is held to).
+      const vrx::InputVector motion = input->GetMouseMotion();
+      controls->stickX += motion.x * kEnemyInfoPointerScale * kPointerFactor;
+      controls->stickY += motion.y * kEnemyInfoPointerScale * kPointerFactor;
+    }
+    const int32_t cancelPad = input->confirmPadCode == vrx::kPadB ? vrx::kPadA : vrx::kPadB;
+    uint8_t pressed = EnemyInfoKey(cancelPad, false) | EnemyInfoKey(kKeyEscape, true);
+    const script::Manager* scripts = script::Manager::GetInstance();
+    if (const KeyConfig* keys = scripts != nullptr ? scripts->application.keyConfig : nullptr) {
+      const KeyBinding binding = keys->GetBinding(kActionCancel);
+      for (const int32_t key : {binding.key, binding.keySub}) {
+        if (key != KeyConfig::kNoKey) pressed |= EnemyInfoKey(KeyConfig::KeyIndexToKeyCode(key), true);
+      }
+    }
+    *cancel = (pressed & kEnemyInfoPressed) != 0;
+  }
+  const auto held = [](int32_t action) { return (EnemyInfoAction(action) & kEnemyInfoHeld) != 0; };
+  controls->up = held(kActionCameraUp);
+  controls->down = held(kActionCameraDown);
+  controls->left = held(kActionCameraLeft);
+  controls->right = held(kActionCameraRight);
+  controls->zoomIn = held(kActionZoomIn) || (EnemyInfoKey(kCodeZoomIn, false) & kEnemyInfoHeld) != 0;
+  controls->zoomOut = held(kActionZoomOut) || (EnemyInfoKey(kCodeZoomOut, false) & kEnemyInfoHeld) != 0;
+}
+
+bool EnemyInfoMenu::MayOpen(const chara::Actor* monster, bool subInfoOpen) {
+  if (monster == nullptr || monster->kind != kMonsterActorKind || subInfoOpen) return false;
+  if (const script::Manager* scripts = script::Manager::GetInstance()) {
+    for (const uint32_t flag : kBlockingFlags) {
+      if (scripts->GetScenarioFlag(flag)) return false;
+    }
+  }
+  return (EnemyInfoAction(kActionEnemyInfo) & kEnemyInfoPressed) != 0;
+}
+
+
+bool Hud::TryOpenEnemyInfo(chara::Actor* target) {
+  if (enemyInfo != nullptr || !EnemyInfoMenu::MayOpen(target, subInfoOpen)) return false;
+  enemyInfo = new EnemyInfoMenu(target);
+  return true;
+}
+
+bool Hud::UpdateEnemyInfo(float dt) {
+  if (enemyInfo == nullptr) return false;
+  enemyInfo->Update(dt);
+  if (!enemyInfo->IsReleased()) return true;
+  ReleaseEnemyInfo();
+  return false;
+}
+
+void Hud::ReleaseEnemyInfo() {
+  delete enemyInfo;
+  enemyInfo = nullptr;
 }
 
 }  // namespace tenvo::battle

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/vrx_math.h"
 #include "core/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -28,6 +29,14 @@ namespace tenvo::savedata {
 class Manager;
 }  // namespace tenvo::savedata
 
+namespace tenvo::script {
+class Thread;
+}  // namespace tenvo::script
+
+namespace tenvo::camera {
+class Controller;
+}  // namespace tenvo::camera
+
 namespace tenvo::battle {
 
 class EnemyInfoMenu {
@@ -46,11 +55,37 @@ class EnemyInfoMenu {
   static constexpr uint32_t kModelKind = 5;
   static constexpr uint32_t kPauseFlags = 0x77;
   static constexpr float kFadeTime = 0.2f;
+  // The off-screen screen: as wide as the render area, 16:9, drawn at down to 0.9 of its size.
+  static constexpr float kResolutionScale = 0.9f;
+  static constexpr float kInitialPitch = 0.34906585f;  // 20 degrees
+  // The screen bars while the page is open: the top and bottom pair fades in, then all fade out.
+  static constexpr float kScreenBarValue = 300.0f;
+  static constexpr float kScreenBarsInTime = 0.1f;
+  static constexpr int32_t kScreenBarsTopBottom = 1;
+  static constexpr int32_t kScreenBarsAll = 2;
+  static constexpr char kThreadName[] = "EnemyInfo";
+  static constexpr char kOpenedFunction[] = "btlsys.OnEnemyInfoOpened";
+  // Key-configuration actions and input codes the page reads.
+  static constexpr int32_t kActionEnemyInfo = 50;
+  static constexpr int32_t kActionCancel = 25;
+  static constexpr int32_t kActionCameraUp = 20;
+  static constexpr int32_t kActionCameraDown = 21;
+  static constexpr int32_t kActionCameraLeft = 22;
+  static constexpr int32_t kActionCameraRight = 23;
+  static constexpr int32_t kActionZoomIn = 78;
+  static constexpr int32_t kActionZoomOut = 79;
+  static constexpr int32_t kCodeZoomIn = 289;
+  static constexpr int32_t kCodeZoomOut = 290;
+  static constexpr int32_t kKeyEscape = 27;
+  static constexpr float kPointerFactor = 0.05f;
+  // Scenario flags under which the page does not open.
+  static constexpr uint32_t kBlockingFlags[] = {75, 76, 77, 86, 87};
+  static constexpr uint32_t kMonsterActorKind = 3;
 
   // Starts loading at the next step; `target` is the monster under the target cursor.
   explicit EnemyInfoMenu(chara::Actor* target);
-  // Deletes the model, releases the layout instance and unregisters the layout; a page destroyed
-  // before its close puts the voice pause back.
+  // Deletes the page's script thread and the model, releases the layout instance and unregisters
+  // the layout; a page destroyed before its close puts the voice pause back.
   ~EnemyInfoMenu();
   EnemyInfoMenu(const EnemyInfoMenu&) = delete;
   EnemyInfoMenu& operator=(const EnemyInfoMenu&) = delete;
@@ -112,6 +147,23 @@ class EnemyInfoMenu {
   static int32_t ResistanceMark(int32_t resistance);
   // The monster's notebook entry exists and is registered.
   static bool IsKnown(const savedata::Manager* save, const char* monsterName);
+  // Whether the HUD may open the page now: the "enemy_info" action pressed, the target cursor on a
+  // monster, the sub-information panel neither open nor opening and none of the blocking scenario
+  // flags set.
+  static bool MayOpen(const chara::Actor* target, bool subInfoOpen);
+
+  // The texture-coordinate scale of "rt_sprite" over a w x h screen: the fitted layout's size
+  // over the screen's, or on a display narrower than 16:9 the sprite's drawn size over it.
+  static vrx::Vector2 RenderSpriteScale(float layoutWidth, float layoutHeight, float spriteWidth, float spriteHeight,
+                                        int32_t w, int32_t h, float displayAspect);
+  // The background grid's texture width: the layout's width less twice its inset (scaled by the
+  // UI's display ratio, at most 1), cut to whole tiles of 64 plus one texel.
+  static float GridWidth(float layoutWidth, float displayRatio, float gridX);
+  // Turns the camera to the view's pitch (yaw and roll kept) and sets its distance, both at once.
+  static void ApplyView(camera::Controller* camera, const View& view);
+  // This frame's steering and whether a cancel input was pressed, from the input devices and the
+  // player's bindings.
+  static void ReadControls(ViewInput* controls, bool* cancel);
 
   // The four element cells: icon, gauge in the element's colour, efficacy number and arrow.
   static void SetupAttributes(vrx::ui::Item* attr, const datatable::StatusParam& row);
@@ -122,6 +174,10 @@ class EnemyInfoMenu {
   static constexpr uint32_t kArrowDown = 0x4;
   // A stat row ("num", "up", "down"): the mark and colour of the value against its base.
   static void SetStatRow(vrx::ui::Item* row, int32_t value, int32_t base);
+  // The name, level, experience, HP, stun, the five stat rows and the explanation.
+  static void SetupStatus(vrx::ui::Item* status, const chara::Actor* target, bool known);
+  // The drop block: for a known monster its sepith cells and item cells.
+  static void SetupDrops(vrx::ui::Item* drop, const chara::Actor* target, bool known);
   // The explanation and the drops show only for a known monster; each block shows its
   // "unknown" item otherwise.
   static void ShowKnowledge(vrx::ui::Item* status, vrx::ui::Item* drop, bool known);
@@ -143,15 +199,16 @@ class EnemyInfoMenu {
   chara::Actor* target = nullptr;  // not owned
   vrx::ui::Layout* layout = nullptr;
   int32_t screen = -1;
+  script::Thread* thread = nullptr;  // owned
   float minDistance = 0.0f;
   float maxDistance = 0.0f;
   std::atomic<bool> loaded{false};
   bool known = false;
   // The view the player steers, applied to the model and the screen's camera.
   View view;
-  // This frame's steering, filled by the HUD's input before the step.
+  // This frame's steering, read in the shown state.
   ViewInput input;
-  // Set by the HUD when a cancel input (the cancel pad button, its keys or Escape) was pressed.
+  // A close asked from outside the input devices (the HUD, a test); the shown state takes it.
   bool cancelPressed = false;
 
  private:
@@ -163,11 +220,18 @@ class EnemyInfoMenu {
   // The page built once the job has run: the layout instance, the screen, the model's pose and
   // the four blocks.
   void BuildPage();
+  void SetupScreen();
+  void SetupModel(const datatable::StatusParam* row);
+  void FitSprites();
   void SetupBlocks();
+  void AimCamera(const datatable::StatusParam* row);
+  // Starts the battle system script's answer to the opening on the page's thread.
+  void StartOpenedHook();
   void SetPause(bool on);
   void UpdateModel(float dt);
 
   bool released_ = false;
+  uint32_t loadJob_ = 0;  // the loading thread's job id, 0 when it ran in place
   bool voicesWerePaused_ = false;
   bool holding_ = false;
 };

@@ -29,6 +29,7 @@ void MakeHudTurnWidgets(Manager& manager) {
 void ReleaseHudTurnWidgets(Manager& manager) {
   Hud* hud = manager.hud;
   if (hud == nullptr) return;
+  hud->ReleaseEnemyInfo();
   if (manager.atBar == hud->atBar) manager.atBar = nullptr;
   // The bar's icons are items of the layout: the bar goes first.
   delete hud->atBar;

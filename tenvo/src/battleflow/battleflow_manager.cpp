@@ -100,7 +100,11 @@ void UpdateFlowParts(Manager& manager, float dt) {
 }
 
 void Manager::UpdateUi(float dt) {
-  if (hud != nullptr) hud->Update(dt);
+  if (hud != nullptr) {
+    hud->Update(dt);
+    // While the command input waits, the enemy information page opens on the cursor's monster.
+    if (!hud->UpdateEnemyInfo(dt) && hud->IsCommandInputOpen()) hud->TryOpenEnemyInfo(targetCursor.GetTarget());
+  }
   if (atBar != nullptr) atBar->Update(dt);
   if (braveAttack != nullptr) {
     braveAttack->Update(dt);

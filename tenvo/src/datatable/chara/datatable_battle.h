@@ -62,7 +62,15 @@ struct StatusParam {
   float attackAngle;
   uint32_t letters2;  // 'T' 0x1 ... 'A' 0x400
   uint32_t letters2High;
-  uint8_t reserved152[48];
+  uint8_t reserved152[24];
+  // How the enemy information page shows the monster: the model's scale, the camera's distance
+  // with the zoom's limits, and how far above the model's centre the camera looks.
+  float displayScale;
+  float cameraDistance;
+  float minCameraDistance;
+  float maxCameraDistance;
+  float lookHeightOffset;
+  uint8_t reserved196[4];
   int32_t stunPercent;  // the stun threshold as a percentage of max HP
   uint8_t reserved204[12];
   uint8_t baseLevel;  // a monster's level before its offset
@@ -129,6 +137,7 @@ static_assert(offsetof(StatusParam, stunPercent) == 200 && offsetof(StatusParam,
 static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, values358) == 358 &&
               offsetof(StatusParam, string400) == 400);
 static_assert(offsetof(StatusParam, frontArc) == 108 && offsetof(StatusParam, backArc) == 112);
+static_assert(offsetof(StatusParam, displayScale) == 176 && offsetof(StatusParam, lookHeightOffset) == 192);
 static_assert(offsetof(StatusParam, deathType) == 116 && offsetof(StatusParam, knockBackResistance) == 120);
 static_assert(offsetof(StatusParam, noticeRange) == 100 && offsetof(StatusParam, moveSpeed) == 132 &&
               offsetof(StatusParam, attackAngle) == 140 && offsetof(StatusParam, attackReach) == 312);
