@@ -231,8 +231,8 @@ void EnemyInfoMenu::SetupScreen() {
   const auto slot = static_cast<uint32_t>(screen);
   const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   offScreen->SetClearColor(slot, clear);
-  const graphics::OffScreenRenderer::Screen* record = offScreen->GetScreen(slot);
-  offScreen->SetResolutionScale(slot, kResolutionScale, record != nullptr ? record->resolution.frameBudget : 0.0f);
+  // The model views run at the main view's minimum ratio with a 0.9 frame budget.
+  offScreen->SetResolutionScale(slot, 0.0f, kResolutionScale);
   vrx::ui::Sprite* sprite = layout != nullptr ? EnemyInfoSprite(EnemyInfoChild(layout->root, "rt_sprite")) : nullptr;
   if (sprite == nullptr) return;
   sprite->SetTexture(offScreen->GetScreenTexture(slot).texture, true);
