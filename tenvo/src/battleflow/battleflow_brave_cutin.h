@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/vrx_math.h"
 #include "core/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
 
