@@ -230,6 +230,9 @@ void Cutin::OnClipEvent(int32_t) {
 
 void Cutin::StateLoad(Cutin* self, float) {
   if (self->stateMachine.GetFramesInState() == 0) {
+    // Opened again: what an earlier load left goes first, so that nothing is registered twice.
+    self->Release();
+    self->chosenMode = kBraveModeNone;
     self->loaded.store(false);
     chara::Actor* initiator = self->owner != nullptr && self->owner->initiator != nullptr ? self->owner->initiator->actor
                                                                                           : nullptr;
@@ -567,7 +570,7 @@ Cutin::Face::Face(chara::Actor* chara, vrx::ui::Layout* faceLayout, vrx::ui::Ite
     if (chara != nullptr) offScreen->AddChara(slot, chara);
     const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     offScreen->SetClearColor(slot, clear);
-    offScreen->SetResolutionScale(slot, kResolutionScale, 0.0f);
+    offScreen->SetResolutionScale(slot, 0.0f, kResolutionScale);
     const graphics::OffScreenRenderer::ScreenTexture texture = offScreen->GetScreenTexture(slot);
     if (face != nullptr && texture.texture != nullptr && texture.width > 0.0f && texture.height > 0.0f &&
         layout != nullptr) {

@@ -405,6 +405,36 @@ TEST_F(BraveCutinTest, TheFirstPlateWinsASharedKeyAndUnofferedOrUnavailablePlate
   EXPECT_EQ(cutin->chosenMode, tenvo::battle::kBraveModeRush);
 }
 
+TEST_F(BraveCutinTest, TheChosenPlateSwellsThenSettlesAndTheOthersLeaveTheirWay) {
+  scripts_->SetScenarioFlag(BraveAttack::kFlagNoTimeLimit);
+  scripts_->SetScenarioFlag(BraveAttack::kFlagBurstUnlocked);
+  hud_.bravePoints = 500;
+  Cutin* cutin = Open();
+  Press(vrx::kPadY);
+  Step(2);
+  input_.states.clear();
+  Cutin::Plate* rush = cutin->plates[1];
+  ASSERT_EQ(rush->mode, tenvo::battle::kBraveModeRush);
+  ASSERT_NE(rush->plate, nullptr);
+  ASSERT_EQ(rush->stateMachine.GetCurrentState(), Cutin::Plate::kStateChosen);
+  EXPECT_FLOAT_EQ(rush->plate->scale.target.x, 1.5f);
+  EXPECT_FLOAT_EQ(rush->plate->specular.target.x, 0.5f);
+  rush->plate->scale.elapsed = rush->plate->scale.duration;  // the swell has ended
+  Step(2);
+  EXPECT_EQ(rush->stateMachine.GetCurrentState(), Cutin::Plate::kStateSettle);
+  EXPECT_FLOAT_EQ(rush->select->alpha.target, 1.0f);
+  EXPECT_FLOAT_EQ(rush->plate->scale.target.x, 1.0f);
+  EXPECT_FLOAT_EQ(rush->plate->specular.target.x, 0.0f);
+  Step(3);  // past 0.15 s in the decided state
+  ASSERT_EQ(cutin->GetState(), Cutin::kStateDecided);
+  for (const uint32_t i : {0u, 2u}) {
+    const vrx::ui::Item* item = cutin->plates[i]->item;
+    EXPECT_EQ(cutin->plates[i]->stateMachine.GetCurrentState(), Cutin::Plate::kStateLeave) << i;
+    EXPECT_FLOAT_EQ(item->translation.target.y, item->translation.start.y - 1000.0f) << i;
+  }
+  EXPECT_EQ(rush->stateMachine.GetCurrentState(), Cutin::Plate::kStateSettle);
+}
+
 TEST(BraveCutinFaces, DiscCoordinatesFollowThePlaceOnScreenWidenedBelow16By9) {
   EXPECT_FLOAT_EQ(Cutin::Face::WideFactor(16.0f / 9.0f), 1.0f);
   EXPECT_FLOAT_EQ(Cutin::Face::WideFactor(21.0f / 9.0f), 1.0f);
