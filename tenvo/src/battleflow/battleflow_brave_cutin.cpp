@@ -59,9 +59,10 @@ constexpr int32_t kCutinBarsPair = 1;
 constexpr float kCutinBarsShowValue = -1.0f;
 constexpr int32_t kCutinBarsAll = 2;
 constexpr float kCutinBarsHideValue = 300.0f;
-// The system settings' option byte and its bit that centres the cursor on the cut-in.
+// The system settings' control flags and their mouse-menu-control bit, under which the cut-in
+// centres the cursor.
 constexpr uint32_t kCutinSettingOptions = 54;
-constexpr uint8_t kCutinOptionCentreCursor = 0x1;
+constexpr uint8_t kCutinOptionMouseMenuControl = 0x1;
 // Key-config actions of the plates.
 constexpr int32_t kCutinActionChase = 60;
 constexpr int32_t kCutinActionRush = 61;
@@ -271,7 +272,7 @@ void Cutin::BuildScreen() {
   CreatePlates(CutinFind(root, "plates"));
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->SetScreenBars(true, kBarFadeTime, kCutinBarsPair, kCutinBarsShowValue);
   const savedata::Manager* save = savedata::Manager::GetInstance();
-  if (save != nullptr && (save->GetSystemData().GetSettings()[kCutinSettingOptions] & kCutinOptionCentreCursor) != 0) {
+  if (save != nullptr && (save->GetSystemData().GetSettings()[kCutinSettingOptions] & kCutinOptionMouseMenuControl) != 0) {
     if (vrx::Application* app = vrx::Application::GetInstance()) app->WarpCursorToCenter();
   }
 }
