@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
+#include "chara/model/chara_effect_controller.h"
+#include "core/vfx/vfx_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "core/input/input_records.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -433,6 +438,93 @@ TEST_F(BraveCutinTest, TheChosenPlateSwellsThenSettlesAndTheOthersLeaveTheirWay)
     EXPECT_FLOAT_EQ(item->translation.target.y, item->translation.start.y - 1000.0f) << i;
   }
   EXPECT_EQ(rush->stateMachine.GetCurrentState(), Cutin::Plate::kStateSettle);
+}
+
+// The cut-in over the field's common effects, with the two effect files in place.
+class BraveCutinEffectsTest : public BraveCutinTest {
+ protected:
+  void SetUp() override {
+    BraveCutinTest::SetUp();
+    static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
+    std::filesystem::create_directories("vfx/battle_sys");
+    for (const char* name : {"vfx/battle_sys/br_cutin_spark.vfx", "vfx/battle_sys/br_cutin_button.vfx"}) {
+      FILE* file = std::fopen(name, "wb");
+      ASSERT_NE(file, nullptr);
+      std::fputs("effect", file);
+      std::fclose(file);
+    }
+    vrx::vfx::InitParam param;
+    param.shaders = kShaders;
+    param.shaderCount = 1;
+    param.capacities[vrx::vfx::Manager::kCapacityInstances] = 32;
+    param.capacities[vrx::vfx::Manager::kCapacityUserDataSize] = sizeof(tenvo::EffectHitContext);
+    ASSERT_TRUE(vfx_.Initialize(param));
+    vrx::vfx::Manager::SetInstance(&vfx_);
+    field_ = std::make_unique<tenvo::fieldmap::Manager>();
+    field_->effects = new tenvo::EffectController(1, tenvo::fieldmap::Manager::kCommonEffectSlots);
+    tenvo::fieldmap::Manager::SetInstance(field_.get());
+  }
+  void TearDown() override {
+    brave_.DestroyCutin();
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    field_.reset();
+    vrx::vfx::Manager::SetInstance(nullptr);
+    BraveCutinTest::TearDown();
+  }
+  bool Loaded(uint32_t id) const { return field_->effects->GetSlot(id)->dataId >= 0; }
+  // Whether an instance of the loaded effect `id` plays.
+  bool Playing(uint32_t id) const {
+    const int32_t dataId = field_->effects->GetSlot(id)->dataId;
+    for (const tenvo::EffectController::Instance* instance : field_->effects->instances) {
+      if (dataId >= 0 && instance->dataId == dataId) return true;
+    }
+    return false;
+  }
+
+  vrx::vfx::Manager vfx_;
+  std::unique_ptr<tenvo::fieldmap::Manager> field_;
+};
+
+TEST_F(BraveCutinEffectsTest, TheJobLoadsBothEffectsClipEventsAndPressesPlayThemAndTheFinishUnloadsThem) {
+  scripts_->SetScenarioFlag(BraveAttack::kFlagNoTimeLimit);
+  hud_.bravePoints = 500;
+  Cutin* cutin = Open();
+  ASSERT_TRUE(Loaded(Cutin::kSparkEffect));
+  ASSERT_TRUE(Loaded(Cutin::kButtonEffect));
+  ASSERT_NE(cutin->layout, nullptr);
+  EXPECT_NE(cutin->upperChara, nullptr);
+  EXPECT_NE(cutin->lowerChara, nullptr);
+  EXPECT_FALSE(Playing(Cutin::kSparkEffect));
+  cutin->layout->root->userValueCallback(7);
+  EXPECT_TRUE(Playing(Cutin::kSparkEffect));
+  Press(vrx::kPadB);
+  Step(2);
+  EXPECT_TRUE(Playing(Cutin::kButtonEffect));
+  cutin->RequestState(Cutin::kStateFinish);
+  cutin->Update(kFrame);
+  EXPECT_FALSE(Loaded(Cutin::kSparkEffect));
+  EXPECT_FALSE(Loaded(Cutin::kButtonEffect));
+  EXPECT_EQ(cutin->upperChara, nullptr);
+  EXPECT_EQ(cutin->lowerChara, nullptr);
+}
+
+TEST_F(BraveCutinEffectsTest, ACancelledLoadLeavesEffectsOthersLoadedInPlace) {
+  // Someone else holds the spark's slot: the cut-in neither takes nor unloads it.
+  ASSERT_TRUE(field_->effects->LoadEffect(Cutin::kSparkEffect, "battle_sys/br_cutin_spark", false));
+  Cutin::jobQueue = {&HeldJobs::Queue, &HeldJobs::Finish};
+  brave_.OpenCutin();
+  brave_.cutin->Update(kFrame);
+  brave_.DestroyCutin();
+  EXPECT_TRUE(Loaded(Cutin::kSparkEffect));
+  EXPECT_FALSE(Loaded(Cutin::kButtonEffect));
+  Cutin::jobQueue = savedQueue_;
+  brave_.OpenCutin();
+  brave_.cutin->Update(kFrame);
+  EXPECT_TRUE(Loaded(Cutin::kButtonEffect));
+  brave_.DestroyCutin();
+  EXPECT_TRUE(Loaded(Cutin::kSparkEffect));
+  EXPECT_FALSE(Loaded(Cutin::kButtonEffect));
+  field_->effects->ReleaseEffect(Cutin::kSparkEffect, 0, true);
 }
 
 TEST(BraveCutinFaces, DiscCoordinatesFollowThePlaceOnScreenWidenedBelow16By9) {
