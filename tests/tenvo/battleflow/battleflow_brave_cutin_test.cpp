@@ -19,6 +19,10 @@
 #include "chara/model/chara_effect_controller.h"
 #include "core/vfx/vfx_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "core/ui/ui_vertex_sprite.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "ui/ui_plugin.h"
 #include "core/input/input_records.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -51,8 +55,16 @@ std::string CutinNode(const std::string& name, const std::string& children = "")
 
 std::string CutinPlate(const std::string& name) { return CutinNode(name, CutinNode("select") + ", " + CutinNode("plate")); }
 
+// Item type hash of the vertex sprites as layout files store it.
+constexpr const char* kVertexSpriteType = "-303882014";
+
+std::string CutinDisc(const std::string& name) {
+  return std::string(R"({"type": )") + kVertexSpriteType + R"(, "name": ")" + name +
+         R"(", "flag": 0, "alpha": 1, "width": 200, "height": 200})";
+}
+
 std::string CutinHolder(const std::string& name) {
-  return CutinNode(name, CutinNode("back") + ", " + CutinNode("face") + ", " + CutinNode("pivot"));
+  return CutinNode(name, CutinDisc("back") + ", " + CutinDisc("face") + ", " + CutinNode("pivot"));
 }
 
 // The jobs handed to the queue wait until the test runs them; finishing one that has not run
@@ -525,6 +537,65 @@ TEST_F(BraveCutinEffectsTest, ACancelledLoadLeavesEffectsOthersLoadedInPlace) {
   EXPECT_TRUE(Loaded(Cutin::kSparkEffect));
   EXPECT_FALSE(Loaded(Cutin::kButtonEffect));
   field_->effects->ReleaseEffect(Cutin::kSparkEffect, 0, true);
+}
+
+// The cut-in with off-screen screens of a 1280 x 720 render size.
+class BraveCutinScreensTest : public BraveCutinTest {
+ protected:
+  void SetUp() override {
+    BraveCutinTest::SetUp();
+    graphics_.SetRenderSize(1280, 720);
+    tenvo::graphics::Manager::SetInstance(&graphics_);
+    tenvo::graphics::OffScreenRenderer::SetInstance(&renderer_);
+  }
+  void TearDown() override {
+    brave_.DestroyCutin();
+    tenvo::graphics::OffScreenRenderer::SetInstance(nullptr);
+    tenvo::graphics::Manager::SetInstance(nullptr);
+    BraveCutinTest::TearDown();
+  }
+  tenvo::graphics::Manager graphics_;
+  tenvo::graphics::OffScreenRenderer renderer_;
+};
+
+TEST_F(BraveCutinScreensTest, EachFaceSpinsItsWayAndShowsItsOwnScreenUntilReleased) {
+  Cutin* cutin = Open();
+  int32_t screens[2] = {};
+  int index = 0;
+  for (const Cutin::Face* face : {cutin->upperFace, cutin->lowerFace}) {
+    SCOPED_TRACE(index);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->back, nullptr);
+    ASSERT_NE(face->face, nullptr);
+    EXPECT_FALSE(face->back->IsHidden());
+    EXPECT_EQ(face->back->GetVertexCount(), face->face->GetVertexCount());
+    EXPECT_GT(face->face->GetVertexCount(), static_cast<uint32_t>(Cutin::Face::kDiscSegments));
+    const vrx::ui::Item* pivot = face->back->parent->Find("pivot", vrx::ui::kFindWholeTree, false);
+    const auto* spin = static_cast<const tenvo::ui::plugin::Rotate*>(pivot->FindPlugin(tenvo::ui::plugin::kTypeRotate));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_FLOAT_EQ(spin->speed, face->upper ? Cutin::Face::kSpinSpeed : -Cutin::Face::kSpinSpeed);
+    screens[index] = face->screen;
+    ASSERT_GE(face->screen, 0);
+    EXPECT_EQ(renderer_.GetScreen(static_cast<uint32_t>(face->screen))->width, 1280);
+    EXPECT_NE(face->face->texture, nullptr);
+    EXPECT_FLOAT_EQ(face->face->textureScale.current.x, 1920.0f / 1280.0f);
+    EXPECT_FLOAT_EQ(face->face->textureScale.current.y, 1080.0f / 720.0f);
+    // The face disc's coordinates follow its place on screen.
+    const float* position = face->face->GetPositions();
+    const vrx::Vector2 size = face->face->GetDrawnSize();
+    const vmath::Vector3 p =
+        (face->face->worldMatrix * vmath::Vector4(position[3] * size.x, position[4] * size.y, position[5], 1.0f)).GetXYZ();
+    const vrx::Vector2 uv =
+        Cutin::Face::FaceCoordinate(p, face->upper ? Cutin::Face::kUpperFaceOffset : Cutin::Face::kLowerFaceOffset);
+    EXPECT_FLOAT_EQ(face->face->GetTexcoords()[2], uv.x);
+    EXPECT_FLOAT_EQ(face->face->GetTexcoords()[3], uv.y);
+    ++index;
+  }
+  EXPECT_NE(screens[0], screens[1]);
+  brave_.DestroyCutin();
+  for (const int32_t screen : screens) {
+    EXPECT_NE(renderer_.GetScreen(static_cast<uint32_t>(screen))->releaseRequested, 0) << screen;
+  }
 }
 
 TEST(BraveCutinFaces, DiscCoordinatesFollowThePlaceOnScreenWidenedBelow16By9) {
