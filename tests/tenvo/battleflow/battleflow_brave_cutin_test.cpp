@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +28,7 @@
 #include "script/manager/script_thread.h"
 #include "shell/shell_key_config.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
+#include "tenvo/support/bench_effects.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
@@ -457,20 +456,8 @@ class BraveCutinEffectsTest : public BraveCutinTest {
  protected:
   void SetUp() override {
     BraveCutinTest::SetUp();
-    static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
-    std::filesystem::create_directories("vfx/battle_sys");
-    for (const char* name : {"vfx/battle_sys/br_cutin_spark.vfx", "vfx/battle_sys/br_cutin_button.vfx"}) {
-      FILE* file = std::fopen(name, "wb");
-      ASSERT_NE(file, nullptr);
-      std::fputs("effect", file);
-      std::fclose(file);
-    }
-    vrx::vfx::InitParam param;
-    param.shaders = kShaders;
-    param.shaderCount = 1;
-    param.capacities[vrx::vfx::Manager::kCapacityInstances] = 32;
-    param.capacities[vrx::vfx::Manager::kCapacityUserDataSize] = sizeof(tenvo::EffectHitContext);
-    ASSERT_TRUE(vfx_.Initialize(param));
+    test::SetUpBenchEffects(vfx_, {"vfx/battle_sys/br_cutin_spark.vfx", "vfx/battle_sys/br_cutin_button.vfx"});
+    if (HasFatalFailure()) return;
     vrx::vfx::Manager::SetInstance(&vfx_);
     field_ = std::make_unique<tenvo::fieldmap::Manager>();
     field_->effects = new tenvo::EffectController(1, tenvo::fieldmap::Manager::kCommonEffectSlots);
