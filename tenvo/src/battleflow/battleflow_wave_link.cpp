@@ -7,22 +7,20 @@
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_loading_job.h"
 #include "battleflow/battleflow_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/plat_sync.h"
-#include "platform/plat_thread.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
-#include "shell/shell_loading_thread.h"
 
 namespace tenvo::battle {
 
 namespace {
 
-constexpr uint32_t kWaveJobGroup = 4;
 constexpr float kWaveJobPriority = 10000.0f;
 constexpr uint32_t kWaveFieldCameraFlag = 0x8;
 // The flags a wave's monster waits under until the wave is arranged: hidden and not colliding.
@@ -56,26 +54,11 @@ const char* WaveAreaName(const fieldmap::MonsterAreaActor* area) {
   return link != nullptr && link->areaName != nullptr ? link->areaName(area) : nullptr;
 }
 
-// Without a running loading thread a queued job would wait for the flush at shut-down, after the
-// wave manager is gone: the job runs on the spot instead.
 uint32_t WaveQueueJob(void (*job)(void* user, bool cancelled), void* user) {
-  LoadingThread* loading = LoadingThread::GetRunning();
-  const uint32_t id =
-      loading != nullptr ? loading->AddJob([job, user](bool cancelled) { job(user, cancelled); }, kWaveJobGroup,
-                                           kWaveJobPriority)
-                         : 0;
-  if (loading == nullptr) job(user, false);
-  return id;
+  return QueueBattleJob(job, user, kWaveJobPriority);
 }
 
-void WaveFinishJob(uint32_t id) {
-  LoadingThread* loading = LoadingThread::GetInstance();
-  if (loading == nullptr || loading->IsWorkerThread()) return;
-  loading->CancelJob(id);
-  // A dropped job is called next by the worker; a running one ends soon. A stopped worker
-  // leaves queued jobs to the flush and no more waiting helps.
-  while (!loading->IsJobDone(id) && LoadingThread::GetRunning() != nullptr) plat::YieldThread();
-}
+void WaveFinishJob(uint32_t id) { FinishBattleJob(id); }
 
 chara::Actor* WaveCreateMonster(const char* statusName, uint16_t chrId) {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();

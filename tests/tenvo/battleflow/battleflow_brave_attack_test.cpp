@@ -201,8 +201,8 @@ TEST_F(BraveAttackTest, OpeningWithoutAChoiceRunsAnEmptyExecuteUntilTheCutinFini
   EXPECT_TRUE(brave_.active);
   EXPECT_EQ(brave_.stateMachine.GetCurrentState(), BraveAttack::kStateExecute);
   EXPECT_EQ(hero_->currentSkill, nullptr);  // nothing was prepared
-  brave_.cutin->state = tenvo::battle::Cutin::kStateFinished;
-  brave_.cutin->requestedState = tenvo::battle::Cutin::kStateFinished;
+  brave_.cutin->RequestState(tenvo::battle::Cutin::kStateFinish);
+  brave_.cutin->Update(0.0f);
   brave_.Update(0.1f);
   EXPECT_FALSE(brave_.active);
   EXPECT_EQ(brave_.cutin, nullptr);
@@ -220,7 +220,7 @@ TEST_F(BraveAttackTest, ADeclinedChoiceEndsOnceTheCutinHasFinished) {
   EXPECT_EQ(brave_.stateMachine.GetCurrentState(), BraveAttack::kStateEnd);
   EXPECT_EQ(brave_.mode, tenvo::battle::kBraveModeDeclined);
   EXPECT_TRUE(brave_.active);
-  brave_.cutin->requestedState = tenvo::battle::Cutin::kStateFinished;
+  brave_.cutin->RequestState(tenvo::battle::Cutin::kStateFinish);
   brave_.cutin->Update(0.0f);
   brave_.Update(0.1f);
   EXPECT_FALSE(brave_.active);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "chara/model/chara_effect_controller.h"
 #include "core/vfx/vfx_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "tenvo/support/bench_effects.h"
 #include "tenvo/support/staging_command_fixture.h"
 
 namespace effect_command_test {
@@ -27,20 +26,8 @@ class EffectCommandFixture : public staging_test::StagingCommandFixture {
  protected:
   void SetUp() override {
     StagingCommandFixture::SetUp();
-    static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
-    std::filesystem::create_directories("vfx");
-    for (const char* name : {"vfx/spark.vfx", "vfx/smoke.vfx"}) {
-      FILE* file = std::fopen(name, "wb");
-      ASSERT_NE(file, nullptr);
-      std::fputs("effect", file);
-      std::fclose(file);
-    }
-    vrx::vfx::InitParam param;
-    param.shaders = kShaders;
-    param.shaderCount = 1;
-    param.capacities[vrx::vfx::Manager::kCapacityInstances] = 32;
-    param.capacities[vrx::vfx::Manager::kCapacityUserDataSize] = sizeof(tenvo::EffectHitContext);
-    ASSERT_TRUE(vfx_.Initialize(param));
+    test::SetUpBenchEffects(vfx_, {"vfx/spark.vfx", "vfx/smoke.vfx"});
+    if (HasFatalFailure()) return;
     vrx::vfx::Manager::SetInstance(&vfx_);
     DeclareCharas({{kHeroId}});
     hero_ = MakeChara(kHeroId);
