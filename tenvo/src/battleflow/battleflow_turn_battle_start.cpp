@@ -19,6 +19,7 @@
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
+#include "battleflow/battleflow_game_over.h"
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_skip_action.h"
@@ -39,12 +40,15 @@
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "platform/plat_sync.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "sound/sound_manager.h"
 #include "sound/sound_music.h"
 
 namespace tenvo::battle {
@@ -245,6 +249,16 @@ constexpr int32_t kStartOtherKeyBase = 100;
 // Results of the end.
 constexpr int32_t kEndEscape = TurnBattleResult::kEscape;
 constexpr int32_t kEndDefeat = TurnBattleResult::kDefeat;
+// Scenario flags: one every start clears; the one that keeps the encounter voice quiet lasts one
+// battle; the music stays as it is through the map change a game over makes.
+constexpr uint32_t kStartClearedFlag = 81;
+constexpr uint32_t kEndQuietEncounterFlag = 36;
+constexpr uint32_t kEndKeepMusicFlag = sound::Music::kFlagKeepMusic;
+// Game-over choices that leave the battle for another map: the latest save, the title.
+constexpr int32_t kEndChoiceLoad = 1;
+constexpr int32_t kEndChoiceTitle = 2;
+// The field camera follows at its field rate again, eased in over this time.
+constexpr float kEndFollowTime = 2.0f;
 
 const TurnBattleEventLink* g_eventLink = nullptr;
 
@@ -745,8 +759,11 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
     // The transform rebuild and the swaying bones' settling come with the charas' poses.
     if (chara->actor != nullptr) chara->actor->CallAniFunctionSync("AniBtlReinit");
   }
-  // An event battle's stance of the player, the field camera's event offsets and the ground test
-  // come with the field player's battle states.
+  if (eventBattle && player != nullptr && player->battleChara != nullptr) {
+    player->battleChara->PlayIdleAnimation(0.0f, false, true);
+  }
+  // The field camera's event offsets and the field's ground test come with the field player's
+  // battle states.
   if (sound::Music* music = sound::Music::GetInstance()) {
     BattleMusicChoice choice;
     choice.battleSetId = manager.bgmSetId;
@@ -766,7 +783,9 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   SetupBattleDistances(manager);
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->SetGroupAlpha(kStartHudGroupMask, 0.0f, kStartHudFadeTime);
   if (g_eventLink != nullptr && g_eventLink->battleStarts != nullptr) g_eventLink->battleStarts(g_eventLink->context);
-  // The save data's battle flag word comes with the save data's battle flags.
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+    save->gameState.battleFlags &= ~savedata::GameState::kBattleFlagStartCleared;
+  }
 }
 
 // Takes an area actor out of the field scene and destroys it.
@@ -850,6 +869,37 @@ void ReturnEndMonsters(Manager& manager, int32_t result) {
   }
 }
 
+// The party's leader is the field player's chara again (the battle may have handed the player
+// another one); the lock-on forgets its chara.
+void ReturnFieldControl(fieldmap::Manager& field) {
+  field.player.lockOnChrId = fieldmap::Player::kNoLockOn;
+  if (field.partyIndex >= fieldmap::Manager::kPartyListCount) return;
+  const fieldmap::Party& party = field.parties[field.partyIndex];
+  if (party.leaderIndex < 0 || static_cast<uint32_t>(party.leaderIndex) >= party.count) return;
+  chara::Actor* leader = field.FindChara(party.entries[party.leaderIndex].chrId);
+  if (leader != nullptr) field.player.SetChara(leader);
+}
+
+// The field camera steers itself again, follows at its field rate and takes its present angles as
+// the start of its rotation.
+void ReturnFieldCamera(fieldmap::Manager& field) {
+  fieldmap::CameraController& camera = field.fieldCamera;
+  camera.controlFlags &= ~(fieldmap::CameraController::kLookAtFrozen | fieldmap::CameraController::kInactive);
+  // The rate the field follows at outside a turn battle: the battle is marked over by now.
+  camera.SetFollowSpeed(-1.0f, kEndFollowTime, vrx::kEasingQuadraticIn);
+  if (camera.data != nullptr) camera.Rotate(camera.GetEulerAngles(), 0.0f, vrx::kEasingLinear);
+}
+
+// A game over's choice leaves for the latest save's map or for the title over the current map.
+void LeaveMapAfterGameOver(fieldmap::Manager& field, int32_t choice) {
+  if (choice == kEndChoiceTitle) {
+    field.MapJump(field.currentMapName.CStr(), nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f,
+                  fieldmap::Manager::kJumpToTitle);
+  } else if (choice == kEndChoiceLoad) {
+    LoadSavedMapAfterGameOver();
+  }
+}
+
 }  // namespace
 
 void Manager::TurnBattleEnd(int32_t result) {
@@ -887,17 +937,20 @@ void Manager::TurnBattleEnd(int32_t result) {
   if (gameOverChoice == 0 && !eventBattle && resultDialog != nullptr) resultDialog->Request(0);
   // The battle voices' reset comes with the battle voices.
   turnBattleActive = 0;
-  // The leader's control and the field camera's hand-back come with the field player's battle
-  // states.
-  if (field != nullptr) field->RestoreFieldAfterBattle(static_cast<uint32_t>(result));
+  if (field != nullptr) {
+    ReturnFieldControl(*field);
+    ReturnFieldCamera(*field);
+    field->RestoreFieldAfterBattle(static_cast<uint32_t>(result));
+  }
   if (hud != nullptr) hud->SetupPartyPlates(false);
-  // The game-over choices' map changes come with the game-over menu's field side.
+  if (field != nullptr) LeaveMapAfterGameOver(*field, gameOverChoice);
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->SetSECaptureMode(sound::Manager::kCaptureUnblock);
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts != nullptr) scripts->ClearScenarioFlag(kEndQuietEncounterFlag);
   if (eventBattle && (startFlags & kStartKeepNpcs) == 0) ShowHiddenNpcs(hiddenNpcs);
   hiddenNpcs.RemoveAll();
   entryRecords.Clear();
-  if (script::Manager* scripts = script::Manager::GetInstance(); scripts != nullptr && battleScript != nullptr) {
-    scripts->UnloadScripts(battleScript);
-  }
+  if (scripts != nullptr && battleScript != nullptr) scripts->UnloadScripts(battleScript);
   battleScript = nullptr;
   battleMonsterArea = nullptr;
   ResetRouteWork(routeContext);
@@ -907,7 +960,7 @@ void Manager::TurnBattleEnd(int32_t result) {
     fieldBattle->stateMachine.Reset(0);
     if ((startFlags & (kStartKeepWeaken | kStartEventBattle)) == 0 && result != kEndDefeat) fieldBattle->Update(0.0f);
   }
-  if (gameOverChoice != 1 && gameOverChoice != 2) {
+  if (gameOverChoice != kEndChoiceLoad && gameOverChoice != kEndChoiceTitle) {
     if (g_eventLink != nullptr && g_eventLink->battleEnded != nullptr) {
       g_eventLink->battleEnded(g_eventLink->context, gameOverChoice, startFlags);
     } else if (gameOverChoice == 0 && !eventBattle) {
@@ -916,6 +969,9 @@ void Manager::TurnBattleEnd(int32_t result) {
     }
   }
   if ((startFlags & kStartKeepWeaken) == 0) enemyWeakenCount = 0;
+  if (scripts != nullptr && (gameOverChoice == kEndChoiceLoad || gameOverChoice == kEndChoiceTitle)) {
+    scripts->SetScenarioFlag(kEndKeepMusicFlag);
+  }
   partnerChara = nullptr;
   startFlags = 0;
   // The areas ignored the places the player walked through during the battle.
@@ -945,6 +1001,7 @@ bool StartTurnBattle(Manager& manager, chara::Actor* contact, uint32_t startFlag
   manager.turnAreaInfo = work.info;
   manager.hiddenNpcs.RemoveAll();
   for (const Manager::HiddenNpc& record : work.hidden) manager.hiddenNpcs.PushBack(record);
+  if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kStartClearedFlag);
   RunStart(manager, work, settingName);
   return true;
 }

@@ -3,6 +3,7 @@
 // script names, and the end that clears the battle and returns to the field.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,14 @@
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "sound/sound_manager.h"
 #include "tenvo/support/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
@@ -45,6 +49,12 @@ constexpr uint32_t kNpcId = 4;
 constexpr uint32_t kThirdMonsterId = 5;
 // The draw every monster gets: halfway between 10 and 20.
 constexpr uint32_t kHalfDraw = 0x80000000u;
+// Scenario flags a start clears, and an end clears or sets.
+constexpr uint32_t kStartClearedFlag = 81;
+constexpr uint32_t kQuietEncounterFlag = 36;
+constexpr uint32_t kKeepMusicFlag = 59;
+constexpr uint32_t kFastFollowFlag = 4;
+constexpr uint32_t kSaveBattleFlagCleared = tenvo::savedata::GameState::kBattleFlagStartCleared;
 
 // The escaped marks the end hands each monster, through a copy of the field's link.
 std::vector<bool> g_returns;
@@ -203,6 +213,10 @@ uint32_t g_refusedStep = 0;
 TEST_F(TurnBattleRunTest, AStartRefusedAfterTheAreaStepLeavesNoResidue) {
   tenvo::battle::turnStartStepHook = [](uint32_t step) { return step != g_refusedStep; };
   const uint32_t npcFlags = npc_->charaFlags;
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  scripts->SetScenarioFlag(kStartClearedFlag);
+  save->gameState.battleFlags = kSaveBattleFlagCleared | 0x1;
   for (uint32_t step : {tenvo::battle::kTurnStartStepEntries, tenvo::battle::kTurnStartStepClip,
                         tenvo::battle::kTurnStartStepHeight}) {
     g_refusedStep = step;
@@ -225,11 +239,15 @@ TEST_F(TurnBattleRunTest, AStartRefusedAfterTheAreaStepLeavesNoResidue) {
     EXPECT_EQ(battles_.turnBattleActive, 0) << step;
     EXPECT_EQ(npc_->charaFlags, npcFlags) << step;
     EXPECT_FALSE(path_->navigationPath->FindNode(0, 0.0f, 0, -1.0f)->IsBlocked()) << step;
+    EXPECT_TRUE(scripts->GetScenarioFlag(kStartClearedFlag)) << step;
+    EXPECT_EQ(save->gameState.battleFlags, kSaveBattleFlagCleared | 0x1) << step;
   }
-  // Without the refusal the same event battle hides the NPC.
+  // Without the refusal the same event battle hides the NPC and clears the start's flags.
   tenvo::battle::turnStartStepHook = nullptr;
   ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08, "area", nullptr, nullptr));
   EXPECT_NE(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  EXPECT_FALSE(scripts->GetScenarioFlag(kStartClearedFlag));
+  EXPECT_EQ(save->gameState.battleFlags, 0x1u);
 }
 
 TEST_F(TurnBattleRunTest, AnAreaOrNavigationMapThatIsNotThereRefusesTheStart) {
@@ -385,6 +403,82 @@ TEST_F(TurnBattleRunTest, AnEventBattleLeftByEscapeTakesItsAreasMonstersOffTheFi
   EXPECT_EQ(battles_.FindMonster(first_), nullptr);
   EXPECT_EQ(battles_.FindMonster(second_), nullptr);
   EXPECT_TRUE(battles_.monsterAreas[0].monsters.IsEmpty());
+}
+
+TEST_F(TurnBattleRunTest, TheEndHandsTheLeaderTheCameraAndTheSoundBackToTheField) {
+  using tenvo::fieldmap::CameraController;
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  CameraController& camera = Field().fieldCamera;
+  struct Case {
+    bool fastFollow;
+    float rate;  // the field camera's follow rate after the battle
+  };
+  for (const Case& c : {Case{false, 7.0f}, Case{true, 16.0f}}) {
+    Watch(firstMonster_, first_, 0);
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount)) << c.rate;
+    // The battle has let go of the leader, remembers a lock-on, steers the camera and blocks the
+    // sound effects.
+    Field().player.SetChara(nullptr);
+    Field().player.lockOnChrId = kFirstMonsterId;
+    camera.controlFlags |= CameraController::kLookAtFrozen | CameraController::kInactive |
+                           CameraController::kNoUserRotation;
+    camera.followSpeed.Set(3.0f);
+    sounds_.SetSECaptureMode(tenvo::sound::Manager::kCaptureBlock);
+    scripts->SetScenarioFlag(kQuietEncounterFlag);
+    if (c.fastFollow) {
+      scripts->SetScenarioFlag(kFastFollowFlag);
+    } else {
+      scripts->ClearScenarioFlag(kFastFollowFlag);
+    }
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+    EXPECT_EQ(Field().player.chara, leader_) << c.rate;
+    EXPECT_EQ(Field().player.lockOnChrId, tenvo::fieldmap::Player::kNoLockOn) << c.rate;
+    EXPECT_EQ(camera.controlFlags, CameraController::kNoUserRotation) << c.rate;
+    EXPECT_FLOAT_EQ(camera.followSpeed.start, 3.0f) << c.rate;
+    EXPECT_FLOAT_EQ(camera.followSpeed.target, c.rate);
+    EXPECT_FLOAT_EQ(camera.followSpeed.duration, 2.0f) << c.rate;
+    EXPECT_EQ(sounds_.GetFlags() & tenvo::sound::Manager::kFlagBlocked, 0u) << c.rate;
+    EXPECT_FALSE(scripts->GetScenarioFlag(kQuietEncounterFlag)) << c.rate;
+    EXPECT_FALSE(scripts->GetScenarioFlag(kKeepMusicFlag)) << c.rate;
+    EXPECT_EQ(Field().busy, 0u) << c.rate;
+  }
+  scripts->ClearScenarioFlag(kFastFollowFlag);
+}
+
+TEST_F(TurnBattleRunTest, AGameOverChoiceLeavesForTheSavedMapOrTheTitleAndKeepsTheMusic) {
+  using tenvo::fieldmap::MapLoadMode;
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  std::snprintf(save->field.mapName, sizeof save->field.mapName, "%s", "m07");
+  struct Case {
+    int32_t choice;
+    MapLoadMode loadMode;
+    const char* nextMap;  // null: no map change
+  };
+  const Case cases[] = {
+      {1, MapLoadMode::FromSaveData, "m07"},
+      {2, MapLoadMode::Title, nullptr},
+  };
+  for (const Case& c : cases) {
+    Field().busy = 0;
+    Field().loadMode = MapLoadMode::Normal;
+    Field().nextMapName = "";
+    scripts->ClearScenarioFlag(kKeepMusicFlag);
+    Watch(firstMonster_, first_, 0);
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount)) << c.choice;
+    battles_.gameOverChoice = c.choice;
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kDefeat);
+    EXPECT_EQ(Field().busy, tenvo::fieldmap::Manager::kBusyMapJump) << c.choice;
+    EXPECT_EQ(Field().loadMode, c.loadMode) << c.choice;
+    if (c.nextMap != nullptr) {
+      EXPECT_STREQ(Field().nextMapName.CStr(), c.nextMap);
+    }
+    EXPECT_TRUE(scripts->GetScenarioFlag(kKeepMusicFlag)) << c.choice;
+    EXPECT_FALSE(save->IsAutoSaveRequested()) << c.choice;
+  }
+  Field().busy = 0;
+  Field().loadMode = MapLoadMode::Normal;
+  scripts->ClearScenarioFlag(kKeepMusicFlag);
 }
 
 }  // namespace
