@@ -16,6 +16,7 @@
 #include "battle/battle_turn_area_actor.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_battle_music.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
@@ -257,6 +258,8 @@ constexpr uint32_t kEndKeepMusicFlag = sound::Music::kFlagKeepMusic;
 // Game-over choices that leave the battle for another map: the latest save, the title.
 constexpr int32_t kEndChoiceLoad = 1;
 constexpr int32_t kEndChoiceTitle = 2;
+// The script global that names the field player's chara after a turn battle.
+constexpr uint32_t kEndPlayerGlobal = 24;
 // The field camera follows at its field rate again, eased in over this time.
 constexpr float kEndFollowTime = 2.0f;
 
@@ -796,6 +799,22 @@ void RemoveStartArea(vrx::Actor* area) {
   delete area;
 }
 
+// The area's rows count the monsters still living and refill the ones the escape emptied.
+void RefillEscapedArea(const MonsterAreaRecord& group) {
+  if (group.area == nullptr) return;
+  for (fieldmap::MonsterAreaActor::Entry& entry : group.area->entries) {
+    int32_t living = 0;
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      const chara::Actor* actor = monster->GetChara();
+      if (actor == nullptr || actor->monsterSetting != entry.row) continue;
+      if (actor->battleObject == nullptr || !actor->battleObject->IsDead()) ++living;
+    }
+    if (living >= entry.target) continue;
+    entry.alive = living;
+    entry.pending = true;
+  }
+}
+
 // An event battle left by escape: its area's monsters leave the battle and the field.
 void RemoveEscapedEventMonsters(Manager& manager) {
   fieldmap::Manager* field = StartField();
@@ -822,7 +841,7 @@ void RemoveEscapedEventMonsters(Manager& manager) {
     if (field != nullptr) field->DestroyChara(actor);
     if (savedata::Manager* save = savedata::Manager::GetInstance()) save->battleRecord.Reset();
   }
-  // The area's pop entries counting their living monsters again come with the areas' refill.
+  RefillEscapedArea(*group);
 }
 
 // Every battle chara goes back to the field and leaves the battle.
@@ -890,6 +909,22 @@ void ReturnFieldCamera(fieldmap::Manager& field) {
   if (camera.data != nullptr) camera.Rotate(camera.GetEulerAngles(), 0.0f, vrx::kEasingLinear);
 }
 
+// The battle voices start afresh for the field player's chara, which the scripts learn too.
+void ResetEndVoices(Manager& manager, const fieldmap::Manager* field) {
+  const chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
+  const int32_t chrId = player != nullptr ? static_cast<int32_t>(player->chrId) : BattleVoice::kNoChara;
+  if (BattleVoice* voices = manager.battleVoice) {
+    voices->Reset();
+    voices->playerChrId = chrId;
+    voices->allowStart = (manager.startFlags & TurnBattleStartFlag::kNoClosingFade) == 0 ? 1 : 0;
+    voices->ready = 1;
+  }
+  if (script::Manager* scripts = script::Manager::GetInstance()) {
+    scripts->SetGlobalWork(kEndPlayerGlobal, vrx::script::Value::FromInt(chrId).GetWord());
+  }
+  // The escape's line of the field player comes with the battle voice presentation.
+}
+
 // A game over's choice leaves for the latest save's map or for the title over the current map.
 void LeaveMapAfterGameOver(fieldmap::Manager& field, int32_t choice) {
   if (choice == kEndChoiceTitle) {
@@ -935,7 +970,7 @@ void Manager::TurnBattleEnd(int32_t result) {
   }
   ResetTargetCursor();
   if (gameOverChoice == 0 && !eventBattle && resultDialog != nullptr) resultDialog->Request(0);
-  // The battle voices' reset comes with the battle voices.
+  ResetEndVoices(*this, field);
   turnBattleActive = 0;
   if (field != nullptr) {
     ReturnFieldControl(*field);

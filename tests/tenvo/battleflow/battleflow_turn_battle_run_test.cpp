@@ -11,6 +11,7 @@
 #include "battle/battle_flow_link.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_area_actor.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_turn_battle_start.h"
@@ -398,17 +399,41 @@ TEST_F(TurnBattleRunTest, AnEventBattlesEndShowsTheNpcsItHidAndQueuesNoSave) {
 }
 
 TEST_F(TurnBattleRunTest, AnEventBattleLeftByEscapeTakesItsAreasMonstersOffTheField) {
+  LoadMonsterSettings({BattleRow("first", "", 0, 0, 0, "", 0), BattleRow("second", "", 0, 0, 0, "", 0)});
+  const tenvo::datatable::MonsterSettingTable* rows =
+      tenvo::datatable::Manager::GetInstance()->GetMonsterSettingTable();
+  ASSERT_NE(rows, nullptr);
+  first_->monsterSetting = rows->GetParam(0);
+  second_->monsterSetting = rows->GetParam(0);
+  // The escape empties the first row; the second keeps no monster and wants none.
+  MonsterAreaActor::Entry emptied;
+  emptied.row = rows->GetParam(0);
+  emptied.alive = 2;
+  emptied.defeated = 1;
+  emptied.target = 3;
+  MonsterAreaActor::Entry idle;
+  idle.row = rows->GetParam(1);
+  area_->entries.PushBack(emptied);
+  area_->entries.PushBack(idle);
   ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "area", nullptr, nullptr));
   battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kEscape);
   EXPECT_EQ(battles_.FindMonster(first_), nullptr);
   EXPECT_EQ(battles_.FindMonster(second_), nullptr);
   EXPECT_TRUE(battles_.monsterAreas[0].monsters.IsEmpty());
+  EXPECT_EQ(area_->entries[0].alive, 0);
+  EXPECT_TRUE(area_->entries[0].pending);
+  EXPECT_EQ(area_->entries[1].alive, 0);
+  EXPECT_FALSE(area_->entries[1].pending);
 }
 
 TEST_F(TurnBattleRunTest, TheEndHandsTheLeaderTheCameraAndTheSoundBackToTheField) {
   using tenvo::fieldmap::CameraController;
   tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
   CameraController& camera = Field().fieldCamera;
+  // The bench makes the battle's data parts only; the voices' record is the flow's.
+  tenvo::battle::BattleVoice voices;
+  ASSERT_EQ(battles_.battleVoice, nullptr);
+  battles_.battleVoice = &voices;
   struct Case {
     bool fastFollow;
     float rate;  // the field camera's follow rate after the battle
@@ -416,9 +441,9 @@ TEST_F(TurnBattleRunTest, TheEndHandsTheLeaderTheCameraAndTheSoundBackToTheField
   for (const Case& c : {Case{false, 7.0f}, Case{true, 16.0f}}) {
     Watch(firstMonster_, first_, 0);
     ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount)) << c.rate;
-    // The battle has let go of the leader, remembers a lock-on, steers the camera and blocks the
-    // sound effects.
-    Field().player.SetChara(nullptr);
+    // The battle has handed the player another chara, remembers a lock-on, steers the camera and
+    // blocks the sound effects.
+    Field().player.SetChara(npc_);
     Field().player.lockOnChrId = kFirstMonsterId;
     camera.controlFlags |= CameraController::kLookAtFrozen | CameraController::kInactive |
                            CameraController::kNoUserRotation;
@@ -441,8 +466,14 @@ TEST_F(TurnBattleRunTest, TheEndHandsTheLeaderTheCameraAndTheSoundBackToTheField
     EXPECT_FALSE(scripts->GetScenarioFlag(kQuietEncounterFlag)) << c.rate;
     EXPECT_FALSE(scripts->GetScenarioFlag(kKeepMusicFlag)) << c.rate;
     EXPECT_EQ(Field().busy, 0u) << c.rate;
+    // The voices start afresh for the chara the player had at the end, which the scripts learn.
+    EXPECT_EQ(voices.playerChrId, static_cast<int32_t>(kNpcId)) << c.rate;
+    EXPECT_EQ(voices.ready, 1) << c.rate;
+    EXPECT_EQ(voices.allowStart, 1) << c.rate;
+    EXPECT_EQ(vrx::script::Value(scripts->GetGlobalWork(24)).GetInt(), static_cast<int32_t>(kNpcId)) << c.rate;
   }
   scripts->ClearScenarioFlag(kFastFollowFlag);
+  battles_.battleVoice = nullptr;
 }
 
 TEST_F(TurnBattleRunTest, AGameOverChoiceLeavesForTheSavedMapOrTheTitleAndKeepsTheMusic) {
