@@ -373,9 +373,8 @@ void HideStartNpcs(StartWork& work) {
   }
 }
 
-// Shows the recorded NPCs again when they are still NPCs and were shown before; under the field's
-// chara lock. Leaving out an NPC that has become a follower meanwhile comes with the followers'
-// records.
+// Shows the recorded NPCs again when they are still NPCs, follow nobody and were shown before;
+// under the field's chara lock.
 template <typename List>
 void ShowHiddenNpcs(const List& hidden) {
   fieldmap::Manager* field = StartField();
@@ -383,7 +382,8 @@ void ShowHiddenNpcs(const List& hidden) {
   plat::ScopedLock lock(field->charaListLock);
   for (const Manager::HiddenNpc& record : hidden) {
     chara::Actor* actor = field->FindChara(static_cast<int32_t>(record.chrId));
-    if (actor == nullptr || actor->kind != kStartKindNpc || (record.charaFlags & chara::CharaFlags::kDisabled) != 0) {
+    if (actor == nullptr || actor->kind != kStartKindNpc || actor->optionController != nullptr ||
+        (record.charaFlags & chara::CharaFlags::kDisabled) != 0) {
       continue;
     }
     actor->SetCharaFlags(actor->charaFlags & ~chara::CharaFlags::kDisabled);

@@ -16,6 +16,7 @@
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_turn_battle_start.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_option_controller.h"
 #include "core/scene/scene.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -396,6 +397,15 @@ TEST_F(TurnBattleRunTest, AnEventBattlesEndShowsTheNpcsItHidAndQueuesNoSave) {
   EXPECT_EQ(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
   EXPECT_TRUE(battles_.hiddenNpcs.IsEmpty());
   EXPECT_FALSE(save->IsAutoSaveRequested());
+
+  // An NPC that took to following a chara during the battle is left as the battle left it.
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08, "area", nullptr, nullptr));
+  tenvo::chara::OptionController follow(npc_);
+  npc_->optionController = &follow;
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  npc_->optionController = nullptr;
+  EXPECT_NE(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  EXPECT_TRUE(battles_.hiddenNpcs.IsEmpty());
 }
 
 TEST_F(TurnBattleRunTest, AnEventBattleLeftByEscapeTakesItsAreasMonstersOffTheField) {
