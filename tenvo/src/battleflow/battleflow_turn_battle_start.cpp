@@ -759,8 +759,13 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   CallScriptToEnd("btlsys.BattleSetting", player, &first, 1);
   CallBattleScriptToEnd(manager, "BattleSetting", player, &first, 1);
   for (Chara* chara : listed) {
-    // The transform rebuild and the swaying bones' settling come with the charas' poses.
-    if (chara->actor != nullptr) chara->actor->CallAniFunctionSync("AniBtlReinit");
+    chara::Actor* actor = chara->actor;
+    if (actor == nullptr) continue;
+    actor->CallAniFunctionSync("AniBtlReinit");
+    // The pose the script set shows from the first battle frame, the swaying bones at rest in it.
+    actor->RefreshTransform();
+    actor->ResetDynamicBone(1, 1);
+    actor->UpdateModelTransform(0.0f);
   }
   if (eventBattle && player != nullptr && player->battleChara != nullptr) {
     player->battleChara->PlayIdleAnimation(0.0f, false, true);
