@@ -260,6 +260,8 @@ constexpr int32_t kEndChoiceLoad = 1;
 constexpr int32_t kEndChoiceTitle = 2;
 // The script global that names the field player's chara after a turn battle.
 constexpr uint32_t kEndPlayerGlobal = 24;
+// The battle voice the field player's chara speaks after an escape.
+constexpr int32_t kEndVoiceEscaped = 4;
 // The field camera follows at its field rate again, eased in over this time.
 constexpr float kEndFollowTime = 2.0f;
 
@@ -914,8 +916,9 @@ void ReturnFieldCamera(fieldmap::Manager& field) {
   if (camera.data != nullptr) camera.Rotate(camera.GetEulerAngles(), 0.0f, vrx::kEasingLinear);
 }
 
-// The battle voices start afresh for the field player's chara, which the scripts learn too.
-void ResetEndVoices(Manager& manager, const fieldmap::Manager* field) {
+// The battle voices start afresh for the field player's chara, which the scripts learn too; after
+// an escape the chara has its say.
+void ResetEndVoices(Manager& manager, const fieldmap::Manager* field, int32_t result) {
   const chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
   const int32_t chrId = player != nullptr ? static_cast<int32_t>(player->chrId) : BattleVoice::kNoChara;
   if (BattleVoice* voices = manager.battleVoice) {
@@ -927,7 +930,9 @@ void ResetEndVoices(Manager& manager, const fieldmap::Manager* field) {
   if (script::Manager* scripts = script::Manager::GetInstance()) {
     scripts->SetGlobalWork(kEndPlayerGlobal, vrx::script::Value::FromInt(chrId).GetWord());
   }
-  // The escape's line of the field player comes with the battle voice presentation.
+  if (result == kEndEscape && player != nullptr && manager.hud != nullptr) {
+    manager.hud->RequestVoice(kEndVoiceEscaped, player);
+  }
 }
 
 // A game over's choice leaves for the latest save's map or for the title over the current map.
@@ -975,7 +980,7 @@ void Manager::TurnBattleEnd(int32_t result) {
   }
   ResetTargetCursor();
   if (gameOverChoice == 0 && !eventBattle && resultDialog != nullptr) resultDialog->Request(0);
-  ResetEndVoices(*this, field);
+  ResetEndVoices(*this, field, result);
   turnBattleActive = 0;
   if (field != nullptr) {
     ReturnFieldControl(*field);

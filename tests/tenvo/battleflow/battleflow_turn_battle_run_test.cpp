@@ -9,6 +9,7 @@
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_flow_link.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_area_actor.h"
 #include "battleflow/battleflow_battle_voice.h"
@@ -385,6 +386,12 @@ TEST_F(TurnBattleRunTest, TheEndReleasesTheBattleReturnsToTheFieldAndSavesOrMark
     tenvo::savedata::Manager::SetInstance(kept);
     ASSERT_EQ(g_returns.size(), 2u) << c.result;
     for (bool back : g_returns) EXPECT_EQ(back, c.returnToField) << c.result;
+    // After an escape the player's chara has its say.
+    ASSERT_NE(battles_.hud, nullptr);
+    const bool escapeVoice = !battles_.hud->voiceRequests.IsEmpty() &&
+                             battles_.hud->voiceRequests[battles_.hud->voiceRequests.GetCount() - 1].type == 4 &&
+                             battles_.hud->voiceRequests[battles_.hud->voiceRequests.GetCount() - 1].actor == leader_;
+    EXPECT_EQ(escapeVoice, !c.returnToField) << c.result;
   }
 }
 
