@@ -385,7 +385,7 @@ void ShowHiddenNpcs(const List& hidden) {
   for (const Manager::HiddenNpc& record : hidden) {
     chara::Actor* actor = field->FindChara(static_cast<int32_t>(record.chrId));
     if (actor == nullptr || actor->kind != kStartKindNpc || actor->optionController != nullptr ||
-        (record.charaFlags & chara::CharaFlags::kDisabled) != 0) {
+        actor->follow.leader != nullptr || (record.charaFlags & chara::CharaFlags::kDisabled) != 0) {
       continue;
     }
     actor->SetCharaFlags(actor->charaFlags & ~chara::CharaFlags::kDisabled);
@@ -696,6 +696,30 @@ void DropStartCharas(Manager& manager, const vrx::FixedArray<Chara*, Manager::kM
   }
 }
 
+// Every field chara that tags along with a battle chara into battle fights at its side: a battle
+// chara of its own without HUD slot, areas or AI, in that chara's followers, which are then put
+// in their places. The caller holds the field's chara lock.
+void JoinStartFollowers(Manager& manager, const fieldmap::Manager& field) {
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> leaders;
+  for (chara::Actor* actor : field.charas) {
+    if (actor == nullptr || actor->battleChara != nullptr) continue;
+    const chara::Actor::FollowRecord& follow = actor->follow;
+    if ((follow.flags & chara::Actor::FollowRecord::kFlagBattle) == 0 || follow.leader == nullptr) continue;
+    Chara* leader = follow.leader->battleChara;
+    bool listed = false;
+    {
+      plat::ScopedLock lock(manager.battleLock);
+      listed = leader != nullptr && std::find(manager.charas.begin(), manager.charas.end(), leader) != manager.charas.end();
+    }
+    if (!listed) continue;
+    Chara* own = manager.CreateChara(actor, Chara::kInitDummy);
+    if (own == nullptr) continue;
+    leader->followers.PushBack(own);
+    if (std::find(leaders.begin(), leaders.end(), leader) == leaders.end()) leaders.Add(leader);
+  }
+  for (Chara* leader : leaders) leader->ResetFollowers(true);
+}
+
 // The framing bounds of the battle camera from its largest chara.
 void SetupBattleDistances(Manager& manager) {
   if (manager.camera == nullptr) return;
@@ -743,9 +767,10 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   CallScriptToEnd("btlcom.AniBtlStart", nullptr, nullptr, 0);
 
   std::optional<plat::ScopedLock<plat::RecursiveMutex>> lock;
-  if (field != nullptr) lock.emplace(field->charaListLock);
-  // The field charas that follow a battle chara get battle charas of their own with the charas'
-  // followers.
+  if (field != nullptr) {
+    lock.emplace(field->charaListLock);
+    JoinStartFollowers(manager, *field);
+  }
   vrx::FixedArray<Chara*, Manager::kMaxCharas> listed = manager.charas;
   for (Chara* chara : listed) {
     if (chara->GetState() == Chara::kStateReserve || chara->actor == nullptr) continue;
@@ -772,8 +797,12 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   if (eventBattle && player != nullptr && player->battleChara != nullptr) {
     player->battleChara->PlayIdleAnimation(0.0f, false, true);
   }
-  // The field camera's event offsets and the field's ground test come with the field player's
-  // battle states.
+  if (eventBattle && field != nullptr) {
+    // An event camera still showing the scene keeps the aim the event gave the field camera.
+    field->fieldCamera.KeepEventOffsets(fieldmap::Manager::EventCameraActive());
+    // The event may have moved the player: its ground is taken where it stands now.
+    field->RefreshPlayerGround(nullptr);
+  }
   if (sound::Music* music = sound::Music::GetInstance()) {
     BattleMusicChoice choice;
     choice.battleSetId = manager.bgmSetId;
@@ -871,12 +900,14 @@ void ReleaseEndCharas(Manager& manager) {
     }
     manager.RemoveChara(chara);
   }
-  vrx::FixedArray<Chara*, Manager::kMaxCharas> joined;
+  // What the battle made beside its list goes too: the battle charas of the charas that tagged
+  // along with a battle chara, which their leaders left to the created list.
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> created;
   {
     plat::ScopedLock lock(manager.battleLock);
-    joined = manager.joinedCharas;
+    created = manager.createdCharas;
   }
-  for (Chara* chara : joined) manager.RemoveChara(chara);
+  for (Chara* chara : created) manager.RemoveChara(chara);
   plat::ScopedLock lock(manager.battleLock);
   manager.charas.Clear();
   manager.joinedCharas.Clear();

@@ -1,6 +1,7 @@
 // A turn battle started and ended on the field bench: the entries of a contact start, the first
 // AT delays, an event battle without monsters, starts refused without residue, refused battle
-// script names, and the end that clears the battle and returns to the field.
+// script names, the charas that tag along with a battle chara, the event battle's camera aim and
+// ground, and the end that clears the battle and returns to the field.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_turn_battle_start.h"
+#include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_option_controller.h"
 #include "core/scene/scene.h"
@@ -413,6 +415,14 @@ TEST_F(TurnBattleRunTest, AnEventBattlesEndShowsTheNpcsItHidAndQueuesNoSave) {
   npc_->optionController = nullptr;
   EXPECT_NE(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
   EXPECT_TRUE(battles_.hiddenNpcs.IsEmpty());
+
+  // So is one that took to tagging along with a chara.
+  npc_->SetCharaFlags(npc_->charaFlags & ~tenvo::chara::CharaFlags::kDisabled);
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08, "area", nullptr, nullptr));
+  npc_->follow.leader = leader_;
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  npc_->follow = {};
+  EXPECT_NE(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
 }
 
 TEST_F(TurnBattleRunTest, AnEventBattleLeftByEscapeTakesItsAreasMonstersOffTheField) {
@@ -527,6 +537,69 @@ TEST_F(TurnBattleRunTest, AGameOverChoiceLeavesForTheSavedMapOrTheTitleAndKeepsT
   Field().busy = 0;
   Field().loadMode = MapLoadMode::Normal;
   scripts->ClearScenarioFlag(kKeepMusicFlag);
+}
+
+TEST_F(TurnBattleRunTest, ACharaTaggingAlongWithABattleCharaIntoBattleFightsAtItsSideUntilTheEnd) {
+  using Follow = tenvo::chara::Actor::FollowRecord;
+  Watch(firstMonster_, first_, 0);
+  // The NPC keeps near the leader through a follow controller, one step to its side.
+  auto* option = new tenvo::chara::OptionController(npc_);
+  option->parent = leader_;
+  option->offset = Vector3(1.0f, 0.0f, 0.0f);
+  npc_->optionController = option;
+  const struct {
+    tenvo::chara::Actor* leader;
+    uint32_t flags;
+    bool joins;
+  } cases[] = {
+      {leader_, 0, false},
+      {npc_, Follow::kFlagBattle, false},  // follows no battle chara
+      {leader_, Follow::kFlagBattle, true},
+  };
+  for (const auto& c : cases) {
+    npc_->follow = {c.leader, c.flags};
+    npc_->GetTransform()->position = Vector3(15.0f, 0.0f, 15.0f);
+    npc_->RefreshTransform();
+    ASSERT_TRUE(battles_.TurnBattleStart(first_, 0, Manager::TurnBattleStartFlag::kContact));
+    const Chara* leader = leader_->battleChara;
+    ASSERT_NE(leader, nullptr);
+    EXPECT_EQ(npc_->battleChara != nullptr, c.joins) << c.flags;
+    EXPECT_EQ(Listed(npc_), 0) << "a follower takes no turns";
+    const float apart = vmath::Length(npc_->GetTransform()->position - leader_->GetTransform()->position);
+    if (c.joins) {
+      ASSERT_EQ(leader->followers.GetCount(), 1u);
+      EXPECT_EQ(leader->followers[0], npc_->battleChara);
+      EXPECT_NEAR(apart, 1.0f, 1e-3f) << "the followers are put in their places";
+    } else {
+      EXPECT_TRUE(leader->followers.IsEmpty()) << c.flags;
+      EXPECT_GT(apart, 5.0f);
+    }
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+    EXPECT_EQ(npc_->battleChara, nullptr);
+    EXPECT_TRUE(battles_.createdCharas.IsEmpty());
+  }
+  npc_->follow = {};
+}
+
+TEST_F(TurnBattleRunTest, AnEventBattleKeepsTheEventsCameraAimOnlyUnderTheEventCameraAndRetakesTheGround) {
+  const Vector3 offset(0.0f, 1.0f, 2.0f);
+  tenvo::fieldmap::CameraController& camera = Field().fieldCamera;
+  for (const bool eventCamera : {false, true}) {
+    cameras_.currentSlot = eventCamera ? 1 : 0;
+    camera.eventOffset = offset;
+    leader_->groundHit.onGround = false;
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "area", nullptr, nullptr));
+    EXPECT_FLOAT_EQ(vmath::Length(camera.eventOffset), eventCamera ? vmath::Length(offset) : 0.0f) << eventCamera;
+    EXPECT_TRUE(leader_->groundHit.onGround) << eventCamera;
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  }
+  // Any other battle leaves the aim alone.
+  cameras_.currentSlot = 0;
+  camera.eventOffset = offset;
+  Watch(firstMonster_, first_, 0);
+  ASSERT_TRUE(battles_.TurnBattleStart(first_, 0, Manager::TurnBattleStartFlag::kContact));
+  EXPECT_FLOAT_EQ(vmath::Length(camera.eventOffset), vmath::Length(offset));
+  camera.eventOffset = Vector3(0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace
