@@ -18,6 +18,8 @@ class BattleVoice {
   void Reset() { *this = BattleVoice{}; }
 
   int32_t lastChrId = kNoChara;
+  // The field player's chara the lines after a turn battle speak for.
+  int32_t playerChrId = kNoChara;
   int32_t mode = kResetMode;
   int32_t lineCount = 0;
   float delay = kResetDelay;

@@ -88,8 +88,9 @@ void GameOverEndBattle(Manager& manager, int32_t gameOverChoice) {
   manager.stateMachine.PushState(Manager::kStateFadeOut);
 }
 
-// A game over on the field: the field goes to the map stored in the save just loaded.
-void GameOverLoadSavedMap() {
+}  // namespace
+
+void LoadSavedMapAfterGameOver() {
   const savedata::Manager* save = savedata::Manager::GetInstance();
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (save == nullptr || field == nullptr) return;
@@ -97,8 +98,6 @@ void GameOverLoadSavedMap() {
   std::memcpy(mapName, save->field.mapName, sizeof save->field.mapName);
   field->LoadFromSaveData(mapName);
 }
-
-}  // namespace
 
 GameOver::GameOver() {
   stateMachine.user = this;
@@ -258,7 +257,7 @@ void GameOver::StateRelease(GameOver* self, float) {
         if (turnBattle) {
           GameOverEndBattle(*manager, 1);
         } else {
-          GameOverLoadSavedMap();
+          LoadSavedMapAfterGameOver();
         }
         break;
       case kRowTitle:

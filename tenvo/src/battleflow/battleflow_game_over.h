@@ -70,6 +70,9 @@ class GameOver {
   static void StateRelease(GameOver* self, float dt);
 };
 
+// The field jumps to the map the loaded save was made on, with the save's load mode.
+void LoadSavedMapAfterGameOver();
+
 inline constexpr char kLogGameOverStart[] = "ゲームオーバー：開始";
 inline constexpr char kLogGameOverEnd[] = "ゲームオーバー：終了";
 

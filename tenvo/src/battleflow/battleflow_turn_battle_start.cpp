@@ -16,9 +16,11 @@
 #include "battle/battle_turn_area_actor.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_battle_music.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
+#include "battleflow/battleflow_game_over.h"
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_skip_action.h"
@@ -39,12 +41,15 @@
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "platform/plat_sync.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "sound/sound_manager.h"
 #include "sound/sound_music.h"
 
 namespace tenvo::battle {
@@ -245,6 +250,20 @@ constexpr int32_t kStartOtherKeyBase = 100;
 // Results of the end.
 constexpr int32_t kEndEscape = TurnBattleResult::kEscape;
 constexpr int32_t kEndDefeat = TurnBattleResult::kDefeat;
+// Scenario flags: one every start clears; the one that keeps the encounter voice quiet lasts one
+// battle; the music stays as it is through the map change a game over makes.
+constexpr uint32_t kStartClearedFlag = 81;
+constexpr uint32_t kEndQuietEncounterFlag = 36;
+constexpr uint32_t kEndKeepMusicFlag = sound::Music::kFlagKeepMusic;
+// Game-over choices that leave the battle for another map: the latest save, the title.
+constexpr int32_t kEndChoiceLoad = 1;
+constexpr int32_t kEndChoiceTitle = 2;
+// The script global that names the field player's chara after a turn battle.
+constexpr uint32_t kEndPlayerGlobal = 24;
+// The battle voice the field player's chara speaks after an escape.
+constexpr int32_t kEndVoiceEscaped = 4;
+// The field camera follows at its field rate again, eased in over this time.
+constexpr float kEndFollowTime = 2.0f;
 
 const TurnBattleEventLink* g_eventLink = nullptr;
 
@@ -356,9 +375,8 @@ void HideStartNpcs(StartWork& work) {
   }
 }
 
-// Shows the recorded NPCs again when they are still NPCs and were shown before; under the field's
-// chara lock. Leaving out an NPC that has become a follower meanwhile comes with the followers'
-// records.
+// Shows the recorded NPCs again when they are still NPCs, follow nobody and were shown before;
+// under the field's chara lock.
 template <typename List>
 void ShowHiddenNpcs(const List& hidden) {
   fieldmap::Manager* field = StartField();
@@ -366,7 +384,8 @@ void ShowHiddenNpcs(const List& hidden) {
   plat::ScopedLock lock(field->charaListLock);
   for (const Manager::HiddenNpc& record : hidden) {
     chara::Actor* actor = field->FindChara(static_cast<int32_t>(record.chrId));
-    if (actor == nullptr || actor->kind != kStartKindNpc || (record.charaFlags & chara::CharaFlags::kDisabled) != 0) {
+    if (actor == nullptr || actor->kind != kStartKindNpc || actor->optionController != nullptr ||
+        actor->follow.leader != nullptr || (record.charaFlags & chara::CharaFlags::kDisabled) != 0) {
       continue;
     }
     actor->SetCharaFlags(actor->charaFlags & ~chara::CharaFlags::kDisabled);
@@ -677,6 +696,30 @@ void DropStartCharas(Manager& manager, const vrx::FixedArray<Chara*, Manager::kM
   }
 }
 
+// Every field chara that tags along with a battle chara into battle fights at its side: a battle
+// chara of its own without HUD slot, areas or AI, in that chara's followers, which are then put
+// in their places. The caller holds the field's chara lock.
+void JoinStartFollowers(Manager& manager, const fieldmap::Manager& field) {
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> leaders;
+  for (chara::Actor* actor : field.charas) {
+    if (actor == nullptr || actor->battleChara != nullptr) continue;
+    const chara::Actor::FollowRecord& follow = actor->follow;
+    if ((follow.flags & chara::Actor::FollowRecord::kFlagBattle) == 0 || follow.leader == nullptr) continue;
+    Chara* leader = follow.leader->battleChara;
+    bool listed = false;
+    {
+      plat::ScopedLock lock(manager.battleLock);
+      listed = leader != nullptr && std::find(manager.charas.begin(), manager.charas.end(), leader) != manager.charas.end();
+    }
+    if (!listed) continue;
+    Chara* own = manager.CreateChara(actor, Chara::kInitDummy);
+    if (own == nullptr) continue;
+    leader->followers.PushBack(own);
+    if (std::find(leaders.begin(), leaders.end(), leader) == leaders.end()) leaders.Add(leader);
+  }
+  for (Chara* leader : leaders) leader->ResetFollowers(true);
+}
+
 // The framing bounds of the battle camera from its largest chara.
 void SetupBattleDistances(Manager& manager) {
   if (manager.camera == nullptr) return;
@@ -724,9 +767,10 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   CallScriptToEnd("btlcom.AniBtlStart", nullptr, nullptr, 0);
 
   std::optional<plat::ScopedLock<plat::RecursiveMutex>> lock;
-  if (field != nullptr) lock.emplace(field->charaListLock);
-  // The field charas that follow a battle chara get battle charas of their own with the charas'
-  // followers.
+  if (field != nullptr) {
+    lock.emplace(field->charaListLock);
+    JoinStartFollowers(manager, *field);
+  }
   vrx::FixedArray<Chara*, Manager::kMaxCharas> listed = manager.charas;
   for (Chara* chara : listed) {
     if (chara->GetState() == Chara::kStateReserve || chara->actor == nullptr) continue;
@@ -742,11 +786,23 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   CallScriptToEnd("btlsys.BattleSetting", player, &first, 1);
   CallBattleScriptToEnd(manager, "BattleSetting", player, &first, 1);
   for (Chara* chara : listed) {
-    // The transform rebuild and the swaying bones' settling come with the charas' poses.
-    if (chara->actor != nullptr) chara->actor->CallAniFunctionSync("AniBtlReinit");
+    chara::Actor* actor = chara->actor;
+    if (actor == nullptr) continue;
+    actor->CallAniFunctionSync("AniBtlReinit");
+    // The pose the script set shows from the first battle frame, the swaying bones at rest in it.
+    actor->RefreshTransform();
+    actor->ResetDynamicBone(1, 1);
+    actor->UpdateModelTransform(0.0f);
   }
-  // An event battle's stance of the player, the field camera's event offsets and the ground test
-  // come with the field player's battle states.
+  if (eventBattle && player != nullptr && player->battleChara != nullptr) {
+    player->battleChara->PlayIdleAnimation(0.0f, false, true);
+  }
+  if (eventBattle && field != nullptr) {
+    // An event camera still showing the scene keeps the aim the event gave the field camera.
+    field->fieldCamera.KeepEventOffsets(fieldmap::Manager::EventCameraActive());
+    // The event may have moved the player: its ground is taken where it stands now.
+    field->RefreshPlayerGround(nullptr);
+  }
   if (sound::Music* music = sound::Music::GetInstance()) {
     BattleMusicChoice choice;
     choice.battleSetId = manager.bgmSetId;
@@ -766,7 +822,9 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
   SetupBattleDistances(manager);
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->SetGroupAlpha(kStartHudGroupMask, 0.0f, kStartHudFadeTime);
   if (g_eventLink != nullptr && g_eventLink->battleStarts != nullptr) g_eventLink->battleStarts(g_eventLink->context);
-  // The save data's battle flag word comes with the save data's battle flags.
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+    save->gameState.battleFlags &= ~savedata::GameState::kBattleFlagStartCleared;
+  }
 }
 
 // Takes an area actor out of the field scene and destroys it.
@@ -775,6 +833,22 @@ void RemoveStartArea(vrx::Actor* area) {
   fieldmap::Manager* field = StartField();
   if (field != nullptr && field->GetScene() != nullptr) field->GetScene()->RemoveActor(area, true);
   delete area;
+}
+
+// The area's rows count the monsters still living and refill the ones the escape emptied.
+void RefillEscapedArea(const MonsterAreaRecord& group) {
+  if (group.area == nullptr) return;
+  for (fieldmap::MonsterAreaActor::Entry& entry : group.area->entries) {
+    int32_t living = 0;
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      const chara::Actor* actor = monster->GetChara();
+      if (actor == nullptr || actor->monsterSetting != entry.row) continue;
+      if (actor->battleObject == nullptr || !actor->battleObject->IsDead()) ++living;
+    }
+    if (living >= entry.target) continue;
+    entry.alive = living;
+    entry.pending = true;
+  }
 }
 
 // An event battle left by escape: its area's monsters leave the battle and the field.
@@ -803,7 +877,7 @@ void RemoveEscapedEventMonsters(Manager& manager) {
     if (field != nullptr) field->DestroyChara(actor);
     if (savedata::Manager* save = savedata::Manager::GetInstance()) save->battleRecord.Reset();
   }
-  // The area's pop entries counting their living monsters again come with the areas' refill.
+  RefillEscapedArea(*group);
 }
 
 // Every battle chara goes back to the field and leaves the battle.
@@ -826,12 +900,14 @@ void ReleaseEndCharas(Manager& manager) {
     }
     manager.RemoveChara(chara);
   }
-  vrx::FixedArray<Chara*, Manager::kMaxCharas> joined;
+  // What the battle made beside its list goes too: the battle charas of the charas that tagged
+  // along with a battle chara, which their leaders left to the created list.
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> created;
   {
     plat::ScopedLock lock(manager.battleLock);
-    joined = manager.joinedCharas;
+    created = manager.createdCharas;
   }
-  for (Chara* chara : joined) manager.RemoveChara(chara);
+  for (Chara* chara : created) manager.RemoveChara(chara);
   plat::ScopedLock lock(manager.battleLock);
   manager.charas.Clear();
   manager.joinedCharas.Clear();
@@ -847,6 +923,56 @@ void ReturnEndMonsters(Manager& manager, int32_t result) {
       if (!StillOnField(link->monsterFacts(monster), monster->GetChara())) continue;
       link->leaveTurnBattle(monster, result != kEndEscape);
     }
+  }
+}
+
+// The party's leader is the field player's chara again (the battle may have handed the player
+// another one); the lock-on forgets its chara.
+void ReturnFieldControl(fieldmap::Manager& field) {
+  field.player.lockOnChrId = fieldmap::Player::kNoLockOn;
+  if (field.partyIndex >= fieldmap::Manager::kPartyListCount) return;
+  const fieldmap::Party& party = field.parties[field.partyIndex];
+  if (party.leaderIndex < 0 || static_cast<uint32_t>(party.leaderIndex) >= party.count) return;
+  chara::Actor* leader = field.FindChara(party.entries[party.leaderIndex].chrId);
+  if (leader != nullptr) field.player.SetChara(leader);
+}
+
+// The field camera steers itself again, follows at its field rate and takes its present angles as
+// the start of its rotation.
+void ReturnFieldCamera(fieldmap::Manager& field) {
+  fieldmap::CameraController& camera = field.fieldCamera;
+  camera.controlFlags &= ~(fieldmap::CameraController::kLookAtFrozen | fieldmap::CameraController::kInactive);
+  // The rate the field follows at outside a turn battle: the battle is marked over by now.
+  camera.SetFollowSpeed(-1.0f, kEndFollowTime, vrx::kEasingQuadraticIn);
+  if (camera.data != nullptr) camera.Rotate(camera.GetEulerAngles(), 0.0f, vrx::kEasingLinear);
+}
+
+// The battle voices start afresh for the field player's chara, which the scripts learn too; after
+// an escape the chara has its say.
+void ResetEndVoices(Manager& manager, const fieldmap::Manager* field, int32_t result) {
+  const chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
+  const int32_t chrId = player != nullptr ? static_cast<int32_t>(player->chrId) : BattleVoice::kNoChara;
+  if (BattleVoice* voices = manager.battleVoice) {
+    voices->Reset();
+    voices->playerChrId = chrId;
+    voices->allowStart = (manager.startFlags & TurnBattleStartFlag::kNoClosingFade) == 0 ? 1 : 0;
+    voices->ready = 1;
+  }
+  if (script::Manager* scripts = script::Manager::GetInstance()) {
+    scripts->SetGlobalWork(kEndPlayerGlobal, vrx::script::Value::FromInt(chrId).GetWord());
+  }
+  if (result == kEndEscape && player != nullptr && manager.hud != nullptr) {
+    manager.hud->RequestVoice(kEndVoiceEscaped, player);
+  }
+}
+
+// A game over's choice leaves for the latest save's map or for the title over the current map.
+void LeaveMapAfterGameOver(fieldmap::Manager& field, int32_t choice) {
+  if (choice == kEndChoiceTitle) {
+    field.MapJump(field.currentMapName.CStr(), nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f,
+                  fieldmap::Manager::kJumpToTitle);
+  } else if (choice == kEndChoiceLoad) {
+    LoadSavedMapAfterGameOver();
   }
 }
 
@@ -885,19 +1011,22 @@ void Manager::TurnBattleEnd(int32_t result) {
   }
   ResetTargetCursor();
   if (gameOverChoice == 0 && !eventBattle && resultDialog != nullptr) resultDialog->Request(0);
-  // The battle voices' reset comes with the battle voices.
+  ResetEndVoices(*this, field, result);
   turnBattleActive = 0;
-  // The leader's control and the field camera's hand-back come with the field player's battle
-  // states.
-  if (field != nullptr) field->RestoreFieldAfterBattle(static_cast<uint32_t>(result));
+  if (field != nullptr) {
+    ReturnFieldControl(*field);
+    ReturnFieldCamera(*field);
+    field->RestoreFieldAfterBattle(static_cast<uint32_t>(result));
+  }
   if (hud != nullptr) hud->SetupPartyPlates(false);
-  // The game-over choices' map changes come with the game-over menu's field side.
+  if (field != nullptr) LeaveMapAfterGameOver(*field, gameOverChoice);
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->SetSECaptureMode(sound::Manager::kCaptureUnblock);
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts != nullptr) scripts->ClearScenarioFlag(kEndQuietEncounterFlag);
   if (eventBattle && (startFlags & kStartKeepNpcs) == 0) ShowHiddenNpcs(hiddenNpcs);
   hiddenNpcs.RemoveAll();
   entryRecords.Clear();
-  if (script::Manager* scripts = script::Manager::GetInstance(); scripts != nullptr && battleScript != nullptr) {
-    scripts->UnloadScripts(battleScript);
-  }
+  if (scripts != nullptr && battleScript != nullptr) scripts->UnloadScripts(battleScript);
   battleScript = nullptr;
   battleMonsterArea = nullptr;
   ResetRouteWork(routeContext);
@@ -907,7 +1036,7 @@ void Manager::TurnBattleEnd(int32_t result) {
     fieldBattle->stateMachine.Reset(0);
     if ((startFlags & (kStartKeepWeaken | kStartEventBattle)) == 0 && result != kEndDefeat) fieldBattle->Update(0.0f);
   }
-  if (gameOverChoice != 1 && gameOverChoice != 2) {
+  if (gameOverChoice != kEndChoiceLoad && gameOverChoice != kEndChoiceTitle) {
     if (g_eventLink != nullptr && g_eventLink->battleEnded != nullptr) {
       g_eventLink->battleEnded(g_eventLink->context, gameOverChoice, startFlags);
     } else if (gameOverChoice == 0 && !eventBattle) {
@@ -916,6 +1045,9 @@ void Manager::TurnBattleEnd(int32_t result) {
     }
   }
   if ((startFlags & kStartKeepWeaken) == 0) enemyWeakenCount = 0;
+  if (scripts != nullptr && (gameOverChoice == kEndChoiceLoad || gameOverChoice == kEndChoiceTitle)) {
+    scripts->SetScenarioFlag(kEndKeepMusicFlag);
+  }
   partnerChara = nullptr;
   startFlags = 0;
   // The areas ignored the places the player walked through during the battle.
@@ -945,6 +1077,7 @@ bool StartTurnBattle(Manager& manager, chara::Actor* contact, uint32_t startFlag
   manager.turnAreaInfo = work.info;
   manager.hiddenNpcs.RemoveAll();
   for (const Manager::HiddenNpc& record : work.hidden) manager.hiddenNpcs.PushBack(record);
+  if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kStartClearedFlag);
   RunStart(manager, work, settingName);
   return true;
 }

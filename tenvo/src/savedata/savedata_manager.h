@@ -219,6 +219,9 @@ struct GameState {
   // fieldmap_monster_attack.cpp).
   uint8_t normalAttackCount = 0;
   uint8_t normalAttackCount2 = 0;
+  // The play data's battle flag word; a turn battle's start clears kBattleFlagStartCleared.
+  static constexpr uint32_t kBattleFlagStartCleared = 0x2;
+  uint32_t battleFlags = 0;
 };
 
 // The help entry (or tip) shown or announced last, which the notebook preselects: one record for

@@ -1,19 +1,25 @@
 // A turn battle started and ended on the field bench: the entries of a contact start, the first
 // AT delays, an event battle without monsters, starts refused without residue, refused battle
-// script names, and the end that clears the battle and returns to the field.
+// script names, the charas that tag along with a battle chara, the event battle's camera aim and
+// ground, and the end that clears the battle and returns to the field.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_flow_link.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_area_actor.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_turn_battle_start.h"
+#include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_option_controller.h"
 #include "core/scene/scene.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -22,11 +28,14 @@
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "sound/sound_manager.h"
 #include "tenvo/support/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
@@ -45,6 +54,12 @@ constexpr uint32_t kNpcId = 4;
 constexpr uint32_t kThirdMonsterId = 5;
 // The draw every monster gets: halfway between 10 and 20.
 constexpr uint32_t kHalfDraw = 0x80000000u;
+// Scenario flags a start clears, and an end clears or sets.
+constexpr uint32_t kStartClearedFlag = 81;
+constexpr uint32_t kQuietEncounterFlag = 36;
+constexpr uint32_t kKeepMusicFlag = 59;
+constexpr uint32_t kFastFollowFlag = 4;
+constexpr uint32_t kSaveBattleFlagCleared = tenvo::savedata::GameState::kBattleFlagStartCleared;
 
 // The escaped marks the end hands each monster, through a copy of the field's link.
 std::vector<bool> g_returns;
@@ -203,6 +218,10 @@ uint32_t g_refusedStep = 0;
 TEST_F(TurnBattleRunTest, AStartRefusedAfterTheAreaStepLeavesNoResidue) {
   tenvo::battle::turnStartStepHook = [](uint32_t step) { return step != g_refusedStep; };
   const uint32_t npcFlags = npc_->charaFlags;
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  scripts->SetScenarioFlag(kStartClearedFlag);
+  save->gameState.battleFlags = kSaveBattleFlagCleared | 0x1;
   for (uint32_t step : {tenvo::battle::kTurnStartStepEntries, tenvo::battle::kTurnStartStepClip,
                         tenvo::battle::kTurnStartStepHeight}) {
     g_refusedStep = step;
@@ -225,11 +244,15 @@ TEST_F(TurnBattleRunTest, AStartRefusedAfterTheAreaStepLeavesNoResidue) {
     EXPECT_EQ(battles_.turnBattleActive, 0) << step;
     EXPECT_EQ(npc_->charaFlags, npcFlags) << step;
     EXPECT_FALSE(path_->navigationPath->FindNode(0, 0.0f, 0, -1.0f)->IsBlocked()) << step;
+    EXPECT_TRUE(scripts->GetScenarioFlag(kStartClearedFlag)) << step;
+    EXPECT_EQ(save->gameState.battleFlags, kSaveBattleFlagCleared | 0x1) << step;
   }
-  // Without the refusal the same event battle hides the NPC.
+  // Without the refusal the same event battle hides the NPC and clears the start's flags.
   tenvo::battle::turnStartStepHook = nullptr;
   ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08, "area", nullptr, nullptr));
   EXPECT_NE(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  EXPECT_FALSE(scripts->GetScenarioFlag(kStartClearedFlag));
+  EXPECT_EQ(save->gameState.battleFlags, 0x1u);
 }
 
 TEST_F(TurnBattleRunTest, AnAreaOrNavigationMapThatIsNotThereRefusesTheStart) {
@@ -365,6 +388,12 @@ TEST_F(TurnBattleRunTest, TheEndReleasesTheBattleReturnsToTheFieldAndSavesOrMark
     tenvo::savedata::Manager::SetInstance(kept);
     ASSERT_EQ(g_returns.size(), 2u) << c.result;
     for (bool back : g_returns) EXPECT_EQ(back, c.returnToField) << c.result;
+    // After an escape the player's chara has its say.
+    ASSERT_NE(battles_.hud, nullptr);
+    const bool escapeVoice = !battles_.hud->voiceRequests.IsEmpty() &&
+                             battles_.hud->voiceRequests[battles_.hud->voiceRequests.GetCount() - 1].type == 4 &&
+                             battles_.hud->voiceRequests[battles_.hud->voiceRequests.GetCount() - 1].actor == leader_;
+    EXPECT_EQ(escapeVoice, !c.returnToField) << c.result;
   }
 }
 
@@ -377,14 +406,200 @@ TEST_F(TurnBattleRunTest, AnEventBattlesEndShowsTheNpcsItHidAndQueuesNoSave) {
   EXPECT_EQ(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
   EXPECT_TRUE(battles_.hiddenNpcs.IsEmpty());
   EXPECT_FALSE(save->IsAutoSaveRequested());
+
+  // An NPC that took to following a chara during the battle is left as the battle left it.
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08, "area", nullptr, nullptr));
+  tenvo::chara::OptionController follow(npc_);
+  npc_->optionController = &follow;
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  npc_->optionController = nullptr;
+  EXPECT_NE(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  EXPECT_TRUE(battles_.hiddenNpcs.IsEmpty());
+
+  // So is one that took to tagging along with a chara.
+  npc_->SetCharaFlags(npc_->charaFlags & ~tenvo::chara::CharaFlags::kDisabled);
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08, "area", nullptr, nullptr));
+  npc_->follow.leader = leader_;
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  npc_->follow = {};
+  EXPECT_NE(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
 }
 
 TEST_F(TurnBattleRunTest, AnEventBattleLeftByEscapeTakesItsAreasMonstersOffTheField) {
+  LoadMonsterSettings({BattleRow("first", "", 0, 0, 0, "", 0), BattleRow("second", "", 0, 0, 0, "", 0)});
+  const tenvo::datatable::MonsterSettingTable* rows =
+      tenvo::datatable::Manager::GetInstance()->GetMonsterSettingTable();
+  ASSERT_NE(rows, nullptr);
+  first_->monsterSetting = rows->GetParam(0);
+  second_->monsterSetting = rows->GetParam(0);
+  // The escape empties the first row; the second keeps no monster and wants none.
+  MonsterAreaActor::Entry emptied;
+  emptied.row = rows->GetParam(0);
+  emptied.alive = 2;
+  emptied.defeated = 1;
+  emptied.target = 3;
+  MonsterAreaActor::Entry idle;
+  idle.row = rows->GetParam(1);
+  area_->entries.PushBack(emptied);
+  area_->entries.PushBack(idle);
   ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "area", nullptr, nullptr));
   battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kEscape);
   EXPECT_EQ(battles_.FindMonster(first_), nullptr);
   EXPECT_EQ(battles_.FindMonster(second_), nullptr);
   EXPECT_TRUE(battles_.monsterAreas[0].monsters.IsEmpty());
+  EXPECT_EQ(area_->entries[0].alive, 0);
+  EXPECT_TRUE(area_->entries[0].pending);
+  EXPECT_EQ(area_->entries[1].alive, 0);
+  EXPECT_FALSE(area_->entries[1].pending);
+}
+
+TEST_F(TurnBattleRunTest, TheEndHandsTheLeaderTheCameraAndTheSoundBackToTheField) {
+  using tenvo::fieldmap::CameraController;
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  CameraController& camera = Field().fieldCamera;
+  // The bench makes the battle's data parts only; the voices' record is the flow's.
+  tenvo::battle::BattleVoice voices;
+  ASSERT_EQ(battles_.battleVoice, nullptr);
+  battles_.battleVoice = &voices;
+  struct Case {
+    bool fastFollow;
+    float rate;  // the field camera's follow rate after the battle
+  };
+  for (const Case& c : {Case{false, 7.0f}, Case{true, 16.0f}}) {
+    Watch(firstMonster_, first_, 0);
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount)) << c.rate;
+    // The battle has handed the player another chara, remembers a lock-on, steers the camera and
+    // blocks the sound effects.
+    Field().player.SetChara(npc_);
+    Field().player.lockOnChrId = kFirstMonsterId;
+    camera.controlFlags |= CameraController::kLookAtFrozen | CameraController::kInactive |
+                           CameraController::kNoUserRotation;
+    camera.followSpeed.Set(3.0f);
+    sounds_.SetSECaptureMode(tenvo::sound::Manager::kCaptureBlock);
+    scripts->SetScenarioFlag(kQuietEncounterFlag);
+    if (c.fastFollow) {
+      scripts->SetScenarioFlag(kFastFollowFlag);
+    } else {
+      scripts->ClearScenarioFlag(kFastFollowFlag);
+    }
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+    EXPECT_EQ(Field().player.chara, leader_) << c.rate;
+    EXPECT_EQ(Field().player.lockOnChrId, tenvo::fieldmap::Player::kNoLockOn) << c.rate;
+    EXPECT_EQ(camera.controlFlags, CameraController::kNoUserRotation) << c.rate;
+    EXPECT_FLOAT_EQ(camera.followSpeed.start, 3.0f) << c.rate;
+    EXPECT_FLOAT_EQ(camera.followSpeed.target, c.rate);
+    EXPECT_FLOAT_EQ(camera.followSpeed.duration, 2.0f) << c.rate;
+    EXPECT_EQ(sounds_.GetFlags() & tenvo::sound::Manager::kFlagBlocked, 0u) << c.rate;
+    EXPECT_FALSE(scripts->GetScenarioFlag(kQuietEncounterFlag)) << c.rate;
+    EXPECT_FALSE(scripts->GetScenarioFlag(kKeepMusicFlag)) << c.rate;
+    EXPECT_EQ(Field().busy, 0u) << c.rate;
+    // The voices start afresh for the chara the player had at the end, which the scripts learn.
+    EXPECT_EQ(voices.playerChrId, static_cast<int32_t>(kNpcId)) << c.rate;
+    EXPECT_EQ(voices.ready, 1) << c.rate;
+    EXPECT_EQ(voices.allowStart, 1) << c.rate;
+    EXPECT_EQ(vrx::script::Value(scripts->GetGlobalWork(24)).GetInt(), static_cast<int32_t>(kNpcId)) << c.rate;
+  }
+  scripts->ClearScenarioFlag(kFastFollowFlag);
+  battles_.battleVoice = nullptr;
+}
+
+TEST_F(TurnBattleRunTest, AGameOverChoiceLeavesForTheSavedMapOrTheTitleAndKeepsTheMusic) {
+  using tenvo::fieldmap::MapLoadMode;
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  std::snprintf(save->field.mapName, sizeof save->field.mapName, "%s", "m07");
+  struct Case {
+    int32_t choice;
+    MapLoadMode loadMode;
+    const char* nextMap;  // null: no map change
+  };
+  const Case cases[] = {
+      {1, MapLoadMode::FromSaveData, "m07"},
+      {2, MapLoadMode::Title, nullptr},
+  };
+  for (const Case& c : cases) {
+    Field().busy = 0;
+    Field().loadMode = MapLoadMode::Normal;
+    Field().nextMapName = "";
+    scripts->ClearScenarioFlag(kKeepMusicFlag);
+    Watch(firstMonster_, first_, 0);
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount)) << c.choice;
+    battles_.gameOverChoice = c.choice;
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kDefeat);
+    EXPECT_EQ(Field().busy, tenvo::fieldmap::Manager::kBusyMapJump) << c.choice;
+    EXPECT_EQ(Field().loadMode, c.loadMode) << c.choice;
+    if (c.nextMap != nullptr) {
+      EXPECT_STREQ(Field().nextMapName.CStr(), c.nextMap);
+    }
+    EXPECT_TRUE(scripts->GetScenarioFlag(kKeepMusicFlag)) << c.choice;
+    EXPECT_FALSE(save->IsAutoSaveRequested()) << c.choice;
+  }
+  Field().busy = 0;
+  Field().loadMode = MapLoadMode::Normal;
+  scripts->ClearScenarioFlag(kKeepMusicFlag);
+}
+
+TEST_F(TurnBattleRunTest, ACharaTaggingAlongWithABattleCharaIntoBattleFightsAtItsSideUntilTheEnd) {
+  using Follow = tenvo::chara::Actor::FollowRecord;
+  Watch(firstMonster_, first_, 0);
+  // The NPC keeps near the leader through a follow controller, one step to its side.
+  auto* option = new tenvo::chara::OptionController(npc_);
+  option->parent = leader_;
+  option->offset = Vector3(1.0f, 0.0f, 0.0f);
+  npc_->optionController = option;
+  const struct {
+    tenvo::chara::Actor* leader;
+    uint32_t flags;
+    bool joins;
+  } cases[] = {
+      {leader_, 0, false},
+      {npc_, Follow::kFlagBattle, false},  // follows no battle chara
+      {leader_, Follow::kFlagBattle, true},
+  };
+  for (const auto& c : cases) {
+    npc_->follow = {c.leader, c.flags};
+    npc_->GetTransform()->position = Vector3(15.0f, 0.0f, 15.0f);
+    npc_->RefreshTransform();
+    ASSERT_TRUE(battles_.TurnBattleStart(first_, 0, Manager::TurnBattleStartFlag::kContact));
+    const Chara* leader = leader_->battleChara;
+    ASSERT_NE(leader, nullptr);
+    EXPECT_EQ(npc_->battleChara != nullptr, c.joins) << c.flags;
+    EXPECT_EQ(Listed(npc_), 0) << "a follower takes no turns";
+    const float apart = vmath::Length(npc_->GetTransform()->position - leader_->GetTransform()->position);
+    if (c.joins) {
+      ASSERT_EQ(leader->followers.GetCount(), 1u);
+      EXPECT_EQ(leader->followers[0], npc_->battleChara);
+      EXPECT_NEAR(apart, 1.0f, 1e-3f) << "the followers are put in their places";
+    } else {
+      EXPECT_TRUE(leader->followers.IsEmpty()) << c.flags;
+      EXPECT_GT(apart, 5.0f);
+    }
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+    EXPECT_EQ(npc_->battleChara, nullptr);
+    EXPECT_TRUE(battles_.createdCharas.IsEmpty());
+  }
+  npc_->follow = {};
+}
+
+TEST_F(TurnBattleRunTest, AnEventBattleKeepsTheEventsCameraAimOnlyUnderTheEventCameraAndRetakesTheGround) {
+  const Vector3 offset(0.0f, 1.0f, 2.0f);
+  tenvo::fieldmap::CameraController& camera = Field().fieldCamera;
+  for (const bool eventCamera : {false, true}) {
+    cameras_.currentSlot = eventCamera ? 1 : 0;
+    camera.eventOffset = offset;
+    leader_->groundHit.onGround = false;
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, 0x08 | 0x100, "area", nullptr, nullptr));
+    EXPECT_FLOAT_EQ(vmath::Length(camera.eventOffset), eventCamera ? vmath::Length(offset) : 0.0f) << eventCamera;
+    EXPECT_TRUE(leader_->groundHit.onGround) << eventCamera;
+    battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  }
+  // Any other battle leaves the aim alone.
+  cameras_.currentSlot = 0;
+  camera.eventOffset = offset;
+  Watch(firstMonster_, first_, 0);
+  ASSERT_TRUE(battles_.TurnBattleStart(first_, 0, Manager::TurnBattleStartFlag::kContact));
+  EXPECT_FLOAT_EQ(vmath::Length(camera.eventOffset), vmath::Length(offset));
+  camera.eventOffset = Vector3(0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace

@@ -276,8 +276,12 @@ TEST_F(OptionControllerTest, TheSetUpSnapsANewOptionAndCopiesTheParentsHiding) {
   // Switching on again plays the wait Ani afresh; a parent that goes takes the controller along.
   option->SetActive(true);
   EXPECT_EQ(Played(kWaits), 2);
+  // So does its follow record.
+  option_.follow = {&parent_, tenvo::chara::Actor::FollowRecord::kFlagBattle};
   option_.OnActorRemoved(&parent_);
   EXPECT_EQ(option_.optionController, nullptr);
+  EXPECT_EQ(option_.follow.leader, nullptr);
+  EXPECT_EQ(option_.follow.flags, 0u);
 }
 
 }  // namespace

@@ -810,6 +810,16 @@ class Actor : public vrx::Actor {
   TurnController* turnController = nullptr;  // none for kinds 4 and 5
   FaceController* faceController = nullptr;
   OptionController* optionController = nullptr;
+  // Whom the chara tags along with (a companion, a pet); `leader` is null while it follows
+  // nobody and is forgotten when the leader goes. With kFlagBattle the chara fights beside its
+  // leader's battle chara in a turn battle. Set by the script commands that pair charas, which
+  // come with the chara companion commands.
+  struct FollowRecord {
+    static constexpr uint32_t kFlagBattle = 0x1;
+    Actor* leader = nullptr;  // not owned
+    uint32_t flags = 0;
+  };
+  FollowRecord follow;
   battle::Chara* battleChara = nullptr;  // not owned
   battle::Object* battleObject = nullptr;
   battle::Status* ownBattleStatus = nullptr;

@@ -715,6 +715,7 @@ void Actor::OnActorRemoved(const Actor* removed) {
     delete optionController;
     optionController = nullptr;
   }
+  if (follow.leader == removed) follow = FollowRecord{};
   for (uint64_t i = localCharas.GetCount(); i-- > 0;) {
     if (localCharas[i] == removed) localCharas.Erase(&localCharas[i]);
   }

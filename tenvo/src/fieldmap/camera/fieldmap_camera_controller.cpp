@@ -353,7 +353,7 @@ Vector3 CameraController::CalcLookPos(float dt) {
   const float wanted = eyeHeight + (lookOffset.current.y - eyeHeight) * (l * l * l + 1.0f);
   const float keep = placement != kPlaceNone ? 0.0f : std::pow(kLookHeightKeep, 60.0f * dt);
   lookHeight = wanted + (lookHeight - wanted) * keep;
-  Vector3 point = base + Vector3(0.0f, lookHeight, 0.0f);
+  Vector3 point = base + Vector3(0.0f, lookHeight, 0.0f) + eventOffset;
 
   // No field attack frames a homing target yet: an ended framing eases back to the look offset.
   if (TurnBattle()) controlFlags &= ~kHomingFraming;

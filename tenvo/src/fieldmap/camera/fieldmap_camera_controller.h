@@ -189,6 +189,9 @@ class CameraController : public camera::Controller {
   void SetFollowSpeed(float speed, float time, int32_t easing);
   // Whether the point stands between the eye and what the camera looks at.
   bool IsBetweenCameraAndLookAt(const vmath::Vector3& point) const;
+  // An event battle begins: the offsets an event set stay while its camera still shows the
+  // scene, else they are dropped so the battle frames the leader itself.
+  void KeepEventOffsets(bool keep);
 
   // Not owned; set by the field map manager.
   Player* player = nullptr;
@@ -199,6 +202,9 @@ class CameraController : public camera::Controller {
   vrx::Tween<float> restPitch;
   // y: height of the look position above the leader; x: a sideways shift.
   vrx::Tween<vmath::Vector3> lookOffset;
+  // Added to the look position above the leader while an event moves the field camera's aim
+  // (written by the event camera commands, which come with the event script's camera offsets).
+  vmath::Vector3 eventOffset{0.0f, 0.0f, 0.0f};
   vrx::Tween<float> followSpeed;
   vrx::Tween<float> lockBlend;
   vrx::Tween<float> resetBlend;

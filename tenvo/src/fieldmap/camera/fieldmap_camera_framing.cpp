@@ -383,6 +383,10 @@ void CameraController::SetFollowSpeed(float speed, float time, int32_t easing) {
   followSpeed.Start(speed < 0.0f ? DefaultFollowSpeed() : speed, time, easing);
 }
 
+void CameraController::KeepEventOffsets(bool keep) {
+  if (!keep) eventOffset = Vector3(0.0f, 0.0f, 0.0f);
+}
+
 bool CameraController::IsBetweenCameraAndLookAt(const Vector3& point) const {
   if (data == nullptr) return false;
   const Vector3 eye = data->eye.current;

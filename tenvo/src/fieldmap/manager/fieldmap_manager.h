@@ -477,6 +477,12 @@ class Manager : public vrx::Singleton<Manager> {
   // once: the grid streaming and the charas' delayed loads wait for the view the event sets up.
   // Charas an event waits for load regardless, with an error that the camera comes first.
   bool EventCameraPlaced();
+  // Whether the camera manager shows the event camera's slot now.
+  static bool EventCameraActive();
+  // Probes the ground under the field player's chara at once, as its ground following does, and
+  // rewrites the chara's ground record; the height of the ground in *outHeight (when given) on a
+  // hit. False without a chara or ground below it.
+  bool RefreshPlayerGround(float* outHeight);
   // The field camera after a map load or a re-initialisation: behind the leader, or from the
   // arrival direction of the ladder the leader arrives on; the leader and the camera manager's
   // current slot are updated at once.

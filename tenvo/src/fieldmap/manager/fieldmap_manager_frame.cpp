@@ -40,6 +40,8 @@ constexpr float kScaleEpsilon = 1.1920929e-07f;
 constexpr int32_t kHistorySkipAfterLoad = 2;
 // The camera manager's slot of the event camera.
 constexpr uint32_t kEventCameraSlot = 1;
+// How far above the chara's feet its ground probe starts: the reach of its ground following.
+constexpr float kPlayerGroundProbeUp = 1.5f;
 
 bool BattleRunning() {
   const battle::Manager* battles = battle::Manager::GetInstance();
@@ -304,6 +306,22 @@ void Manager::UpdateCharasParallel(float dt) {
   if (jobs != nullptr) jobs->Wait(group);
   updateSnapshot.RemoveAll();
   parallelUpdateRunning.store(false);
+}
+
+bool Manager::EventCameraActive() {
+  const camera::Manager* cameras = camera::Manager::GetInstance();
+  return cameras != nullptr && cameras->currentSlot == kEventCameraSlot;
+}
+
+bool Manager::RefreshPlayerGround(float* outHeight) {
+  chara::Actor* chara = player.chara;
+  if (chara == nullptr) return false;
+  float height = 0.0f;
+  if (!chara->ProbeGround(chara->GetTransform()->position, &height, kPlayerGroundProbeUp, &chara->groundHit)) {
+    return false;
+  }
+  if (outHeight != nullptr) *outHeight = height;
+  return true;
 }
 
 bool Manager::EventCameraPlaced() {

@@ -174,6 +174,9 @@ class Player : public CharaInterface {
   // 1 entered upward, -1 downward, 0 none.
   int32_t ladderDirection = 0;
   chara::Actor* attackTarget = nullptr;
+  // The chr id the lock-on remembers across a turn battle, kNoLockOn for none.
+  static constexpr uint32_t kNoLockOn = 0xFFFF;
+  uint32_t lockOnChrId = kNoLockOn;
   chara::Actor* homingTarget = nullptr;
   chara::Actor* attackTargetAtStart = nullptr;
   ObjectActor* attackObjectTarget = nullptr;

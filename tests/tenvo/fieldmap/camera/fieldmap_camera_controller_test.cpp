@@ -1,6 +1,6 @@
 // The field camera on the bench map with a leader: option speeds, the map's distance and the pull
 // in when looking up, time under fast-forward, the automatic turns and their delay, the camera
-// reset, script turns, the side shift against a wall and the field state stack.
+// reset, script turns, the side shift against a wall, the event offsets and the field state stack.
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +352,21 @@ TEST_F(FieldCameraTest, AWallBesideTheLookPositionKeepsItOnTheLeadersSide) {
   const Vector3 pushed = camera.CalcLookPos(kFrame);
   EXPECT_NEAR(pushed.x, 0.5f, 0.02f);
   EXPECT_NEAR(pushed.z, 0.0f, 1e-4f);
+}
+
+TEST_F(FieldCameraTest, AnEventOffsetMovesTheLookPositionUntilDropped) {
+  CameraController& camera = WithLeader(0.0f);
+  const Vector3 plain = camera.CalcLookPos(kFrame);
+  const Vector3 offset(0.0f, 0.5f, 2.0f);
+  camera.eventOffset = offset;
+  const Vector3 shifted = camera.CalcLookPos(kFrame);
+  EXPECT_NEAR(vmath::Length(shifted - (plain + offset)), 0.0f, 1e-4f);
+
+  camera.KeepEventOffsets(true);
+  EXPECT_NEAR(vmath::Length(camera.CalcLookPos(kFrame) - shifted), 0.0f, 1e-4f);
+  camera.KeepEventOffsets(false);
+  EXPECT_EQ(vmath::Length(camera.eventOffset), 0.0f);
+  EXPECT_NEAR(vmath::Length(camera.CalcLookPos(kFrame) - plain), 0.0f, 1e-4f);
 }
 
 TEST_F(FieldCameraTest, TheStateStackReturnsToTheMapsFraming) {

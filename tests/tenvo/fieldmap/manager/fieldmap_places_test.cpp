@@ -1,16 +1,19 @@
 // The field's map scripts (loading them by map name and running their functions on the script
 // manager's first named thread), the active place following the leader with what entering a
-// place sets off, and the event boxes tested along a move.
+// place sets off, the event boxes tested along a move and the player's ground test.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "camera/camera_manager.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "script/field/script_command_map.h"
 #include "script/manager/script_manager.h"
@@ -106,6 +109,42 @@ TEST_F(PlacesTest, TheNavigationPathAtAPositionIsTheOneWithANodeThere) {
   EXPECT_EQ(field_->FindNavigationPathAt(vmath::Vector3(3.0f, 5.0f, -4.0f)), nullptr);
   EXPECT_EQ(field_->FindNavigationPathAt(vmath::Vector3(500.0f, 0.0f, 0.0f)), nullptr);
   field_->navigationPaths.RemoveAll();
+}
+
+TEST_F(PlacesTest, ThePlayersGroundTestAnswersTheGroundWhereThePlayerNowStands) {
+  field_bench::MapDecl map;
+  // A step 2 high beside the flat ground.
+  map.blocks.push_back({vmath::Vector3(10.0f, 1.0f, 0.0f), vmath::Vector3(4.0f, 2.0f, 4.0f)});
+  LoadFlatMap(map);
+  float height = -1.0f;
+  EXPECT_FALSE(field_->RefreshPlayerGround(&height)) << "no player chara";
+  tenvo::chara::Actor* chara = MakeCharas({{1, tenvo::chara::kCharaKindPlayer, vmath::Vector3(0.0f, 0.0f, 0.0f)}})[0];
+  ASSERT_NE(chara, nullptr);
+  field_->player.chara = chara;
+  const struct {
+    vmath::Vector3 at;
+    bool ground;
+    float height;
+  } cases[] = {
+      {vmath::Vector3(0.0f, 0.0f, 0.0f), true, 0.0f},
+      {vmath::Vector3(10.0f, 2.5f, 0.0f), true, 2.0f},
+      {vmath::Vector3(500.0f, 0.0f, 0.0f), false, 0.0f},
+  };
+  for (const auto& c : cases) {
+    chara->GetTransform()->position = c.at;
+    chara->RefreshTransform();
+    chara->groundHit.onGround = !c.ground;
+    height = -1.0f;
+    EXPECT_EQ(field_->RefreshPlayerGround(&height), c.ground) << c.at.x;
+    EXPECT_EQ(chara->groundHit.onGround, c.ground) << c.at.x;
+    EXPECT_NEAR(height, c.ground ? c.height : -1.0f, 1e-4f) << c.at.x;
+  }
+  field_->player.chara = nullptr;
+
+  EXPECT_FALSE(tenvo::fieldmap::Manager::EventCameraActive());
+  cameras_.currentSlot = 1;
+  EXPECT_TRUE(tenvo::fieldmap::Manager::EventCameraActive());
+  cameras_.currentSlot = 0;
 }
 
 // What the field asked of the scripts.
