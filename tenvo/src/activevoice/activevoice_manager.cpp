@@ -61,6 +61,10 @@ constexpr float kLargeTextY = -60.0f;
 constexpr int32_t kSmallLineSpacing = 0;
 constexpr uint32_t kSmallFontSize = 24;
 constexpr float kSmallTextY = -65.0f;
+// The text's extra gap between lines and the lift of its first line (the text item's ruby line gap
+// and ruby offset, which the layout applies to every line after the first and to the first).
+constexpr float kTextLineGap = 0.0f;
+constexpr float kTextFirstLineOffset = -10.0f;
 constexpr int32_t kSendIconMotion = 1;
 constexpr float kOpacityEpsilon = 1.1920929e-7f;
 
@@ -266,6 +270,15 @@ bool SkipPressed() {
 
 void PushHistory(int32_t id, int32_t line, const char* faceName) {
   if (savedata::Manager* save = savedata::Manager::GetInstance()) save->PushActiveVoiceRecord(id, line, faceName);
+}
+
+// A change of either offset lays the text out again.
+void SetTextOffsets(vrx::ui::Text& text, float lineGap, float firstLineOffset) {
+  if (text.rubyLineGap == lineGap && text.rubyOffset == firstLineOffset) return;
+  text.rubyLineGap = lineGap;
+  text.rubyOffset = firstLineOffset;
+  text.relayout = true;
+  text.dirty = true;
 }
 
 uint32_t CountTextLines(const char* text) {
@@ -559,6 +572,7 @@ void Manager::SetupLayout() {
     popup.window = window;
     popup.face = ui::FindNamedItemOfKind<vrx::ui::Sprite>(window, "face", vrx::ui::kSpriteTypeHash);
     popup.text = ui::FindNamedItemOfKind<vrx::ui::Text>(window, "text", vrx::ui::kTextTypeHash);
+    if (popup.text != nullptr) SetTextOffsets(*popup.text, kTextLineGap, popup.text->rubyOffset);
     window->SetHidden(true);
   }
   sendIcon_ = ui::FindNamedItem(root, "okuri_icon");
@@ -659,6 +673,7 @@ void Manager::StepPopup(Popup& popup, float dt) {
         popup.opacity = 0.0f;
         popup.elapsed = 0.0f;
         if (popup.window != nullptr) popup.window->SetHidden(false);
+        if (popup.text != nullptr) SetTextOffsets(*popup.text, popup.text->rubyLineGap, kTextFirstLineOffset);
         SetPopupText(popup);
         vrx::Texture* texture = popup.faceRequest != nullptr ? popup.faceRequest->texture : nullptr;
         if (popup.face != nullptr && texture != nullptr) {

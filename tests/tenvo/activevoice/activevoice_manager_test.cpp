@@ -548,6 +548,8 @@ TEST_F(ActiveVoiceLayoutTest, SetupGivesEachWindowItsOwnCopyAndHidesThemWithTheS
     ASSERT_NE(popup.face, nullptr) << i;
     ASSERT_NE(popup.text, nullptr) << i;
     EXPECT_EQ(popup.text->parent, popup.window) << i;
+    // No extra gap between the text's lines.
+    EXPECT_EQ(popup.text->rubyLineGap, 0.0f) << i;
   }
   vrx::ui::Item* icon = Root()->Find("okuri_icon", vrx::ui::kFindWholeTree, false);
   ASSERT_NE(icon, nullptr);
@@ -611,6 +613,8 @@ TEST_F(ActiveVoiceLayoutTest, AWindowShowsItsFaceOnceLoadedAndSizesItsText) {
     EXPECT_EQ(popup.text->fontSize, c.fontSize) << c.popup;
     EXPECT_EQ(popup.text->lineSpacing, c.lineSpacing) << c.popup;
     EXPECT_EQ(popup.text->translation.current.y, c.y) << c.popup;
+    // The first line is lifted into the window's frame.
+    EXPECT_EQ(popup.text->rubyOffset, -10.0f) << c.popup;
     EXPECT_EQ(popup.face->texture != nullptr, c.face) << c.popup;
     EXPECT_EQ(popup.face->IsHidden(), !c.face) << c.popup;
   }
