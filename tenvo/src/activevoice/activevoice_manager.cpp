@@ -320,6 +320,10 @@ void EndActiveVoicesAtBattle() {
   if (Manager* voices = Manager::GetInstance()) voices->EndAllRequests(true);
 }
 
+void StoreActiveVoices() {
+  if (const Manager* voices = Manager::GetInstance()) voices->StoreStoryVoices();
+}
+
 }  // namespace
 
 Manager::Manager() {
@@ -330,6 +334,7 @@ Manager::Manager() {
   fieldmap::Manager::resetActiveVoices = &EndActiveVoices;
   fieldmap::Manager::updateActiveVoices = &UpdateActiveVoices;
   battle::Manager::endActiveVoices = &EndActiveVoicesAtBattle;
+  savedata::Manager::storeActiveVoices = &StoreActiveVoices;
 }
 
 Manager::~Manager() {
@@ -337,6 +342,7 @@ Manager::~Manager() {
   if (fieldmap::Manager::resetActiveVoices == &EndActiveVoices) fieldmap::Manager::resetActiveVoices = nullptr;
   if (fieldmap::Manager::updateActiveVoices == &UpdateActiveVoices) fieldmap::Manager::updateActiveVoices = nullptr;
   if (battle::Manager::endActiveVoices == &EndActiveVoicesAtBattle) battle::Manager::endActiveVoices = nullptr;
+  if (savedata::Manager::storeActiveVoices == &StoreActiveVoices) savedata::Manager::storeActiveVoices = nullptr;
   chara::CombatLink link = chara::GetCombatLink();
   if (link.requestVoice != &RequestVoiceOfTrigger) return;
   link.requestVoice = nullptr;

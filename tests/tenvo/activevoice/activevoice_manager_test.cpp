@@ -479,9 +479,10 @@ TEST_F(ActiveVoiceTest, TheFieldAndTheBattleReachTheVoicesThroughTheirHooks) {
   Manager::SetInstance(nullptr);
   EXPECT_EQ(tenvo::fieldmap::Manager::updateActiveVoices, nullptr);
   EXPECT_EQ(tenvo::battle::Manager::endActiveVoices, nullptr);
+  EXPECT_EQ(tenvo::savedata::Manager::storeActiveVoices, nullptr);
 }
 
-// The story voices kept with the game come back once on the next map load, slot 0 keeping its
+// The story voices the save image keeps come back once on the next map load, slot 0 keeping its
 // history mark; trigger voices are not kept.
 TEST_F(ActiveVoiceTest, AMapLoadQueuesTheKeptStoryVoicesAgainOnce) {
   LoadLines({{.key = 100}, {.key = 101, .kind = 2}, {.key = 102}, {.key = 103, .played = {300}}});
@@ -490,7 +491,8 @@ TEST_F(ActiveVoiceTest, AMapLoadQueuesTheKeptStoryVoicesAgainOnce) {
   ASSERT_TRUE(voices_->Request(103, true));
   ASSERT_TRUE(RunUntil(Manager::kPlay));
   EXPECT_TRUE(voices_->GetSlot(0).recorded);
-  voices_->StoreStoryVoices();
+  std::vector<uint8_t> image(tenvo::savedata::Manager::kPlayDataSize);
+  ASSERT_TRUE(save_->BuildSaveImage(image.data(), 0));
   voices_->EndAllRequests(false);
   ASSERT_TRUE(voices_->Request(101, true));
 
