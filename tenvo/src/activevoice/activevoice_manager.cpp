@@ -40,20 +40,6 @@ namespace {
 using datatable::ActiveVoiceTable;
 using datatable::ActiveVoiceTableData;
 
-// Fields of an active-voice row beside the ones the table's build rewrites: the group (byte at
-// 4), the kind (u16 at 32) and the delay (f32 at 36). The arrays (pointer, then the count 8 bytes
-// on) are the speakers' chr ids at 8, the required, forbidden and played scenario flags at 48, 64
-// and 80 (u16 each) and the voice ids at 96 (i32). The build checks those places as strings only,
-// so every array is checked against the file image before use.
-constexpr uint32_t kGroupOffset = 4;
-constexpr uint32_t kKindOffset = 32;
-constexpr uint32_t kDelayOffset = 36;
-constexpr uint32_t kSpeakersOffset = 8;
-constexpr uint32_t kRequiredOffset = 48;
-constexpr uint32_t kForbiddenOffset = 64;
-constexpr uint32_t kPlayedOffset = 80;
-constexpr uint32_t kVoicesOffset = 96;
-constexpr uint32_t kCountAfter = 8;
 constexpr uint32_t kNoChara = 0xFFFF;
 constexpr uint32_t kRunningFieldFlag = 1;
 constexpr uint32_t kFlagLimit = 0x8000;
@@ -75,6 +61,10 @@ constexpr float kLargeTextY = -60.0f;
 constexpr int32_t kSmallLineSpacing = 0;
 constexpr uint32_t kSmallFontSize = 24;
 constexpr float kSmallTextY = -65.0f;
+// The text's extra gap between lines and the lift of its first line (the text item's ruby line gap
+// and ruby offset, which the layout applies to every line after the first and to the first).
+constexpr float kTextLineGap = 0.0f;
+constexpr float kTextFirstLineOffset = -10.0f;
 constexpr int32_t kSendIconMotion = 1;
 constexpr float kOpacityEpsilon = 1.1920929e-7f;
 
@@ -103,48 +93,36 @@ const ActiveVoiceTable* AvTable() {
   return tables != nullptr ? tables->GetActiveVoiceTable() : nullptr;
 }
 
-AvList AvReadList(const ActiveVoiceTableData& row, uint32_t offset, uint32_t size = 2) {
+// A row's array, read only when it lies inside the file image.
+template <typename T>
+AvList AvReadList(const T* elements, uint32_t count) {
   const ActiveVoiceTable* table = AvTable();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&row);
-  const uint8_t* data = nullptr;
-  uint32_t count = 0;
-  std::memcpy(&data, bytes + offset, sizeof data);
-  std::memcpy(&count, bytes + offset + kCountAfter, sizeof count);
   AvList list;
-  list.size = size;
+  list.size = sizeof(T);
   if (count == 0) return list;
-  if (table == nullptr) {
+  if (table == nullptr || !table->HoldsArray(elements, count, sizeof(T))) {
     list.valid = false;
     return list;
   }
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(table->GetImage());
-  const uintptr_t at = reinterpret_cast<uintptr_t>(data);
-  const uint64_t imageSize = table->GetImageSize();
-  if (data == nullptr || at < begin || at - begin > imageSize ||
-      uint64_t{count} * size > imageSize - (at - begin)) {
-    list.valid = false;
-    return list;
-  }
-  list.data = data;
+  list.data = reinterpret_cast<const uint8_t*>(elements);
   list.count = count;
   return list;
 }
 
-template <typename T>
-T AvField(const ActiveVoiceTableData& row, uint32_t offset) {
-  T value{};
-  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&row) + offset, sizeof value);
-  return value;
-}
+AvList Speakers(const ActiveVoiceTableData& row) { return AvReadList(row.speakers, row.speakerCount); }
+AvList RequiredFlags(const ActiveVoiceTableData& row) { return AvReadList(row.requiredFlags, row.requiredCount); }
+AvList ForbiddenFlags(const ActiveVoiceTableData& row) { return AvReadList(row.forbiddenFlags, row.forbiddenCount); }
+AvList PlayedFlags(const ActiveVoiceTableData& row) { return AvReadList(row.playedFlags, row.playedCount); }
+AvList VoiceIds(const ActiveVoiceTableData& row) { return AvReadList(row.voiceIds, row.voiceCount); }
 
-uint32_t Kind(const ActiveVoiceTableData& row) { return AvField<uint16_t>(row, kKindOffset); }
-uint32_t Group(const ActiveVoiceTableData& row) { return AvField<uint8_t>(row, kGroupOffset); }
-float Delay(const ActiveVoiceTableData& row) { return AvField<float>(row, kDelayOffset); }
+uint32_t Kind(const ActiveVoiceTableData& row) { return row.kind; }
+uint32_t Group(const ActiveVoiceTableData& row) { return row.group; }
+float Delay(const ActiveVoiceTableData& row) { return row.delay; }
 uint32_t Flags(const ActiveVoiceTableData& row) { return row.letters; }
-const char* Text(const ActiveVoiceTableData& row) { return row.string112 != nullptr ? row.string112 : ""; }
+const char* Text(const ActiveVoiceTableData& row) { return row.text != nullptr ? row.text : ""; }
 
 uint32_t Speaker(const ActiveVoiceTableData& row) {
-  const AvList speakers = AvReadList(row, kSpeakersOffset);
+  const AvList speakers = Speakers(row);
   return speakers.count > 0 ? speakers[0] : kNoChara;
 }
 
@@ -154,8 +132,8 @@ bool FlagSet(uint32_t flag) { return scenario::GetFlag(flag); }
 // holds. Numbers out of range are logged by the flag store: a required one refuses, a forbidden
 // one reads clear.
 bool ConditionHolds(const ActiveVoiceTableData& row) {
-  const AvList required = AvReadList(row, kRequiredOffset);
-  const AvList forbidden = AvReadList(row, kForbiddenOffset);
+  const AvList required = RequiredFlags(row);
+  const AvList forbidden = ForbiddenFlags(row);
   if (!required.valid || !forbidden.valid) return false;
   for (uint32_t i = 0; i < required.count; ++i) {
     if (required[i] != 0 && !FlagSet(required[i])) return false;
@@ -167,7 +145,7 @@ bool ConditionHolds(const ActiveVoiceTableData& row) {
 }
 
 void SetPlayedFlags(const ActiveVoiceTableData& row) {
-  const AvList played = AvReadList(row, kPlayedOffset);
+  const AvList played = PlayedFlags(row);
   for (uint32_t i = 0; i < played.count; ++i) {
     if (played[i] != 0) scenario::SetFlag(played[i]);
   }
@@ -176,7 +154,7 @@ void SetPlayedFlags(const ActiveVoiceTableData& row) {
 // Whether the voice was played: every played flag set. The scan gives up at the first entry that
 // is 0, clear or out of range.
 bool WasPlayed(const ActiveVoiceTableData& row) {
-  const AvList played = AvReadList(row, kPlayedOffset);
+  const AvList played = PlayedFlags(row);
   if (played.count == 0) return false;
   for (uint32_t i = 0; i < played.count; ++i) {
     if (played[i] == 0 || played[i] >= kFlagLimit) {
@@ -203,7 +181,7 @@ int32_t PartyPosition(const fieldmap::Party& party, uint32_t chrId) {
 // Every speaker of the line is in the current party and not away; a line without speakers is not
 // available.
 bool SpeakersAvailable(const ActiveVoiceTableData& row) {
-  const AvList speakers = AvReadList(row, kSpeakersOffset);
+  const AvList speakers = Speakers(row);
   const fieldmap::Party* party = CurrentParty();
   if (speakers.count == 0 || party == nullptr) return false;
   for (uint32_t i = 0; i < speakers.count; ++i) {
@@ -253,8 +231,8 @@ void GetFacePictureName(const ActiveVoiceTableData& row, char* out, size_t size)
   out[0] = '\0';
   const uint32_t speaker = Speaker(row);
   if ((Flags(row) & Manager::kRowNoFace) != 0 || speaker == kNoChara) return;
-  if (row.string24 != nullptr && row.string24[0] != '\0') {
-    if (vrx::CheckDataPath(row.string24)) std::snprintf(out, size, "%s", row.string24);
+  if (row.faceName != nullptr && row.faceName[0] != '\0') {
+    if (vrx::CheckDataPath(row.faceName)) std::snprintf(out, size, "%s", row.faceName);
     return;
   }
   vrx::StaticString<64> name;
@@ -273,7 +251,7 @@ bool BattleTalkSpeakerOut(const ActiveVoiceTable& table, int32_t id, uint32_t fl
   for (int32_t line = 0; seen < kMaxBattleTalkSpeakers; ++line) {
     const ActiveVoiceTableData* row = table.FindRow(id, line);
     if (row == nullptr) break;
-    const AvList speakers = AvReadList(*row, kSpeakersOffset);
+    const AvList speakers = Speakers(*row);
     for (uint32_t i = 0; i < speakers.count && seen < kMaxBattleTalkSpeakers; ++i, ++seen) {
       const chara::Actor* chara = field->FindChara(static_cast<int32_t>(speakers[i]));
       const battle::Object* object = chara != nullptr ? chara->battleObject : nullptr;
@@ -292,6 +270,15 @@ bool SkipPressed() {
 
 void PushHistory(int32_t id, int32_t line, const char* faceName) {
   if (savedata::Manager* save = savedata::Manager::GetInstance()) save->PushActiveVoiceRecord(id, line, faceName);
+}
+
+// A change of either offset lays the text out again.
+void SetTextOffsets(vrx::ui::Text& text, float lineGap, float firstLineOffset) {
+  if (text.rubyLineGap == lineGap && text.rubyOffset == firstLineOffset) return;
+  text.rubyLineGap = lineGap;
+  text.rubyOffset = firstLineOffset;
+  text.relayout = true;
+  text.dirty = true;
 }
 
 uint32_t CountTextLines(const char* text) {
@@ -333,6 +320,10 @@ void EndActiveVoicesAtBattle() {
   if (Manager* voices = Manager::GetInstance()) voices->EndAllRequests(true);
 }
 
+void StoreActiveVoices() {
+  if (const Manager* voices = Manager::GetInstance()) voices->StoreStoryVoices();
+}
+
 }  // namespace
 
 Manager::Manager() {
@@ -343,6 +334,7 @@ Manager::Manager() {
   fieldmap::Manager::resetActiveVoices = &EndActiveVoices;
   fieldmap::Manager::updateActiveVoices = &UpdateActiveVoices;
   battle::Manager::endActiveVoices = &EndActiveVoicesAtBattle;
+  savedata::Manager::storeActiveVoices = &StoreActiveVoices;
 }
 
 Manager::~Manager() {
@@ -350,6 +342,7 @@ Manager::~Manager() {
   if (fieldmap::Manager::resetActiveVoices == &EndActiveVoices) fieldmap::Manager::resetActiveVoices = nullptr;
   if (fieldmap::Manager::updateActiveVoices == &UpdateActiveVoices) fieldmap::Manager::updateActiveVoices = nullptr;
   if (battle::Manager::endActiveVoices == &EndActiveVoicesAtBattle) battle::Manager::endActiveVoices = nullptr;
+  if (savedata::Manager::storeActiveVoices == &StoreActiveVoices) savedata::Manager::storeActiveVoices = nullptr;
   chara::CombatLink link = chara::GetCombatLink();
   if (link.requestVoice != &RequestVoiceOfTrigger) return;
   link.requestVoice = nullptr;
@@ -585,6 +578,7 @@ void Manager::SetupLayout() {
     popup.window = window;
     popup.face = ui::FindNamedItemOfKind<vrx::ui::Sprite>(window, "face", vrx::ui::kSpriteTypeHash);
     popup.text = ui::FindNamedItemOfKind<vrx::ui::Text>(window, "text", vrx::ui::kTextTypeHash);
+    if (popup.text != nullptr) SetTextOffsets(*popup.text, kTextLineGap, popup.text->rubyOffset);
     window->SetHidden(true);
   }
   sendIcon_ = ui::FindNamedItem(root, "okuri_icon");
@@ -685,6 +679,7 @@ void Manager::StepPopup(Popup& popup, float dt) {
         popup.opacity = 0.0f;
         popup.elapsed = 0.0f;
         if (popup.window != nullptr) popup.window->SetHidden(false);
+        if (popup.text != nullptr) SetTextOffsets(*popup.text, popup.text->rubyLineGap, kTextFirstLineOffset);
         SetPopupText(popup);
         vrx::Texture* texture = popup.faceRequest != nullptr ? popup.faceRequest->texture : nullptr;
         if (popup.face != nullptr && texture != nullptr) {
@@ -848,8 +843,8 @@ void Manager::EnterPlay() {
 void Manager::PlayLineVoices(const ActiveVoiceTableData& row) {
   sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return;
-  const AvList voices = AvReadList(row, kVoicesOffset, 4);
-  const AvList speakers = AvReadList(row, kSpeakersOffset);
+  const AvList voices = VoiceIds(row);
+  const AvList speakers = Speakers(row);
   // Voice k is speaker k's only when every speaker has one.
   const bool bySpeaker = speakers.count == voices.count;
   const bool mouth = (Flags(row) & kRowMouth) != 0;

@@ -324,9 +324,8 @@ void Chara::EnterBattle() {
   if (GetState() != kStateEntryExpand) currentSkill = nullptr;
 }
 
-void Chara::OnTurnBattleReady(bool resumed) {
+void Chara::ResetTurnVariables(bool resumed) {
   if (actor == nullptr) return;
-  // Waits on the actor's collider words: the push mode and battle bits come with them.
   homePos = actor->GetTransform()->position;
   const float yaw = actor->GetYaw();
   homeRot = vmath::Quat(0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f));
@@ -336,6 +335,12 @@ void Chara::OnTurnBattleReady(bool resumed) {
     skipConditionStep = 0;
     sbreakInserted = 0;
   }
+}
+
+void Chara::OnTurnBattleReady(bool resumed) {
+  if (actor == nullptr) return;
+  // Waits on the actor's collider words: the push mode and battle bits come with them.
+  ResetTurnVariables(resumed);
   const Manager* manager = Manager::GetInstance();
   const BraveAttack* brave = manager != nullptr ? manager->braveAttack : nullptr;
   if (brave == nullptr || brave->active == 0 || brave->initiator != this) return;

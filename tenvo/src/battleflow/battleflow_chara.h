@@ -199,7 +199,11 @@ class Chara {
   // A turn battle starts: the combat entity's per-battle state.
   void ResetForBattle();
   void EnterBattle();
+  // The turn battle is ready: the turn variables, then a brave attack's initiator takes its part.
   void OnTurnBattleReady(bool resumed);
+  // Home place and facing from where the chara stands, no fall turn; a resumed battle (a retry)
+  // also forgets the S-break's turn and the skipped condition step.
+  void ResetTurnVariables(bool resumed);
   // The chara's place in the turn battle's formation (battleflow_chara_formation.cpp): `formationPos`
   // is set and the chara walks there (`move`), is put there (`move` and `immediate`) or stays where
   // it stands; a reserve member waits in reserve.

@@ -21,6 +21,7 @@
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
+#include "battleflow/battleflow_turn_battle_start.h"
 #include "battleflow/battleflow_wave.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
@@ -33,6 +34,7 @@
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "platform/plat_sync.h"
 #include "savedata/savedata_manager.h"
@@ -204,6 +206,17 @@ void MgrCallAni(chara::Actor* actor, const char* name) {
   scripts->CallFunctionSync(actor, nullptr, actor->aniScript, index, nullptr, 0);
 }
 
+// A party member's field controller stands aside again for the restarted turn battle.
+void MgrFollowerToTurnBattle(const chara::Actor* actor) {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  auto* follower = field != nullptr && actor != nullptr
+                       ? static_cast<fieldmap::Follower*>(field->FindCharaInterface(actor))
+                       : nullptr;
+  if (follower == nullptr) return;
+  follower->ChangeActionMode(fieldmap::Follower::kActionTurnBattle);
+  follower->RestartState(fieldmap::Follower::kStateTurnBattle);
+}
+
 void MgrSetInBattleFlag(bool set) {
   script::Manager* scripts = script::Manager::GetInstance();
   if (scripts == nullptr) return;
@@ -274,6 +287,14 @@ void CallBattleScriptToEnd(const Manager& manager, const char* name, chara::Acto
   if (index != vrx::script::kNoFunction) scripts->CallFunctionSync(owner, nullptr, manager.battleScript, index, arguments, count);
 }
 
+void CheckSCraftSpaceReturned(SCraftSpace* space) {
+  if (space == nullptr) return;
+  if (space->extraSpace.IsLoaded()) VRX_LOG(3, kMessageScraftSceneLeft);
+  if (!space->IsActive()) return;
+  VRX_LOG(3, kMessageScraftSceneNotBack);
+  space->Leave();
+}
+
 bool StatesStepCharas(int32_t state) {
   switch (state) {
     case Manager::kStateGameOver:
@@ -323,7 +344,7 @@ void Manager::StateFieldBattleRetry(Manager* self, float) {
 
 void Manager::StateGameOverMenu(Manager* self, float dt) {
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The queued active voices' part comes with the active voices' battle talk.
+    if (endActiveVoices != nullptr) endActiveVoices();
     if (self->camera != nullptr && self->turnBattleActive != 0) {
       vrx::FixedArray<Chara*, kMaxCharas> copy;
       MgrCopyCharas(*self, copy);
@@ -521,7 +542,7 @@ void Manager::StateEnd(Manager* self, float dt) {
   const int32_t result = MgrResult(*self);
   const bool eventBattle = (self->startFlags & TurnBattleStartFlag::kEventBattle) != 0;
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The S-craft space's end checks come with the S-craft scenes.
+    CheckSCraftSpaceReturned(self->scraftSpace);
     chara::Actor* player = MgrPlayerChara();
     if ((result == TurnBattleResult::kEscape || result == TurnBattleResult::kAllowedDefeat) &&
         !MgrScenarioFlag(kMgrFlagKeepLeader)) {
@@ -599,12 +620,13 @@ void Manager::StateRetryWait(Manager* self, float dt) {
   MgrUpdateCharas(*self, dt);
   if (!IsBattleSettled(*self)) return;
   self->ReleaseSummonedCharas(true);
-  // The effect of slot 113 and the turn mark wait on the actors' effect slots.
   vrx::FixedArray<Chara*, kMaxCharas> copy;
   MgrCopyCharas(*self, copy);
   for (Chara* chara : copy) {
     chara->acting = false;
     chara->actionFinished = 1;
+    // Stopping every effect of the chara's controller takes the one of slot 113 along; hiding the
+    // turn mark comes with the actors' turn marks.
     if (chara->actor != nullptr && chara->actor->effectController != nullptr) chara->actor->effectController->StopAll();
     if (Object* object = chara->GetObject()) object->holdHp.Clear();
   }
@@ -615,11 +637,10 @@ void Manager::StateRetry(Manager* self, float) {
   if (self->stateMachine.GetFramesInState() != 0) return;
   self->RestoreRetryState();
   MgrPlayerBattleIdle();
-  // The charas' field controllers and the turn variables come with the field charas' battle modes
-  // and the charas' turn.
   vrx::FixedArray<Chara*, kMaxCharas> charas;
   MgrCopyCharas(*self, charas);
   for (Chara* chara : charas) {
+    MgrFollowerToTurnBattle(chara->actor);
     Object* object = chara->GetObject();
     Status* status = object != nullptr ? object->GetStatus() : nullptr;
     const bool dead = object != nullptr && object->IsDead();
@@ -646,15 +667,21 @@ void Manager::StateRetry(Manager* self, float) {
     self->hud->commandButtons.Reset();
     self->hud->commandButtons.Request(Hud::CommandButtons::kIn);
   }
+  if (self->camera != nullptr) self->camera->StartBattleCamera(charas.GetData(), charas.GetCount());
+  for (Chara* chara : charas) chara->ResetTurnVariables(true);
   chara::Actor* player = MgrPlayerChara();
   const uint32_t retry = vrx::script::Value::FromInt(1).GetWord();
   CallScriptToEnd("btlsys.BattleSetting", player, &retry, 1);
   CallBattleScriptToEnd(*self, "BattleSetting", player, &retry, 1);
   for (Chara* chara : charas) {
-    // The chara's collider words and pose are set anew with the actors' colliders.
-    MgrCallAni(chara->actor, "AniBtlReinit");
+    // The collider's battle response and words are set anew with the actors' collider words.
+    chara::Actor* actor = chara->actor;
+    if (actor == nullptr) continue;
+    MgrCallAni(actor, "AniBtlReinit");
+    actor->RefreshTransform();
+    actor->ResetDynamicBone(1, 1);
+    actor->UpdateModelTransform(0.0f);
   }
-  if (self->camera != nullptr) self->camera->StartBattleCamera(charas.GetData(), charas.GetCount());
   self->stateMachine.ChangeState(kStateEncounter);
   if (sound::Music* music = sound::Music::GetInstance()) ReplaySavedMusic(*music, self->savedMusic);
 }

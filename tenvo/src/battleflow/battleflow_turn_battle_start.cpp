@@ -1002,13 +1002,7 @@ void Manager::TurnBattleEnd(int32_t result) {
   actingChara = nullptr;
   bravePartnerId = 0xFFFF;
   if (turnState != nullptr) turnState->Stop();
-  if (scraftSpace != nullptr) {
-    if (scraftSpace->extraSpace.IsLoaded()) VRX_LOG(3, kMessageScraftSceneLeft);
-    if (scraftSpace->IsActive()) {
-      VRX_LOG(3, kMessageScraftSceneNotBack);
-      scraftSpace->Leave();
-    }
-  }
+  CheckSCraftSpaceReturned(scraftSpace);
   ResetTargetCursor();
   if (gameOverChoice == 0 && !eventBattle && resultDialog != nullptr) resultDialog->Request(0);
   ResetEndVoices(*this, field, result);

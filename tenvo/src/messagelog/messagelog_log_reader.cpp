@@ -15,35 +15,16 @@ using savedata::kMessageLogNewest;
 using savedata::kMessageLogOlder;
 using savedata::MessageLogEntry;
 
-// Fields of an active-voice row read here: the speakers' chr ids (a u16 array at 8), the face
-// picture name (the string at 24), the voice ids (an i32 array at 96) and the text (the string at
-// 112). An array field is its pointer with its element count 8 bytes on; the table's build checks
-// those places as strings only, so an array is checked against the file image before it is read.
-constexpr uint32_t kSpeakersOffset = 8;
-constexpr uint32_t kVoiceIdsOffset = 96;
-constexpr uint32_t kCountAfterArray = 8;
-
 uint32_t EntryBefore(uint32_t index, uint32_t steps, uint32_t size) {
   return static_cast<uint32_t>((index + size - steps % size) % size);
 }
 
-// The first element of an array field of the row, when the row names at least one element and the
-// whole array lies inside the table's image.
-bool ReadFirstArrayElement(const datatable::ActiveVoiceTable& table, const datatable::ActiveVoiceTableData& row,
-                      uint32_t offset, uint32_t elementSize, void* out) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&row);
-  const uint8_t* data = nullptr;
-  uint32_t count = 0;
-  std::memcpy(&data, bytes + offset, sizeof data);
-  std::memcpy(&count, bytes + offset + kCountAfterArray, sizeof count);
-  const auto begin = reinterpret_cast<uintptr_t>(table.GetImage());
-  const auto at = reinterpret_cast<uintptr_t>(data);
-  const uint64_t size = table.GetImageSize();
-  if (count == 0 || data == nullptr || at < begin || at - begin > size ||
-      uint64_t{count} * elementSize > size - (at - begin)) {
-    return false;
-  }
-  std::memcpy(out, data, elementSize);
+// The first element of an array of the row, when the row names at least one element and the whole
+// array lies inside the table's image.
+template <typename T>
+bool ReadFirstArrayElement(const datatable::ActiveVoiceTable& table, const T* elements, uint32_t count, T* out) {
+  if (count == 0 || !table.HoldsArray(elements, count, sizeof(T))) return false;
+  std::memcpy(out, elements, sizeof(T));
   return true;
 }
 
@@ -103,11 +84,12 @@ bool FindActiveVoiceLine(int32_t key, int32_t line, ActiveVoiceLine* out) {
   const datatable::ActiveVoiceTable* table = LoadedActiveVoiceTable();
   const datatable::ActiveVoiceTableData* row = table != nullptr ? table->FindRow(key, line) : nullptr;
   if (row == nullptr) return false;
-  if (row->string112 != nullptr) out->text = row->string112;
-  if (row->string24 != nullptr) out->faceName = row->string24;
+  if (row->text != nullptr) out->text = row->text;
+  if (row->faceName != nullptr) out->faceName = row->faceName;
   uint16_t speaker = 0;
-  if (ReadFirstArrayElement(*table, *row, kSpeakersOffset, sizeof speaker, &speaker)) out->chrId = speaker;
-  ReadFirstArrayElement(*table, *row, kVoiceIdsOffset, sizeof out->voiceId, &out->voiceId);
+  if (ReadFirstArrayElement(*table, row->speakers, row->speakerCount, &speaker)) out->chrId = speaker;
+  int32_t voiceId = 0;
+  if (ReadFirstArrayElement(*table, row->voiceIds, row->voiceCount, &voiceId)) out->voiceId = voiceId;
   return true;
 }
 

@@ -328,6 +328,9 @@ class Manager : public vrx::Singleton<Manager> {
   // capacity are dropped); taking them empties the list, so that they are queued again once.
   void StoreActiveVoices(const int32_t* ids, uint32_t count, bool firstRecorded);
   SavedActiveVoices TakeSavedActiveVoices();
+  // Asked by the save image's builder to store the queued story voices (StoreActiveVoices); the
+  // active-voice manager, which sits above the save data, installs it while it exists.
+  static inline void (*storeActiveVoices)() = nullptr;
   // Told the page the message log should open at whenever a line is logged; the field map, which
   // sits above the save data and keeps that page, installs it while it exists.
   static inline void (*setMessageLogPage)(uint32_t page) = nullptr;
@@ -439,9 +442,9 @@ class Manager : public vrx::Singleton<Manager> {
   // owners as the save-data subsystem lays them out.
   uint8_t* GetPlayData();
   uint8_t* GetRetryBlock();
-  // Copies the live play data into `destination` (kPlayDataSize bytes); mode 0 is the battle
-  // retry's copy, the only mode there is. False (nothing written) without the live block, for a
-  // null destination or another mode.
+  // Copies the live play data into `destination` (kPlayDataSize bytes), the queued story voices
+  // stored first; mode 0 is the battle retry's copy, the only mode there is. False (nothing
+  // written) without the live block, for a null destination or another mode.
   bool BuildSaveImage(uint8_t* destination, int32_t mode);
   // The battle's snapshot: the live play data into the retry block; false when either is missing.
   bool SnapshotRetryBlock() { return BuildSaveImage(GetRetryBlock(), 0); }

@@ -24,6 +24,7 @@ uint8_t* Manager::GetRetryBlock() { return PlayDataBlock(retryBlock_); }
 bool Manager::BuildSaveImage(uint8_t* destination, int32_t mode) {
   const uint8_t* live = GetPlayData();
   if (destination == nullptr || live == nullptr || mode != 0) return false;
+  if (storeActiveVoices != nullptr) storeActiveVoices();
   if (destination != live) std::memcpy(destination, live, kPlayDataSize);
   return true;
 }

@@ -479,9 +479,10 @@ TEST_F(ActiveVoiceTest, TheFieldAndTheBattleReachTheVoicesThroughTheirHooks) {
   Manager::SetInstance(nullptr);
   EXPECT_EQ(tenvo::fieldmap::Manager::updateActiveVoices, nullptr);
   EXPECT_EQ(tenvo::battle::Manager::endActiveVoices, nullptr);
+  EXPECT_EQ(tenvo::savedata::Manager::storeActiveVoices, nullptr);
 }
 
-// The story voices kept with the game come back once on the next map load, slot 0 keeping its
+// The story voices the save image keeps come back once on the next map load, slot 0 keeping its
 // history mark; trigger voices are not kept.
 TEST_F(ActiveVoiceTest, AMapLoadQueuesTheKeptStoryVoicesAgainOnce) {
   LoadLines({{.key = 100}, {.key = 101, .kind = 2}, {.key = 102}, {.key = 103, .played = {300}}});
@@ -490,7 +491,8 @@ TEST_F(ActiveVoiceTest, AMapLoadQueuesTheKeptStoryVoicesAgainOnce) {
   ASSERT_TRUE(voices_->Request(103, true));
   ASSERT_TRUE(RunUntil(Manager::kPlay));
   EXPECT_TRUE(voices_->GetSlot(0).recorded);
-  voices_->StoreStoryVoices();
+  std::vector<uint8_t> image(tenvo::savedata::Manager::kPlayDataSize);
+  ASSERT_TRUE(save_->BuildSaveImage(image.data(), 0));
   voices_->EndAllRequests(false);
   ASSERT_TRUE(voices_->Request(101, true));
 
@@ -548,6 +550,8 @@ TEST_F(ActiveVoiceLayoutTest, SetupGivesEachWindowItsOwnCopyAndHidesThemWithTheS
     ASSERT_NE(popup.face, nullptr) << i;
     ASSERT_NE(popup.text, nullptr) << i;
     EXPECT_EQ(popup.text->parent, popup.window) << i;
+    // No extra gap between the text's lines.
+    EXPECT_EQ(popup.text->rubyLineGap, 0.0f) << i;
   }
   vrx::ui::Item* icon = Root()->Find("okuri_icon", vrx::ui::kFindWholeTree, false);
   ASSERT_NE(icon, nullptr);
@@ -611,6 +615,8 @@ TEST_F(ActiveVoiceLayoutTest, AWindowShowsItsFaceOnceLoadedAndSizesItsText) {
     EXPECT_EQ(popup.text->fontSize, c.fontSize) << c.popup;
     EXPECT_EQ(popup.text->lineSpacing, c.lineSpacing) << c.popup;
     EXPECT_EQ(popup.text->translation.current.y, c.y) << c.popup;
+    // The first line is lifted into the window's frame.
+    EXPECT_EQ(popup.text->rubyOffset, -10.0f) << c.popup;
     EXPECT_EQ(popup.face->texture != nullptr, c.face) << c.popup;
     EXPECT_EQ(popup.face->IsHidden(), !c.face) << c.popup;
   }

@@ -284,9 +284,16 @@ TEST_F(ApplicationStatesTest, TheSampleVoiceGraphIsBuiltAndCanBeBuiltAgain) {
 }
 
 // The title's backdrop map asks for the sample active voice: its line pops up in the first window
-// of the sample layout.
-TEST_F(ApplicationStatesTest, TheSampleActiveVoiceShowsItsPopup) {
+// of the sample layout and its voice, read from the voice folder, reaches the mixer stand-in.
+TEST_F(ApplicationStatesTest, TheSampleActiveVoiceShowsItsPopupAndPlaysItsVoice) {
   ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  struct Recording {
+    Recording() { plat::xaudio2::Environment::Get().SetRecording(true); }
+    ~Recording() {
+      plat::xaudio2::Environment::Get().SetRecording(false);
+      plat::xaudio2::Environment::Get().ClearRecords();
+    }
+  } recording;
   ASSERT_EQ(Start(), 0);
   test::OutputCapture output;
   RunUntil(Application::kStateGame);
@@ -304,6 +311,23 @@ TEST_F(ApplicationStatesTest, TheSampleActiveVoiceShowsItsPopup) {
   EXPECT_FALSE(popup.window->IsHidden());
   ASSERT_NE(popup.text, nullptr);
   EXPECT_STREQ(popup.text->text.CStr(), "Hm, the meadow smells of rain.\nLet's keep going.");
+  // The engine's threads read the voice and give it a source voice of its own format (the sample
+  // voice is the content's only mono 22050 Hz sound).
+  const auto voiced = [] {
+    for (const plat::xaudio2::VoiceRecord& voice : plat::xaudio2::Environment::Get().GetVoices()) {
+      if (voice.kind == plat::xaudio2::VoiceKind::Source && voice.channels == 1 && voice.sampleRate == 22050 &&
+          voice.result == plat::xaudio2::kOk) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < 60 && !voiced(); ++i) {
+    Frame();
+    for (int j = 0; j < 100000 && !voiced(); ++j) std::this_thread::yield();
+  }
+  EXPECT_TRUE(voiced());
+  EXPECT_EQ(output.Debugger().find("sample_voice.wav"), std::string::npos) << output.Debugger();
 }
 
 TEST_F(ApplicationStatesTest, AMissingInitGameIsLoggedAndStartUpGoesOn) {

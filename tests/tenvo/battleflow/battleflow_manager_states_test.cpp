@@ -1,6 +1,8 @@
 // The battle manager's states: the start through the encounter to the turn battle with its script
 // hooks, the end hooks in order, an event battle's wait, the result of a defeat that waits for the
-// party, the retry's path and restored HP, and the battle camera each state steers. Script hooks record their calls as digits.
+// party, the retry's path and restored HP, and the battle camera each state steers; the game over's
+// end of the active voices, the end's S-craft check and the retry's field controllers. Script hooks
+// record their calls as digits.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,15 +20,18 @@
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_link.h"
+#include "battleflow/battleflow_scraft_space.h"
 #include "battlestatus/battlestatus_record.h"
 #include "camera/camera_controller.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "support/output_capture.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
 namespace battleflow_manager_states_test {
@@ -506,6 +511,53 @@ TEST_F(BattleManagerStates, TheBattlesBeginKeepsTheBravePartnerForTheRetry) {
   brave->active = false;
   brave->ClearTurn();
   battles_.retryInProgress = 0;
+}
+
+TEST_F(BattleManagerStates, TheGameOverEndsTheQueuedActiveVoicesOnItsFirstFrame) {
+  static int ended = 0;
+  ended = 0;
+  const auto installed = Manager::endActiveVoices;
+  Manager::endActiveVoices = [] { ++ended; };
+  battles_.stateMachine.Reset(Manager::kStateGameOver);
+  Steps(3);
+  EXPECT_EQ(ended, 1);
+  Manager::endActiveVoices = installed;
+}
+
+TEST_F(BattleManagerStates, TheEndBringsBackAnSCraftSpaceLeftOnStageAndLogsWhatWasLeft) {
+  tenvo::battle::SCraftSpace* space = battles_.scraftSpace;
+  ASSERT_NE(space, nullptr);
+  test::OutputCapture capture;
+  space->active = &space->defaultSpace;
+  battles_.turnState->result = tenvo::battle::TurnBattleResult::kVictory;
+  battles_.stateMachine.Reset(Manager::kStateEnd);
+  battles_.Update(0.1f);
+  EXPECT_FALSE(space->IsActive());
+  EXPECT_NE(capture.StandardOutput().find("エラー：Ｓクラ用シーンが戻っていません"), std::string::npos);
+}
+
+TEST_F(BattleManagerStatesOnField, TheRetryPutsTheMembersFieldControllersBackInTheTurnBattle) {
+  LoadAiRows({""});
+  Chara* member = MakeChara(2, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  ASSERT_NE(member, nullptr);
+  tenvo::fieldmap::Follower follower(0);
+  follower.chara = member->actor;
+  follower.actionMode = tenvo::fieldmap::Follower::kActionField;
+  field_->followers[0] = &follower;
+  field_->followerCount = 1;
+  member->defeatTurn = 3;
+  member->sbreakTurn = 2;
+  battles_.stateMachine.Reset(Manager::kStateRetry);
+  battles_.Update(0.1f);
+  EXPECT_EQ(follower.actionMode, tenvo::fieldmap::Follower::kActionTurnBattle);
+  EXPECT_EQ(follower.GetCurrentState(), -1);
+  EXPECT_EQ(follower.GetRequestedState(), tenvo::fieldmap::Follower::kStateTurnBattle);
+  // Its turn variables start over from where it stands.
+  EXPECT_EQ(member->defeatTurn, -1);
+  EXPECT_EQ(member->sbreakTurn, 0);
+  field_->followers[0] = nullptr;
+  field_->followerCount = 0;
+  follower.chara = nullptr;
 }
 
 }  // namespace

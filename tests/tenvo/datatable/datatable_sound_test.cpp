@@ -134,7 +134,7 @@ TEST_F(MusicTest, ASubAreaPlaysTheMusicOfItsMapsMainPlaceInForce) {
 
 TEST(ActiveVoiceTable, FindRowCountsOnlyTheFirstRunOfTheKey) {
   std::vector<Row> rows;
-  for (int32_t key : {5, 5, 7, 5}) rows.push_back(Row().I32(0, key).Str(8, "row" + std::to_string(rows.size())).Flags(40, "WQx"));
+  for (int32_t key : {5, 5, 7, 5}) rows.push_back(Row().I32(0, key).Str(112, "row" + std::to_string(rows.size())).Flags(40, "WQx"));
   auto table = table_test::BuildSections<ActiveVoiceTable>(
       {{"ActiveVoiceTableData", sizeof(ActiveVoiceTableData), rows, {}}});
   ASSERT_NE(table, nullptr);
@@ -144,8 +144,41 @@ TEST(ActiveVoiceTable, FindRowCountsOnlyTheFirstRunOfTheKey) {
   EXPECT_EQ(table->FindRow(7, 0), &table->GetData(2));
   EXPECT_EQ(table->FindRow(7, 1), nullptr);
   EXPECT_EQ(table->FindRow(6, 0), nullptr);
-  EXPECT_STREQ(table->GetData(3).string8, "row3");
+  EXPECT_STREQ(table->GetData(3).text, "row3");
   EXPECT_EQ(table->GetData(0).letters, kActiveVoiceLetterW | kActiveVoiceLetterQ);
+}
+
+// A row's arrays are checked only as strings by the build: the reader asks the table whether an
+// array lies inside the file image before it reads it.
+TEST(ActiveVoiceTable, AnArrayIsHeldOnlyWhenItLiesInsideTheImage) {
+  auto table = table_test::BuildSections<ActiveVoiceTable>(
+      {{"ActiveVoiceTableData", sizeof(ActiveVoiceTableData),
+        {Row().I32(0, 1).U16Array(8, 16, {3, 4}).U32Array(96, 104, {20001})},
+        {}}});
+  ASSERT_NE(table, nullptr);
+  const ActiveVoiceTableData& row = table->GetData(0);
+  ASSERT_EQ(row.speakerCount, 2u);
+  EXPECT_TRUE(table->HoldsArray(row.speakers, row.speakerCount, sizeof(uint16_t)));
+  EXPECT_EQ(row.speakers[1], 4);
+  EXPECT_TRUE(table->HoldsArray(row.voiceIds, row.voiceCount, sizeof(int32_t)));
+  EXPECT_EQ(row.voiceIds[0], 20001);
+  const uint8_t* image = table->GetImage();
+  const uint32_t size = static_cast<uint32_t>(table->GetImageSize());
+  struct Case {
+    const void* data;
+    uint32_t count;
+    bool held;
+  };
+  const Case cases[] = {{nullptr, 0, true},
+                        {nullptr, 1, false},
+                        {image + size - 2, 1, true},
+                        {image + size - 2, 2, false},
+                        {image + size + 2, 1, false},
+                        {image - 2, 1, false},
+                        {row.speakers, 0x80000000u, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(table->HoldsArray(c.data, c.count, sizeof(uint16_t)), c.held) << c.data << " " << c.count;
+  }
 }
 
 TEST(EffectTable, NamesAndLetters) {

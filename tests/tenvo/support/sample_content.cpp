@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "tools/audio_writer/audio_writer.h"
 #include "tools/dds_writer/dds_writer.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
@@ -16,6 +17,7 @@
 #include "tools/scene_data_writer/scene_data_writer.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/table_writer/table_writer.h"
+#include "tools/tool_options.h"
 #include "tools/tool_text.h"
 
 namespace tenvo_test {
@@ -129,6 +131,7 @@ const char* SampleNavigationFolder() { return TENVO_SAMPLE_NAVIGATION; }
 const char* SampleModelsFolder() { return TENVO_SAMPLE_MODELS; }
 const char* SampleModelInfoFolder() { return TENVO_SAMPLE_MODEL_INFO; }
 const char* SampleShadersFolder() { return TENVO_SAMPLE_SHADERS; }
+const char* SampleVoicesFolder() { return TENVO_SAMPLE_VOICES; }
 
 bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std::string* error) {
   std::string text;
@@ -181,8 +184,51 @@ bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std:
 }
 
 
+// The sample voices as the build's sound-file writer makes them from their options (tone, length,
+// rate and channels, one a line), into the voice folder and the English one its path rule uses.
+static bool WriteSampleVoices(std::string* error) {
+  std::string text;
+  for (const auto& entry : fs::directory_iterator(SampleVoicesFolder())) {
+    if (!tools::ReadTextFile(entry.path().string(), &text)) {
+      *error = "cannot read " + entry.path().string();
+      return false;
+    }
+    uint64_t tone = 440;
+    uint64_t milliseconds = 200;
+    uint64_t rate = 44100;
+    uint64_t channels = 2;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (line.empty()) continue;
+      if (!tools::NumberOption(line.c_str(), "--tone", &tone) &&
+          !tools::NumberOption(line.c_str(), "--milliseconds", &milliseconds) &&
+          !tools::NumberOption(line.c_str(), "--rate", &rate) &&
+          !tools::NumberOption(line.c_str(), "--channels", &channels)) {
+        *error = entry.path().string() + ": unknown option " + line;
+        return false;
+      }
+    }
+    tools::audio::WaveDescription wave;
+    wave.channels = static_cast<uint16_t>(channels);
+    wave.sampleRate = static_cast<uint32_t>(rate);
+    wave.data = tools::audio::Tone(static_cast<double>(tone), static_cast<uint32_t>(rate * milliseconds / 1000),
+                                   wave.sampleRate, wave.channels);
+    const std::vector<uint8_t> bytes = tools::audio::WriteWave(wave);
+    const std::string name = entry.path().stem().string() + ".wav";
+    if (!WriteBytes("voice/wav/" + name, bytes, error) || !WriteBytes("voice_en/wav/" + name, bytes, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool WriteSampleContent(std::string* error) {
   return WriteSampleScenes(error) && WriteSampleLayouts(error) && WriteSampleTables(error) && WriteSampleScripts(error) &&
+         WriteSampleVoices(error) &&
          tools::WriteJSONBinary("multilang_resource_list.json", R"({"ReplaceList": []})", {}, error);
 }
 

@@ -20,6 +20,8 @@ const char* SampleNavigationFolder();
 const char* SampleModelsFolder();
 const char* SampleModelInfoFolder();
 const char* SampleShadersFolder();
+// The sample voices' sound-file writer options, one file per voice.
+const char* SampleVoicesFolder();
 
 // Writes what the sample models need below the current folder, as the build writes it beside the
 // program: the game's shader programs and material variants (asset/dx11/shader/), a plain image
@@ -33,8 +35,8 @@ inline constexpr uint32_t kSampleNavigationActorId = 100;
 
 // Writes the rest of the sample content below the current folder, as the build writes it beside
 // the program: the scene descriptions in binary JSON with the sample maps' data streams (scene/),
-// the UI layouts (layout/), the start-up and map tables (table/ and table_en/), the scripts (script/ and script_en/) and the
-// language file list. False with the reason on an error.
+// the UI layouts (layout/), the start-up and map tables (table/ and table_en/), the scripts (script/ and script_en/),
+// the voices' tones (voice/wav/ and voice_en/wav/) and the language file list. False with the reason on an error.
 bool WriteSampleContent(std::string* error);
 
 }  // namespace tenvo_test

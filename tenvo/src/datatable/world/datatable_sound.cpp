@@ -155,6 +155,15 @@ const ActiveVoiceTableData* ActiveVoiceTable::FindRow(int32_t key, int32_t n) co
   return nullptr;
 }
 
+bool ActiveVoiceTable::HoldsArray(const void* data, uint32_t count, uint32_t elementSize) const {
+  if (count == 0) return true;
+  const auto begin = reinterpret_cast<uintptr_t>(GetImage());
+  const auto at = reinterpret_cast<uintptr_t>(data);
+  const uint64_t size = GetImageSize();
+  return data != nullptr && at >= begin && at - begin <= size &&
+         uint64_t{count} * elementSize <= size - (at - begin);
+}
+
 BtlVoiceTable::BtlVoiceTable(void* image, uint64_t size) : SingleSectionTable(image, size, kBtlVoiceSection) {}
 
 BTLResultTable::BTLResultTable(void* image, uint64_t size) : SingleSectionTable(image, size, kBtlResultSection) {}

@@ -164,27 +164,42 @@ inline constexpr uint32_t kActiveVoiceLetterN = 0x800;
 inline constexpr uint32_t kActiveVoiceLetterT = 0x1000;
 inline constexpr uint32_t kActiveVoiceLetterQ = 0x2000;
 
-// A row of "ActiveVoiceTableData" after the build.
+// A row of "ActiveVoiceTableData" after the build. The build rewrites the arrays' places (each a
+// pointer followed 8 bytes on by its count) as it does strings, and checks them only as strings:
+// a reader checks every array against the file image before use.
 struct ActiveVoiceTableData {
   int32_t key;  // the rows of one key stand together
-  uint32_t reserved4;
-  const char* string8;
-  uint64_t reserved16;
-  const char* string24;
-  uint64_t reserved32;
+  uint8_t group;  // consecutive lines of one non-zero group are alternatives
+  uint8_t reserved5[3];
+  const uint16_t* speakers;  // chr ids; the first one's face is shown
+  uint32_t speakerCount;
+  uint32_t reserved20;
+  const char* faceName;  // empty: derived from the speaker
+  uint16_t kind;  // 0 story, 1 battle talk, 2 and above trigger kinds
+  uint16_t reserved34;
+  float delay;  // seconds between the line's preparing and its pop-up opening
   uint32_t letters;
   uint32_t lettersHigh;
-  const char* string48;
-  uint64_t reserved56;
-  const char* string64;
-  uint64_t reserved72;
-  const char* string80;
-  uint64_t reserved88;
-  const char* string96;
-  uint64_t reserved104;
-  const char* string112;
+  const uint16_t* requiredFlags;  // scenario flags
+  uint32_t requiredCount;
+  uint32_t reserved60;
+  const uint16_t* forbiddenFlags;
+  uint32_t forbiddenCount;
+  uint32_t reserved76;
+  const uint16_t* playedFlags;
+  uint32_t playedCount;
+  uint32_t reserved92;
+  const int32_t* voiceIds;
+  uint32_t voiceCount;
+  uint32_t reserved108;
+  const char* text;
 };
-static_assert(sizeof(ActiveVoiceTableData) == 120 && offsetof(ActiveVoiceTableData, letters) == 40);
+static_assert(sizeof(ActiveVoiceTableData) == 120 && offsetof(ActiveVoiceTableData, group) == 4 &&
+              offsetof(ActiveVoiceTableData, speakerCount) == 16 && offsetof(ActiveVoiceTableData, faceName) == 24 &&
+              offsetof(ActiveVoiceTableData, kind) == 32 && offsetof(ActiveVoiceTableData, delay) == 36 &&
+              offsetof(ActiveVoiceTableData, letters) == 40 && offsetof(ActiveVoiceTableData, requiredCount) == 56 &&
+              offsetof(ActiveVoiceTableData, forbiddenCount) == 72 && offsetof(ActiveVoiceTableData, playedCount) == 88 &&
+              offsetof(ActiveVoiceTableData, voiceCount) == 104 && offsetof(ActiveVoiceTableData, text) == 112);
 
 class ActiveVoiceTable : public SingleSectionTable {
  public:
@@ -192,6 +207,9 @@ class ActiveVoiceTable : public SingleSectionTable {
   const ActiveVoiceTableData& GetData(uint32_t index) const { return RowAt<ActiveVoiceTableData>(index); }
   // The n-th row (from 0) of the first run of rows carrying the key; null past that run.
   const ActiveVoiceTableData* FindRow(int32_t key, int32_t n) const;
+  // Whether `count` elements of `elementSize` bytes at `data` lie inside the file image (no
+  // elements always do): a row's array is read only when it does.
+  bool HoldsArray(const void* data, uint32_t count, uint32_t elementSize) const;
 };
 
 // Battle voices: string fields at 16, 32, 48, 64 and 72 of the single unnamed section.
