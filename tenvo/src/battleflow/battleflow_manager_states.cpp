@@ -26,6 +26,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
+#include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_thread.h"
@@ -78,6 +79,30 @@ constexpr int32_t kMgrStunUncounted = 1;
 constexpr float kMgrCameraSettled = 0.05f;
 // The chara flag of the monsters an event battle with flag 0x80 places anew.
 constexpr uint32_t kMgrCharaFlagEventPlaced = 0x10000;
+// The collider words a retry sets: a chara flagged as unable to move, the chara flags it adds, the
+// battle-chara state and collider bit that add the second, and the collider bit it clears.
+constexpr uint32_t kMgrCharaFlagCannotMove = 0x10000;
+constexpr uint32_t kMgrRetryCollision = 0x8000000;
+constexpr uint32_t kMgrRetryCollisionWall = 0x18000000;
+constexpr int32_t kMgrCharaWallState = 15;
+constexpr uint32_t kMgrColliderWallContact = 0x2000000;
+constexpr uint32_t kMgrColliderBattleContact = 0x1000000;
+
+// At a retry a chara that cannot move is no longer pushed by the others; any other chara drops
+// its map collider (and, standing in state 15 with a wall-contact collider, its second bit too),
+// and the main collider's battle contact bit is cleared.
+void MgrRetryColliderWords(Chara& chara) {
+  chara::Actor* actor = chara.actor;
+  vrx::Collider* main = actor->GetMainCollider();
+  if ((actor->charaFlags & kMgrCharaFlagCannotMove) != 0) {
+    if (main != nullptr) main->category = vrx::Collider::kCategoryNoPush;
+  } else {
+    const bool wallState = chara.stateMachine.GetCurrentState() == kMgrCharaWallState && main != nullptr &&
+                           (main->flags & kMgrColliderWallContact) != 0;
+    actor->SetCharaFlags(actor->charaFlags | (wallState ? kMgrRetryCollisionWall : kMgrRetryCollision));
+  }
+  if (main != nullptr) main->flags &= ~kMgrColliderBattleContact;
+}
 
 chara::Actor* MgrPlayerChara() {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -625,9 +650,10 @@ void Manager::StateRetryWait(Manager* self, float dt) {
   for (Chara* chara : copy) {
     chara->acting = false;
     chara->actionFinished = 1;
-    // Stopping every effect of the chara's controller takes the one of slot 113 along; hiding the
-    // turn mark comes with the actors' turn marks.
+    // Stopping every effect of the chara's controller takes the one of slot 113 along; the turn
+    // mark is one of the chara's UI markers.
     if (chara->actor != nullptr && chara->actor->effectController != nullptr) chara->actor->effectController->StopAll();
+    if (chara->actor != nullptr) chara->actor->HideMarkers();
     if (Object* object = chara->GetObject()) object->holdHp.Clear();
   }
   self->stateMachine.ChangeState(kStateRetry);
@@ -674,9 +700,9 @@ void Manager::StateRetry(Manager* self, float) {
   CallScriptToEnd("btlsys.BattleSetting", player, &retry, 1);
   CallBattleScriptToEnd(*self, "BattleSetting", player, &retry, 1);
   for (Chara* chara : charas) {
-    // The collider's battle response and words are set anew with the actors' collider words.
     chara::Actor* actor = chara->actor;
     if (actor == nullptr) continue;
+    MgrRetryColliderWords(*chara);
     MgrCallAni(actor, "AniBtlReinit");
     actor->RefreshTransform();
     actor->ResetDynamicBone(1, 1);

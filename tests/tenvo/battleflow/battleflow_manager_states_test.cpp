@@ -23,6 +23,7 @@
 #include "battleflow/battleflow_scraft_space.h"
 #include "battlestatus/battlestatus_record.h"
 #include "camera/camera_controller.h"
+#include "core/collision/collision_collider.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
@@ -558,6 +559,30 @@ TEST_F(BattleManagerStatesOnField, TheRetryPutsTheMembersFieldControllersBackInT
   field_->followers[0] = nullptr;
   field_->followerCount = 0;
   follower.chara = nullptr;
+}
+
+TEST_F(BattleManagerStatesOnField, TheRetrySetsTheCollidersBackForTheTurnBattle) {
+  LoadAiRows({""});
+  Chara* pinned = MakeChara(2, "Ai0");
+  Chara* free = MakeChara(3, "Ai0");
+  ASSERT_NE(pinned, nullptr);
+  ASSERT_NE(free, nullptr);
+  for (Chara* chara : {pinned, free}) {
+    auto* collider = new vrx::SphereCollider();
+    collider->category = vrx::Collider::kCategoryActor;
+    collider->flags = 0x1000000 | 0x2000000;
+    chara->actor->SetMainCollider(collider);
+  }
+  pinned->actor->charaFlags |= 0x10000;
+  battles_.stateMachine.Reset(Manager::kStateRetry);
+  battles_.Update(0.1f);
+  // A chara that cannot move is no longer pushed and keeps its map collider.
+  EXPECT_EQ(pinned->actor->GetMainCollider()->category, vrx::Collider::kCategoryNoPush);
+  EXPECT_EQ(pinned->actor->charaFlags & 0x18000000u, 0u);
+  // Any other drops its map collider; its state was started over, so the wall bit stays off.
+  EXPECT_EQ(free->actor->GetMainCollider()->category, vrx::Collider::kCategoryActor);
+  EXPECT_EQ(free->actor->charaFlags & 0x18000000u, 0x8000000u);
+  for (Chara* chara : {pinned, free}) EXPECT_EQ(chara->actor->GetMainCollider()->flags, 0x2000000u);
 }
 
 }  // namespace
