@@ -21,6 +21,7 @@
 #include "battleflow/battleflow_damage_popup.h"
 #include "battleflow/battleflow_field_battle.h"
 #include "battleflow/battleflow_game_over.h"
+#include "battleflow/battleflow_hud_panels.h"
 #include "battleflow/battleflow_hud_turn.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
@@ -101,6 +102,7 @@ void UpdateFlowParts(Manager& manager, float dt) {
 
 void Manager::UpdateUi(float dt) {
   if (hud != nullptr) hud->Update(dt);
+  if (hud != nullptr && hud->panels != nullptr) hud->panels->Update(dt, ReadHudConfirm());
   if (atBar != nullptr) atBar->Update(dt);
   if (braveAttack != nullptr) {
     braveAttack->Update(dt);
