@@ -56,15 +56,13 @@ bool PanelTurnBattle() {
   return battles != nullptr && battles->turnBattleActive != 0;
 }
 
-// The item the panel hangs on: "name" under "group" (the layout root when group is null).
+// The item the panel hangs on: "name" under "group" (the layout root when group is null). A
+// layout without it leaves that panel out, silently: the layout data decides which panels a HUD
+// has.
 vrx::ui::Item* PanelRoot(vrx::ui::Layout* layout, const char* group, const char* name) {
   vrx::ui::Item* root = layout != nullptr ? layout->root : nullptr;
   vrx::ui::Item* parent = group != nullptr ? ui::FindNamedItem(root, group) : root;
-  vrx::ui::Item* panel = ui::FindNamedItem(parent, name);
-  if (panel == nullptr && layout != nullptr) {
-    vrx::DebugPrint(2, __FILE__, __LINE__, "HUDパネルのアイテムが見つかりません(%s) btl_hud.lay を確認してください", name);
-  }
-  return panel;
+  return ui::FindNamedItem(parent, name);
 }
 
 }  // namespace

@@ -667,5 +667,32 @@ TEST_F(HudPanelsTest, OneSignAtATimeAndADismissableOneLeavesOnConfirm) {
   hud_.panels = nullptr;
 }
 
+TEST_F(HudPanelsTest, AHudLayoutWithoutThePanelsItemsLeavesThemInert) {
+  vrx::ui::Layout* empty = ui_->CreateLayout(0, 1, true);
+  ASSERT_NE(empty, nullptr);
+  {
+    HudPanels panels(empty, &hud_);
+    tenvo::datatable::PlaceTableData place{};
+    place.displayName = "Harbour";
+    hud_.placeName.Show(&place);
+    hud_.ShowRealtimeHelp("Dash", 0);
+    hud_.ShowTimedTips("Camp", "Rest.", 0, 1.0f);
+    panels.ShowCommandNoticeSign(CommandNoticeSign::kTypeArts, true);
+    ASSERT_NE(panels.noticeSign, nullptr);
+    EXPECT_EQ(panels.noticeSign->copy, nullptr);  // the backdrop alone
+    for (int i = 0; i < 10; ++i) {
+      panels.Update(kFrame, i == 5);
+      ui_->Update(kFrame);
+    }
+    EXPECT_EQ(panels.noticeSign, nullptr);
+  }
+  EXPECT_EQ(empty->root->children.GetCount(), 0u);
+  ui_->ReleaseLayout(empty);
+  HudPanels without(nullptr, &hud_);
+  without.Update(kFrame, true);
+  without.ShowCommandNoticeSign(CommandNoticeSign::kTypeAttack, false);
+  EXPECT_EQ(without.noticeSign, nullptr);
+}
+
 }  // namespace
 }  // namespace battleflow_hud_panels_test
