@@ -140,7 +140,9 @@ QuestNaviPanel::Inputs QuestNaviPanel::Read() {
   inputs.turnBattle = PanelTurnBattle();
   inputs.displayMode = PanelSetting(kSettingNavigationMode);
   if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    inputs.playerMoving = field->player.currentSpeed != 0.0f;
+    // The leader's displacement of the frame stands for its velocity.
+    const vmath::Vector3& moved = field->player.moveDelta;
+    inputs.playerMoving = moved.x != 0.0f || moved.y != 0.0f || moved.z != 0.0f;
   }
   inputs.naviText = currentNaviText != nullptr ? currentNaviText() : nullptr;
   return inputs;

@@ -667,6 +667,39 @@ TEST_F(HudPanelsTest, OneSignAtATimeAndADismissableOneLeavesOnConfirm) {
   hud_.panels = nullptr;
 }
 
+TEST_F(HudPanelsTest, ThePanelsReadTheOptionsTheBattleAndTheSystemLog) {
+  uint8_t* settings = save_.GetSystemData().GetSettings();
+  settings[QuestNaviPanel::kSettingNavigationMode] = QuestNaviPanel::kModeMoving;
+  settings[TipsPanel::kSettingTips] = 1;
+  field_.player.moveDelta = vmath::Vector3(0.0f, 0.0f, 0.5f);
+  QuestNaviPanel::Inputs navi = QuestNaviPanel::Read();
+  EXPECT_EQ(navi.displayMode, QuestNaviPanel::kModeMoving);
+  EXPECT_TRUE(navi.playerMoving);
+  EXPECT_FALSE(navi.turnBattle);
+  EXPECT_TRUE(TipsPanel::Read().tipsOn);
+  battles_.turnBattleActive = 1;
+  EXPECT_TRUE(QuestNaviPanel::Read().turnBattle);
+  EXPECT_FALSE(TipsPanel::Read().fieldIdle);
+
+  hud_.state = 5;
+  hud_.requestedState = 5;
+  KeyHelp::Inputs keys = KeyHelp::Read(hud_);
+  EXPECT_TRUE(keys.turnBattle);
+  EXPECT_TRUE(keys.canOpenHelp);
+  EXPECT_TRUE(keys.canOpenSubInfo);
+  EXPECT_TRUE(keys.canSBreak);
+  EXPECT_FALSE(keys.helpAtLogHead);
+  gameUi_.GetSystemLog()->PushHelp(12);
+  scripts_.SetScenarioFlag(75);
+  keys = KeyHelp::Read(hud_);
+  EXPECT_TRUE(keys.helpAtLogHead);
+  EXPECT_FALSE(keys.canOpenSubInfo);
+  EXPECT_FALSE(keys.canSBreak);
+  hud_.state = 17;  // a restriction notice
+  EXPECT_FALSE(KeyHelp::Read(hud_).canOpenHelp);
+  battles_.turnBattleActive = 0;
+}
+
 TEST_F(HudPanelsTest, AHudLayoutWithoutThePanelsItemsLeavesThemInert) {
   vrx::ui::Layout* empty = ui_->CreateLayout(0, 1, true);
   ASSERT_NE(empty, nullptr);
