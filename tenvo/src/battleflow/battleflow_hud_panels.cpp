@@ -13,6 +13,7 @@
 #include "datatable/text/datatable_notebook.h"
 #include "datatable/text/datatable_tips.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
@@ -496,6 +497,7 @@ void HudPanels::ShowCommandNoticeSign(int32_t type, bool dismissable) {
 }
 
 void MakeHudPanels(Hud& hud) {
+  QuestNaviPanel::currentNaviText = [] { return quest::Manager::GetCurrentNaviText(false); };
   if (hud.panels == nullptr && hud.layout != nullptr) hud.panels = new HudPanels(hud.layout, &hud);
 }
 

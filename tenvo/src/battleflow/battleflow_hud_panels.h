@@ -53,7 +53,7 @@ class QuestNaviPanel {
     // The objective text; the same pointer while the objective is unchanged.
     const char* naviText = nullptr;
   };
-  // The objective text's source. The quest manager's navigation rows install it when they come;
+  // The objective text's source: the quest manager's, installed when the HUD's panels are made;
   // unset, there is no objective.
   static inline const char* (*currentNaviText)() = nullptr;
 

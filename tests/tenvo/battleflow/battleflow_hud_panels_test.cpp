@@ -17,6 +17,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_quest.h"
 #include "datatable/text/datatable_tips.h"
 #include "datatable/world/datatable_place.h"
 #include "support/output_capture.h"
@@ -698,6 +699,17 @@ TEST_F(HudPanelsTest, ThePanelsReadTheOptionsTheBattleAndTheSystemLog) {
   hud_.state = 17;  // a restriction notice
   EXPECT_FALSE(KeyHelp::Read(hud_).canOpenHelp);
   battles_.turnBattleActive = 0;
+
+  // The objective is the quest table's once the HUD's panels are made (without a layout only the
+  // source is installed).
+  WriteFile("table/t_quest.tbl", table_test::TableBytes({{"NaviText", sizeof(tenvo::datatable::NaviText),
+                                                          {table_test::Row().Str(8, "Open the gate")}, {}}}));
+  tables_.CreateHolders();
+  tables_.GetHolder(tenvo::datatable::kHolderQuest)->Load("table/t_quest.tbl");
+  MakeHudPanels(hud_);
+  EXPECT_EQ(hud_.panels, nullptr);
+  ASSERT_NE(QuestNaviPanel::Read().naviText, nullptr);
+  EXPECT_STREQ(QuestNaviPanel::Read().naviText, "Open the gate");
 }
 
 TEST_F(HudPanelsTest, AHudLayoutWithoutThePanelsItemsLeavesThemInert) {
