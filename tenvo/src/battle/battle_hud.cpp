@@ -97,9 +97,13 @@ void Hud::Update(float dt) {
 void Hud::ResetPanels() {
   realtimeHelp = RealtimeHelp{};
   realtimeHelp.Request(RealtimeHelp::kHidden);
+  ResetTips();
+  placeName.Reset();
+}
+
+void Hud::ResetTips() {
   tips = Tips{};
   tips.Request(Tips::kIdle);
-  placeName.Reset();
 }
 
 void Hud::PrepareForBattle() {

@@ -129,6 +129,8 @@ class Hud {
   // A script's tip: shown as a first tip for `seconds`, the panel's machine started over in its
   // timed state.
   void ShowTimedTips(const char* title, const char* text, uint32_t seenFlag, float seconds);
+  // The tips panel hidden and idle again, its idle time counted from 0.
+  void ResetTips();
   // Whether the player gives any input this frame: a stick deflected, any keyboard key, mouse
   // button or pad button reporting a state, or the mouse moving. False without an input.
   static bool HasPlayerInput();
@@ -178,7 +180,8 @@ class Hud {
   HudPanels* panels = nullptr;
   // Darkens the screen and shows the one command (type 0-4: attack, craft, attack and craft,
   // arts, overdrive) a restriction still allows; nothing while a sign is up. A dismissable sign
-  // fades out on the confirm action. Defined with the battle flow.
+  // fades out on the confirm action. Defined with the battle flow. The restriction notices
+  // (states 16-20) that raise it come with the HUD's main state machine.
   void ShowCommandNoticeSign(int32_t type, bool dismissable);
 
   // The command-button panel under the command ring: its state (0 resting, 1 in) and the state
