@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datatable/text/datatable_quest.h"
+#include "script/manager/script_manager.h"
 #include "tenvo/support/script_command_fixture.h"
 
 namespace notemenu_quest_manager_test {
@@ -77,6 +78,8 @@ TEST_F(QuestObjectiveTest, NoRowHoldingIsNoObjectiveAndAnUnchangedObjectiveKeeps
   LoadNavi({{{20}, {}, "Open the gate", nullptr}, {{0x8000}, {}, "Out of range", nullptr}});
   EXPECT_EQ(tenvo::quest::Manager::GetCurrentNaviText(false), nullptr);
   EXPECT_EQ(tenvo::quest::Manager::GetCurrentNaviText(true), nullptr);
+  const std::string log = capture_.StandardOutput() + capture_.Debugger();
+  EXPECT_NE(log.find(tenvo::script::kMessageScenarioFlagRange), std::string::npos) << log;
 
   scripts_->SetScenarioFlag(20);
   const char* first = tenvo::quest::Manager::GetCurrentNaviText(false);
