@@ -4,9 +4,16 @@
 #include <iterator>
 
 #include "battle/battle_manager.h"
+#include "core/input/input.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
+namespace {
+
+// Keyboard keys (0-255), mouse buttons (256-258) and pad buttons (259-288).
+constexpr int32_t kLastButtonCode = 288;
+
+}  // namespace
 
 uint32_t Hud::CountPlateMembers(const PlateMember* members, uint32_t count) {
   const uint32_t n = std::min(count, kStatusPlateCount);
@@ -47,21 +54,40 @@ void Hud::SetupPartyPlates(bool /*keepFaces*/) {
   plateFlag30 = scenario::GetFlag(kPlateScenarioFlag) ? 1 : 0;
 }
 
-void Hud::ShowRealtimeHelp(const char* text, uint32_t shownFlag) {
+void Hud::ShowRealtimeHelp(const char* text, uint32_t shownFlag, int32_t duration) {
   if (shownFlag != 0) scenario::SetFlag(shownFlag);
   realtimeHelp.text = text != nullptr ? text : "";
-  // The help table's rows hold no display time: the help stays until it is hidden.
-  realtimeHelp.duration = 0;
-  realtimeHelp.state = RealtimeHelp::kIn;
+  realtimeHelp.duration = duration;
+  realtimeHelp.Request(RealtimeHelp::kIn);
 }
 
-void Hud::HideRealtimeHelp() { realtimeHelp.state = RealtimeHelp::kOut; }
+void Hud::HideRealtimeHelp() { realtimeHelp.Request(RealtimeHelp::kOut); }
 
 void Hud::ShowTips(const char* title, const char* text, uint32_t seenFlag, bool first) {
   if (first) tips.shown = true;
   if (seenFlag != 0) scenario::SetFlag(seenFlag);
   tips.title = title != nullptr ? title : "";
   tips.text = text != nullptr ? text : "";
+  tips.changed = true;
+}
+
+void Hud::ShowTimedTips(const char* title, const char* text, uint32_t seenFlag, float seconds) {
+  ShowTips(title, text, seenFlag, true);
+  tips.timer = seconds;
+  tips.Request(Tips::kTimed);
+}
+
+bool Hud::HasPlayerInput() {
+  const vrx::Input* input = vrx::Input::GetInstance();
+  if (input == nullptr) return false;
+  for (const vrx::InputVector* stick : {&input->GetLeftStick(), &input->GetRightStick()}) {
+    if (stick->x != 0.0f || stick->y != 0.0f) return true;
+  }
+  for (int32_t code = 0; code <= kLastButtonCode; ++code) {
+    if (input->GetKeyState(code, false) != 0) return true;
+  }
+  const vrx::InputVector motion = input->GetMouseMotion();
+  return motion.x != 0.0f || motion.y != 0.0f;
 }
 
 void Hud::Update(float dt) {
@@ -70,8 +96,14 @@ void Hud::Update(float dt) {
 
 void Hud::ResetPanels() {
   realtimeHelp = RealtimeHelp{};
-  tips = Tips{};
+  realtimeHelp.Request(RealtimeHelp::kHidden);
+  ResetTips();
   placeName.Reset();
+}
+
+void Hud::ResetTips() {
+  tips = Tips{};
+  tips.Request(Tips::kIdle);
 }
 
 void Hud::PrepareForBattle() {

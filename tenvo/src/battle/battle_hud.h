@@ -1,7 +1,7 @@
 // The battle HUD: the battle's on-screen panels. This is the part the field and the script
 // commands use: the four status plates and the two accompany plates, filled from the selected
-// party list, and the realtime-help and tips panels a script shows. The plates' faces, gauges,
-// the panels' animation and all drawing come with the battle HUD's presentation.
+// party list, and the records of the realtime-help, tips and place-name panels that scripts and
+// the battle manager set. The widgets that draw them live with the battle flow.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@ namespace tenvo::battle {
 
 class Chara;
 class EnemyInfoMenu;
+class HudPanels;
 class TurnATBar;
 
 // A member of the field's selected party list as the plates read it.
@@ -74,18 +75,29 @@ class Hud {
   int32_t requestedState = kStateIdle;
 
   // ---- Information panels ----
-  // A short help text a script shows ("realtime_help"): the state its machine is asked for (0
-  // hidden, 1 in, 2 shown, 3 out), the text and the display time (seconds; 0 until hidden).
+  // The records below are what scripts and the battle manager set; the panels that show them
+  // (battleflow/battleflow_hud_panels.h) take a request on their next frame and write back the
+  // state their machine runs.
+  // A short help text a script shows ("realtime_help"): its state (0 hidden, 1 in, 2 shown,
+  // 3 out), the text and the display time (seconds; 0 until hidden).
   struct RealtimeHelp {
     static constexpr int32_t kHidden = 0;
     static constexpr int32_t kIn = 1;
+    static constexpr int32_t kShown = 2;
     static constexpr int32_t kOut = 3;
     int32_t state = kHidden;
     int32_t duration = 0;
     const char* text = "";
+    // A state asked for that the panel has not taken yet.
+    bool requested = false;
+    void Request(int32_t newState) {
+      state = newState;
+      requested = true;
+    }
   };
-  // The tips panel: the state asked for (0 idle, 1 showing, 2 hiding, 3 timed), the tip shown,
-  // its title and text, and the timer (the countdown in state 3).
+  // The tips panel: its state (0 idle, 1 showing, 2 hiding, 3 timed), the tip shown, its title
+  // and text, and the timer (idle time in state 0, display time in state 1, the countdown in
+  // state 3).
   struct Tips {
     static constexpr int32_t kIdle = 0;
     static constexpr int32_t kShowing = 1;
@@ -95,38 +107,67 @@ class Hud {
     float timer = 0.0f;
     const char* title = "";
     const char* text = "";
+    // The tip shown is a first tip: the panel comes in with it.
     bool shown = false;
+    // A title and text the panel has not shown yet, and a state asked for that it has not taken.
+    bool changed = false;
+    bool requested = false;
+    void Request(int32_t newState) {
+      state = newState;
+      requested = true;
+    }
   };
   // The rows come from the help and tips tables, which sit above the battle module: the caller
   // finds them and hands their values over.
-  // Sets the help row's scenario flag (0: none), shows its text until it is hidden and asks for
-  // state 1.
-  void ShowRealtimeHelp(const char* text, uint32_t shownFlag);
+  // Sets the help row's scenario flag (0: none), shows its text for `duration` seconds (0: until
+  // it is hidden) and asks for state 1.
+  void ShowRealtimeHelp(const char* text, uint32_t shownFlag, int32_t duration = 0);
   // Asks the realtime help for its state 3 (out).
   void HideRealtimeHelp();
   // Shows a tip's title and text (as a first tip the panel comes in) and sets its seen flag (0:
   // none); the caller sets the timer and the state.
   void ShowTips(const char* title, const char* text, uint32_t seenFlag, bool first);
+  // A script's tip: shown as a first tip for `seconds`, the panel's machine started over in its
+  // timed state.
+  void ShowTimedTips(const char* title, const char* text, uint32_t seenFlag, float seconds);
+  // The tips panel hidden and idle again, its idle time counted from 0.
+  void ResetTips();
+  // Whether the player gives any input this frame: a stick deflected, any keyboard key, mouse
+  // button or pad button reporting a state, or the mouse moving. False without an input.
+  static bool HasPlayerInput();
 
   // The place-name panel: shows the name of a place the player enters (0 resting, 1 in, 2 out).
   // The battle manager decides which places it shows and keeps the first unnamed place and the
-  // last named one shown here; the panel's layout and animation come with the HUD's panels.
+  // last named one shown here.
   struct PlaceName {
     static constexpr int32_t kResting = 0;
     static constexpr int32_t kIn = 1;
+    static constexpr int32_t kOut = 2;
     int32_t state = kResting;
     const datatable::PlaceTableData* firstArea = nullptr;
     const datatable::PlaceTableData* lastArea = nullptr;
     // The place last shown.
     const datatable::PlaceTableData* shown = nullptr;
+    // The next Show is swallowed.
+    bool skipOnce = false;
+    // A place (state 1) or a reset (state 0) the panel has not taken yet.
+    bool requested = false;
     // A place with a name comes in; one without shows nothing.
     void Show(const datatable::PlaceTableData* place) {
+      if (skipOnce) {
+        skipOnce = false;
+        return;
+      }
       if (place == nullptr || place->displayName == nullptr || place->displayName[0] == '\0') return;
       shown = place;
       state = kIn;
+      requested = true;
     }
     // Forgets both places, hides and rests.
-    void Reset() { *this = PlaceName{}; }
+    void Reset() {
+      *this = PlaceName{};
+      requested = true;
+    }
   };
   PlaceName placeName;
 
@@ -134,6 +175,15 @@ class Hud {
   void Update(float dt);
   // Back to rest between maps: the realtime help and tips hidden, the place name reset.
   void ResetPanels();
+  // The panels' widgets (defined with the battle flow): the quest navigation, place name, tips,
+  // realtime help, key help and the command notice sign. Made and released with the HUD's
+  // layout; null without one.
+  HudPanels* panels = nullptr;
+  // Darkens the screen and shows the one command (type 0-4: attack, craft, attack and craft,
+  // arts, overdrive) a restriction still allows; nothing while a sign is up. A dismissable sign
+  // fades out on the confirm action. Defined with the battle flow. The restriction notices
+  // (states 16-20) that raise it come with the HUD's main state machine.
+  void ShowCommandNoticeSign(int32_t type, bool dismissable);
 
   // The command-button panel under the command ring: its state (0 resting, 1 in) and the state
   // asked for. Its buttons and their animation come with the HUD's panels.

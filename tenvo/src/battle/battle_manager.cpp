@@ -161,7 +161,7 @@ void Manager::CloseWindows() {
   if (hud != nullptr) {
     hud->HideRealtimeHelp();
     if (hud->tips.state == Hud::Tips::kShowing || hud->tips.state == Hud::Tips::kTimed) {
-      hud->tips.state = Hud::Tips::kHiding;
+      hud->tips.Request(Hud::Tips::kHiding);
     }
   }
   ResetTargetCursor();

@@ -4,6 +4,7 @@
 #include "battle/battle_manager.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_camera_controller.h"
+#include "battleflow/battleflow_hud_panels.h"
 #include "core/ui/ui_manager.h"
 
 namespace tenvo::battle {
@@ -23,6 +24,7 @@ void MakeHudTurnWidgets(Manager& manager) {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (hud->layout == nullptr && ui != nullptr) hud->layout = ui->CreateLayout(Hud::kLayoutId, Hud::kLayoutGroups, true);
   hud->atBar = new TurnATBar(hud->layout);
+  MakeHudPanels(*hud);
   if (manager.atBar == nullptr) manager.atBar = hud->atBar;
 }
 
@@ -31,7 +33,8 @@ void ReleaseHudTurnWidgets(Manager& manager) {
   if (hud == nullptr) return;
   hud->ReleaseEnemyInfo();
   if (manager.atBar == hud->atBar) manager.atBar = nullptr;
-  // The bar's icons are items of the layout: the bar goes first.
+  // The bar's icons and the panels' items are items of the layout: they go first.
+  ReleaseHudPanels(*hud);
   delete hud->atBar;
   hud->atBar = nullptr;
   if (hud->layout != nullptr) {

@@ -21,6 +21,7 @@
 #include "battleflow/battleflow_damage_popup.h"
 #include "battleflow/battleflow_field_battle.h"
 #include "battleflow/battleflow_game_over.h"
+#include "battleflow/battleflow_hud_panels.h"
 #include "battleflow/battleflow_hud_turn.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
@@ -104,6 +105,7 @@ void Manager::UpdateUi(float dt) {
     hud->Update(dt);
     // While the command input waits, the enemy information page opens on the cursor's monster.
     if (!hud->UpdateEnemyInfo(dt) && hud->IsCommandInputOpen()) hud->TryOpenEnemyInfo(targetCursor.GetTarget());
+    if (hud->panels != nullptr) hud->panels->Update(dt, ReadHudConfirm());
   }
   if (atBar != nullptr) atBar->Update(dt);
   if (braveAttack != nullptr) {

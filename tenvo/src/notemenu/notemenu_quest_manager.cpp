@@ -160,4 +160,17 @@ const datatable::QuestTitle* Manager::FindTitle(uint32_t quest) {
   return nullptr;
 }
 
+const char* Manager::GetCurrentNaviText(bool alternate) {
+  const datatable::QuestTable* table = QuestTable();
+  if (table == nullptr) return nullptr;
+  const uint32_t rows = table->GetSlotRowCount(datatable::QuestTable::kNaviText);
+  for (uint32_t i = 0; i < rows; ++i) {
+    const auto& row = table->SlotRow<datatable::NaviText>(datatable::QuestTable::kNaviText, i);
+    if (!scenario::CheckFlags(row.setFlags, row.setFlagCount, row.clearFlags, row.clearFlagCount)) continue;
+    if (alternate && row.alternateText != nullptr && row.alternateText[0] != '\0') return row.alternateText;
+    return row.text;
+  }
+  return nullptr;
+}
+
 }  // namespace tenvo::quest

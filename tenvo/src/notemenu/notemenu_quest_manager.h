@@ -88,6 +88,11 @@ class Manager : public vrx::Singleton<Manager> {
   // The first title row whose id equals the low 16 bits of the quest id; null when none.
   static const datatable::QuestTitle* FindTitle(uint32_t quest);
 
+  // The objective: the text of the first navigation row whose flags hold (its alternate text when
+  // `alternate` and that text is not empty); null when no row holds or without a table. The same
+  // pointer while the objective is unchanged.
+  static const char* GetCurrentNaviText(bool alternate);
+
   QuestBook quests;
 
  private:

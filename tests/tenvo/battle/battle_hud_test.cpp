@@ -1,5 +1,6 @@
 // The battle HUD's party plates: which members of the selected list get status plates and in
-// which order, which get accompany plates, and when the plates stay empty.
+// which order, which get accompany plates, and when the plates stay empty; and the player's any
+// input that the idle tips wait for.
 #include "battle/battle_hud.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "battle/battle_manager.h"
+#include "tenvo/support/fake_input.h"
 
 namespace battle_hud_test {
 namespace {
@@ -80,6 +82,41 @@ TEST_F(HudTest, ABattleWithoutPlayerCommandsLeavesThePlatesEmpty) {
   EXPECT_EQ(hud_.accompanyPlates[0], E);
   // The plates' presentation redraws every plate, emptied ones too.
   for (bool redraw : hud_.plateRedraw) EXPECT_TRUE(redraw);
+}
+
+class StillMouse : public vrx::MouseDevice {
+ public:
+  void Update(float) override {}
+};
+
+TEST(HudInputTest, AnyKeyButtonStickOrMouseMovementCountsAsPlayerInput) {
+  EXPECT_FALSE(Hud::HasPlayerInput());  // no input at all
+  struct Case {
+    const char* what;
+    int32_t code;  // -1: none
+    float stickX;
+    float mouseX;
+    bool input;
+  };
+  const Case cases[] = {
+      {"nothing", -1, 0.0f, 0.0f, false},        {"a key released", 65, 0.0f, 0.0f, true},
+      {"the last pad button", 288, 0.0f, 0.0f, true}, {"a mouse button", 256, 0.0f, 0.0f, true},
+      {"a code past the pad", 289, 0.0f, 0.0f, false}, {"a stick leaned", -1, 0.3f, 0.0f, true},
+      {"the mouse moved", -1, 0.0f, 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    test::FakeInput input;
+    StillMouse mouse;
+    input.mouse = &mouse;
+    input.mouseCount = 1;
+    vrx::Input::SetInstance(&input);
+    if (c.code >= 0) input.states[{c.code, false}] = vrx::kKeyStateReleased;
+    input.rightStick.x = c.stickX;
+    mouse.motion.x = c.mouseX;
+    EXPECT_EQ(Hud::HasPlayerInput(), c.input) << c.what;
+    input.mouse = nullptr;
+    vrx::Input::SetInstance(nullptr);
+  }
 }
 
 }  // namespace

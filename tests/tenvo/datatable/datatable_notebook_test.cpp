@@ -137,12 +137,22 @@ TEST(HelpAndQuestTables, BrokenSectionsAreRefused) {
   EXPECT_EQ(
       table_test::BuildTable<tenvo::datatable::QuestTable>(TableBytes({{"QuestTitle", 96, {Row().U16(0, 1)}, {}}})),
       nullptr);
+  // An objective whose clear list runs past the file, and objective rows too short for that
+  // list's count.
+  Row navi;
+  navi.Str(8, "Go").U16Array(40, 48, {5});
+  std::vector<uint8_t> naviBytes = TableBytes({{"NaviText", 56, {navi}, {}}});
+  std::memcpy(naviBytes.data() + 8 + 80 + 48, &count, sizeof count);
+  EXPECT_EQ(table_test::BuildTable<tenvo::datatable::QuestTable>(naviBytes), nullptr);
+  EXPECT_EQ(table_test::BuildTable<tenvo::datatable::QuestTable>(TableBytes({{"NaviText", 48, {Row().Str(8, "Go")}, {}}})),
+            nullptr);
   tools::table::Section outside{"HelpPage", 32, {Row().Str(8, "page")}, {}};
   outside.faults.rowCount = 1000;
   EXPECT_EQ(table_test::BuildTable<tenvo::datatable::HelpTable>(TableBytes({outside})), nullptr);
   const std::string log = capture.Debugger();
   EXPECT_NE(log.find("QuestReportVoice"), std::string::npos) << log;
   EXPECT_NE(log.find("QuestTitle"), std::string::npos) << log;
+  EXPECT_NE(log.find("NaviText: an array lies outside the file"), std::string::npos) << log;
   EXPECT_NE(log.find("HelpPage: its rows lie outside the file"), std::string::npos) << log;
 }
 

@@ -377,9 +377,9 @@ TEST_F(UiCommandTest, TheBattleHudShowsRealtimeHelpAndTimedTips) {
   tenvo::battle::Hud hud;
   battles_.hud = &hud;
 
-  Start(kGroup, 35, {"7"});
+  EXPECT_EQ(Int(kGroup, 35, {"7"}), 0);
   EXPECT_EQ(hud.realtimeHelp.state, tenvo::battle::Hud::RealtimeHelp::kHidden);
-  Start(kGroup, 35, {"5"});
+  EXPECT_EQ(Int(kGroup, 35, {"5"}), 1);
   EXPECT_EQ(hud.realtimeHelp.state, tenvo::battle::Hud::RealtimeHelp::kIn);
   EXPECT_STREQ(hud.realtimeHelp.text, "dash with the left stick");
   EXPECT_TRUE(scripts_.GetScenarioFlag(120));

@@ -52,6 +52,14 @@ HelpTable::HelpTable(void* image, uint64_t size) : SectionedTable(image, size, k
 NoteMenuTable::NoteMenuTable(void* image, uint64_t size) : SectionedTable(image, size, kNoteSections, kSlotCount) {}
 BooksTable::BooksTable(void* image, uint64_t size) : SectionedTable(image, size, kBooksSections, kSlotCount) {}
 
+const RealTimeHelpTableData* HelpTable::FindRealTimeHelp(int32_t key) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kRealTimeHelp); ++i) {
+    const auto& row = SlotRow<RealTimeHelpTableData>(kRealTimeHelp, i);
+    if (row.key == key) return &row;
+  }
+  return nullptr;
+}
+
 const HelpTitle* HelpTable::FindTitle(uint32_t id) const {
   for (uint32_t i = 0; i < GetSlotRowCount(kHelpTitle); ++i) {
     const auto& row = SlotRow<HelpTitle>(kHelpTitle, i);

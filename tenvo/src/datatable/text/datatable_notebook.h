@@ -103,6 +103,8 @@ class HelpTable : public SectionedTable {
   // The highest page number among the id's page rows, 0 when it has none. Ids compare as their
   // low 16 bits.
   uint32_t GetPageCount(uint32_t id) const;
+  // The first realtime-help row of the key; null when none.
+  const RealTimeHelpTableData* FindRealTimeHelp(int32_t key) const;
 };
 
 struct NoteMonsRecordData {

@@ -14,10 +14,12 @@ static_assert(offsetof(QuestTitle, enablingFlag) == 52 && offsetof(QuestTitle, n
 static_assert(offsetof(QuestTitle, withdrawFlag) == 64 && offsetof(QuestTitle, boardMark) == 72);
 static_assert(offsetof(QuestRank, threshold) == 16 && sizeof(QuestRank) == 24);
 static_assert(offsetof(QuestReportVoice, lists) == 8 && sizeof(QuestReportVoice) == 88);
+static_assert(offsetof(NaviText, setFlags) == 24 && offsetof(NaviText, clearFlags) == 40 && sizeof(NaviText) == 56);
 
 constexpr FieldLayout kTitle[] = {StringField(8), StringField(16), StringField(32), StringField(80), StringField(88)};
 constexpr FieldLayout kText[] = {StringField(8), StringField(24)};
-constexpr FieldLayout kNavi[] = {StringField(8), StringField(16), StringField(24), StringField(40)};
+constexpr FieldLayout kNavi[] = {StringField(8), StringField(16), ArrayField(24, 32, sizeof(uint16_t)),
+                                  ArrayField(40, 48, sizeof(uint16_t))};
 constexpr FieldLayout kVoices[] = {ArrayField(8, 16, sizeof(uint32_t)), ArrayField(24, 32, sizeof(uint32_t)),
                                    ArrayField(40, 48, sizeof(uint32_t)), ArrayField(56, 64, sizeof(uint32_t)),
                                    ArrayField(72, 80, sizeof(uint32_t))};
@@ -26,7 +28,7 @@ constexpr vrx::datatable::SectionLayout kQuestSections[QuestTable::kSlotCount] =
     Section("QuestChapterRank", 0),
     Section("QuestTitle", offsetof(QuestTitle, notInReport) + sizeof(uint16_t), kTitle),
     Section("QuestText", 32, kText),
-    Section("NaviText", 48, kNavi),
+    Section("NaviText", sizeof(NaviText), kNavi),
     Section("QuestReportVoice", 84, kVoices),
 };
 

@@ -62,6 +62,20 @@ struct QuestReportVoice {
   int32_t FixedVoice() const { return static_cast<int32_t>(lists[2].padding12); }
 };
 
+// An objective text, in priority order: it holds while every flag of the first list is set and
+// none of the second.
+struct NaviText {
+  uint64_t field0;
+  const char* text;
+  const char* alternateText;  // the map's wording; empty: the text
+  const uint16_t* setFlags;
+  uint32_t setFlagCount;
+  uint32_t padding36;
+  const uint16_t* clearFlags;
+  uint32_t clearFlagCount;
+  uint32_t padding52;
+};
+
 class QuestTable : public SectionedTable {
  public:
   enum Slot : uint32_t { kRank, kChapterRank, kTitle, kText, kNaviText, kReportVoice, kSlotCount };

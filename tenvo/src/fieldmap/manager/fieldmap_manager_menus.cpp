@@ -40,6 +40,11 @@ void HideHudCommandPart() {
   if (battles != nullptr && battles->hud != nullptr) battles->hud->HideCommandPart();
 }
 
+void ResetHudTips() {
+  battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles != nullptr && battles->hud != nullptr) battles->hud->ResetTips();
+}
+
 }  // namespace
 
 bool Manager::OpenCampMenu(int32_t menuId, const char* parameter) {
@@ -109,6 +114,9 @@ void FinishMenuState(Manager* self, Menu*& menu) {
 void Manager::StateCampMenu(Manager* self, const UpdateContext&) {
   if (self->IsFirstFrame()) {
     HideHudCommandPart();
+    // The camp menu holds the options, which may turn the tips off; back on the field the tips
+    // wait a whole idle time again.
+    ResetHudTips();
     // The system log closes and opens again with the game UI's message log.
     if (savedata::Manager* save = savedata::Manager::GetInstance()) save->CaptureThumbnail();
   }

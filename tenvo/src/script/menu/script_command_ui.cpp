@@ -426,14 +426,11 @@ void CommandUI::ScpUIRealtimeHelpShow(Thread* thread) {
   battle::Hud* hud = BattleHud();
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::HelpTable* help = tables != nullptr ? tables->GetHelpTable() : nullptr;
-  if (hud == nullptr || help == nullptr) return;
-  const int32_t key = thread->GetArgInt(1);
-  for (uint32_t i = 0; i < help->GetSlotRowCount(datatable::HelpTable::kRealTimeHelp); ++i) {
-    const auto& row = help->SlotRow<datatable::RealTimeHelpTableData>(datatable::HelpTable::kRealTimeHelp, i);
-    if (row.key != key) continue;
-    hud->ShowRealtimeHelp(row.text, row.shownFlag);
-    return;
-  }
+  const datatable::RealTimeHelpTableData* row =
+      hud != nullptr && help != nullptr ? help->FindRealTimeHelp(thread->GetArgInt(1)) : nullptr;
+  // The help rows hold no display time: a script's help stays until it is hidden.
+  if (row != nullptr) hud->ShowRealtimeHelp(row->text, row->shownFlag);
+  thread->SetResultInt(row != nullptr ? 1 : 0);
 }
 
 void CommandUI::ScpUIRealtimeHelpHide(Thread*) {
@@ -449,9 +446,7 @@ void CommandUI::ScpUITipsShow(Thread* thread) {
   for (uint32_t i = 0; i < tips->GetCount(); ++i) {
     if (tips->Row(i).id != id) continue;
     const datatable::TipsTableData& tip = tips->Row(i);
-    hud->ShowTips(tip.title, tip.text, tip.gameFlag, true);
-    hud->tips.timer = thread->GetArgFloat(2);
-    hud->tips.state = battle::Hud::Tips::kTimed;
+    hud->ShowTimedTips(tip.title, tip.text, tip.gameFlag, thread->GetArgFloat(2));
     return;
   }
 }

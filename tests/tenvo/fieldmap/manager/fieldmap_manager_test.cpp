@@ -130,6 +130,14 @@ TEST_F(FieldManagerTest, AWorldPauseHoldsTheWorldButNotTheStatesMinimapEventsAnd
   tenvo::eventlink::Install(&events, &hooks);
   gMinimapFrames = gEventFrames = 0;
 
+  // A tip on screen when the camp menu opens.
+  tenvo::battle::Hud hud;
+  battles_.hud = &hud;
+  hud.ShowTips("Camp", "Rest at camp.", 0, true);
+  hud.tips.Request(tenvo::battle::Hud::Tips::kShowing);
+  hud.tips.requested = false;
+  hud.tips.timer = 3.0f;
+
   // A camp menu whose pages stay open holds the world, as the field's menus do.
   field_->campMenu = new tenvo::campmenu::CampMenu(1, "");
   ASSERT_TRUE(field_->PushState(Manager::kStateCampMenu));
@@ -147,6 +155,12 @@ TEST_F(FieldManagerTest, AWorldPauseHoldsTheWorldButNotTheStatesMinimapEventsAnd
   EXPECT_FLOAT_EQ(field_->sceneRenderer.GetFrameTime(), 0.0f);
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStateCampMenu);
   EXPECT_EQ(field_->stateMachine.GetFramesInState(), 3);
+  // Entering it sent the tips back to their idle start.
+  EXPECT_TRUE(hud.tips.requested);
+  EXPECT_EQ(hud.tips.state, tenvo::battle::Hud::Tips::kIdle);
+  EXPECT_FLOAT_EQ(hud.tips.timer, 0.0f);
+  EXPECT_FALSE(hud.tips.changed);
+  battles_.hud = nullptr;
   EXPECT_EQ(gMinimapFrames, 3);
   EXPECT_EQ(gEventFrames, 3);
   tenvo::eventlink::Uninstall(&events);
