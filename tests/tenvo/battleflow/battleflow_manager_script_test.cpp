@@ -20,6 +20,8 @@
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_flags.h"
+#include "support/output_capture.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
 
 namespace battleflow_manager_script_test {
@@ -130,6 +132,29 @@ TEST_F(ScriptAttackTest, AHitFromBehindCountsTheTacticalBonusOnlyForThePlayerSid
     battles_.RemoveAllCharas();
   }
   battles_.flags = 0;
+}
+
+TEST_F(ScriptAttackTest, AHitThatStunsRunsTheCriticalStagingUnlessTheBraveAttackRuns) {
+  constexpr uint32_t kInstantStunFlag = 73;
+  tenvo::scenario::SetFlag(kInstantStunFlag);
+  for (const bool braveRunning : {false, true}) {
+    SCOPED_TRACE(braveRunning);
+    Chara* attacker = MakeActing(1, "Hero", kParty);
+    Chara* target = MakeActing(2, "Mob", kMonster);
+    StatusOf(target).stunThreshold = 10.0f;
+    const tenvo::datatable::SkillParam skill = SkillOf(20, 10);  // a tenth of the maximum HP
+    attacker->currentSkill = &skill;
+    brave_.active = braveRunning;
+    test::OutputCapture capture;
+    battles_.ApplyScriptAttack(attacker, target, 0, 0);
+    EXPECT_GT(StatusOf(target).stunTurns, 0);
+    // No script defines the staging here, so its run is refused and logged.
+    EXPECT_EQ(capture.StandardOutput().find("スクリプト関数名が不正 (btlcom.AttackCritical)") != std::string::npos,
+              !braveRunning);
+    brave_.active = false;
+    attacker->currentSkill = nullptr;
+    battles_.RemoveAllCharas();
+  }
 }
 
 TEST_F(ScriptAttackTest, WithoutASkillNothingLandsButTheGaugeStillComesIntoSight) {
