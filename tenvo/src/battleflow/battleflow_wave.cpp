@@ -116,13 +116,13 @@ void BattleQueManager::StateLoadEnemy(BattleQueManager* self, float) {
 
 void BattleQueManager::JoinNewMonsters() {
   const WaveLink& link = WavesLink();
-  int32_t arrangement = 0;
+  float arrangement = 0.0f;
   Chara* joined[kMaxCollected];
   uint32_t joinedCount = 0;
   for (chara::Actor* actor : newMonsters) {
     Chara* chara = link.joinMonster != nullptr ? link.joinMonster(actor) : nullptr;
     if (chara == nullptr) continue;
-    arrangement = link.runReinit != nullptr ? link.runReinit(actor) : 0;
+    arrangement = link.runReinit != nullptr ? link.runReinit(actor) : 0.0f;
     if (link.addSummoned != nullptr) link.addSummoned(chara);
     if (link.requestIdle != nullptr) link.requestIdle(chara);
     const uint16_t chrId = link.chrId != nullptr ? link.chrId(chara) : 0xFFFF;
@@ -140,8 +140,7 @@ void BattleQueManager::JoinNewMonsters() {
   vmath::Vector3 centre(0.0f, 0.0f, 0.0f);
   if (joinedCount == 0 || link.arrange == nullptr) return;
   if (link.battleAreaCentre != nullptr && !link.battleAreaCentre(&centre)) return;
-  link.arrange(joined, joinedCount,
-               vmath::Vector4(centre, static_cast<float>(arrangement)));
+  link.arrange(joined, joinedCount, vmath::Vector4(centre, arrangement));
 }
 
 void BattleQueManager::StateNextBattle(BattleQueManager* self, float) {

@@ -55,8 +55,8 @@ struct WaveLink {
   // The monster's battle object with its level set up (level -1, cap 255, mode 3) and the
   // monster joined to the battle; null when the battle does not take it.
   Chara* (*joinMonster)(chara::Actor* actor) = nullptr;
-  // Runs the actor's "AniBtlReinit" to its end; its result word, 0 without the function.
-  int32_t (*runReinit)(chara::Actor* actor) = nullptr;
+  // Runs the actor's "AniBtlReinit" to its end; its result as a number, 0 without the function.
+  float (*runReinit)(chara::Actor* actor) = nullptr;
   // Adds the chara to the battle's summoned list unless it is there (at most 70).
   void (*addSummoned)(Chara* chara) = nullptr;
   // The battle idle state requested on the chara's state machine.

@@ -3,12 +3,14 @@
 #include "battleflow/battleflow_wave.h"
 
 #include "battle/battle_manager.h"
+#include "battle/battle_script_command.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_script_command.h"
 #include "chara/actor/chara_actor.h"
+#include "core/script/script_value.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -30,6 +32,7 @@ constexpr uint32_t kWaveWaitFlags = chara::CharaFlags::kNoDraw | chara::CharaFla
 // SetupMonsterLevel: the row's own level, the stored level offset kept, the wave's adjust type.
 constexpr int32_t kWaveMonsterLevel = -1;
 constexpr int32_t kWaveAdjustType = 3;
+constexpr int32_t kWaveFormation = 2;
 
 const datatable::MonsterSettingTable* WaveTable() {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
@@ -124,16 +127,22 @@ bool WaveAreaCentre(vmath::Vector3* out) {
   return true;
 }
 
+// Formation 2: a ring whose spots move to reachable places, without flags.
 void WaveArrange(Chara* const* charas, uint32_t count, const vmath::Vector4& centre) {
-  vmath::Vector3 spots[BattleQueManager::kMaxCollected];
-  if (count > BattleQueManager::kMaxCollected) count = BattleQueManager::kMaxCollected;
-  if (!ArrangeSlots(2, count, centre.GetXYZ(), BattleQueManager::kArrangeSpacing, 0, centre.w, spots)) return;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (charas[i] == nullptr || charas[i]->actor == nullptr) continue;
-    vrx::Transform* transform = charas[i]->actor->GetTransform();
-    transform->position = spots[i];
-    transform->previousPosition = spots[i];
-  }
+  ScriptCommand::ArrangeCharas(charas, count, kWaveFormation, centre.GetXYZ(), BattleQueManager::kArrangeSpacing, 0,
+                               centre.w);
+}
+
+// The result word of the monster's "AniBtlReinit" run to its end; 0 without the function.
+float WaveRunReinit(chara::Actor* actor) {
+  if (actor == nullptr || actor->aniScript == nullptr) return 0.0f;
+  uint32_t index = 0;
+  vrx::script::Script* script = actor->FindAniFunction(kFunctionBattleReinit, &index);
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (script == nullptr || scripts == nullptr) return 0.0f;
+  uint32_t result = 0;
+  if (!scripts->CallFunctionSync(actor, &result, script, index, nullptr, 0)) return 0.0f;
+  return vrx::script::Value(result).AsFloat();
 }
 
 void WaveSetCameraFlag() {
@@ -190,8 +199,7 @@ WaveLink MakeWaveLink() {
   // until then the monster loads as it is made.
   link.createMonster = &WaveCreateMonster;
   link.joinMonster = &WaveJoinMonster;
-  // Running "AniBtlReinit" to its end comes with the animation scripts' synchronous calls; the
-  // arrangement value is 0 until then.
+  link.runReinit = &WaveRunReinit;
   link.addSummoned = &WaveAddSummoned;
   link.requestIdle = &WaveRequestIdle;
   link.forcedOrderIndex = &WaveForcedOrderIndex;

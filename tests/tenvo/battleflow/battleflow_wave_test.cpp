@@ -80,7 +80,7 @@ tenvo::battle::WaveLink MakeLink() {
     return ActorAt(g_created++);
   };
   link.joinMonster = [](tenvo::chara::Actor* actor) { return CharaAt(ActorIndex(actor)); };
-  link.runReinit = [](tenvo::chara::Actor* actor) { return 5 + ActorIndex(actor); };
+  link.runReinit = [](tenvo::chara::Actor* actor) { return static_cast<float>(5 + ActorIndex(actor)); };
   link.addSummoned = [](tenvo::battle::Chara* c) { g_calls.push_back("summoned " + std::to_string(CharaIndex(c))); };
   link.requestIdle = [](tenvo::battle::Chara*) {};
   // Chr ids 101 and 102: chara 0 has 101, chara 1 has 102; the forced order lists 7, 8, 102.
