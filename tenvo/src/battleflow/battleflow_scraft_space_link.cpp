@@ -28,9 +28,8 @@ constexpr uint32_t kSpaceBatchCapacity = 5000;
 constexpr float kSpaceGroundUp = 1.5f;
 constexpr float kSpaceGroundDown = 1000.0f;
 constexpr uint32_t kSpaceGroundMask = 64;
-// The script manager's system flag that tells the scripts a space shows.
-constexpr uint32_t kSpaceFlagByte = 1;
-constexpr uint8_t kSpaceFlagBit = 0x10;
+// The scenario flag that tells the scripts a space shows, next to the in-battle flag.
+constexpr uint32_t kSpaceShowsFlag = 12;
 // A monster area flag: the battle stands at its second position.
 constexpr int32_t kSpaceAreaSecondPosition = 0x1;
 
@@ -138,8 +137,11 @@ void SpaceShowField(fieldmap::Scene* saved) {
 void SpaceSetFlag(bool on) {
   script::Manager* scripts = script::Manager::GetInstance();
   if (scripts == nullptr) return;
-  uint8_t& flags = scripts->systemFlags[kSpaceFlagByte];
-  flags = static_cast<uint8_t>(on ? flags | kSpaceFlagBit : flags & ~kSpaceFlagBit);
+  if (on) {
+    scripts->SetScenarioFlag(kSpaceShowsFlag);
+  } else {
+    scripts->ClearScenarioFlag(kSpaceShowsFlag);
+  }
 }
 
 // Saved and restored only: the camera manager's clip distances and flags, as the space's scene

@@ -38,11 +38,14 @@ class SCraftSpaceLinkTest : public battleflow_test::BattleFixture {
 };
 
 TEST_F(SCraftSpaceLinkTest, TheSpaceFlagAndTheCameraSettingsGoBackAsTheyWere) {
-  scripts_->systemFlags[1] = 0x08;
+  // The in-battle flag shares the byte and stays as it was.
+  scripts_->SetScenarioFlag(11);
   Link().setSpaceFlag(true);
-  EXPECT_EQ(scripts_->systemFlags[1], 0x18);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(12));
+  EXPECT_TRUE(scripts_->GetScenarioFlag(11));
   Link().setSpaceFlag(false);
-  EXPECT_EQ(scripts_->systemFlags[1], 0x08);
+  EXPECT_FALSE(scripts_->GetScenarioFlag(12));
+  EXPECT_TRUE(scripts_->GetScenarioFlag(11));
 
   cameras_.nearClip = 0.5f;
   cameras_.farClip = 300.0f;

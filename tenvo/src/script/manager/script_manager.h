@@ -227,10 +227,6 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t talkFlags[kTalkFlagBytes] = {};
   // Tagged script values.
   uint32_t globalWork[kGlobalWorkCount] = {};
-  // The system flag bytes the game's subsystems test and set bit by bit (byte 1 bit 0x10: an
-  // S-craft space shows).
-  static constexpr uint32_t kSystemFlagBytes = 512;
-  uint8_t systemFlags[kSystemFlagBytes] = {};
 
  private:
   // Under the mutex: the first record whose base name is `file` and whose key matches.
