@@ -234,7 +234,7 @@ SCraftSpaceLink MakeSpaceLink() {
   link.removeActors = &SpaceRemoveActors;
   link.actorCount = &SpaceActorCount;
   link.showField = &SpaceShowField;
-  // The sepith refresh comes with the sepith pick-ups' effects, the only part of them in a scene.
+  // The sepith refresh comes with the sepith pick-ups' look: until then they place nothing in a scene.
   link.eventOrMenu = &SpaceEventOrMenu;
   link.refreshRenderer = &SpaceRefreshRenderer;
   link.skillSpaceCentre = &SpaceSkillCentre;

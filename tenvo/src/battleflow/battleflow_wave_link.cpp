@@ -10,7 +10,10 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_script_command.h"
 #include "chara/actor/chara_actor.h"
+#include "core/graphics/model.h"
+#include "core/resource_cache.h"
 #include "core/script/script_value.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -78,6 +81,27 @@ void WaveFinishJob(uint32_t id) {
   // A dropped job is called next by the worker; a running one ends soon. A stopped worker
   // leaves queued jobs to the flush and no more waiting helps.
   while (!loading->IsJobDone(id) && LoadingThread::GetRunning() != nullptr) plat::YieldThread();
+}
+
+// The flags a field chara's model loads with: the hold must be the cache entry the chara's own
+// load finds.
+constexpr uint32_t kWaveModelFlags = 0x400;
+
+// The monster's model, read on the loading thread; the chara made later takes the same entry
+// with one more reference instead of reading the file on the update thread.
+void* WaveLoadMonsterData(const char* statusName, uint16_t) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::StatusTable* statuses = tables != nullptr ? tables->GetStatusTable() : nullptr;
+  const datatable::StatusParam* row =
+      statuses != nullptr && statusName != nullptr ? statuses->FindParam(statusName) : nullptr;
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (row == nullptr || row->assetName == nullptr || row->assetName[0] == '\0' || cache == nullptr) return nullptr;
+  return cache->LoadModel(row->assetName, kWaveModelFlags);
+}
+
+void WaveReleaseMonsterData(void* data) {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (cache != nullptr) cache->Release(static_cast<vrx::ResourceBase*>(data));
 }
 
 chara::Actor* WaveCreateMonster(const char* statusName, uint16_t chrId) {
@@ -197,6 +221,8 @@ WaveLink MakeWaveLink() {
   link.finishJob = &WaveFinishJob;
   // Reading a monster's files ahead on the loading thread comes with the field's monster preloads;
   // until then the monster loads as it is made.
+  link.loadMonsterData = &WaveLoadMonsterData;
+  link.releaseMonsterData = &WaveReleaseMonsterData;
   link.createMonster = &WaveCreateMonster;
   link.joinMonster = &WaveJoinMonster;
   link.runReinit = &WaveRunReinit;

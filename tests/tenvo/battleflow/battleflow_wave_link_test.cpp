@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_wave.h"
@@ -40,6 +41,23 @@ TEST_F(WaveLinkTest, TheWaveStandsOnARingOfTwoAroundTheCentre) {
     EXPECT_NEAR(std::hypot(at.x - 10.0f, at.z - 20.0f), tenvo::battle::BattleQueManager::kArrangeSpacing, 1e-4f);
     EXPECT_FLOAT_EQ(chara->actor->GetTransform()->previousPosition.x, at.x);
   }
+}
+
+// The data read ahead on the loading thread is the cache entry the monster's own load then finds,
+// held until it is given back.
+TEST_F(WaveLinkTest, ThePreloadedModelIsTheOneTheMonsterLoads) {
+  const tenvo::battle::WaveLink& link = tenvo::battle::GetWaveLink();
+  WriteCharaModel("mon", {});
+  LoadStatus({{"Mon", "", "mon"}, {"Bare"}});
+  EXPECT_EQ(link.loadMonsterData("Nobody", 0), nullptr);
+  EXPECT_EQ(link.loadMonsterData("Bare", 0), nullptr);
+  void* hold = link.loadMonsterData("Mon", 0);
+  ASSERT_NE(hold, nullptr);
+  auto monster = std::make_unique<tenvo::chara::Actor>();
+  monster->Setup(300, tenvo::chara::kCharaKindMonster, false, "", "Mon", 0, tenvo::chara::Actor::kChrIdNone, nullptr);
+  EXPECT_EQ(static_cast<void*>(monster->modelResource), hold);
+  link.releaseMonsterData(hold);
+  EXPECT_NE(monster->modelInstance, nullptr);
 }
 
 }  // namespace
