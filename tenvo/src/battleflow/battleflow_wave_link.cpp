@@ -96,7 +96,9 @@ void* WaveLoadMonsterData(const char* statusName, uint16_t) {
       statuses != nullptr && statusName != nullptr ? statuses->FindParam(statusName) : nullptr;
   vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
   if (row == nullptr || row->assetName == nullptr || row->assetName[0] == '\0' || cache == nullptr) return nullptr;
-  return cache->LoadModel(row->assetName, kWaveModelFlags);
+  // Held as its cache base, the type the release takes.
+  vrx::ResourceBase* model = cache->LoadModel(row->assetName, kWaveModelFlags);
+  return model;
 }
 
 void WaveReleaseMonsterData(void* data) {

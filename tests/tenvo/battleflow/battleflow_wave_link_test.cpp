@@ -8,6 +8,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_wave.h"
 #include "chara/actor/chara_actor.h"
+#include "core/graphics/model.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
 
 namespace battleflow_wave_link_test {
@@ -55,7 +56,7 @@ TEST_F(WaveLinkTest, ThePreloadedModelIsTheOneTheMonsterLoads) {
   ASSERT_NE(hold, nullptr);
   auto monster = std::make_unique<tenvo::chara::Actor>();
   monster->Setup(300, tenvo::chara::kCharaKindMonster, false, "", "Mon", 0, tenvo::chara::Actor::kChrIdNone, nullptr);
-  EXPECT_EQ(static_cast<void*>(monster->modelResource), hold);
+  EXPECT_EQ(static_cast<void*>(static_cast<vrx::ResourceBase*>(monster->modelResource)), hold);
   link.releaseMonsterData(hold);
   EXPECT_NE(monster->modelInstance, nullptr);
 }
