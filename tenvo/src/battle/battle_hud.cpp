@@ -142,9 +142,9 @@ void Hud::AddChargeGauge(int32_t amount) {
   chargeGaugeShown.Start(static_cast<float>(chargeGauge), kGaugeDisplayTime, vrx::kEasingQuadraticOut);
 }
 
-void Hud::RequestVoice(int32_t type, const chara::Actor* actor) {
+void Hud::RequestVoice(int32_t type, const chara::Actor* actor, int32_t otherChrId, bool flag) {
   if (voiceRequests.IsFull()) voiceRequests.Erase(voiceRequests.GetData());
-  voiceRequests.Add(VoiceRequest{type, actor});
+  voiceRequests.Add(VoiceRequest{type, actor, otherChrId, flag});
 }
 
 void Hud::ForgetActor(const chara::Actor* actor) {

@@ -258,9 +258,13 @@ class Hud {
   struct VoiceRequest {
     int32_t type = 0;
     const chara::Actor* actor = nullptr;
+    // The other chara of the line (type 11: the attacker) and the line's own flag (type 11: the
+    // chara was pulled back from the brink).
+    int32_t otherChrId = 0xFFFF;
+    bool flag = false;
   };
   static constexpr uint32_t kMaxVoiceRequests = 8;
-  void RequestVoice(int32_t type, const chara::Actor* actor);
+  void RequestVoice(int32_t type, const chara::Actor* actor, int32_t otherChrId = 0xFFFF, bool flag = false);
   // The actor goes: its voice requests and pick-up requests are dropped.
   void ForgetActor(const chara::Actor* actor);
   vrx::FixedArray<VoiceRequest, kMaxVoiceRequests> voiceRequests;
@@ -289,6 +293,9 @@ class Hud {
   static constexpr float kGaugeDisplayTime = 0.2f;
   int32_t chargeGauge = 0;
   vrx::Tween<float> chargeGaugeShown;
+  // The two fades (1 opaque) the HUD's panels and gauges are drawn through; scripted staging
+  // runs them out and back.
+  vrx::Tween<float> fades[2] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
 
   RealtimeHelp realtimeHelp;
   Tips tips;

@@ -1,10 +1,13 @@
-// A HUD slot of the battle: the HP gauge, the condition icon row, the third element and the
-// writable skill row the HUD keeps for one battle chara. A battle chara takes the first free slot
-// when it is made and gives it back when it goes; how the HUD draws a slot comes with its widgets.
+// A per-chara UI slot of the battle: the HP gauge, the condition icon row, the third element, the
+// script selection list and the writable skill row kept for one battle chara. The battle flow's
+// pool holds 70 of them; a battle chara takes the first free slot when it is made and gives it
+// back when it goes, and the slot's objects serve the next chara. How the HUD draws a slot comes
+// with its widgets.
 #pragma once
 
 #include <cstdint>
 
+#include "core/vrx_array.h"
 #include "datatable/chara/datatable_skill.h"
 
 namespace tenvo::chara {
@@ -29,9 +32,18 @@ struct HPGauge {
   }
   void Reset() { actor = nullptr; }
   void Hide() { visible = false; }
+  // A scripted hit keeps the gauge in sight: fully opaque at once and shown, its two secondary
+  // items (the change marks) hidden.
+  void ShowOpaque() {
+    if (alpha < 1.0f) alpha = 1.0f;
+    visible = true;
+    secondaryShown = false;
+  }
 
   const chara::Actor* actor = nullptr;
   bool visible = false;
+  float alpha = 1.0f;
+  bool secondaryShown = false;
 };
 
 // The active conditions of one chara as small icons with their turn counts and level marks, in
@@ -126,6 +138,17 @@ class ConditionIconList {
   vrx::ui::Item* gaugeSub = nullptr;
 };
 
+// The charas a battle script picked for its chara, stepped through with the cursor.
+struct ScriptCharaSelection {
+  static constexpr uint32_t kCapacity = 70;
+  void Clear() {
+    cursor = 0;
+    charas.Clear();
+  }
+  int32_t cursor = 0;
+  vrx::FixedArray<Chara*, kCapacity> charas;
+};
+
 // The third element of a slot, which the HUD's widgets fill in.
 struct HudSlotItem {
   uint32_t flags = 0;
@@ -136,6 +159,7 @@ struct HudSlot {
   HPGauge hpGauge;
   ConditionIconList conditionIcons;
   HudSlotItem item;
+  ScriptCharaSelection selection;
   // Filled by a counter attack of the slot's chara.
   datatable::SkillParam skillRow{};
 };

@@ -717,7 +717,6 @@ class Manager : public vrx::Singleton<Manager> {
 
   // ---- Battle charas ----
   static constexpr uint32_t kMaxCharas = 70;
-  static constexpr uint32_t kHudSlotCount = 8;
   // The battle's charas in order, every chara CreateChara made and still alive (the list that
   // owns them), the charas of monsters made during the battle, and the charas that joined from
   // the reserve; changed under `battleLock`. A full list takes no more.
@@ -726,7 +725,6 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::FixedArray<Chara*, kMaxCharas> summonedCharas;
   vrx::FixedArray<Chara*, kMaxCharas> joinedCharas;
   mutable plat::Mutex battleLock;
-  HudSlot hudSlots[kHudSlotCount];
   // Grows by one whenever a chara begins an action; damage records and summons are stamped with it.
   int32_t actionCount = 0;
   // The chara whose action runs and the chrid of the current turn; none between turns.
@@ -892,8 +890,25 @@ class Manager : public vrx::Singleton<Manager> {
     uint32_t charaFlags = 0;
   };
   vrx::FixedArray<FlagRecord, kMaxFlagSnapshot> flagSnapshot;
-  void BeginScriptStaging(uint32_t flags);
-  void EndScriptStaging(uint32_t flags);
+  // What kStagingCamera keeps of the camera for the staging's end: its Euler angles, distance
+  // and field of view.
+  struct StagingView {
+    vmath::Vector3 angles{0.0f, 0.0f, 0.0f};
+    float distance = 0.0f;
+    float fov = 0.0f;
+  };
+  // With kStagingMark the HUD's fades run out (back in, unless the brave attack shows) over this.
+  static constexpr float kStagingHudFadeTime = 0.3f;
+  void BeginScriptStaging(uint32_t flags, StagingView* saved = nullptr);
+  void EndScriptStaging(uint32_t flags, const StagingView* saved = nullptr);
+  // Makes the pool of 70 per-chara UI slots (once; the flow's finalisation destroys it).
+  bool CreateCharaUiPool();
+  // A scripted hit: the attacker's current skill applied to the target with the value and value2
+  // of its bonus rate and result flags; an applied hit then plays the target's default face, asks
+  // for its battle voice, tells the brave attack, runs "btlcom.AttackCritical" when it stunned the
+  // target, shows a critical's pop-up and counts the tactical bonus of a sure or defended hit;
+  // the target's HP gauge is brought into sight in every case.
+  void ApplyScriptAttack(Chara* attacker, Chara* target, int32_t value, int32_t value2);
 
   // ---- Targets and routes of the battle charas (defined with the battle flow) ----
   // Bits of SelectCharas' mask, a chara added when any rule adds it: party members, reserve

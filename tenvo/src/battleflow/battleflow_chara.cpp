@@ -4,6 +4,7 @@
 
 #include "battle/battle_condition.h"
 #include "battle/battle_hud_slot.h"
+#include "battleflow/battleflow_chara_ui.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_area_actor.h"
@@ -151,19 +152,19 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
 void Chara::TakeHudSlot() {
   Manager* manager = Manager::GetInstance();
   if (manager == nullptr) return;
-  for (HudSlot& slot : manager->hudSlots) {
-    if (slot.chara != nullptr) continue;
-    slot.chara = this;
-    slot.hpGauge.Bind(actor);
-    slot.conditionIcons.Clear();
-    slot.conditionIcons.Bind(actor);
-    slot.conditionIcons.SetOwner(actor);
-    hpGauge = &slot.hpGauge;
-    conditionIcons = &slot.conditionIcons;
-    hudSlotItem = &slot.item;
-    counterSkillBuffer = &slot.skillRow;
-    return;
-  }
+  HudSlot* slot = manager->charaUi != nullptr ? manager->charaUi->FindFree() : nullptr;
+  if (slot == nullptr) return;
+  slot->chara = this;
+  slot->hpGauge.Bind(actor);
+  slot->conditionIcons.Clear();
+  slot->conditionIcons.Bind(actor);
+  slot->conditionIcons.SetOwner(actor);
+  slot->selection.Clear();
+  hpGauge = &slot->hpGauge;
+  conditionIcons = &slot->conditionIcons;
+  scriptSelection = &slot->selection;
+  hudSlotItem = &slot->item;
+  counterSkillBuffer = &slot->skillRow;
 }
 
 void Chara::CreateAreas() {
@@ -182,15 +183,13 @@ void Chara::Release() {
     actor->CallAniFunctionSync("AniBtlRelease");
     // Waits on the chara's battle participation bit and move clean-up (formation rules).
   }
-  if (manager != nullptr) {
-    for (HudSlot& slot : manager->hudSlots) {
-      if (slot.chara != this) continue;
-      slot.chara = nullptr;
-      slot.hpGauge.Hide();
-      slot.hpGauge.Reset();
-      slot.conditionIcons.Bind(nullptr);
-      slot.conditionIcons.SetOwner(nullptr);
-    }
+  if (HudSlot* slot = manager != nullptr && manager->charaUi != nullptr ? manager->charaUi->FindOf(this) : nullptr) {
+    slot->chara = nullptr;
+    slot->hpGauge.Hide();
+    slot->hpGauge.Reset();
+    slot->conditionIcons.Bind(nullptr);
+    slot->conditionIcons.SetOwner(nullptr);
+    slot->selection.Clear();
   }
   // The player's back step may have left the field camera looking at this chara's target point.
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance(); field != nullptr && field->fieldCamera.lockPoint == &targetPos) {
@@ -198,6 +197,7 @@ void Chara::Release() {
   }
   hpGauge = nullptr;
   conditionIcons = nullptr;
+  scriptSelection = nullptr;
   hudSlotItem = nullptr;
   counterSkillBuffer = nullptr;
   if (ai != nullptr) {

@@ -37,6 +37,7 @@ class Object;
 class TurnAreaActor;
 class ConditionIconList;
 struct HPGauge;
+struct ScriptCharaSelection;
 struct HudSlotItem;
 
 // The command of a turn.
@@ -571,6 +572,11 @@ class Chara {
   float atDelay = 0.0f;
   HPGauge* hpGauge = nullptr;
   ConditionIconList* conditionIcons = nullptr;
+  // The script selection of the chara's UI slot; null without a slot.
+  ScriptCharaSelection* scriptSelection = nullptr;
+  // The key of the chara's marker effect in its actor's effect controller, which scripted staging
+  // hides and shows again; -1 for none.
+  int32_t markerEffect = -1;
   BattleAI* ai = nullptr;  // owned
   vrx::FixedArray<TargetEntry, kMaxTargets> targets;
   vrx::FixedArray<TargetEntry, kMaxTargets> subTargets;

@@ -1,22 +1,24 @@
-// The per-chara UI slots of the battle (HP gauge, condition icon row, script selection), made once
-// with the manager and reused. The widgets in a slot come with the chara UI.
+// The per-chara UI slots of the battle (HP gauge, condition icon row, script selection, skill work
+// record), made once with the manager (Manager::CreateCharaUiPool) and reused by every chara that
+// takes a slot. The widgets in a slot come with the chara UI.
 #pragma once
 
 #include <cstdint>
 
-namespace tenvo::battle {
+#include "battle/battle_hud_slot.h"
 
-class Chara;
+namespace tenvo::battle {
 
 class CharaUiPool {
  public:
   static constexpr uint32_t kSlotCount = 70;
 
-  struct Slot {
-    const Chara* chara = nullptr;
-  };
+  // The first free slot; null when all are taken.
+  HudSlot* FindFree();
+  // The slot `chara` holds; null for none.
+  HudSlot* FindOf(const Chara* chara);
 
-  Slot slots[kSlotCount];
+  HudSlot slots[kSlotCount];
 };
 
 }  // namespace tenvo::battle

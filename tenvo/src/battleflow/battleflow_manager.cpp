@@ -49,7 +49,7 @@ bool InitializeFlowParts(Manager& manager) {
                     MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
                     MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
                     MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
-                    MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi) &&
+                    manager.CreateCharaUiPool() &&
                     MakeManagerPart(manager.sepith, ManagerPart::kSepith) &&
                     MakeManagerPart(manager.battleVoice, ManagerPart::kBattleVoice);
   // One stage serves every manager: it keeps no state of its own.

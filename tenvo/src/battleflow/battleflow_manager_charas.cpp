@@ -5,6 +5,7 @@
 #include "battle/battle_field_battle.h"
 #include "battle/battle_hud.h"
 #include "battle/battle_hud_slot.h"
+#include "battleflow/battleflow_chara_ui.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_state.h"
@@ -272,14 +273,16 @@ void ForgetReleasedActor(Manager& manager, chara::Actor* actor) {
   }
   RegistryReleaseFieldBattleSlots(manager, actor);
   if (manager.popups != nullptr) manager.popups->ForgetChara(actor);
-  for (HudSlot& slot : manager.hudSlots) {
-    if (slot.hpGauge.actor == actor) {
-      slot.hpGauge.Hide();
-      slot.hpGauge.Reset();
-    }
-    if (slot.conditionIcons.actor == actor || slot.conditionIcons.owner == actor) {
-      slot.conditionIcons.Bind(nullptr);
-      slot.conditionIcons.SetOwner(nullptr);
+  if (manager.charaUi != nullptr) {
+    for (HudSlot& slot : manager.charaUi->slots) {
+      if (slot.hpGauge.actor == actor) {
+        slot.hpGauge.Hide();
+        slot.hpGauge.Reset();
+      }
+      if (slot.conditionIcons.actor == actor || slot.conditionIcons.owner == actor) {
+        slot.conditionIcons.Bind(nullptr);
+        slot.conditionIcons.SetOwner(nullptr);
+      }
     }
   }
   // The actor's own charas keep their place without it; every other chara forgets it.

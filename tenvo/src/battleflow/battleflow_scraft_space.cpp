@@ -91,6 +91,8 @@ bool SCraftSpace::Enter() {
         &work);
   }
   if (link.showSpace != nullptr) link.showSpace(active->scene, savedScene);
+  // The sepith pick-ups follow the scene now shown, as they do when the space is left.
+  if (link.refreshSepith != nullptr) link.refreshSepith();
   const uint32_t actors = link.actorCount != nullptr && active->scene != nullptr ? link.actorCount(active->scene) : 0;
   emptyOnEntry = actors == 0 ? 1 : 0;
   return true;

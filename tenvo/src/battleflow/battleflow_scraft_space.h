@@ -60,6 +60,7 @@ struct SCraftSpaceLink {
   // The field takes the stage again: the renderer's scene and the override back, the saved scene
   // active again with its light probe, the shadows dirty and the renderer refreshed.
   void (*showField)(fieldmap::Scene* saved) = nullptr;
+  // The sepith pick-ups follow the scene now shown; called on entering and on leaving.
   void (*refreshSepith)() = nullptr;
   // An event runs or a menu opened from the field is up.
   bool (*eventOrMenu)() = nullptr;

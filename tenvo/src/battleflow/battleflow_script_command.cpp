@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/battle_hud_slot.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_script_command.h"
@@ -237,7 +238,10 @@ bool ScriptCommand::ResolveActorGroup(const chara::Actor* actor, uint32_t code, 
       }
       break;
     case kGroupSelection:
-      // The chara's script selection comes with the chara UI slots.
+      if (owner == nullptr || owner->scriptSelection == nullptr) break;
+      for (Chara* chara : owner->scriptSelection->charas) {
+        if (chara != nullptr) GroupAdd(out, chara->actor);
+      }
       break;
     case kGroupParty: {
       vrx::FixedArray<Chara*, Manager::kMaxCharas> party;

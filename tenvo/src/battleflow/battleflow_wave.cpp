@@ -34,7 +34,18 @@ BattleQueManager::BattleQueManager() {
   stateMachine.Reset(kStateIdle);
 }
 
-BattleQueManager::~BattleQueManager() { FinishLoadJob(); }
+BattleQueManager::~BattleQueManager() {
+  FinishLoadJob();
+  ReleasePreloads();
+}
+
+void BattleQueManager::ReleasePreloads() {
+  const WaveLink& link = WavesLink();
+  for (void*& data : preloads) {
+    if (data != nullptr && link.releaseMonsterData != nullptr) link.releaseMonsterData(data);
+    data = nullptr;
+  }
+}
 
 void BattleQueManager::FinishLoadJob() {
   const uint32_t id = loadJobId;
@@ -47,6 +58,7 @@ void BattleQueManager::FinishLoadJob() {
 void BattleQueManager::Reset(fieldmap::MonsterAreaActor* area) {
   // The job reads the wave rows: it is done before they change.
   FinishLoadJob();
+  ReleasePreloads();
   waveCounter = 0;
   waveRows.Clear();
   newMonsters.Clear();
@@ -83,7 +95,10 @@ void BattleQueManager::LoadJob(void* user, bool cancelled) {
   auto* self = static_cast<BattleQueManager*>(user);
   const WaveLink& link = WavesLink();
   if (!cancelled && link.loadMonsterData != nullptr) {
-    for (const datatable::MonsterSettingParam* row : self->waveRows) link.loadMonsterData(row->statusName, row->chrId);
+    for (uint32_t i = 0; i < self->waveRows.GetCount(); ++i) {
+      const datatable::MonsterSettingParam* row = self->waveRows[i];
+      self->preloads[i] = link.loadMonsterData(row->statusName, row->chrId);
+    }
   }
   self->waveLoaded.exchange(1);
 }
@@ -92,6 +107,7 @@ void BattleQueManager::StateLoadEnemy(BattleQueManager* self, float) {
   const WaveLink& link = WavesLink();
   if (self->stateMachine.GetFramesInState() == 0) {
     self->newMonsters.Clear();
+    self->ReleasePreloads();
     self->waveLoaded.exchange(0);
     // Without a loading thread the data is read on the spot.
     if (link.queueJob != nullptr) {
@@ -110,19 +126,21 @@ void BattleQueManager::StateLoadEnemy(BattleQueManager* self, float) {
       if (actor != nullptr) self->newMonsters.Add(actor);
     }
   }
+  // The monsters hold their data now.
+  self->ReleasePreloads();
   self->JoinNewMonsters();
   self->stateMachine.ChangeState(kStateNextBattle);
 }
 
 void BattleQueManager::JoinNewMonsters() {
   const WaveLink& link = WavesLink();
-  int32_t arrangement = 0;
+  float arrangement = 0.0f;
   Chara* joined[kMaxCollected];
   uint32_t joinedCount = 0;
   for (chara::Actor* actor : newMonsters) {
     Chara* chara = link.joinMonster != nullptr ? link.joinMonster(actor) : nullptr;
     if (chara == nullptr) continue;
-    arrangement = link.runReinit != nullptr ? link.runReinit(actor) : 0;
+    arrangement = link.runReinit != nullptr ? link.runReinit(actor) : 0.0f;
     if (link.addSummoned != nullptr) link.addSummoned(chara);
     if (link.requestIdle != nullptr) link.requestIdle(chara);
     const uint16_t chrId = link.chrId != nullptr ? link.chrId(chara) : 0xFFFF;
@@ -140,8 +158,7 @@ void BattleQueManager::JoinNewMonsters() {
   vmath::Vector3 centre(0.0f, 0.0f, 0.0f);
   if (joinedCount == 0 || link.arrange == nullptr) return;
   if (link.battleAreaCentre != nullptr && !link.battleAreaCentre(&centre)) return;
-  link.arrange(joined, joinedCount,
-               vmath::Vector4(centre, static_cast<float>(arrangement)));
+  link.arrange(joined, joinedCount, vmath::Vector4(centre, arrangement));
 }
 
 void BattleQueManager::StateNextBattle(BattleQueManager* self, float) {

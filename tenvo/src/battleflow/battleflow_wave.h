@@ -45,8 +45,11 @@ struct WaveLink {
   // Cancels the job of that id and returns once it has been called (run or dropped): the job
   // reads the wave manager, which may go right after.
   void (*finishJob)(uint32_t id) = nullptr;
-  // On the loading thread: reads what the monster of a row needs (status, model, animations).
-  void (*loadMonsterData)(const char* statusName, uint16_t chrId) = nullptr;
+  // On the loading thread: reads what the monster of a row needs (status, model, animations)
+  // and answers a hold on it, so that the cache keeps it until the monster exists; null when
+  // nothing was read. Each hold goes back through releaseMonsterData, on the update thread.
+  void* (*loadMonsterData)(const char* statusName, uint16_t chrId) = nullptr;
+  void (*releaseMonsterData)(void* data) = nullptr;
   // On the update thread under the chara-list lock: the field map's monster (create mode 2) with
   // chara flags 0x2 and then 0x4 applied; null when it cannot be made.
   chara::Actor* (*createMonster)(const char* statusName, uint16_t chrId) = nullptr;
@@ -55,8 +58,8 @@ struct WaveLink {
   // The monster's battle object with its level set up (level -1, cap 255, mode 3) and the
   // monster joined to the battle; null when the battle does not take it.
   Chara* (*joinMonster)(chara::Actor* actor) = nullptr;
-  // Runs the actor's "AniBtlReinit" to its end; its result word, 0 without the function.
-  int32_t (*runReinit)(chara::Actor* actor) = nullptr;
+  // Runs the actor's "AniBtlReinit" to its end; its result as a number, 0 without the function.
+  float (*runReinit)(chara::Actor* actor) = nullptr;
   // Adds the chara to the battle's summoned list unless it is there (at most 70).
   void (*addSummoned)(Chara* chara) = nullptr;
   // The battle idle state requested on the chara's state machine.
@@ -133,10 +136,14 @@ class BattleQueManager {
   std::atomic<uint8_t> waveLoaded{0};
   // The queued loading job; 0 when none is out.
   uint32_t loadJobId = 0;
+  // The holds the loading job took on the wave's monster data, written before waveLoaded is set
+  // and given back once the monsters exist or the wave is dropped.
+  void* preloads[kMaxWaveRows] = {};
 
  private:
   // Cancels a loading job still out and waits until it has been called.
   void FinishLoadJob();
+  void ReleasePreloads();
   static void LoadJob(void* user, bool cancelled);
   void JoinNewMonsters();
 };

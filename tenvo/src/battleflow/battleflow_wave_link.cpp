@@ -3,6 +3,7 @@
 #include "battleflow/battleflow_wave.h"
 
 #include "battle/battle_manager.h"
+#include "battle/battle_script_command.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
@@ -10,6 +11,10 @@
 #include "battleflow/battleflow_loading_job.h"
 #include "battleflow/battleflow_script_command.h"
 #include "chara/actor/chara_actor.h"
+#include "core/graphics/model.h"
+#include "core/resource_cache.h"
+#include "core/script/script_value.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -28,6 +33,7 @@ constexpr uint32_t kWaveWaitFlags = chara::CharaFlags::kNoDraw | chara::CharaFla
 // SetupMonsterLevel: the row's own level, the stored level offset kept, the wave's adjust type.
 constexpr int32_t kWaveMonsterLevel = -1;
 constexpr int32_t kWaveAdjustType = 3;
+constexpr int32_t kWaveFormation = 2;
 
 const datatable::MonsterSettingTable* WaveTable() {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
@@ -59,6 +65,29 @@ uint32_t WaveQueueJob(void (*job)(void* user, bool cancelled), void* user) {
 }
 
 void WaveFinishJob(uint32_t id) { FinishBattleJob(id); }
+
+// The flags a field chara's model loads with: the hold must be the cache entry the chara's own
+// load finds.
+constexpr uint32_t kWaveModelFlags = 0x400;
+
+// The monster's model, read on the loading thread; the chara made later takes the same entry
+// with one more reference instead of reading the file on the update thread.
+void* WaveLoadMonsterData(const char* statusName, uint16_t) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::StatusTable* statuses = tables != nullptr ? tables->GetStatusTable() : nullptr;
+  const datatable::StatusParam* row =
+      statuses != nullptr && statusName != nullptr ? statuses->FindParam(statusName) : nullptr;
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (row == nullptr || row->assetName == nullptr || row->assetName[0] == '\0' || cache == nullptr) return nullptr;
+  // Held as its cache base, the type the release takes.
+  vrx::ResourceBase* model = cache->LoadModel(row->assetName, kWaveModelFlags);
+  return model;
+}
+
+void WaveReleaseMonsterData(void* data) {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (cache != nullptr) cache->Release(static_cast<vrx::ResourceBase*>(data));
+}
 
 chara::Actor* WaveCreateMonster(const char* statusName, uint16_t chrId) {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -107,16 +136,22 @@ bool WaveAreaCentre(vmath::Vector3* out) {
   return true;
 }
 
+// Formation 2: a ring whose spots move to reachable places, without flags.
 void WaveArrange(Chara* const* charas, uint32_t count, const vmath::Vector4& centre) {
-  vmath::Vector3 spots[BattleQueManager::kMaxCollected];
-  if (count > BattleQueManager::kMaxCollected) count = BattleQueManager::kMaxCollected;
-  if (!ArrangeSlots(2, count, centre.GetXYZ(), BattleQueManager::kArrangeSpacing, 0, centre.w, spots)) return;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (charas[i] == nullptr || charas[i]->actor == nullptr) continue;
-    vrx::Transform* transform = charas[i]->actor->GetTransform();
-    transform->position = spots[i];
-    transform->previousPosition = spots[i];
-  }
+  ScriptCommand::ArrangeCharas(charas, count, kWaveFormation, centre.GetXYZ(), BattleQueManager::kArrangeSpacing, 0,
+                               centre.w);
+}
+
+// The result word of the monster's "AniBtlReinit" run to its end; 0 without the function.
+float WaveRunReinit(chara::Actor* actor) {
+  if (actor == nullptr || actor->aniScript == nullptr) return 0.0f;
+  uint32_t index = 0;
+  vrx::script::Script* script = actor->FindAniFunction(kFunctionBattleReinit, &index);
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (script == nullptr || scripts == nullptr) return 0.0f;
+  uint32_t result = 0;
+  if (!scripts->CallFunctionSync(actor, &result, script, index, nullptr, 0)) return 0.0f;
+  return vrx::script::Value(result).AsFloat();
 }
 
 void WaveSetCameraFlag() {
@@ -171,10 +206,11 @@ WaveLink MakeWaveLink() {
   link.finishJob = &WaveFinishJob;
   // Reading a monster's files ahead on the loading thread comes with the field's monster preloads;
   // until then the monster loads as it is made.
+  link.loadMonsterData = &WaveLoadMonsterData;
+  link.releaseMonsterData = &WaveReleaseMonsterData;
   link.createMonster = &WaveCreateMonster;
   link.joinMonster = &WaveJoinMonster;
-  // Running "AniBtlReinit" to its end comes with the animation scripts' synchronous calls; the
-  // arrangement value is 0 until then.
+  link.runReinit = &WaveRunReinit;
   link.addSummoned = &WaveAddSummoned;
   link.requestIdle = &WaveRequestIdle;
   link.forcedOrderIndex = &WaveForcedOrderIndex;

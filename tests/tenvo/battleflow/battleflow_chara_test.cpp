@@ -7,6 +7,7 @@
 
 #include "battle/battle_condition.h"
 #include "battle/battle_hud_slot.h"
+#include "battleflow/battleflow_chara_ui.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_flow_link.h"
@@ -38,7 +39,7 @@ class BattleCharaTest : public battleflow_test::BattleFixture {
   }
   static int CountHudSlotsOf(const tenvo::battle::Manager& manager, const Chara* chara) {
     int count = 0;
-    for (const tenvo::battle::HudSlot& slot : manager.hudSlots) count += slot.chara == chara ? 1 : 0;
+    for (const tenvo::battle::HudSlot& slot : manager.charaUi->slots) count += slot.chara == chara ? 1 : 0;
     return count;
   }
 };
@@ -125,9 +126,9 @@ TEST_F(BattleCharaTest, ReleaseGivesBackTheHudSlotAreasAiAndLookAtDriver) {
   chara.Release();
   EXPECT_EQ(actor->battleChara, nullptr);
   EXPECT_EQ(CountHudSlotsOf(battles_, &chara), 0);
-  EXPECT_EQ(battles_.hudSlots[0].hpGauge.actor, nullptr);
-  EXPECT_FALSE(battles_.hudSlots[0].hpGauge.visible);
-  EXPECT_FALSE(battles_.hudSlots[0].conditionIcons.rootVisible);
+  EXPECT_EQ(battles_.charaUi->slots[0].hpGauge.actor, nullptr);
+  EXPECT_FALSE(battles_.charaUi->slots[0].hpGauge.visible);
+  EXPECT_FALSE(battles_.charaUi->slots[0].conditionIcons.rootVisible);
   EXPECT_EQ(chara.hpGauge, nullptr);
   EXPECT_EQ(chara.ai, nullptr);
   EXPECT_EQ(chara.lookAtDriver, nullptr);
@@ -145,17 +146,22 @@ TEST_F(BattleCharaTest, DummiesAndCharasWithoutAFreeSlotHaveNoGauges) {
   EXPECT_EQ(dummy->lookAtDriver, nullptr);
   EXPECT_EQ(dummy->skillArea, nullptr);
   EXPECT_NE(dummy->GetObject(), nullptr);
-  for (uint32_t i = 0; i < tenvo::battle::Manager::kHudSlotCount; ++i) {
-    Chara* chara = MakeChara(100 + i, "Ai0");
-    ASSERT_NE(chara, nullptr);
-    EXPECT_NE(chara->hpGauge, nullptr);
-  }
+  // Every slot but the last is taken.
+  for (uint32_t i = 0; i + 1 < tenvo::battle::CharaUiPool::kSlotCount; ++i) battles_.charaUi->slots[i].chara = dummy;
+  Chara* chara = MakeChara(100, "Ai0");
+  ASSERT_NE(chara, nullptr);
+  EXPECT_NE(chara->hpGauge, nullptr);
+  EXPECT_NE(chara->scriptSelection, nullptr);
   Chara* late = MakeChara(200, "Ai0");
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->hpGauge, nullptr);
   EXPECT_EQ(late->conditionIcons, nullptr);
   EXPECT_EQ(late->counterSkillBuffer, nullptr);
   EXPECT_EQ(late->hudSlotItem, nullptr);
+  EXPECT_EQ(late->scriptSelection, nullptr);
+  for (tenvo::battle::HudSlot& slot : battles_.charaUi->slots) {
+    if (slot.chara == dummy) slot.chara = nullptr;
+  }
 }
 
 TEST_F(BattleCharaTest, ALeaderTakesOnlyItsUnlistedFollowersWithIt) {

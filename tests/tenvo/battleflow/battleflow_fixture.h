@@ -11,6 +11,7 @@
 
 #include "battle/battle_manager.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_chara_ui.h"
 #include "battleflow/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_battle.h"
@@ -73,9 +74,12 @@ class BattleFixture : public chara_test::CharaFixture {
     tenvo::script::InstallCharaScriptLink();
     scripts_->SetCommandGroup(tenvo::script::CommandBtl::kGroupId, new tenvo::script::CommandBtl);
     tenvo::battle::Manager::SetInstance(&battles_);
+    battles_.CreateCharaUiPool();
   }
   void TearDown() override {
     battles_.RemoveAllCharas();
+    delete battles_.charaUi;
+    battles_.charaUi = nullptr;
     actors_.clear();
     tenvo::battle::Manager::SetInstance(nullptr);
     tenvo::script::UninstallCharaScriptLink();

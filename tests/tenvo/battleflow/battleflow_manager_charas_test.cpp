@@ -11,6 +11,7 @@
 #include "battle/battle_field_battle.h"
 #include "battle/battle_flow_link.h"
 #include "battle/battle_hud_slot.h"
+#include "battleflow/battleflow_chara_ui.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_state.h"
@@ -477,7 +478,7 @@ TEST_F(BattleManagerCharas, AnActorTheFieldDestroysLeavesNoReferenceBehind) {
   EXPECT_EQ(acting->actor, nullptr);
   EXPECT_EQ(other->targetActor, nullptr);
   EXPECT_EQ(watch.combatants[0].monster, nullptr);
-  for (const tenvo::battle::HudSlot& slot : battles_.hudSlots) EXPECT_NE(slot.hpGauge.actor, actor);
+  for (const tenvo::battle::HudSlot& slot : battles_.charaUi->slots) EXPECT_NE(slot.hpGauge.actor, actor);
   // The field frees the actor; every query afterwards runs clean under the sanitizer.
   for (auto& owned : actors_) {
     if (owned.get() == actor) owned.reset();

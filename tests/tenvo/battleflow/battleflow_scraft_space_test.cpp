@@ -66,6 +66,7 @@ tenvo::battle::SCraftSpaceLink MakeLink() {
   link.showField = [](tenvo::fieldmap::Scene* saved) { g_calls.push_back("field " + std::to_string(SceneIndex(saved))); };
   link.eventOrMenu = [] { return g_event; };
   link.refreshRenderer = [] { g_calls.push_back("refresh renderer"); };
+  link.refreshSepith = [] { g_calls.push_back("sepith"); };
   return link;
 }
 const tenvo::battle::SCraftSpaceLink kLink = MakeLink();
@@ -92,7 +93,7 @@ TEST_F(SCraftSpaceTest, EntersTheDefaultSpaceOnceAndMovesTheActorsInto) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"load scene/scraft.json"}));
   g_calls.clear();
   ASSERT_TRUE(space_->Enter());
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"flag on", "add to 0", "add to 0", "show 0 over 9"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"flag on", "add to 0", "add to 0", "show 0 over 9", "sepith"}));
   EXPECT_EQ(g_rendererCache, &g_caches[0]);
   EXPECT_EQ(space_->movedActors.GetCount(), 2u);
   EXPECT_EQ(space_->emptyOnEntry, 0);
@@ -112,7 +113,7 @@ TEST_F(SCraftSpaceTest, LeavingReleasesTheExtraSpaceAtOnceDuringAnEventElseOnThe
     space_->Leave();
     const int extra = SceneIndex(space_->extraSpace.scene);
     std::vector<std::string> expected = {"flag off", "remove 2 from " + std::to_string(event ? g_loads - 1 : extra),
-                                         "field 9"};
+                                         "field 9", "sepith"};
     if (event) expected.push_back("release " + std::to_string(g_loads - 1));
     EXPECT_EQ(g_calls, expected);
     EXPECT_FALSE(space_->IsActive());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ char g_charas[8];
 char g_area;
 std::vector<MonsterSettingParam> g_rows;
 std::vector<std::string> g_calls;
+std::set<uint16_t> g_held;
+bool g_requireHeld = false;
 std::vector<std::pair<int, float>> g_delays;
 int g_created = 0;
 bool g_threadRunning = false;
@@ -73,14 +76,25 @@ tenvo::battle::WaveLink MakeLink() {
     if (g_job != nullptr) g_job(g_jobUser, true);
     g_job = nullptr;
   };
-  link.loadMonsterData = [](const char*, uint16_t chrId) { g_calls.push_back("load " + std::to_string(chrId)); };
+  // A hold is a heap cell: one never given back shows as a leak.
+  link.loadMonsterData = [](const char*, uint16_t chrId) -> void* {
+    g_calls.push_back("load " + std::to_string(chrId));
+    g_held.insert(chrId);
+    return new uint16_t(chrId);
+  };
+  link.releaseMonsterData = [](void* data) {
+    auto* chrId = static_cast<uint16_t*>(data);
+    g_held.erase(*chrId);
+    delete chrId;
+  };
   link.createMonster = [](const char*, uint16_t chrId) -> tenvo::chara::Actor* {
     if (chrId == 999) return nullptr;  // cannot be made
+    if (g_requireHeld && g_held.count(chrId) == 0) g_calls.push_back("data not held");
     g_calls.push_back("create " + std::to_string(chrId));
     return ActorAt(g_created++);
   };
   link.joinMonster = [](tenvo::chara::Actor* actor) { return CharaAt(ActorIndex(actor)); };
-  link.runReinit = [](tenvo::chara::Actor* actor) { return 5 + ActorIndex(actor); };
+  link.runReinit = [](tenvo::chara::Actor* actor) { return static_cast<float>(5 + ActorIndex(actor)); };
   link.addSummoned = [](tenvo::battle::Chara* c) { g_calls.push_back("summoned " + std::to_string(CharaIndex(c))); };
   link.requestIdle = [](tenvo::battle::Chara*) {};
   // Chr ids 101 and 102: chara 0 has 101, chara 1 has 102; the forced order lists 7, 8, 102.
@@ -113,6 +127,8 @@ class WaveTest : public ::testing::Test {
   void SetUp() override {
     g_rows.clear();
     g_calls.clear();
+    g_held.clear();
+    g_requireHeld = false;
     g_delays.clear();
     g_created = 0;
     g_threadRunning = false;
@@ -151,6 +167,7 @@ TEST_F(WaveTest, WavesComeInNumberOrderAndAGapEndsTheBattle) {
 
 TEST_F(WaveTest, LoadedWaveJoinsWithDelaysArrangesAndStagesUntilTheScriptEnds) {
   g_rows = {Row(1, "area1", 101), Row(1, "area1", 999), Row(1, "area1", 102)};
+  g_requireHeld = true;
   ASSERT_TRUE(waves_.CheckNextWave());
   waves_.Update(0.0f);
   ASSERT_NE(g_job, nullptr);
@@ -179,6 +196,8 @@ TEST_F(WaveTest, LoadedWaveJoinsWithDelaysArrangesAndStagesUntilTheScriptEnds) {
                                           "summoned 0", "show 0",   "summoned 1", "show 1",     "camera",
                                           "btlsys 0",   "hide",     "markers shown"};
   EXPECT_EQ(g_calls, calls);
+  // The monsters hold their data: the wave's holds went once they were made.
+  EXPECT_TRUE(g_held.empty());
 }
 
 TEST_F(WaveTest, CancelledJobStillHandsOverAndTheBattleScriptStagesWhenItCan) {
@@ -223,6 +242,30 @@ TEST_F(WaveTest, AJobStillOutIsFinishedBeforeTheRowsOrTheManagerGo) {
   g_job = nullptr;
   waves_.Reset(nullptr);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "finish 7"), 0);
+}
+
+// A wave loaded but not yet made gives its holds back when it is dropped, by a reset or by the
+// manager's end.
+TEST_F(WaveTest, APreloadStillOutIsGivenBackWhenTheWaveIsDropped) {
+  g_rows = {Row(1, "area1", 101), Row(1, "area1", 102)};
+  for (const bool byReset : {true, false}) {
+    SCOPED_TRACE(byReset ? "reset" : "end");
+    g_job = nullptr;
+    {
+      BattleQueManager waves;
+      waves.Reset(reinterpret_cast<tenvo::fieldmap::MonsterAreaActor*>(&g_area));
+      ASSERT_TRUE(waves.CheckNextWave());
+      waves.Update(0.0f);
+      ASSERT_NE(g_job, nullptr);
+      g_job(g_jobUser, false);
+      EXPECT_EQ(g_held, (std::set<uint16_t>{101, 102}));
+      if (byReset) {
+        waves.Reset(nullptr);
+        EXPECT_TRUE(g_held.empty());
+      }
+    }
+    EXPECT_TRUE(g_held.empty());
+  }
 }
 
 // The game's loading-thread entries: without a running loading thread the job runs on the spot;

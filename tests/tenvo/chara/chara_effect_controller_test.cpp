@@ -410,6 +410,13 @@ TEST_F(EffectControllerTest, BlockingPlaybackStopsTheRecordedKeys) {
             EffectController::kInstanceFrozenHidden);
   EXPECT_EQ(controller.FindInstance(5)->effect->playFlags & EffectController::kInstanceFrozenHidden, 0u);
   EXPECT_EQ(controller.flags & EffectController::kFlagSuspended, 0u);
+  // Resuming a key thaws only it; -1 thaws them all.
+  controller.Suspend(5);
+  controller.Resume(7);
+  EXPECT_EQ(controller.FindInstance(7)->effect->playFlags & EffectController::kInstanceFrozenHidden, 0u);
+  EXPECT_NE(controller.FindInstance(5)->effect->playFlags & EffectController::kInstanceFrozenHidden, 0u);
+  controller.Resume(-1);
+  EXPECT_EQ(controller.FindInstance(5)->effect->playFlags & EffectController::kInstanceFrozenHidden, 0u);
 }
 
 }  // namespace

@@ -732,6 +732,16 @@ void EffectController::Resume() {
   }
 }
 
+void EffectController::Resume(int32_t key) {
+  if (key == -1) {
+    Resume();
+    return;
+  }
+  for (Instance* instance : instances) {
+    if (instance->key == key && instance->effect != nullptr) instance->effect->playFlags &= ~kInstanceFrozenHidden;
+  }
+}
+
 void EffectController::ShiftPositions(const vmath::Vector3& delta, chara::Actor* actor) {
   vrx::ModelInstance* actorModel = ActorModel(actor);
   for (Instance* instance : instances) {

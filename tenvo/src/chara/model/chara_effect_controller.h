@@ -225,6 +225,8 @@ class EffectController {
   void RemoveInstancesExcept(uint32_t keptFlags);
   // The reverse of Suspend(-1): clears kFlagSuspended and thaws every instance.
   void Resume();
+  // The reverse of Suspend(key): thaws the instances of `key`; -1 is Resume.
+  void Resume(int32_t key);
   void ShiftPositions(const vmath::Vector3& delta, chara::Actor* actor);
   void DetachModel(vrx::ModelInstance* model, chara::Actor* actor);
   void ReattachModel(vrx::ModelInstance* model, chara::Actor* actor);

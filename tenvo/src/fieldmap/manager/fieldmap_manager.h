@@ -512,6 +512,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Takes ownership of the field scene (deleting the one before); null drops it.
   void SetScene(Scene* newScene);
   Scene* GetScene() const { return scene_; }
+  // The scene shown in place of the field scene while an S-craft space is up; null otherwise.
+  Scene* activeSceneOverride = nullptr;
   // The vertical ground ray into the field scene: from `up` above the position down over `down`,
   // the nearest hit of the mask ignoring `ignored`. *outHit (when given) always gets the kept hit;
   // on a hit *outHeight gets its height.
