@@ -56,7 +56,11 @@ fieldmap::monster::Monster* Manager::RegisterMonster(fieldmap::MonsterAreaActor*
 
 fieldmap::monster::Monster* Manager::FindMonster(const chara::Actor* chara) const {
   if (chara == nullptr || !HasMonsterLink()) return nullptr;
+  const MonsterAreaLink* areas = GetMonsterAreaLink();
+  const fieldmap::MonsterAreaActor* own =
+      areas != nullptr && areas->charaArea != nullptr ? areas->charaArea(chara) : nullptr;
   for (const MonsterAreaRecord& group : monsterAreas) {
+    if (own != nullptr && group.area != own) continue;
     for (fieldmap::monster::Monster* monster : group.monsters) {
       if (g_monsterLink->monsterChara(monster) == chara) return monster;
     }

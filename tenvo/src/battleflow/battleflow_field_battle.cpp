@@ -306,14 +306,13 @@ void Manager::UpdateFieldBattleVoices(float dt) {
   bool boss = false, strong = false, strongLong = false, special = false, hitSeen = false;
   bool survivesLow = false, survivesHigh = false;
   int32_t nearCount = 0;
-  if (monsters != nullptr && monsters->monsterFacts != nullptr && monsters->monsterObject != nullptr &&
-      link.voiceFacts != nullptr) {
+  if (monsters != nullptr && monsters->monsterFacts != nullptr && monsters->monsterObject != nullptr) {
     for (const FieldBattle::Combatant& slot : fieldBattle->combatants) {
       if (slot.monster == nullptr || slot.far != 0) continue;
       const Object* object = monsters->monsterObject(slot.monster);
       if (object != nullptr && object->IsDead()) continue;
       const FieldMonsterFacts facts = monsters->monsterFacts(slot.monster);
-      const VoiceFacts voice = link.voiceFacts(slot.monster);
+      const VoiceFacts voice = link.voiceFacts != nullptr ? link.voiceFacts(slot.monster) : VoiceFacts{};
       boss |= voice.boss;
       strong |= voice.strong;
       strongLong |= voice.strong && facts.engagedTime > kVoiceStrongLongTime;

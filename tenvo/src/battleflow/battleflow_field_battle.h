@@ -99,10 +99,12 @@ struct FieldBattleLink {
   void (*restoreFromStagePoint)(Manager& manager) = nullptr;
 };
 
-// Installs the link (static storage); null removes it. The game's link over the field map, the
-// sound and the save data comes with the field's battle services; until then the watch lists none.
+// Installs the link (static storage); null removes it.
 void InstallFieldBattleLink(const FieldBattleLink* link);
 const FieldBattleLink* GetFieldBattleLink();
+// The game's link over the field map, the music, the active voices and the battle scripts
+// (battleflow_field_battle_link.cpp); the application installs it.
+const FieldBattleLink& GetGameFieldBattleLink();
 
 // The flow's frame of the watch (outside turn battles): refresh and step, then the engaged list
 // published; the dying monsters and the voices.

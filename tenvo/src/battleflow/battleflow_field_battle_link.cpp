@@ -1,0 +1,226 @@
+// The game's side of the field battle link: the field map's player, monsters and areas, the music,
+// the active voices and the battle scripts, as the field battle watch and its voices ask for them.
+#include <algorithm>
+#include <cstdint>
+
+#include "activevoice/activevoice_manager.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battleflow/battleflow_battle_music.h"
+#include "battleflow/battleflow_field_battle.h"
+#include "chara/actor/chara_actor.h"
+#include "core/scene/scene_actor.h"
+#include "core/script/script_file.h"
+#include "core/script/script_value.h"
+#include "battlestatus/battlestatus_record.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_skill.h"
+#include "datatable/manager/datatable_manager.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/monster/fieldmap_monster.h"
+#include "scenario/scenario_event_kind_link.h"
+#include "script/manager/script_manager.h"
+#include "sound/sound_music.h"
+
+namespace tenvo::battle {
+
+namespace {
+
+// A monster's and the player's eyes stand at this share of their height.
+constexpr float kLinkEyeShare = 0.75f;
+// The turn battle's area actor is shown while it carries this flag.
+constexpr uint32_t kLinkAreaShown = 0x4;
+// The player's attack the voices measure a monster against, previewed with these effect flags.
+constexpr uint16_t kLinkPreviewSkill = 3;
+constexpr uint32_t kLinkPreviewFlags = 9;
+
+fieldmap::Manager* LinkField() { return fieldmap::Manager::GetInstance(); }
+
+chara::Actor* LinkPlayerChara() {
+  fieldmap::Manager* field = LinkField();
+  return field != nullptr ? field->player.chara : nullptr;
+}
+
+// Twice the radius of a round area, the larger half extent of a box one, 0 for another shape;
+// negative without an area at the player.
+float LinkAreaSize() {
+  const Manager* manager = Manager::GetInstance();
+  const fieldmap::MonsterAreaActor* area = manager != nullptr ? manager->FindBattleMonsterArea() : nullptr;
+  if (area == nullptr) return -1.0f;
+  if (area->shape == fieldmap::MonsterAreaActor::kShapeCircle) return 2.0f * area->btlRadius;
+  if (area->shape == fieldmap::MonsterAreaActor::kShapeBox) return std::max(area->btlWidth, area->btlHeight) / 2.0f;
+  return 0.0f;
+}
+
+bool LinkPlayerOnLadder() {
+  fieldmap::Manager* field = LinkField();
+  return field != nullptr && field->player.IsOnLadder();
+}
+
+chara::Actor* LinkMonsterChara(fieldmap::monster::Monster* monster) {
+  return monster != nullptr ? monster->GetChara() : nullptr;
+}
+
+WatchMeasure LinkMeasure(fieldmap::monster::Monster* monster, const chara::Actor* player) {
+  WatchMeasure measure;
+  chara::Actor* chara = LinkMonsterChara(monster);
+  if (chara == nullptr || player == nullptr) {
+    measure.heightOk = false;
+    measure.distance = kWatchNearReach * 1000.0f;
+    return measure;
+  }
+  bool sameLevel = false;
+  measure.distance = chara->GetSurfaceDistanceXZ(*player, &sameLevel);
+  measure.heightOk = sameLevel;
+  measure.inView = !chara->culled;
+  measure.alwaysListed = chara->battleObject != nullptr && (chara->battleObject->flags & kWatchAlwaysListedFlag) != 0;
+  return measure;
+}
+
+float LinkMonsterDistance(fieldmap::monster::Monster* a, fieldmap::monster::Monster* b) {
+  const chara::Actor* first = LinkMonsterChara(a);
+  const chara::Actor* second = LinkMonsterChara(b);
+  return first != nullptr && second != nullptr ? first->GetSurfaceDistance(*second) : kWatchNearReach * 1000.0f;
+}
+
+vmath::Vector3 LinkEye(chara::Actor* chara) {
+  vmath::Vector3 eye = chara->GetTransform()->position;
+  const float height = chara->statusParam != nullptr ? chara->statusParam->height : 0.0f;
+  eye.y += kLinkEyeShare * height * chara->GetTransform()->scale.x;
+  return eye;
+}
+
+bool LinkSightBlocked(fieldmap::monster::Monster* monster, const chara::Actor* player) {
+  chara::Actor* chara = LinkMonsterChara(monster);
+  if (chara == nullptr || player == nullptr) return true;
+  return chara->CanTurnBattleBetweenPoints(LinkEye(chara), LinkEye(const_cast<chara::Actor*>(player)), 0.0f);
+}
+
+uint32_t LinkCombatChrId(fieldmap::monster::Monster* monster) {
+  const chara::Actor* chara = LinkMonsterChara(monster);
+  return chara != nullptr && chara->battleObject != nullptr ? chara->chrId : 0xFFFF;
+}
+
+bool LinkEventRunning() { return eventlink::CurrentKind() != 0; }
+
+void LinkPlayPlaceMusic() {
+  const fieldmap::Manager* field = LinkField();
+  sound::Music* music = sound::Music::GetInstance();
+  if (field == nullptr || music == nullptr) return;
+  music->PlayMapBGMByPlace(field->currentPlace != nullptr ? static_cast<int32_t>(field->currentPlace->id) : 0);
+}
+
+void LinkPlayBattleMusic(int32_t variant, float fade) {
+  sound::Music* music = sound::Music::GetInstance();
+  if (music == nullptr) return;
+  const sound::BGMSet set = GetFieldBattleMusic(*music);
+  if (set.IsEmpty()) return;
+  const sound::BGMSet& playing = music->GetCurrentSet();
+  const bool samePlays = music->GetCurrentVariant() >= 0 &&
+                         std::equal(std::begin(set.tracks), std::end(set.tracks), std::begin(playing.tracks));
+  if (samePlays) {
+    music->SwitchMapBGMVariant(variant, fade);
+  } else {
+    music->PlayMapBGM(set, variant, fade, 0);
+  }
+}
+
+bool LinkFieldIdle() {
+  const fieldmap::Manager* field = LinkField();
+  return field != nullptr && field->GetCurrentState() == fieldmap::Manager::kStateField && eventlink::CurrentKind() == 0;
+}
+
+bool LinkPartyInPinch() {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr && manager->IsPartyInPinch();
+}
+
+void LinkRequestActiveVoice(uint32_t trigger) {
+  if (activevoice::Manager* voices = activevoice::Manager::GetInstance()) voices->RequestByTrigger(trigger, 0);
+}
+
+bool LinkPlayCommandPrompt(int32_t prompt) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return false;
+  uint32_t index = script::kNoFunction;
+  vrx::script::Script* script = scripts->FindFunction(kFunctionCommandPrompt, nullptr, &index, script::kOwnerKeyAny);
+  if (script == nullptr || index == script::kNoFunction) return false;
+  const uint32_t arguments[1] = {vrx::script::Value::FromInt(prompt).GetWord()};
+  scripts->CallFunctionSync(nullptr, nullptr, script, index, arguments, 1);
+  return true;
+}
+
+// The monster's HP, whether it took an attack, and what skill row 3 of the field player would
+// deal to it. The status row's voice flags, special state and hit limit come with those rows.
+VoiceFacts LinkVoiceFacts(fieldmap::monster::Monster* monster) {
+  VoiceFacts facts;
+  chara::Actor* chara = LinkMonsterChara(monster);
+  Object* object = chara != nullptr ? chara->battleObject : nullptr;
+  const Status* status = object != nullptr ? object->GetStatus() : nullptr;
+  if (status == nullptr) return facts;
+  facts.hp = status->hp;
+  facts.maxHp = status->maxHp;
+  facts.tookHit = object->FindReceivedHit(Object::kHitAttack) != nullptr;
+  chara::Actor* player = LinkPlayerChara();
+  Object* attacker = player != nullptr ? player->battleObject : nullptr;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::SkillTable* skills = tables != nullptr ? tables->GetSkillTable() : nullptr;
+  const datatable::SkillParam* skill = skills != nullptr ? skills->FindSkill(kLinkPreviewSkill, 0xFFFF, -1) : nullptr;
+  if (facts.tookHit && attacker != nullptr && skill != nullptr) {
+    DamageResult result;
+    object->PreviewSkillEffects(attacker, skill, &result, kLinkPreviewFlags, false);
+    facts.predictedDamage = result.value;
+  }
+  return facts;
+}
+
+void LinkShowBattleArea(bool show) {
+  const Manager* manager = Manager::GetInstance();
+  vrx::Actor* area = manager != nullptr ? manager->battleArea : nullptr;
+  if (area == nullptr) return;
+  const uint32_t before = show ? area->ChangeFlags(kLinkAreaShown, 0) : area->ChangeFlags(0, kLinkAreaShown);
+  area->OnVisibilityChanged(before, area->GetFlags());
+}
+
+void LinkPlaceMapMonsters() {
+  if (fieldmap::Manager* field = LinkField()) field->SetupMapMonsters(1);
+}
+
+FieldBattleLink MakeFieldBattleLink() {
+  FieldBattleLink link;
+  link.playerChara = &LinkPlayerChara;
+  link.areaSize = &LinkAreaSize;
+  link.playerOnLadder = &LinkPlayerOnLadder;
+  link.measure = &LinkMeasure;
+  link.monsterDistance = &LinkMonsterDistance;
+  link.sightBlocked = &LinkSightBlocked;
+  link.combatChrId = &LinkCombatChrId;
+  link.eventRunning = &LinkEventRunning;
+  // Whether the result dialog may open, the save work's field-battle tally and battle flag word,
+  // and the player's battle target come with the result dialog and the save work's battle
+  // records; until then the calm state resets the tactical bonuses every time.
+  link.playPlaceMusic = &LinkPlayPlaceMusic;
+  link.playBattleMusic = &LinkPlayBattleMusic;
+  // The respawn's target forgetting and the areas' forgetting of their placed monsters come with
+  // the monster areas' respawn records; the map's monsters are placed again already.
+  link.placeMapMonsters = &LinkPlaceMapMonsters;
+  link.fieldIdle = &LinkFieldIdle;
+  link.voiceFacts = &LinkVoiceFacts;
+  // The result dialog's timer and the battle voices' cool-down come with the result dialog and
+  // the battle voices.
+  link.partyInPinch = &LinkPartyInPinch;
+  link.requestActiveVoice = &LinkRequestActiveVoice;
+  link.playCommandPrompt = &LinkPlayCommandPrompt;
+  link.showBattleArea = &LinkShowBattleArea;
+  // Placing the charas at the stage point and back comes with the battle charas' placement.
+  return link;
+}
+
+const FieldBattleLink kGameFieldBattleLink = MakeFieldBattleLink();
+
+}  // namespace
+
+const FieldBattleLink& GetGameFieldBattleLink() { return kGameFieldBattleLink; }
+
+}  // namespace tenvo::battle

@@ -1,0 +1,190 @@
+// The field battle's services on a real field: the monster area a battle at the player's spot
+// belongs to, the field monster of a chara found in its own area, the marks the watch writes on a
+// field monster, and a monster made for the running battle.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "battle/battle_field_battle.h"
+#include "battle/battle_manager.h"
+#include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_field_battle.h"
+#include "chara/actor/chara_actor.h"
+#include "fieldmap/monster/fieldmap_monster.h"
+#include "tenvo/support/monster_area_fixture.h"
+#include "tools/navigation_writer/navigation_writer.h"
+
+namespace battleflow_field_battle_areas_test {
+namespace {
+
+using tenvo::battle::FieldMonsterLink;
+using tenvo::fieldmap::MonsterAreaActor;
+namespace nav = tools::nav;
+
+constexpr uint32_t kMonsterChr = 9;  // status row "bench9"
+
+class FieldBattleAreas : public monster_area_test::MonsterAreaFixture {
+ protected:
+  void SetUp() override {
+    MonsterAreaFixture::SetUp();
+    DeclareCharas({{kMonsterChr}, {1, tenvo::chara::kCharaKindPlayer}});
+    AddPath("navi", nav::FlatGrid(40, 40), vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(40.0f));
+    field_->player.SetChara(MakeChara(1));
+  }
+
+  MonsterAreaActor* Area(const char* name, const vmath::Vector3& position) {
+    return AddArea(position, vmath::Vector3(4.0f, 4.0f, 4.0f),
+                   [](vrx::JSONImpl& w) { w.WriteString("navi_name", "navi"); }, 0.0f, name);
+  }
+  // A row of the monster table that keeps the named area from hosting a battle.
+  void Exclude(const char* area) {
+    table_test::Row row;
+    row.Str(0, "bench9").U16(8, 0xFFFF).Str(80, area).U8(88, 1).U8(89, 1).U8(91, 1);
+    LoadMonsterSettings({row});
+  }
+  void PlacePlayer(const vmath::Vector3& position) { field_->player.chara->GetTransform()->position = position; }
+  tenvo::chara::Actor* Monster(MonsterAreaActor* area, const vmath::Vector3& position) {
+    tenvo::chara::Actor* chara = field_->CreateMonster("bench9", tenvo::fieldmap::CharaCreateMode::Immediate, 0xFFFF);
+    EXPECT_NE(chara, nullptr);
+    chara->monsterArea = area;
+    chara->GetTransform()->position = position;
+    return chara;
+  }
+};
+
+TEST_F(FieldBattleAreas, TheBattleBelongsToTheNearestAreaOnThePlayersPathThatNoRowExcludes) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  MonsterAreaActor* east = Area("east", vmath::Vector3(32.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  struct Case {
+    const char* what;
+    float playerX;
+    const char* excluded;
+    MonsterAreaActor* expected;
+  };
+  const Case cases[] = {
+      {"near the west one", 12.0f, nullptr, west},
+      {"near the east one", 30.0f, nullptr, east},
+      {"halfway: the earlier one", 20.0f, nullptr, west},
+      {"the nearer one excluded", 12.0f, "west", east},
+      {"off every path", 90.0f, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exclude(c.excluded != nullptr ? c.excluded : "nowhere");
+    PlacePlayer(vmath::Vector3(c.playerX, 0.0f, 20.0f));
+    EXPECT_EQ(battles_.FindBattleMonsterArea(), c.expected);
+  }
+}
+
+TEST_F(FieldBattleAreas, WithEveryAreaExcludedTheNearestListedMonsterNamesTheArea) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  MonsterAreaActor* east = Area("east", vmath::Vector3(32.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  table_test::Row first;
+  first.Str(0, "bench9").U16(8, 0xFFFF).Str(80, "west").U8(88, 1).U8(89, 1).U8(91, 1);
+  table_test::Row second = first;
+  second.Str(80, "east");
+  LoadMonsterSettings({first, second});
+  PlacePlayer(vmath::Vector3(12.0f, 0.0f, 20.0f));
+  EXPECT_EQ(battles_.FindBattleMonsterArea(), nullptr);
+
+  tenvo::chara::Actor* far = Monster(west, vmath::Vector3(2.0f, 0.0f, 20.0f));
+  tenvo::chara::Actor* near = Monster(east, vmath::Vector3(16.0f, 0.0f, 20.0f));
+  battles_.fieldBattle->combatants[0].monster = battles_.RegisterMonster(west, far, nullptr);
+  battles_.fieldBattle->combatants[1].monster = battles_.RegisterMonster(east, near, nullptr);
+  EXPECT_EQ(battles_.FindBattleMonsterArea(), east);
+  for (tenvo::battle::FieldBattle::Combatant& slot : battles_.fieldBattle->combatants) slot = {};
+}
+
+TEST_F(FieldBattleAreas, AMonsterIsFoundOnlyInItsOwnAreasGroup) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  MonsterAreaActor* east = Area("east", vmath::Vector3(32.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  tenvo::chara::Actor* chara = Monster(west, vmath::Vector3(8.0f, 0.0f, 20.0f));
+  tenvo::fieldmap::monster::Monster* monster = battles_.RegisterMonster(west, chara, nullptr);
+  ASSERT_NE(monster, nullptr);
+  EXPECT_EQ(battles_.FindMonster(chara), monster);
+  // Registered in the other group while the chara still names its first area.
+  EXPECT_EQ(battles_.RegisterMonster(east, chara, nullptr), monster);
+  EXPECT_EQ(battles_.FindMonster(chara), nullptr);
+  chara->monsterArea = nullptr;
+  EXPECT_EQ(battles_.FindMonster(chara), monster);
+}
+
+TEST_F(FieldBattleAreas, TheWatchMarksAndTheRetargetReachTheFieldMonster) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  tenvo::chara::Actor* chara = Monster(west, vmath::Vector3(8.0f, 0.0f, 20.0f));
+  tenvo::fieldmap::monster::Monster* monster = battles_.RegisterMonster(west, chara, nullptr);
+  ASSERT_NE(monster, nullptr);
+  const FieldMonsterLink* link = tenvo::battle::GetFieldMonsterLink();
+  ASSERT_NE(link, nullptr);
+  link->markMonster(monster, FieldMonsterLink::kMarkSight, true);
+  EXPECT_TRUE(monster->sightMark);
+  link->markMonster(monster, FieldMonsterLink::kMarkSight, false);
+  EXPECT_FALSE(monster->sightMark);
+  EXPECT_FALSE(link->monsterFacts(monster).keepListed);
+  monster->keepListed = true;
+  EXPECT_TRUE(link->monsterFacts(monster).keepListed);
+
+  ASSERT_NE(link->retargetMonster, nullptr);
+  link->retargetMonster(monster, 1);
+  EXPECT_EQ(monster->targetId, 1);
+  EXPECT_EQ(monster->target, field_->player.chara);
+}
+
+TEST_F(FieldBattleAreas, AMonsterMadeForTheBattleJoinsItInTheBattlesArea) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  EXPECT_EQ(battles_.CreateBattleMonster("bench9"), nullptr);
+
+  battles_.battleMonsterArea = west;
+  tenvo::chara::Actor* actor = battles_.CreateBattleMonster("bench9");
+  ASSERT_NE(actor, nullptr);
+  EXPECT_EQ(actor->monsterArea, west);
+  EXPECT_EQ(actor->monsterSetting, nullptr);
+  EXPECT_NE(actor->charaFlags & 0x1u, 0u);
+  ASSERT_EQ(battles_.monsterAreas[0].monsters.GetCount(), 1u);
+  EXPECT_EQ(battles_.FindMonster(actor), battles_.monsterAreas[0].monsters[0]);
+  ASSERT_EQ(battles_.summonedCharas.GetCount(), 1u);
+  tenvo::battle::Chara* joined = battles_.summonedCharas[0];
+  EXPECT_EQ(joined->actor, actor);
+  EXPECT_EQ(joined->stateMachine.GetRequestedState(), tenvo::battle::Chara::kStateIdle);
+  EXPECT_EQ(battles_.CreateBattleMonster("no such row"), nullptr);
+  EXPECT_EQ(battles_.summonedCharas.GetCount(), 1u);
+  battles_.RemoveAllCharas();
+  battles_.summonedCharas.Clear();
+  battles_.battleMonsterArea = nullptr;
+}
+
+TEST_F(FieldBattleAreas, TheGamesLinkListsTheMonstersNearThePlayerWithTheirCombatEntities) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  battles_.fieldBattle->InstallStates();
+  tenvo::battle::InstallFieldBattleLink(&tenvo::battle::GetGameFieldBattleLink());
+  PlacePlayer(vmath::Vector3(4.0f, 0.0f, 20.0f));
+  tenvo::chara::Actor* near = Monster(west, vmath::Vector3(10.0f, 0.0f, 20.0f));
+  tenvo::chara::Actor* high = Monster(west, vmath::Vector3(10.0f, 30.0f, 20.0f));
+  near->CreateBattleObject(nullptr);
+  tenvo::fieldmap::monster::Monster* listed = battles_.RegisterMonster(west, near, nullptr);
+  tenvo::fieldmap::monster::Monster* above = battles_.RegisterMonster(west, high, nullptr);
+  ASSERT_NE(listed, nullptr);
+  ASSERT_NE(above, nullptr);
+  ASSERT_TRUE(listed->IsTargetable());
+  battles_.fieldBattle->Refresh();
+  const tenvo::battle::FieldBattle::Combatant& slot = battles_.fieldBattle->combatants[0];
+  EXPECT_EQ(slot.monster, listed);
+  EXPECT_EQ(slot.actor, near);
+  EXPECT_EQ(slot.chrId, near->chrId);
+  EXPECT_TRUE(listed->sightMark);
+  // More than 10 above the player: out of the fight, its sight mark cleared.
+  EXPECT_EQ(battles_.fieldBattle->combatants[1].monster, nullptr);
+  EXPECT_FALSE(above->sightMark);
+  EXPECT_EQ(battles_.fieldBattle->stateMachine.GetRequestedState(), tenvo::battle::FieldBattle::kStateNear);
+  tenvo::battle::InstallFieldBattleLink(nullptr);
+  for (tenvo::battle::FieldBattle::Combatant& each : battles_.fieldBattle->combatants) each = {};
+}
+
+}  // namespace
+}  // namespace battleflow_field_battle_areas_test
