@@ -28,8 +28,14 @@ class FieldBattleAreas : public monster_area_test::MonsterAreaFixture {
   void SetUp() override {
     MonsterAreaFixture::SetUp();
     DeclareCharas({{kMonsterChr}, {1, tenvo::chara::kCharaKindPlayer}});
-    AddPath("navi", nav::FlatGrid(40, 40), vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(40.0f));
+    field_->navigationPaths.PushBack(
+        AddPath("navi", nav::FlatGrid(40, 40), vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(40.0f)));
     field_->player.SetChara(MakeChara(1));
+    if (battles_.fieldBattle == nullptr) battles_.fieldBattle = new tenvo::battle::FieldBattle;
+  }
+  void TearDown() override {
+    field_->navigationPaths.RemoveAll();
+    MonsterAreaFixture::TearDown();
   }
 
   MonsterAreaActor* Area(const char* name, const vmath::Vector3& position) {
@@ -55,6 +61,9 @@ class FieldBattleAreas : public monster_area_test::MonsterAreaFixture {
 TEST_F(FieldBattleAreas, TheBattleBelongsToTheNearestAreaOnThePlayersPathThatNoRowExcludes) {
   MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
   MonsterAreaActor* east = Area("east", vmath::Vector3(32.0f, 0.0f, 20.0f));
+  // A second path far off: a player between the two stands on neither.
+  field_->navigationPaths.PushBack(
+      AddPath("other", nav::FlatGrid(4, 4), vmath::Vector3(200.0f, 0.0f, 200.0f), vmath::Vector3(4.0f)));
   battles_.OnMapLoaded();
   struct Case {
     const char* what;
@@ -181,7 +190,7 @@ TEST_F(FieldBattleAreas, TheGamesLinkListsTheMonstersNearThePlayerWithTheirComba
   // More than 10 above the player: out of the fight, its sight mark cleared.
   EXPECT_EQ(battles_.fieldBattle->combatants[1].monster, nullptr);
   EXPECT_FALSE(above->sightMark);
-  EXPECT_EQ(battles_.fieldBattle->stateMachine.GetRequestedState(), tenvo::battle::FieldBattle::kStateNear);
+  EXPECT_EQ(battles_.fieldBattle->anyListed, 1);
   tenvo::battle::InstallFieldBattleLink(nullptr);
   for (tenvo::battle::FieldBattle::Combatant& each : battles_.fieldBattle->combatants) each = {};
 }
