@@ -7,18 +7,23 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_battle_music.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_field_battle.h"
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_actor.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "core/vrx_array.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/player/fieldmap_player.h"
+#include "platform/plat_sync.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_music.h"
@@ -131,6 +136,12 @@ bool LinkFieldIdle() {
   return field != nullptr && field->GetCurrentState() == fieldmap::Manager::kStateField && eventlink::CurrentKind() == 0;
 }
 
+// Without the battle voices' record nothing holds the line back.
+float LinkVoiceCooldown() {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr && manager->battleVoice != nullptr ? manager->battleVoice->coolDown : 0.0f;
+}
+
 bool LinkPartyInPinch() {
   const Manager* manager = Manager::GetInstance();
   return manager != nullptr && manager->IsPartyInPinch();
@@ -183,6 +194,48 @@ void LinkShowBattleArea(bool show) {
   area->OnVisibilityChanged(before, area->GetFlags());
 }
 
+// Every monster chara is forgotten as a target: by the cursor, the player's attack and the
+// followers.
+void LinkForgetMonsterTargets() {
+  fieldmap::Manager* field = LinkField();
+  Manager* manager = Manager::GetInstance();
+  if (field == nullptr) return;
+  plat::ScopedLock lock(field->charaListLock);
+  for (chara::Actor* chara : field->charas) {
+    if (chara == nullptr || chara->kind != chara::kCharaKindMonster) continue;
+    if (manager != nullptr && manager->targetCursor.GetTarget() == chara) manager->targetCursor.SetTarget(nullptr);
+    fieldmap::Player& player = field->player;
+    if (player.attackTarget == chara) player.attackTarget = nullptr;
+    if (player.homingTarget == chara) player.homingTarget = nullptr;
+    fieldmap::ForgetAiCharaTarget(chara);
+  }
+}
+
+// The area's entries go, so that the map's set-up places its monsters anew, and the charas of its
+// group's monsters are destroyed.
+void LinkClearAreaMonsters(fieldmap::MonsterAreaActor* area) {
+  fieldmap::Manager* field = LinkField();
+  const Manager* manager = Manager::GetInstance();
+  if (area == nullptr || field == nullptr || manager == nullptr) return;
+  area->entries.RemoveAll();
+  plat::ScopedLock lock(field->charaListLock);
+  vrx::FixedArray<chara::Actor*, Manager::kMaxCharas> doomed;
+  for (const MonsterAreaRecord& group : manager->monsterAreas) {
+    if (group.area != area) continue;
+    for (chara::Actor* chara : field->charas) {
+      if (chara == nullptr || chara->kind != chara::kCharaKindMonster || doomed.IsFull()) continue;
+      for (fieldmap::monster::Monster* monster : group.monsters) {
+        if (monster->GetChara() == chara) {
+          doomed.Add(chara);
+          break;
+        }
+      }
+    }
+  }
+  // Destroyed after the walk: each destruction takes its monster out of the group.
+  for (chara::Actor* chara : doomed) field->DestroyChara(chara);
+}
+
 void LinkPlaceMapMonsters() {
   if (fieldmap::Manager* field = LinkField()) field->SetupMapMonsters(1);
 }
@@ -202,13 +255,13 @@ FieldBattleLink MakeFieldBattleLink() {
   // records; until then the calm state resets the tactical bonuses every time.
   link.playPlaceMusic = &LinkPlayPlaceMusic;
   link.playBattleMusic = &LinkPlayBattleMusic;
-  // The respawn's target forgetting and the areas' forgetting of their placed monsters come with
-  // the monster areas' respawn records; the map's monsters are placed again already.
+  link.forgetMonsterTargets = &LinkForgetMonsterTargets;
+  link.clearAreaMonsters = &LinkClearAreaMonsters;
   link.placeMapMonsters = &LinkPlaceMapMonsters;
   link.fieldIdle = &LinkFieldIdle;
   link.voiceFacts = &LinkVoiceFacts;
-  // The result dialog's timer and the battle voices' cool-down come with the result dialog and
-  // the battle voices.
+  // The result dialog's running timer comes with the result dialog's states.
+  link.voiceCooldown = &LinkVoiceCooldown;
   link.partyInPinch = &LinkPartyInPinch;
   link.requestActiveVoice = &LinkRequestActiveVoice;
   link.playCommandPrompt = &LinkPlayCommandPrompt;

@@ -11,6 +11,7 @@
 #include "battleflow/battleflow_field_battle.h"
 #include "chara/actor/chara_actor.h"
 #include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "tenvo/support/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
@@ -193,6 +194,47 @@ TEST_F(FieldBattleAreas, TheGamesLinkListsTheMonstersNearThePlayerWithTheirComba
   EXPECT_EQ(battles_.fieldBattle->anyListed, 1);
   tenvo::battle::InstallFieldBattleLink(nullptr);
   for (tenvo::battle::FieldBattle::Combatant& each : battles_.fieldBattle->combatants) each = {};
+}
+
+TEST_F(FieldBattleAreas, ARespawnDestroysTheSelectedAreasMonstersAndForgetsThemAsTargets) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  MonsterAreaActor* east = Area("east", vmath::Vector3(32.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  tenvo::battle::InstallFieldBattleLink(&tenvo::battle::GetGameFieldBattleLink());
+  tenvo::chara::Actor* gone = Monster(west, vmath::Vector3(8.0f, 0.0f, 20.0f));
+  tenvo::chara::Actor* kept = Monster(east, vmath::Vector3(32.0f, 0.0f, 20.0f));
+  ASSERT_NE(battles_.RegisterMonster(west, gone, nullptr), nullptr);
+  tenvo::fieldmap::monster::Monster* stays = battles_.RegisterMonster(east, kept, nullptr);
+  ASSERT_NE(stays, nullptr);
+  west->entries.PushBack(MonsterAreaActor::Entry{});
+  battles_.fieldBattle->combatants[0].monster = stays;
+  battles_.targetCursor.SetTarget(kept);
+  field_->player.attackTarget = kept;
+
+  battles_.ResetMonsters(tenvo::battle::Manager::kResetRespawn, 0xFFFF, "west");
+  EXPECT_EQ(battles_.fieldBattle->combatants[0].monster, nullptr);
+  EXPECT_EQ(battles_.targetCursor.GetTarget(), nullptr);
+  EXPECT_EQ(field_->player.attackTarget, nullptr);
+  EXPECT_TRUE(west->entries.IsEmpty());
+  EXPECT_TRUE(battles_.monsterAreas[0].monsters.IsEmpty());
+  EXPECT_EQ(battles_.FindMonster(kept), stays);
+  tenvo::battle::InstallFieldBattleLink(nullptr);
+}
+
+TEST_F(FieldBattleAreas, AHitOnThePlayerArmsTheCalmPlayerOnly) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  tenvo::chara::Actor* attacker = Monster(west, vmath::Vector3(8.0f, 0.0f, 20.0f));
+  tenvo::chara::Actor* bystander = Monster(west, vmath::Vector3(9.0f, 0.0f, 20.0f));
+  tenvo::fieldmap::Player& player = field_->player;
+  battles_.OnFieldAttackHit(attacker, bystander, 0);
+  EXPECT_EQ(player.mode, tenvo::fieldmap::Player::kModeField);
+  battles_.OnFieldAttackHit(attacker, player.chara, 0);
+  EXPECT_EQ(player.mode, tenvo::fieldmap::Player::kModeArmed);
+  player.mode = tenvo::fieldmap::Player::kModeTurnBattle;
+  battles_.OnFieldAttackHit(attacker, player.chara, 0);
+  EXPECT_EQ(player.mode, tenvo::fieldmap::Player::kModeTurnBattle);
+  player.mode = tenvo::fieldmap::Player::kModeField;
 }
 
 }  // namespace
