@@ -6,6 +6,10 @@
 #include "battle/battle_field_battle.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battleflow/battleflow_ai.h"
+#include "battleflow/battleflow_chara.h"
+#include "chara/actor/chara_actor.h"
+#include "core/scene/scene_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_array.h"
 #include "savedata/savedata_manager.h"
@@ -274,11 +278,54 @@ void Manager::ResetMonsters(uint32_t flags, uint32_t chrId, const char* areaName
   if (link.placeMapMonsters != nullptr) link.placeMapMonsters();
 }
 
+namespace {
+
+// The horizontal middle of the acting chara and the charas it aims at, reserve members left out.
+vmath::Vector3 StageCentroid(const Chara* acting) {
+  vmath::Vector3 sum(0.0f, 0.0f, 0.0f);
+  float count = 0.0f;
+  auto add = [&](const Chara* chara) {
+    if (chara == nullptr || chara->actor == nullptr) return;
+    sum += chara->actor->GetTransform()->position;
+    count += 1.0f;
+  };
+  add(acting);
+  if (acting != nullptr) {
+    for (const TargetEntry& target : acting->targets) {
+      const Chara* chara = target.chara;
+      if (chara == acting || chara == nullptr || chara->actor == nullptr ||
+          chara->actor->kind == chara::kCharaKindReserve) {
+        continue;
+      }
+      add(chara);
+    }
+  }
+  if (count > 0.0f) sum /= count;
+  sum.y = 0.0f;
+  return sum;
+}
+
+bool StageMovable(const Chara* chara) {
+  return chara != nullptr && chara->actor != nullptr && !chara->actor->attachedToChara;
+}
+
+}  // namespace
+
 bool Manager::MoveBattleToStagePoint() {
   if (atStagePoint != 0) return false;
   const FieldBattleLink& link = WatchLink();
   if (link.showBattleArea != nullptr) link.showBattleArea(false);
   atStagePoint = 1;
+  vmath::Vector3 point(0.0f, 0.0f, 0.0f);
+  if (link.battleStagePoint != nullptr && link.battleStagePoint(&point)) {
+    const vmath::Vector3 centre = StageCentroid(actingChara);
+    for (Chara* chara : createdCharas) {
+      if (!StageMovable(chara)) continue;
+      const vmath::Vector3 at = chara->actor->GetTransform()->position;
+      chara->PlaceAt(vmath::Vector3(point.x - centre.x + at.x, point.y, point.z - centre.z + at.z));
+    }
+    turnAreaCenter = point;
+  }
   if (link.moveToStagePoint != nullptr) link.moveToStagePoint(*this);
   // The script that asks always goes on as if nothing was moved.
   return false;
@@ -289,6 +336,10 @@ bool Manager::RestoreBattleFromStagePoint() {
   const FieldBattleLink& link = WatchLink();
   if (link.showBattleArea != nullptr) link.showBattleArea(true);
   atStagePoint = 0;
+  for (Chara* chara : createdCharas) {
+    if (StageMovable(chara)) chara->RestorePlacement();
+  }
+  if (battleArea != nullptr) turnAreaCenter = battleArea->GetTransform()->position;
   if (link.restoreFromStagePoint != nullptr) link.restoreFromStagePoint(*this);
   return true;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/vectormath/vectormath.h"
+
 namespace tenvo::chara {
 class Actor;
 }
@@ -92,9 +94,11 @@ struct FieldBattleLink {
   bool (*playCommandPrompt)(int32_t prompt) = nullptr;
 
   // ---- Stage point ----
-  // Shows or hides the turn-battle area; puts the battle at the area's stage point or back (the
-  // charas, the map's display flags, the objects near the point and the placed effects).
+  // Shows or hides the turn-battle area; the stage point of the battle's monster area (false
+  // without one); the field's share of the move to it and back (the map's display flags, the
+  // objects near the point and the placed effects).
   void (*showBattleArea)(bool show) = nullptr;
+  bool (*battleStagePoint)(vmath::Vector3* out) = nullptr;
   void (*moveToStagePoint)(Manager& manager) = nullptr;
   void (*restoreFromStagePoint)(Manager& manager) = nullptr;
 };

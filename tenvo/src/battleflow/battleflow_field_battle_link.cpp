@@ -236,6 +236,15 @@ void LinkClearAreaMonsters(fieldmap::MonsterAreaActor* area) {
   for (chara::Actor* chara : doomed) field->DestroyChara(chara);
 }
 
+// The second stage point of an area that has one, else its first.
+bool LinkBattleStagePoint(vmath::Vector3* out) {
+  const Manager* manager = Manager::GetInstance();
+  const fieldmap::MonsterAreaActor* area = manager != nullptr ? manager->battleMonsterArea : nullptr;
+  if (area == nullptr) return false;
+  *out = (area->flag & fieldmap::MonsterAreaActor::kFlagCraftPos) != 0 ? area->craftPos : area->naviPos;
+  return true;
+}
+
 void LinkPlaceMapMonsters() {
   if (fieldmap::Manager* field = LinkField()) field->SetupMapMonsters(1);
 }
@@ -266,7 +275,10 @@ FieldBattleLink MakeFieldBattleLink() {
   link.requestActiveVoice = &LinkRequestActiveVoice;
   link.playCommandPrompt = &LinkPlayCommandPrompt;
   link.showBattleArea = &LinkShowBattleArea;
-  // Placing the charas at the stage point and back comes with the battle charas' placement.
+  link.battleStagePoint = &LinkBattleStagePoint;
+  // The field's share of the stage-point moves (its display flags 0x02 and 0x20, the break
+  // objects within 10 of the point hidden and the placed effects faded) comes with the field
+  // map's battle display.
   return link;
 }
 

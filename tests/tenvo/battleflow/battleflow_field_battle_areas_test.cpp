@@ -7,6 +7,7 @@
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_manager.h"
+#include "battleflow/battleflow_ai.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_field_battle.h"
 #include "chara/actor/chara_actor.h"
@@ -235,6 +236,52 @@ TEST_F(FieldBattleAreas, AHitOnThePlayerArmsTheCalmPlayerOnly) {
   battles_.OnFieldAttackHit(attacker, player.chara, 0);
   EXPECT_EQ(player.mode, tenvo::fieldmap::Player::kModeTurnBattle);
   player.mode = tenvo::fieldmap::Player::kModeField;
+}
+
+TEST_F(FieldBattleAreas, TheBattleMovesToTheStagePointAroundTheActorsMiddleAndBack) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  tenvo::battle::InstallFieldBattleLink(&tenvo::battle::GetGameFieldBattleLink());
+  battles_.battleMonsterArea = west;
+  tenvo::chara::Actor* first = battles_.CreateBattleMonster("bench9");
+  tenvo::chara::Actor* second = battles_.CreateBattleMonster("bench9");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const vmath::Vector3 before[2] = {vmath::Vector3(10.0f, 0.0f, 10.0f), vmath::Vector3(14.0f, 0.0f, 14.0f)};
+  first->GetTransform()->position = before[0];
+  second->GetTransform()->position = before[1];
+  tenvo::battle::Chara* acting = first->battleChara;
+  ASSERT_NE(acting, nullptr);
+  tenvo::battle::TargetEntry target;
+  target.chara = second->battleChara;
+  acting->targets.Add(target);
+  battles_.actingChara = acting;
+  const vmath::Vector3 point = west->naviPos;
+
+  EXPECT_FALSE(battles_.MoveBattleToStagePoint());
+  EXPECT_EQ(battles_.atStagePoint, 1);
+  EXPECT_FLOAT_EQ(battles_.turnAreaCenter.x, point.x);
+  EXPECT_FLOAT_EQ(battles_.turnAreaCenter.z, point.z);
+  // The middle (12, 12) comes to the point; each keeps its place around it.
+  EXPECT_FLOAT_EQ(first->GetTransform()->position.x, point.x - 2.0f);
+  EXPECT_FLOAT_EQ(first->GetTransform()->position.z, point.z - 2.0f);
+  EXPECT_FLOAT_EQ(second->GetTransform()->position.x, point.x + 2.0f);
+  EXPECT_FLOAT_EQ(second->GetTransform()->position.z, point.z + 2.0f);
+  // A second move changes nothing.
+  EXPECT_FALSE(battles_.MoveBattleToStagePoint());
+  EXPECT_FLOAT_EQ(first->GetTransform()->position.x, point.x - 2.0f);
+
+  EXPECT_TRUE(battles_.RestoreBattleFromStagePoint());
+  EXPECT_EQ(battles_.atStagePoint, 0);
+  EXPECT_FLOAT_EQ(first->GetTransform()->position.x, before[0].x);
+  EXPECT_FLOAT_EQ(second->GetTransform()->position.z, before[1].z);
+  EXPECT_FALSE(battles_.RestoreBattleFromStagePoint());
+
+  battles_.actingChara = nullptr;
+  battles_.RemoveAllCharas();
+  battles_.summonedCharas.Clear();
+  battles_.battleMonsterArea = nullptr;
+  tenvo::battle::InstallFieldBattleLink(nullptr);
 }
 
 }  // namespace
