@@ -10,6 +10,8 @@
 #include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_field_battle.h"
 #include "chara/actor/chara_actor.h"
+#include "core/collision/collision_collider.h"
+#include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -22,6 +24,9 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/objects/fieldmap_break_object.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "platform/plat_sync.h"
 #include "scenario/scenario_event_kind_link.h"
@@ -39,6 +44,8 @@ constexpr uint32_t kLinkAreaShown = 0x4;
 // The player's attack the voices measure a monster against, previewed with these effect flags.
 constexpr uint16_t kLinkPreviewSkill = 3;
 constexpr uint32_t kLinkPreviewFlags = 9;
+// Break objects this near the stage point stand in the way of a battle there.
+constexpr float kLinkStageObjectReach = 10.0f;
 
 fieldmap::Manager* LinkField() { return fieldmap::Manager::GetInstance(); }
 
@@ -245,6 +252,54 @@ bool LinkBattleStagePoint(vmath::Vector3* out) {
   return true;
 }
 
+// The break objects near the stage point: active ones whose collision box lies within 10 of it,
+// left alone while they break or switch (states 1 to 4).
+template <typename Visit>
+void LinkForEachObjectNearStage(const vmath::Vector3& point, Visit visit) {
+  fieldmap::Manager* field = LinkField();
+  vrx::Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  if (scene == nullptr) return;
+  scene->ForEachActor(
+      [&point, &visit](vrx::Actor* actor) {
+        if (actor->GetTypeHash() != fieldmap::ObjectActor::kTypeHash) return true;
+        auto* object = static_cast<fieldmap::ObjectActor*>(actor);
+        if (object->kind != fieldmap::ObjectActor::kKindBreakObject ||
+            (object->objectFlags & fieldmap::ObjectActor::kFlagDisabled) != 0) {
+          return true;
+        }
+        const auto* behavior = dynamic_cast<const fieldmap::BreakObjectBehavior*>(object->behavior);
+        const int32_t state = behavior != nullptr ? behavior->GetState() : fieldmap::BreakObjectBehavior::kStateWait;
+        if (state >= fieldmap::BreakObjectBehavior::kStateBreak &&
+            state <= fieldmap::BreakObjectBehavior::kStateSwitchOnWait) {
+          return true;
+        }
+        const vrx::Collider* collider = object->GetMainCollider();
+        if (collider == nullptr || collider->bounds.IsEmpty()) return true;
+        const vrx::collision::AABB& box = collider->bounds;
+        const vmath::Vector3 nearest(std::clamp(point.x, box.min.x, box.max.x), std::clamp(point.y, box.min.y, box.max.y),
+                                     std::clamp(point.z, box.min.z, box.max.z));
+        if (vmath::LengthSqr(nearest - point) <= kLinkStageObjectReach * kLinkStageObjectReach) visit(object);
+        return true;
+      },
+      0);
+}
+
+void LinkMoveToStagePoint(Manager&) {
+  vmath::Vector3 point(0.0f, 0.0f, 0.0f);
+  if (!LinkBattleStagePoint(&point)) return;
+  LinkForEachObjectNearStage(point, [](fieldmap::ObjectActor* object) {
+    object->ChangeObjectFlags(fieldmap::ObjectActor::kFlagHidden, 0);
+  });
+}
+
+void LinkRestoreFromStagePoint(Manager&) {
+  vmath::Vector3 point(0.0f, 0.0f, 0.0f);
+  if (!LinkBattleStagePoint(&point)) return;
+  LinkForEachObjectNearStage(point, [](fieldmap::ObjectActor* object) {
+    object->ChangeObjectFlags(0, fieldmap::ObjectActor::kFlagHidden);
+  });
+}
+
 void LinkPlaceMapMonsters() {
   if (fieldmap::Manager* field = LinkField()) field->SetupMapMonsters(1);
 }
@@ -276,9 +331,10 @@ FieldBattleLink MakeFieldBattleLink() {
   link.playCommandPrompt = &LinkPlayCommandPrompt;
   link.showBattleArea = &LinkShowBattleArea;
   link.battleStagePoint = &LinkBattleStagePoint;
-  // The field's share of the stage-point moves (its display flags 0x02 and 0x20, the break
-  // objects within 10 of the point hidden and the placed effects faded) comes with the field
-  // map's battle display.
+  // The field map's display flags 0x02 and 0x20 and the placed effects' fade of the stage-point
+  // moves come with the field map's battle display.
+  link.moveToStagePoint = &LinkMoveToStagePoint;
+  link.restoreFromStagePoint = &LinkRestoreFromStagePoint;
   return link;
 }
 
