@@ -138,6 +138,15 @@ void LinkPlayBattleMusic(int32_t variant, float fade) {
   }
 }
 
+// The calm field: the player aims its attacks at nobody.
+void LinkClearPlayerTarget() {
+  fieldmap::Manager* field = LinkField();
+  if (field == nullptr) return;
+  field->player.attackTarget = nullptr;
+  field->player.homingTarget = nullptr;
+  field->player.attackTargetAtStart = nullptr;
+}
+
 bool LinkFieldIdle() {
   const fieldmap::Manager* field = LinkField();
   return field != nullptr && field->GetCurrentState() == fieldmap::Manager::kStateField && eventlink::CurrentKind() == 0;
@@ -201,8 +210,7 @@ void LinkShowBattleArea(bool show) {
   area->OnVisibilityChanged(before, area->GetFlags());
 }
 
-// Every monster chara is forgotten as a target: by the cursor, the player's attack and the
-// followers.
+// Every monster chara is forgotten as a target: by the cursor, the player and the followers.
 void LinkForgetMonsterTargets() {
   fieldmap::Manager* field = LinkField();
   Manager* manager = Manager::GetInstance();
@@ -211,9 +219,7 @@ void LinkForgetMonsterTargets() {
   for (chara::Actor* chara : field->charas) {
     if (chara == nullptr || chara->kind != chara::kCharaKindMonster) continue;
     if (manager != nullptr && manager->targetCursor.GetTarget() == chara) manager->targetCursor.SetTarget(nullptr);
-    fieldmap::Player& player = field->player;
-    if (player.attackTarget == chara) player.attackTarget = nullptr;
-    if (player.homingTarget == chara) player.homingTarget = nullptr;
+    field->player.RemoveActorReferences(chara);
     fieldmap::ForgetAiCharaTarget(chara);
   }
 }
@@ -314,9 +320,10 @@ FieldBattleLink MakeFieldBattleLink() {
   link.sightBlocked = &LinkSightBlocked;
   link.combatChrId = &LinkCombatChrId;
   link.eventRunning = &LinkEventRunning;
-  // Whether the result dialog may open, the save work's field-battle tally and battle flag word,
-  // and the player's battle target come with the result dialog and the save work's battle
-  // records; until then the calm state resets the tactical bonuses every time.
+  // Whether the result dialog may open, the save work's field-battle tally and battle flag word
+  // come with the result dialog and the save work's battle records; until then the calm state
+  // resets the tactical bonuses every time.
+  link.clearPlayerTarget = &LinkClearPlayerTarget;
   link.playPlaceMusic = &LinkPlayPlaceMusic;
   link.playBattleMusic = &LinkPlayBattleMusic;
   link.forgetMonsterTargets = &LinkForgetMonsterTargets;

@@ -429,7 +429,10 @@ TEST_F(FieldBattleWatch, DyingMonstersPlayOutUnlessAllAreReleased) {
 
   battles_.releasedMonsters.PushBack(MonsterAt(2));
   g_calls.clear();
+  // Released all at once, the cursor lets go of a chara that is destroyed as well.
+  battles_.targetCursor.SetTarget(CharaAt(2));
   battles_.UpdateDyingMonsters(0.1f, true);
+  EXPECT_EQ(battles_.targetCursor.GetTarget(), nullptr);
   EXPECT_TRUE(battles_.releasedMonsters.IsEmpty());
   EXPECT_EQ(g_monsters[0].updates, 1);
   EXPECT_EQ(g_monsters[2].updates, 0);
