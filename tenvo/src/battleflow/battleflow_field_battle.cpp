@@ -12,6 +12,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_array.h"
+#include "datatable/chara/datatable_battle.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
@@ -27,7 +28,6 @@ const FieldBattleLink& WatchLink() { return g_fieldBattleLink != nullptr ? *g_fi
 // The watch's calm state also ends the voices' prompt; the alert state's music fades in over this.
 constexpr float kWatchMusicFade = 0.25f;
 constexpr uint32_t kWatchScenarioNoMusic = 7;
-constexpr uint32_t kWatchSaveFlagFought = 0x2;
 
 // The voices are quiet while any of these scenario flags holds; the prompt while the last does.
 constexpr uint32_t kVoiceQuietFlags[] = {1, 4, 6};
@@ -37,6 +37,9 @@ constexpr float kVoiceStrongLongTime = 10.0f;
 constexpr float kVoicePromptInterval = 20.0f;
 constexpr float kVoicePinchDelay = 5.0f;
 constexpr int32_t kVoiceLowHpPercent = 20;
+constexpr uint32_t kVoiceRowBoss = 0x2;    // in the row's second letter word
+constexpr uint32_t kVoiceRowStrong = 0x4;  // in the row's first letter word
+constexpr float kVoiceSpecialState = 8.0f;
 
 struct WatchCandidate {
   fieldmap::monster::Monster* monster = nullptr;
@@ -229,7 +232,16 @@ void FieldBattle::StateAlert(FieldBattle* self, float) {
   if (!scenario::GetFlag(kWatchScenarioNoMusic) && link.playBattleMusic != nullptr) {
     link.playBattleMusic(0, kWatchMusicFade);
   }
-  if (link.setBattleFlags != nullptr) link.setBattleFlags(kWatchSaveFlagFought);
+  if (link.setBattleFlags != nullptr) link.setBattleFlags(savedata::Manager::kFightFlagFieldAlert);
+}
+
+void ReadVoiceRowFacts(const datatable::StatusParam& row, uint32_t hitScale, VoiceFacts* facts) {
+  if (facts == nullptr) return;
+  facts->boss = (row.letters2 & kVoiceRowBoss) != 0;
+  facts->strong = (row.letters & kVoiceRowStrong) != 0;
+  facts->special = row.specialState >= kVoiceSpecialState;
+  // Unsigned and in 64 bits, so that a large scale cannot wrap below the limit.
+  facts->hitSeen = facts->tookHit && uint64_t{hitScale} * row.GetVoiceHitPercent() / 100 < row.GetVoiceHitLimit();
 }
 
 void UpdateFieldBattleFlow(Manager& manager, float dt) {

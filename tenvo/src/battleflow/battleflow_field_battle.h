@@ -11,6 +11,9 @@
 namespace tenvo::chara {
 class Actor;
 }
+namespace tenvo::datatable {
+struct StatusParam;
+}
 namespace tenvo::fieldmap {
 class MonsterAreaActor;
 }
@@ -41,6 +44,10 @@ struct VoiceFacts {
   int32_t maxHp = 0;
   int32_t predictedDamage = 0;  // what skill 3 of the player would deal to it
 };
+
+// What the monster's status row tells of it: boss, strong and special; hit seen when it took a hit
+// and `hitScale` x the row's percentage / 100 stays below its limit (`tookHit` read first).
+void ReadVoiceRowFacts(const datatable::StatusParam& row, uint32_t hitScale, VoiceFacts* facts);
 
 struct FieldBattleLink {
   // ---- The watch's refresh ----

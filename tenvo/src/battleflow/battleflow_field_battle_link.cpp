@@ -6,6 +6,7 @@
 #include "activevoice/activevoice_manager.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_result_dialog.h"
 #include "battleflow/battleflow_battle_music.h"
 #include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_field_battle.h"
@@ -29,6 +30,7 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "platform/plat_sync.h"
+#include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_music.h"
@@ -44,6 +46,8 @@ constexpr uint32_t kLinkAreaShown = 0x4;
 // The player's attack the voices measure a monster against, previewed with these effect flags.
 constexpr uint16_t kLinkPreviewSkill = 3;
 constexpr uint32_t kLinkPreviewFlags = 9;
+// The constant row that scales the voices' hit test.
+constexpr uint32_t kLinkHitScaleConstant = 109;
 // Break objects this near the stage point stand in the way of a battle there.
 constexpr float kLinkStageObjectReach = 10.0f;
 
@@ -147,6 +151,21 @@ void LinkClearPlayerTarget() {
   field->player.attackTargetAtStart = nullptr;
 }
 
+bool LinkResultDialogAllowed() { return ResultDialog::IsAllowed(); }
+
+void LinkClearFieldBattleTally() {
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->fieldBattleTally = {};
+}
+
+void LinkSetFightFlags(uint32_t bits) {
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->fightFlags |= bits;
+}
+
+float LinkResultTimer() {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr && manager->resultDialog != nullptr ? manager->resultDialog->runningTimer : -1.0f;
+}
+
 bool LinkFieldIdle() {
   const fieldmap::Manager* field = LinkField();
   return field != nullptr && field->GetCurrentState() == fieldmap::Manager::kStateField && eventlink::CurrentKind() == 0;
@@ -179,7 +198,7 @@ bool LinkPlayCommandPrompt(int32_t prompt) {
 }
 
 // The monster's HP, whether it took an attack, and what skill row 3 of the field player would
-// deal to it. The status row's voice flags, special state and hit limit come with those rows.
+// deal to it, and what its status row tells of it.
 VoiceFacts LinkVoiceFacts(fieldmap::monster::Monster* monster) {
   VoiceFacts facts;
   chara::Actor* chara = LinkMonsterChara(monster);
@@ -189,6 +208,10 @@ VoiceFacts LinkVoiceFacts(fieldmap::monster::Monster* monster) {
   facts.hp = status->hp;
   facts.maxHp = status->maxHp;
   facts.tookHit = object->FindReceivedHit(Object::kHitAttack) != nullptr;
+  if (chara->statusParam != nullptr) {
+    ReadVoiceRowFacts(*chara->statusParam, static_cast<uint32_t>(datatable::GetConstantValue(kLinkHitScaleConstant)),
+                      &facts);
+  }
   chara::Actor* player = LinkPlayerChara();
   Object* attacker = player != nullptr ? player->battleObject : nullptr;
   const datatable::Manager* tables = datatable::Manager::GetInstance();
@@ -290,7 +313,22 @@ void LinkForEachObjectNearStage(const vmath::Vector3& point, Visit visit) {
       0);
 }
 
+// The map's display flags for a battle at the stage point, and its placed effects dark there (the
+// field's frame keeps them so while the flags stand).
+void LinkStageDisplay(bool atStage) {
+  fieldmap::Manager* field = LinkField();
+  if (field == nullptr) return;
+  if (atStage) {
+    field->displayFlags |= fieldmap::Manager::kDisplayStagePoint;
+  } else {
+    field->displayFlags &= ~fieldmap::Manager::kDisplayStagePoint;
+  }
+  const Manager* manager = Manager::GetInstance();
+  field->DrivePlacedEffects(manager != nullptr && manager->running != 0, field->PlacedEffectFactor());
+}
+
 void LinkMoveToStagePoint(Manager&) {
+  LinkStageDisplay(true);
   vmath::Vector3 point(0.0f, 0.0f, 0.0f);
   if (!LinkBattleStagePoint(&point)) return;
   LinkForEachObjectNearStage(point, [](fieldmap::ObjectActor* object) {
@@ -299,6 +337,7 @@ void LinkMoveToStagePoint(Manager&) {
 }
 
 void LinkRestoreFromStagePoint(Manager&) {
+  LinkStageDisplay(false);
   vmath::Vector3 point(0.0f, 0.0f, 0.0f);
   if (!LinkBattleStagePoint(&point)) return;
   LinkForEachObjectNearStage(point, [](fieldmap::ObjectActor* object) {
@@ -320,26 +359,24 @@ FieldBattleLink MakeFieldBattleLink() {
   link.sightBlocked = &LinkSightBlocked;
   link.combatChrId = &LinkCombatChrId;
   link.eventRunning = &LinkEventRunning;
-  // Whether the result dialog may open, the save work's field-battle tally and battle flag word
-  // come with the result dialog and the save work's battle records; until then the calm state
-  // resets the tactical bonuses every time.
+  link.resultDialogAllowed = &LinkResultDialogAllowed;
+  link.clearFieldBattleTally = &LinkClearFieldBattleTally;
   link.clearPlayerTarget = &LinkClearPlayerTarget;
   link.playPlaceMusic = &LinkPlayPlaceMusic;
   link.playBattleMusic = &LinkPlayBattleMusic;
+  link.setBattleFlags = &LinkSetFightFlags;
   link.forgetMonsterTargets = &LinkForgetMonsterTargets;
   link.clearAreaMonsters = &LinkClearAreaMonsters;
   link.placeMapMonsters = &LinkPlaceMapMonsters;
   link.fieldIdle = &LinkFieldIdle;
   link.voiceFacts = &LinkVoiceFacts;
-  // The result dialog's running timer comes with the result dialog's states.
+  link.resultTimer = &LinkResultTimer;
   link.voiceCooldown = &LinkVoiceCooldown;
   link.partyInPinch = &LinkPartyInPinch;
   link.requestActiveVoice = &LinkRequestActiveVoice;
   link.playCommandPrompt = &LinkPlayCommandPrompt;
   link.showBattleArea = &LinkShowBattleArea;
   link.battleStagePoint = &LinkBattleStagePoint;
-  // The field map's display flags 0x02 and 0x20 and the placed effects' fade of the stage-point
-  // moves come with the field map's battle display.
   link.moveToStagePoint = &LinkMoveToStagePoint;
   link.restoreFromStagePoint = &LinkRestoreFromStagePoint;
   return link;

@@ -12,6 +12,7 @@
 #include "battleflow/battleflow_field_battle.h"
 #include "chara/actor/chara_actor.h"
 #include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "tenvo/support/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
@@ -238,6 +239,28 @@ TEST_F(FieldBattleAreas, AHitOnThePlayerArmsTheCalmPlayerOnly) {
   player.mode = tenvo::fieldmap::Player::kModeField;
 }
 
+TEST_F(FieldBattleAreas, OnlyAPartyMembersOwnHitMarksItsFollowerAsHavingFought) {
+  MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
+  battles_.OnMapLoaded();
+  tenvo::chara::Actor* monster = Monster(west, vmath::Vector3(8.0f, 0.0f, 20.0f));
+  tenvo::chara::Actor* member = Monster(west, vmath::Vector3(6.0f, 0.0f, 20.0f));
+  member->kind = tenvo::chara::kCharaKindPartyMember;
+  auto* follower = new tenvo::fieldmap::Follower(0);
+  follower->SetChara(member);
+  field_->followers[0] = follower;
+  field_->followerCount = 1;
+  battles_.OnFieldAttackHit(monster, member, 0);
+  EXPECT_FALSE(follower->hasFought);
+  battles_.OnFieldAttackHit(field_->player.chara, monster, 0);
+  EXPECT_FALSE(follower->hasFought);
+  battles_.OnFieldAttackHit(member, monster, 0);
+  EXPECT_TRUE(follower->hasFought);
+  field_->followers[0] = nullptr;
+  field_->followerCount = 0;
+  delete follower;
+  field_->player.mode = tenvo::fieldmap::Player::kModeField;
+}
+
 TEST_F(FieldBattleAreas, TheBattleMovesToTheStagePointAroundTheActorsMiddleAndBack) {
   MonsterAreaActor* west = Area("west", vmath::Vector3(8.0f, 0.0f, 20.0f));
   battles_.OnMapLoaded();
@@ -260,6 +283,9 @@ TEST_F(FieldBattleAreas, TheBattleMovesToTheStagePointAroundTheActorsMiddleAndBa
 
   EXPECT_FALSE(battles_.MoveBattleToStagePoint());
   EXPECT_EQ(battles_.atStagePoint, 1);
+  // The map shows the battle's stage with its placed effects dark.
+  EXPECT_EQ(field_->displayFlags & 0x22u, 0x22u);
+  EXPECT_EQ(field_->PlacedEffectFactor(), 0.0f);
   EXPECT_FLOAT_EQ(battles_.turnAreaCenter.x, point.x);
   EXPECT_FLOAT_EQ(battles_.turnAreaCenter.z, point.z);
   // The middle (12, 12) comes to the point; each keeps its place around it.
@@ -273,6 +299,8 @@ TEST_F(FieldBattleAreas, TheBattleMovesToTheStagePointAroundTheActorsMiddleAndBa
 
   EXPECT_TRUE(battles_.RestoreBattleFromStagePoint());
   EXPECT_EQ(battles_.atStagePoint, 0);
+  EXPECT_EQ(field_->displayFlags & 0x22u, 0u);
+  EXPECT_EQ(field_->PlacedEffectFactor(), 1.0f);
   EXPECT_FLOAT_EQ(first->GetTransform()->position.x, before[0].x);
   EXPECT_FLOAT_EQ(second->GetTransform()->position.z, before[1].z);
   EXPECT_FALSE(battles_.RestoreBattleFromStagePoint());

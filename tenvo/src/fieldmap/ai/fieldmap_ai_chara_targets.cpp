@@ -187,6 +187,16 @@ void PartyAttacked() {
   }
 }
 
+// A party member's hit landed: its follower has fought.
+void MemberFought(const chara::Actor* member) {
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr || member == nullptr) return;
+  for (uint32_t i = 0; i < field->followerCount && i < Manager::kMaxFollowers; ++i) {
+    Follower* follower = field->followers[i];
+    if (follower != nullptr && follower->GetChara() == member) follower->hasFought = true;
+  }
+}
+
 constexpr battle::FieldAiLink kFieldAiLink = {
     &LeaderChara,
     &AiPositionOf,
@@ -196,8 +206,7 @@ constexpr battle::FieldAiLink kFieldAiLink = {
     [](const chara::Actor* chara) { return chara->kind; },
     [](const chara::Actor* a, const chara::Actor* b) { return a->GetSurfaceDistance(*b); },
     &PartyAttacked,
-    // The followers' fought marks come with the followers' battle records.
-    nullptr,
+    &MemberFought,
     [](const vmath::Vector3& position) -> const vrx::SceneNavigationPath* {
       const Manager* field = Manager::GetInstance();
       return field != nullptr ? field->FindNavigationPathAt(position) : nullptr;
