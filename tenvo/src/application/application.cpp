@@ -10,6 +10,7 @@
 #include "battle/battle_manager.h"
 #include "battleflow/battleflow_command_btl.h"
 #include "battleflow/battleflow_battle_music.h"
+#include "battleflow/battleflow_field_battle.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_turn_battle_start.h"
@@ -328,6 +329,7 @@ Application::~Application() {
   battle::InstallFlowLink(nullptr);
   battle::InstallTurnBattleEventLink(nullptr);
   battle::InstallWaveLink(nullptr);
+  battle::InstallFieldBattleLink(nullptr);
   battle::InstallSCraftSpaceLink(nullptr);
   battle::RemoveBattleMusic();
   RemoveStatusTableLink();
@@ -574,6 +576,7 @@ bool Application::CreateManagers() {
   InstallTurnAreaLink();
   battle::InstallFlowLink(&battle::GetFlowLink());
   battle::InstallWaveLink(&battle::GetWaveLink());
+  battle::InstallFieldBattleLink(&battle::GetGameFieldBattleLink());
   battle::InstallSCraftSpaceLink(&battle::GetSCraftSpaceLink());
   battle::InstallBattleMusic();
   // A turn battle tells the story events it starts, and its end lets the event queue go on.

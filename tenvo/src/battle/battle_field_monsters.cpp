@@ -56,9 +56,15 @@ fieldmap::monster::Monster* Manager::RegisterMonster(fieldmap::MonsterAreaActor*
 
 fieldmap::monster::Monster* Manager::FindMonster(const chara::Actor* chara) const {
   if (chara == nullptr || !HasMonsterLink()) return nullptr;
+  const MonsterAreaLink* areas = GetMonsterAreaLink();
   for (const MonsterAreaRecord& group : monsterAreas) {
     for (fieldmap::monster::Monster* monster : group.monsters) {
-      if (g_monsterLink->monsterChara(monster) == chara) return monster;
+      if (g_monsterLink->monsterChara(monster) != chara) continue;
+      // Only now is the chara known to live (a group holds it): one that belongs to an area is
+      // looked for in that area's group alone.
+      const fieldmap::MonsterAreaActor* own =
+          areas != nullptr && areas->charaArea != nullptr ? areas->charaArea(chara) : nullptr;
+      return own == nullptr || own == group.area ? monster : nullptr;
     }
   }
   return nullptr;

@@ -1,11 +1,14 @@
 // What the field AI asks of the battle: the field tick and the attack intervals, the monsters near
 // the leader, the engaging combatants, a chara's current target and its field-action code.
 #include <cmath>
+#include <cstring>
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_flow_link.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "datatable/chara/datatable_monster_setting.h"
+#include "datatable/manager/datatable_manager.h"
 
 namespace tenvo::battle {
 
@@ -120,6 +123,68 @@ void Manager::GetEngagedMonsters(vrx::FixedArray<fieldmap::monster::Monster*, kM
     if (engagedOnly && !facts.engaged) continue;
     out.Add(slot.monster);
   }
+}
+
+namespace {
+
+// A monster row with a non-zero exclusion keeps the area it names from hosting a battle.
+bool QueriesAreaExcluded(const MonsterAreaLink* areas, const fieldmap::MonsterAreaActor* area) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MonsterSettingTable* rows = tables != nullptr ? tables->GetMonsterSettingTable() : nullptr;
+  const char* name = areas->areaName != nullptr ? areas->areaName(area) : nullptr;
+  for (uint32_t r = 0; rows != nullptr && name != nullptr && r < rows->GetParamCount(); ++r) {
+    const datatable::MonsterSettingParam* row = rows->GetParam(r);
+    if (row != nullptr && row->exclusion != 0 && row->areaName != nullptr && std::strcmp(row->areaName, name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+fieldmap::MonsterAreaActor* Manager::FindBattleMonsterArea() const {
+  const FieldAiLink* field = g_fieldAiLink;
+  const MonsterAreaLink* areas = GetMonsterAreaLink();
+  if (!HasPositions(field) || field->navigationPathAt == nullptr || areas == nullptr ||
+      areas->areaNavigationPath == nullptr) {
+    return nullptr;
+  }
+  const chara::Actor* player = field->leaderChara();
+  if (player == nullptr) return nullptr;
+  const vmath::Vector3 at = field->charaPosition(player);
+  const vrx::SceneNavigationPath* here = field->navigationPathAt(at);
+  if (here == nullptr) return nullptr;
+  auto onPath = [areas, here](const fieldmap::MonsterAreaActor* area) {
+    return area != nullptr && areas->areaNavigationPath(area) == here;
+  };
+  fieldmap::MonsterAreaActor* best = nullptr;
+  float bestDistance = 0.0f;
+  if (areas->stagePoint != nullptr) {
+    for (const MonsterAreaRecord& group : monsterAreas) {
+      if (!onPath(group.area) || QueriesAreaExcluded(areas, group.area)) continue;
+      const float distance = vmath::LengthSqr(areas->stagePoint(group.area) - at);
+      if (best == nullptr || distance < bestDistance) {
+        best = group.area;
+        bestDistance = distance;
+      }
+    }
+  }
+  if (best != nullptr || fieldBattle == nullptr) return best;
+  const FieldMonsterLink* monsters = GetFieldMonsterLink();
+  if (monsters == nullptr || monsters->monsterChara == nullptr || areas->charaArea == nullptr) return nullptr;
+  for (const FieldBattle::Combatant& slot : fieldBattle->combatants) {
+    if (slot.monster == nullptr) continue;
+    const chara::Actor* chara = monsters->monsterChara(slot.monster);
+    fieldmap::MonsterAreaActor* area = chara != nullptr ? areas->charaArea(chara) : nullptr;
+    if (!onPath(area)) continue;
+    const float distance = vmath::LengthSqr(field->charaPosition(chara) - at);
+    if (best == nullptr || distance < bestDistance) {
+      best = area;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 void Manager::PublishEngagedMonsters() {

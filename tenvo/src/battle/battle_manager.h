@@ -108,6 +108,11 @@ struct MonsterAreaLink {
   // The player entered the place `placeId`: the area's pop entries bound to it become active
   // (forced). Optional: without it the areas do not hear of places.
   void (*placeChanged)(fieldmap::MonsterAreaActor* area, int32_t placeId) = nullptr;
+  // The navigation path the area is bound to (null: none), its first stage point, and the area a
+  // chara belongs to (null: none). Optional: without them no area is found for a battle.
+  const vrx::SceneNavigationPath* (*areaNavigationPath)(const fieldmap::MonsterAreaActor* area) = nullptr;
+  vmath::Vector3 (*stagePoint)(const fieldmap::MonsterAreaActor* area) = nullptr;
+  fieldmap::MonsterAreaActor* (*charaArea)(const chara::Actor* chara) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -581,8 +586,14 @@ class Manager : public vrx::Singleton<Manager> {
   // group, without a chara or its status row, or when none could be made.
   fieldmap::monster::Monster* RegisterMonster(fieldmap::MonsterAreaActor* area, chara::Actor* chara,
                                               const uint8_t* record);
-  // The field monster of a chara in any group, or null.
+  // The field monster of a chara, searched in its own area's group when it belongs to an area,
+  // else in every group in order; null when none holds it.
   fieldmap::monster::Monster* FindMonster(const chara::Actor* chara) const;
+  // The monster area a turn battle at the player's spot belongs to: of the areas bound to the
+  // navigation path under the player that no monster row excludes, the one whose first stage
+  // point is nearest (the earlier on ties); else the area of the nearest listed monster on that
+  // path; null when none.
+  fieldmap::MonsterAreaActor* FindBattleMonsterArea() const;
   // Each registered field monster whose combat entity died since it was last looked at is
   // counted once by its area.
   void CountFieldMonsterDefeats();
@@ -820,10 +831,13 @@ class Manager : public vrx::Singleton<Manager> {
   // list when no listed chara has the actor (a full list drops it); a monster is weakened again
   // by the enemy weaken count either way. Null without an actor or when no chara could be made.
   Chara* AddChara(chara::Actor* actor, uint32_t flags);
-  // A field monster of the status row for the running battle, with its combat entity; null
-  // (logged by the field) without a field, a free id or the row. The caller holds `battleLock`.
-  // Defined with the battle flow (battleflow_battle_monster.cpp).
-  chara::Actor* CreateBattleMonster(const char* statusName);
+  // A field monster of the status row (with `chrId`, 0xFFFF: a free one) for the running battle:
+  // registered in the battle's monster area, joined to the battle in its battle stance and
+  // flagged 0x1, its chara idle and in the summoned list. Null without the battle's monster area,
+  // when the field could not make it (logged there) or it could not join. Takes the field's
+  // chara-list lock; the caller must not hold `battleLock`. Defined with the battle flow
+  // (battleflow_battle_monster.cpp).
+  chara::Actor* CreateBattleMonster(const char* statusName, uint32_t chrId = 0xFFFF);
   // A new chara of the actor (Chara::Initialize with `flags`) in the created list, not in the
   // battle list; null without an actor or when the created list is full.
   Chara* CreateChara(chara::Actor* actor, uint32_t flags);

@@ -20,17 +20,35 @@ class ResultDialog {
     return (state >= first && state <= last) || (nextState >= first && nextState <= last);
   }
 
-  // Asks for `next` at the dialog's next frame.
-  void Request(int32_t next) { nextState = next; }
-  // The dialog's frame: it enters the state asked for. Its states' own work comes with the
-  // battle HUD's presentation.
-  void Update() { state = nextState; }
+  // Whether the dialog may open: the save work's battle record holds something to show.
+  static bool IsAllowed();
+
+  // Asks for `next` at the dialog's next frame; asking it in (state 2) starts the running timer.
+  void Request(int32_t next) {
+    nextState = next;
+    if (next == kOpeningState && runningTimer < 0.0f) runningTimer = 0.0f;
+  }
+  // The dialog's frame: it enters the state asked for and its running timer grows; back in its
+  // idle state the timer stops. Its states' own work comes with the battle HUD's presentation.
+  void Update(float dt = 0.0f) {
+    state = nextState;
+    if (state == 0) {
+      runningTimer = -1.0f;
+    } else if (runningTimer >= 0.0f) {
+      runningTimer += dt;
+    }
+  }
 
   int32_t state = 0;
   int32_t nextState = 0;
   // Set while it shows; the skip mark of its display.
   uint8_t showing = 0;
   uint8_t skip = 0;
+  // Seconds since the dialog was asked in; negative while it is not running.
+  float runningTimer = -1.0f;
+
+ private:
+  static constexpr int32_t kOpeningState = 2;
 };
 
 }  // namespace tenvo::battle

@@ -12,7 +12,6 @@
 #include "core/debug/debug_print.h"
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "platform/plat_sync.h"
 
 namespace tenvo::battle {
 namespace {
@@ -95,7 +94,8 @@ void BattleAI::CreateSummonChara(const datatable::SkillParam* skill) {
           made.Add(actor);
         }
       } else {
-        plat::ScopedLock lock(manager->battleLock);
+        // The monster joins the battle list as it is made, under the battle lock that AddChara
+        // takes itself.
         for (int32_t i = 0; i < n; ++i) {
           chara::Actor* actor = CreateSummonActor(manager, chara::Actor::kChrIdNone, entry->name.CStr(), owner);
           if (actor == nullptr) {

@@ -454,6 +454,13 @@ class Chara {
   // A point near the chara where a capsule of `radius` overlaps no wall, dropped to the ground;
   // false when the chara overlaps nothing (`out` = its position without a collider).
   bool GetSafetyStandPosition(float radius, vmath::Vector3& out) const;
+  // Puts the actor at `position` dropped onto the ground there (one that keeps its height keeps
+  // its height above the ground); RestorePlacement puts it back where the first PlaceAt since the
+  // last restore found it, a spot of the battle's own. Nothing without an actor.
+  void PlaceAt(const vmath::Vector3& position);
+  void RestorePlacement();
+  vmath::Vector3 placedFrom{0.0f, 0.0f, 0.0f};
+  bool placed = false;
   // Where a small sphere from the chara stops on its way to `to`.
   void SweepToward(vmath::Vector3& out, const vmath::Vector3& to) const;
   // `targetPos`, moved by the displacement of the current warp when there is one.

@@ -285,6 +285,27 @@ bool Chara::GetSafetyStandPosition(float radius, vmath::Vector3& out) const {
   return true;
 }
 
+void Chara::PlaceAt(const vmath::Vector3& position) {
+  if (actor == nullptr) return;
+  const vmath::Vector3 from = actor->GetTransform()->position;
+  if (!placed) {
+    placedFrom = from;
+    placed = true;
+  }
+  float offset = 0.0f;
+  float ground = 0.0f;
+  if ((actor->charaFlags & kCharaFlagKeepHeight) != 0 && QueriesGround(actor, from, &ground)) offset = from.y - ground;
+  vmath::Vector3 to = position;
+  if (QueriesGround(actor, to, &ground)) to.y = ground + offset;
+  QueriesPlace(actor, to);
+}
+
+void Chara::RestorePlacement() {
+  if (actor == nullptr || !placed) return;
+  placed = false;
+  QueriesPlace(actor, placedFrom);
+}
+
 void Chara::SweepToward(vmath::Vector3& out, const vmath::Vector3& to) const {
   vrx::Scene* scene = QueriesScene(actor);
   if (actor == nullptr || scene == nullptr) return;

@@ -6,8 +6,13 @@
 #include "battle/battle_field_battle.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battleflow/battleflow_ai.h"
+#include "battleflow/battleflow_chara.h"
+#include "chara/actor/chara_actor.h"
+#include "core/scene/scene_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_array.h"
+#include "datatable/chara/datatable_battle.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
@@ -23,7 +28,6 @@ const FieldBattleLink& WatchLink() { return g_fieldBattleLink != nullptr ? *g_fi
 // The watch's calm state also ends the voices' prompt; the alert state's music fades in over this.
 constexpr float kWatchMusicFade = 0.25f;
 constexpr uint32_t kWatchScenarioNoMusic = 7;
-constexpr uint32_t kWatchSaveFlagFought = 0x2;
 
 // The voices are quiet while any of these scenario flags holds; the prompt while the last does.
 constexpr uint32_t kVoiceQuietFlags[] = {1, 4, 6};
@@ -33,6 +37,9 @@ constexpr float kVoiceStrongLongTime = 10.0f;
 constexpr float kVoicePromptInterval = 20.0f;
 constexpr float kVoicePinchDelay = 5.0f;
 constexpr int32_t kVoiceLowHpPercent = 20;
+constexpr uint32_t kVoiceRowBoss = 0x2;    // in the row's second letter word
+constexpr uint32_t kVoiceRowStrong = 0x4;  // in the row's first letter word
+constexpr float kVoiceSpecialState = 8.0f;
 
 struct WatchCandidate {
   fieldmap::monster::Monster* monster = nullptr;
@@ -225,7 +232,16 @@ void FieldBattle::StateAlert(FieldBattle* self, float) {
   if (!scenario::GetFlag(kWatchScenarioNoMusic) && link.playBattleMusic != nullptr) {
     link.playBattleMusic(0, kWatchMusicFade);
   }
-  if (link.setBattleFlags != nullptr) link.setBattleFlags(kWatchSaveFlagFought);
+  if (link.setBattleFlags != nullptr) link.setBattleFlags(savedata::Manager::kFightFlagFieldAlert);
+}
+
+void ReadVoiceRowFacts(const datatable::StatusParam& row, uint32_t hitScale, VoiceFacts* facts) {
+  if (facts == nullptr) return;
+  facts->boss = (row.letters2 & kVoiceRowBoss) != 0;
+  facts->strong = (row.letters & kVoiceRowStrong) != 0;
+  facts->special = row.specialState >= kVoiceSpecialState;
+  // Unsigned and in 64 bits, so that a large scale cannot wrap below the limit.
+  facts->hitSeen = facts->tookHit && uint64_t{hitScale} * row.GetVoiceHitPercent() / 100 < row.GetVoiceHitLimit();
 }
 
 void UpdateFieldBattleFlow(Manager& manager, float dt) {
@@ -274,11 +290,54 @@ void Manager::ResetMonsters(uint32_t flags, uint32_t chrId, const char* areaName
   if (link.placeMapMonsters != nullptr) link.placeMapMonsters();
 }
 
+namespace {
+
+// The horizontal middle of the acting chara and the charas it aims at, reserve members left out.
+vmath::Vector3 StageCentroid(const Chara* acting) {
+  vmath::Vector3 sum(0.0f, 0.0f, 0.0f);
+  float count = 0.0f;
+  auto add = [&](const Chara* chara) {
+    if (chara == nullptr || chara->actor == nullptr) return;
+    sum += chara->actor->GetTransform()->position;
+    count += 1.0f;
+  };
+  add(acting);
+  if (acting != nullptr) {
+    for (const TargetEntry& target : acting->targets) {
+      const Chara* chara = target.chara;
+      if (chara == acting || chara == nullptr || chara->actor == nullptr ||
+          chara->actor->kind == chara::kCharaKindReserve) {
+        continue;
+      }
+      add(chara);
+    }
+  }
+  if (count > 0.0f) sum /= count;
+  sum.y = 0.0f;
+  return sum;
+}
+
+bool StageMovable(const Chara* chara) {
+  return chara != nullptr && chara->actor != nullptr && !chara->actor->attachedToChara;
+}
+
+}  // namespace
+
 bool Manager::MoveBattleToStagePoint() {
   if (atStagePoint != 0) return false;
   const FieldBattleLink& link = WatchLink();
   if (link.showBattleArea != nullptr) link.showBattleArea(false);
   atStagePoint = 1;
+  vmath::Vector3 point(0.0f, 0.0f, 0.0f);
+  if (link.battleStagePoint != nullptr && link.battleStagePoint(&point)) {
+    const vmath::Vector3 centre = StageCentroid(actingChara);
+    for (Chara* chara : createdCharas) {
+      if (!StageMovable(chara)) continue;
+      const vmath::Vector3 at = chara->actor->GetTransform()->position;
+      chara->PlaceAt(vmath::Vector3(point.x - centre.x + at.x, point.y, point.z - centre.z + at.z));
+    }
+    turnAreaCenter = point;
+  }
   if (link.moveToStagePoint != nullptr) link.moveToStagePoint(*this);
   // The script that asks always goes on as if nothing was moved.
   return false;
@@ -289,6 +348,10 @@ bool Manager::RestoreBattleFromStagePoint() {
   const FieldBattleLink& link = WatchLink();
   if (link.showBattleArea != nullptr) link.showBattleArea(true);
   atStagePoint = 0;
+  for (Chara* chara : createdCharas) {
+    if (StageMovable(chara)) chara->RestorePlacement();
+  }
+  if (battleArea != nullptr) turnAreaCenter = battleArea->GetTransform()->position;
   if (link.restoreFromStagePoint != nullptr) link.restoreFromStagePoint(*this);
   return true;
 }
@@ -306,14 +369,13 @@ void Manager::UpdateFieldBattleVoices(float dt) {
   bool boss = false, strong = false, strongLong = false, special = false, hitSeen = false;
   bool survivesLow = false, survivesHigh = false;
   int32_t nearCount = 0;
-  if (monsters != nullptr && monsters->monsterFacts != nullptr && monsters->monsterObject != nullptr &&
-      link.voiceFacts != nullptr) {
+  if (monsters != nullptr && monsters->monsterFacts != nullptr && monsters->monsterObject != nullptr) {
     for (const FieldBattle::Combatant& slot : fieldBattle->combatants) {
       if (slot.monster == nullptr || slot.far != 0) continue;
       const Object* object = monsters->monsterObject(slot.monster);
       if (object != nullptr && object->IsDead()) continue;
       const FieldMonsterFacts facts = monsters->monsterFacts(slot.monster);
-      const VoiceFacts voice = link.voiceFacts(slot.monster);
+      const VoiceFacts voice = link.voiceFacts != nullptr ? link.voiceFacts(slot.monster) : VoiceFacts{};
       boss |= voice.boss;
       strong |= voice.strong;
       strongLong |= voice.strong && facts.engagedTime > kVoiceStrongLongTime;

@@ -6,8 +6,13 @@
 
 #include <cstdint>
 
+#include "platform/vectormath/vectormath.h"
+
 namespace tenvo::chara {
 class Actor;
+}
+namespace tenvo::datatable {
+struct StatusParam;
 }
 namespace tenvo::fieldmap {
 class MonsterAreaActor;
@@ -39,6 +44,10 @@ struct VoiceFacts {
   int32_t maxHp = 0;
   int32_t predictedDamage = 0;  // what skill 3 of the player would deal to it
 };
+
+// What the monster's status row tells of it: boss, strong and special; hit seen when it took a hit
+// and `hitScale` x the row's percentage / 100 stays below its limit (`tookHit` read first).
+void ReadVoiceRowFacts(const datatable::StatusParam& row, uint32_t hitScale, VoiceFacts* facts);
 
 struct FieldBattleLink {
   // ---- The watch's refresh ----
@@ -92,17 +101,21 @@ struct FieldBattleLink {
   bool (*playCommandPrompt)(int32_t prompt) = nullptr;
 
   // ---- Stage point ----
-  // Shows or hides the turn-battle area; puts the battle at the area's stage point or back (the
-  // charas, the map's display flags, the objects near the point and the placed effects).
+  // Shows or hides the turn-battle area; the stage point of the battle's monster area (false
+  // without one); the field's share of the move to it and back (the map's display flags, the
+  // objects near the point and the placed effects).
   void (*showBattleArea)(bool show) = nullptr;
+  bool (*battleStagePoint)(vmath::Vector3* out) = nullptr;
   void (*moveToStagePoint)(Manager& manager) = nullptr;
   void (*restoreFromStagePoint)(Manager& manager) = nullptr;
 };
 
-// Installs the link (static storage); null removes it. The game's link over the field map, the
-// sound and the save data comes with the field's battle services; until then the watch lists none.
+// Installs the link (static storage); null removes it.
 void InstallFieldBattleLink(const FieldBattleLink* link);
 const FieldBattleLink* GetFieldBattleLink();
+// The game's link over the field map, the music, the active voices and the battle scripts
+// (battleflow_field_battle_link.cpp); the application installs it.
+const FieldBattleLink& GetGameFieldBattleLink();
 
 // The flow's frame of the watch (outside turn battles): refresh and step, then the engaged list
 // published; the dying monsters and the voices.

@@ -112,7 +112,7 @@ void Manager::UpdateUi(float dt) {
     braveAttack->Update(dt);
     if (braveAttack->cutin != nullptr) braveAttack->cutin->Update(dt);
   }
-  if (resultDialog != nullptr) resultDialog->Update();
+  if (resultDialog != nullptr) resultDialog->Update(dt);
   if (popups != nullptr) popups->Update(dt);
   // The target cursor's panel and the charas' gauges and condition icon rows come with the
   // battle HUD's widgets.

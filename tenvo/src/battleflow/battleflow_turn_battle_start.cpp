@@ -306,61 +306,14 @@ struct StartWork {
 
 bool StartStepAllowed(uint32_t step) { return turnStartStepHook == nullptr || turnStartStepHook(step); }
 
-// Whether a monster row with a non-zero exclusion names the area: such an area never hosts a
-// battle of its own choosing.
-bool StartAreaExcluded(const fieldmap::MonsterAreaActor* area) {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::MonsterSettingTable* rows = tables != nullptr ? tables->GetMonsterSettingTable() : nullptr;
-  const char* name = area->GetName();
-  for (uint32_t r = 0; rows != nullptr && name != nullptr && r < rows->GetParamCount(); ++r) {
-    const datatable::MonsterSettingParam* row = rows->GetParam(r);
-    if (row->exclusion != 0 && row->areaName != nullptr && std::strcmp(row->areaName, name) == 0) return true;
-  }
-  return false;
-}
-
-// The nearest monster area to the player whose area stands on the player's navigation map and
-// which no monster row excludes; else the area of the nearest monster of the field battle watch
-// on it.
+// The group of the monster area the battle belongs to (FindBattleMonsterArea); null when none.
 MonsterAreaRecord* FindStartArea(Manager& manager) {
-  fieldmap::Manager* field = StartField();
-  chara::Actor* player = StartPlayer();
-  if (field == nullptr || player == nullptr) return nullptr;
-  const vmath::Vector3 at = StartPosition(player);
-  const vrx::SceneNavigationPath* here = field->FindNavigationPathAt(at);
-  if (here == nullptr) return nullptr;
-  MonsterAreaRecord* best = nullptr;
-  float bestDistance = FLT_MAX;
+  const fieldmap::MonsterAreaActor* area = manager.FindBattleMonsterArea();
+  if (area == nullptr) return nullptr;
   for (MonsterAreaRecord& group : manager.monsterAreas) {
-    fieldmap::MonsterAreaActor* area = group.area;
-    if (area == nullptr || area->naviPath == nullptr || area->naviPath->navigationPath != here ||
-        StartAreaExcluded(area)) {
-      continue;
-    }
-    const vmath::Vector3 offset = area->GetTransform()->position - at;
-    const float distance = vmath::Dot(offset, offset);
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = &group;
-    }
+    if (group.area == area) return &group;
   }
-  if (best != nullptr || manager.fieldBattle == nullptr) return best;
-  for (const FieldBattle::Combatant& slot : manager.fieldBattle->combatants) {
-    if (slot.monster == nullptr || slot.monster->GetChara() == nullptr) continue;
-    for (MonsterAreaRecord& group : manager.monsterAreas) {
-      fieldmap::MonsterAreaActor* area = group.area;
-      if (area == nullptr || area->naviPath == nullptr || area->naviPath->navigationPath != here ||
-          std::find(group.monsters.begin(), group.monsters.end(), slot.monster) == group.monsters.end()) {
-        continue;
-      }
-      const float distance = vmath::LengthSqr(StartPosition(slot.monster->GetChara()) - at);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        best = &group;
-      }
-    }
-  }
-  return best;
+  return nullptr;
 }
 
 // Every NPC hidden for an event battle, its flag word recorded; under the field's chara lock.

@@ -383,6 +383,16 @@ class Manager : public vrx::Singleton<Manager> {
   void AddTacticalBonus(uint32_t bonus);
   vrx::Array<MonsterNote> monsterNotes;
   uint32_t tacticalBonuses[kTacticalBonusCount] = {};
+  // The field fight going on: its count and work bytes, emptied when the field calms again.
+  struct FieldBattleTally {
+    static constexpr uint32_t kWorkBytes = 52;
+    uint16_t count = 0;
+    uint8_t work[kWorkBytes] = {};
+  };
+  FieldBattleTally fieldBattleTally;
+  // Marks of the play's fights; kFightFlagFieldAlert: monsters on the field have been alerted.
+  static constexpr uint32_t kFightFlagFieldAlert = 0x2;
+  uint32_t fightFlags = 0;
 
   // ---- The last turn battle's result (savedata_battle_records.cpp) ----
   // Marks every character record unused; the result dialog does it before writing its records.
@@ -425,6 +435,13 @@ class Manager : public vrx::Singleton<Manager> {
     bool AddExperience(uint32_t chrId, int32_t amount);
     bool AddDefeated(uint32_t enemyId, int32_t count);
     void Reset() { *this = BattleRecord{}; }
+    // Something to show: a defeated enemy, an item, experience from a skill, or sepith whose
+    // gains do not cancel out.
+    bool HoldsResult() const {
+      int32_t sepith = 0;
+      for (const int32_t gain : sepithGains) sepith += gain;
+      return defeatedEnemies[0].chrId != 0 || items[0].itemId != 0 || experience[0].chrId != 0xFFFF || sepith != 0;
+    }
   };
   BattleRecord battleRecord;
   // Lists a defeated enemy in the first free entry of the battle record, with the low byte of

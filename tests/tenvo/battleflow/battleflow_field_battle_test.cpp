@@ -11,7 +11,9 @@
 #include "battle/battle_field_battle.h"
 #include "battle/battle_flow_link.h"
 #include "battle/battle_manager.h"
+#include "battle/battle_result_dialog.h"
 #include "battleflow/battleflow_field_battle.h"
+#include "datatable/chara/datatable_battle.h"
 #include "savedata/savedata_manager.h"
 #include "support/output_capture.h"
 #include "tenvo/support/scenario_flag_store.h"
@@ -48,6 +50,7 @@ char g_areas[4];
 float g_areaSize = 10.0f;
 bool g_dialogAllowed = true;
 bool g_promptFound = true;
+bool g_pinch = false;
 std::vector<std::string> g_calls;
 
 uint32_t Index(const Monster* monster) {
@@ -144,7 +147,7 @@ tenvo::battle::FieldBattleLink MakeWatchLink() {
   link.voiceFacts = [](Monster* monster) { return Fake(monster).voice; };
   link.resultTimer = [] { return -1.0f; };
   link.voiceCooldown = [] { return 1.0f; };
-  link.partyInPinch = [] { return false; };
+  link.partyInPinch = [] { return g_pinch; };
   link.requestActiveVoice = [](uint32_t trigger) { g_calls.push_back("voice " + std::to_string(trigger)); };
   link.playCommandPrompt = [](int32_t prompt) {
     g_calls.push_back("prompt " + std::to_string(prompt));
@@ -176,6 +179,7 @@ class FieldBattleWatch : public ::testing::Test {
     g_areaSize = 10.0f;
     g_dialogAllowed = true;
     g_promptFound = true;
+    g_pinch = false;
     g_calls.clear();
     Manager::SetInstance(&battles_);
     tenvo::savedata::Manager::SetInstance(save_.get());
@@ -314,6 +318,97 @@ TEST_F(FieldBattleWatch, CalmsWhenNothingIsListedAndKeepsTheTacticalCountersForA
   }
 }
 
+// The stand-in field with the game's own answers from the result dialog and the save work.
+tenvo::battle::FieldBattleLink WatchLinkWithGameRecords() {
+  tenvo::battle::FieldBattleLink link = kWatchLink;
+  const tenvo::battle::FieldBattleLink& game = tenvo::battle::GetGameFieldBattleLink();
+  link.resultDialogAllowed = game.resultDialogAllowed;
+  link.clearFieldBattleTally = game.clearFieldBattleTally;
+  link.setBattleFlags = game.setBattleFlags;
+  link.resultTimer = game.resultTimer;
+  return link;
+}
+
+TEST_F(FieldBattleWatch, GoingCalmAfterAnAlertKeepsTheTacticalCountersOnlyForAResultToShow) {
+  const tenvo::battle::FieldBattleLink link = WatchLinkWithGameRecords();
+  tenvo::battle::InstallFieldBattleLink(&link);
+  struct Case {
+    const char* what;
+    void (*fill)(tenvo::savedata::Manager::BattleRecord&);
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing to show", [](tenvo::savedata::Manager::BattleRecord&) {}, false},
+      {"an item", [](tenvo::savedata::Manager::BattleRecord& r) { r.items[0].itemId = 5; }, true},
+      {"a defeated enemy", [](tenvo::savedata::Manager::BattleRecord& r) { r.defeatedEnemies[0].chrId = 2000; }, true},
+      {"a skill's experience", [](tenvo::savedata::Manager::BattleRecord& r) { r.experience[0].chrId = 1; }, true},
+      {"sepith", [](tenvo::savedata::Manager::BattleRecord& r) { r.sepithGains[7] = 2; }, true},
+      {"sepith gains that cancel out",
+       [](tenvo::savedata::Manager::BattleRecord& r) {
+         r.sepithGains[0] = 3;
+         r.sepithGains[1] = -3;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    save_->battleRecord.Reset();
+    c.fill(save_->battleRecord);
+    save_->fightFlags = 0;
+    save_->tacticalBonuses[4] = 3;
+    save_->fieldBattleTally.count = 2;
+    save_->fieldBattleTally.work[51] = 9;
+    battles_.monsterAreas[0].monsters.RemoveAll();
+    Place(0, 1);
+    g_monsters[0].facts.alerted = true;
+    Watch().ResetState();
+    Watch().Update(0.1f);
+    ASSERT_EQ(Watch().stateMachine.GetCurrentState(), FieldBattle::kStateAlert);
+    EXPECT_EQ(save_->fightFlags, tenvo::savedata::Manager::kFightFlagFieldAlert);
+    battles_.monsterAreas[0].monsters.RemoveAll();
+    Watch().Update(0.1f);
+    Watch().Update(0.1f);
+    ASSERT_EQ(Watch().stateMachine.GetCurrentState(), FieldBattle::kStateCalm);
+    EXPECT_EQ(save_->tacticalBonuses[4], c.kept ? 3u : 0u);
+    EXPECT_EQ(save_->fieldBattleTally.count, 0);
+    EXPECT_EQ(save_->fieldBattleTally.work[51], 0);
+  }
+  tenvo::battle::InstallFieldBattleLink(&kWatchLink);
+}
+
+TEST_F(FieldBattleWatch, APinchIsVoicedOnceTheResultDialogHasRunFiveSeconds) {
+  const tenvo::battle::FieldBattleLink link = WatchLinkWithGameRecords();
+  tenvo::battle::InstallFieldBattleLink(&link);
+  battles_.stateMachine.ChangeState(Manager::kStateField);
+  battles_.stateMachine.Update(0.0f);
+  tenvo::battle::ResultDialog& dialog = *battles_.resultDialog;
+  auto voiced = [this] {
+    g_calls.clear();
+    battles_.UpdateFieldBattleVoices(0.1f);
+    return g_calls == std::vector<std::string>{"voice 4"};
+  };
+  g_pinch = true;
+  EXPECT_FALSE(voiced());  // not running
+  dialog.Request(2);
+  dialog.Update(0.0f);
+  dialog.Update(5.0f);
+  EXPECT_FALSE(voiced());  // exactly 5
+  dialog.Update(0.5f);
+  EXPECT_TRUE(voiced());
+  g_pinch = false;
+  EXPECT_FALSE(voiced());
+  g_pinch = true;
+  // Back in its idle state the timer stops; a new opening starts it from 0.
+  dialog.Request(0);
+  dialog.Update(0.5f);
+  EXPECT_LT(dialog.runningTimer, 0.0f);
+  EXPECT_FALSE(voiced());
+  dialog.Request(2);
+  dialog.Update(1.0f);
+  EXPECT_FLOAT_EQ(dialog.runningTimer, 1.0f);
+  tenvo::battle::InstallFieldBattleLink(&kWatchLink);
+}
+
 TEST_F(FieldBattleWatch, AlertPlaysTheBattleMusicInVariantZeroUnlessTheScenarioHoldsIt) {
   Place(0, 1);
   g_monsters[0].facts.alerted = true;
@@ -429,7 +524,10 @@ TEST_F(FieldBattleWatch, DyingMonstersPlayOutUnlessAllAreReleased) {
 
   battles_.releasedMonsters.PushBack(MonsterAt(2));
   g_calls.clear();
+  // Released all at once, the cursor lets go of a chara that is destroyed as well.
+  battles_.targetCursor.SetTarget(CharaAt(2));
   battles_.UpdateDyingMonsters(0.1f, true);
+  EXPECT_EQ(battles_.targetCursor.GetTarget(), nullptr);
   EXPECT_TRUE(battles_.releasedMonsters.IsEmpty());
   EXPECT_EQ(g_monsters[0].updates, 1);
   EXPECT_EQ(g_monsters[2].updates, 0);
@@ -471,6 +569,48 @@ TEST_F(FieldBattleWatch, VoicesCommentOnTheListedMonsters) {
   g_calls.clear();
   battles_.UpdateFieldBattleVoices(0.1f);
   EXPECT_TRUE(g_calls.empty());
+}
+
+TEST(FieldBattleVoiceRow, TheStatusRowTellsBossStrongSpecialAndAHitSeenBelowItsLimit) {
+  struct Case {
+    const char* what;
+    uint32_t letters;
+    uint32_t letters2;
+    float special;
+    int32_t limit;
+    int32_t percent;
+    uint32_t scale;
+    bool tookHit;
+    bool boss, strong, isSpecial, hitSeen;
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, 0.0f, 0, 0, 100, true, false, false, false, false},
+      {"boss bit", 0, 0x2, 0.0f, 0, 0, 100, false, true, false, false, false},
+      {"strong bit", 0x4, 0, 0.0f, 0, 0, 100, false, false, true, false, false},
+      {"other bits", 0x3, 0x5, 7.9f, 0, 0, 100, false, false, false, false, false},
+      {"special at 8", 0, 0, 8.0f, 0, 0, 100, false, false, false, true, false},
+      {"scaled below the limit", 0, 0, 0.0f, 50, 40, 120, true, false, false, false, true},
+      {"scaled at the limit", 0, 0, 0.0f, 48, 40, 120, true, false, false, false, false},
+      {"below the limit without a hit", 0, 0, 0.0f, 50, 40, 120, false, false, false, false, false},
+      // A scale that would wrap 32 bits must not fall below the limit.
+      {"huge scale", 0, 0, 0.0f, 1000, 100, 0xFFFFFFFFu, true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tenvo::datatable::StatusParam row{};
+    row.letters = c.letters;
+    row.letters2 = c.letters2;
+    row.specialState = c.special;
+    row.growth[1].base = c.limit;
+    row.growth[3].base = c.percent;
+    tenvo::battle::VoiceFacts facts;
+    facts.tookHit = c.tookHit;
+    tenvo::battle::ReadVoiceRowFacts(row, c.scale, &facts);
+    EXPECT_EQ(facts.boss, c.boss);
+    EXPECT_EQ(facts.strong, c.strong);
+    EXPECT_EQ(facts.special, c.isSpecial);
+    EXPECT_EQ(facts.hitSeen, c.hitSeen);
+  }
 }
 
 TEST_F(FieldBattleWatch, ACommandPromptComesAtMostEveryTwentySeconds) {

@@ -60,9 +60,12 @@ struct StatusParam {
   float moveSpeed;
   float turnSpeed;
   float attackAngle;
-  uint32_t letters2;  // 'T' 0x1 ... 'A' 0x400
+  // 'T' 0x1 ... 'A' 0x400; the field voices read bit 0x2 as a boss.
+  uint32_t letters2;
   uint32_t letters2High;
-  uint8_t reserved152[24];
+  uint8_t reserved152[20];
+  // A monster in its special state with a value of 8 or more is worth a field voice.
+  float specialState;
   // How the enemy information page shows the monster: the model's scale, the camera's distance
   // with the zoom's limits, and how far above the model's centre the camera looks.
   float displayScale;
@@ -128,6 +131,10 @@ struct StatusParam {
   // 336; 0 immune); 100 for other indexes.
   static constexpr uint32_t kResistanceCount = 13;
   int32_t GetResistance(uint32_t index) const;
+  // The field voices' hit test reads the DEF and ADF base words raw: the limit at 256 and the
+  // percentage at 272.
+  uint32_t GetVoiceHitLimit() const { return static_cast<uint32_t>(growth[1].base); }
+  uint32_t GetVoiceHitPercent() const { return static_cast<uint32_t>(growth[3].base); }
 };
 static_assert(sizeof(StatusParam) == 416);
 static_assert(offsetof(StatusParam, stunPercent) == 200 && offsetof(StatusParam, baseLevel) == 216 &&
@@ -136,6 +143,8 @@ static_assert(offsetof(StatusParam, stunPercent) == 200 && offsetof(StatusParam,
               offsetof(StatusParam, sepithBase) == 364 && offsetof(StatusParam, sepithPerLevel) == 372);
 static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, values358) == 358 &&
               offsetof(StatusParam, string400) == 400);
+static_assert(offsetof(StatusParam, specialState) == 172 && offsetof(StatusParam, growth[1].base) == 256 &&
+              offsetof(StatusParam, growth[3].base) == 272);
 static_assert(offsetof(StatusParam, frontArc) == 108 && offsetof(StatusParam, backArc) == 112);
 static_assert(offsetof(StatusParam, displayScale) == 176 && offsetof(StatusParam, lookHeightOffset) == 192);
 static_assert(offsetof(StatusParam, deathType) == 116 && offsetof(StatusParam, knockBackResistance) == 120);

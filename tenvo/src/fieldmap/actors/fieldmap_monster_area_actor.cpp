@@ -21,6 +21,7 @@
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/monster/fieldmap_monster_marker.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 
@@ -97,6 +98,11 @@ constexpr battle::MonsterAreaLink kBattleLink = {
     },
     [](const MonsterAreaActor* area) { return area->GetName(); },
     [](MonsterAreaActor* area, int32_t placeId) { area->OnPlaceChanged(placeId, true); },
+    [](const MonsterAreaActor* area) -> const vrx::SceneNavigationPath* {
+      return area->naviPath != nullptr ? area->naviPath->navigationPath : nullptr;
+    },
+    [](const MonsterAreaActor* area) { return area->naviPos; },
+    [](const chara::Actor* chara) { return chara->monsterArea; },
 };
 
 // Status-row letter of a monster that is no enemy.
@@ -151,15 +157,23 @@ constexpr battle::FieldMonsterLink kFieldMonsterLink = {
                              (chara->battleObject->flags & battle::Object::kFlagNoFieldHits) == 0);
       facts.notEnemy = chara != nullptr && chara->statusParam != nullptr &&
                        (chara->statusParam->letters & kStatusNotEnemy) != 0;
-      // The keep mark of the watch waits on the monsters' settings that ask for it.
+      facts.keepListed = monster->keepListed;
       return facts;
     },
     [](monster::Monster* monster, uint32_t mark, bool on) {
       if (mark == battle::FieldMonsterLink::kMarkEngaged) monster->inCombat = on;
       if (mark == battle::FieldMonsterLink::kMarkAlerted) monster->alerted = on;
+      if (mark == battle::FieldMonsterLink::kMarkSight) monster->sightMark = on;
     },
     [](monster::Monster* monster, uint32_t flags) { monster->ResetAfterBattle(flags); },
-    nullptr,
+    [](monster::Monster* monster, uint32_t chrId) {
+      if (static_cast<int32_t>(chrId) != monster->targetId) {
+        monster->targetId = static_cast<int32_t>(chrId);
+        Manager* field = Manager::GetInstance();
+        monster->target = field != nullptr ? field->FindChara(monster->targetId) : nullptr;
+      }
+      if (monster->marker != nullptr) monster->marker->UpdateTransform();
+    },
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::fieldmap {
@@ -174,6 +175,28 @@ uint32_t PartyMembers(int32_t* out, uint32_t capacity) {
   return count;
 }
 
+// The player was hit: a calm player and every calm follower turn to fighting.
+void PartyAttacked() {
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr) return;
+  if (field->player.mode == Player::kModeField) field->player.mode = Player::kModeArmed;
+  for (Follower* follower : field->followers) {
+    if (follower != nullptr && follower->actionMode == Follower::kActionField) {
+      follower->ChangeActionMode(Follower::kActionFieldBattle);
+    }
+  }
+}
+
+// A party member's hit landed: its follower has fought.
+void MemberFought(const chara::Actor* member) {
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr || member == nullptr) return;
+  for (uint32_t i = 0; i < field->followerCount && i < Manager::kMaxFollowers; ++i) {
+    Follower* follower = field->followers[i];
+    if (follower != nullptr && follower->GetChara() == member) follower->hasFought = true;
+  }
+}
+
 constexpr battle::FieldAiLink kFieldAiLink = {
     &LeaderChara,
     &AiPositionOf,
@@ -182,10 +205,8 @@ constexpr battle::FieldAiLink kFieldAiLink = {
     &PartyMembers,
     [](const chara::Actor* chara) { return chara->kind; },
     [](const chara::Actor* a, const chara::Actor* b) { return a->GetSurfaceDistance(*b); },
-    // The party's turn to fighting and the followers' fought marks wait on the followers' action
-    // modes.
-    nullptr,
-    nullptr,
+    &PartyAttacked,
+    &MemberFought,
     [](const vmath::Vector3& position) -> const vrx::SceneNavigationPath* {
       const Manager* field = Manager::GetInstance();
       return field != nullptr ? field->FindNavigationPathAt(position) : nullptr;

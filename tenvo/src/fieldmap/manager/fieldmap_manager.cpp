@@ -521,6 +521,10 @@ void Manager::DrivePlacedEffects(bool battleActive, float factor) {
   }
 }
 
+float Manager::PlacedEffectFactor() const {
+  return scraftScene != nullptr || (displayFlags & kDisplayStagePoint) != 0 ? 0.0f : 1.0f;
+}
+
 bool Manager::RayCastGround(const vmath::Vector3& position, float* outHeight, vrx::collision::HitResult* outHit,
                             float up, float down, uint32_t mask, const vrx::Actor* ignored) const {
   return chara::RayCastGround(scene_, position, outHeight, outHit, up, down, mask, ignored);

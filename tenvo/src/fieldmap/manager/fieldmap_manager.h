@@ -549,6 +549,13 @@ class Manager : public vrx::Singleton<Manager> {
   // scene colour alpha × its luminance (clamped to 0..1) × factor; 0 for those with drive flag
   // 0x1 while a battle runs.
   void DrivePlacedEffects(bool battleActive, float factor);
+  // The frame's factor for DrivePlacedEffects: 0 in the S-craft space and while a turn battle
+  // stands at its area's stage point (kDisplayStagePoint), 1 otherwise.
+  float PlacedEffectFactor() const;
+  // Display flags; both kDisplayStagePoint bits are set while a turn battle is moved to its area's
+  // stage point.
+  static constexpr uint32_t kDisplayStagePoint = 0x02 | 0x20;
+  uint32_t displayFlags = 0;
 
   // ---- Environment, group and party changes; light tweens (fieldmap_manager_changes.cpp) ----
   // Ignored while busy. Id 0xFE takes the running event's environment from its event-table row

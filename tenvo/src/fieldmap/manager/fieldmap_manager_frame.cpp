@@ -158,10 +158,10 @@ void Manager::Update(const UpdateContext& context) {
   // 7. The scene colour and the sun hold still while the world is held.
   if (minimapLink.update != nullptr) minimapLink.update(minimapLink.context, dt);
   sceneRenderer.Update(worldPaused ? 0.0f : dt);
-  // 8. The placed effects take their alpha from the scene colour (dark in the S-craft space) and
-  // their colour from the player light.
+  // 8. The placed effects take their alpha from the scene colour (dark in the S-craft space and
+  // at a battle's stage point) and their colour from the player light.
   const bool battleActive = BattleRunning();
-  DrivePlacedEffects(battleActive, scraftScene != nullptr ? 0.0f : 1.0f);
+  DrivePlacedEffects(battleActive, PlacedEffectFactor());
   const float level = ComputePlayerLightLevel();
   for (const PlacedEffect& entry : playerLightEffects) {
     if (entry.actor == nullptr || (entry.driveFlags & PlacedEffect::kDriveScriptAlpha) != 0) continue;

@@ -138,6 +138,10 @@ class Monster : public AiChara {
   bool joinsTurnBattle = false;
   bool dying = false;
   bool released = false;
+  // The field battle watch keeps the monster listed while it is out of sight (set by whoever
+  // wants it followed); the watch writes whether it last saw the monster in sight.
+  bool keepListed = false;
+  bool sightMark = false;
   float stunTime = 0.0f;
   vmath::Vector3 spawnPos{0.0f, 0.0f, 0.0f};
   vmath::Vector3 anchorPos{0.0f, 0.0f, 0.0f};
@@ -232,6 +236,9 @@ class Monster : public AiChara {
   void EnterTurnBattle(bool joins);
   void LeaveTurnBattle(bool returnToField);
   void ResetAfterBattle(uint32_t flags);
+  // A monster made for a running turn battle waits in its battle stance; back on the field in
+  // its plain one.
+  void SetTurnBattleMode(bool on);
   // Whether the monster's attack, past its warning, would reach `other` now.
   bool IsAttackThreatening(const chara::Actor* other) const;
   // The attack interval `t` spread by a draw and stretched for a monster that does not lead.

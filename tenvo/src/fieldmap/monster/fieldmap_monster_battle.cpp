@@ -257,6 +257,10 @@ void Monster::LeaveTurnBattle(bool returnToField) {
   joinsTurnBattle = false;
 }
 
+void Monster::SetTurnBattleMode(bool on) {
+  if (chara != nullptr) chara->PlayAni(chara::Actor::ANI_THREAD_0, on ? kAniBtlWait : kAniWait, 0.0f, 1.0f, 0);
+}
+
 void Monster::ResetAfterBattle(uint32_t flags) {
   if ((flags & kResetRestore) != 0) {
     if (battle::Status* status = StatusOf(chara)) status->Apply(battle::kStatusRefillAll);

@@ -170,6 +170,9 @@ class Follower : public AiChara {
   WorkMoveFollower workMove;
   WorkAttackFollower workAttack;
   bool isFighter = false;
+  // Set once the member's own field attack has hit something; what reads it comes with the
+  // followers' battle records.
+  bool hasFought = false;
   int32_t regroupRequest = kNoRequest;
   int32_t routeMode = 0;
 

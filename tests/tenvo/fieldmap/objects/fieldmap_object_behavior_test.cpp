@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "achievement/achievement_manager.h"
+#include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battleflow/battleflow_field_battle.h"
 #include "chara/actor/chara_combat.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
@@ -25,6 +27,7 @@
 #include "fieldmap/objects/fieldmap_door.h"
 #include "fieldmap/objects/fieldmap_healing.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "minimap/minimap_manager.h"
@@ -417,6 +420,46 @@ TEST_F(BreakObjectTest, HitsToZeroBreakACrateOrSwitchOnASwitch) {
     EXPECT_EQ(crate->dropCount, 0);
     EXPECT_EQ(tenvo::achievement::ReadWork(BreakObjectBehavior::kAchievementWorkBreak), work + 1);
   }
+}
+
+TEST_F(BreakObjectTest, ABattleAtTheStagePointHidesTheIdleObjectsNearItAndShowsThemAgain) {
+  LoadObjects({{"crate", "prop", ObjectActor::kKindBreakObject, ObjectActor::kFlagBoxColliderFromBounds},
+               {"switch", "prop", ObjectActor::kKindBreakObject,
+                BreakObjectBehavior::kFlagBreakSwitch | ObjectActor::kFlagBoxColliderFromBounds, 10.0f}});
+  Step();
+  ObjectActor* crate = Object("crate");
+  ObjectActor* farSwitch = Object("switch");
+  ASSERT_NE(crate, nullptr);
+  ASSERT_NE(farSwitch, nullptr);
+  ASSERT_NE(crate->GetMainCollider(), nullptr);
+  ASSERT_FALSE(crate->GetMainCollider()->bounds.IsEmpty());
+  auto area = std::make_unique<tenvo::fieldmap::MonsterAreaActor>();
+  area->naviPos = Vector3(-9.0f, 0.0f, 0.0f);
+  tenvo::battle::Manager* battles = tenvo::battle::Manager::GetInstance();
+  ASSERT_NE(battles, nullptr);
+  battles->battleMonsterArea = area.get();
+  const tenvo::battle::FieldBattleLink& link = tenvo::battle::GetGameFieldBattleLink();
+  struct Case {
+    const char* what;
+    int32_t crateState;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"idle", BreakObjectBehavior::kStateWait, true},
+      {"breaking", BreakObjectBehavior::kStateBreak, false},
+      {"switched on", BreakObjectBehavior::kStateSwitchOnWait, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& states = BehaviorOf<BreakObjectBehavior>("crate")->states;
+    states.stack[states.depth].current = c.crateState;
+    link.moveToStagePoint(*battles);
+    EXPECT_EQ((crate->objectFlags & ObjectActor::kFlagHidden) != 0, c.hidden);
+    EXPECT_EQ(farSwitch->objectFlags & ObjectActor::kFlagHidden, 0u);
+    link.restoreFromStagePoint(*battles);
+    EXPECT_EQ(crate->objectFlags & ObjectActor::kFlagHidden, 0u);
+  }
+  battles->battleMonsterArea = nullptr;
 }
 
 TEST_F(BreakObjectTest, ABrokenObjectLoadsAsItsRowSaysAndComesBackOnlyUnseenAndWithoutDrops) {
