@@ -16,7 +16,9 @@
 #include "battleflow/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_skill.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 #include "tenvo/support/field_bench.h"
 
@@ -238,9 +240,16 @@ class AISummonFieldTest : public field_bench::FieldBench {
     DeclareCharas({Decl(1, tenvo::chara::kCharaKindPartyMember), Decl(2, tenvo::chara::kCharaKindMonster),
                    Decl(3, tenvo::chara::kCharaKindNpc)});
     battles_.atBar = &bar_;
+    // The battle's monster area, which the monster summons join; the scene owns it.
+    auto* area = new tenvo::fieldmap::MonsterAreaActor();
+    Field().GetScene()->AddActor(area, vrx::kSceneAddNoNode);
+    area->SetScene(Field().GetScene());
+    battles_.OnMapLoaded();
+    battles_.battleMonsterArea = area;
   }
   void TearDown() override {
     battles_.RemoveAllCharas();
+    battles_.battleMonsterArea = nullptr;
     battles_.atBar = nullptr;
     standing_.clear();
     FieldBench::TearDown();
