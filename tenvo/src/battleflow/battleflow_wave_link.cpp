@@ -204,8 +204,6 @@ WaveLink MakeWaveLink() {
   link.areaName = &WaveAreaName;
   link.queueJob = &WaveQueueJob;
   link.finishJob = &WaveFinishJob;
-  // Reading a monster's files ahead on the loading thread comes with the field's monster preloads;
-  // until then the monster loads as it is made.
   link.loadMonsterData = &WaveLoadMonsterData;
   link.releaseMonsterData = &WaveReleaseMonsterData;
   link.createMonster = &WaveCreateMonster;
