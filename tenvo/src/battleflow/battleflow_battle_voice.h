@@ -16,6 +16,14 @@ class BattleVoice {
   // Back to a fresh battle: nobody spoke, mode 5, counters cleared, the 8-second delay, neither
   // allowed to start nor ready.
   void Reset() { *this = BattleVoice{}; }
+  // Each action starts its lines afresh: nothing spoken in it, the 8-second delay again. Dropping
+  // the queued lines of no chara comes with the line queue.
+  void OnActionEnd() {
+    spokeThisAction = 0;
+    delay = kResetDelay;
+    actionWords[0] = 0;
+    actionWords[1] = 0;
+  }
 
   int32_t lastChrId = kNoChara;
   // The field player's chara the lines after a turn battle speak for.
@@ -26,6 +34,9 @@ class BattleVoice {
   float coolDown = 0.0f;
   uint8_t allowStart = 0;
   uint8_t ready = 0;
+  // What the current action has voiced: whether a line was spoken and two words the lines keep.
+  uint8_t spokeThisAction = 0;
+  uint32_t actionWords[2] = {};
 };
 
 }  // namespace tenvo::battle

@@ -34,9 +34,10 @@ void CallScriptToEnd(const char* name, chara::Actor* owner, const uint32_t* argu
 // The battle script's own function `name` to its end, when the script defines it.
 void CallBattleScriptToEnd(const Manager& manager, const char* name, chara::Actor* owner, const uint32_t* arguments,
                            uint32_t count);
-// A battle's end finds the S-craft space as it should be: an extra space still loaded is logged,
-// and an active space is logged and left so that the field takes the stage again.
-void CheckSCraftSpaceReturned(SCraftSpace* space);
+// A battle's end (and each action's) finds the S-craft space as it should be: an extra space still
+// loaded is logged, and an active space is logged and, with `restore`, left so that the field
+// takes the stage again.
+void CheckSCraftSpaceReturned(SCraftSpace* space, bool restore = true);
 // Whether the manager's state `state` steps the battle charas itself.
 bool StatesStepCharas(int32_t state);
 // Every battle chara is settled: a fallen chara rests (or is hidden), none is in states 41 or 46,

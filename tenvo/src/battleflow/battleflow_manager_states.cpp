@@ -312,12 +312,12 @@ void CallBattleScriptToEnd(const Manager& manager, const char* name, chara::Acto
   if (index != vrx::script::kNoFunction) scripts->CallFunctionSync(owner, nullptr, manager.battleScript, index, arguments, count);
 }
 
-void CheckSCraftSpaceReturned(SCraftSpace* space) {
+void CheckSCraftSpaceReturned(SCraftSpace* space, bool restore) {
   if (space == nullptr) return;
   if (space->extraSpace.IsLoaded()) VRX_LOG(3, kMessageScraftSceneLeft);
   if (!space->IsActive()) return;
   VRX_LOG(3, kMessageScraftSceneNotBack);
-  space->Leave();
+  if (restore) space->Leave();
 }
 
 bool StatesStepCharas(int32_t state) {

@@ -12,9 +12,11 @@
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_battle_music.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
+#include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_skip_action.h"
 #include "battleflow/battleflow_wave.h"
@@ -538,11 +540,13 @@ void Manager::FinishAction(Chara* actor) {
   // the equipment revivals wait on the combat entity, the battle AI and the support abilities.
   if (atBar != nullptr) atBar->OnTurnEnd(actor);
   if (hud != nullptr) hud->RequestState(Hud::kStateActionEnd);
+  // An action ends with the S-craft space back; one left standing is only reported here, as the
+  // battle's end brings it back.
+  CheckSCraftSpaceReturned(scraftSpace, false);
   if (escapeGauge != nullptr && escapeGauge->OnTurnEnd() && actorIsParty && hud != nullptr) {
     hud->RequestVoice(kTurnVoiceEscapeReady, TurnActorOf(actor));
   }
-  // The S-craft space's checks and the battle voices' per-action reset wait on the S-craft space
-  // and the battle voices.
+  if (battleVoice != nullptr) battleVoice->OnActionEnd();
 }
 
 }  // namespace tenvo::battle

@@ -10,12 +10,15 @@
 
 #include "battle/battle_condition.h"
 #include "battle/battle_turn_state.h"
+#include "battleflow/battleflow_battle_voice.h"
 #include "battleflow/battleflow_escape_gauge.h"
+#include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_wave.h"
 #include "core/script/script_command.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
+#include "support/output_capture.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace battleflow_turn_state_test {
@@ -340,6 +343,33 @@ TEST_F(TurnStateTest, FinishActionStepsTheConditionsWithTheMasksOfEachChara) {
     EXPECT_EQ(bar_.stateMachine.GetRequestedState(), tenvo::battle::TurnATBar::kStateTurnEnded);
     EXPECT_EQ(hud_.requestedState, tenvo::battle::Hud::kStateActionEnd);
   }
+}
+
+TEST_F(TurnStateTest, FinishActionReportsAnSCraftSpaceStillOnStageAndStartsTheVoicesAfresh) {
+  Chara* actor = Fighter(1, kParty, 0.0f);
+  tenvo::battle::SCraftSpace space;
+  tenvo::battle::BattleVoice voice;
+  voice.spokeThisAction = 1;
+  voice.delay = 2.0f;
+  voice.actionWords[0] = 5;
+  voice.actionWords[1] = 6;
+  voice.lastChrId = 3;
+  battles_.scraftSpace = &space;
+  battles_.battleVoice = &voice;
+  space.active = &space.defaultSpace;
+  test::OutputCapture capture;
+  battles_.FinishAction(actor);
+  // The space is only reported: the battle's end is what brings it back.
+  EXPECT_TRUE(space.IsActive());
+  EXPECT_NE(capture.StandardOutput().find("エラー：Ｓクラ用シーンが戻っていません"), std::string::npos);
+  EXPECT_EQ(voice.spokeThisAction, 0);
+  EXPECT_FLOAT_EQ(voice.delay, 8.0f);
+  EXPECT_EQ(voice.actionWords[0], 0u);
+  EXPECT_EQ(voice.actionWords[1], 0u);
+  EXPECT_EQ(voice.lastChrId, 3);
+  space.active = nullptr;
+  battles_.scraftSpace = nullptr;
+  battles_.battleVoice = nullptr;
 }
 
 TEST_F(TurnStateTest, TheActionsEndAsksForInsertChecksAndWaitsForWhatTheyQueue) {
