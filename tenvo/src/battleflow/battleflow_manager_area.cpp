@@ -112,7 +112,7 @@ void Manager::FitCharaToMoveArea(Chara* chara, const datatable::SkillParam* skil
   transform->previousPosition = place;
   chara->actor->RefreshTransform();
   chara->actor->ResetDynamicBone(1, 1);
-  // Resetting the chara's followers waits on the field's follow controllers.
+  chara->ResetFollowers(true);
 }
 
 void Manager::UpdatePartyTriggerPositions() {

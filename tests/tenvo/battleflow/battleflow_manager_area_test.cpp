@@ -11,6 +11,7 @@
 #include "battle/battle_turn_area_actor.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_option_controller.h"
 #include "datatable/chara/datatable_skill.h"
 #include "tenvo/battleflow/battleflow_grid_area.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
@@ -103,6 +104,24 @@ TEST_F(BattleManagerAreaTest, ACharaOutsideTheResizedMoveAreaIsBroughtBackOntoTh
   EXPECT_FLOAT_EQ(at.z, 10.0f);
   EXPECT_FLOAT_EQ(at.y, 0.0f);
   EXPECT_FLOAT_EQ(chara->actor->GetTransform()->previousPosition.x, at.x);
+}
+
+TEST_F(BattleManagerAreaTest, ACharaBroughtBackTakesItsFollowersAlong) {
+  Chara* chara = At(1, kParty, 10.0f, 10.0f, 5);
+  Chara* follower = At(2, kParty, 30.0f, 30.0f, 0);
+  tenvo::chara::OptionController option(follower->actor);
+  option.parent = chara->actor;
+  option.offset = vmath::Vector3(1.0f, 0.0f, 0.0f);
+  follower->actor->optionController = &option;
+  chara->followers.Add(follower);
+  battles_.ShowMoveArea(chara);
+  chara->actor->GetTransform()->position = vmath::Vector3(14.0f, 0.5f, 10.0f);
+  chara->GetObject()->mov = 2;
+  battles_.FitCharaToMoveArea(chara, nullptr);
+  const float apart = vmath::Length(follower->actor->GetTransform()->position - chara->actor->GetTransform()->position);
+  EXPECT_NEAR(apart, 1.0f, 1e-3f);
+  chara->followers.Clear();
+  follower->actor->optionController = nullptr;
 }
 
 TEST_F(BattleManagerAreaTest, ThePartysPositionsAreRecordedUnlessTheFlagHoldsThemBack) {
