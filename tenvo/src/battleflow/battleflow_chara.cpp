@@ -12,6 +12,7 @@
 #include "battleflow/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
+#include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "datatable/chara/datatable_battle.h"
@@ -337,9 +338,24 @@ void Chara::ResetTurnVariables(bool resumed) {
   }
 }
 
+void Chara::ApplyBattleColliderWords() {
+  if (actor == nullptr) return;
+  vrx::Collider* main = actor->GetMainCollider();
+  if ((actor->charaFlags & kCharaFlagFixedInPlace) != 0) {
+    if (main != nullptr) main->category = vrx::Collider::kCategoryNoPush;
+  } else {
+    actor->extraColliderWord |= chara::Actor::kExtraColliderTurnBattle;
+    if (GetState() == kStateCommand) {
+      actor->extraColliderWord |= chara::Actor::kExtraColliderCommand;
+      if (main != nullptr) main->flags |= kColliderCommand;
+    }
+  }
+  if (main != nullptr) main->flags &= ~kColliderFieldContact;
+}
+
 void Chara::OnTurnBattleReady(bool resumed) {
   if (actor == nullptr) return;
-  // Waits on the actor's collider words: the push mode and battle bits come with them.
+  ApplyBattleColliderWords();
   ResetTurnVariables(resumed);
   const Manager* manager = Manager::GetInstance();
   const BraveAttack* brave = manager != nullptr ? manager->braveAttack : nullptr;
@@ -357,6 +373,8 @@ void Chara::LeaveBattle(bool skipScript) {
   if (actor == nullptr) return;
   if (!skipScript) RunActorFunction(actor, "btlcom.AniBtlEndChr");
   // Waits on the charge rules (CancelAria) and the effect slots.
+  actor->extraColliderWord &= ~(chara::Actor::kExtraColliderTurnBattle | chara::Actor::kExtraColliderCommand);
+  if (vrx::Collider* main = actor->GetMainCollider()) main->flags &= ~(kColliderFieldContact | kColliderCommand);
   if (Object* object = GetObject()) object->EndBattle();
   if (lookAtDriver != nullptr) lookAtDriver->Stop();
   SetTargetHighlight(kHighlightOff);

@@ -202,6 +202,16 @@ class Chara {
   void EnterBattle();
   // The turn battle is ready: the turn variables, then a brave attack's initiator takes its part.
   void OnTurnBattleReady(bool resumed);
+  // The main collider's battle bits: a chara fixed in place is no longer pushed; any other is
+  // marked in the actor's extra collider word (and, choosing its command, also as the commander,
+  // with the collider's matching bit). The collider's field-contact bit is cleared either way.
+  void ApplyBattleColliderWords();
+  // Bits of the main collider's `flags` the battle keeps.
+  static constexpr uint32_t kColliderFieldContact = 0x01000000;
+  static constexpr uint32_t kColliderCommand = 0x02000000;
+  // The main collider's push priority while the chara chooses its command, and while it acts.
+  static constexpr int32_t kPushPriorityCommand = -100;
+  static constexpr int32_t kPushPriorityActing = 100;
   // Home place and facing from where the chara stands, no fall turn; a resumed battle (a retry)
   // also forgets the S-break's turn and the skipped condition step.
   void ResetTurnVariables(bool resumed);

@@ -15,6 +15,7 @@
 #include "battleflow/battleflow_at_bonus.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "datatable/manager/datatable_manager.h"
@@ -182,7 +183,11 @@ void Chara::EndAction(bool waitScript) {
   Manager::BattleLog(kLogLevelInfo, kLogActionEnd, static_cast<int>(chrId), DisplayName(actor),
                      currentSkill != nullptr && currentSkill->name != nullptr ? currentSkill->name : "?",
                      static_cast<double>(delay));
-  // The collider's battle bits are cleared with the actor's collider words, which come later.
+  // The action is over: the chara no longer stands as the one choosing a command.
+  if (vrx::Collider* main = actor != nullptr ? actor->GetMainCollider() : nullptr) {
+    main->flags &= ~kColliderCommand;
+    actor->extraColliderWord &= ~chara::Actor::kExtraColliderCommand;
+  }
   const int32_t state = GetState();
   if (!CanTakeTurn()) {
     stateMachine.ChangeState(kStateIdle);

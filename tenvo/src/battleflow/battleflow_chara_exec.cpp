@@ -15,6 +15,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
+#include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -131,8 +132,9 @@ void Chara::EnterExecSkill() {
   }
   // The temporary charas of an earlier skill go.
   if (manager != nullptr) manager->DestroyDummyCharas();
-  // The collider's push priority and the field camera's skill flag wait on the actor's collider
-  // words and the field camera controller.
+  // The acting chara pushes everyone else out of its way.
+  if (vrx::Collider* main = actor->GetMainCollider()) main->priority = kPushPriorityActing;
+  // The field camera's skill flag waits on the field camera controller.
   if (!IsListedForSupport(this) && skill->kind != kKindCraft && skill->kind != kExecKindOther) {
     ShowActionName(skill, nullptr);
   }
@@ -282,6 +284,7 @@ void Chara::StateCharge(Chara* chara, float) {
     chara->chargedSkillId = chara->currentSkill != nullptr ? chara->currentSkill->id : 0;
     if (actor != nullptr) {
       actor->SetCharaFlags(actor->charaFlags & ~kExecCharaFlagActing);
+      actor->UpdateColliderPriority();
       const bool arts = chara->currentSkill == nullptr || chara->currentSkill->kind == kKindArts;
       actor->PlayAni(kExecAniThread, arts ? "AniBtlAria" : "AniBtlCharge", 0.3f, 1.0f, 0);
     }
@@ -381,7 +384,10 @@ void Chara::StateDefend(Chara* chara, float) {
   Object* object = chara->GetObject();
   if (chara->stateMachine.GetFramesInState() == 0) {
     if (object == nullptr || (object->flags & Object::kFlagDefending) == 0) {
-      if (actor != nullptr) actor->SetCharaFlags(actor->charaFlags & ~kExecCharaFlagActing);
+      if (actor != nullptr) {
+        actor->SetCharaFlags(actor->charaFlags & ~kExecCharaFlagActing);
+        actor->UpdateColliderPriority();
+      }
       if (object != nullptr) object->flags |= Object::kFlagDefending;
       if (actor == nullptr || !actor->HasAniFunction("AniBtlDefend")) {
         chara->EndAction(false);
@@ -429,6 +435,7 @@ void Chara::StateItem(Chara* chara, float) {
   }
   if (actor != nullptr) {
     actor->SetCharaFlags(actor->charaFlags & ~kExecCharaFlagActing);
+    actor->UpdateColliderPriority();
     actor->PlayAni(kExecAniThread, "AniBtlItem", 0.0f, 1.0f, kItemAniFlags);
   }
   const uint32_t id = item->id;

@@ -19,6 +19,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "chara/motion/chara_turn_controller.h"
+#include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -254,8 +255,8 @@ void Chara::StateSupportAbility(Chara* chara, float) {
   // support abilities.
   chara->currentSkill = kind == 4 || kind == 5 || kind == 9 ? FindTableRow(skill, kNoChara, datatable::kAnySkillKind)
                                                             : nullptr;
-  // The collider's push priority waits on the actor's collider words; the field camera's framing
-  // of the ability (flag 0x2) waits on the field camera controller.
+  if (vrx::Collider* main = actor->GetMainCollider()) main->priority = kPushPriorityActing;
+  // The field camera's framing of the ability (flag 0x2) waits on the field camera controller.
   (void)kAbilityFlagCamera;
   if (chara->lookAtDriver != nullptr) chara->lookAtDriver->Stop();
   chara->reactionMachine.Reset(kReactionNone);
@@ -283,7 +284,7 @@ void Chara::StateSupportAbility(Chara* chara, float) {
 void Chara::StateSupportAbilityEnd(Chara* chara, float) {
   const Manager* manager = Manager::GetInstance();
   if (manager != nullptr && manager->skipAction != nullptr && manager->skipAction->IsRunning()) return;
-  // The collider's push priority is refreshed with the actor's collider words.
+  if (chara->actor != nullptr) chara->actor->UpdateColliderPriority();
   const void* row = chara->supportAbility;
   chara->insertDone = 1;
   chara->supportAbility = nullptr;

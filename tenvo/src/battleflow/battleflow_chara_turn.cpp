@@ -8,6 +8,7 @@
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -151,11 +152,16 @@ void Chara::StateCommand(Chara* chara, float) {
   const bool entering = chara->stateMachine.GetFramesInState() == 0;
   const Object* object = chara->GetObject();
   if (entering) {
+    // The chara choosing its command gives way to everyone else.
+    if (chara->actor != nullptr) {
+      if (vrx::Collider* main = chara->actor->GetMainCollider()) main->priority = kPushPriorityCommand;
+    }
     if (chara->actor != nullptr && (chara->actor->charaFlags & chara::Actor::kCharaFlagDisable) != 0) {
       VRX_LOG(3, kMessageCharaDisabled, static_cast<int>(chara->chrId), chara->actor->GetDisplayName());
     }
-    // The player's command set-up (camera, field controller, colliders, cursor candidates and
-    // skill areas) comes with the HUD and the skill-area display.
+    if (chara->IsPlayerControlled()) chara->ApplyBattleColliderWords();
+    // The player's command set-up (camera, field controller, cursor candidates and skill areas)
+    // comes with the HUD and the skill-area display.
     chara->route = FindRouteResult{};
     chara->currentSkill = nullptr;
     chara->targetActor = nullptr;
@@ -306,7 +312,10 @@ void Chara::StateIdle(Chara* chara, float) {
   const bool heldDown = reaction == Chara::kReactionKnockDown || reaction == Chara::kReactionGetUp;
   const Object* object = chara->GetObject();
   if (chara->stateMachine.GetFramesInState() == 0) {
-    if (chara->actor != nullptr) chara->actor->SetCharaFlags(chara->actor->charaFlags & ~kCharaFlagActing);
+    if (chara->actor != nullptr) {
+      chara->actor->SetCharaFlags(chara->actor->charaFlags & ~kCharaFlagActing);
+      chara->actor->UpdateColliderPriority();
+    }
     if ((object == nullptr || !object->IsDead()) && !chara->IsStunned()) {
       if (heldDown) {
         chara->actionFlags |= ActionFlags::kReplayWaitAfterKnockDown;

@@ -26,7 +26,6 @@
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
-#include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_thread.h"
@@ -79,31 +78,6 @@ constexpr int32_t kMgrStunUncounted = 1;
 constexpr float kMgrCameraSettled = 0.05f;
 // The chara flag of the monsters an event battle with flag 0x80 places anew.
 constexpr uint32_t kMgrCharaFlagEventPlaced = 0x10000;
-// The collider words a retry sets: a chara flagged as unable to move, the chara flags it adds, the
-// battle-chara state and collider bit that add the second, and the collider bit it clears.
-constexpr uint32_t kMgrCharaFlagCannotMove = 0x10000;
-constexpr uint32_t kMgrRetryCollision = 0x8000000;
-constexpr uint32_t kMgrRetryCollisionWall = 0x18000000;
-constexpr int32_t kMgrCharaWallState = 15;
-constexpr uint32_t kMgrColliderWallContact = 0x2000000;
-constexpr uint32_t kMgrColliderBattleContact = 0x1000000;
-
-// At a retry a chara that cannot move is no longer pushed by the others; any other chara drops
-// its map collider (and, standing in state 15 with a wall-contact collider, its second bit too),
-// and the main collider's battle contact bit is cleared.
-void MgrRetryColliderWords(Chara& chara) {
-  chara::Actor* actor = chara.actor;
-  vrx::Collider* main = actor->GetMainCollider();
-  if ((actor->charaFlags & kMgrCharaFlagCannotMove) != 0) {
-    if (main != nullptr) main->category = vrx::Collider::kCategoryNoPush;
-  } else {
-    const bool wallState = chara.stateMachine.GetCurrentState() == kMgrCharaWallState && main != nullptr &&
-                           (main->flags & kMgrColliderWallContact) != 0;
-    actor->SetCharaFlags(actor->charaFlags | (wallState ? kMgrRetryCollisionWall : kMgrRetryCollision));
-  }
-  if (main != nullptr) main->flags &= ~kMgrColliderBattleContact;
-}
-
 chara::Actor* MgrPlayerChara() {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   return field != nullptr ? field->player.chara : nullptr;
@@ -702,7 +676,7 @@ void Manager::StateRetry(Manager* self, float) {
   for (Chara* chara : charas) {
     chara::Actor* actor = chara->actor;
     if (actor == nullptr) continue;
-    MgrRetryColliderWords(*chara);
+    chara->ApplyBattleColliderWords();
     MgrCallAni(actor, "AniBtlReinit");
     actor->RefreshTransform();
     actor->ResetDynamicBone(1, 1);

@@ -526,6 +526,7 @@ void Manager::FinishAction(Chara* actor) {
     if (chara->GetState() == Chara::kStateWaitSkillScript) continue;
     chara->extraTurn = 0;
     if (Object* object = chara->GetObject()) object->OnActionEnd(actorObject);
+    if (chara->actor != nullptr) chara->actor->UpdateColliderPriority();
     chara->actionFlags &= ~(ActionFlags::kBusy | 0x40u | ActionFlags::kCannotTakeTurn);
     const Manager::InsertEntry* entry = TurnInsertEntryOf(*this, chara);
     const bool free = entry == nullptr || entry->kind == kInsertCounter;
@@ -535,7 +536,7 @@ void Manager::FinishAction(Chara* actor) {
       chara->stateMachine.ChangeState(Chara::kStateIdle);
     }
   }
-  // The pending target data, the collider priorities,
+  // The pending target data,
   // the AI's after-action step, the hit counters, the support abilities on the actor's death and
   // the equipment revivals wait on the combat entity, the battle AI and the support abilities.
   if (atBar != nullptr) atBar->OnTurnEnd(actor);

@@ -7,6 +7,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
+#include "core/collision/collision_collider.h"
 #include "datatable/items/datatable_item.h"
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
@@ -35,6 +36,13 @@ class BattleCharaExecTest : public battleflow_test::ActionFixture {
     ActionFixture::TearDown();
   }
   // The chara enters `state` with `skill` as its skill.
+  // A main collider with a push priority no kind gives.
+  static vrx::Collider* GiveCollider(Chara* chara) {
+    auto* collider = new vrx::SphereCollider();
+    collider->priority = 55;
+    chara->actor->SetMainCollider(collider);
+    return collider;
+  }
   static void Enter(Chara* chara, int32_t state, const tenvo::datatable::SkillParam* skill) {
     chara->currentSkill = skill;
     chara->stateMachine.Reset(state);
@@ -73,7 +81,13 @@ TEST_F(BattleCharaExecTest, ExecutionPaysItsCostOnceNamesTheSkillAndCountsThePla
     chara->GetObject()->ep = 50;
     chara->targets.Add({blocked, 1, 0});
     chara->targets.Add({open, 0, 0});
+    // It chose its command as the commander.
+    vrx::Collider* collider = GiveCollider(chara);
+    collider->flags = 0x02000000;
+    chara->actor->extraColliderWord = 0x18000000;
     Enter(chara, Chara::kStateExecSkill, Row(c.skill));
+    // Acting, it pushes the others aside.
+    EXPECT_EQ(collider->priority, 100);
     for (int frame = 0; frame < 3; ++frame) chara->Update(0.1f);
     EXPECT_EQ(chara->GetObject()->cp, c.cp);
     EXPECT_EQ(chara->GetObject()->ep, c.ep);
@@ -93,6 +107,9 @@ TEST_F(BattleCharaExecTest, ExecutionPaysItsCostOnceNamesTheSkillAndCountsThePla
     chara->Update(0.1f);
     EXPECT_EQ(chara->actionFinished, 1);
     EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateIdle);
+    // Its action over, it is no longer the commander but still stands in the battle.
+    EXPECT_EQ(collider->flags, 0u);
+    EXPECT_EQ(chara->actor->extraColliderWord, 0x08000000u);
     battles_.RemoveAllCharas();
     skip_.stage = nullptr;
   }
@@ -214,8 +231,11 @@ TEST_F(BattleCharaExecTest, ADefendWhileDefendingEndsOnTheNextFrame) {
     SCOPED_TRACE(defending);
     Chara* chara = MakeActing(1, "Hero", kParty);
     if (defending) chara->GetObject()->flags |= tenvo::battle::Object::kFlagDefending;
+    const vrx::Collider* collider = GiveCollider(chara);
     Enter(chara, Chara::kStateDefend, Row(84));
     EXPECT_EQ(Plays(chara, "AniBtlDefend"), !defending);
+    // A party member's own push priority comes back when it takes up its defence.
+    EXPECT_EQ(collider->priority, defending ? 55 : -10);
     EXPECT_NE(chara->GetObject()->flags & tenvo::battle::Object::kFlagDefending, 0u);
     chara->Update(0.1f);
     EXPECT_EQ(chara->actionFinished, defending ? 1 : 0);
@@ -240,8 +260,10 @@ TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNot
   const uint32_t bonus = save_->tacticalBonuses[2];
 
   Chara* chara = MakeActing(1, "Hero", kParty);
+  const vrx::Collider* collider = GiveCollider(chara);
   Enter(chara, Chara::kStateItem, use);
   EXPECT_TRUE(Plays(chara, "AniBtlItem"));
+  EXPECT_EQ(collider->priority, -10);
   EXPECT_EQ(save_->GetItemCount(100), 1u);
   EXPECT_EQ(save_->tacticalBonuses[2], bonus + 1);
   EXPECT_EQ(skip_.skipArmed, 1);

@@ -14,6 +14,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
+#include "core/collision/collision_collider.h"
 #include "datatable/items/datatable_item.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
 
@@ -344,8 +345,12 @@ TEST_F(BattleCharaInsertTest, ACoverReplacesTheCoveredCharaUnlessTheChargedArtLo
   mob_->targets.Add(tenvo::battle::TargetEntry{hero_, 0, 0});
   guard->insertDone = 0;
   guard->supportAbility = cover.data();
+  auto* collider = new vrx::SphereCollider();
+  guard->actor->SetMainCollider(collider);
   ASSERT_TRUE(guard->stateMachine.PushState(Chara::kStateSupportAbility));
   guard->Update(0.0f);
+  // Stepping in, the guard pushes the others aside; done, it takes a party member's priority back.
+  EXPECT_EQ(collider->priority, 100);
   ASSERT_EQ(mob_->targets.GetCount(), 1u);
   EXPECT_EQ(mob_->targets[0].chara, guard);
   EXPECT_NE(battleLog().find("0:サポートアビリティ「かばう」(Bare > Hero)"), std::string::npos) << battleLog();
@@ -355,6 +360,7 @@ TEST_F(BattleCharaInsertTest, ACoverReplacesTheCoveredCharaUnlessTheChargedArtLo
   guard->Update(0.1f);
   guard->Update(0.1f);
   EXPECT_EQ(guard->GetState(), Chara::kStateCovering);
+  EXPECT_EQ(collider->priority, -10);
   EXPECT_EQ(guard->insertDone, 1);
   EXPECT_EQ(battles_.lastSupportActor, guard);
   Manager::supportTargetsHook = nullptr;

@@ -14,6 +14,7 @@
 #include "battleflow/battleflow_ai.h"
 #include "battleflow/battleflow_link.h"
 #include "chara/actor/chara_actor.h"
+#include "core/collision/collision_collider.h"
 #include "datatable/manager/datatable_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
@@ -332,6 +333,43 @@ TEST_F(BattleCharaTest, TurnBattleReadyTakesTheHomePlaceAndClearsTheSBreakMarksW
   chara->OnTurnBattleReady(true);
   EXPECT_EQ(chara->sbreakTurn, 0);
   EXPECT_EQ(chara->sbreakInserted, 0);
+}
+
+TEST_F(BattleCharaTest, TheBattleColliderWordsFollowHowTheCharaStandsAndGoWithTheBattle) {
+  LoadAiRows({"testfile"});
+  const struct {
+    const char* name;
+    bool fixedInPlace;
+    bool choosing;  // stands in StateCommand
+    uint32_t category;
+    uint32_t extraWord;
+    uint32_t colliderFlags;
+  } cases[] = {
+      {"fixed in place", true, false, vrx::Collider::kCategoryNoPush, 0, 0},
+      {"fixed in place, choosing", true, true, vrx::Collider::kCategoryNoPush, 0, 0},
+      {"free", false, false, vrx::Collider::kCategoryActor, 0x08000000, 0},
+      {"free, choosing", false, true, vrx::Collider::kCategoryActor, 0x18000000, 0x02000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chara* chara = MakeChara(1, "Ai0");
+    auto* collider = new vrx::SphereCollider();
+    collider->flags = 0x01000000 | vrx::Collider::kFlagHorizontalPush;
+    chara->actor->SetMainCollider(collider);
+    if (c.fixedInPlace) chara->actor->charaFlags |= 0x10000;
+    if (c.choosing) chara->stateMachine.stack[0].current = Chara::kStateCommand;
+    chara->OnTurnBattleReady(false);
+    EXPECT_EQ(collider->category, c.category);
+    EXPECT_EQ(chara->actor->extraColliderWord, c.extraWord);
+    EXPECT_EQ(collider->flags, c.colliderFlags | vrx::Collider::kFlagHorizontalPush);
+    // The chara flags keep their meaning: none of the extra word's bits land there.
+    EXPECT_EQ(chara->actor->charaFlags & 0x18000000u, 0u);
+    collider->flags |= 0x01000000;
+    chara->LeaveBattle(true);
+    EXPECT_EQ(chara->actor->extraColliderWord, 0u);
+    EXPECT_EQ(collider->flags, vrx::Collider::kFlagHorizontalPush);
+    battles_.RemoveAllCharas();
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "core/collision/collision_collider.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace {
@@ -172,10 +173,11 @@ TEST_F(BattleCharaTurnTest, CommandsComeFromTheHudUnlessConfusedOrAiDriven) {
     bool aiControlled;
     CommandKind expected;
     uint16_t skill;
-  } cases[] = {{"player", kParty, false, false, CommandKind::kCraft, 71},
-               {"confused member", kParty, true, false, CommandKind::kPass, 60},
-               {"AI-controlled member", kParty, false, true, CommandKind::kPass, 60},
-               {"monster", kMonster, false, false, CommandKind::kPass, 60}};
+    uint32_t extraColliderWord;  // the player's chara stands as the commander
+  } cases[] = {{"player", kParty, false, false, CommandKind::kCraft, 71, 0x18000000},
+               {"confused member", kParty, true, false, CommandKind::kPass, 60, 0x18000000},
+               {"AI-controlled member", kParty, false, true, CommandKind::kPass, 60, 0},
+               {"monster", kMonster, false, false, CommandKind::kPass, 60, 0}};
   hud_.command = {static_cast<uint32_t>(CommandKind::kCraft), Row(71)};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,9 +185,16 @@ TEST_F(BattleCharaTurnTest, CommandsComeFromTheHudUnlessConfusedOrAiDriven) {
     StatusOf(chara).hp = StatusOf(chara).maxHp = 100;
     chara->aiControlled = c.aiControlled ? 1 : 0;
     if (c.confused) chara->GetObject()->conditions.Add(9, 100, 3, 0);
+    auto* collider = new vrx::SphereCollider();
+    collider->flags = 0x01000000;
+    chara->actor->SetMainCollider(collider);
     chara->BeginCommand();
     for (int frame = 0; frame < 6 && chara->GetState() != Chara::kStateCommandReady; ++frame) chara->Update(0.1f);
     EXPECT_EQ(chara->GetState(), Chara::kStateCommandReady);
+    // Whoever chooses a command gives way to everyone else.
+    EXPECT_EQ(collider->priority, -100);
+    EXPECT_EQ(chara->actor->extraColliderWord, c.extraColliderWord);
+    EXPECT_EQ(collider->flags, c.extraColliderWord != 0 ? 0x02000000u : 0x01000000u);
     EXPECT_EQ(chara->commandKind, c.expected);
     EXPECT_EQ(chara->currentSkill, Row(c.skill));
     battles_.RemoveAllCharas();

@@ -576,12 +576,15 @@ TEST_F(BattleManagerStatesOnField, TheRetrySetsTheCollidersBackForTheTurnBattle)
   pinned->actor->charaFlags |= 0x10000;
   battles_.stateMachine.Reset(Manager::kStateRetry);
   battles_.Update(0.1f);
-  // A chara that cannot move is no longer pushed and keeps its map collider.
+  // A chara fixed in place is no longer pushed and takes no battle bits.
   EXPECT_EQ(pinned->actor->GetMainCollider()->category, vrx::Collider::kCategoryNoPush);
-  EXPECT_EQ(pinned->actor->charaFlags & 0x18000000u, 0u);
-  // Any other drops its map collider; its state was started over, so the wall bit stays off.
+  EXPECT_EQ(pinned->actor->extraColliderWord, 0u);
+  // Any other is marked in its extra collider word; its state was started over, so it is not
+  // the one choosing a command.
   EXPECT_EQ(free->actor->GetMainCollider()->category, vrx::Collider::kCategoryActor);
-  EXPECT_EQ(free->actor->charaFlags & 0x18000000u, 0x8000000u);
+  EXPECT_EQ(free->actor->extraColliderWord, 0x8000000u);
+  // The chara flags are not the collider word: the map collider stays on.
+  for (Chara* chara : {pinned, free}) EXPECT_EQ(chara->actor->charaFlags & 0x18000000u, 0u);
   for (Chara* chara : {pinned, free}) EXPECT_EQ(chara->actor->GetMainCollider()->flags, 0x2000000u);
 }
 

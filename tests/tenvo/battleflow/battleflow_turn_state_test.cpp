@@ -14,6 +14,8 @@
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_wave.h"
+#include "chara/actor/chara_actor.h"
+#include "core/collision/collision_collider.h"
 #include "core/script/script_command.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "script/manager/script_manager.h"
@@ -325,10 +327,15 @@ TEST_F(TurnStateTest, FinishActionStepsTheConditionsWithTheMasksOfEachChara) {
       chara->GetObject()->damageDealt = 40;
       chara->GetObject()->GetStatus()->stunTurns = 4;
     }
+    // A push priority left from acting or choosing goes back to the kind's own.
+    auto* collider = new vrx::SphereCollider();
+    collider->priority = 100;
+    watcher->actor->SetMainCollider(collider);
     bar_.fixedOrder.Clear();
     bar_.fixedOrder.Add(7);
     bar_.fixedOrder.Add(9);
     battles_.FinishAction(actor);
+    EXPECT_EQ(collider->priority, 20);
     // The bar ends the actor's turn: the preset order moves on.
     ASSERT_EQ(bar_.fixedOrder.GetCount(), 1u);
     EXPECT_EQ(bar_.fixedOrder[0], 9u);

@@ -155,6 +155,9 @@ class Actor : public vrx::Actor {
   static constexpr int32_t kClipGroupDefault = 1;  // "ANI_GROUP_DF": loaded with the chara, never released
   // The map collider's mask bit that only the player's carries outside battles.
   static constexpr uint32_t kMapColliderPlayerBit = 0x40;
+  // Bits of `extraColliderWord`: the chara stands in a turn battle; it is the one choosing a command.
+  static constexpr uint32_t kExtraColliderTurnBattle = 0x08000000;
+  static constexpr uint32_t kExtraColliderCommand = 0x10000000;
   // What gravity takes off the vertical fall velocity per second (ground following).
   static constexpr float kFallGravity = 39.2f;
 
@@ -942,6 +945,8 @@ class Actor : public vrx::Actor {
   bool needsSubSteps = false;
   vrx::Collider* monsterCollider = nullptr;
   vrx::Collider* mapCollider = nullptr;  // not owned
+  // Battle bits of the main collider that the collider itself has no room for (kExtraCollider*).
+  uint32_t extraColliderWord = 0;
   Actor* owner = nullptr;
   bool residentEffectLoaded = false;
   bool npcInitScriptStarted = false;
