@@ -536,9 +536,9 @@ void Manager::FinishAction(Chara* actor) {
       chara->stateMachine.ChangeState(Chara::kStateIdle);
     }
   }
-  // The pending target data,
-  // the AI's after-action step, the hit counters, the support abilities on the actor's death and
-  // the equipment revivals wait on the combat entity, the battle AI and the support abilities.
+  // The pending target data, the AI's after-action step, the hit counters, the support abilities
+  // on the actor's death and the equipment revivals wait on the combat entity, the battle AI and
+  // the support abilities.
   if (atBar != nullptr) atBar->OnTurnEnd(actor);
   if (hud != nullptr) hud->RequestState(Hud::kStateActionEnd);
   // An action ends with the S-craft space back; one left standing is only reported here, as the
