@@ -353,19 +353,16 @@ bool HasStartEntry(const StartWork& work, const chara::Actor* actor) {
 }
 
 // The entries of the start: an event battle's area group, else the field battle watch's monsters
-// (the route test that they reach the party comes with the turn-battle formation); then the
-// touched monster once.
+// that can join and reach the party (a far one only when a route reaches it); then the touched
+// monster once.
 void CollectStartEntries(Manager& manager, StartWork& work, chara::Actor* contact) {
   if ((work.flags & kStartEventBattle) != 0) {
     for (fieldmap::monster::Monster* monster : work.group->monsters) {
       if (!work.entries.Add(monster)) break;
     }
     if ((work.flags & kStartKeepNpcs) == 0) HideStartNpcs(work);
-  } else if (manager.fieldBattle != nullptr) {
-    for (const FieldBattle::Combatant& slot : manager.fieldBattle->combatants) {
-      if (slot.monster == nullptr || HasStartEntry(work, slot.monster->GetChara())) continue;
-      if (!work.entries.Add(slot.monster)) break;
-    }
+  } else {
+    manager.CollectReachableMonsters(work.entries, true);
   }
   if (contact == nullptr || HasStartEntry(work, contact)) return;
   fieldmap::monster::Monster* touched = manager.FindMonster(contact);

@@ -134,6 +134,8 @@ class TurnBattleRunTest : public monster_area_test::MonsterAreaFixture {
   }
   void Watch(tenvo::fieldmap::monster::Monster* monster, tenvo::chara::Actor* actor, uint32_t slot) {
     ASSERT_NE(battles_.fieldBattle, nullptr);
+    // Watched again, the monster stands on the field anew: a battle won before left it dying.
+    monster->dying = false;
     battles_.fieldBattle->combatants[slot].monster = monster;
     battles_.fieldBattle->combatants[slot].actor = actor;
     battles_.fieldBattle->combatants[slot].chrId = actor->chrId;
@@ -183,6 +185,18 @@ TEST_F(TurnBattleRunTest, WithoutContactThePlayersCharaStartsAtTheBaseAndTheOthe
     EXPECT_FLOAT_EQ(chara->atDelay, chara->actor == leader_ ? 10.0f : 25.0f) << chara->actor->chrId;
   }
   EXPECT_EQ(draws_, 2u);
+}
+
+TEST_F(TurnBattleRunTest, AFieldStartEntersOnlyTheWatchedMonstersThatCanJoin) {
+  Watch(firstMonster_, first_, 0);
+  Watch(secondMonster_, second_, 1);
+  // The second is on its way out of the field: it stays out of the battle.
+  secondMonster_->dying = true;
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
+  EXPECT_EQ(Listed(first_), 1);
+  EXPECT_EQ(Listed(second_), 0);
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kEscape);
+  secondMonster_->dying = false;
 }
 
 TEST_F(TurnBattleRunTest, AnEventBattleWithoutAMonsterLogsAndStarts) {
