@@ -64,8 +64,8 @@ class Hud {
 
   // ---- The HUD's presentation state ----
   // Idle while nothing plays. The turn loop asks for the command ring's closing and the end of an
-  // action; those presentations come with the HUD's panels, so until then the HUD stays idle and
-  // keeps the last request.
+  // action; those presentations come with the HUD's main state machine, so until then the HUD
+  // stays idle and keeps the last request.
   static constexpr int32_t kStateIdle = 2;
   static constexpr int32_t kStateCommandClose = 10;
   static constexpr int32_t kStateActionEnd = 15;
@@ -186,7 +186,7 @@ class Hud {
   void ShowCommandNoticeSign(int32_t type, bool dismissable);
 
   // The command-button panel under the command ring: its state (0 resting, 1 in) and the state
-  // asked for. Its buttons and their animation come with the HUD's panels.
+  // asked for. Its buttons and their animation come with the HUD's main state machine.
   struct CommandButtons {
     static constexpr int32_t kResting = 0;
     static constexpr int32_t kIn = 1;
@@ -199,7 +199,7 @@ class Hud {
 
   // A turn battle opens: the presentation back to idle with nothing asked for, no command chosen
   // or open, no voice waiting, the command part shown. The command buttons keep what a retry
-  // asked of them. The panels' opening animation comes with the HUD's panels.
+  // asked of them. The HUD's opening animation comes with its main state machine.
   void PrepareForBattle();
   // The turn battle's HUD closes; `gameOverChoice` is the game-over menu's choice (0 none) the
   // battle ends with, which decides how the panels leave once they animate.
@@ -216,13 +216,14 @@ class Hud {
 
   // ---- The turn battle's widgets (defined with the battle flow) ----
   // The HUD's layout ("layout/btl_hud.lay", id 14) and the AT bar built on it; both made with
-  // the flow's parts and owned here. The other widgets come with the HUD's panels.
+  // the flow's parts and owned here. The command ring and command panel come with the HUD's main
+  // state machine.
   static constexpr int32_t kLayoutId = 14;
   static constexpr uint32_t kLayoutGroups = 0x821;
   vrx::ui::Layout* layout = nullptr;
   TurnATBar* atBar = nullptr;
   // The sub-information panel is open or opening: every AT bar icon shows its delay. The panel
-  // comes with the HUD's panels, which set it.
+  // comes with the HUD's main state machine, which sets it.
   bool subInfoOpen = false;
   // The enemy information page while it is open (owned). The command input opens it on the target
   // cursor's monster when the player asks for it (EnemyInfoMenu::MayOpen), true when it opened;

@@ -247,17 +247,20 @@ TEST_F(ApplicationStatesTest, TheLogosEndInTheTitlesBackdropMapOfTheSampleConten
   EXPECT_EQ(log.find("地名が見つかりません"), std::string::npos) << log;
 }
 
+// The mixer stand-in records its voices for one test and forgets them after.
+struct MixerRecording {
+  MixerRecording() { plat::xaudio2::Environment::Get().SetRecording(true); }
+  ~MixerRecording() {
+    plat::xaudio2::Environment::Get().SetRecording(false);
+    plat::xaudio2::Environment::Get().ClearRecords();
+  }
+};
+
 // The sample "sound.Init" builds its submixes and reverb on the mixer stand-in and binds them to
 // their buses; run again, it rebuilds the graph on fresh handles without refusing a bus.
 TEST_F(ApplicationStatesTest, TheSampleVoiceGraphIsBuiltAndCanBeBuiltAgain) {
   ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
-  struct Recording {
-    Recording() { plat::xaudio2::Environment::Get().SetRecording(true); }
-    ~Recording() {
-      plat::xaudio2::Environment::Get().SetRecording(false);
-      plat::xaudio2::Environment::Get().ClearRecords();
-    }
-  } recording;
+  const MixerRecording recording;
   ASSERT_EQ(Start(), 0);
   RunUntil(Application::kStateGame);
   tenvo::sound::Manager* sounds = tenvo::sound::Manager::GetInstance();
@@ -287,13 +290,7 @@ TEST_F(ApplicationStatesTest, TheSampleVoiceGraphIsBuiltAndCanBeBuiltAgain) {
 // of the sample layout and its voice, read from the voice folder, reaches the mixer stand-in.
 TEST_F(ApplicationStatesTest, TheSampleActiveVoiceShowsItsPopupAndPlaysItsVoice) {
   ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
-  struct Recording {
-    Recording() { plat::xaudio2::Environment::Get().SetRecording(true); }
-    ~Recording() {
-      plat::xaudio2::Environment::Get().SetRecording(false);
-      plat::xaudio2::Environment::Get().ClearRecords();
-    }
-  } recording;
+  const MixerRecording recording;
   ASSERT_EQ(Start(), 0);
   test::OutputCapture output;
   RunUntil(Application::kStateGame);
