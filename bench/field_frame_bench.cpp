@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_flow_link.h"
+#include "battle/manager/battle_flow_link.h"
 #include "chara/actor/chara_actor.h"
 #include "core/audio/audio.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "battleflow/battleflow_ai.h"
-#include "battleflow/battleflow_chara.h"
-#include "battleflow/battleflow_command_btl.h"
+#include "battleflow/ai/battleflow_ai.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_file.h"
 #include "fuzz_support.h"

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
-#include "battleflow/battleflow_chara.h"
-#include "battleflow/battleflow_retry_block.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/manager/battleflow_retry_block.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_battle.h"

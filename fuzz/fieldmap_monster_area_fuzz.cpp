@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "battle/battle_turn_area.h"
+#include "battle/field/battle_turn_area.h"
 #include "core/collision/collision_primitives.h"
 #include "core/file/file_memory_stream.h"
 #include "core/file/json_impl_binary.h"

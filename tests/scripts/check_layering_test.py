@@ -54,6 +54,7 @@ CLEAN_TREE = {
     "tenvo/src/battleflow/battleflow_link.h": '#include "battle/battle_manager.h"\n',
     "tenvo/src/battleflow/battleflow_chara.cpp":
         '#include "battleflow/battleflow_link.h"\n#include "fieldmap/player/fieldmap_player.h"\n',
+    "tenvo/src/battleflow/hud/battleflow_hud_plates.h": '#include "battleflow/battleflow_link.h"\n',
     # Sub-folders of a module are one module: includes between them in both directions are fine.
     "tenvo/src/fieldmap/manager/fieldmap_manager.h": '#include "fieldmap/player/fieldmap_player.h"\n',
     "tenvo/src/fieldmap/player/fieldmap_player.h": "#pragma once\n",
@@ -105,8 +106,10 @@ VIOLATIONS = [
     # Below the battle flow, a battle chara is reached through the manager and its flow link only.
     ("battleflow-header",
      {"tenvo/src/menu/menu_battle.cpp": '#include "battle/battle_manager.h"\n#include "battleflow/battleflow_link.h"\n',
-      "tenvo/src/ui/ui_gauge.cpp": '#include "battleflow/battleflow_link.h"\n'},
-     {("tenvo/src/menu/menu_battle.cpp", 2), ("tenvo/src/ui/ui_gauge.cpp", 1)}),
+      "tenvo/src/ui/ui_gauge.cpp": '#include "battleflow/battleflow_link.h"\n',
+      "tenvo/src/ui/panels/ui_status_panel.cpp": '#include "battleflow/hud/battleflow_hud_plates.h"\n'},
+     {("tenvo/src/menu/menu_battle.cpp", 2), ("tenvo/src/ui/ui_gauge.cpp", 1),
+      ("tenvo/src/ui/panels/ui_status_panel.cpp", 1)}),
     ("loose-game-file",
      {"tenvo/src/hermite.h": "#pragma once\n", "tenvo/src/hermite.cpp": '#include "hermite.h"\n'},
      {("tenvo/src/hermite.h", 1), ("tenvo/src/hermite.cpp", 1)}),

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"
 #include "chara/body/chara_face_controller.h"
@@ -29,10 +29,10 @@
 #include "scenario/scenario_flags.h"
 #include "shell/shell_async_loader.h"
 #include "sound/sound_manager.h"
-#include "ui/ui_chara_resource_holder.h"
-#include "ui/ui_item_access.h"
-#include "ui/ui_list_input.h"
-#include "ui/ui_plugin.h"
+#include "ui/manager/ui_chara_resource_holder.h"
+#include "ui/list/ui_item_access.h"
+#include "ui/list/ui_list_input.h"
+#include "ui/panels/ui_plugin.h"
 
 namespace tenvo::activevoice {
 namespace {

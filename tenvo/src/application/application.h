@@ -29,7 +29,7 @@
 #include "graphics/manager/graphics_render_quality.h"
 #include "shell/shell_key_config.h"
 #include "savedata/savedata_manager.h"
-#include "ui/ui_speed_up_indicator.h"
+#include "ui/staging/ui_speed_up_indicator.h"
 #include "shell/shell_update_context.h"
 #include "shell/shell_view_record.h"
 

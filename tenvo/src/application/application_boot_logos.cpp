@@ -1,10 +1,10 @@
 #include "application/application_boot_logos.h"
 
 #include "core/video/video_manager.h"
-#include "ui/ui_fade_manager.h"
+#include "ui/staging/ui_fade_manager.h"
 #include "application/application_now_loading.h"
 #include "sound/sound_manager.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo {
 

@@ -18,7 +18,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
 #include "scenario/scenario_event_kind_link.h"
-#include "ui/ui_fade_manager.h"
+#include "ui/staging/ui_fade_manager.h"
 #include "core/framework.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_deferred_manager.h"
@@ -28,7 +28,7 @@
 #include "platform/window/plat_message_queue.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo {
 namespace {

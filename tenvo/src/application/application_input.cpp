@@ -2,7 +2,7 @@
 // options and the confirm-button option into input state bits, the button icons of text and
 // layout placeholders, the pause switch and the pad vibration request.
 #include "application/application.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "core/audio/audio.h"
@@ -12,8 +12,8 @@
 #include "core/vfx/vfx_manager.h"
 #include "shell/shell_button_icons.h"
 #include "savedata/savedata_manager.h"
-#include "ui/ui_list_menu.h"
-#include "ui/ui_manager.h"
+#include "ui/list/ui_list_menu.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo {
 namespace {

@@ -5,7 +5,7 @@
 #include "fieldmap/manager/fieldmap_message_log_link.h"
 #include "messagelog/messagelog_link.h"
 #include "messagelog/messagelog_menu.h"
-#include "ui/ui_plugin.h"
+#include "ui/panels/ui_plugin.h"
 
 namespace tenvo {
 namespace {

@@ -17,7 +17,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
 #include "datatable/text/datatable_tips.h"
-#include "ui/ui_fade_manager.h"
+#include "ui/staging/ui_fade_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "battle/battle_hud.h"
+#include "battle/manager/battle_hud.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"

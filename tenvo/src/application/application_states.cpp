@@ -7,7 +7,7 @@
 #include "achievement/achievement_manager.h"
 #include "activevoice/activevoice_manager.h"
 #include "application/application.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
 #include "core/debug/debug_print.h"
@@ -23,7 +23,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "event/event_manager.h"
 #include "event/event_que.h"
-#include "ui/ui_fade_manager.h"
+#include "ui/staging/ui_fade_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
@@ -36,8 +36,8 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
-#include "ui/ui_speed_up_indicator.h"
-#include "ui/ui_manager.h"
+#include "ui/staging/ui_speed_up_indicator.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo {
 namespace {

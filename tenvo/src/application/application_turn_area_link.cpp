@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "battle/battle_turn_area_actor.h"
+#include "battle/field/battle_turn_area_actor.h"
 #include "graphics/visibility/graphics_area_masks.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
@@ -24,7 +24,7 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo::event {
 namespace {

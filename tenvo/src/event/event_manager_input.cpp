@@ -3,7 +3,7 @@
 // and runs the event's end function.
 #include <cstring>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
@@ -17,7 +17,7 @@
 #include "datatable/world/datatable_event.h"
 #include "event/event_manager.h"
 #include "event/event_skip_menu.h"
-#include "ui/ui_fade_manager.h"
+#include "ui/staging/ui_fade_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "shell/shell_loading_thread.h"
 #include "minigame/minigame_manager.h"
@@ -26,8 +26,8 @@
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "shop/shop_menu.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_message.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/message/ui_message.h"
 
 namespace tenvo::event {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "battle/battle_script_command.h"
+#include "battle/manager/battle_script_command.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/cutscene/cutscene_player.h"

@@ -25,8 +25,8 @@
 #include "graphics/scene/graphics_scene_renderer.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_speed_up_indicator.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/staging/ui_speed_up_indicator.h"
 
 namespace tenvo::event {
 namespace {

@@ -24,9 +24,9 @@
 #include "messagelog/messagelog_menu.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
-#include "ui/ui_chara_resource_holder.h"
-#include "ui/ui_item_access.h"
-#include "ui/ui_item_size.h"
+#include "ui/manager/ui_chara_resource_holder.h"
+#include "ui/list/ui_item_access.h"
+#include "ui/list/ui_item_size.h"
 
 namespace tenvo::messagelog {
 namespace {

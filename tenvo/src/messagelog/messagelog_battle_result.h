@@ -10,8 +10,8 @@
 #include "core/vrx_state_machine.h"
 #include "core/vrx_tween.h"
 #include "savedata/savedata_battle_result_log.h"
-#include "ui/ui_gauge.h"
-#include "ui/ui_list_menu.h"
+#include "ui/panels/ui_gauge.h"
+#include "ui/list/ui_list_menu.h"
 
 namespace vrx {
 class Texture;

@@ -27,12 +27,12 @@
 #include "script/manager/script_manager.h"
 #include "shell/shell_loading_thread.h"
 #include "sound/sound_manager.h"
-#include "ui/ui_chara_resource_holder.h"
-#include "ui/ui_item_access.h"
-#include "ui/ui_item_size.h"
-#include "ui/ui_list_input.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_plugin.h"
+#include "ui/manager/ui_chara_resource_holder.h"
+#include "ui/list/ui_item_access.h"
+#include "ui/list/ui_item_size.h"
+#include "ui/list/ui_list_input.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/panels/ui_plugin.h"
 
 namespace tenvo::messagelog {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
-#include "ui/ui_tab_control.h"
+#include "ui/list/ui_tab_control.h"
 
 namespace vrx {
 class Texture;

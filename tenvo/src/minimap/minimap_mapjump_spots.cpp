@@ -2,7 +2,7 @@
 
 #include "datatable/world/datatable_mapjump.h"
 #include "scenario/scenario_flags.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo::minimap {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
@@ -30,8 +30,8 @@
 #include "tenvo/support/loading_thread_harness.h"
 #include "tenvo/support/sound_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
-#include "ui/ui_list_input.h"
-#include "ui/ui_plugin.h"
+#include "ui/list/ui_list_input.h"
+#include "ui/panels/ui_plugin.h"
 
 namespace activevoice_manager_test {
 namespace {

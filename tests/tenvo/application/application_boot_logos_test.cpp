@@ -11,7 +11,7 @@
 #include "support/movie_test_player.h"
 #include "application/application_now_loading.h"
 #include "tenvo/support/sound_fixture.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace application_boot_logos_test {
 namespace {

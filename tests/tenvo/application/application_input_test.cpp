@@ -23,10 +23,10 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "support/audio_test_engine.h"
-#include "ui/ui_list_menu.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_menu.h"
-#include "ui/ui_message.h"
+#include "ui/list/ui_list_menu.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/list/ui_menu.h"
+#include "ui/message/ui_message.h"
 
 namespace application_input_test {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "ui/ui_fade_manager.h"
+#include "ui/staging/ui_fade_manager.h"
 #include "tenvo/support/game_fixture.h"
 #include "datatable/text/datatable_name.h"
 #include "datatable/text/datatable_tips.h"

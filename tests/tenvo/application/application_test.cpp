@@ -41,7 +41,7 @@
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/table_writer/table_writer.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace application_test {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_turn_state.h"
-#include "battleflow/battleflow_brave_attack.h"
-#include "battleflow/battleflow_chara.h"
-#include "battleflow/battleflow_presentation.h"
-#include "battleflow/battleflow_skip_action.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_turn_state.h"
+#include "battleflow/brave/battleflow_brave_attack.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/turn/battleflow_presentation.h"
+#include "battleflow/turn/battleflow_skip_action.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/script/script_value.h"

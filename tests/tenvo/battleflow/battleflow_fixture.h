@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "battleflow/battleflow_chara.h"
-#include "battleflow/battleflow_chara_ui.h"
-#include "battleflow/battleflow_command_btl.h"
+#include "battle/manager/battle_manager.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/chara/battleflow_chara_ui.h"
+#include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_turn_area.h"
-#include "battle/battle_turn_area_actor.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/field/battle_turn_area.h"
+#include "battle/field/battle_turn_area_actor.h"
 #include "core/scene/scene_navigation_path.h"
 #include "platform/vectormath/vectormath.h"
 #include "tenvo/support/navigation_grid.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
-#include "battleflow/battleflow_at_bar.h"
-#include "battleflow/battleflow_at_bonus.h"
-#include "battleflow/battleflow_chara.h"
+#include "battleflow/atbar/battleflow_at_bar.h"
+#include "battleflow/atbar/battleflow_at_bonus.h"
+#include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/manager/datatable_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"

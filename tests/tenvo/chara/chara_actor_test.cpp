@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_object.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "tenvo/support/chara_fixture.h"
 #include "chara/actor/chara_links.h"

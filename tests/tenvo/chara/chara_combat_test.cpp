@@ -8,8 +8,8 @@
 #include <string>
 
 #include "achievement/achievement_manager.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_combat.h"
 #include "core/collision/collision_collider.h"

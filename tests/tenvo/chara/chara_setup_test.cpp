@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "battle/battle_object.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
 #include "tenvo/support/chara_fixture.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_turn_state.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_turn_state.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
 #include "chara/actor/chara_links.h"

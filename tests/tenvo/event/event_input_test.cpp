@@ -24,7 +24,7 @@
 #include "scenario/scenario_event_kind_link.h"
 #include "shop/shop_menu.h"
 #include "support/audio_test_engine.h"
-#include "ui/ui_list_menu.h"
+#include "ui/list/ui_list_menu.h"
 
 namespace event_input_test {
 namespace {

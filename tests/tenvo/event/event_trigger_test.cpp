@@ -14,7 +14,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
-#include "ui/ui_chara_icon.h"
+#include "ui/manager/ui_chara_icon.h"
 
 namespace event_trigger_test {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_flow_link.h"
+#include "battle/manager/battle_flow_link.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/input/input.h"
@@ -34,9 +34,9 @@
 #include "scenario/scenario_flags.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/message_layout.h"
-#include "ui/ui_item_get_dialog.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_message.h"
+#include "ui/panels/ui_item_get_dialog.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/message/ui_message.h"
 
 namespace fieldmap_sample_walk_test {
 namespace {

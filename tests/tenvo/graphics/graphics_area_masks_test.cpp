@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "battle/battle_turn_area.h"
+#include "battle/field/battle_turn_area.h"
 #include "graphics/visibility/graphics_area_masks.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/scene/graphics_scene_accumulator.h"

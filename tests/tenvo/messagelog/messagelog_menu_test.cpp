@@ -25,8 +25,8 @@
 #include "tenvo/support/loading_thread_harness.h"
 #include "tenvo/support/messagelog_fixture.h"
 #include "support/audio_test_engine.h"
-#include "ui/ui_list_input.h"
-#include "ui/ui_manager.h"
+#include "ui/list/ui_list_input.h"
+#include "ui/manager/ui_manager.h"
 
 namespace messagelog_logMenu_test {
 namespace {

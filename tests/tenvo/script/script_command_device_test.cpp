@@ -28,8 +28,8 @@
 #include "tenvo/support/map_command_fixture.h"
 #include "savedata/savedata_manager.h"
 #include "support/output_capture.h"
-#include "ui/ui_item_get_dialog.h"
-#include "ui/ui_manager.h"
+#include "ui/panels/ui_item_get_dialog.h"
+#include "ui/manager/ui_manager.h"
 
 namespace script_command_device_test {
 namespace {

@@ -16,8 +16,8 @@
 #include "graphics/post/graphics_screen_filters.h"
 #include "support/movie_test_player.h"
 #include "tenvo/support/staging_command_fixture.h"
-#include "ui/ui_fade_manager.h"
-#include "ui/ui_manager.h"
+#include "ui/staging/ui_fade_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace script_command_fade_movie_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "application/application_message_log_link.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_result_dialog.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_result_dialog.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "fieldmap/manager/fieldmap_message_log_link.h"
 #include "messagelog/messagelog_menu.h"

@@ -9,7 +9,7 @@
 #include "datatable/text/datatable_tips.h"
 #include "script/menu/script_command_item_game.h"
 #include "tenvo/support/script_command_fixture.h"
-#include "ui/ui_speed_up_indicator.h"
+#include "ui/staging/ui_speed_up_indicator.h"
 
 namespace script_command_item_test {
 namespace {

@@ -19,7 +19,7 @@
 #include "script/manager/script_command_groups.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/support/script_file_fixture.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace script_command_mapjump_test {

@@ -18,7 +18,7 @@
 #include "script/field/script_command_minigame.h"
 #include "script/menu/script_command_shop.h"
 #include "shop/shop_menu.h"
-#include "ui/ui_menu.h"
+#include "ui/list/ui_menu.h"
 #include "tenvo/support/menu_layout_fixture.h"
 #include "tenvo/support/ui_command_fixture.h"
 #include "tools/table_writer/table_writer_shop.h"

@@ -28,8 +28,8 @@
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_message.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/message/ui_message.h"
 
 namespace script_command_message_test {
 namespace {

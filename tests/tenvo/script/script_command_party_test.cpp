@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "shell/shell_loading_thread.h"

@@ -9,7 +9,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
-#include "ui/ui_portrait_manager.h"
+#include "ui/staging/ui_portrait_manager.h"
 #include "tenvo/support/ui_command_fixture.h"
 
 namespace script_command_portrait_test {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_vfx_actor.h"

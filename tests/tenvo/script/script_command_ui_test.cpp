@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "battle/battle_hud.h"
+#include "battle/manager/battle_hud.h"
 #include "core/input/input.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -21,10 +21,10 @@
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
-#include "ui/ui_cutin.h"
-#include "ui/ui_map_name_effect.h"
-#include "ui/ui_name_visual.h"
-#include "ui/ui_time_limit.h"
+#include "ui/staging/ui_cutin.h"
+#include "ui/staging/ui_map_name_effect.h"
+#include "ui/staging/ui_name_visual.h"
+#include "ui/staging/ui_time_limit.h"
 #include "tenvo/support/ui_command_fixture.h"
 
 namespace script_command_ui_test {

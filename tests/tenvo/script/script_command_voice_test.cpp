@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "activevoice/activevoice_manager.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
@@ -24,7 +24,7 @@
 #include "script/system/script_command_sys.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/support/script_file_fixture.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace script_command_voice_test {

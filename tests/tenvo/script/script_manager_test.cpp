@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_command.h"
 #include "core/script/script_file.h"

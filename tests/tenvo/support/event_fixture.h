@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_value.h"
@@ -27,7 +27,7 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/support/script_file_fixture.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace event_test {

@@ -3,8 +3,8 @@
 // stands only in the slot; no monster group holds it.
 #pragma once
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_manager.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_manager.h"
 
 namespace field_battle_enemy {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "tenvo/support/chara_fixture.h"

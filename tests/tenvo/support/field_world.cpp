@@ -5,8 +5,8 @@
 #include <new>
 #include <system_error>
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_flow_link.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_flow_link.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/graphics/material.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "core/audio/audio.h"
 #include "core/scene/scene_actor.h"

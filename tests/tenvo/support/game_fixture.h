@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "core/ui/ui_manager.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace game_test {

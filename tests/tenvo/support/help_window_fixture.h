@@ -29,7 +29,7 @@
 #include "tenvo/support/loading_thread_harness.h"
 #include "tenvo/support/ui_command_fixture.h"
 #include "tools/font_writer/font_writer.h"
-#include "ui/ui_help_window.h"
+#include "ui/panels/ui_help_window.h"
 
 namespace help_window_test {
 

@@ -14,7 +14,7 @@
 #include "core/input/input_mouse_device.h"
 #include "core/ui/ui_item.h"
 #include "fake_input.h"
-#include "ui/ui_list_input.h"
+#include "ui/list/ui_list_input.h"
 
 namespace test {
 

@@ -33,7 +33,7 @@
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
 #include "tenvo/support/fake_input.h"
-#include "ui/ui_plugin.h"
+#include "ui/panels/ui_plugin.h"
 #include "vrx/core/datatable/table_fixture.h"
 #include "vrx/core/ui/ui_text_fixture.h"
 

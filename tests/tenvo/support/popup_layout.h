@@ -11,7 +11,7 @@
 #include "core/ui/ui_manager.h"
 #include "tools/font_writer/font_writer.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
-#include "ui/ui_message.h"
+#include "ui/message/ui_message.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace popup_test {

@@ -14,7 +14,7 @@
 #include "notemenu/notemenu_quest_manager.h"
 #include "script/manager/script_command_groups.h"
 #include "script/manager/script_manager.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace script_test {
 

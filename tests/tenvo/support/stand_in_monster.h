@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 
 namespace stand_in_monster {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "achievement/achievement_manager.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"

@@ -3,8 +3,8 @@
 // factor and its party entry.
 #include <cstdint>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
 #include "chara/actor/chara_links.h"

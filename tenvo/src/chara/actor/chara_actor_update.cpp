@@ -5,8 +5,8 @@
 // side.
 #include <cmath>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_turn_state.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_turn_state.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_constrain_move.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "battle/battle_object.h"
+#include "battle/combat/battle_object.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "achievement/achievement_manager.h"
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"

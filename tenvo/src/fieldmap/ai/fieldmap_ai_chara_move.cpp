@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "chara/motion/chara_move_controller.h"

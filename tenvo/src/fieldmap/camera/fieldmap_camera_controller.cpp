@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_target_cursor.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_target_cursor.h"
 #include "camera/camera_field_link.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "chara/model/chara_effect_controller.h"

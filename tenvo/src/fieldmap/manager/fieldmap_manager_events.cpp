@@ -1,6 +1,6 @@
 // The field's hooks around story events, turn battles and scene animations, and the field's side
 // of the charas' combat hooks.
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"

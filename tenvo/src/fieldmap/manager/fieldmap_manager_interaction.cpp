@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "chara/motion/chara_ray_cast.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "achievement/achievement_manager.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"

@@ -1,9 +1,9 @@
 // The field map's menus on its state stack: opening the camp menu, the message log and the
 // notebook (states 3, 5 and 6), the map menu of the minimap (state 4), and the states that wait
 // for each to finish, delete it, lift the pause and pop.
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_result_dialog.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_result_dialog.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "core/debug/debug_print.h"
 #include "scenario/scenario_event_kind_link.h"

@@ -4,7 +4,7 @@
 // for them).
 #include <cstring>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "core/debug/debug_print.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/chara/datatable_monster_setting.h"

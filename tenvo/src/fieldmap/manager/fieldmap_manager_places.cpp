@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"

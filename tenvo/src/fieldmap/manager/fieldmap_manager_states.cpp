@@ -2,8 +2,8 @@
 // the party down and game over, the loading cancel and the grid wait. The menus' states are in
 // fieldmap_manager_menus.cpp, the loading-thread job states in fieldmap_manager_changes.cpp and
 // fieldmap_party_apply.cpp.
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_manager.h"

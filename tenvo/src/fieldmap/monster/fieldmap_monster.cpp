@@ -7,8 +7,8 @@
 #include <new>
 #include <type_traits>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_color_layers.h"

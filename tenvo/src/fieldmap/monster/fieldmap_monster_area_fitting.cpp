@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "battle/battle_turn_area.h"
+#include "battle/field/battle_turn_area.h"
 #include "core/collision/collision_primitives.h"
 #include "core/collision/collision_ray.h"
 #include "core/collision/collision_shape_tests.h"

@@ -2,8 +2,8 @@
 // hand-over into and out of turn battles, and whether the battle side may aim at the monster.
 #include <algorithm>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_manager.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vrx_transform.h"

@@ -1,7 +1,7 @@
 #include "fieldmap/objects/fieldmap_break_object.h"
 
 #include "achievement/achievement_manager.h"
-#include "battle/battle_object.h"
+#include "battle/combat/battle_object.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"

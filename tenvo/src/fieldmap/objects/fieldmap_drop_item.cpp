@@ -1,6 +1,6 @@
 #include "fieldmap/objects/fieldmap_drop_item.h"
 
-#include "battle/battle_object.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "chara/motion/chara_animation_controller.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"

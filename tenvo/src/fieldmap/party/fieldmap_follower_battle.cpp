@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"

@@ -5,8 +5,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_manager.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_color_layers.h"
 #include "chara/body/chara_look_ik_controller.h"

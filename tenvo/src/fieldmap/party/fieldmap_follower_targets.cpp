@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"

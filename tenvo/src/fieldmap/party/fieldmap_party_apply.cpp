@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"

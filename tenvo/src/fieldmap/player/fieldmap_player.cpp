@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "battle/battle_flow_link.h"
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_flow_link.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
 #include "chara/motion/chara_move_controller.h"

@@ -6,8 +6,8 @@
 
 #include "achievement/achievement_manager.h"
 #include "shell/shell_button_icons.h"
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "chara/body/chara_look_ik_controller.h"

@@ -1,8 +1,8 @@
 // Where the leader meets a monster a turn battle begins: the pending contact the chara's field-hit
 // handling recorded is taken up once a frame, after the leader's update, and the battle asks the
 // leader where to place itself.
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "core/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"

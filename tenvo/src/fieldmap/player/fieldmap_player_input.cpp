@@ -1,7 +1,7 @@
 // What the player's input does in the states that take it: the frame's action flags, and
 // HandleFieldInput, which picks in a fixed order the one thing a frame's input starts (a talk, an
 // examination, a ladder action, a battle, a menu, a leader change or a movement).
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/application.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
-#include "battle/battle_target_cursor.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
+#include "battle/manager/battle_target_cursor.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/input/input.h"

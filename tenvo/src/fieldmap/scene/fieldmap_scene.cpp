@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"
 #include "chara/actor/chara_links.h"

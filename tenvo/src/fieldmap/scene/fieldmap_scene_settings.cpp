@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"

@@ -6,7 +6,7 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
-#include "battle/battle_turn_area.h"
+#include "battle/field/battle_turn_area.h"
 #include "core/scene/scene_navigation_path.h"
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_scene_accumulator.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "battle/battle_hud.h"
+#include "battle/manager/battle_hud.h"
 #include "chara/actor/chara_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"

@@ -1,7 +1,7 @@
 #include "script/chara/script_command_portrait.h"
 
-#include "ui/ui_manager.h"
-#include "ui/ui_portrait_manager.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/staging/ui_portrait_manager.h"
 
 namespace tenvo::script {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "battle/battle_script_command.h"
+#include "battle/manager/battle_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/vrx_math.h"

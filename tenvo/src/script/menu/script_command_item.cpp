@@ -4,7 +4,7 @@
 
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo::script {
 namespace {

@@ -8,7 +8,7 @@
 #include "savedata/savedata_manager.h"
 #include "script/menu/script_command_game_menu.h"
 #include "script/manager/script_manager.h"
-#include "ui/ui_speed_up_indicator.h"
+#include "ui/staging/ui_speed_up_indicator.h"
 
 namespace tenvo::script {
 namespace {

@@ -3,8 +3,8 @@
 #include "core/debug/debug_print.h"
 #include "core/input/input.h"
 #include "script/manager/script_manager.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_menu.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/list/ui_menu.h"
 
 namespace tenvo::script {
 namespace {

@@ -17,8 +17,8 @@
 #include "shell/shell_loading_thread.h"
 #include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_message.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/message/ui_message.h"
 
 namespace tenvo::script {
 namespace {

@@ -18,8 +18,8 @@
 #include "script/menu/script_command_item_game.h"
 #include "script/menu/script_command_quest.h"
 #include "script/manager/script_manager.h"
-#include "ui/ui_item_get_dialog.h"
-#include "ui/ui_manager.h"
+#include "ui/panels/ui_item_get_dialog.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo::script {
 namespace {

@@ -8,7 +8,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_manager.h"
 #include "shop/shop_menu.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo::script {
 namespace {

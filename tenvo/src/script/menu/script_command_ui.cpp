@@ -1,7 +1,7 @@
 #include "script/menu/script_command_ui.h"
 
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/input/input.h"
@@ -16,11 +16,11 @@
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
-#include "ui/ui_calender.h"
-#include "ui/ui_cutin.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_name_visual.h"
-#include "ui/ui_time_limit.h"
+#include "ui/staging/ui_calender.h"
+#include "ui/staging/ui_cutin.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/staging/ui_name_visual.h"
+#include "ui/staging/ui_time_limit.h"
 
 namespace tenvo::script {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_flow_link.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_script_command.h"
+#include "battle/manager/battle_flow_link.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_script_command.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"

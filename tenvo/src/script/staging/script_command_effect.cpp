@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "core/file/file_path_check.h"
@@ -18,8 +18,8 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
-#include "ui/ui_cutin.h"
-#include "ui/ui_manager.h"
+#include "ui/staging/ui_cutin.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo::script {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_script_command.h"
+#include "battle/manager/battle_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
 #include "chara/model/chara_effect_controller.h"

@@ -1,7 +1,7 @@
 #include "script/staging/script_command_fade.h"
 
 #include "graphics/post/graphics_screen_filters.h"
-#include "ui/ui_fade_manager.h"
+#include "ui/staging/ui_fade_manager.h"
 
 namespace tenvo::script {
 namespace {

@@ -1,7 +1,7 @@
 #include "script/staging/script_command_movie.h"
 
 #include "core/video/video_manager.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo::script {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/audio/audio_impl.h"
 #include "core/audio/audio_reverb_param.h"
 #include "core/audio/audio_utility_internal.h"
-#include "battle/battle_script_command.h"
+#include "battle/manager/battle_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"

@@ -19,8 +19,8 @@
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "scenario/scenario_flags.h"
-#include "ui/ui_item_get_dialog.h"
-#include "ui/ui_manager.h"
+#include "ui/panels/ui_item_get_dialog.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo::script {
 namespace {

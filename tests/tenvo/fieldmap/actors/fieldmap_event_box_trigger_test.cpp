@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_turn_state.h"
+#include "battle/manager/battle_turn_state.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/script/script_file.h"

@@ -24,8 +24,8 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "ui/ui_chara_icon.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_chara_icon.h"
+#include "ui/manager/ui_manager.h"
 
 namespace fieldmap_look_point_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "achievement/achievement_manager.h"
-#include "battle/battle_hud.h"
+#include "battle/manager/battle_hud.h"
 #include "core/collision/collision_collider.h"
 #include "core/file/json_impl_binary.h"
 #include "core/scene/scene_data_stream.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/script/script_value.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "battle/battle_turn_area.h"
+#include "battle/field/battle_turn_area.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
 #include "tenvo/support/monster_area_fixture.h"
 #include "tenvo/support/navigation_grid.h"

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_target_cursor.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_target_cursor.h"
 #include "chara/actor/chara_links.h"
 #include "core/vrx_math.h"
 #include "tenvo/support/field_bench.h"

@@ -15,8 +15,8 @@
 #include "fieldmap/player/fieldmap_player.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "tenvo/support/map_command_fixture.h"
-#include "ui/ui_chara_icon.h"
-#include "ui/ui_manager.h"
+#include "ui/manager/ui_chara_icon.h"
+#include "ui/manager/ui_manager.h"
 #include "core/scene/scene_animation_player.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "battle/battle_flow_link.h"
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_flow_link.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/script/script_value.h"

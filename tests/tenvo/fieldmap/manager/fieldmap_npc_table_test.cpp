@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_object.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
@@ -23,10 +23,10 @@
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
-#include "ui/ui_chara_icon.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_staging.h"
-#include "ui/ui_talk_guide.h"
+#include "ui/manager/ui_chara_icon.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/staging/ui_staging.h"
+#include "ui/message/ui_talk_guide.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace fieldmap_npc_table_test {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "battle/battle_turn_area.h"
+#include "battle/field/battle_turn_area.h"
 #include "core/graphics/model_instance.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "tenvo/support/monster_area_fixture.h"

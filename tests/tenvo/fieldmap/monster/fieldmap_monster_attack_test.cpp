@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/vrx_transform.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "battle/battle_field_battle.h"
-#include "battle/battle_manager.h"
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_transform.h"

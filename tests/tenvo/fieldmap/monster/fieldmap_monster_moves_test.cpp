@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "chara/motion/chara_move_controller.h"

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_environment.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "achievement/achievement_manager.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
-#include "battleflow/battleflow_field_battle.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
+#include "battleflow/field/battleflow_field_battle.h"
 #include "chara/actor/chara_combat.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"

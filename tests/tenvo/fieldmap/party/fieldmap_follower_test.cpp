@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/motion/chara_move_controller.h"
 #include "core/script/script_file.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "achievement/achievement_manager.h"
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "chara/actor/chara_actor.h"
 #include "core/input/input_records.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/input/input_records.h"

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "battle/battle_flow_link.h"
-#include "battle/battle_hud.h"
-#include "battle/battle_manager.h"
-#include "battle/battle_object.h"
-#include "battleflow/battleflow_chara.h"
-#include "battleflow/battleflow_link.h"
+#include "battle/manager/battle_flow_link.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/manager/battleflow_link.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "battle/battle_object.h"
+#include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_combat.h"
 #include "core/collision/collision_collider.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "battle/battle_manager.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/shader_dx11.h"

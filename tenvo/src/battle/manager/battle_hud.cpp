@@ -1,0 +1,160 @@
+#include "battle/manager/battle_hud.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "battle/manager/battle_manager.h"
+#include "core/input/input.h"
+#include "scenario/scenario_flags.h"
+
+namespace tenvo::battle {
+namespace {
+
+// Keyboard keys (0-255), mouse buttons (256-258) and pad buttons (259-288).
+constexpr int32_t kLastButtonCode = 288;
+
+}  // namespace
+
+uint32_t Hud::CountPlateMembers(const PlateMember* members, uint32_t count) {
+  const uint32_t n = std::min(count, kStatusPlateCount);
+  for (uint32_t i = 0; i < n; ++i) {
+    if ((members[i].flags & kNoPlateMask) != 0) return i;
+  }
+  return n;
+}
+
+void Hud::ClearPlates() {
+  std::fill(std::begin(statusPlates), std::end(statusPlates), kEmptyPlate);
+  std::fill(std::begin(accompanyPlates), std::end(accompanyPlates), kEmptyPlate);
+  // Every plate takes its chara again, which also starts its face and gauges over.
+  std::fill(std::begin(plateRedraw), std::end(plateRedraw), true);
+}
+
+void Hud::SetupPartyPlates(bool /*keepFaces*/) {
+  ClearPlates();
+  const Manager* battles = Manager::GetInstance();
+  if (battles != nullptr && (battles->startFlags & Manager::kStartNoPlayerCommands) != 0) return;
+  PlateMember members[kMaxPartyMembers];
+  const uint32_t count = readParty != nullptr ? std::min(readParty(members, kMaxPartyMembers), kMaxPartyMembers) : 0;
+  const uint32_t plateCount = CountPlateMembers(members, count);
+  const PlateMember* collected[kStatusPlateCount];
+  uint32_t collectedCount = 0;
+  for (uint32_t i = 0; i < plateCount; ++i) {
+    if ((members[i].flags & kSkipPlate) == 0) collected[collectedCount++] = &members[i];
+  }
+  for (uint32_t i = 0; i < collectedCount; ++i) {
+    if (collected[i]->hasChara != 0) statusPlates[collectedCount - 1 - i] = collected[i]->chrId;
+  }
+  uint32_t accompany = 0;
+  for (uint32_t i = 0; i < count && accompany < kAccompanyPlateCount; ++i) {
+    if ((members[i].flags & kAccompanyMask) != 0 && members[i].hasChara != 0) {
+      accompanyPlates[accompany++] = members[i].chrId;
+    }
+  }
+  plateFlag30 = scenario::GetFlag(kPlateScenarioFlag) ? 1 : 0;
+}
+
+void Hud::ShowRealtimeHelp(const char* text, uint32_t shownFlag, int32_t duration) {
+  if (shownFlag != 0) scenario::SetFlag(shownFlag);
+  realtimeHelp.text = text != nullptr ? text : "";
+  realtimeHelp.duration = duration;
+  realtimeHelp.Request(RealtimeHelp::kIn);
+}
+
+void Hud::HideRealtimeHelp() { realtimeHelp.Request(RealtimeHelp::kOut); }
+
+void Hud::ShowTips(const char* title, const char* text, uint32_t seenFlag, bool first) {
+  if (first) tips.shown = true;
+  if (seenFlag != 0) scenario::SetFlag(seenFlag);
+  tips.title = title != nullptr ? title : "";
+  tips.text = text != nullptr ? text : "";
+  tips.changed = true;
+}
+
+void Hud::ShowTimedTips(const char* title, const char* text, uint32_t seenFlag, float seconds) {
+  ShowTips(title, text, seenFlag, true);
+  tips.timer = seconds;
+  tips.Request(Tips::kTimed);
+}
+
+bool Hud::HasPlayerInput() {
+  const vrx::Input* input = vrx::Input::GetInstance();
+  if (input == nullptr) return false;
+  for (const vrx::InputVector* stick : {&input->GetLeftStick(), &input->GetRightStick()}) {
+    if (stick->x != 0.0f || stick->y != 0.0f) return true;
+  }
+  for (int32_t code = 0; code <= kLastButtonCode; ++code) {
+    if (input->GetKeyState(code, false) != 0) return true;
+  }
+  const vrx::InputVector motion = input->GetMouseMotion();
+  return motion.x != 0.0f || motion.y != 0.0f;
+}
+
+void Hud::Update(float dt) {
+  chargeGaugeShown.Update(dt);
+}
+
+void Hud::ResetPanels() {
+  realtimeHelp = RealtimeHelp{};
+  realtimeHelp.Request(RealtimeHelp::kHidden);
+  ResetTips();
+  placeName.Reset();
+}
+
+void Hud::ResetTips() {
+  tips = Tips{};
+  tips.Request(Tips::kIdle);
+}
+
+void Hud::PrepareForBattle() {
+  state = kStateIdle;
+  requestedState = kStateIdle;
+  command = Command{};
+  commandInputOpen = false;
+  commandPartHidden = false;
+  voiceRequests.Clear();
+  battleOpen = 1;
+  closedWithChoice = 0;
+}
+
+void Hud::CloseBattle(int32_t gameOverChoice) {
+  requestedState = kStateIdle;
+  commandInputOpen = false;
+  battleOpen = 0;
+  closedWithChoice = gameOverChoice;
+}
+
+void SetupBattlePartyPlates(bool keepFaces) {
+  Manager* battles = Manager::GetInstance();
+  if (battles != nullptr && battles->hud != nullptr) battles->hud->SetupPartyPlates(keepFaces);
+}
+
+void Hud::AddBravePoints(int32_t amount) {
+  const int64_t sum = int64_t{bravePoints} + amount;
+  const int32_t value = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kBravePointsMax));
+  if (value != bravePoints) bravePointsChanged = true;
+  bravePoints = value;
+}
+
+void Hud::AddChargeGauge(int32_t amount) {
+  const int64_t sum = int64_t{chargeGauge} + amount;
+  chargeGauge = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kChargeGaugeMax));
+  chargeGaugeShown.Start(static_cast<float>(chargeGauge), kGaugeDisplayTime, vrx::kEasingQuadraticOut);
+}
+
+void Hud::RequestVoice(int32_t type, const chara::Actor* actor, int32_t otherChrId, bool flag) {
+  if (voiceRequests.IsFull()) voiceRequests.Erase(voiceRequests.GetData());
+  voiceRequests.Add(VoiceRequest{type, actor, otherChrId, flag});
+}
+
+void Hud::ForgetActor(const chara::Actor* actor) {
+  if (actor == nullptr) return;
+  for (uint32_t i = voiceRequests.GetCount(); i-- > 0;) {
+    if (voiceRequests[i].actor == actor) voiceRequests.Erase(voiceRequests.GetData() + i);
+  }
+  for (uint32_t i = sepithSpawns.GetCount(); i-- > 0;) {
+    if (sepithSpawns[i].actor == actor) sepithSpawns.Erase(sepithSpawns.GetData() + i);
+  }
+}
+
+}  // namespace tenvo::battle

@@ -1,0 +1,321 @@
+// The battle HUD: the battle's on-screen panels. This is the part the field and the script
+// commands use: the four status plates and the two accompany plates, filled from the selected
+// party list, and the records of the realtime-help, tips and place-name panels that scripts and
+// the battle manager set. The widgets that draw them live with the battle flow.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_array.h"
+#include "core/vrx_tween.h"
+#include "datatable/chara/datatable_skill.h"
+#include "datatable/world/datatable_place.h"
+
+namespace tenvo::chara {
+class Actor;
+}
+namespace vrx::ui {
+class Layout;
+}
+
+namespace tenvo::battle {
+
+class Chara;
+class EnemyInfoMenu;
+class HudPanels;
+class TurnATBar;
+
+// A member of the field's selected party list as the plates read it.
+struct PlateMember {
+  int32_t chrId = 0xFFFF;
+  uint32_t flags = 0;
+  uint8_t hasChara = 0;  // the field has a chara of that id
+};
+
+class Hud {
+ public:
+  static constexpr uint32_t kStatusPlateCount = 4;
+  static constexpr uint32_t kAccompanyPlateCount = 2;
+  static constexpr uint32_t kMaxPartyMembers = 64;
+  static constexpr int32_t kEmptyPlate = 0xFFFF;
+  // The scenario flag the plates were last set up under.
+  static constexpr uint32_t kPlateScenarioFlag = 30;
+  // Entry flags read by the plates.
+  static constexpr uint32_t kNoPlateMask = 0x43;  // guest, companion, benched: ends the plate run
+  static constexpr uint32_t kSkipPlate = 0x200;
+  static constexpr uint32_t kAccompanyMask = 0x03;
+
+  // The field map sits above the battle: start-up installs the reader of its selected list, which
+  // writes at most `capacity` members in order and answers how many
+  // (application/application_party_table_link.h). Unset, the list reads as empty.
+  static inline uint32_t (*readParty)(PlateMember* members, uint32_t capacity) = nullptr;
+
+  // The number of leading members that get status plates: the first of the first four members
+  // flagged kNoPlateMask ends the run.
+  static uint32_t CountPlateMembers(const PlateMember* members, uint32_t count);
+
+  // Empties every plate, then (unless the battle runs without player commands) fills the status
+  // plates from the selected list, the first member on the highest used plate, and the accompany
+  // plates from its guests and companions; a member without a field chara leaves its plate empty.
+  // With `keepFaces` false each filled plate would start its face and gauges over, which come
+  // with the plates' presentation.
+  void SetupPartyPlates(bool keepFaces);
+  void ClearPlates();
+
+  // ---- The HUD's presentation state ----
+  // Idle while nothing plays. The turn loop asks for the command ring's closing and the end of an
+  // action; those presentations come with the HUD's main state machine, so until then the HUD
+  // stays idle and keeps the last request.
+  static constexpr int32_t kStateIdle = 2;
+  static constexpr int32_t kStateCommandClose = 10;
+  static constexpr int32_t kStateActionEnd = 15;
+  void RequestState(int32_t requested) { requestedState = requested; }
+  bool IsIdle() const { return state == kStateIdle; }
+  int32_t state = kStateIdle;
+  int32_t requestedState = kStateIdle;
+
+  // ---- Information panels ----
+  // The records below are what scripts and the battle manager set; the panels that show them
+  // (battleflow/hud/battleflow_hud_panels.h) take a request on their next frame and write back the
+  // state their machine runs.
+  // A short help text a script shows ("realtime_help"): its state (0 hidden, 1 in, 2 shown,
+  // 3 out), the text and the display time (seconds; 0 until hidden).
+  struct RealtimeHelp {
+    static constexpr int32_t kHidden = 0;
+    static constexpr int32_t kIn = 1;
+    static constexpr int32_t kShown = 2;
+    static constexpr int32_t kOut = 3;
+    int32_t state = kHidden;
+    int32_t duration = 0;
+    const char* text = "";
+    // A state asked for that the panel has not taken yet.
+    bool requested = false;
+    void Request(int32_t newState) {
+      state = newState;
+      requested = true;
+    }
+  };
+  // The tips panel: its state (0 idle, 1 showing, 2 hiding, 3 timed), the tip shown, its title
+  // and text, and the timer (idle time in state 0, display time in state 1, the countdown in
+  // state 3).
+  struct Tips {
+    static constexpr int32_t kIdle = 0;
+    static constexpr int32_t kShowing = 1;
+    static constexpr int32_t kHiding = 2;
+    static constexpr int32_t kTimed = 3;
+    int32_t state = kIdle;
+    float timer = 0.0f;
+    const char* title = "";
+    const char* text = "";
+    // The tip shown is a first tip: the panel comes in with it.
+    bool shown = false;
+    // A title and text the panel has not shown yet, and a state asked for that it has not taken.
+    bool changed = false;
+    bool requested = false;
+    void Request(int32_t newState) {
+      state = newState;
+      requested = true;
+    }
+  };
+  // The rows come from the help and tips tables, which sit above the battle module: the caller
+  // finds them and hands their values over.
+  // Sets the help row's scenario flag (0: none), shows its text for `duration` seconds (0: until
+  // it is hidden) and asks for state 1.
+  void ShowRealtimeHelp(const char* text, uint32_t shownFlag, int32_t duration = 0);
+  // Asks the realtime help for its state 3 (out).
+  void HideRealtimeHelp();
+  // Shows a tip's title and text (as a first tip the panel comes in) and sets its seen flag (0:
+  // none); the caller sets the timer and the state.
+  void ShowTips(const char* title, const char* text, uint32_t seenFlag, bool first);
+  // A script's tip: shown as a first tip for `seconds`, the panel's machine started over in its
+  // timed state.
+  void ShowTimedTips(const char* title, const char* text, uint32_t seenFlag, float seconds);
+  // The tips panel hidden and idle again, its idle time counted from 0.
+  void ResetTips();
+  // Whether the player gives any input this frame: a stick deflected, any keyboard key, mouse
+  // button or pad button reporting a state, or the mouse moving. False without an input.
+  static bool HasPlayerInput();
+
+  // The place-name panel: shows the name of a place the player enters (0 resting, 1 in, 2 out).
+  // The battle manager decides which places it shows and keeps the first unnamed place and the
+  // last named one shown here.
+  struct PlaceName {
+    static constexpr int32_t kResting = 0;
+    static constexpr int32_t kIn = 1;
+    static constexpr int32_t kOut = 2;
+    int32_t state = kResting;
+    const datatable::PlaceTableData* firstArea = nullptr;
+    const datatable::PlaceTableData* lastArea = nullptr;
+    // The place last shown.
+    const datatable::PlaceTableData* shown = nullptr;
+    // The next Show is swallowed.
+    bool skipOnce = false;
+    // A place (state 1) or a reset (state 0) the panel has not taken yet.
+    bool requested = false;
+    // A place with a name comes in; one without shows nothing.
+    void Show(const datatable::PlaceTableData* place) {
+      if (skipOnce) {
+        skipOnce = false;
+        return;
+      }
+      if (place == nullptr || place->displayName == nullptr || place->displayName[0] == '\0') return;
+      shown = place;
+      state = kIn;
+      requested = true;
+    }
+    // Forgets both places, hides and rests.
+    void Reset() {
+      *this = PlaceName{};
+      requested = true;
+    }
+  };
+  PlaceName placeName;
+
+  // The HUD's frame: the gauges ease towards their values.
+  void Update(float dt);
+  // Back to rest between maps: the realtime help and tips hidden, the place name reset.
+  void ResetPanels();
+  // The panels' widgets (defined with the battle flow): the quest navigation, place name, tips,
+  // realtime help, key help and the command notice sign. Made and released with the HUD's
+  // layout; null without one.
+  HudPanels* panels = nullptr;
+  // Darkens the screen and shows the one command (type 0-4: attack, craft, attack and craft,
+  // arts, overdrive) a restriction still allows; nothing while a sign is up. A dismissable sign
+  // fades out on the confirm action. Defined with the battle flow. The restriction notices
+  // (states 16-20) that raise it come with the HUD's main state machine.
+  void ShowCommandNoticeSign(int32_t type, bool dismissable);
+
+  // The command-button panel under the command ring: its state (0 resting, 1 in) and the state
+  // asked for. Its buttons and their animation come with the HUD's main state machine.
+  struct CommandButtons {
+    static constexpr int32_t kResting = 0;
+    static constexpr int32_t kIn = 1;
+    int32_t state = kResting;
+    int32_t requestedState = kResting;
+    void Reset() { *this = CommandButtons{}; }
+    void Request(int32_t requested) { requestedState = requested; }
+  };
+  CommandButtons commandButtons;
+
+  // A turn battle opens: the presentation back to idle with nothing asked for, no command chosen
+  // or open, no voice waiting, the command part shown. The command buttons keep what a retry
+  // asked of them. The HUD's opening animation comes with its main state machine.
+  void PrepareForBattle();
+  // The turn battle's HUD closes; `gameOverChoice` is the game-over menu's choice (0 none) the
+  // battle ends with, which decides how the panels leave once they animate.
+  void CloseBattle(int32_t gameOverChoice);
+  uint8_t battleOpen = 0;
+  int32_t closedWithChoice = 0;
+
+  // The field's menus hide the command part when they open; it shows again with the battle
+  // HUD's presentation.
+  void HideCommandPart() { commandPartHidden = true; }
+
+  // While a turn battle waits for the player's command; the command panel opens and closes it.
+  bool IsCommandInputOpen() const { return commandInputOpen; }
+
+  // ---- The turn battle's widgets (defined with the battle flow) ----
+  // The HUD's layout ("layout/btl_hud.lay", id 14) and the AT bar built on it; both made with
+  // the flow's parts and owned here. The command ring and command panel come with the HUD's main
+  // state machine.
+  static constexpr int32_t kLayoutId = 14;
+  static constexpr uint32_t kLayoutGroups = 0x821;
+  vrx::ui::Layout* layout = nullptr;
+  TurnATBar* atBar = nullptr;
+  // The sub-information panel is open or opening: every AT bar icon shows its delay. The panel
+  // comes with the HUD's main state machine, which sets it.
+  bool subInfoOpen = false;
+  // The enemy information page while it is open (owned). The command input opens it on the target
+  // cursor's monster when the player asks for it (EnemyInfoMenu::MayOpen), true when it opened;
+  // the HUD then steps it every frame and destroys it once it has released (UpdateEnemyInfo is
+  // true while a page is open). ReleaseEnemyInfo destroys an open page at once.
+  EnemyInfoMenu* enemyInfo = nullptr;
+  bool TryOpenEnemyInfo(chara::Actor* target);
+  bool UpdateEnemyInfo(float dt);
+  void ReleaseEnemyInfo();
+  // What the HUD hands on to the battle's AT bar: the turn battle's opening at the encounter,
+  // the turn display, a skill preview (outside a turn battle nothing), an S-break (passing the
+  // actor's own turn while the command input is open), a chara forgotten, a portrait refreshed
+  // (or given back with `clear`) and the turn battle's closing.
+  void PrepareTurnBattle();
+  void ShowTurn(Chara* chara);
+  void PreviewSkill(const datatable::SkillParam* skill);
+  void RequestSBreak(Chara* chara);
+  void ForgetChara(const Chara* chara);
+  void RefreshPortrait(const Chara* chara, bool clear);
+  void CloseTurnBattle();
+
+  // The command the player chose in the command panel: a command kind of the battle chara (0 none
+  // yet) and its skill. The acting chara takes it over; the panel writes it.
+  struct Command {
+    uint32_t kind = 0;
+    const datatable::SkillParam* skill = nullptr;
+  };
+  Command command;
+
+  // Battle voices the battle asks for (type 1 turn start, 2 many targets, 3 attack from behind
+  // or the side), waiting for the voice presentation to take them; when it lags, the oldest
+  // request gives way.
+  struct VoiceRequest {
+    int32_t type = 0;
+    const chara::Actor* actor = nullptr;
+    // The other chara of the line (type 11: the attacker) and the line's own flag (type 11: the
+    // chara was pulled back from the brink).
+    int32_t otherChrId = 0xFFFF;
+    bool flag = false;
+  };
+  static constexpr uint32_t kMaxVoiceRequests = 8;
+  void RequestVoice(int32_t type, const chara::Actor* actor, int32_t otherChrId = 0xFFFF, bool flag = false);
+  // The actor goes: its voice requests and pick-up requests are dropped.
+  void ForgetActor(const chara::Actor* actor);
+  vrx::FixedArray<VoiceRequest, kMaxVoiceRequests> voiceRequests;
+
+  // Sepith pick-ups the drops ask for at a chara, taken by the pick-up controller on its next
+  // update; requests beyond the capacity are dropped.
+  struct SepithSpawn {
+    const chara::Actor* actor = nullptr;
+    int32_t kind = 0;
+    int32_t count = 0;
+    bool flag = false;
+  };
+  static constexpr uint32_t kMaxSepithSpawns = 64;
+  vrx::FixedArray<SepithSpawn, kMaxSepithSpawns> sepithSpawns;
+
+  // ---- Field gauges ----
+  static constexpr int32_t kBravePointsMax = 500;
+  // Adds `amount` to the brave points, kept within 0..500; the changed mark is set when the value
+  // moved. The brave gauge shows and spends them.
+  void AddBravePoints(int32_t amount);
+  // The charge gauge that the leader's charge attack spends and its just avoid fills.
+  static constexpr int32_t kChargeGaugeMax = 200;
+  // Adds `amount` to the charge gauge, kept within 0..200.
+  void AddChargeGauge(int32_t amount);
+  // What each gauge shows: a change eases from the value shown to the new one over this time.
+  static constexpr float kGaugeDisplayTime = 0.2f;
+  int32_t chargeGauge = 0;
+  vrx::Tween<float> chargeGaugeShown;
+  // The two fades (1 opaque) the HUD's panels and gauges are drawn through; scripted staging
+  // runs them out and back.
+  vrx::Tween<float> fades[2] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
+
+  RealtimeHelp realtimeHelp;
+  Tips tips;
+  int32_t bravePoints = 0;
+  bool bravePointsChanged = false;
+  bool commandInputOpen = false;
+  bool commandPartHidden = false;
+
+  // The chara id each plate shows; kEmptyPlate when none.
+  int32_t statusPlates[kStatusPlateCount] = {kEmptyPlate, kEmptyPlate, kEmptyPlate, kEmptyPlate};
+  int32_t accompanyPlates[kAccompanyPlateCount] = {kEmptyPlate, kEmptyPlate};
+  // Scenario flag 30 at the last set-up.
+  uint8_t plateFlag30 = 0;
+  // Plates whose values changed (the status plates, then the accompany plates); the plates'
+  // presentation redraws and clears them.
+  bool plateRedraw[kStatusPlateCount + kAccompanyPlateCount] = {};
+};
+
+// The HUD of the battle manager sets up its party plates; nothing while either is missing.
+void SetupBattlePartyPlates(bool keepFaces);
+
+}  // namespace tenvo::battle

@@ -1,0 +1,138 @@
+// The battle manager's members that make, reset, step and release the flow's parts and read the
+// charas' state: the parts the battle data cannot see (pop-ups, escape gauge, waves, brave attack,
+// skip, S-craft space, camera, chara UI slots, battle voices), the UI frame and the settled test
+// over the charas.
+#include "battleflow/manager/battleflow_manager.h"
+
+#include "battle/field/battle_field_battle.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_manager_parts.h"
+#include "battle/combat/battle_object.h"
+#include "battle/manager/battle_result_dialog.h"
+#include "battleflow/atbar/battleflow_at_bar.h"
+#include "battleflow/audio/battleflow_battle_voice.h"
+#include "battleflow/brave/battleflow_brave_attack.h"
+#include "battleflow/brave/battleflow_brave_cutin.h"
+#include "battleflow/camera/battleflow_camera_controller.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/chara/battleflow_chara_ui.h"
+#include "battleflow/turn/battleflow_escape_gauge.h"
+#include "battleflow/hud/battleflow_damage_popup.h"
+#include "battleflow/field/battleflow_field_battle.h"
+#include "battleflow/turn/battleflow_game_over.h"
+#include "battleflow/hud/battleflow_hud_panels.h"
+#include "battleflow/hud/battleflow_hud_turn.h"
+#include "battleflow/turn/battleflow_presentation.h"
+#include "battleflow/turn/battleflow_scraft_space.h"
+#include "battleflow/hud/battleflow_sepith_controller.h"
+#include "battleflow/turn/battleflow_skip_action.h"
+#include "battleflow/turn/battleflow_skip_stage.h"
+#include "battleflow/turn/battleflow_wave.h"
+#include "chara/actor/chara_actor.h"
+
+namespace tenvo::battle {
+namespace {
+
+// Battle-chara states a fallen chara may rest in.
+bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 && state <= 43); }
+
+}  // namespace
+
+bool InitializeFlowParts(Manager& manager) {
+  manager.InstallStates();
+  if (manager.fieldBattle != nullptr) manager.fieldBattle->InstallStates();
+  const bool made = MakeManagerPart(manager.popups, ManagerPart::kPopups) && manager.popups->Initialize() &&
+                    MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
+                    MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
+                    MakeManagerPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
+                    MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
+                    MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
+                    MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
+                    manager.CreateCharaUiPool() &&
+                    MakeManagerPart(manager.sepith, ManagerPart::kSepith) &&
+                    MakeManagerPart(manager.battleVoice, ManagerPart::kBattleVoice);
+  // One stage serves every manager: it keeps no state of its own.
+  static FieldSkipStage stage;
+  if (manager.skipAction != nullptr && manager.skipAction->stage == nullptr) manager.skipAction->stage = &stage;
+  MakeHudTurnWidgets(manager);
+  return made;
+}
+
+void FinalizeFlowParts(Manager& manager) {
+  manager.RemoveAllCharas();
+  ReleaseHudTurnWidgets(manager);
+  delete manager.gameOver;
+  manager.gameOver = nullptr;
+  ReleaseManagerPart(manager.popups, ManagerPart::kPopups);
+  ReleaseManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge);
+  ReleaseManagerPart(manager.waves, ManagerPart::kWaves);
+  ReleaseManagerPart(manager.braveAttack, ManagerPart::kBraveAttack);
+  ReleaseManagerPart(manager.skipAction, ManagerPart::kSkipAction);
+  ReleaseManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace);
+  ReleaseManagerPart(manager.camera, ManagerPart::kCamera);
+  ReleaseManagerPart(manager.charaUi, ManagerPart::kCharaUi);
+  ReleaseManagerPart(manager.sepith, ManagerPart::kSepith);
+  ReleaseManagerPart(manager.battleVoice, ManagerPart::kBattleVoice);
+}
+
+void ResetFlowParts(Manager& manager) {
+  // The summons' actors stay: the map that is left takes them.
+  manager.ReleaseSummonedCharas(false);
+  manager.RemoveAllCharas();
+  if (manager.atBar != nullptr) manager.atBar->Reset();
+  if (manager.popups != nullptr) manager.popups->ReleaseAll();
+  if (manager.sepith != nullptr) manager.sepith->ReleaseAll();
+}
+
+void CloseFlowWindows(Manager& manager) {
+  if (manager.battleVoice != nullptr) manager.battleVoice->Reset();
+  if (manager.popups != nullptr) manager.popups->ReleaseAll();
+}
+
+void UpdateFlowParts(Manager& manager, float dt) {
+  if (manager.skipAction != nullptr) manager.skipAction->Update(dt);
+  if (manager.scraftSpace != nullptr) manager.scraftSpace->stateMachine.Update(dt);
+  if (manager.sepith != nullptr) manager.sepith->Update(dt, manager.hud);
+  UpdateFieldBattleFlow(manager, dt);
+  // Outside the states that step them, the charas run while a battle runs.
+  if (manager.running == 0 || StatesStepCharas(manager.stateMachine.GetCurrentState())) return;
+  for (Chara* chara : manager.charas) chara->Update(dt);
+}
+
+void Manager::UpdateUi(float dt) {
+  if (hud != nullptr) {
+    hud->Update(dt);
+    // While the command input waits, the enemy information page opens on the cursor's monster.
+    if (!hud->UpdateEnemyInfo(dt) && hud->IsCommandInputOpen()) hud->TryOpenEnemyInfo(targetCursor.GetTarget());
+    if (hud->panels != nullptr) hud->panels->Update(dt, ReadHudConfirm());
+  }
+  if (atBar != nullptr) atBar->Update(dt);
+  if (braveAttack != nullptr) {
+    braveAttack->Update(dt);
+    if (braveAttack->cutin != nullptr) braveAttack->cutin->Update(dt);
+  }
+  if (resultDialog != nullptr) resultDialog->Update(dt);
+  if (popups != nullptr) popups->Update(dt);
+  // The target cursor's panel and the charas' gauges and condition icon rows come with the
+  // battle HUD's widgets.
+}
+
+bool IsBattleSettled(const Manager& manager) {
+  const bool skipIdle = manager.skipAction == nullptr || !manager.skipAction->IsRunning();
+  plat::ScopedLock lock(manager.battleLock);
+  for (const Chara* chara : manager.charas) {
+    const int32_t state = chara->GetState();
+    const Object* object = chara->GetObject();
+    if (object != nullptr && object->IsDead() && !IsSettledRestingState(state)) {
+      const bool hidden = chara->actor != nullptr && (chara->actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
+      if (!hidden) return false;
+    }
+    if (state == 41 || state == 46) return false;
+    if (!skipIdle) return false;
+    if (chara->actionFinished == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace tenvo::battle

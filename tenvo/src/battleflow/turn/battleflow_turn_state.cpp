@@ -1,0 +1,553 @@
+// The turn loop of a turn battle and the manager's turn work it calls: turn begin, command input,
+// the action and what it leaves behind, the result check and the turn end, with the battle
+// script's turn hooks.
+#include <algorithm>
+#include <cstdint>
+
+#include "battle/combat/battle_condition.h"
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
+#include "battle/manager/battle_turn_state.h"
+#include "battleflow/camera/battleflow_camera_controller.h"
+#include "battleflow/atbar/battleflow_at_bar.h"
+#include "battleflow/audio/battleflow_battle_music.h"
+#include "battleflow/audio/battleflow_battle_voice.h"
+#include "battleflow/brave/battleflow_brave_attack.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/turn/battleflow_escape_gauge.h"
+#include "battleflow/manager/battleflow_manager.h"
+#include "battleflow/turn/battleflow_presentation.h"
+#include "battleflow/turn/battleflow_skip_action.h"
+#include "battleflow/turn/battleflow_wave.h"
+#include "chara/actor/chara_actor.h"
+#include "core/debug/debug_print.h"
+#include "core/scene/scene_animation_player.h"
+#include "core/script/script_file.h"
+#include "core/vrx_format.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "platform/plat_sync.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
+#include "sound/sound_music.h"
+
+namespace tenvo::battle {
+namespace {
+
+// The named thread the turn hooks run on (id 0xF8).
+constexpr uint32_t kTurnHookThread = 0xF0 + static_cast<uint32_t>(script::ThreadId::kBtlSys);
+// A chosen chara's delay at most this small counts as none.
+constexpr float kTurnNoDelay = 0.00001f;
+constexpr float kTurnRelayoutTime = 0.2f;
+constexpr float kTurnStanceTime = 0.25f;
+// Battle-chara states in which a chara still reacts to what happened.
+constexpr int32_t kTurnReactingStates[] = {14, 17, 18, 19, 25, 28, 35, 36, 44, 45, 53};
+// The command that hands the turn back to its beginning.
+constexpr CommandKind kTurnCommandRestart = CommandKind::kGiveBack;
+// Start flags that make a defeat one the battle allows.
+constexpr uint32_t kTurnStartDefeatAllowed = 0x80000 | 0x400;
+// Condition-step masks of the action's end: everyone, the actor, a benched reserve member.
+constexpr uint32_t kTurnEndStepEveryone = 0x4;
+constexpr uint32_t kTurnEndStepActor = 0x1;
+constexpr uint32_t kTurnEndStepReserve = 0x84;
+constexpr uint32_t kTurnNoChrId = 0xFFFF;
+// The field camera's flags the game over gives back.
+constexpr uint32_t kTurnCameraGameOverFlags =
+    fieldmap::CameraController::kNoUserRotation | fieldmap::CameraController::kInactive;
+constexpr char kTurnPauseFilterOff[] = "btlcom.AniBtlPauseFilterOff";
+// The battle voice of an escape that has become possible.
+constexpr int32_t kTurnVoiceEscapeReady = 8;
+
+script::Thread* TurnHookThread() {
+  const script::Manager* scripts = script::Manager::GetInstance();
+  return scripts != nullptr ? scripts->FindNamedThread(kTurnHookThread) : nullptr;
+}
+
+bool TurnHookThreadIdle() {
+  const script::Thread* thread = TurnHookThread();
+  return thread == nullptr || thread->GetRunState() == 0;
+}
+
+chara::Actor* TurnActorOf(const Chara* chara) { return chara != nullptr ? chara->actor : nullptr; }
+
+// The battle script's own hook on the hook thread; false when it lacks one or the thread did not
+// start it.
+bool TurnCallScriptHook(const Manager& manager, const char* name, chara::Actor* owner) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr || manager.battleScript == nullptr) return false;
+  if (manager.battleScript->FindFunctionIndex(name) == vrx::script::kNoFunction) return false;
+  return scripts->RunOnThread(kTurnHookThread, manager.battleScript, name, owner, nullptr, nullptr, 0);
+}
+
+// The battle script's hook, else the system's ("btlsys."), which logs when it is missing too.
+void TurnRunHook(const Manager& manager, const char* name, chara::Actor* owner) {
+  if (TurnCallScriptHook(manager, name, owner)) return;
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  char system[64];
+  vrx::FormatText(system, sizeof(system), "btlsys.%s", name);
+  scripts->RunFunctionOnThread(kTurnHookThread, system, owner, nullptr, nullptr, 0);
+}
+
+// A common battle function run to its end.
+void TurnRunToEnd(const char* qualifiedName) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  uint32_t index = vrx::script::kNoFunction;
+  vrx::script::Script* script = scripts->FindFunction(qualifiedName, nullptr, &index, script::kOwnerKeyAny);
+  if (script == nullptr || index == vrx::script::kNoFunction) {
+    VRX_LOG(3, kMessageScriptFunctionInvalid, qualifiedName);
+    return;
+  }
+  scripts->CallFunctionSync(nullptr, nullptr, script, index, nullptr, 0);
+}
+
+bool TurnReacting(const Chara* chara) {
+  if (chara == nullptr) return false;
+  const int32_t state = chara->GetState();
+  return std::find(std::begin(kTurnReactingStates), std::end(kTurnReactingStates), state) !=
+         std::end(kTurnReactingStates);
+}
+
+const Manager::InsertEntry* TurnInsertEntryOf(const Manager& manager, const Chara* chara) {
+  for (const Manager::InsertEntry& entry : manager.insertQueue) {
+    if (entry.chara == chara) return &entry;
+  }
+  return nullptr;
+}
+
+bool TurnActsForCounter(const Manager& manager, const Chara* chara) {
+  const Manager::InsertEntry* entry = TurnInsertEntryOf(manager, chara);
+  return entry != nullptr && entry->kind == Manager::kInsertCounter;
+}
+
+// Its stun and its conditions let the chara take a turn.
+bool TurnConditionsAllow(const Chara* chara) { return chara != nullptr && chara->CanTakeTurn(); }
+
+bool TurnCanAct(const Manager& manager, const Chara* chara) {
+  return TurnInsertEntryOf(manager, chara) == nullptr && TurnConditionsAllow(chara);
+}
+
+bool TurnDead(const Chara* chara) {
+  const Object* object = chara->GetObject();
+  return object != nullptr && object->IsDead();
+}
+
+bool TurnHidden(const Chara* chara) {
+  return chara->actor != nullptr && (chara->actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
+}
+
+// A benched reserve member: of the player's side, of the reserve kind and not joined. Joining
+// from the reserve waits on the reserve's entry; until then every reserve member is benched.
+bool TurnBenched(const Chara* chara) {
+  return chara->actor != nullptr && chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true);
+}
+
+// One chara passes the settled test: a fallen one rests or is hidden, it neither fades out nor
+// leaves, no skip runs and its action is finished.
+bool TurnSettled(const Manager& manager, const Chara* chara) {
+  const int32_t state = chara->GetState();
+  const bool resting = state == 0 || (state >= Chara::kStateDead && state <= Chara::kStateRemoved);
+  if (TurnDead(chara) && !resting && !TurnHidden(chara)) return false;
+  if (state == Chara::kStateFadeOut || state == Chara::kStateLeave) return false;
+  if (manager.skipAction != nullptr && manager.skipAction->IsRunning()) return false;
+  return chara->actionFinished != 0;
+}
+
+bool TurnAllSettled(const Manager& manager) {
+  plat::ScopedLock lock(manager.battleLock);
+  for (const Chara* chara : manager.charas) {
+    if (!TurnSettled(manager, chara)) return false;
+  }
+  return true;
+}
+
+bool TurnHudIdle(const Manager& manager) { return manager.hud == nullptr || manager.hud->IsIdle(); }
+
+bool TurnFirstFrame(const TurnState& turn) { return turn.machine.GetFramesInState() == 0; }
+
+vrx::FixedArray<Chara*, Manager::kMaxCharas> TurnListedCharas(const Manager& manager) {
+  plat::ScopedLock lock(manager.battleLock);
+  return manager.charas;
+}
+
+fieldmap::CameraController* TurnFieldCamera() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr ? &field->fieldCamera : nullptr;
+}
+
+// ---- Slots ----
+
+void TurnSlotBraveStart(TurnState* turn, float) {
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->braveAttack != nullptr && manager->braveAttack->active) return;
+  TurnRunToEnd(kTurnPauseFilterOff);
+  turn->machine.ChangeState(TurnState::kSlotActionEnd);
+}
+
+void TurnBeginFirstFrame(TurnState* turn, Manager& manager) {
+  if (manager.atBar != nullptr && manager.atBar->Refresh()) manager.atBar->Relayout(kTurnRelayoutTime, 0, false);
+  Chara* next = manager.GetNextTurnChara(true);
+  if (next == nullptr) {
+    // Nobody can take a turn: the result check decides how the battle goes on.
+    turn->machine.ChangeState(TurnState::kSlotCheckResult);
+    return;
+  }
+  const float delay = next->atDelay <= kTurnNoDelay ? 0.0f : next->atDelay;
+  for (Chara* chara : TurnListedCharas(manager)) {
+    if (chara == next || TurnBenched(chara)) continue;
+    chara->atDelay = std::max(0.0f, chara->atDelay - delay);
+  }
+  next->atDelay = 0.0f;
+  manager.BeginCharaTurn(next);
+  turn->chara = next;
+  TurnRunHook(manager, "BattleTurnBegin", next->actor);
+}
+
+void TurnReleaseLeftoverScene() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr || field->mayaScenePlayers[0] == nullptr || field->mayaScenePlayers[0]->GetInstance() == nullptr) {
+    return;
+  }
+  field->ReleaseMayaScene(0, true);
+  VRX_LOG(3, kMessageTurnSceneLeftOver);
+}
+
+void TurnSlotTurnBegin(TurnState* turn, float) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return;
+  if (TurnFirstFrame(*turn)) {
+    TurnBeginFirstFrame(turn, *manager);
+    return;
+  }
+  if (!TurnHookThreadIdle() || TurnReacting(turn->chara)) return;
+  TurnReleaseLeftoverScene();
+  if (!TurnHudIdle(*manager)) return;
+  // Reporting the party's moves to the area triggers waits on the turn-battle area's triggers.
+  if (turn->chara == nullptr) {
+    turn->machine.ChangeState(TurnState::kSlotCheckResult);
+  } else if (TurnCanAct(*manager, turn->chara)) {
+    turn->machine.ChangeState(TurnState::kSlotWaitInsert);
+  } else {
+    manager->SetupTurnPresentation(turn->chara);
+    turn->machine.ChangeState(TurnState::kSlotWaitReaction);
+  }
+}
+
+void TurnSlotWaitInsert(TurnState* turn, float) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || manager->IsInsertQueueBusy()) return;
+  manager->SetupTurnPresentation(turn->chara);
+  turn->machine.ChangeState(TurnState::kSlotCommandBegin);
+}
+
+void TurnSlotCommandBegin(TurnState* turn, float dt) {
+  Manager* manager = Manager::GetInstance();
+  Chara* chara = turn->chara;
+  if (manager == nullptr || chara == nullptr) return;
+  if (TurnFirstFrame(*turn)) {
+    chara->BeginCommand();
+    if (chara->sbreakTurn == 0) TurnRunHook(*manager, "BattleCommandBegin", chara->actor);
+    return;
+  }
+  if (!TurnHookThreadIdle()) return;
+  EscapeGauge* gauge = manager->escapeGauge;
+  if (chara->commandKind == CommandKind::kNone) {
+    if (gauge == nullptr) return;
+    gauge->Update(dt, manager->hud != nullptr && manager->hud->IsCommandInputOpen());
+    if (gauge->IsFull()) {
+      turn->machine.ChangeState(TurnState::kSlotEscape);
+      manager->EndCommandInput(chara);
+    }
+    return;
+  }
+  turn->machine.ChangeState(chara->commandKind == kTurnCommandRestart ? TurnState::kSlotTurnBegin
+                                                                      : TurnState::kSlotWaitReaction);
+  manager->EndCommandInput(chara);
+  if (gauge != nullptr) gauge->Clear();
+}
+
+void TurnSlotWaitReaction(TurnState* turn, float) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return;
+  if (TurnFirstFrame(*turn) && turn->chara != nullptr && !TurnActsForCounter(*manager, turn->chara)) {
+    turn->chara->PlayIdleAnimation(kTurnStanceTime, false, true);
+  }
+  // The actors' walks (their move machine in its moving state) wait on the chara actor's moves.
+  for (const Chara* chara : TurnListedCharas(*manager)) {
+    if (!TurnHidden(chara) && TurnReacting(chara)) return;
+  }
+  if (manager->IsInsertQueueBusy()) return;
+  turn->machine.ChangeState(TurnState::kSlotActionStart);
+}
+
+void TurnSlotActionStart(TurnState* turn, float) {
+  Manager* manager = Manager::GetInstance();
+  Chara* chara = turn->chara;
+  if (manager == nullptr || chara == nullptr) return;
+  if (!TurnFirstFrame(*turn)) {
+    if (TurnSettled(*manager, chara)) turn->machine.ChangeState(TurnState::kSlotAction);
+    return;
+  }
+  chara->StartAction();
+  if (TurnConditionsAllow(chara)) {
+    // The HUD's memory of the party's last skill waits on the command ring.
+    if (manager->atBar != nullptr) {
+      manager->atBar->PreviewDelay(chara->currentSkill);
+      for (TurnATBar::Icon* icon : manager->atBar->order) icon->highlight = 0.0f;
+      manager->atBar->RequestState(TurnATBar::kStateAction);
+    }
+    if (manager->hud != nullptr) manager->hud->HideRealtimeHelp();
+  }
+  manager->SaveCharaPositions();
+  // The battle voices' record of the action waits on the battle voices.
+}
+
+void TurnSlotAction(TurnState* turn, float) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || turn->chara == nullptr || TurnFirstFrame(*turn)) return;
+  if (!TurnSettled(*manager, turn->chara)) return;
+  manager->ProcessAfterAction(turn->chara);
+  turn->machine.ChangeState(TurnState::kSlotActionEnd);
+  if (manager->IsInsertQueueBusy()) {
+    turn->machine.PushState(TurnState::kSlotWaitInsertQueue);
+  } else {
+    TurnRunToEnd(kTurnPauseFilterOff);
+  }
+}
+
+void TurnSlotActionEnd(TurnState* turn, float) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return;
+  if (TurnFirstFrame(*turn)) {
+    manager->FinishAction(turn->chara);
+    manager->RequestInsertChecks(Manager::kInsertCheckActionEnd);
+    if (manager->IsInsertQueueBusy()) turn->machine.PushState(TurnState::kSlotWaitInsertQueue);
+    return;
+  }
+  if (!TurnAllSettled(*manager) || !TurnHudIdle(*manager)) return;
+  if (manager->skipAction != nullptr) manager->skipAction->Reset();
+  manager->ProcessDefeated();
+  if (fieldmap::CameraController* camera = TurnFieldCamera()) {
+    // Following the charas again; the distance's ease back and the battle offsets wait on the
+    // battle camera.
+    camera->controlFlags = (camera->controlFlags & ~fieldmap::CameraController::kFitting) |
+                           fieldmap::CameraController::kLookAtFrozen;
+  }
+  turn->machine.ChangeState(TurnState::kSlotCheckResult);
+}
+
+void TurnSlotWaitInsertQueue(TurnState* turn, float) {
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->IsInsertQueueBusy()) return;
+  turn->machine.PopState();
+}
+
+// The next wave starts loading when one follows; false when the battle is won.
+bool TurnAskNextWave(const Manager& manager) { return manager.waves != nullptr && manager.waves->CheckNextWave(); }
+
+int32_t TurnCheckResult(const TurnState& turn, const Manager& manager) {
+  const int32_t defeat = manager.CheckPartyDefeat();
+  if (defeat == 1 || defeat == 2) return TurnState::kSlotGameOver;
+  if (turn.forcedResult == TurnState::kResultVictory) return TurnState::kSlotVictory;
+  if (turn.forcedResult == TurnState::kResultDefeat || turn.forcedResult == TurnState::kResultAllowedDefeat) {
+    return TurnState::kSlotGameOver;
+  }
+  const bool enemiesRemain = manager.EnemiesRemain();
+  if (turn.forcedResult == TurnState::kResultForcedEnd) {
+    return enemiesRemain ? TurnState::kSlotForcedEnd : TurnState::kSlotVictory;
+  }
+  if (enemiesRemain) return TurnState::kSlotTurnEnd;
+  return TurnAskNextWave(manager) ? TurnState::kSlotWaitNextWave : TurnState::kSlotVictory;
+}
+
+void TurnSlotCheckResult(TurnState* turn, float) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return;
+  if (TurnFirstFrame(*turn) && turn->chara != nullptr) {
+    TurnCallScriptHook(*manager, "BattleCheckResult", turn->chara->actor);
+  }
+  if (!TurnHookThreadIdle()) return;
+  turn->machine.ChangeState(TurnCheckResult(*turn, *manager));
+}
+
+void TurnSlotTurnEnd(TurnState* turn, float) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return;
+  if (TurnFirstFrame(*turn) && turn->chara != nullptr) TurnRunHook(*manager, "BattleTurnEnd", turn->chara->actor);
+  if (TurnHookThreadIdle()) turn->machine.ChangeState(TurnState::kSlotTurnBegin);
+}
+
+void TurnSlotEscape(TurnState* turn, float) {
+  if (TurnFirstFrame(*turn)) turn->result = TurnState::kResultEscape;
+}
+
+void TurnSlotForcedEnd(TurnState* turn, float) {
+  if (TurnFirstFrame(*turn)) turn->result = TurnState::kResultForcedEnd;
+}
+
+void TurnSlotGameOver(TurnState* turn, float) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return;
+  if (TurnFirstFrame(*turn)) TurnCallScriptHook(*manager, "BattleGameOver", nullptr);
+  if (!TurnHookThreadIdle()) return;
+  if (fieldmap::CameraController* camera = TurnFieldCamera()) camera->controlFlags &= ~kTurnCameraGameOverFlags;
+  turn->result = (manager->startFlags & kTurnStartDefeatAllowed) != 0 ? TurnState::kResultAllowedDefeat
+                                                                       : TurnState::kResultDefeat;
+  turn->machine.ChangeState(TurnState::kSlotNone);
+}
+
+void TurnSlotVictory(TurnState* turn, float) { turn->result = TurnState::kResultVictory; }
+
+void TurnSlotWaitNextWave(TurnState* turn, float) {
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->waves != nullptr && manager->waves->IsBusy()) return;
+  turn->machine.ChangeState(TurnState::kSlotTurnEnd);
+}
+
+void TurnInstallSlots(TurnState& turn) {
+  auto& states = turn.machine.states;
+  if (states[TurnState::kSlotTurnBegin] != nullptr) return;
+  turn.machine.user = &turn;
+  states[TurnState::kSlotBraveStart] = &TurnSlotBraveStart;
+  states[TurnState::kSlotTurnBegin] = &TurnSlotTurnBegin;
+  states[TurnState::kSlotWaitInsert] = &TurnSlotWaitInsert;
+  states[TurnState::kSlotCommandBegin] = &TurnSlotCommandBegin;
+  states[TurnState::kSlotWaitReaction] = &TurnSlotWaitReaction;
+  states[TurnState::kSlotActionStart] = &TurnSlotActionStart;
+  states[TurnState::kSlotAction] = &TurnSlotAction;
+  states[TurnState::kSlotActionEnd] = &TurnSlotActionEnd;
+  states[TurnState::kSlotWaitInsertQueue] = &TurnSlotWaitInsertQueue;
+  states[TurnState::kSlotCheckResult] = &TurnSlotCheckResult;
+  states[TurnState::kSlotTurnEnd] = &TurnSlotTurnEnd;
+  states[TurnState::kSlotEscape] = &TurnSlotEscape;
+  states[TurnState::kSlotForcedEnd] = &TurnSlotForcedEnd;
+  states[TurnState::kSlotGameOver] = &TurnSlotGameOver;
+  states[TurnState::kSlotVictory] = &TurnSlotVictory;
+  states[TurnState::kSlotWaitNextWave] = &TurnSlotWaitNextWave;
+}
+
+}  // namespace
+
+// ---- The loop ----
+
+void TurnState::Start(bool bravePending) {
+  TurnInstallSlots(*this);
+  result = kResultRunning;
+  forcedResult = kResultRunning;
+  chara = nullptr;
+  machine.Reset(bravePending ? kSlotBraveStart : kSlotActionEnd);
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->IsInsertQueueBusy()) machine.PushState(kSlotWaitInsertQueue);
+}
+
+void TurnState::Update(float dt) {
+  TurnInstallSlots(*this);
+  machine.Update(dt);
+  machine.stateCounter += dt;
+  const int32_t current = machine.GetCurrentState();
+  state = current < 0 ? kStateIdle : current;
+}
+
+void TurnState::Stop() {
+  machine.Reset(kSlotNone);
+  chara = nullptr;
+  state = kStateIdle;
+}
+
+void TurnState::SetForcedResult(int32_t outcome) {
+  forcedResult = outcome == kResultVictory || outcome == kResultDefeat || outcome == kResultAllowedDefeat
+                     ? outcome
+                     : kResultRunning;
+}
+
+// ---- The manager's turn work ----
+
+void Manager::BeginCharaTurn(Chara* chara) {
+  if (chara == nullptr) return;
+  const bool hadActor = actingChara != nullptr;
+  const bool afterInsert = hadActor && TurnInsertEntryOf(*this, actingChara) != nullptr;
+  previousTurnChrId = hadActor ? actingChara->chrId : kTurnNoChrId;
+  actingChara = chara;
+  turnChrId = chara->chrId;
+  if (atBar != nullptr) atBar->turnMarker = 1;
+  // Telling every chara whose turn begins, the damage records' ageing and the move search around
+  // the others wait on the battle chara's turn notice, the records' turn age and the routes.
+  if (braveAttack != nullptr) braveAttack->ClearTurn();
+  // Each turn the music follows the party's plight over a second; the monsters' own set and the
+  // scripts' holds wait on the monster settings' music and the script system's bytes.
+  if (sound::Music* music = sound::Music::GetInstance()) {
+    BattleMusicChoice choice;
+    choice.partyInPinch = IsPartyInPinch();
+    UpdateBattleMusic(*music, 1.0f, choice);
+  }
+  if (chara->extraTurn == 0) {
+    ++turnCount;
+    if (!hadActor || !afterInsert) ++ownTurnCount;
+  }
+}
+
+void Manager::SetupTurnPresentation(Chara* chara) {
+  if (chara == nullptr) return;
+  actingChara = chara;
+  // The HUD's turn display forwards the turn's begin to the bar.
+  if (hud != nullptr) hud->ShowTurn(chara);
+  if (camera != nullptr) camera->SetCharaTurnBeginCamera(chara);
+  // The move area, the HUD's panels, the target cursor's candidates and the script system's
+  // turn bit wait on the turn-battle area, the HUD's panels and the target cursor's turn choices.
+}
+
+void Manager::EndCommandInput(Chara* chara) {
+  if (atBar != nullptr) atBar->RefreshFaceShades();
+  // The command ring's closing (the HUD's state 10) waits on the command ring, which the HUD
+  // will open and close; the camera's side offset and pitch wait on the battle camera.
+  static_cast<void>(chara);
+  targetCursor.SetTarget(nullptr);
+  // The HP gauges, the charas' look and aim and the move and skill areas wait on the HUD's
+  // plates and the turn-battle area.
+}
+
+void Manager::FinishAction(Chara* actor) {
+  const vrx::FixedArray<Chara*, kMaxCharas> listed = TurnListedCharas(*this);
+  const bool actorIsParty = actor != nullptr && actor->actor != nullptr && !TurnHidden(actor) &&
+                            (actor->actor->kind == chara::kCharaKindPlayer ||
+                             actor->actor->kind == chara::kCharaKindPartyMember);
+  for (Chara* chara : listed) {
+    uint32_t mask = kTurnEndStepEveryone;
+    if (TurnBenched(chara) && actorIsParty) mask = kTurnEndStepReserve;
+    if (chara == actor) mask |= kTurnEndStepActor;
+    chara->ProcessConditions(mask, 0);
+  }
+  Object* actorObject = actor != nullptr ? actor->GetObject() : nullptr;
+  for (Chara* chara : listed) {
+    chara->lastOpponentChrId = Chara::kNoChara;
+    chara->lastAllyChrId = Chara::kNoChara;
+    if (chara->GetState() == Chara::kStateWaitSkillScript) continue;
+    chara->extraTurn = 0;
+    if (Object* object = chara->GetObject()) object->OnActionEnd(actorObject);
+    if (chara->actor != nullptr) chara->actor->UpdateColliderPriority();
+    chara->actionFlags &= ~(ActionFlags::kBusy | 0x40u | ActionFlags::kCannotTakeTurn);
+    const Manager::InsertEntry* entry = TurnInsertEntryOf(*this, chara);
+    const bool free = entry == nullptr || entry->kind == kInsertCounter;
+    const int32_t state = chara->GetState();
+    if (!TurnDead(chara) && free && TurnConditionsAllow(chara) && state != Chara::kStateCovering &&
+        state != Chara::kStateCoverEnd) {
+      chara->stateMachine.ChangeState(Chara::kStateIdle);
+    }
+  }
+  // The pending target data, the AI's after-action step, the hit counters, the support abilities
+  // on the actor's death and the equipment revivals wait on the combat entity, the battle AI and
+  // the support abilities.
+  if (atBar != nullptr) atBar->OnTurnEnd(actor);
+  if (hud != nullptr) hud->RequestState(Hud::kStateActionEnd);
+  // An action ends with the S-craft space back; one left standing is only reported here, as the
+  // battle's end brings it back.
+  CheckSCraftSpaceReturned(scraftSpace, false);
+  if (escapeGauge != nullptr && escapeGauge->OnTurnEnd() && actorIsParty && hud != nullptr) {
+    hud->RequestVoice(kTurnVoiceEscapeReady, TurnActorOf(actor));
+  }
+  if (battleVoice != nullptr) battleVoice->OnActionEnd();
+}
+
+}  // namespace tenvo::battle

@@ -1,0 +1,123 @@
+// The battle HUD's party plates: which members of the selected list get status plates and in
+// which order, which get accompany plates, and when the plates stay empty; and the player's any
+// input that the idle tips wait for.
+#include "battle/manager/battle_hud.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "battle/manager/battle_manager.h"
+#include "tenvo/support/fake_input.h"
+
+namespace battle_hud_test {
+namespace {
+
+using tenvo::battle::Hud;
+using tenvo::battle::PlateMember;
+
+constexpr int32_t E = Hud::kEmptyPlate;
+
+std::vector<PlateMember> gParty;
+
+uint32_t ReadParty(PlateMember* members, uint32_t capacity) {
+  uint32_t n = 0;
+  for (; n < gParty.size() && n < capacity; ++n) members[n] = gParty[n];
+  return n;
+}
+
+class HudTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Hud::readParty = ReadParty;
+    tenvo::battle::Manager::SetInstance(&battles_);
+  }
+  void TearDown() override {
+    tenvo::battle::Manager::SetInstance(nullptr);
+    Hud::readParty = nullptr;
+    gParty.clear();
+  }
+  tenvo::battle::Manager battles_;
+  Hud hud_;
+};
+
+TEST_F(HudTest, PlatesFollowTheLeadingMembersInReverseAndTheAccompanyingMembers) {
+  struct Case {
+    const char* what;
+    std::vector<PlateMember> party;
+    int32_t status[4];
+    int32_t accompany[2];
+  };
+  const Case cases[] = {
+      {"four regulars: the first on plate 3", {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {5, 0, 1}}, {4, 3, 2, 1}, {E, E}},
+      {"a benched member ends the run", {{1, 0, 1}, {2, 0x40, 1}, {3, 0, 1}}, {1, E, E, E}, {E, E}},
+      {"guests and companions accompany, at most two",
+       {{1, 0, 1}, {7, 0x1, 1}, {8, 0x2, 1}, {9, 0x2, 1}},
+       {1, E, E, E},
+       {7, 8}},
+      {"a member flagged 0x200 is skipped, the rest close up", {{1, 0, 1}, {2, 0x200, 1}, {3, 0, 1}}, {3, 1, E, E}, {E, E}},
+      {"a member without a field chara leaves its plate empty", {{1, 0, 1}, {2, 0, 0}}, {E, 1, E, E}, {E, E}},
+      {"an accompanying member without a chara is passed over", {{1, 0, 1}, {7, 0x1, 0}, {8, 0x1, 1}}, {1, E, E, E}, {8, E}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gParty = c.party;
+    hud_.statusPlates[0] = 99;  // whatever was shown before goes
+    hud_.SetupPartyPlates(false);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(hud_.statusPlates[i], c.status[i]) << i;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(hud_.accompanyPlates[i], c.accompany[i]) << i;
+  }
+}
+
+TEST_F(HudTest, ABattleWithoutPlayerCommandsLeavesThePlatesEmpty) {
+  gParty = {{1, 0, 1}, {7, 0x1, 1}};
+  hud_.SetupPartyPlates(false);
+  ASSERT_EQ(hud_.statusPlates[0], 1);
+  battles_.startFlags = tenvo::battle::Manager::kStartNoPlayerCommands;
+  std::fill(std::begin(hud_.plateRedraw), std::end(hud_.plateRedraw), false);
+  hud_.SetupPartyPlates(false);
+  EXPECT_EQ(hud_.statusPlates[0], E);
+  EXPECT_EQ(hud_.accompanyPlates[0], E);
+  // The plates' presentation redraws every plate, emptied ones too.
+  for (bool redraw : hud_.plateRedraw) EXPECT_TRUE(redraw);
+}
+
+class StillMouse : public vrx::MouseDevice {
+ public:
+  void Update(float) override {}
+};
+
+TEST(HudInputTest, AnyKeyButtonStickOrMouseMovementCountsAsPlayerInput) {
+  EXPECT_FALSE(Hud::HasPlayerInput());  // no input at all
+  struct Case {
+    const char* what;
+    int32_t code;  // -1: none
+    float stickX;
+    float mouseX;
+    bool input;
+  };
+  const Case cases[] = {
+      {"nothing", -1, 0.0f, 0.0f, false},        {"a key released", 65, 0.0f, 0.0f, true},
+      {"the last pad button", 288, 0.0f, 0.0f, true}, {"a mouse button", 256, 0.0f, 0.0f, true},
+      {"a code past the pad", 289, 0.0f, 0.0f, false}, {"a stick leaned", -1, 0.3f, 0.0f, true},
+      {"the mouse moved", -1, 0.0f, 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    test::FakeInput input;
+    StillMouse mouse;
+    input.mouse = &mouse;
+    input.mouseCount = 1;
+    vrx::Input::SetInstance(&input);
+    if (c.code >= 0) input.states[{c.code, false}] = vrx::kKeyStateReleased;
+    input.rightStick.x = c.stickX;
+    mouse.motion.x = c.mouseX;
+    EXPECT_EQ(Hud::HasPlayerInput(), c.input) << c.what;
+    input.mouse = nullptr;
+    vrx::Input::SetInstance(nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace battle_hud_test

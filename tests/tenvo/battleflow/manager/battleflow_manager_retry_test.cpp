@@ -1,0 +1,221 @@
+// The retry restore: a battle written and snapshotted comes back as it was, stored charas are
+// restored in place, bad stored indices are logged and skipped while the rest is restored, and
+// stored values pass the parameter clamp.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "battle/manager/battle_manager.h"
+#include "battle/combat/battle_object.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/manager/battleflow_retry_block.h"
+#include "battlestatus/battlestatus_record.h"
+#include "chara/actor/chara_actor.h"
+#include "core/vrx_hash.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "savedata/savedata_field_monster_record.h"
+#include "savedata/savedata_manager.h"
+#include "tenvo/battleflow/battleflow_fixture.h"
+
+namespace battleflow_manager_retry_test {
+namespace {
+
+namespace rb = tenvo::battle::retry_block;
+using tenvo::battle::Chara;
+using tenvo::battle::Manager;
+
+class BattleManagerRetry : public battleflow_test::BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    LoadAiRows({""});
+    member_ = Make(1, tenvo::chara::kCharaKindPartyMember, 80, 1.0f);
+    first_ = Make(5, tenvo::chara::kCharaKindMonster, 60, 2.0f);
+    second_ = Make(6, tenvo::chara::kCharaKindMonster, 40, 3.0f);
+    // Entries list the monsters first.
+    for (const Chara* chara : {second_, first_, member_}) {
+      Manager::EntryRecord entry;
+      entry.chrId = chara->actor->chrId;
+      entry.kind = chara->actor->kind;
+      battles_.entryRecords.Add(entry);
+    }
+  }
+  Chara* Make(uint32_t chrId, uint32_t kind, int32_t hp, float x) {
+    Chara* chara = MakeChara(chrId, "Ai0", kind);
+    EXPECT_NE(chara, nullptr);
+    tenvo::battle::Status& status = *chara->GetObject()->GetStatus();
+    status.maxHp = 100;
+    status.hp = hp;
+    status.level = 10;
+    chara->actor->GetTransform()->position = vmath::Vector3(x, 0.0f, 0.0f);
+    chara->atDelay = x * 10.0f;
+    return chara;
+  }
+  // The battle's records into the live play data and the snapshot of it.
+  uint8_t* Snapshot() {
+    battles_.WriteRetryRecords(save_->GetPlayData());
+    EXPECT_TRUE(save_->SnapshotRetryBlock());
+    return save_->GetRetryBlock();
+  }
+  uint8_t* Record(uint8_t* block, uint32_t index) { return block + rb::kCharaRecords + index * rb::kCharaRecordSize; }
+  static int32_t Hp(const Chara* chara) { return chara->GetObject()->GetStatus()->hp; }
+
+  Chara* member_ = nullptr;
+  Chara* first_ = nullptr;
+  Chara* second_ = nullptr;
+};
+
+TEST_F(BattleManagerRetry, ASnapshotRestoredGivesBackTheBattleItWasTakenOf) {
+  Snapshot();
+  // The battle goes on: hits, moves, turns and a new order.
+  first_->GetObject()->GetStatus()->hp = 0;
+  second_->GetObject()->GetStatus()->level = 30;
+  first_->actor->GetTransform()->position = vmath::Vector3(9.0f, 9.0f, 9.0f);
+  first_->atDelay = 999.0f;
+  save_->GetPlayData()[rb::kCharaRecords + rb::kCharaRecordFlags] = 0;
+
+  battles_.RestoreRetryState();
+  // Restored in place: no second monster for a stored chr id that is a battle chara.
+  ASSERT_EQ(battles_.charas.GetCount(), 3u);
+  EXPECT_EQ(battles_.charas[0], second_);
+  EXPECT_EQ(battles_.charas[1], first_);
+  EXPECT_EQ(battles_.charas[2], member_);
+  EXPECT_EQ(Hp(first_), 60);
+  EXPECT_EQ(Hp(second_), 40);
+  // With no weaken count the monsters keep the restored levels.
+  EXPECT_EQ(second_->GetObject()->GetStatus()->level, 10);
+  EXPECT_FLOAT_EQ(first_->actor->GetTransform()->position.x, 2.0f);
+  EXPECT_FLOAT_EQ(first_->actor->GetTransform()->position.y, 0.0f);
+  EXPECT_FLOAT_EQ(first_->atDelay, 20.0f);
+  // The live play data is the snapshot again.
+  EXPECT_EQ(save_->GetPlayData()[rb::kCharaRecords + rb::kCharaRecordFlags], 1);
+}
+
+TEST_F(BattleManagerRetry, BadStoredValuesAreLoggedAndSkippedAndTheRestIsRestored) {
+  struct Case {
+    const char* name;
+    void (*spoil)(uint8_t* block);
+    const char* logged;  // null: nothing to log
+  };
+  const Case cases[] = {
+      {"party list 7", [](uint8_t* b) { rb::Write<uint32_t>(b, rb::kCurrentPartyList, 7); }, "(7)"},
+      {"leader 64", [](uint8_t* b) { rb::Write<uint32_t>(b, rb::kPartyLists + rb::kPartyLeader, 64); }, "(64)"},
+      {"unknown chr id",
+       [](uint8_t* b) { rb::Write<int32_t>(b, rb::kCharaRecords + 2 * rb::kCharaRecordSize + rb::kCharaRecordChrId, 70000); },
+       "chrid:70000"},
+      {"empty AT record", [](uint8_t* b) { rb::Write<uint16_t>(b, rb::kAtDelays + rb::kAtDelaySize, rb::kNoChara); },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    uint8_t* block = Snapshot();
+    // The previous case's spoilt party list came back into the live play data with its restore.
+    rb::Write<uint32_t>(block, rb::kCurrentPartyList, 0);
+    // A third record, a copy of the first, for the unknown-chr-id case to spoil.
+    std::memcpy(Record(block, 2), Record(block, 0), rb::kCharaRecordSize);
+    c.spoil(block);
+    first_->GetObject()->GetStatus()->hp = 1;
+    second_->GetObject()->GetStatus()->hp = 1;
+    first_->atDelay = 500.0f;
+    battles_.RestoreRetryState();
+    EXPECT_EQ(Hp(first_), 60) << c.name;
+    EXPECT_EQ(Hp(second_), 40) << c.name;
+    // The record of the first monster's delay was emptied in one case only.
+    EXPECT_FLOAT_EQ(first_->atDelay, std::string(c.name) == "empty AT record" ? 500.0f : 20.0f) << c.name;
+    EXPECT_EQ(battles_.charas.GetCount(), 3u) << c.name;
+  }
+  const std::string log = Log();
+  for (const Case& c : cases) {
+    if (c.logged != nullptr) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST_F(BattleManagerRetry, AStoredRecordPassesTheParameterClamp) {
+  uint8_t* block = Snapshot();
+  uint8_t* status = Record(block, 0) + rb::kCharaRecordStatus;
+  tenvo::battle::Status stored;
+  std::memcpy(&stored, status, sizeof(stored));
+  stored.hp = 5000;
+  stored.level = 1000;
+  std::memcpy(status, &stored, sizeof(stored));
+  battles_.RestoreRetryState();
+  EXPECT_EQ(Hp(first_), 100);
+  EXPECT_LE(first_->GetObject()->GetStatus()->level, 120);
+}
+
+TEST_F(BattleManagerRetry, ThePopRecordsGoBackIntoTheirAreasEntries) {
+  using Layout = tenvo::savedata::AreaEntryRecordLayout;
+  tenvo::fieldmap::MonsterAreaActor area;
+  area.SetName("area0");
+  area.entries.PushBack(tenvo::fieldmap::MonsterAreaActor::Entry{});
+  area.entries.PushBack(tenvo::fieldmap::MonsterAreaActor::Entry{});
+  tenvo::battle::MonsterAreaRecord listed;
+  listed.area = &area;
+  battles_.monsterAreas.PushBack(std::move(listed));
+  struct Pop {
+    uint32_t hash;
+    int16_t index;
+    uint8_t flags;
+  };
+  const uint32_t hash = area.GetNameHash();
+  const Pop pops[] = {{hash, 1, Layout::kFlagPending | Layout::kFlagSpecial},
+                      {hash, 2, 0},          // past the area's entries
+                      {hash + 1, 0, 0}};     // no such area
+  uint8_t* block = Snapshot();
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint8_t* record = block + rb::kPopRecords + i * rb::kPopRecordSize;
+    rb::Write<uint32_t>(record, Layout::kAreaHash, pops[i].hash);
+    rb::Write<int16_t>(record, Layout::kEntryIndex, pops[i].index);
+    rb::Write<uint16_t>(record, Layout::kAlive, 3);
+    rb::Write<uint16_t>(record, Layout::kDefeated, 4);
+    record[Layout::kFlags] = pops[i].flags;
+    rb::Write<uint32_t>(record, Layout::kTarget, 5);
+  }
+  battles_.RestoreRetryState();
+  const tenvo::fieldmap::MonsterAreaActor::Entry& restored = area.entries[1];
+  EXPECT_EQ(restored.alive, 3);
+  EXPECT_EQ(restored.defeated, 4);
+  EXPECT_EQ(restored.target, 5);
+  EXPECT_TRUE(restored.pending);
+  EXPECT_TRUE(area.hasSpecial);
+  EXPECT_EQ(area.entries[0].alive, 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("pop_id = 2 hash = " + std::to_string(static_cast<int>(hash))), std::string::npos);
+  EXPECT_NE(log.find("リトライ：モンスターエリアが見つかりません。pop_id = 0 hash = " +
+                     std::to_string(static_cast<int>(hash + 1))),
+            std::string::npos);
+  battles_.monsterAreas.Clear();
+}
+
+TEST_F(BattleManagerRetry, TheFieldsPartyListsAndTheCharasLookComeBackFromTheSnapshot) {
+  auto field = std::make_unique<tenvo::fieldmap::Manager>();
+  tenvo::fieldmap::Manager::SetInstance(field.get());
+  uint8_t* block = Snapshot();
+  // Party list 2 holds members 5 and 1, led by the second.
+  const uint32_t list = rb::kPartyLists + 2 * rb::kPartyListSize;
+  rb::Write<int32_t>(block, list + rb::kPartyLeader, 1);
+  rb::Write<int32_t>(block, list + 4, 2);
+  for (uint32_t i = 0; i < rb::kPartyMemberCount; ++i) {
+    rb::Write<uint16_t>(block, list + rb::kPartyMembers + i * 2, i == 0 ? 5 : (i == 1 ? 1 : rb::kNoChara));
+  }
+  rb::Write<uint32_t>(block, rb::kCurrentPartyList, 2);
+  rb::Write<float>(block, rb::kPlayerPosition, 4.0f);
+  member_->actor->colorLayers.alphaTween.Set(0.25f);
+  battles_.RestoreRetryState();
+  EXPECT_EQ(field->parties[2].count, 2u);
+  EXPECT_EQ(field->parties[2].leaderIndex, 1);
+  // The stored leader is the member, a battle chara: it leads and stands where the player stood.
+  EXPECT_EQ(field->player.chara, member_->actor);
+  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->position.x, 4.0f);
+  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->previousPosition.x, 4.0f);
+  EXPECT_FLOAT_EQ(member_->actor->colorLayers.alphaTween.current, 1.0f);
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
+}
+
+}  // namespace
+}  // namespace battleflow_manager_retry_test
