@@ -6,6 +6,7 @@
 
 #include "achievement/achievement_manager.h"
 #include "shell/shell_async_loader.h"
+#include "battle/field/battle_turn_area_actor.h"
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battleflow/script/battleflow_command_btl.h"
@@ -187,6 +188,9 @@ constexpr FieldActorType kFieldActorTypes[] = {
     {"NavigationPath", fieldmap::NavigationPathActor::kTypeHash, 2, fieldmap::NavigationPathActor::kTypeId, &fieldmap::NavigationPathActor::Create},
     {"LookPoint", fieldmap::LookPoint::kTypeHash, 2, fieldmap::LookPoint::kTypeId, &fieldmap::LookPoint::Create},
     {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
+    // The turn battle's areas: made by name by the battle (CreateTurnAreaActor), never by a scene
+    // file, so the type has no creator.
+    {"TurnArea", battle::TurnAreaActor::kTypeHash, 0, battle::TurnAreaActor::kTypeId},
 };
 // The editors' icon of every field-map type (a box, in the editor icon font).
 constexpr const char* kFieldActorIcon = "\xEF\x86\xB2";

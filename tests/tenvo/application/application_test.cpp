@@ -78,11 +78,16 @@ TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemI
   EXPECT_EQ(Names(steps_, true), created);
   size_t actorTypes = 0;
   for (const Step& step : steps_) actorTypes += step.name == "field actor type" ? 1 : 0;
-  EXPECT_EQ(actorTypes, 12u);
+  EXPECT_EQ(actorTypes, 13u);
   const vrx::ActorTypeInfo* path = vrx::Actor::FindType(0x5499DBCE);
   ASSERT_NE(path, nullptr);
   EXPECT_STREQ(path->typeName, "Path");
   EXPECT_EQ(path->typeId, 43u);
+  // The turn battle's areas are made by name through their type, which the battle finds by hash.
+  const vrx::ActorTypeInfo* turnArea = vrx::Actor::FindType(0xC3EB0A8A);
+  ASSERT_NE(turnArea, nullptr);
+  EXPECT_STREQ(turnArea->typeName, "TurnArea");
+  EXPECT_EQ(turnArea->typeId, 66u);
   // An event box of a scene is made through its creator.
   const vrx::ActorTypeInfo* box = vrx::Actor::FindType(0x21DBBEC8);
   ASSERT_NE(box, nullptr);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "battle/combat/battle_object.h"
+#include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_turn_state.h"
 #include "chara/actor/chara_actor.h"
@@ -345,6 +347,64 @@ TEST_F(CharaUpdateTest, TheBattleSideOfAHiddenCharaOnlyAdvancesOutsideTheTurnsTh
   } popups[] = {{15, 0.0f}, {16, 0.5f}, {26, 0.75f}, {36, 0.5f}, {37, 0.75f},
                 {40, 0.75f}, {41, 0.0f}, {42, 0.75f}, {49, 0.75f}, {50, 0.0f}};
   for (const auto& p : popups) EXPECT_FLOAT_EQ(Actor::GetPopupHeightFactor(p.type), p.factor) << p.type;
+}
+
+// What the battle side's frame hands to the pop-ups, through the flow link.
+struct ShownPopup {
+  int32_t kind;
+  const Actor* chara;
+  float delay;
+  uint32_t flags;
+};
+std::vector<ShownPopup> g_shown;
+
+TEST_F(CharaUpdateTest, TheBattleSideShowsItsResultsAsPopupsThenEmptiesThem) {
+  tenvo::battle::Manager battles;
+  tenvo::battle::Manager::SetInstance(&battles);
+  tenvo::battle::FlowLink link;
+  link.showDamagePopup = [](tenvo::battle::Manager&, const tenvo::battle::ResultEntry& result, Actor* chara,
+                            float delay, uint32_t flags) { g_shown.push_back({result.result.kind, chara, delay, flags}); };
+  tenvo::battle::InstallFlowLink(&link);
+  g_shown.clear();
+  auto chara = Make(2, tenvo::chara::kCharaKindPlayer);
+  ASSERT_NE(chara->battleObject, nullptr);
+  auto addResult = [&](int32_t kind) {
+    tenvo::battle::ResultEntry entry;
+    entry.result.kind = kind;
+    chara->battleObject->results.PushBack(entry);
+  };
+
+  // On the field: each result once, with its kind's delay, and none kept for the next frame.
+  addResult(1);
+  addResult(26);
+  chara->UpdateBattleObject(1.0f / 60.0f);
+  ASSERT_EQ(g_shown.size(), 2u);
+  EXPECT_EQ(g_shown[0].kind, 1);
+  EXPECT_EQ(g_shown[0].chara, chara.get());
+  EXPECT_FLOAT_EQ(g_shown[0].delay, 0.0f);
+  EXPECT_EQ(g_shown[0].flags, 0u);
+  EXPECT_FLOAT_EQ(g_shown[1].delay, 0.75f);
+  EXPECT_EQ(chara->battleObject->results.GetCount(), 0u);
+  chara->UpdateBattleObject(1.0f / 60.0f);
+  EXPECT_EQ(g_shown.size(), 2u);
+
+  // In a turn battle the numbers stay on screen.
+  battles.turnBattleActive = 1;
+  addResult(4);
+  chara->UpdateBattleObject(1.0f / 60.0f);
+  ASSERT_EQ(g_shown.size(), 3u);
+  EXPECT_EQ(g_shown[2].flags, tenvo::battle::kPopupKeepOnScreen);
+
+  // A disabled chara outside a battle only advances: its results go unseen.
+  battles.turnBattleActive = 0;
+  chara->charaFlags = 0x1;
+  addResult(1);
+  chara->UpdateBattleObject(1.0f / 60.0f);
+  EXPECT_EQ(g_shown.size(), 3u);
+  EXPECT_EQ(chara->battleObject->results.GetCount(), 0u);
+
+  tenvo::battle::InstallFlowLink(nullptr);
+  tenvo::battle::Manager::SetInstance(nullptr);
 }
 
 }  // namespace

@@ -251,8 +251,6 @@ void Object::Update(float dt) {
 
 void Object::UpdateFieldRecovery(float dt) {
   fieldRecoveryTime += dt;
-  // The field's charas have no per-frame entity step yet: this tick ages their hit cooldowns.
-  UpdateHitCooldowns(dt);
   if (status_ == nullptr || (chara_ != nullptr && partyFlag8)) return;
   if (status_->hp == 0 && status_->maxHp != 0 && chara_ != nullptr && IsPlayerSide(true)) {
     const datatable::StatusParam* row = Status::FindStatusRow(status_->chrId);

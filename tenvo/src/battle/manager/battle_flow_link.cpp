@@ -36,6 +36,7 @@ enum Entry : uint32_t {
   kFocusCamera,
   kActorsInRange,
   kGrantPartyLevelExperience,
+  kShowDamagePopup,
   kEntryCount
 };
 
@@ -45,7 +46,7 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
                                               "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived",
                                               "activeVoice", "focusCamera", "actorsInRange",
-                                              "grantPartyLevelExperience"};
+                                              "grantPartyLevelExperience", "showDamagePopup"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -179,6 +180,10 @@ void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId) {
 
 void FlowFocusCamera(Chara* chara, bool releaseSteering, float time) {
   if (auto function = Find(&FlowLink::focusCamera, kFocusCamera)) function(chara, releaseSteering, time);
+}
+
+void FlowShowDamagePopup(Manager& manager, const ResultEntry& result, chara::Actor* chara, float delay, uint32_t flags) {
+  if (auto function = Find(&FlowLink::showDamagePopup, kShowDamagePopup)) function(manager, result, chara, delay, flags);
 }
 
 uint32_t FlowActorsInRange(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,

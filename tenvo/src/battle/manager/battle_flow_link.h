@@ -20,6 +20,7 @@ namespace tenvo::battle {
 class Chara;
 class Manager;
 class Object;
+struct ResultEntry;
 
 // What the field and the HUD read of a battle chara.
 struct CharaInfo {
@@ -137,7 +138,14 @@ struct FlowLink {
   // The battle camera looks at the chara over `time` (`releaseSteering` lets go of the steered
   // mark).
   void (*focusCamera)(Chara* chara, bool releaseSteering, float time) = nullptr;
+  // One result of the chara's combat entity becomes a damage pop-up after `delay` seconds
+  // (`flags`: kPopupKeepOnScreen and the pop-ups' other entry bits).
+  void (*showDamagePopup)(Manager& manager, const ResultEntry& result, chara::Actor* chara, float delay,
+                          uint32_t flags) = nullptr;
 };
+
+// The damage pop-up entry bit that keeps a number on screen (a turn battle's results).
+inline constexpr uint32_t kPopupKeepOnScreen = 0x1;
 
 // The looks charaVisual applies to a chara's model.
 enum CharaLook : int32_t {
@@ -186,6 +194,7 @@ void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
 int32_t FlowBraveAttackMode(const Manager& manager);
 bool FlowActiveVoice(int32_t id);
 void FlowFocusCamera(Chara* chara, bool releaseSteering, float time);
+void FlowShowDamagePopup(Manager& manager, const ResultEntry& result, chara::Actor* chara, float delay, uint32_t flags);
 uint32_t FlowActorsInRange(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
                            uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity);
 void FlowGrantPartyLevelExperience(bool* done, int32_t enemyId, int32_t count);

@@ -12,6 +12,7 @@
 #include "battleflow/brave/battleflow_brave_attack.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/chara/battleflow_condition_hooks.h"
+#include "battleflow/hud/battleflow_damage_popup.h"
 #include "battleflow/manager/battleflow_manager.h"
 #include "battleflow/turn/battleflow_party_experience.h"
 #include "battleflow/script/battleflow_script_command.h"
@@ -152,6 +153,13 @@ int32_t RunningBraveMode(const Manager& manager) {
   return brave != nullptr && brave->active ? brave->mode : 0;
 }
 
+// The manager's pop-ups, made with its flow parts; nothing before they exist or after they go.
+void ShowDamagePopup(Manager& manager, const ResultEntry& result, chara::Actor* chara, float delay, uint32_t flags) {
+  if (manager.popups != nullptr) manager.popups->Show(result, chara, delay, flags);
+}
+
+static_assert(DamagePopup::kKeepOnScreen == kPopupKeepOnScreen);
+
 void FocusCamera(Chara* chara, bool releaseSteering, float time) {
   const Manager* manager = Manager::GetInstance();
   if (manager != nullptr && manager->camera != nullptr) manager->camera->FocusChara(chara, releaseSteering, time);
@@ -222,6 +230,7 @@ FlowLink MakeLink() {
   link.charaTargets = &Targets;
   link.braveAttackMode = &RunningBraveMode;
   link.focusCamera = &FocusCamera;
+  link.showDamagePopup = &ShowDamagePopup;
   link.turnTiming = &TurnTiming;
   link.atBonus = &AtBonus;
   link.stealAtBonus = &StealAtBonus;

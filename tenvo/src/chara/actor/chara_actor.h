@@ -462,8 +462,12 @@ class Actor : public vrx::Actor {
   // fallVelocity, gravity pulls it down and touching the ground stops it.
   void UpdateGround(float s);
   // What the battle side of a loaded, shown chara does this frame, by its flags and the battle
-  // manager's state (the battle side's own step and its popups come with the battle rules).
+  // manager's state.
   BattleObjectStep GetBattleObjectStep() const;
+  // The battle side's frame, run by the field's play states for every chara: the combat entity's
+  // results of the frame become damage pop-ups (unless the step only advances), then the entity
+  // advances by the chara's scaled time, which empties them.
+  void UpdateBattleObject(float dt);
   // Called by the off-screen renderer when it shows the chara. For a mode not 0 the sub chara
   // idles with the popup-face row's clip, takes the offsets and flags of the chara's attach
   // objects and is placed for the view; each model step then places and advances it again.

@@ -5,6 +5,8 @@
 // side.
 #include <cmath>
 
+#include "battle/combat/battle_object.h"
+#include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_turn_state.h"
 #include "camera/camera_manager.h"
@@ -388,6 +390,21 @@ Actor::BattleObjectStep Actor::GetBattleObjectStep() const {
     }
   }
   return BattleObjectStep::kShowResultsAndAdvance;
+}
+
+void Actor::UpdateBattleObject(float dt) {
+  const BattleObjectStep step = GetBattleObjectStep();
+  if (step == BattleObjectStep::kNone) return;
+  if (step == BattleObjectStep::kShowResultsAndAdvance && !battleObject->results.IsEmpty()) {
+    if (battle::Manager* battles = battle::Manager::GetInstance()) {
+      // A turn battle keeps its numbers on screen while the camera swings about.
+      const uint32_t flags = battles->turnBattleActive != 0 ? battle::kPopupKeepOnScreen : 0u;
+      for (const battle::ResultEntry& result : battleObject->results) {
+        battle::FlowShowDamagePopup(*battles, result, this, GetPopupHeightFactor(result.result.kind), flags);
+      }
+    }
+  }
+  battleObject->Update(dt * GetTimeFactor() * GetTimeScale());
 }
 
 float Actor::GetPopupHeightFactor(int32_t type) {

@@ -762,6 +762,9 @@ class Manager : public vrx::Singleton<Manager> {
   // keeps its prompt. Targets and markers are withdrawn during a turn battle (fieldmap_manager_
   // interaction.cpp).
   void UpdateInteractionTargets();
+  // Every chara's battle side steps by dt under the chara-list lock: its results of the frame
+  // become damage pop-ups and its combat entity advances (the play states' last battle step).
+  void UpdateBattleObjects(float dt);
   // The side the next drop item launches to; it alternates with every drop.
   uint8_t dropItemSide = 0;
 

@@ -55,6 +55,11 @@ void UpdateBattleField(float dt) {
 
 }  // namespace
 
+void Manager::UpdateBattleObjects(float dt) {
+  plat::ScopedLock lock(charaListLock);
+  for (chara::Actor* chara : charas) chara->UpdateBattleObject(dt);
+}
+
 void Manager::StateTitle(Manager* self, const UpdateContext& context) {
   if (self->IsFirstFrame()) {
     // The menu background and the screen bars come with the title menu.
@@ -96,7 +101,7 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
       return;
     }
     self->UpdateInteractionTargets();
-    // The charas' battle-object step comes with the chara's battle side.
+    self->UpdateBattleObjects(dt);
   }
   // The battle voice's step comes with the battle HUD.
   if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
@@ -112,9 +117,9 @@ void Manager::StatePartyDown(Manager* self, const UpdateContext& context) {
     if (self->busy != 0) return;
     self->player.Update(context);
     self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
-    // The monsters and the attack clocks go on while the party falls; the charas' battle-object
-    // step comes with the chara's battle side.
+    // The monsters, the attack clocks and the charas' battle sides go on while the party falls.
     UpdateBattleField(context.steps[UpdateContext::kFieldStep]);
+    self->UpdateBattleObjects(context.steps[UpdateContext::kFieldStep]);
   }
   const float dt = context.steps[UpdateContext::kFieldStep];
   self->UpdateCharasSerial(dt);

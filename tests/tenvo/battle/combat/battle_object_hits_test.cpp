@@ -144,9 +144,9 @@ TEST_F(HitTest, AFieldHitIdWaitsForItsInterval) {
   EXPECT_EQ(targetStatus_.hp, 990);
   EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 5, 1.0f, 0, 0), Object::kHitMissed);
   EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 6, 1.0f, 0, 0), Object::kHitApplied);
-  target_.UpdateFieldRecovery(0.5f);
+  target_.Update(0.5f);
   EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 5, 1.0f, 0, 0), Object::kHitMissed);
-  target_.UpdateFieldRecovery(0.5f);
+  target_.Update(0.5f);
   EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 5, 1.0f, 0, 0), Object::kHitApplied);
   EXPECT_EQ(targetStatus_.hp, 970);
 
