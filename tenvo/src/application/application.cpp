@@ -7,15 +7,10 @@
 #include "achievement/achievement_manager.h"
 #include "shell/shell_async_loader.h"
 #include "battle/field/battle_turn_area_actor.h"
-#include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battleflow/script/battleflow_command_btl.h"
-#include "battleflow/audio/battleflow_battle_music.h"
-#include "battleflow/field/battleflow_field_battle.h"
-#include "battleflow/manager/battleflow_link.h"
-#include "battleflow/turn/battleflow_scraft_space.h"
 #include "battleflow/turn/battleflow_turn_battle_start.h"
-#include "battleflow/turn/battleflow_wave.h"
+#include "application/application_battle_links.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
@@ -78,7 +73,6 @@
 #include "script/staging/script_command_effect.h"
 #include "sound/sound_manager.h"
 #include "ui/staging/ui_speed_up_indicator.h"
-#include "application/application_turn_area_link.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/manager/ui_manager.h"
 
@@ -329,13 +323,8 @@ Application::~Application() {
   script::CommandEffect::InstallEventLink(nullptr);
   ModelPartSet::releaseScreen = nullptr;
   fieldmap::InstallCameraInputLink(nullptr);
-  RemoveTurnAreaLink();
-  battle::InstallFlowLink(nullptr);
+  RemoveBattleLinks();
   battle::InstallTurnBattleEventLink(nullptr);
-  battle::InstallWaveLink(nullptr);
-  battle::InstallFieldBattleLink(nullptr);
-  battle::InstallSCraftSpaceLink(nullptr);
-  battle::RemoveBattleMusic();
   RemoveStatusTableLink();
   RemoveMessageLogLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
@@ -577,12 +566,7 @@ bool Application::CreateManagers() {
   }
   InstallPartyTableLink();
   InstallStatusTableLink();
-  InstallTurnAreaLink();
-  battle::InstallFlowLink(&battle::GetFlowLink());
-  battle::InstallWaveLink(&battle::GetWaveLink());
-  battle::InstallFieldBattleLink(&battle::GetGameFieldBattleLink());
-  battle::InstallSCraftSpaceLink(&battle::GetSCraftSpaceLink());
-  battle::InstallBattleMusic();
+  InstallBattleLinks();
   // A turn battle tells the story events it starts, and its end lets the event queue go on.
   static battle::TurnBattleEventLink turnBattleEvents;
   turnBattleEvents.context = this;
