@@ -6,10 +6,10 @@
 
 #include "achievement/achievement_manager.h"
 #include "shell/shell_async_loader.h"
-#include "battle/field/battle_turn_area_actor.h"
 #include "battle/manager/battle_manager.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "battleflow/turn/battleflow_turn_battle_start.h"
+#include "application/application_actor_types.h"
 #include "application/application_battle_links.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
@@ -40,17 +40,6 @@
 #include "ui/panels/ui_icon_data_finder.h"
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "fieldmap/actors/fieldmap_event_box.h"
-#include "fieldmap/actors/fieldmap_look_point.h"
-#include "fieldmap/actors/fieldmap_godray_actor.h"
-#include "fieldmap/actors/fieldmap_light_probe_actor.h"
-#include "fieldmap/actors/fieldmap_fog_actor.h"
-#include "fieldmap/actors/fieldmap_monster_area_actor.h"
-#include "fieldmap/actors/fieldmap_navigation_path_actor.h"
-#include "fieldmap/objects/fieldmap_object_actor.h"
-#include "fieldmap/actors/fieldmap_path_actor.h"
-#include "fieldmap/actors/fieldmap_terrain_actor.h"
-#include "fieldmap/actors/fieldmap_plant_actor.h"
 #include "chara/model/chara_model_part_set.h"
 #include "graphics/scene/graphics_deferred_manager.h"
 #include "graphics/manager/graphics_manager.h"
@@ -159,35 +148,6 @@ const fieldmap::CameraInputLink kCameraInputLink = {&CameraActionInput, &CameraE
 // The opening movie plays from the English folder's copy.
 constexpr int32_t kOpeningMovieKey = 1;
 constexpr uint16_t kOpeningMovieAttribute = 1;
-
-// The field map's actor types: name, hash, category bits, type id and, for the classes built so
-// far, the creator.
-struct FieldActorType {
-  const char* name;
-  uint32_t hash;
-  uint32_t category;
-  uint32_t typeId;
-  vrx::ActorTypeInfo::Creator creator = nullptr;
-};
-constexpr FieldActorType kFieldActorTypes[] = {
-    {"FieldTerrain", fieldmap::TerrainActor::kTypeHash, 0, fieldmap::TerrainActor::kTypeId, &fieldmap::TerrainActor::Create},
-    {"MapObject", fieldmap::ObjectActor::kTypeHash, 8, fieldmap::ObjectActor::kTypeId, &fieldmap::ObjectActor::Create},
-    {"PlantActor", fieldmap::PlantActor::kTypeHash, 8, fieldmap::PlantActor::kTypeId, &fieldmap::PlantActor::Create},
-    {"LightProbe", fieldmap::LightProbeActor::kTypeHash, 2, fieldmap::LightProbeActor::kTypeId, &fieldmap::LightProbeActor::Create},
-    {"ParticleFogActor", fieldmap::ParticleFogActor::kTypeHash, 8, fieldmap::ParticleFogActor::kTypeId, &fieldmap::ParticleFogActor::Create},
-    {"GodRayActor", fieldmap::GodRayActor::kTypeHash, 0, fieldmap::GodRayActor::kTypeId, &fieldmap::GodRayActor::Create},
-    {"VolumeFogActor", fieldmap::VolumeFogActor::kTypeHash, 0, fieldmap::VolumeFogActor::kTypeId, &fieldmap::VolumeFogActor::Create},
-    {"EventBox", fieldmap::EventBox::kTypeHash, 2, fieldmap::EventBox::kTypeId, &fieldmap::EventBox::Create},
-    {"MonsterArea", fieldmap::MonsterAreaActor::kTypeHash, 2, fieldmap::MonsterAreaActor::kTypeId, &fieldmap::MonsterAreaActor::Create},
-    {"NavigationPath", fieldmap::NavigationPathActor::kTypeHash, 2, fieldmap::NavigationPathActor::kTypeId, &fieldmap::NavigationPathActor::Create},
-    {"LookPoint", fieldmap::LookPoint::kTypeHash, 2, fieldmap::LookPoint::kTypeId, &fieldmap::LookPoint::Create},
-    {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
-    // The turn battle's areas: made by name by the battle (CreateTurnAreaActor), never by a scene
-    // file, so the type has no creator.
-    {"TurnArea", battle::TurnAreaActor::kTypeHash, 0, battle::TurnAreaActor::kTypeId},
-};
-// The editors' icon of every field-map type (a box, in the editor icon font).
-constexpr const char* kFieldActorIcon = "\xEF\x86\xB2";
 
 // The effect manager's configuration.
 constexpr vrx::vfx::ShaderEntry kEffectShaders[] = {
@@ -432,16 +392,8 @@ void Application::LinkScriptManager() {
 }
 
 bool Application::CreateManagers() {
-  for (const FieldActorType& type : kFieldActorTypes) {
-    auto* info = new (std::nothrow) vrx::ActorTypeInfo();
-    if (!Created("field actor type", info != nullptr)) return false;
-    info->typeName = type.name;
-    info->icon = kFieldActorIcon;
-    info->typeHash = type.hash;
-    info->category = type.category;
-    info->typeId = type.typeId;
-    info->creator = type.creator;
-    vrx::Actor::RegisterType(info);
+  for (const FieldActorType& type : GetFieldActorTypes()) {
+    if (!Created("field actor type", RegisterFieldActorType(type))) return false;
   }
   vrx::JobManager* jobs = vrx::JobManager::GetInstance();
   jobsStarted_ = jobs != nullptr && jobs->Initialize() == 0;

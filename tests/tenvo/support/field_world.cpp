@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "application/application_actor_types.h"
 #include "battle/field/battle_field_battle.h"
 #include "battle/manager/battle_flow_link.h"
 #include "chara/actor/chara_actor.h"
@@ -17,13 +18,6 @@
 #include "core/script/script_file.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_random.h"
-#include "fieldmap/actors/fieldmap_event_box.h"
-#include "fieldmap/actors/fieldmap_fog_actor.h"
-#include "fieldmap/actors/fieldmap_look_point.h"
-#include "fieldmap/actors/fieldmap_monster_area_actor.h"
-#include "fieldmap/actors/fieldmap_navigation_path_actor.h"
-#include "fieldmap/actors/fieldmap_terrain_actor.h"
-#include "fieldmap/objects/fieldmap_object_actor.h"
 #include "platform/pad/plat_pad.h"
 #include "platform/plat_thread.h"
 #include "script/manager/script_thread.h"
@@ -148,14 +142,10 @@ bool World::Start(bool rendering, std::string* error) {
   started_ = true;
   rendering_ = rendering;
   vrx::Actor::RegisterBuiltinTypes();
-  RegisterActorType("NavigationPath", &NavigationPathActor::Create, NavigationPathActor::kTypeId);
-  RegisterActorType("EventBox", &EventBox::Create, EventBox::kTypeId);
-  RegisterActorType("LookPoint", &LookPoint::Create, LookPoint::kTypeId);
-  RegisterActorType("MonsterArea", &MonsterAreaActor::Create, MonsterAreaActor::kTypeId);
-  RegisterActorType("MapObject", &ObjectActor::Create, ObjectActor::kTypeId);
-  RegisterActorType("ParticleFogActor", &ParticleFogActor::Create, ParticleFogActor::kTypeId);
-  RegisterActorType("VolumeFogActor", &VolumeFogActor::Create, VolumeFogActor::kTypeId);
-  RegisterActorType("FieldTerrain", &TerrainActor::Create, TerrainActor::kTypeId);
+  // The game's scene actor types, as the application registers them.
+  for (const tenvo::FieldActorType& type : tenvo::GetFieldActorTypes()) {
+    if (!tenvo::RegisterFieldActorType(type)) return Fail(error, "an actor type is not registered");
+  }
   tenvo::chara::InstallGameLink(&kWorldGameLink);
   engine = new test::AudioTestEngine();
   audio.SetImpl(engine);
