@@ -44,9 +44,6 @@ float WorldLodDistanceScale() { return 1.0f; }
 const tenvo::chara::GameLink kWorldGameLink = {&WorldGameSpeed, &WorldLodDistanceScale};
 
 // The resident scripts a map change and the field's objects call into.
-constexpr const char* kResidentScripts[] = {"scena/system", "scena/sound", "scena/npc_setting",
-                                            "scena/talk_common", "obj/tbox", "obj/door", "ani/common"};
-
 bool Fail(std::string* error, const std::string& reason) {
   *error = reason;
   return false;
@@ -229,11 +226,13 @@ bool World::LoadSampleContent(std::string* error) {
   if (!tenvo_test::WriteSampleModels(nullptr, error) || !tenvo_test::WriteSampleContent(error)) return false;
   tenvo::datatable::Manager* tables = tenvo::datatable::Manager::GetInstance();
   if (tables == nullptr || !tables->Initialize()) return Fail(error, "the start-up tables do not load");
+  // The resident scripts, as the script manager's start-up loads them once the content is there.
   tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
-  for (const char* name : kResidentScripts) {
-    if (scripts == nullptr ||
-        scripts->LoadScript(name, tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false) == nullptr) {
-      return Fail(error, std::string("the script ") + name + " does not load");
+  if (scripts == nullptr) return Fail(error, "no script manager");
+  scripts->LoadResidentScripts();
+  for (uint32_t slot = 0; slot < tenvo::script::kResidentScriptCount; ++slot) {
+    if (scripts->GetResidentScript(slot) == nullptr) {
+      return Fail(error, std::string("the script ") + tenvo::script::Manager::kResidentScriptNames[slot] + " does not load");
     }
   }
   return true;

@@ -282,14 +282,19 @@ void Manager::Initialize() {
     if (groups_[id] == nullptr) groups_[id] = CreateCommandGroup(id);
   }
   SetScenarioFlag(kScenarioFlagInitialized);
+  LoadResidentScripts();
+  for (uint32_t i = 0; i < kNamedThreadCount; ++i) threads_[i] = new Thread(kNamedThreadNames[i]);
+}
+
+void Manager::LoadResidentScripts() {
   for (uint32_t slot : kResidentLoadOrder) {
+    if (resident_[slot] != nullptr) continue;
     ScriptEntry entry;
     if (!LoadScriptFile(&entry, kResidentScriptNames[slot], kOwnerKeyAny, ScriptKind::kResident)) continue;
     resident_[slot] = entry.script;
     plat::ScopedLock lock(mutex_);
     scripts_.PushBack(entry);
   }
-  for (uint32_t i = 0; i < kNamedThreadCount; ++i) threads_[i] = new Thread(kNamedThreadNames[i]);
 }
 
 bool Manager::SetCommandGroup(uint32_t id, vrx::script::command::CommandBase* group) {

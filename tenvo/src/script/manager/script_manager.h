@@ -136,6 +136,9 @@ class Manager : public vrx::Singleton<Manager> {
   // Creates the 28 command groups, sets scenario flag 302, loads the resident scripts and creates
   // the named threads. Once: a second call does nothing.
   void Initialize();
+  // Loads the resident scripts not loaded yet, in their load order (Initialize's step; a resident
+  // whose file is missing is left out and may come on a later call).
+  void LoadResidentScripts();
   // Runs the named threads in index order, as the in-game state does every frame.
   void UpdateNamedThreads(float timeStep);
   // A map change: every named thread stops what it ran (its end calls run, its waits are
