@@ -409,6 +409,7 @@ void Chara::EnterBattle() {
   }
   for (int32_t& counter : counters) counter = 0;
   actionFlags = 0;
+  CollectSkills(usableSkills, true);
   battleStartPos = actor->GetTransform()->position;
   chargedSkill = nullptr;
   targets.Clear();
