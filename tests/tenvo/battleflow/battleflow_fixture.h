@@ -1,6 +1,6 @@
 // Set-up of the battle chara and AI tests: the chara fixture with the battle commands registered
-// as group 13, a battle manager, the charas' script link, and makers of AI files and of charas
-// whose status row names them.
+// as group 13, a battle manager, the charas' script link, makers of AI files and of charas whose
+// status row names them, and on demand a field scene for the charas' turn areas.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "battle/field/battle_turn_area_actor.h"
 #include "battle/manager/battle_manager.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/chara/battleflow_chara_ui.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
+#include "core/scene/scene_actor.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "script/manager/script_chara_link.h"
 #include "tenvo/support/chara_fixture.h"
 
@@ -78,6 +82,12 @@ class BattleFixture : public chara_test::CharaFixture {
   }
   void TearDown() override {
     battles_.RemoveAllCharas();
+    if (field_ != nullptr) {
+      if (tenvo::fieldmap::Manager::GetInstance() == field_.get()) tenvo::fieldmap::Manager::SetInstance(nullptr);
+      field_.reset();
+    }
+    if (areaTypeRegistered_) vrx::Actor::ReleaseTypes();
+    areaTypeRegistered_ = false;
     delete battles_.charaUi;
     battles_.charaUi = nullptr;
     actors_.clear();
@@ -113,7 +123,26 @@ class BattleFixture : public chara_test::CharaFixture {
   // Takes the chara out of the battle list and releases it, as the battle's own callers do.
   void RemoveListed(tenvo::battle::Chara* chara) { battles_.RemoveListedChara(chara); }
 
+  // A field whose scene the charas made from now on place their turn areas in, with the turn-area
+  // actor type registered (when nothing registered it yet) until the test ends.
+  tenvo::fieldmap::Scene* UseFieldScene() {
+    if (vrx::Actor::FindType(tenvo::battle::TurnAreaActor::kTypeHash) == nullptr) {
+      auto* type = new vrx::ActorTypeInfo;
+      type->typeName = "TurnArea";
+      type->typeHash = tenvo::battle::TurnAreaActor::kTypeHash;
+      type->typeId = tenvo::battle::TurnAreaActor::kTypeId;
+      vrx::Actor::RegisterType(type);
+      areaTypeRegistered_ = true;
+    }
+    field_ = std::make_unique<tenvo::fieldmap::Manager>();
+    field_->SetScene(new tenvo::fieldmap::Scene(false, 16));
+    tenvo::fieldmap::Manager::SetInstance(field_.get());
+    return field_->GetScene();
+  }
+
   tenvo::battle::Manager battles_;
+  std::unique_ptr<tenvo::fieldmap::Manager> field_;
+  bool areaTypeRegistered_ = false;
   std::vector<std::unique_ptr<tenvo::chara::Actor>> actors_;
 };
 

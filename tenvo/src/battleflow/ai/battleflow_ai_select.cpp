@@ -128,8 +128,11 @@ int32_t SelectItemEffects(const BattleAI::Candidate& c, uint32_t type) {
   return sum;
 }
 
-// The summon id a summoned chara carries; none until summons are built.
-uint32_t SelectSummonId(const BattleAI::Candidate&) { return 0; }
+// The summon id the candidate's battle chara carries (0: not summoned).
+uint32_t SelectSummonId(const BattleAI::Candidate& c) {
+  const Chara* chara = c.target != nullptr ? c.target->battleChara : nullptr;
+  return chara != nullptr ? static_cast<uint32_t>(chara->summonId) : 0;
+}
 
 }  // namespace
 

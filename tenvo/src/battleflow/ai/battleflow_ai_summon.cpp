@@ -135,6 +135,10 @@ void BattleAI::JoinSummon(chara::Actor* actor, const SummonEntry& entry) {
   joined->summoner = self;
   joined->summonValue = entry.value3;
   joined->summonId = entry.id;
+  // The same links as the target and defeat rules read them: the summoner is the partner.
+  joined->partner = self;
+  joined->partnerFlags = static_cast<uint32_t>(entry.value3);
+  joined->controlFlags = static_cast<uint32_t>(entry.id);
   joined->summonStamp = manager->actionCount;
   // The registry's view of the summon: its type bits, its turn and the summoned list it is
   // released from.

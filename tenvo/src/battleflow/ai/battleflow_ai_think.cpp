@@ -52,8 +52,8 @@ int32_t ThinkCounter(const Chara* chara, int32_t index) {
   return chara->counters[i < Chara::kCounterCount ? i : 0];
 }
 
-// The summon id a summoned chara carries; none until summons are built.
-uint32_t ThinkSummonId(const Chara*) { return 0; }
+// The summon id a summoned chara carries (0: not summoned).
+uint32_t ThinkSummonId(const Chara* chara) { return chara != nullptr ? static_cast<uint32_t>(chara->summonId) : 0; }
 
 bool ThinkScenarioFlag(uint32_t flag) {
   const script::Manager* scripts = script::Manager::GetInstance();

@@ -8,17 +8,24 @@
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "battle/field/battle_turn_area_actor.h"
+#include "battlestatus/battlestatus_record.h"
 #include "battleflow/brave/battleflow_brave_attack.h"
 #include "battleflow/turn/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
+#include "chara/model/chara_effect_controller.h"
+#include "chara/motion/chara_constrain_move.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
+#include "core/scene/scene.h"
 #include "core/script/script_file.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 
@@ -29,6 +36,8 @@ namespace {
 constexpr int32_t kEmptyStates[] = {0, 4, 9, 43, 49};
 
 constexpr uint32_t kLookHoldBit = 0x80;
+// The move controller's walk and run modes.
+constexpr int32_t kMoveAniModes = 0x3;
 // Party members hidden or without ground at creation skip the formation run.
 constexpr uint32_t kCharaFlagsFormationSkip = 0x4 | 0x8;
 // The innate conditions a status-row letter gives, with their values from the constant table.
@@ -42,8 +51,11 @@ constexpr int32_t kInnateRate = 100;
 constexpr int32_t kInnateTurns = 255;
 // Status-row letter: a chara that joined during the battle stays at its end.
 constexpr uint32_t kRowStaysAtEnd = 0x1;
-// Object flags the battle start clears.
+// Object flags the battle start clears, and the overdrive holder's flag it clears.
 constexpr uint32_t kObjectBattleFlags = 0x08 | 0x20;
+constexpr uint32_t kHolderBattleFlag = 0x20;
+// The overdrive points a first strike gives the player.
+constexpr uint32_t kConstantFirstStrikeODPoints = 33;
 // Partner flag: a chara that joined during the battle is not faded out at its end.
 constexpr uint32_t kPartnerNoFadeOut = 0x2;
 // The highlight of a pointed target and of a chara inside the pointed area, and the blend the
@@ -54,6 +66,23 @@ constexpr float kHighlightOffValues[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kHighlightTime = 4.0f;
 constexpr float kHighlightBase = 0.25f;
 constexpr float kHighlightPulse = 0.75f;
+
+// The chara's effect slot that stun, defeat and the battle's end stop.
+constexpr int32_t kSlotEffectKey = 113;
+// The fade a new turn-area actor of the chara starts with: out over 0.1 s, eased.
+constexpr float kAreaCreateFadeTime = 0.1f;
+constexpr int32_t kAreaCreateFadeEasing = 2;
+
+// Whether `area` is one of the scene's actors. Its address is only compared: a scene that was
+// cleaned up may already have deleted it.
+bool IsInScene(const vrx::Scene* scene, const TurnAreaActor* area) {
+  for (const vrx::Actor* listed : scene->GetActors()) {
+    if (static_cast<const void*>(listed) == static_cast<const void*>(area)) {
+      return listed->GetTypeHash() == TurnAreaActor::kTypeHash;
+    }
+  }
+  return false;
+}
 
 bool Contains(const int32_t* list, uint32_t count, int32_t state) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -124,6 +153,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
     actor->SetCharaFlags(actor->charaFlags & ~kCharaFlagsFormationSkip);
     formationSkip = 1;
   }
+  actor->battleLook.displayMode = 0;
 
   actor->CreateBattleObject(nullptr);
   if (Object* object = GetObject()) {
@@ -133,7 +163,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   }
   if ((flags & kInitDummy) == 0) {
     TakeHudSlot();
-    // Waits on the target cursor's chara markers: registration comes with them.
+    // Registering with the target cursor waits on the battle HUD's cursor markers.
     CreateAreas();
     ai = new BattleAI(actor);
     if (chrId < kFirstTemporaryChrId || chrId > kLastTemporaryChrId) {
@@ -145,6 +175,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
     lookAtDriver->Stop();
   }
   actor->CallAniFunctionSync("AniBtlInit");
+  actor->battleLook.flags |= chara::Actor::BattleLook::kFlagTakesPart;
   SelectSBreakSkill(0);
   if (hpGauge != nullptr) hpGauge->Bind(actor);
   return this;
@@ -169,11 +200,46 @@ void Chara::TakeHudSlot() {
 }
 
 void Chara::CreateAreas() {
-  // Kept here, outside any scene: placing them in the field scene (CreateTurnAreaActor) waits on
-  // the turn battle's scene set-up, which will take them out again.
-  skillArea = new TurnAreaActor;
-  movePoint = new TurnAreaActor;
-  if (actor->GetCollisionRadius() > kLargeCharaRadius) charaSize = new TurnAreaActor;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  vrx::Scene* scene = field != nullptr && !field->IsSceneChanging() ? field->GetScene() : nullptr;
+  areaScene = scene;
+  const auto make = [scene](const char* name) {
+    TurnAreaActor* area = CreateTurnAreaActor(scene, name);
+    if (area == nullptr) {
+      // The areas carry the skill's shape the target rules read, so a chara with no field scene
+      // to draw them in (or no turn-area type registered) keeps them to itself.
+      area = new TurnAreaActor;
+      area->SetName(name);
+    }
+    area->fade.Start(0.0f, kAreaCreateFadeTime, kAreaCreateFadeEasing);
+    return area;
+  };
+  skillArea = make("SkillArea");
+  movePoint = make("MovePoint");
+  movePoint->SetHiddenFlags(true);
+  if (actor->GetCollisionRadius() > kLargeCharaRadius) charaSize = make("CharaSize");
+  // Placed or not, the three share one owner: the scene once any of them went into it.
+  if (scene != nullptr && !IsInScene(scene, skillArea)) areaScene = nullptr;
+}
+
+void Chara::ReleaseAreas() {
+  TurnAreaActor* areas[] = {skillArea, movePoint, charaSize};
+  skillArea = movePoint = charaSize = nullptr;
+  vrx::Scene* scene = areaScene;
+  areaScene = nullptr;
+  if (scene == nullptr) {
+    for (TurnAreaActor* area : areas) delete area;
+    return;
+  }
+  // The field's scene owns them: they are taken out of it while it stands as it was; a scene that
+  // is being changed, or was changed since, deletes them itself (with every other actor of it).
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr || field->IsSceneChanging() || field->GetScene() != scene) return;
+  for (TurnAreaActor* area : areas) {
+    if (area == nullptr || !IsInScene(scene, area)) continue;
+    scene->RemoveActor(area, true);
+    delete area;
+  }
 }
 
 void Chara::Release() {
@@ -182,7 +248,19 @@ void Chara::Release() {
   Manager* manager = Manager::GetInstance();
   if (actor != nullptr) {
     actor->CallAniFunctionSync("AniBtlRelease");
-    // Waits on the chara's battle participation bit and move clean-up (formation rules).
+    // The chara is left standing: a walk or run ends in the wait animation.
+    if (chara::MoveController* mover = actor->moveController) {
+      if ((mover->aniMode & kMoveAniModes) != 0 && mover->inMove) {
+        actor->PlayAni(chara::Actor::ANI_THREAD_0, actor->IsArmed() ? "AniBtlWait" : "AniWait", 0.0f, 1.0f, 0);
+      }
+      mover->Cancel();
+    }
+    if (chara::TurnController* turner = actor->turnController) {
+      turner->StopTurnAni();
+      turner->flags &= ~chara::TurnController::TurnFlag::kTurning;
+    }
+    if (actor->constrainMove != nullptr) actor->constrainMove->Stop();
+    actor->battleLook.flags &= ~chara::Actor::BattleLook::kFlagTakesPart;
   }
   if (HudSlot* slot = manager != nullptr && manager->charaUi != nullptr ? manager->charaUi->FindOf(this) : nullptr) {
     slot->chara = nullptr;
@@ -211,10 +289,7 @@ void Chara::Release() {
   }
   delete lookAtDriver;
   lookAtDriver = nullptr;
-  delete skillArea;
-  delete movePoint;
-  delete charaSize;
-  skillArea = movePoint = charaSize = nullptr;
+  ReleaseAreas();
   if (actor != nullptr && actor->battleChara == this) actor->battleChara = nullptr;
   if (Object* object = GetObject(); object != nullptr && object->battleChara == this) object->battleChara = nullptr;
   FreeFollowers(nullptr);
@@ -263,22 +338,25 @@ void Chara::Update(float dt) {
 }
 
 void Chara::ApplyHighlight(const float (&values)[3]) {
+  if (actor == nullptr) return;
+  chara::Actor::BattleLook& look = actor->battleLook;
   for (int i = 0; i < 3; ++i) {
-    highlight.start[i] = values[i];
-    highlight.target[i] = values[i];
-    highlight.current[i] = values[i];
-    highlight.times[i] = kHighlightTime;
-    highlight.elapsed[i] = 0.0f;
+    look.highlightStart[i] = values[i];
+    look.highlightTarget[i] = values[i];
+    look.highlightCurrent[i] = values[i];
+    look.highlightTimes[i] = kHighlightTime;
+    look.highlightElapsed[i] = 0.0f;
   }
-  highlight.dirty = 1;
+  look.highlightDirty = 1;
 }
 
 void Chara::SetTargetHighlight(int32_t mode) {
   if (mode == kHighlightOff) {
-    for (int i = 0; i < 3; ++i) {
-      highlight.start[i] = highlight.target[i] = highlight.current[i] = 0.0f;
+    if (actor != nullptr) {
+      chara::Actor::BattleLook& look = actor->battleLook;
+      for (int i = 0; i < 3; ++i) look.highlightStart[i] = look.highlightTarget[i] = look.highlightCurrent[i] = 0.0f;
+      look.highlightDirty = 1;
     }
-    highlight.dirty = 1;
   } else if (mode != highlightMode) {
     ApplyHighlight(mode == kHighlightTarget ? kHighlightTargetValues
                    : mode == kHighlightArea ? kHighlightAreaValues
@@ -293,8 +371,20 @@ void Chara::ResetForBattle() {
   if (object == nullptr) return;
   object->flags &= ~kObjectBattleFlags;
   object->receivedHitCount = 0;
+  object->passive.pinchTriggers.Clear();
+  object->passive.healTriggers.Clear();
   object->conditions.ClearBattleCounters();
-  // Waits on the overdrive holder, the passive effects and the support abilities.
+  object->support.Rebuild();
+  if (Object* holder = object->overdriveHolder) {
+    holder->flags &= ~kHolderBattleFlag;
+    // The player's first strike starts its overdrive gauge with a head start.
+    const Manager* manager = Manager::GetInstance();
+    const chara::Actor* owner = holder->GetChara();
+    if (manager != nullptr && (manager->startFlags & TurnBattleStartFlag::kFirstStrike) != 0 && owner != nullptr &&
+        owner->kind == chara::kCharaKindPlayer) {
+      holder->AddODPoints(datatable::GetConstantValue(kConstantFirstStrikeODPoints));
+    }
+  }
   if (object->IsPlayerSide(true)) object->flags2 = 0;
   const datatable::StatusParam* row = actor->statusParam;
   const uint32_t letters = row != nullptr ? row->letters : 0;
@@ -310,7 +400,7 @@ void Chara::EnterBattle() {
   if (actor == nullptr) return;
   if (lookAtDriver != nullptr) lookAtDriver->Stop();
   if (actor->lookIK != nullptr) actor->lookIK->flags |= kLookHoldBit;
-  // Waits on the passive effects: a player or an active party member recomputes them here.
+  RecomputeEquipment();
   RunActorFunction(actor, "btlcom.AniBtlStartChr");
   if (ai != nullptr) {
     for (BattleAI::Routine* routine : ai->routines) {
@@ -319,10 +409,20 @@ void Chara::EnterBattle() {
   }
   for (int32_t& counter : counters) counter = 0;
   actionFlags = 0;
+  CollectSkills(usableSkills, true);
   battleStartPos = actor->GetTransform()->position;
   chargedSkill = nullptr;
   targets.Clear();
   if (GetState() != kStateEntryExpand) currentSkill = nullptr;
+}
+
+void Chara::RecomputeEquipment() {
+  if (actor == nullptr) return;
+  const bool member = actor->kind == chara::kCharaKindPlayer ||
+                      (actor->kind == chara::kCharaKindPartyMember && !actor->IsGuestMember());
+  Object* object = GetObject();
+  Status* status = object != nullptr ? object->GetStatus() : nullptr;
+  if (member && status != nullptr) status->UpdateParams(actor->statusParam, true);
 }
 
 void Chara::ResetTurnVariables(bool resumed) {
@@ -357,14 +457,18 @@ void Chara::OnTurnBattleReady(bool resumed) {
   if (actor == nullptr) return;
   ApplyBattleColliderWords();
   ResetTurnVariables(resumed);
+  // No action of the chara is open when its turn battle gets ready: the turn loop starts with the
+  // end of a turn, which waits for every chara to have finished its action.
+  actionFinished = 1;
   const Manager* manager = Manager::GetInstance();
   const BraveAttack* brave = manager != nullptr ? manager->braveAttack : nullptr;
   if (brave == nullptr || brave->active == 0 || brave->initiator != this) return;
   if (!resumed && !targets.IsFull()) {
-    // Without a target chara the nearest opponent waits on the manager's nearest-enemy search.
-    Chara* first = targetActor != nullptr ? targetActor->battleChara : nullptr;
+    Chara* first = targetActor != nullptr ? targetActor->battleChara : manager->FindNearestEnemy(this);
     if (first != nullptr) targets.Add(TargetEntry{first, 0, 0});
   }
+  // The brave attack is the initiator's action, finished when it hands the end back.
+  actionFinished = 0;
   stateMachine.ChangeState(kStateBraveAttack);
 }
 
@@ -372,10 +476,11 @@ void Chara::LeaveBattle(bool skipScript) {
   battleEnded = 1;
   if (actor == nullptr) return;
   if (!skipScript) RunActorFunction(actor, "btlcom.AniBtlEndChr");
-  // Waits on the charge rules (CancelAria) and the effect slots.
+  if (chargedSkill != nullptr) CancelAria(false, 0);
+  StopSlotEffect();
   actor->extraColliderWord &= ~(chara::Actor::kExtraColliderTurnBattle | chara::Actor::kExtraColliderCommand);
   if (vrx::Collider* main = actor->GetMainCollider()) main->flags &= ~(kColliderFieldContact | kColliderCommand);
-  if (Object* object = GetObject()) object->EndBattle();
+  if (Object* object = GetObject()) object->ResetBattleState();
   if (lookAtDriver != nullptr) lookAtDriver->Stop();
   SetTargetHighlight(kHighlightOff);
   if (GetState() == kStateRemoved) return;
@@ -427,6 +532,12 @@ void Chara::OnCharaRemoved(Chara* removed, chara::Actor* removedActor) {
   if (removed != nullptr) {
     RemoveTargets(targets, removed);
     RemoveTargets(subTargets, removed);
+  }
+}
+
+void Chara::StopSlotEffect() {
+  if (actor != nullptr && actor->effectController != nullptr) {
+    actor->effectController->StopKeys(kSlotEffectKey, kSlotEffectKey);
   }
 }
 

@@ -200,6 +200,11 @@ class Chara {
   // A turn battle starts: the combat entity's per-battle state.
   void ResetForBattle();
   void EnterBattle();
+  // The player, or a party member the party list does not set apart, recomputes its status from
+  // its equipment.
+  void RecomputeEquipment();
+  // Stops the effect of the actor's slot 113 (stun, defeat and the battle's end).
+  void StopSlotEffect();
   // The turn battle is ready: the turn variables, then a brave attack's initiator takes its part.
   void OnTurnBattleReady(bool resumed);
   // The main collider's battle bits: a chara fixed in place is no longer pushed; any other is
@@ -562,6 +567,11 @@ class Chara {
   void ProcessConditions(uint32_t mode, uint32_t value);
   // CP a defeat costs.
   static constexpr int32_t kDefeatCpLoss = 200;
+  // Whether a support ability of any battle chara fired for this chara in this battle: one of
+  // `kind` (the ability row's kind), or of any kind for kAnySupportKind.
+  bool IsListedForSupport(int32_t kind) const;
+  static constexpr int32_t kAnySupportKind = -1;
+  static constexpr int32_t kSupportKindRevive = 5;
 
   // What the field reads, through the flow link.
   bool IsPlayerSide() const { return playerSide; }
@@ -616,6 +626,8 @@ class Chara {
   TurnAreaActor* skillArea = nullptr;
   TurnAreaActor* movePoint = nullptr;
   TurnAreaActor* charaSize = nullptr;
+  // The field scene the three areas went into, which owns them; null while the chara keeps them.
+  vrx::Scene* areaScene = nullptr;
   int32_t highlightEffectSlot = 0;
   Chara* counterTarget = nullptr;
   Chara* interruptSource = nullptr;
@@ -696,17 +708,6 @@ class Chara {
   int32_t defeatTurn = -1;
   uint8_t battleEnded = 0;
   int32_t counters[kCounterCount] = {};
-  // The target highlight the chara's model shows: start, target and current values, their times
-  // and elapsed times, and the mark that they changed. Waits on the actor's highlight, which
-  // will read them.
-  struct Highlight {
-    float start[3] = {};
-    float target[3] = {};
-    float current[3] = {};
-    float times[3] = {};
-    float elapsed[3] = {};
-    uint8_t dirty = 0;
-  } highlight;
   // The side it fights on, and whether its action runs or its command is skipped (the field's
   // command input reads these).
   bool playerSide = false;
@@ -808,6 +809,8 @@ class Chara {
   void TakeAiDecision();
   void TakeHudSlot();
   void CreateAreas();
+  // Deletes the turn-area actors, taking them out of the field scene that holds them.
+  void ReleaseAreas();
   void FreeFollowers(const Chara* only);
   void ApplyHighlight(const float (&values)[3]);
 

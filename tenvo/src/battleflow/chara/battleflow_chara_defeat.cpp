@@ -7,11 +7,14 @@
 #include "battle/combat/battle_condition.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
+#include "battle/combat/battle_support_ability.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_animation_controller.h"
 #include "datatable/chara/datatable_battle.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_thread.h"
 
@@ -75,12 +78,24 @@ void DefeatFadeOut(Actor* actor) { actor->colorLayers.alphaTween.Start(0.0f, kDe
 
 bool DefeatFadedOut(const Actor* actor) { return actor->colorLayers.alphaTween.current <= kDefeatFadeDone; }
 
-bool ListedForDefeatSupport(const Chara*) {
-  // Waits on the support abilities: until their entries come no chara is listed in one.
+}  // namespace
+
+bool Chara::IsListedForSupport(int32_t kind) const {
+  const Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return false;
+  const auto id = static_cast<int32_t>(chrId);
+  for (const Chara* other : manager->charas) {
+    const Object* object = other != nullptr ? other->GetObject() : nullptr;
+    if (object == nullptr) continue;
+    for (const SupportActivation& activation : object->support.activations) {
+      if (activation.row == nullptr || (kind != kAnySupportKind && activation.row->kind != kind)) continue;
+      for (const int32_t target : activation.targets) {
+        if (target == id) return true;
+      }
+    }
+  }
   return false;
 }
-
-}  // namespace
 
 void Chara::InstallDefeatStates() {
   stateMachine.states[kStateFrozen] = &StateFrozen;
@@ -119,7 +134,7 @@ void Chara::StateFrozen(Chara* chara, float) {
   Actor* actor = chara->actor;
   Object* object = chara->GetObject();
   if (chara->stateMachine.GetFramesInState() == 0) {
-    // Stopping the effect of slot 113 waits on the effect slots.
+    chara->StopSlotEffect();
     if (object != nullptr) object->flags &= ~Object::kFlagDefending;
     if (actor != nullptr) actor->PlayAni(kDefeatAniThread, "AniBtlStun", 0.0f, 1.0f, kStunAniFlags);
   }
@@ -138,6 +153,7 @@ void Chara::StateStun(Chara* chara, float) {
   Actor* actor = chara->actor;
   if (chara->stateMachine.GetFramesInState() == 0) {
     if (chara->chargedSkill != nullptr) chara->CancelAria(false, 0);
+    chara->StopSlotEffect();
     if (Object* object = chara->GetObject()) object->flags &= ~Object::kFlagDefending;
     if (actor != nullptr) {
       actor->NotifyBattleStun();
@@ -176,18 +192,25 @@ void Chara::EnterDying() {
     for (uint32_t type : kConditionsEndedByDefeat) object->conditions.EndCondition(type, true);
   }
   if ((actionFlags & ActionFlags::kHideAtDefeat) != 0) actor->SetCharaFlags(actor->charaFlags | kDefeatCharaFrozen);
-  // The stun-script presentation, the effect of slot 113 and the damage-reaction weights wait on
-  // the combat rules, the effect slots and the actor's reaction weights.
+  if (object != nullptr) object->PlayStunAnimation(false);
   if (chargedSkill != nullptr) CancelAria(false, 0);
+  StopSlotEffect();
+  chara::Actor::BattleLook& look = actor->battleLook;
+  for (float& weight : look.reactionWeights) weight = 1.0f;
+  for (float& value : look.reactionValues) value = 0.0f;
   if (lookAtDriver != nullptr) lookAtDriver->Stop();
   if (object != nullptr) object->DropSepith(0, 1, 100, true);
   const bool quiet = (actionFlags & ActionFlags::kNoDyingAnimation) != 0 ||
                      (actor->charaFlags & kDefeatCharaDisabled) != 0;
   const bool presented = aiInterruptSkill != nullptr || (RowLetters(actor) & kRowDeathInterrupt) != 0;
+  Manager* manager = Manager::GetInstance();
   if (!quiet && !presented) {
-    // The manager's own states 3 and 4 (flags 64) come with the battle flow's states. A chara
-    // without the animation would wait on its looping wait animation for ever: the thread stops.
-    if (!actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.3f, 1.0f, 0) && !actor->HasAniFunction("AniBtlDead")) {
+    // A fall during the encounter or the battle's begin keeps its last pose. A chara without the
+    // animation would wait on its looping wait animation for ever: the thread stops.
+    const int32_t managerState = manager != nullptr ? manager->stateMachine.GetCurrentState() : -1;
+    const bool opening = managerState == Manager::kStateEncounter || managerState == Manager::kStateBattleBegin;
+    if (!actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.3f, 1.0f, opening ? kDefeatAniFlags : 0) &&
+        !actor->HasAniFunction("AniBtlDead")) {
       if (script::Thread* thread = actor->scriptThreads[kDefeatAniThread]) thread->Stop();
     }
   } else if (quiet && actor->kind == chara::kCharaKindReserve && IsPlayerSide(true) && aiControlled == 0) {
@@ -196,7 +219,6 @@ void Chara::EnterDying() {
   sbreakTurn = 0;
   skipConditionStep = 0;
   sbreakInserted = 0;
-  Manager* manager = Manager::GetInstance();
   if (manager != nullptr) {
     for (Chara* other : manager->charas) {
       Object* theirs = other != this ? other->GetObject() : nullptr;
@@ -269,7 +291,8 @@ void Chara::EnterDead() {
     actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.1f, 1.0f, kDefeatAniFlags);
   }
   if (!IsPlayerSide(true)) CountDefeat();
-  if (object != nullptr && !ListedForDefeatSupport(this)) {
+  // A chara a revival ability fired for keeps what it had.
+  if (object != nullptr && !IsListedForSupport(kSupportKindRevive)) {
     object->AddCP(-kDefeatCpLoss);
     const Manager* manager = Manager::GetInstance();
     defeatTurn = manager != nullptr ? manager->turnCount : 0;
@@ -348,14 +371,16 @@ void Chara::StateChangeIn(Chara* chara, float) {
   actor->RefreshTransform();
   chara->stateMachine.ChangeState(kStateIdle);
   chara->battleStartPos = chara->homePos;
-  // Recomputing the passive effects of a member who comes in waits on the combat rules.
+  chara->RecomputeEquipment();
 }
 
 void Chara::StateChangeOut(Chara* chara, float) {
   Actor* actor = chara->actor;
   if (actor == nullptr) return;
   if (chara->stateMachine.GetFramesInState() == 0) {
-    // The field camera's flag 0x8 waits on the field camera controller.
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+      field->fieldCamera.controlFlags |= fieldmap::CameraController::kInactive;
+    }
     actor->PlayAni(kDefeatAniThread, "AniBtlChangeCharaOut", 0.0f, 1.0f, kChangeAniFlags);
   }
   if ((actor->charaFlags & kDefeatCharaDisabled) == 0 && actor->IsAniRunning(kDefeatAniThread, "AniBtlChangeCharaOut")) {

@@ -37,6 +37,9 @@ constexpr int32_t kLogLevelDelay = 2;
 constexpr int32_t kLogLevelInfo = 0;
 // Object flags each action start clears, and the condition entry bit it clears.
 constexpr uint32_t kObjectPerActionFlags = 0x2C0;
+// The script system's global flag (bit 0x10 of its byte 0x107) that holds the overdrive points of
+// the action's start back.
+constexpr uint32_t kFlagNoOverdriveAtStart = 0x107 * 8 + 4;
 constexpr uint32_t kConditionPerActionBit = 0x8;
 constexpr uint32_t kObjectDefending = Object::kFlagDefending;
 constexpr int32_t kOverdriveRate = 100;
@@ -68,6 +71,11 @@ float ApplyRatio(float base, const Ratio& ratio, bool log, const char* format, c
                        static_cast<double>(corrected), ratio.num, ratio.den);
   }
   return corrected;
+}
+
+bool OverdriveHeldBack() {
+  const script::Manager* scripts = script::Manager::GetInstance();
+  return scripts != nullptr && scripts->GetScenarioFlag(kFlagNoOverdriveAtStart);
 }
 
 }  // namespace
@@ -221,14 +229,15 @@ void Chara::BeginAction(const Chara* acting, bool silent) {
   Object* object = GetObject();
   const bool isActing = acting == this;
   if (object != nullptr) {
-    // The passive, support-ability and per-action lists of the rules are cleared with them.
+    // The support abilities' firings stay: they count for the whole battle.
+    object->actionHitCount = 0;
     object->flags &= ~kObjectPerActionFlags;
     for (ConditionEntry& entry : object->conditions.entries) entry.flags &= ~kConditionPerActionBit;
   }
   actionFlags &= ~ActionFlags::kRefusedByCondition;
   if (skipConditionStep == 0) ProcessConditions(isActing ? 2 : 0, 0);
-  // The script runtime's flag that holds overdrive points back waits on its flag block.
-  if (skipConditionStep == 0 && isActing && object != nullptr && object->overdriveHolder != nullptr) {
+  if (skipConditionStep == 0 && isActing && !OverdriveHeldBack() && object != nullptr &&
+      object->overdriveHolder != nullptr) {
     Object* holder = object->overdriveHolder;
     Manager::BattleLog(kLogLevelDelay, kLogOverdriveAtStart, DisplayName(holder->GetChara()));
     const int32_t hp = holder->GetParam(Object::kParamHp);
@@ -239,7 +248,10 @@ void Chara::BeginAction(const Chara* acting, bool silent) {
     }
   }
   counterTarget = nullptr;
+  if (actor != nullptr) actor->battleLook.visibility = 0;
   lastAnimSlot = -1;
+  vmath::Vector3 point;
+  GetTargetPoint(point);
   if (!isActing) {
     if (lookAtDriver != nullptr) lookAtDriver->states.ChangeState(kLookRest);
     return;

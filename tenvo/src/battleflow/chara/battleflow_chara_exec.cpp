@@ -21,6 +21,8 @@
 #include "core/script/script_value.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
@@ -53,6 +55,10 @@ constexpr uint8_t kRecipeSeenFlag = 0x4;
 // The chara flag the action states clear before their animation.
 constexpr uint32_t kExecCharaFlagActing = 0x4;
 constexpr float kArtsFailedMinTime = 1.0f;
+// Skill letter: the field camera leaves the view to the skill.
+constexpr uint32_t kExecSkillFramesUser = 0x1000;
+// The display mode of a chara out of the skill under way.
+constexpr int32_t kExecDisplayNonParticipant = 2;
 constexpr int32_t kItemAniFlags = 14;
 
 const char* ExecName(const char* text) { return text != nullptr ? text : ""; }
@@ -94,8 +100,16 @@ void ExecCancelMove(Actor* actor) {
   mover->Cancel();
 }
 
-bool IsListedForSupport(const Chara*) {
-  // Waits on the support abilities: until their entries come no chara is listed in one.
+// The field camera controller, or null without the field.
+fieldmap::CameraController* ExecFieldCamera() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr ? &field->fieldCamera : nullptr;
+}
+
+bool ExecListed(const vrx::FixedArray<const Chara*, Manager::kMaxCharas>& list, const Chara* chara) {
+  for (const Chara* listed : list) {
+    if (listed == chara) return true;
+  }
   return false;
 }
 
@@ -134,8 +148,8 @@ void Chara::EnterExecSkill() {
   if (manager != nullptr) manager->DestroyDummyCharas();
   // The acting chara pushes everyone else out of its way.
   if (vrx::Collider* main = actor->GetMainCollider()) main->priority = kPushPriorityActing;
-  // The field camera's skill flag waits on the field camera controller.
-  if (!IsListedForSupport(this) && skill->kind != kKindCraft && skill->kind != kExecKindOther) {
+  // A skill a support ability lends itself to goes unnamed.
+  if (!IsListedForSupport(kAnySupportKind) && skill->kind != kKindCraft && skill->kind != kExecKindOther) {
     ShowActionName(skill, nullptr);
   }
   if (skill->kind != kExecKindOther && skill->kind != kKindItem && (skill->letters & kExecSkillEndsOwnSideOnly) != 0) {
@@ -163,6 +177,11 @@ void Chara::EnterExecSkill() {
     object->actionHitCount = 0;
   }
   actionStartPos = actor->GetTransform()->position;
+  if ((skill->letters & kExecSkillFramesUser) != 0) {
+    if (fieldmap::CameraController* camera = ExecFieldCamera()) {
+      camera->controlFlags |= fieldmap::CameraController::kInactive;
+    }
+  }
   if (!actor->PlayAni(kExecAniThread, ExecName(skill->string144), 0.2f, 1.0f, 0)) {
     if (script::Thread* thread = actor->scriptThreads[kExecAniThread]) thread->Stop();
   }
@@ -186,7 +205,25 @@ void Chara::EnterExecSkill() {
       copy->chrId = ownId;
     }
   }
-  // Dimming the charas that take no part waits on the actors' display modes.
+  // Whoever takes no part in the skill steps back in the display: the user, its targets and the
+  // charas covering a target are in it.
+  vrx::FixedArray<const Chara*, Manager::kMaxCharas> participants;
+  participants.Add(this);
+  for (const TargetEntry& entry : targets) {
+    const Chara* target = entry.chara;
+    if (target == nullptr || participants.IsFull()) continue;
+    participants.Add(target);
+    if (target->GetState() == kStateCovering && !target->targets.IsEmpty() && !participants.IsFull()) {
+      participants.Add(target->targets[0].chara);
+    }
+  }
+  if (manager != nullptr) {
+    for (Chara* other : manager->charas) {
+      if (other != nullptr && other->actor != nullptr && !ExecListed(participants, other)) {
+        other->actor->battleLook.displayMode = kExecDisplayNonParticipant;
+      }
+    }
+  }
   moveWaitTime = 0.0f;
 }
 
@@ -363,7 +400,9 @@ void Chara::StateArtsFailed(Chara* chara, float) {
   auto& machine = chara->stateMachine;
   if (machine.GetFramesInState() == 0) {
     chara->ShowActionName(chara->currentSkill, kTextArtsFailed);
-    // The field camera's flags 0x2 and 0x8 wait on the field camera controller.
+    if (fieldmap::CameraController* camera = ExecFieldCamera()) {
+      camera->controlFlags |= fieldmap::CameraController::kLookAtFrozen | fieldmap::CameraController::kInactive;
+    }
     script::Manager* scripts = script::Manager::GetInstance();
     if (scripts == nullptr ||
         !scripts->RunFunctionOnThread(0xF0 + static_cast<uint32_t>(script::ThreadId::kBtl0), "btlcom.AniBtlArtsFailed",

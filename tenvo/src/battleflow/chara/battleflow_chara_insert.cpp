@@ -35,6 +35,8 @@ constexpr int32_t kBraveFullBurst = 5;
 constexpr uint32_t kBraveEndedGroups[] = {0, 2};
 // Object flag of a chara the battle script defeated after the battle ended.
 constexpr uint32_t kInsertDefeatedAfterEnd = 0x2000;
+// The status change that sets the HP.
+constexpr uint32_t kInsertStatusSetHp = 7;
 
 const char* InsertText(const char* text) { return text != nullptr ? text : ""; }
 
@@ -139,12 +141,16 @@ void Chara::PrepareBraveAttackAction(int32_t mode) {
       }
     }
   }
-  // Hiding the other charas' models waits on the actors' visibility word.
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr) {
+    for (const Chara* chara : manager->charas) {
+      if (chara != nullptr && chara->actor != nullptr) chara->actor->battleLook.visibility = 0;
+    }
+  }
   SaveActionContext(0);
   subTargetIndex = 0;
   if (object != nullptr) object->actionHitCount = 0;
   if (actor != nullptr) actionStartPos = actor->GetTransform()->position;
-  const Manager* manager = Manager::GetInstance();
   const BraveAttack* brave = manager != nullptr ? manager->braveAttack : nullptr;
   if (brave != nullptr) {
     brave->BuildSkill(this, insertSkillCopy);
@@ -163,9 +169,9 @@ void Chara::ForceDefeat() {
     if (object != nullptr) object->flags |= kInsertDefeatedAfterEnd;
     return;
   }
-  // Emptying the battle script's cannot-die list waits on the combat entity's list.
   if (object != nullptr) {
-    object->AddHP(-object->GetParam(Object::kParamHp), false);
+    object->holdHp.Clear();
+    if (Status* status = object->GetStatus()) status->Apply(kInsertStatusSetHp, 0);
     object->DropSepith(0, 1, 100, true);
   }
   actionFlags |= ActionFlags::kNoDyingAnimation;

@@ -10,6 +10,7 @@
 #include "achievement/achievement_manager.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
+#include "battle/combat/battle_support_ability.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
@@ -26,6 +27,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
@@ -47,6 +49,10 @@ constexpr uint32_t kAbilityFlags = 32;
 constexpr uint32_t kAbilityScript = 40;
 constexpr uint32_t kAbilityName = 48;
 constexpr uint8_t kAbilityCover = 2;
+// Ability kinds that strike with the holder's built-in skills, and those that use a table row.
+constexpr uint8_t kAbilityFinishingBlow = 1;
+constexpr uint8_t kAbilityStrike = 3;
+constexpr uint8_t kAbilityKindTableSkill[] = {4, 5, 9};
 constexpr uint32_t kAbilityFlagCamera = 0x2;
 constexpr uint32_t kAbilityFlagSkip = 0x4;
 constexpr uint32_t kAbilityFlagNoName = 0x8;
@@ -67,6 +73,8 @@ constexpr uint16_t kEffectOnceRevive = 1046;
 constexpr uint32_t kInterruptNeedsTargets = 0x4000000;
 constexpr uint8_t kInterruptKindNamed = 2;
 constexpr uint8_t kInterruptKindKeepsLook = 5;
+// Skill letter: the field camera leaves the view to the skill.
+constexpr uint32_t kInterruptFramesUser = 0x1000;
 // Status-row letter of a monster that does not count as an enemy.
 constexpr uint32_t kRowNotEnemy = 0x2;
 
@@ -109,6 +117,14 @@ script::Thread* InsertBtlThread() {
 void FadeSceneColor(float value) {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr) field->sceneRenderer.sceneColor.Start(vmath::Vector4(value, value, value, 1.0f), kCounterDimTime, 0);
+}
+
+// The field camera ends its framing and leaves the view to the inserted action.
+void InsertCameraTakesOver() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return;
+  field->fieldCamera.StopFitTargets(fieldmap::CameraController::kStopFitEnd);
+  field->fieldCamera.controlFlags |= fieldmap::CameraController::kInactive;
 }
 
 void StopAni(Actor* actor) {
@@ -182,7 +198,7 @@ void Chara::StateSupportAbility(Chara* chara, float) {
     return;
   }
   Actor* actor = chara->actor;
-  // The actor's battle display mode comes with the actors' display modes; the fade is undone here.
+  actor->battleLook.displayMode = 0;
   actor->colorLayers.alphaTween.Set(1.0f);
   InsertStopTurn(actor);
   const uint8_t kind = AbilityField<uint8_t>(row, kAbilityKind);
@@ -251,13 +267,18 @@ void Chara::StateSupportAbility(Chara* chara, float) {
   if (chara->targetActor != nullptr) chara->targetPos = chara->targetActor->GetTransform()->position;
   chara->SortTargets(kSortNearest, nullptr);
   const uint16_t skill = AbilityField<uint16_t>(row, kAbilitySkill);
-  // Kinds 1 and 3 use the built-in skills of the support-ability holder, which come with the
-  // support abilities.
-  chara->currentSkill = kind == 4 || kind == 5 || kind == 9 ? FindTableRow(skill, kNoChara, datatable::kAnySkillKind)
-                                                            : nullptr;
+  Object* holder = chara->GetObject();
+  if (kind == kAbilityKindTableSkill[0] || kind == kAbilityKindTableSkill[1] || kind == kAbilityKindTableSkill[2]) {
+    chara->currentSkill = FindTableRow(skill, kNoChara, datatable::kAnySkillKind);
+  } else if (kind == kAbilityStrike && holder != nullptr) {
+    chara->currentSkill = &holder->support.strikeSkill;
+  } else if (kind == kAbilityFinishingBlow && holder != nullptr) {
+    chara->currentSkill = &holder->support.finishingSkill;
+  } else {
+    chara->currentSkill = nullptr;
+  }
   if (vrx::Collider* main = actor->GetMainCollider()) main->priority = kPushPriorityActing;
-  // The field camera's framing of the ability (flag 0x2) waits on the field camera controller.
-  (void)kAbilityFlagCamera;
+  if ((flags & kAbilityFlagCamera) != 0) InsertCameraTakesOver();
   if (chara->lookAtDriver != nullptr) chara->lookAtDriver->Stop();
   chara->reactionMachine.Reset(kReactionNone);
   chara->actionStartPos = actor->GetTransform()->position;
@@ -278,7 +299,7 @@ void Chara::StateSupportAbility(Chara* chara, float) {
     StopAni(actor);
     VRX_LOG(3, kMessageSupportScriptMissing, InsertStateText(function));
   }
-  // The ability's battle voice waits on the battle voice presentation.
+  // The ability's battle voice waits on the battle HUD's battle voices.
 }
 
 void Chara::StateSupportAbilityEnd(Chara* chara, float) {
@@ -340,7 +361,7 @@ void Chara::StateInterruptSkill(Chara* chara, float) {
   PauseFilterOff();
   InsertStopTurn(actor);
   if (Manager* manager = Manager::GetInstance()) manager->DestroyDummyCharas();
-  // The battle display mode waits on the actors' display modes.
+  if (actor != nullptr) actor->battleLook.displayMode = 0;
   chara->SaveActionContext(0);
   const datatable::SkillParam* skill = chara->insertSkill;
   chara->currentSkill = skill;
@@ -364,7 +385,7 @@ void Chara::StateInterruptSkill(Chara* chara, float) {
   }
   if (skill->kind == kInterruptKindNamed) chara->ShowActionName(skill, nullptr);
   chara->targets = found;
-  // The field camera's framing of the skill (letter 0x1000) waits on the field camera controller.
+  if ((skill->letters & kInterruptFramesUser) != 0) InsertCameraTakesOver();
   if (skill->kind != kInterruptKindKeepsLook && chara->lookAtDriver != nullptr) chara->lookAtDriver->Stop();
   if (actor == nullptr || !actor->PlayAni(kInsertAniThread, InsertStateText(skill->string144), 0.0f, 1.0f,
                                           kInsertAniFlags)) {

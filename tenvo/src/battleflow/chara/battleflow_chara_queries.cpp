@@ -10,6 +10,7 @@
 #include "battle/field/battle_turn_area_actor.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
 #include "chara/motion/chara_option_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
@@ -379,8 +380,8 @@ void Chara::WarpBy(const vmath::Vector3& newPosition) {
   prevPos = old;
   prevYaw = actor->GetYaw();
   QueriesPlace(actor, next);
-  // The swaying bones' settling, the effects and the sepith pick-ups wait on the chara's warp
-  // services.
+  actor->dynamicBoneReset.frames = 1;
+  actor->dynamicBoneReset.mode = 1;
   const vmath::Vector3 displacement = next - old;
   destinationOffset = displacement;
   homePos += displacement;
@@ -388,6 +389,11 @@ void Chara::WarpBy(const vmath::Vector3& newPosition) {
     if (follower == nullptr || follower->actor == nullptr) continue;
     follower->WarpBy(follower->actor->GetTransform()->position + displacement);
   }
+  // The chara's own effects and the field's effects on it go along.
+  if (actor->effectController != nullptr) actor->effectController->ShiftPositions(displacement, nullptr);
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr && field->effects != nullptr) field->effects->ShiftPositions(displacement, actor);
+  // Moving the chara's sepith pick-ups waits on the battle HUD's sepith controller.
 }
 
 void Chara::UndoWarp() {
@@ -455,7 +461,7 @@ void Chara::ResetFollowers(bool force) {
     if (!force && !(actor->GetSurfaceDistance(*option) > kFollowerReach)) continue;
     controller->SnapToParent();
     if ((controller->settings.flags & chara::OptionController::OptionFlag::kKeepDrawFlag) != 0) continue;
-    // The follow blend's reset waits on the chara's follow controller.
+    // Resetting the follower's follow blend waits on a follow blend of the option controller.
     const uint32_t disabled = actor->charaFlags & chara::CharaFlags::kDisabled;
     option->SetCharaFlags((option->charaFlags & ~chara::CharaFlags::kDisabled) | disabled);
   }

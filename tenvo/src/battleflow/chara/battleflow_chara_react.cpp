@@ -281,7 +281,12 @@ void Chara::CancelAria(bool toWait, uint8_t reason) {
     const uint32_t argument = vrx::script::Value::FromInt(reason).GetWord();
     scripts->CallFunctionSync(actor, nullptr, script, index, &argument, 1);
   }
-  // The aria marks of the chara's AT-bar icons fade with the bar's HUD.
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->atBar != nullptr) {
+    for (TurnATBar::Icon* icon : manager->atBar->order) {
+      if (icon != nullptr && icon->chara == this) icon->SetAria(0);
+    }
+  }
   HideSkillAreas();
   chargedSkill = nullptr;
   if (toWait) stateMachine.ChangeState(kStateIdle);

@@ -10,6 +10,8 @@
 #include "battleflow/atbar/battleflow_at_bonus.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "core/collision/collision_collider.h"
+#include "core/graphics/model_instance.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 
@@ -144,7 +146,7 @@ void Chara::SelectSBreakSkill(uint32_t id) {
 
 void Chara::RefreshSBreakSkill() {
   SelectSBreakSkill(0);
-  // Waits on the HUD's command display: it is redrawn for the acting chara once it exists.
+  // Redrawing the command display of the acting chara waits on the battle HUD's command panel.
 }
 
 int32_t Chara::GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]) const {
@@ -212,9 +214,16 @@ float Chara::GetMoveRange(const datatable::SkillParam* skill) const {
 }
 
 float Chara::GetCollisionRadius() const {
-  // The model's first collision shape, which goes before the status row, waits on the model's
-  // collision shapes.
-  return actor != nullptr ? actor->GetCollisionRadius() : 0.0f;
+  if (actor == nullptr) return 0.0f;
+  // The model's own first shape, when it is a sphere, goes before the status row.
+  const vrx::ModelInstance* model = actor->modelInstance;
+  if (model != nullptr && !model->GetColliders().IsEmpty()) {
+    const vrx::Collider* first = model->GetColliders()[0];
+    if (first != nullptr && first->kind == vrx::Collider::kKindSphere) {
+      return static_cast<const vrx::SphereCollider*>(first)->radius * actor->GetTransform()->scale.x;
+    }
+  }
+  return actor->GetCollisionRadius();
 }
 
 }  // namespace tenvo::battle

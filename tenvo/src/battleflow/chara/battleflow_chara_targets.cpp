@@ -406,8 +406,8 @@ void Chara::OnCharaDefeated(const Chara* defeated) {
       manager->CollectActorsInRange(actor, currentSkill, chargedSkill->letters, chargedSkill->targetShape, FLT_MAX,
                                     found, nullptr);
       if (found.IsEmpty()) {
-        // The charge's own cancel (its effects and gauge) waits on the charge rules.
-        chargedSkill = nullptr;
+        // Nobody is left to take the charged skill: the charge ends.
+        CancelAria(false, 0);
         stateMachine.ChangeState(kStateIdle);
       } else if ((chargedSkill->targetShape & kShapeArea) != 0) {
         targetActor = found[0];

@@ -1,5 +1,7 @@
 // The battle chara's turn: the command phase, the start of the action with its refusals and
 // preludes, and the states that rest between turns or end a turn without an action.
+#include <cfloat>
+
 #include "battle/combat/battle_condition.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
@@ -7,11 +9,14 @@
 #include "battleflow/camera/battleflow_camera_controller.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/turn/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 
@@ -35,6 +40,8 @@ constexpr uint32_t kCharaFlagActing = 0x4;
 // The hit record of a skipped turn.
 constexpr int32_t kHitSkippedTurn = 41;
 constexpr float kCannotActWait = 2.0f;
+constexpr float kCannotActTextTime = 0.5f;
+constexpr char kTextCannotAct[] = "TXT_BTL_CONDITION_INFO_CAN_ACTION";
 constexpr float kSkipTurnWait = 1.5f;
 constexpr int32_t kNoPrelude = -1;
 constexpr uint32_t kAttackMoveFlags = 14;
@@ -118,19 +125,24 @@ void Chara::BeginCommand() {
   } else if (sbreakTurn == 0 || !IsPlayerControlled()) {
     stateMachine.ChangeState(kStateCommand);
   } else {
-    // Whether the S-break reaches anyone waits on the targeting rules' range search; until then
-    // only its cost decides.
+    // The S-break goes ahead when it reaches somebody and can be paid.
     int32_t cost[2] = {0, 0};
     const Object* object = GetObject();
     GetSkillCost(sbreakSkill, cost);
-    if (sbreakSkill != nullptr && object != nullptr && cost[0] <= object->GetParam(Object::kParamCp) &&
+    const Manager* manager = Manager::GetInstance();
+    vrx::FixedArray<chara::Actor*, Manager::kMaxCharas> reached;
+    if (sbreakSkill != nullptr && manager != nullptr) {
+      manager->CollectActorsInRange(actor, sbreakSkill, sbreakSkill->letters, sbreakSkill->targetShape, FLT_MAX,
+                                    reached, nullptr);
+    }
+    if (!reached.IsEmpty() && object != nullptr && cost[0] <= object->GetParam(Object::kParamCp) &&
         cost[1] <= object->GetParam(Object::kParamEp)) {
       stateMachine.ChangeState(kStateCommand);
     } else {
       commandKind = CommandKind::kSBreakImpossible;
     }
   }
-  // The CP-level rate is refreshed with the combat rules.
+  if (Object* object = GetObject()) object->UpdateSCraftRatio();
 }
 
 void Chara::TakeAiDecision() {
@@ -159,9 +171,15 @@ void Chara::StateCommand(Chara* chara, float) {
     if (chara->actor != nullptr && (chara->actor->charaFlags & chara::Actor::kCharaFlagDisable) != 0) {
       VRX_LOG(3, kMessageCharaDisabled, static_cast<int>(chara->chrId), chara->actor->GetDisplayName());
     }
-    if (chara->IsPlayerControlled()) chara->ApplyBattleColliderWords();
-    // The player's command set-up (camera, field controller, cursor candidates and skill areas)
-    // comes with the HUD and the skill-area display.
+    if (chara->IsPlayerControlled()) {
+      if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+        field->fieldCamera.controlFlags &= ~fieldmap::CameraController::kInactive;
+        field->player.states.ChangeState(fieldmap::Player::kStateBattleWait);
+      }
+      chara->ApplyBattleColliderWords();
+      // The target cursor's candidates of the attack wait on the battle HUD's target cursor.
+      chara->ShowSkillAreas();
+    }
     chara->route = FindRouteResult{};
     chara->currentSkill = nullptr;
     chara->targetActor = nullptr;
@@ -177,6 +195,9 @@ void Chara::StateCommand(Chara* chara, float) {
     const Hud::Command& command = manager->hud->command;
     chara->commandKind = object->IsDead() ? CommandKind::kPass : static_cast<CommandKind>(command.kind);
     chara->currentSkill = command.skill;
+    if (chara->commandKind != CommandKind::kNone) {
+      if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->player.EnterBattleIdle();
+    }
   } else if (chara->ai != nullptr) {
     auto& thinking = chara->ai->states;
     if (entering) {
@@ -189,6 +210,7 @@ void Chara::StateCommand(Chara* chara, float) {
     chara->TakeAiDecision();
   }
   if (chara->commandKind == CommandKind::kGiveBack) {
+    chara->HideSkillAreas();
     chara->stateMachine.ChangeState(kStateIdle);
   } else if (chara->commandKind != CommandKind::kNone) {
     if (chara->currentSkill != nullptr && (chara->currentSkill->targetShape & kShapeSingle) != 0 &&
@@ -210,7 +232,13 @@ void Chara::StartAction() {
   actionFinished = 0;
   sbreakTurn = 0;
   skipConditionStep = 0;
-  // The player's attack route is laid again with the battle's route set-up, which comes later.
+  Manager* manager = Manager::GetInstance();
+  Object* object = GetObject();
+  // The player's route was laid while it chose; where the others stand now may differ.
+  if (IsPlayerControlled() && (object == nullptr || !object->conditions.Has(kConditionConfused)) &&
+      routeSkill != nullptr && routeSkill == currentSkill && manager != nullptr) {
+    route = manager->SetupAttackRoute(routeSkill, this, routeTarget, nullptr, &routeTargetPos, true);
+  }
   const datatable::SkillParam* skill = currentSkill;
   if (skill != nullptr) {
     VRX_LOG(kLogLevelCommand, kLogCommand, actor != nullptr ? actor->GetDisplayName() : "", NameOf(skill),
@@ -220,7 +248,6 @@ void Chara::StartAction() {
     actor->CallAniFunctionSync("OnTurnBattleCommandEnd");
   }
   if (lookAtDriver != nullptr && (skill == nullptr || skill->kind != kKindKeepsLook)) lookAtDriver->Stop();
-  Object* object = GetObject();
   if (object != nullptr) object->conditions.blockingTypes = 0;
 
   const bool refused =
@@ -232,6 +259,7 @@ void Chara::StartAction() {
     return;
   }
   if (chargedSkill != nullptr) {
+    HideSkillAreas();
     EnterActionState(kStateArtsBegin, kStatePreAction, kStateWaitCamera);
     return;
   }
@@ -242,14 +270,13 @@ void Chara::StartAction() {
   }
   bool zeroed = false;
   float cast = ComputeDelay(skill, skill->driveTime != 0, true, &zeroed);
-  const Manager* manager = Manager::GetInstance();
   if (manager != nullptr && manager->atBar != nullptr) manager->atBar->GetFixedOrderDelay(chrId, &cast);
   const bool instant = skill->driveTime == 0 || zeroed || cast <= 0.0f;
 
-  // Every branch starts from a reset machine, so its action state runs after its preludes. The
-  // skill areas are hidden with the skill-area display, which comes later.
+  // Every branch starts from a reset machine, so its action state runs after its preludes.
   switch (commandKind) {
     case CommandKind::kDefend:
+      HideSkillAreas();
       if (skill->id == kSkillWait) {
         EnterActionState(kStatePass, kNoPrelude, kNoPrelude);
       } else {
@@ -263,6 +290,7 @@ void Chara::StartAction() {
         actor->PlayAni(0, "btlcom.AniBtlAttackMoveStart", 0.0f, 1.0f, kAttackMoveFlags);
       }
       if (instant) {
+        HideSkillAreas();
         EnterActionState(kStateExecSkill, kStatePreAction, kNoPrelude);
       } else {
         EnterActionState(kStateCharge, kStateWaitCamera, kNoPrelude);
@@ -276,12 +304,15 @@ void Chara::StartAction() {
                        kNoPrelude);
       break;
     case CommandKind::kItem:
+      HideSkillAreas();
       EnterActionState(kStateItem, kStatePreAction, kNoPrelude);
       break;
     case CommandKind::kSBreakImpossible:
+      HideSkillAreas();
       EnterActionState(kStateSkipTurn, kNoPrelude, kNoPrelude);
       break;
     default:
+      HideSkillAreas();
       EnterActionState(kStatePass, kNoPrelude, kNoPrelude);
       break;
   }
@@ -353,8 +384,11 @@ void Chara::StateCannotAct(Chara* chara, float) {
   if (machine.GetFramesInState() == 0) chara->stateStep = 0;
   Manager* manager = Manager::GetInstance();
   if (chara->stateStep == 0) {
-    // The battle camera's settled test and the action-name window's text come with them.
-    if (machine.stateCounter < kCannotActWait) return;
+    const bool settled = manager != nullptr && manager->camera != nullptr && manager->camera->IsCameraSettled(chara);
+    if (!settled && machine.stateCounter < kCannotActWait) return;
+    if (manager != nullptr && manager->actionNameWindow != nullptr) {
+      manager->actionNameWindow->Show(nullptr, chara->IsPlayerSide(), kTextCannotAct, 0.0f, kCannotActTextTime);
+    }
     if (manager != nullptr && manager->atBar != nullptr) manager->atBar->MoveToIdleDelay(chara);
     const Object* object = chara->GetObject();
     const uint32_t blocking = object != nullptr ? object->conditions.blockingTypes : 0;
@@ -370,6 +404,7 @@ void Chara::StateCannotAct(Chara* chara, float) {
     chara->stateStep = 1;
     return;
   }
+  // Waiting for the action-name window to close waits on the battle HUD's action-name window.
   if (chara->actionFinished == 0 && BattleThreadIdle()) chara->EndAction(false);
 }
 

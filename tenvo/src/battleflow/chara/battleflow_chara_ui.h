@@ -1,6 +1,6 @@
 // The per-chara UI slots of the battle (HP gauge, condition icon row, script selection, skill work
 // record), made once with the manager (Manager::CreateCharaUiPool) and reused by every chara that
-// takes a slot. The widgets in a slot come with the chara UI.
+// takes a slot. Drawing the widgets of a slot waits on the battle HUD's HP gauges and icon rows.
 #pragma once
 
 #include <cstdint>

@@ -92,8 +92,7 @@ void LookAtDriver::StateCursor(LookAtDriver* driver, float) {
   const Manager* manager = Manager::GetInstance();
   chara::Actor* actor = driver->actor;
   chara::LookIKController* look = actor != nullptr ? actor->lookIK : nullptr;
-  // The cursor's own point comes with the battle HUD's free cursor; until then it stands on its
-  // target.
+  // The cursor's own point waits on the battle HUD's free cursor; its target stands for it.
   chara::Actor* cursor = manager != nullptr ? manager->targetCursor.target : nullptr;
   if (cursor == nullptr || look == nullptr) return;
   const vmath::Vector3 position = actor->GetTransform()->position;

@@ -830,6 +830,26 @@ class Actor : public vrx::Actor {
   battle::Chara* battleChara = nullptr;  // not owned
   battle::Object* battleObject = nullptr;
   battle::Status* ownBattleStatus = nullptr;
+  // What a turn battle's chara writes on the chara's look while it fights: the display mode (0
+  // normal, 2 out of the skill under way), the visibility word the staging clears, the target
+  // highlight (start, target and current triples, their times and elapsed times, and the mark that
+  // they changed), the three damage-reaction weights with the two values after them, and the
+  // battle flag word. Drawing them waits on the scene renderer's battle look.
+  struct BattleLook {
+    static constexpr uint32_t kFlagTakesPart = 0x1;
+    int32_t displayMode = 0;
+    uint32_t visibility = 0;
+    float highlightStart[3] = {};
+    float highlightTarget[3] = {};
+    float highlightCurrent[3] = {};
+    float highlightTimes[3] = {};
+    float highlightElapsed[3] = {};
+    uint8_t highlightDirty = 0;
+    float reactionWeights[3] = {};
+    float reactionValues[2] = {};
+    uint32_t flags = 0;
+  };
+  BattleLook battleLook;
   bool pointLightEnabled = false;
   PointLight pointLight;
   InteractionSphere interactionSphere;

@@ -118,6 +118,10 @@ TEST_F(AISummonTest, MaskBitsCreateEachEntryCountTimesInOrderWithTheirLinks) {
     EXPECT_EQ(chara->summoner, owner);
     EXPECT_EQ(chara->summonId, id);
     EXPECT_EQ(chara->summonValue, id + 1000);
+    // The target and defeat rules read the same links as partner, partner flags and control flags.
+    EXPECT_EQ(chara->partner, owner);
+    EXPECT_EQ(chara->partnerFlags, static_cast<uint32_t>(id + 1000));
+    EXPECT_EQ(chara->controlFlags, static_cast<uint32_t>(id));
     EXPECT_EQ(chara->summonStamp, 9);
     const vmath::Vector3 at = chara->actor->GetTransform()->position;
     EXPECT_FLOAT_EQ(at.x, 3.0f);

@@ -219,6 +219,30 @@ TEST_F(BattleAIThinkTest, UseTestsByLimitChanceHpCounterSideAndFlags) {
   start.useCondition = 0;
   EXPECT_FALSE(owner->ai->CheckAlgo(owner->actor, nullptr, &start, &start, true, 1, false));
   EXPECT_TRUE(owner->ai->CheckAlgo(owner->actor, nullptr, &start, &start, false, 1, false));
+  // Conditions 12 and 13: whether a living chara the owner summoned carries a summon id sharing a
+  // bit with p1.
+  Chara* summon = At(5, kMonster, 3.0f, 0.0f);
+  summon->summoner = owner;
+  summon->summonId = 0x4;
+  const struct {
+    uint32_t condition;
+    int32_t p1;
+    bool expected;
+  } summons[] = {{BattleAI::Use::kSummonedThere, 0x4, true},
+                 {BattleAI::Use::kSummonedThere, 0x3, false},
+                 {BattleAI::Use::kSummonedNotThere, 0x4, false},
+                 {BattleAI::Use::kSummonedNotThere, 0x3, true}};
+  for (const auto& c : summons) {
+    SCOPED_TRACE(testing::Message() << c.condition << " " << c.p1);
+    Algo algo;
+    algo.skillId = 900;
+    algo.useCondition = c.condition;
+    algo.condParam1 = c.p1;
+    algo.percent = 100;
+    algo.maxUses = 255;
+    draws_ = {0};
+    EXPECT_EQ(owner->ai->CheckAlgo(owner->actor, nullptr, &algo, &algo, true, 2, false), c.expected);
+  }
 }
 
 TEST_F(BattleAIThinkTest, SBreakTurnsPassOnlySBreakAlgorithmsWhileCallsAndGatesTestNormally) {
@@ -552,6 +576,13 @@ TEST_F(BattleAISelectTest, TargetKindsOrderTheCandidates) {
     EXPECT_EQ(Select(), t.expected);
     EXPECT_EQ(owner_->ai->step, BattleAI::Step::kDecide);
   }
+  // Summoned charas by the bits of their summon id; 0 takes any summoned one.
+  b->summonId = 0x1;
+  c->summonId = 0x2;
+  Lay({a, b, c}, {1, 1, 1}, BattleAI::Target::kSummon, 2);
+  EXPECT_EQ(Select(), (std::vector<uint32_t>{4}));
+  Lay({a, b, c}, {1, 1, 1}, BattleAI::Target::kSummon, 0);
+  EXPECT_EQ(Select(), (std::vector<uint32_t>{3, 4}));
 }
 
 TEST_F(BattleAISelectTest, AttractAndEvadeWeightsDrawBeforeTheTargetKind) {

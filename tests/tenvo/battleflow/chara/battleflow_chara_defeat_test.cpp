@@ -5,8 +5,12 @@
 #include "achievement/achievement_manager.h"
 #include "battle/combat/battle_condition.h"
 #include "battle/combat/battle_object.h"
+#include "battle/combat/battle_support_ability.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
+#include "core/vfx/vfx_instance.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
@@ -227,6 +231,90 @@ TEST_F(BattleCharaDefeatTest, LeavingFadesOutAndDisablesTheChara) {
   EXPECT_EQ(chara->GetState(), Chara::kStateRemoved);
   EXPECT_NE(chara->actor->charaFlags & tenvo::chara::Actor::kCharaFlagDisable, 0u);
   EXPECT_GE(frames, 4);
+}
+
+TEST_F(BattleCharaDefeatTest, ARevivalFiredForTheFallenCharaKeepsItsCpAndConditions) {
+  tenvo::datatable::SupportAbilityParam revival{};
+  revival.kind = 5;
+  tenvo::datatable::SupportAbilityParam cover{};
+  cover.kind = 2;
+  const struct {
+    const char* name;
+    const tenvo::datatable::SupportAbilityParam* row;  // fired by an ally, for the listed chara
+    int32_t listed;
+    int32_t cpAfter;
+    bool keepsConditions;
+  } cases[] = {{"no ability fired", nullptr, 0, 100, false},
+               {"a revival for it", &revival, 1, 300, true},
+               {"a cover for it", &cover, 1, 100, false},
+               {"a revival for another", &revival, 9, 100, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chara* ally = MakeIdle(2, "Hero", kParty);
+    if (c.row != nullptr) {
+      tenvo::battle::SupportActivation fired;
+      fired.row = c.row;
+      fired.targets.Add(c.listed);
+      ally->GetObject()->support.activations.PushBack(fired);
+    }
+    Chara* chara = MakeIdle(1, "Hero", kParty);
+    chara->GetObject()->cp = 300;
+    chara->GetObject()->conditions.Add(9, 100, 3, 0);
+    Defeat(chara);
+    // The fall leaves the body's reactions at full weight.
+    for (const float weight : chara->actor->battleLook.reactionWeights) EXPECT_FLOAT_EQ(weight, 1.0f);
+    EndAni(chara);
+    chara->Update(0.1f);
+    chara->Update(0.1f);
+    ASSERT_EQ(chara->GetState(), Chara::kStateDead);
+    EXPECT_EQ(chara->GetObject()->cp, c.cpAfter);
+    EXPECT_EQ(chara->GetObject()->conditions.Has(9), c.keepsConditions);
+    battles_.RemoveAllCharas();
+  }
+}
+
+TEST_F(BattleCharaDefeatTest, TheEffectOfSlot113StopsOnAFreezeAStunAFallAndTheBattlesEnd) {
+  const struct {
+    const char* name;
+    void (*run)(Chara* chara);
+  } cases[] = {
+      {"frozen",
+       [](Chara* chara) {
+         chara->stateMachine.Reset(Chara::kStateFrozen);
+         chara->Update(0.1f);
+       }},
+      {"stunned",
+       [](Chara* chara) {
+         chara->stateMachine.Reset(Chara::kStateStun);
+         chara->Update(0.1f);
+       }},
+      {"fallen", [](Chara* chara) { Defeat(chara); }},
+      {"the battle's end", [](Chara* chara) { chara->LeaveBattle(true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chara* chara = MakeIdle(1, "Hero", kParty);
+    tenvo::EffectController effects(5000, 4);
+    vrx::vfx::Instance marked;
+    vrx::vfx::Instance other;
+    tenvo::EffectController::Instance slot113;
+    tenvo::EffectController::Instance slot112;
+    slot113.key = 113;
+    slot113.effect = &marked;
+    slot112.key = 112;
+    slot112.effect = &other;
+    marked.farDistance = other.farDistance = 5.0f;
+    effects.instances.PushBack(&slot113);
+    effects.instances.PushBack(&slot112);
+    tenvo::EffectController* own = chara->actor->effectController;
+    chara->actor->effectController = &effects;
+    c.run(chara);
+    EXPECT_FLOAT_EQ(marked.farDistance, 0.0f);
+    EXPECT_FLOAT_EQ(other.farDistance, 5.0f);
+    effects.instances.Clear();
+    chara->actor->effectController = own;
+    battles_.RemoveAllCharas();
+  }
 }
 
 }  // namespace

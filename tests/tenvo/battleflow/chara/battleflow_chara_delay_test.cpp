@@ -149,9 +149,12 @@ TEST_F(BattleCharaDelayTest, BeginActionAddsOverdrivePointsRunsTheTurnStartAndAs
     int32_t points;
     int32_t expected;
     bool overdrive;
-  } cases[] = {{21, 0, 10, false}, {20, 0, 40, false}, {50, 95, 100, true}};
+    bool heldBack;  // the script system's flag 0x10 of byte 0x107
+  } cases[] = {{21, 0, 10, false, false}, {20, 0, 40, false, false}, {50, 95, 100, true, false},
+               {50, 95, 95, false, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.hp);
+    SCOPED_TRACE(testing::Message() << c.hp << (c.heldBack ? " held back" : ""));
+    if (c.heldBack) scripts_->SetScenarioFlag(0x107 * 8 + 4);
     Chara* chara = MakePlain(1, kMonster);
     Chara* other = MakePlain(2, kMonster);
     tenvo::battle::Object* object = chara->GetObject();
@@ -163,8 +166,13 @@ TEST_F(BattleCharaDelayTest, BeginActionAddsOverdrivePointsRunsTheTurnStartAndAs
     battles_.turnChrId = 1;
     hud_.voiceRequests.Clear();
     capture_.Clear();
+    // Every chara's model shows whole again for the new action.
+    chara->actor->battleLook.visibility = 3;
+    other->actor->battleLook.visibility = 3;
     chara->BeginAction(chara, false);
     other->BeginAction(chara, false);
+    EXPECT_EQ(chara->actor->battleLook.visibility, 0u);
+    EXPECT_EQ(other->actor->battleLook.visibility, 0u);
     EXPECT_EQ(object->odPoints, c.expected);
     EXPECT_EQ(other->GetObject()->odPoints, 0);
     EXPECT_EQ(object->conditions.Has(Chara::kConditionOverdrive), c.overdrive);
@@ -175,6 +183,7 @@ TEST_F(BattleCharaDelayTest, BeginActionAddsOverdrivePointsRunsTheTurnStartAndAs
     EXPECT_EQ(hud_.voiceRequests[0].type, 1);
     EXPECT_EQ(hud_.voiceRequests[0].actor, chara->actor);
     EXPECT_NE(Log().find("btlcom.AniBtlTurnStart"), std::string::npos) << Log();
+    scripts_->ClearScenarioFlag(0x107 * 8 + 4);
     battles_.RemoveAllCharas();
   }
   // Silent, or stunned: no voice.

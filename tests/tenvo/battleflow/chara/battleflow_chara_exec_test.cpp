@@ -4,11 +4,15 @@
 
 #include "achievement/achievement_manager.h"
 #include "battle/combat/battle_object.h"
+#include "battle/combat/battle_support_ability.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "core/collision/collision_collider.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
@@ -328,6 +332,55 @@ TEST_F(BattleCharaExecTest, TheBraveAttackOpensAndItsParticipantsWaitForItsEnd) 
   EXPECT_EQ(starter->currentSkill, Row(80));
   EXPECT_FLOAT_EQ(starter->targetPos.z, 2.0f);
   EXPECT_EQ(partner->stateMachine.depth, 0);
+}
+
+TEST_F(BattleCharaExecTest, ASkillSetsAsideWhoTakesNoPartAndMayLeaveTheViewToItsUser) {
+  UseFieldScene();
+  using tenvo::fieldmap::CameraController;
+  tenvo::datatable::SupportAbilityParam bonus{};
+  bonus.kind = 6;
+  const struct {
+    const char* name;
+    uint32_t letters;
+    bool listedForSupport;  // an ally's support ability fired for the user
+    bool cameraLeft;
+    bool named;
+  } cases[] = {{"plain craft", 0, false, false, true}, {"framing craft lent by an ally", 0x1000, true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nameWindow_ = tenvo::battle::ActionNameWindow{};
+    field_->fieldCamera.controlFlags = 0;
+    Chara* user = MakeActing(1, "Hero", kParty);
+    Chara* guard = MakeActing(2, "Mob", kMonster);
+    Chara* covered = MakeActing(3, "Mob", kMonster);
+    Chara* bystander = MakeActing(4, "Mob", kMonster);
+    Chara* ally = MakeActing(5, "Hero", kParty);
+    if (c.listedForSupport) {
+      tenvo::battle::SupportActivation fired;
+      fired.row = &bonus;
+      fired.targets.Add(1);
+      ally->GetObject()->support.activations.PushBack(fired);
+    }
+    // The user strikes the guard, which covers another.
+    guard->stateMachine.Reset(Chara::kStateCovering);
+    guard->Update(0.0f);
+    guard->targets.Add({covered, 0, 0});
+    user->targets.Add({guard, 0, 0});
+    tenvo::datatable::SkillParam craft = *Row(83);
+    craft.letters |= c.letters;
+    Enter(user, Chara::kStateExecSkill, &craft);
+    for (const Chara* chara : {user, guard, covered}) EXPECT_EQ(chara->actor->battleLook.displayMode, 0);
+    EXPECT_EQ(bystander->actor->battleLook.displayMode, 2);
+    EXPECT_EQ(ally->actor->battleLook.displayMode, 2);
+    EXPECT_EQ((field_->fieldCamera.controlFlags & CameraController::kInactive) != 0, c.cameraLeft);
+    EXPECT_EQ(nameWindow_.shown, c.named);
+    battles_.RemoveAllCharas();
+  }
+  // A failed art hands the view over too, with the look point held.
+  field_->fieldCamera.controlFlags = 0;
+  Chara* caster = MakeActing(1, "Hero", kParty);
+  Enter(caster, Chara::kStateArtsFailed, Row(82));
+  EXPECT_EQ(field_->fieldCamera.controlFlags, CameraController::kLookAtFrozen | CameraController::kInactive);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "datatable/items/datatable_item.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
 
 namespace {
@@ -395,7 +397,12 @@ TEST_F(BattleCharaInsertTest, ABurstEndsTheConditionsOfGroupsZeroAndTwoAndAPartn
     hero_->Update(0.1f);
     const SkillParam* before = hero_->currentSkill;
     brave_.active = 1;
+    hero_->actor->battleLook.visibility = 3;
+    mob_->actor->battleLook.visibility = 3;
     hero_->PrepareBraveAttackAction(mode);
+    // Every chara's model shows whole for the attack.
+    EXPECT_EQ(hero_->actor->battleLook.visibility, 0u);
+    EXPECT_EQ(mob_->actor->battleLook.visibility, 0u);
     EXPECT_EQ(conditions.Has(5), mode == 2) << mode;
     EXPECT_EQ(conditions.Has(6), mode == 2) << mode;
     EXPECT_TRUE(conditions.Has(7)) << mode;
@@ -422,8 +429,12 @@ TEST_F(BattleCharaInsertTest, ABurstEndsTheConditionsOfGroupsZeroAndTwoAndAPartn
 TEST_F(BattleCharaInsertTest, AScriptDefeatEndsTheHpAndFellsAPartyCharaThatHasNotBegun) {
   hero_->stateMachine.Reset(Chara::kStateNone);
   hero_->Update(0.1f);
+  // The script's fall goes through the battle script's hold on the HP.
+  hero_->GetObject()->AddHoldHp(1, 0);
   hero_->ForceDefeat();
+  EXPECT_TRUE(hero_->GetObject()->holdHp.IsEmpty());
   EXPECT_EQ(StatusOf(hero_).hp, 0);
+  EXPECT_TRUE(hero_->GetObject()->IsDead());
   EXPECT_NE(hero_->actionFlags & ActionFlags::kNoDyingAnimation, 0u);
   hero_->Update(0.1f);
   EXPECT_EQ(hero_->GetState(), Chara::kStateDying);
@@ -451,6 +462,53 @@ TEST_F(BattleCharaInsertTest, ACounterOrAReflectionWithoutItsRowEndsOnTheNextFra
     EXPECT_EQ(hero_->insertDone, 1) << state;
     EXPECT_EQ(hero_->stateMachine.depth, 0) << state;
   }
+}
+
+TEST_F(BattleCharaInsertTest, AStrikeOrFinishingBlowUsesItsHoldersOwnSkillsAndMayTakeTheView) {
+  UseFieldScene();
+  using tenvo::fieldmap::CameraController;
+  Chara* striker = MakeActing(3, "Bare", kParty);
+  tenvo::battle::Object* holder = striker->GetObject();
+  holder->support.strikeSkill.id = 901;
+  holder->support.finishingSkill.id = 902;
+  battles_.actingChara = mob_;
+  Manager::supportTargetsHook = [](const Chara*, const void*, vrx::FixedArray<Chara*, Manager::kMaxCharas>& out) {
+    for (Chara* chara : SupportCandidates()) out.Add(chara);
+  };
+  SupportCandidates() = {mob_};
+  const struct {
+    const char* name;
+    uint8_t kind;
+    uint32_t flags;
+    const SkillParam* skill;
+    bool cameraTaken;
+  } cases[] = {{"strike", 3, 0x2, &holder->support.strikeSkill, true},
+               {"finishing blow", 1, 0, &holder->support.finishingSkill, false},
+               {"cover", 2, 0, nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> row = AbilityRow(c.kind, c.flags, "btlsupport.Strike", "Strike");
+    field_->fieldCamera.controlFlags = CameraController::kFitting;
+    field_->fieldCamera.fitTargetCount = 1;
+    striker->actor->battleLook.displayMode = 2;
+    mob_->targets.Clear();
+    mob_->targets.Add(tenvo::battle::TargetEntry{mob_, 0, 0});
+    striker->insertDone = 0;
+    striker->supportAbility = row.data();
+    ASSERT_TRUE(striker->stateMachine.PushState(Chara::kStateSupportAbility));
+    striker->Update(0.0f);
+    EXPECT_EQ(striker->actor->battleLook.displayMode, 0);
+    if (c.kind != 2) {
+      EXPECT_EQ(striker->currentSkill, c.skill);
+    }
+    EXPECT_EQ((field_->fieldCamera.controlFlags & CameraController::kInactive) != 0, c.cameraTaken);
+    EXPECT_EQ((field_->fieldCamera.controlFlags & CameraController::kFitting) == 0, c.cameraTaken);
+    EXPECT_EQ(field_->fieldCamera.fitTargetCount == 0, c.cameraTaken);
+    striker->stateMachine.Reset(Chara::kStateIdle);
+    striker->Update(0.0f);
+  }
+  Manager::supportTargetsHook = nullptr;
+  battles_.actingChara = nullptr;
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
 #include "core/collision/collision_collider.h"
+#include "core/vfx/vfx_instance.h"
 #include "datatable/chara/datatable_battle.h"
 #include "script/manager/script_thread.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
@@ -301,8 +303,24 @@ TEST_F(BattleCharaQueriesTest, WarpsCarryFollowersAndAFixedCharaComesBackExactly
   leader->homePos = vmath::Vector3(1.0f, 0.0f, 2.0f);
   const vmath::Vector3 start = Position(leader);
   const float yaw = leader->actor->GetYaw();
+  // An effect the leader plays goes along with it.
+  tenvo::EffectController effects(5000, 4);
+  vrx::vfx::Instance played;
+  played.farDistance = 1.0f;
+  tenvo::EffectController::Instance slot;
+  slot.key = 3;
+  slot.effect = &played;
+  effects.instances.PushBack(&slot);
+  tenvo::EffectController* own = leader->actor->effectController;
+  leader->actor->effectController = &effects;
+  leader->actor->dynamicBoneReset.frames = 0;
 
   leader->WarpBy(vmath::Vector3(11.0f, 5.0f, -3.0f));
+  EXPECT_EQ(played.positionOffset.x, 10.0f);
+  EXPECT_EQ(played.positionOffset.z, -5.0f);
+  EXPECT_EQ(leader->actor->dynamicBoneReset.frames, 1);
+  effects.instances.Clear();
+  leader->actor->effectController = own;
   EXPECT_EQ(Position(leader).x, 11.0f);
   EXPECT_EQ(Position(leader).y, 0.0f);  // on the ground
   EXPECT_EQ(Position(leader).z, -3.0f);

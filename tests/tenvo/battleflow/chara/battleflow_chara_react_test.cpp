@@ -258,11 +258,21 @@ TEST_F(BattleCharaReactTest, HitsDropSepithOnlyUnderTheActingAttackersSepithBonu
 
 TEST_F(BattleCharaReactTest, CancellingAChargeForgetsItsSkillAndMayGoIdle) {
   Chara* chara = MakeActing(1, "Hero", kParty);
+  Chara* other = MakeActing(2, "Mob", kMonster);
   chara->chargedSkill = Row(82);
   chara->stateMachine.Reset(Chara::kStateCharging);
   chara->Update(0.1f);
+  // Its turns on the AT bar show the aria mark, as another chara's does.
+  tenvo::battle::TurnATBar::Icon* mine = bar_.NewIcon(chara);
+  tenvo::battle::TurnATBar::Icon* theirs = bar_.NewIcon(other);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  mine->SetAria(1);
+  theirs->SetAria(1);
   capture_.Clear();
   chara->CancelAria(true, 2);
+  EXPECT_EQ(mine->aria, 0);
+  EXPECT_EQ(theirs->aria, 1);
   EXPECT_EQ(chara->chargedSkill, nullptr);
   EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateIdle);
   EXPECT_NE(Log().find("Ani関数が見つかりません (chrid=1)(btlcom.AniBtlCancelAria)"), std::string::npos) << Log();

@@ -5,6 +5,8 @@
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "core/collision/collision_collider.h"
+#include "core/graphics/model_instance.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace {
@@ -153,6 +155,33 @@ TEST_F(BattleCharaSkillsTest, MoveRangeComesFromTheReachOrTheMov) {
   EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 1.0f);
   chara->actor->SetCharaFlags(chara->actor->charaFlags | 0x10000);  // fixed in place
   EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 0.0f);
+}
+
+TEST_F(BattleCharaSkillsTest, TheCollisionRadiusIsTheModelsFirstSphereElseTheStatusRows) {
+  LoadStatus({{"Round", "", "", "", "", 1.5f, 2.0f}});
+  const struct {
+    const char* name;
+    int32_t firstShape;  // the kind of the model's first collider; -1 none
+    float expected;      // at an x scale of 2
+  } cases[] = {{"no model collider", -1, 3.0f}, {"a sphere first", 0, 1.0f}, {"a capsule first", 2, 3.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chara* chara = MakeChara(1, "Round", kMonster);
+    chara->actor->GetTransform()->scale = vmath::Vector3(2.0f, 1.0f, 1.0f);
+    if (c.firstShape >= 0) {
+      auto* model = new vrx::ModelInstance(nullptr, 0);  // the actor deletes it
+      if (c.firstShape == 0) {
+        auto* sphere = new vrx::SphereCollider();
+        sphere->radius = 0.5f;
+        model->AddCollider(sphere);
+      } else {
+        model->AddCollider(new vrx::CapsuleCollider());
+      }
+      chara->actor->modelInstance = model;
+    }
+    EXPECT_FLOAT_EQ(chara->GetCollisionRadius(), c.expected);
+    battles_.RemoveAllCharas();
+  }
 }
 
 }  // namespace

@@ -11,11 +11,18 @@
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "battle/manager/battle_flow_link.h"
+#include "battle/combat/battle_support_ability.h"
+#include "battle/field/battle_turn_area_actor.h"
 #include "battleflow/ai/battleflow_ai.h"
+#include "battleflow/brave/battleflow_brave_attack.h"
 #include "battleflow/manager/battleflow_link.h"
+#include "battleflow/manager/battleflow_manager.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "datatable/manager/datatable_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
 namespace {
@@ -23,6 +30,7 @@ namespace {
 using battleflow_test::AlgoLine;
 using battleflow_test::Function;
 using tenvo::battle::Chara;
+using tenvo::battle::TurnAreaActor;
 
 class BattleCharaTest : public battleflow_test::BattleFixture {
  protected:
@@ -217,29 +225,30 @@ TEST_F(BattleCharaTest, AReleasedActorLeavesFollowersTargetsAndSavedContexts) {
 TEST_F(BattleCharaTest, TargetHighlightWritesOnlyOnAChange) {
   LoadAiRows({"testfile"});
   Chara* chara = MakeChara(1, "Ai0");
+  tenvo::chara::Actor::BattleLook& look = chara->actor->battleLook;
   chara->SetTargetHighlight(Chara::kHighlightTarget);
-  EXPECT_FLOAT_EQ(chara->highlight.target[0], 3.2f);
-  EXPECT_FLOAT_EQ(chara->highlight.times[1], 4.0f);
-  chara->highlight.dirty = 0;
-  chara->highlight.current[0] = 1.0f;
+  EXPECT_FLOAT_EQ(look.highlightTarget[0], 3.2f);
+  EXPECT_FLOAT_EQ(look.highlightTimes[1], 4.0f);
+  look.highlightDirty = 0;
+  look.highlightCurrent[0] = 1.0f;
   chara->SetTargetHighlight(Chara::kHighlightTarget);
-  EXPECT_EQ(chara->highlight.dirty, 0);
-  EXPECT_FLOAT_EQ(chara->highlight.current[0], 1.0f);
+  EXPECT_EQ(look.highlightDirty, 0);
+  EXPECT_FLOAT_EQ(look.highlightCurrent[0], 1.0f);
   chara->SetTargetHighlight(Chara::kHighlightArea);
-  EXPECT_FLOAT_EQ(chara->highlight.current[2], 4.0f);
+  EXPECT_FLOAT_EQ(look.highlightCurrent[2], 4.0f);
   chara->SetTargetHighlight(Chara::kHighlightOff);
-  chara->highlight.dirty = 0;
+  look.highlightDirty = 0;
   chara->SetTargetHighlight(Chara::kHighlightOff);
-  EXPECT_EQ(chara->highlight.dirty, 1);
-  EXPECT_FLOAT_EQ(chara->highlight.current[2], 0.0f);
+  EXPECT_EQ(look.highlightDirty, 1);
+  EXPECT_FLOAT_EQ(look.highlightCurrent[2], 0.0f);
   // A pointed chara pulses with the cursor's blend.
   chara->SetTargetHighlight(Chara::kHighlightArea);
   battles_.targetCursor.highlightBlend = 1.0f;
   chara->Update(0.0f);
-  EXPECT_FLOAT_EQ(chara->highlight.current[1], 3.0f);
+  EXPECT_FLOAT_EQ(look.highlightCurrent[1], 3.0f);
   battles_.targetCursor.highlightBlend = 0.0f;
   chara->Update(0.0f);
-  EXPECT_FLOAT_EQ(chara->highlight.current[1], 0.75f);
+  EXPECT_FLOAT_EQ(look.highlightCurrent[1], 0.75f);
 }
 
 TEST_F(BattleCharaTest, LeavingTheBattleFadesOnlyCharasThatJoinedDuringIt) {
@@ -264,6 +273,120 @@ TEST_F(BattleCharaTest, LeavingTheBattleFadesOnlyCharasThatJoinedDuringIt) {
   EXPECT_EQ(kept->stateMachine.GetRequestedState(), Chara::kStateEmpty);
   EXPECT_EQ(stays->stateMachine.GetRequestedState(), Chara::kStateEmpty);
   EXPECT_EQ(removed->stateMachine.GetRequestedState(), Chara::kStateRemoved);
+}
+
+TEST_F(BattleCharaTest, TurnAreasStandInTheFieldSceneWhichKeepsThemWhileItChanges) {
+  LoadStatus({{"Wide", "", "", "", "testfile", 4.0f}});
+  tenvo::fieldmap::Scene* scene = UseFieldScene();
+  Chara* chara = MakeChara(10, "Wide");
+  ASSERT_EQ(scene->GetActors().GetCount(), 3u);
+  EXPECT_EQ(scene->GetActors()[0], chara->skillArea);
+  EXPECT_EQ(chara->skillArea->GetTypeHash(), TurnAreaActor::kTypeHash);
+  EXPECT_STREQ(chara->skillArea->GetName(), "SkillArea");
+  EXPECT_STREQ(chara->movePoint->GetName(), "MovePoint");
+  EXPECT_STREQ(chara->charaSize->GetName(), "CharaSize");
+  for (const TurnAreaActor* area : {chara->skillArea, chara->movePoint, chara->charaSize}) {
+    EXPECT_FLOAT_EQ(area->fade.target, 0.0f);
+    EXPECT_FLOAT_EQ(area->fade.duration, 0.1f);
+  }
+  EXPECT_TRUE(chara->movePoint->IsHiddenByFlags());
+  EXPECT_FALSE(chara->skillArea->IsHiddenByFlags());
+  RemoveListed(chara);
+  EXPECT_TRUE(scene->GetActors().IsEmpty());
+
+  // A scene cleaned up before its charas go (a map change) has deleted their areas itself.
+  Chara* early = MakeChara(11, "Wide");
+  EXPECT_EQ(scene->GetActors().GetCount(), 3u);
+  scene->Cleanup();
+  RemoveListed(early);
+  EXPECT_TRUE(scene->GetActors().IsEmpty());
+  // While the field rewrites its scene the areas are left to it.
+  Chara* late = MakeChara(12, "Wide");
+  field_->busy |= tenvo::fieldmap::Manager::kBusyMapLoad;
+  RemoveListed(late);
+  EXPECT_EQ(scene->GetActors().GetCount(), 3u);
+  field_->busy = 0;
+}
+
+TEST_F(BattleCharaTest, TurnBattleReadySettlesEveryCharaButTheBraveAttacksInitiator) {
+  LoadAiRows({"testfile"});
+  Chara* hero = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPlayer);
+  Chara* near = MakeChara(2, "Ai0");
+  Chara* far = MakeChara(3, "Ai0");
+  near->actor->GetTransform()->position = vmath::Vector3(2.0f, 0.0f, 0.0f);
+  far->actor->GetTransform()->position = vmath::Vector3(8.0f, 0.0f, 0.0f);
+  // Made charas have not finished an action: the turn loop's first end of a turn would wait.
+  EXPECT_FALSE(tenvo::battle::IsBattleSettled(battles_));
+  tenvo::battle::BraveAttack brave;
+  brave.active = true;
+  brave.initiator = hero;
+  battles_.braveAttack = &brave;
+  for (Chara* chara : {far, near, hero}) chara->OnTurnBattleReady(false);
+  EXPECT_EQ(near->actionFinished, 1);
+  EXPECT_EQ(far->actionFinished, 1);
+  // The initiator without a target of its own takes the nearest opponent and opens the attack.
+  EXPECT_EQ(hero->actionFinished, 0);
+  ASSERT_EQ(hero->targets.GetCount(), 1u);
+  EXPECT_EQ(hero->targets[0].chara, near);
+  EXPECT_EQ(hero->stateMachine.GetRequestedState(), Chara::kStateBraveAttack);
+  EXPECT_FALSE(tenvo::battle::IsBattleSettled(battles_));
+  // Without a brave attack every chara is settled at once.
+  battles_.braveAttack = nullptr;
+  hero->OnTurnBattleReady(false);
+  EXPECT_EQ(hero->actionFinished, 1);
+  EXPECT_TRUE(tenvo::battle::IsBattleSettled(battles_));
+}
+
+TEST_F(BattleCharaTest, ResetForBattleRebuildsTheSupportAbilitiesAndStartsAFirstStrikersOverdrive) {
+  LoadConstants({{33, 25}});
+  LoadAiRows({"testfile"});
+  const struct {
+    const char* name;
+    uint32_t kind;
+    uint32_t startFlags;
+    int32_t points;
+  } cases[] = {
+      {"the player striking first", tenvo::chara::kCharaKindPlayer, tenvo::battle::TurnBattleStartFlag::kFirstStrike, 25},
+      {"a party member striking first", tenvo::chara::kCharaKindPartyMember,
+       tenvo::battle::TurnBattleStartFlag::kFirstStrike, 0},
+      {"the player met", tenvo::chara::kCharaKindPlayer, tenvo::battle::TurnBattleStartFlag::kTouch, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    battles_.startFlags = c.startFlags;
+    Chara* chara = MakeChara(20, "Ai0", c.kind);
+    tenvo::battle::Object* object = chara->GetObject();
+    object->overdriveHolder = object;
+    object->flags |= 0x20;
+    object->odPoints = 0;
+    object->passive.pinchTriggers.Add(7, 0);
+    tenvo::battle::SupportActivation fired;
+    fired.targets.Add(20);
+    object->support.activations.PushBack(fired);
+    chara->ResetForBattle();
+    EXPECT_EQ(object->odPoints, c.points);
+    EXPECT_EQ(object->flags & 0x20u, 0u);
+    EXPECT_EQ(object->passive.pinchTriggers.count, 0u);
+    EXPECT_TRUE(object->support.activations.IsEmpty());
+    RemoveListed(chara);
+  }
+  battles_.startFlags = 0;
+}
+
+TEST_F(BattleCharaTest, LeavingTheBattleResetsTheCombatEntitysBattleState) {
+  LoadAiRows({"testfile"});
+  Chara* chara = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  tenvo::battle::Object* object = chara->GetObject();
+  object->GetStatus()->stunTurns = 2;
+  tenvo::battle::ConditionEntry* kept = object->conditions.Add(17, 100, 255, 0);
+  ASSERT_NE(kept, nullptr);
+  kept->keep = 1;
+  object->forcedValues.PushBack(5);
+  chara->LeaveBattle(true);
+  EXPECT_TRUE(object->conditions.entries.IsEmpty());
+  EXPECT_EQ(object->GetStatus()->stunTurns, 0);
+  EXPECT_NE(object->flags & tenvo::battle::Object::kFlagStunPending, 0u);
+  EXPECT_TRUE(object->forcedValues.IsEmpty());
 }
 
 TEST_F(BattleCharaTest, EnteringTheBattleResetsTheActionAndLogsAMissingStartFunction) {

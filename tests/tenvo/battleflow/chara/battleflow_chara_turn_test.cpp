@@ -7,9 +7,14 @@
 #include "battle/combat/battle_object.h"
 #include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
+#include "battleflow/camera/battleflow_camera_controller.h"
 #include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/turn/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace {
@@ -41,6 +46,7 @@ class BattleCharaTurnTest : public battleflow_test::TurnFixture {
     StatusOf(chara).hp = StatusOf(chara).maxHp = 100;
     chara->commandKind = kind;
     chara->currentSkill = Row(skill);
+    chara->ShowSkillAreas();
     chara->StartAction();
     return chara;
   }
@@ -55,25 +61,27 @@ TEST_F(BattleCharaTurnTest, CommandKindsEnterTheirActionStatesAfterTheirPreludes
     uint16_t skill;
     int32_t scale;  // ConstantValue 23: 0 makes every cast time 0
     std::vector<int32_t> stack;
+    bool hidesAreas;  // the skill areas shown while choosing fade out
   } cases[] = {
-      {"defend with the wait skill", CommandKind::kDefend, 60, 100, {Chara::kStatePass}},
-      {"defend", CommandKind::kDefend, 63, 100, {Chara::kStateDefend, kPre}},
-      {"craft with a cast time of 0", CommandKind::kCraft, 71, 0, {Chara::kStateExecSkill, kPre}},
-      {"craft with a cast time", CommandKind::kCraft, 71, 100, {Chara::kStateCharge, kCam}},
-      {"attack", CommandKind::kAttack, 70, 0, {Chara::kStateExecSkill, kPre}},
-      {"S-break craft", CommandKind::kSBreakCraft, 71, 100, {Chara::kStateCharge, kCam}},
-      {"move", CommandKind::kMove, 71, 100, {Chara::kStateExecSkill, kPre}},
-      {"arts at once", CommandKind::kArts, 72, 0, {Chara::kStateArtsBegin, kPre}},
-      {"arts with a cast time", CommandKind::kArts, 72, 100, {Chara::kStateCharge, kCam}},
-      {"item", CommandKind::kItem, 71, 100, {Chara::kStateItem, kPre}},
-      {"S-break impossible", CommandKind::kSBreakImpossible, 71, 100, {Chara::kStateSkipTurn}},
-      {"give back", CommandKind::kGiveBack, 71, 100, {Chara::kStatePass}},
+      {"defend with the wait skill", CommandKind::kDefend, 60, 100, {Chara::kStatePass}, true},
+      {"defend", CommandKind::kDefend, 63, 100, {Chara::kStateDefend, kPre}, true},
+      {"craft with a cast time of 0", CommandKind::kCraft, 71, 0, {Chara::kStateExecSkill, kPre}, true},
+      {"craft with a cast time", CommandKind::kCraft, 71, 100, {Chara::kStateCharge, kCam}, false},
+      {"attack", CommandKind::kAttack, 70, 0, {Chara::kStateExecSkill, kPre}, true},
+      {"S-break craft", CommandKind::kSBreakCraft, 71, 100, {Chara::kStateCharge, kCam}, false},
+      {"move", CommandKind::kMove, 71, 100, {Chara::kStateExecSkill, kPre}, false},
+      {"arts at once", CommandKind::kArts, 72, 0, {Chara::kStateArtsBegin, kPre}, false},
+      {"arts with a cast time", CommandKind::kArts, 72, 100, {Chara::kStateCharge, kCam}, false},
+      {"item", CommandKind::kItem, 71, 100, {Chara::kStateItem, kPre}, true},
+      {"S-break impossible", CommandKind::kSBreakImpossible, 71, 100, {Chara::kStateSkipTurn}, true},
+      {"give back", CommandKind::kGiveBack, 71, 100, {Chara::kStatePass}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Chara* chara = Start(c.kind, c.skill, c.scale);
     EXPECT_EQ(Stack(chara), c.stack);
     EXPECT_EQ(chara->commandKind, CommandKind::kNone);
+    EXPECT_FLOAT_EQ(chara->skillArea->fade.target, c.hidesAreas ? 0.0f : 1.0f);
     battles_.RemoveAllCharas();
   }
 }
@@ -201,14 +209,20 @@ TEST_F(BattleCharaTurnTest, CommandsComeFromTheHudUnlessConfusedOrAiDriven) {
   }
 }
 
-TEST_F(BattleCharaTurnTest, BeginCommandPassesAHeldCharaAndSkipsAnUnaffordableSBreak) {
-  LoadSkills({{310, 0xFFFF, 3, "B", 0, 0, 100}});
+TEST_F(BattleCharaTurnTest, BeginCommandPassesAHeldCharaAndSkipsAnSBreakThatReachesNobodyOrCannotBePaid) {
+  LoadSkills({{310, 0xFFFF, 3, "BE", 0, 0, 100}});
   Chara* chara = MakePlain(1, kParty);
   StatusOf(chara).hp = StatusOf(chara).maxHp = 100;
   StatusOf(chara).crafts[0] = 310;
   StatusOf(chara).sbreakCraftId = 310;
   chara->SelectSBreakSkill(0);
   chara->sbreakTurn = 1;
+  chara->GetObject()->cp = 100;
+  // Paid for, but no opponent to reach.
+  chara->BeginCommand();
+  EXPECT_EQ(chara->commandKind, CommandKind::kSBreakImpossible);
+  Chara* foe = MakePlain(2, kMonster);
+  StatusOf(foe).hp = StatusOf(foe).maxHp = 10;
   chara->GetObject()->cp = 50;
   chara->BeginCommand();
   EXPECT_EQ(chara->commandKind, CommandKind::kSBreakImpossible);
@@ -236,6 +250,67 @@ TEST_F(BattleCharaTurnTest, ARequestDuringAnUnfinishedInterruptSkillIsLogged) {
   capture_.Clear();
   chara->stateMachine.ChangeState(Chara::kStateIdle);
   EXPECT_EQ(Log().find("割り込みスキル"), std::string::npos);
+}
+
+TEST_F(BattleCharaTurnTest, ThePlayersCommandHoldsTheFieldPlayerAndShowsItsAreasUntilChosen) {
+  UseFieldScene();
+  using tenvo::fieldmap::CameraController;
+  using tenvo::fieldmap::Player;
+  hud_.command = {};
+  for (const uint32_t kind : {kParty, kMonster}) {
+    SCOPED_TRACE(kind);
+    field_->fieldCamera.controlFlags = CameraController::kInactive;
+    field_->player.states.Reset(Player::kStateBattleIdle);
+    Chara* chara = MakePlain(1, kind);
+    StatusOf(chara).hp = StatusOf(chara).maxHp = 100;
+    chara->BeginCommand();
+    chara->Update(0.1f);
+    chara->Update(0.1f);
+    const bool player = kind == kParty;
+    EXPECT_EQ(field_->player.states.GetRequestedState(), player ? Player::kStateBattleWait : Player::kStateBattleIdle);
+    EXPECT_EQ((field_->fieldCamera.controlFlags & CameraController::kInactive) == 0, player);
+    EXPECT_FLOAT_EQ(chara->skillArea->fade.target, player ? 1.0f : 0.0f);
+    if (player) {
+      // Choosing lets the field player go back to its battle stance.
+      hud_.command = {static_cast<uint32_t>(CommandKind::kCraft), Row(71)};
+      chara->Update(0.1f);
+      EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateCommandReady);
+      EXPECT_EQ(field_->player.states.GetRequestedState(), Player::kStateBattleIdle);
+      hud_.command = {};
+    }
+    battles_.RemoveAllCharas();
+  }
+}
+
+TEST_F(BattleCharaTurnTest, ARefusedTurnTellsWhyOnceTheCameraSettledOrTwoSecondsWent) {
+  LoadConstants({{23, 100}});
+  tenvo::battle::ActionNameWindow window;
+  battles_.actionNameWindow = &window;
+  Chara* chara = MakePlain(1, kParty);
+  StatusOf(chara).hp = StatusOf(chara).maxHp = 100;
+  StatusOf(chara).stunTurns = 1;
+  chara->commandKind = CommandKind::kCraft;
+  chara->currentSkill = Row(71);
+  chara->StartAction();
+  // Without a battle camera to settle, the text waits two seconds in the state.
+  chara->Update(1.0f);
+  chara->Update(1.0f);
+  EXPECT_FALSE(window.shown);
+  chara->Update(0.1f);
+  ASSERT_TRUE(window.shown);
+  EXPECT_EQ(std::string(window.text.CStr()), "TXT_BTL_CONDITION_INFO_CAN_ACTION");
+  EXPECT_EQ(window.skill, nullptr);
+  EXPECT_TRUE(window.playerSide);
+  EXPECT_FLOAT_EQ(window.duration, 0.5f);
+  // A battle camera that rests on the chara (no field view to move) lets it tell at once.
+  tenvo::battle::CameraController camera;
+  battles_.camera = &camera;
+  window = tenvo::battle::ActionNameWindow{};
+  chara->StartAction();
+  chara->Update(0.1f);
+  EXPECT_TRUE(window.shown);
+  battles_.camera = nullptr;
+  battles_.actionNameWindow = nullptr;
 }
 
 }  // namespace
