@@ -393,6 +393,9 @@ class Manager : public vrx::Singleton<Manager> {
   // Marks of the play's fights; kFightFlagFieldAlert: monsters on the field have been alerted.
   static constexpr uint32_t kFightFlagFieldAlert = 0x2;
   uint32_t fightFlags = 0;
+  // The play's damage-taken mark: the player was hit on the field, or a chara of the player's
+  // side took damage in a turn battle.
+  bool damageTaken = false;
 
   // ---- The last turn battle's result (savedata_battle_records.cpp) ----
   // Marks every character record unused; the result dialog does it before writing its records.

@@ -330,6 +330,44 @@ TEST_F(CharaCombatTest, CreateBattleObjectKeepsTheFirstAndRaisesLevelZero) {
   EXPECT_EQ(status.stunGauge, 3);
 }
 
+TEST_F(CharaCombatTest, TheEntityKnowsItsSideFromTheStartAndAsThePartyChanges) {
+  // Before any turn battle: the player and a party member fight on the player's side.
+  Actor* member = MakeChara(kMemberId);
+  ASSERT_NE(member, nullptr);
+  member->CreateBattleObject(nullptr);
+  Object* entity = member->battleObject;
+  EXPECT_TRUE(player_->battleObject->IsPlayerSide(false));
+  EXPECT_TRUE(entity->IsPlayerSide(false));
+  EXPECT_FALSE(monster_->battleObject->IsPlayerSide(true));
+  // A monster's hit that would fell the member on the field leaves it at 1 HP, and a member found
+  // at 0 HP is brought back at 1.
+  SetHp(member, 10, 100);
+  EXPECT_TRUE(Hit(monster_, member, MakeSkill(kOtherSide, kFixedDamage, 50)));
+  EXPECT_EQ(Hp(member), 1);
+  SetHp(member, 0, 100);
+  entity->UpdateFieldRecovery(0.0f);
+  EXPECT_EQ(Hp(member), 1);
+  // The party list decides after the entity is made: as a guest the member counts only with
+  // guests; as an escort the field neither holds it up nor brings it back.
+  tenvo::fieldmap::Party* party = field_->GetCurrentParty();
+  party->Join(kPlayerId, 0);
+  party->Join(kMemberId, 0);
+  party->entries[party->Find(kMemberId)].flags = tenvo::fieldmap::Party::kGuest;
+  EXPECT_FALSE(entity->IsPlayerSide(false));
+  EXPECT_TRUE(entity->IsPlayerSide(true));
+  party->entries[party->Find(kMemberId)].flags = 0x100;
+  SetHp(member, 10, 100);
+  EXPECT_TRUE(Hit(monster_, member, MakeSkill(kOtherSide, kFixedDamage, 50)));
+  EXPECT_EQ(Hp(member), 0);
+  entity->UpdateFieldRecovery(0.0f);
+  EXPECT_EQ(Hp(member), 0);
+  // A leader change swaps the kinds, and the entities follow.
+  member->ChangeKind(tenvo::chara::kCharaKindPlayer, 0);
+  player_->ChangeKind(tenvo::chara::kCharaKindPartyMember, 0);
+  EXPECT_EQ(entity->charaKind, Object::kKindPlayer);
+  EXPECT_EQ(player_->battleObject->charaKind, Object::kKindPartyMember);
+}
+
 TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {
   tenvo::datatable::MonsterSettingParam setting;
   std::memset(&setting, 0, sizeof setting);
@@ -403,10 +441,13 @@ TEST_F(CharaCombatTest, ADeadEscortPutsThePartyDownAndTheGameOverFollows) {
   field_->followers[0] = follower;
   field_->followerCount = 1;
   follower->SetChara(member);
-  // Dead, but no escort: the field plays on; so it does for an escort while a battle runs.
+  // Down, but no escort: the member comes back at 1 HP and the field plays on; an escort stays
+  // down, and the field plays on while a battle runs.
   Step();
+  EXPECT_EQ(member->battleObject->GetStatus()->hp, 1);
   EXPECT_EQ(field_->stateMachine.GetRequestedState(), Manager::kStateField);
   party->entries[party->Find(kMemberId)].flags = kEscort;
+  SetHp(member, 0, 100);
   battles_.turnBattleActive = 1;
   Step();
   EXPECT_EQ(field_->stateMachine.GetRequestedState(), Manager::kStateField);

@@ -1,6 +1,6 @@
 // A fixture for the combat entity's rules: tables written by the test, the battle's draws taken
 // from a script (0 once it runs out, each draw counted), the turn battle active, and two monster
-// entities at 1000 HP with damage rates of 100.
+// entities at 1000 HP (room for 500 EP and 200 CP) with damage rates of 100.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,8 @@ class RulesFixture : public game_test::GameFixture {
     for (tenvo::battle::Status* status : {&attackerStatus_, &targetStatus_}) {
       status->maxHp = 1000;
       status->hp = 1000;
+      status->maxEp = 500;
+      status->maxCp = 200;
       for (int32_t& rate : status->damageRate) rate = 100;
     }
     attacker_.charaKind = kMonsterKind;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_hud.h"
@@ -29,8 +30,8 @@ constexpr uint32_t kObjMonsterKind = 3;
 constexpr int32_t kObjStateCannotFall = 49;
 constexpr uint16_t kObjEffectHpRegen = 1081;
 constexpr uint16_t kObjEffectEpRegen = 1082;
-constexpr int32_t kObjOverdriveHigh = 90;
-constexpr int32_t kObjOverdriveLow = 50;
+constexpr uint8_t kObjOverdriveHigh = 90;
+constexpr uint8_t kObjOverdriveLow = 50;
 
 bool ObjTurnBattle() {
   const Manager* manager = Manager::GetInstance();
@@ -98,35 +99,22 @@ bool Object::IsDead() const {
 }
 
 int32_t Object::GetParam(uint32_t id) const {
-  if (id == kParamEp) return ep;
-  if (id == kParamCp) return cp;
-  if (id == kParamItemReach) return itemReachOverride;
-  if (id == kParamCounterRate) return std::max(counterRate, 0);
-  if (id == kParamMov) {
-    // A chara without conditions keeps its MOV as it is; the move modifiers add to it.
-    if (chara_ == nullptr) return mov;
-    return ObjNarrow(int64_t{mov} + conditions.GetMoveModifier());
-  }
+  if (status_ == nullptr) return 0;
+  const Status& s = *status_;
   const bool overdrive = chara_ != nullptr && conditions.Has(kConditionOverdrive);
   for (uint32_t slot = 0; slot < std::size(kObjScaledParams); ++slot) {
     if (kObjScaledParams[slot] != id) continue;
-    int64_t base = spd;
-    if (id != kParamSpd) {
-      if (status_ == nullptr) return 0;
-      const int32_t values[] = {status_->str, status_->def, status_->ats, status_->adf};
-      base = values[slot];
-    }
+    const int32_t values[] = {s.str, s.def, s.ats, s.adf, s.spd};
+    const int64_t base = values[slot];
     int64_t percent = 0;
     if (chara_ != nullptr) {
       if (const ConditionEntry* up = conditions.Find(kObjFirstUp + slot)) percent += up->value;
       if (const ConditionEntry* down = conditions.Find(kObjFirstDown + slot)) percent += down->value;
-      if (overdrive && status_ != nullptr) percent += ObjOverdriveBonus(status_->chrId, kObjFirstOverdriveBonus + slot);
+      if (overdrive) percent += ObjOverdriveBonus(s.chrId, kObjFirstOverdriveBonus + slot);
     }
     const int64_t value = std::max<int64_t>(base + percent * base / 100, id == kParamSpd ? 1 : 0);
     return ObjNarrow(value);
   }
-  if (status_ == nullptr) return 0;
-  const Status& s = *status_;
   switch (id) {
     case kParamLevel: return s.level;
     case kParamHp: return s.hp;
@@ -136,11 +124,20 @@ int32_t Object::GetParam(uint32_t id) const {
       if (percent == 0) return s.hp != 0 ? 1 : 0;
       return ObjNarrow(percent);
     }
+    case kParamEp: return s.ep;
     case 5: return s.maxEp;
-    case 6: return s.maxEp != 0 ? ObjNarrow(int64_t{ep} * 100 / s.maxEp) : 0;
+    case 6: return s.maxEp != 0 ? ObjNarrow(int64_t{s.ep} * 100 / s.maxEp) : 0;
+    case kParamCp: return s.cp;
     case 8: return s.maxCp;
     case 15: return s.dex;
     case 16: return s.agl;
+    case kParamMov: {
+      // Only a chara has conditions to move it further or shorter. Lowered MOV still leaves one
+      // step; a status without MOV stands where it is (and never reads below 0).
+      const int64_t modifier = chara_ != nullptr ? conditions.GetMoveModifier() : 0;
+      return ObjNarrow(std::max<int64_t>(int64_t{s.mov} + modifier, s.mov > 0 ? 1 : 0));
+    }
+    case kParamItemReach: return s.attackReach;
     case 20: {
       int64_t accuracy = s.accuracy;
       if (overdrive) accuracy += datatable::GetConstantValue(kObjOverdriveAccuracy);
@@ -149,6 +146,7 @@ int32_t Object::GetParam(uint32_t id) const {
     case 21: return std::max(s.evasion, 0);
     case 22: return std::max(s.magicEvasion, 0);
     case 23: return std::max(s.critical, 0);
+    case kParamCounterRate: return std::max(s.extraParam, 0);
     default: return 0;
   }
 }
@@ -177,9 +175,14 @@ void Object::GetEffectiveStatus(Status* out) const {
   out->extraParam = GetParam(kParamCounterRate);
 }
 
+Object::PartyMarks Object::GetPartyMarks() const {
+  if (partyMarksOf != nullptr && chara_ != nullptr) return partyMarksOf(chara_);
+  return PartyMarks{guest, partyFlag8};
+}
+
 bool Object::IsPlayerSide(bool countGuests) const {
   if (charaKind == kKindPlayer || charaKind == kKindReserve) return true;
-  return charaKind == kKindPartyMember && (!guest || countGuests);
+  return charaKind == kKindPartyMember && (countGuests || !GetPartyMarks().guest);
 }
 
 void Object::RefreshPlates() const {
@@ -204,7 +207,7 @@ void Object::AddHP(int32_t delta, bool keepAlive) {
     if (charaKind != kObjMonsterKind && battleChara != nullptr && FlowCharaInfo(battleChara).state == kObjStateCannotFall) {
       floor = std::max<int64_t>(floor, 1);
     }
-  } else if (chara_ != nullptr && IsPlayerSide(true) && !partyFlag8) {
+  } else if (chara_ != nullptr && IsPlayerSide(true) && !GetPartyMarks().escort) {
     // Party charas never fall on the field through damage.
     floor = std::max<int64_t>(floor, 1);
   }
@@ -251,7 +254,7 @@ void Object::Update(float dt) {
 
 void Object::UpdateFieldRecovery(float dt) {
   fieldRecoveryTime += dt;
-  if (status_ == nullptr || (chara_ != nullptr && partyFlag8)) return;
+  if (status_ == nullptr || (chara_ != nullptr && GetPartyMarks().escort)) return;
   if (status_->hp == 0 && status_->maxHp != 0 && chara_ != nullptr && IsPlayerSide(true)) {
     const datatable::StatusParam* row = Status::FindStatusRow(status_->chrId);
     VRX_LOG(0, "フィールド：%s はHP=1で生き返った！", row != nullptr && row->name != nullptr ? row->name : "");
@@ -279,12 +282,13 @@ void Object::ResetBattleState() {
   flags &= ~(kFlagDefending | kFlagBattleOnly);
   if (status_ != nullptr && status_->stunTurns > 0) flags |= kFlagStunPending;
   EndStun(1);
-  if (CanOverDrive()) {
+  if (status_ != nullptr && CanOverDrive()) {
+    uint8_t& points = status_->overdrivePoints;
     if (const ConditionEntry* overdrive = conditions.Find(kConditionOverdrive)) {
-      if (overdrive->turns == 2) odPoints = kObjOverdriveHigh;
-      if (overdrive->turns == 1) odPoints = kObjOverdriveLow;
+      if (overdrive->turns == 2) points = kObjOverdriveHigh;
+      if (overdrive->turns == 1) points = kObjOverdriveLow;
     } else {
-      odPoints = std::min(odPoints, kObjOverdriveHigh);
+      points = std::min(points, kObjOverdriveHigh);
     }
   }
   uint32_t types[ConditionList::kMaxEntries];

@@ -1,14 +1,20 @@
-// The combat entity of a chara, made from its status and the chara. This holds what the chara
-// and the field controllers read of it (the status, whether it is dead, the avoid and field-effect
-// flags, support values, the field-recovery clock, the state flags and the hits it took); the
-// battle rules complete it.
+// The combat entity of a chara or a breakable object, made over its status record. Every
+// parameter it answers comes from that record, raised and lowered by the entity's conditions; it
+// also holds what the chara and the field controllers read of it (whether it is dead, the avoid
+// and field-effect flags, support values, the field-recovery clock, the state flags and the hits
+// it took).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "battle/combat/battle_condition.h"
 #include "battle/combat/battle_passive_effect.h"
 #include "battle/combat/battle_support_ability.h"
+#include "battlestatus/battlestatus_record.h"
 #include "core/vrx_array.h"
 #include "datatable/chara/datatable_skill.h"
 
@@ -19,8 +25,33 @@ class Actor;
 namespace tenvo::battle {
 
 class Chara;
-struct Status;
 class Object;
+
+// One field of an entity's status record under the entity's own name: reads and writes reach the
+// record itself, so the battle, the HUD plates and the save data see one value. Without a record
+// it reads 0 and keeps nothing. A write stores the value as given (held to the field's type); the
+// rules change EP and CP through `Object::AddEP` and `Object::AddCP`, which keep them within
+// their maxima.
+template <auto Field>
+class StatusValue {
+ public:
+  explicit StatusValue(Status* status) : status_(status) {}
+  StatusValue(const StatusValue&) = delete;
+  StatusValue& operator=(const StatusValue&) = delete;
+
+  operator int32_t() const { return status_ != nullptr ? static_cast<int32_t>(status_->*Field) : 0; }
+  StatusValue& operator=(int32_t value) {
+    using Stored = std::remove_reference_t<decltype(std::declval<Status&>().*Field)>;
+    if (status_ == nullptr) return *this;
+    const int64_t low = std::numeric_limits<Stored>::min();
+    const int64_t high = std::numeric_limits<Stored>::max();
+    status_->*Field = static_cast<Stored>(std::clamp<int64_t>(value, low, high));
+    return *this;
+  }
+
+ private:
+  Status* status_;
+};
 
 // The outcome of one effect or one hit: its amount, extra amounts of the same hit (element damage,
 // further damage entries merged under id 0), flags, the art's element and the result kind.
@@ -73,7 +104,16 @@ struct HitEntry {
 
 class Object {
  public:
-  Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) {
+  Object(Status* status, chara::Actor* chara)
+      : cp(status),
+        ep(status),
+        spd(status),
+        mov(status),
+        itemReachOverride(status),
+        counterRate(status),
+        odPoints(status),
+        status_(status),
+        chara_(chara) {
     conditions.owner = this;
     support.owner = this;
     passive.owner = this;
@@ -232,7 +272,8 @@ class Object {
   int32_t damageDealt = 0;
   // Set by the last applied hit that was an overkill.
   bool lastHitOverkill = false;
-  // CP and EP, kept at 0 or above; in a turn battle the plates showing the owner are redrawn.
+  // CP and EP of the status record, by its add changes (kept within 0..maximum); in a turn battle
+  // the plates showing the owner are redrawn.
   void AddCP(int32_t amount);
   void AddEP(int32_t amount);
   // Forgets a chara that is going away: its entity leaves the target list, it leaves the actors.
@@ -289,7 +330,8 @@ class Object {
   float epRegenTimer = 0.0f;
   // Seconds the battle scripts count down and test.
   float scriptTimer = 0.0f;
-  // Set by the chara owner: its party entry keeps it out of the field's floor and recovery.
+  // The escort mark (party entry flag 8), which keeps a party chara out of the field's floor and
+  // recovery. Stored as the chara made the entity; `GetPartyMarks` answers as the party stands.
   bool partyFlag8 = false;
   SupportAbility support;
 
@@ -298,8 +340,9 @@ class Object {
   uint32_t flags2 = 0;
   // The letters of the chara's status row, set by the chara.
   uint32_t statusLetters = 0;
-  int32_t cp = 0;
-  int32_t ep = 0;
+  // The record's CP and EP.
+  StatusValue<&Status::cp> cp;
+  StatusValue<&Status::ep> ep;
   // The entities this one aims at and the charas it acts with; none owned.
   vrx::Array<Object*> targets;
   vrx::Array<chara::Actor*> actors;
@@ -314,28 +357,42 @@ class Object {
   static constexpr uint32_t kParamMov = 18;
   static constexpr uint32_t kParamItemReach = 19;
   static constexpr uint32_t kParamCounterRate = 24;
-  // A parameter by id (0 level ... 24 counter rate): the status's values, STR, DEF, ATS, ADF and
-  // SPD raised and lowered by their up and down conditions (and overdrive's bonuses), never below
-  // 0 (SPD 1); EP, CP, SPD, MOV, the item reach and the counter rate from the entity's own values.
-  // 0 for other ids and without a status where the status holds it.
+  // A parameter by id (0 level ... 24 counter rate), all read from the status record: STR, DEF,
+  // ATS, ADF and SPD raised and lowered by their up and down conditions (and overdrive's bonuses),
+  // never below 0 (SPD 1); MOV with the conditions' move modifier, at least 1 (0 for a status
+  // without MOV); accuracy with overdrive's bonus. 0 for other ids and without a status.
   int32_t GetParam(uint32_t id) const;
   // The player's side: the player, party members (guests only when `countGuests`) and reserve
-  // members, by the chara's kind and guest mark, which its battle chara copies in. Npcs taking
-  // the player's side wait on their status-row letter.
+  // members, by the chara's kind and guest mark, which the chara sets when it makes the entity
+  // (and its battle chara again when it joins a battle). NPCs taking the player's side by their
+  // status row's side byte wait on the status row naming that byte.
   bool IsPlayerSide(bool countGuests) const;
   static constexpr uint32_t kKindPlayer = 1;
   static constexpr uint32_t kKindPartyMember = 2;
   static constexpr uint32_t kKindReserve = 6;
+  // The owner chara's kind, kept by the chara from the entity's making on (a leader change swaps
+  // kinds 1 and 2); its battle chara sets it again when it joins a battle.
   uint32_t charaKind = 0;
+  // The guest mark (party entry flags 0 and 1), stored like `partyFlag8`.
   bool guest = false;
+  // The owner's party-entry marks, which change with the party list after the entity is made.
+  struct PartyMarks {
+    bool guest = false;   // a guest or companion of the party list
+    bool escort = false;  // escorted by the party
+  };
+  // The query of the owner's current marks, set by the chara that makes the entity (the chara
+  // sits above the battle). Without it, or without an owner, the stored marks answer.
+  PartyMarks (*partyMarksOf)(const chara::Actor* owner) = nullptr;
+  PartyMarks GetPartyMarks() const;
   // The end of a battle: defending and the battle's own flags cleared, the stun ended and the
   // conditions not kept removed.
   void EndBattle();
-  // What the battle rules will derive from the status; set directly until they come.
-  int32_t spd = 0;
-  int32_t mov = 0;
-  int32_t itemReachOverride = 0;
-  int32_t counterRate = 0;
+  // The record's base SPD and MOV, the attack reach (parameter 19) and the fifth parameter (24,
+  // the counter rate).
+  StatusValue<&Status::spd> spd;
+  StatusValue<&Status::mov> mov;
+  StatusValue<&Status::attackReach> itemReachOverride;
+  StatusValue<&Status::extraParam> counterRate;
   ConditionList conditions;
 
   // ---- Skill costs and overdrive (battle_object_costs.cpp) ----
@@ -345,10 +402,11 @@ class Object {
   // skill: 0 and no costs.
   int32_t GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]) const;
   static constexpr uint32_t kSkillEpCraft = 0x20000;
-  // Overdrive points, kept within 0..100.
+  // Overdrive points, kept within 0..100 in the status record, where they last from battle to
+  // battle.
   static constexpr int32_t kMaxODPoints = 100;
   void AddODPoints(int32_t points);
-  int32_t odPoints = 0;
+  StatusValue<&Status::overdrivePoints> odPoints;
   // The entity that takes this one's overdrive points; null when none. The battle rules set it.
   Object* overdriveHolder = nullptr;
   PassiveEffect passive;

@@ -1,5 +1,4 @@
 // Skills and items used outside a battle, from the camp menus, on roster characters.
-#include <algorithm>
 #include <cstdint>
 
 #include "battle/manager/battle_manager.h"
@@ -21,10 +20,6 @@ constexpr uint32_t kCampMaxParty = 64;
 bool CampApply(Object* caster, const datatable::SkillParam* skill, Status* record) {
   Object target(record, nullptr);
   target.onRosterRecord = true;
-  // The entity keeps EP and CP of its own: they start from the record and go back to it, within
-  // the record's maxima.
-  target.ep = record->ep;
-  target.cp = record->cp;
   bool applied = false;
   for (const datatable::SkillEffect& effect : skill->effects) {
     DamageResult result;
@@ -32,8 +27,6 @@ bool CampApply(Object* caster, const datatable::SkillParam* skill, Status* recor
     const int32_t r = target.CheckEff(caster, skill, effect.id, values, &result, skill->letters, 0, Object::kEffApply, 1);
     applied = applied || r != 0;
   }
-  record->ep = std::min(target.ep, std::max(record->maxEp, record->ep));
-  record->cp = std::min(target.cp, std::max(record->maxCp, record->cp));
   return applied;
 }
 

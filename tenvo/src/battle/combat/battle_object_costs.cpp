@@ -4,6 +4,7 @@
 
 #include "battle/combat/battle_object.h"
 #include "battle/combat/battle_passive_effect.h"
+#include "battlestatus/battlestatus_record.h"
 
 namespace tenvo::battle {
 namespace {
@@ -39,7 +40,7 @@ int32_t Object::GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]
       cost[(skill->letters & kSkillEpCraft) != 0 ? 1 : 0] = base;
       return base;
     case kKindSCraft:
-      cost[0] = std::max(base, cp);
+      cost[0] = std::max(base, GetParam(kParamCp));
       return cost[0];
     default:
       return base;
@@ -48,9 +49,9 @@ int32_t Object::GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]
 
 void Object::AddODPoints(int32_t points) {
   // Points wait while the overdrive they lead to is running.
-  constexpr uint32_t kConditionOverdrive = 53;
-  if (conditions.Has(kConditionOverdrive)) return;
-  odPoints = std::clamp(odPoints + points, 0, kMaxODPoints);
+  if (status_ == nullptr || conditions.Has(kConditionOverdrive)) return;
+  const int64_t sum = int64_t{status_->overdrivePoints} + points;
+  status_->overdrivePoints = static_cast<uint8_t>(std::clamp<int64_t>(sum, 0, kMaxODPoints));
 }
 
 }  // namespace tenvo::battle

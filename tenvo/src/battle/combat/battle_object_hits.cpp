@@ -12,6 +12,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
+#include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
@@ -40,6 +41,10 @@ constexpr int32_t kHitsAtBonusCritical = 4;
 constexpr int32_t kHitsAtBonusForce = 7;
 constexpr uint32_t kHitsSkillNoBonusTheft = 0x40000000;
 constexpr int32_t kHitsResultBonusStolen = 47;
+constexpr uint8_t kHitsKindArts = 4;
+// The tactical bonuses a hit counts in the play data.
+constexpr uint32_t kHitsTacticalOverkill = 6;
+constexpr uint32_t kHitsTacticalArtsWeakness = 8;
 
 bool HitsTurnBattle() {
   const Manager* manager = Manager::GetInstance();
@@ -443,19 +448,32 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
   }
   AddHP(-taken, false);
   recordedAmount = taken;
-  // The play data's damage-taken mark and the tactical bonuses (art weakness, overkill) come with
-  // the play records.
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  if (!turn && damageResult >= 0 && charaKind == kKindPlayer && save != nullptr) save->damageTaken = true;
   if (turn && damageResult >= 0) {
+    const Manager* manager = Manager::GetInstance();
+    const bool tactics = manager != nullptr && (manager->startFlags & kHitsStartNoTactics) == 0 && save != nullptr;
+    if (attacker == nullptr || !attacker->GetPartyMarks().guest) {
+      if (tactics && attacker != nullptr && attacker->IsPlayerSide(true) && skill->kind == kHitsKindArts &&
+          IsElementWeak(skill)) {
+        save->AddTacticalBonus(kHitsTacticalArtsWeakness);
+      }
+      if (IsPlayerSide(true) && save != nullptr) save->damageTaken = true;
+    }
     if (attacker != nullptr) attacker->damageDealt = HitsAdd(attacker->damageDealt, taken);
     if (GetParam(kParamHp) == 0 && charaKind == kHitsMonsterKind) {
       lastHitOverkill = IsOverkill(hpBefore, GetParam(kParamMaxHp), taken);
     }
     if (battleChara != nullptr) {
-      // The overkill effect at the target's place comes with the battle's effect slots.
+      // The overkill effect (110) at the target's place waits on the HUD record's requests for
+      // effects at a world position.
       if (lastHitOverkill) FlowOnHit(battleChara, attacker, kRecordOverkill, resultFlags);
       if (GetParam(kParamHp) == 0) FlowOnHit(battleChara, attacker, kRecordDefeated, resultFlags);
     }
-    if (lastHitOverkill) DropSepith(4, 0, 0, false);
+    if (lastHitOverkill) {
+      DropSepith(4, 0, 0, false);
+      if (tactics) save->AddTacticalBonus(kHitsTacticalOverkill);
+    }
   }
   const bool killed = !deadBefore && IsDead();
   if (attacker != nullptr && attacker != this) {
@@ -566,12 +584,12 @@ void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool kil
 
 void Object::AddCP(int32_t amount) {
   if (HitsTurnBattle()) RefreshPlates();
-  cp = HitsAdd(cp, amount);
+  if (status_ != nullptr) status_->Apply(kStatusAddCp, amount);
 }
 
 void Object::AddEP(int32_t amount) {
   if (HitsTurnBattle()) RefreshPlates();
-  ep = HitsAdd(ep, amount);
+  if (status_ != nullptr) status_->Apply(kStatusAddEp, amount);
 }
 
 void Object::ForgetActor(const chara::Actor* actor, const Object* actorObject) {

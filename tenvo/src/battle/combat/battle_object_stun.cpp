@@ -221,7 +221,8 @@ void Object::DropSepith(int32_t mode, int32_t scale, int32_t percentage, bool fl
     record.sepithGains[i] = DropAddGain(record.sepithGains[i], normal[i]);
     record.bonusSepithGains[i] = DropAddGain(record.bonusSepithGains[i], bonus[i]);
   }
-  // Recording the fight in the save data's enemy registry waits on the save data's result tables.
+  // Updating the enemy registry (the party recorded in the result's member table) waits on the
+  // save data's member registry.
   if (mode == 4) return;
   // A disabled or hidden chara leaves no pick-ups.
   if (battleChara != nullptr && FlowCharaInfo(battleChara).hidden) return;
@@ -293,6 +294,7 @@ void Object::DropItems() {
     }
     slot->itemId = static_cast<int32_t>(candidates[i]->itemId);
     slot->count += dropped;
+    // Updating the enemy registry here waits on the save data's member registry as well.
     return;
   }
 }
@@ -310,7 +312,7 @@ bool Object::EnterOverdrive() {
   }
   conditions.Remove(kOverdriveEndsCondition, true);
   RemoveConditionGroups(0x1u | 0x4u);
-  odPoints = 0;
+  if (status_ != nullptr) status_->overdrivePoints = 0;
   if (IsPlayerSide(true)) {
     if (achievement::Manager* achievements = achievement::Manager::GetInstance()) {
       achievements->UpdateWork(kOverdriveAchievementWork, 0);

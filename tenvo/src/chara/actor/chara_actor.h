@@ -346,7 +346,8 @@ class Actor : public vrx::Actor {
   void OnActorRemoved(const Actor* removed);
   // Binds the status row; with one the chara's scale is drawn from its scale range.
   void SetStatusParam(const datatable::StatusParam* row);
-  // Creates the battle side once: over `status`, or over a status of its own when null.
+  // Creates the battle side once: over `status`, or over a status of its own when null. The entity
+  // takes the chara's kind, guest and escort marks, which tell its side.
   void CreateBattleObject(battle::Status* status);
 
   // ---- Combat-side hooks (chara_actor_combat.cpp) ----

@@ -137,6 +137,11 @@ void SetColliderOffset(vrx::Collider* collider, const vmath::Vector3& offset) {
   if (collider != nullptr) collider->localMatrix.col[3] = vmath::Vector4(offset, 1.0f);
 }
 
+// The party-entry marks a chara's combat entity asks of its owner.
+battle::Object::PartyMarks EntityPartyMarks(const Actor* owner) {
+  return battle::Object::PartyMarks{owner->IsGuestMember(), owner->IsEscortMember()};
+}
+
 }  // namespace
 
 // ---- Set-up ------------------------------------------------------------------------------------
@@ -231,6 +236,13 @@ void Actor::CreateBattleObject(battle::Status* status) {
   }
   battleObject = new battle::Object(status, this);
   battleObject->statusLetters = statusParam != nullptr ? statusParam->letters : 0;
+  // The side goes with the entity from the start: a party chara that has not fought a turn battle
+  // yet still comes back at 1 HP on the field and takes the party's field damage rates. The party
+  // marks are asked again whenever they count, as the party list changes.
+  battleObject->charaKind = kind;
+  battleObject->guest = IsGuestMember();
+  battleObject->partyFlag8 = IsEscortMember();
+  battleObject->partyMarksOf = &EntityPartyMarks;
 }
 
 const char* Actor::GetAssetName() const {
@@ -915,6 +927,8 @@ void Actor::ChangeKind(uint32_t newKind, int32_t) {
     default:
       return;
   }
+  // A leader change swaps kinds 1 and 2: the entity's side-by-kind rules follow.
+  if (battleObject != nullptr) battleObject->charaKind = kind;
   if (!IsPlayableKind(kind) || statusParam == nullptr || battleObject != nullptr) return;
   VRX_LOG(2, kMessageConvertedToPlayable, GetDisplayName(), static_cast<int>(chrId));
   if (datatable::NameTable::IsPlayable(nameRow)) {

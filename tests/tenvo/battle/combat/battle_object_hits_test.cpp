@@ -1,6 +1,7 @@
 // The hit check and the skill hit over scripted draws: the accuracy, evasion and DEX/AGL rolls with
 // their trace, stored hit entries for every target of an action, field hit cooldowns, damage
-// entries merged into one result, overkill and the refusals.
+// entries merged into one result, overkill and the refusals, and the tactical bonuses and the
+// damage-taken mark a damaging hit leaves in the play data.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,8 +15,11 @@
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_name.h"
+#include "savedata/savedata_manager.h"
 #include "tenvo/support/battle_rules_fixture.h"
 
 namespace battle_object_hits_test {
@@ -406,6 +410,114 @@ TEST_F(HitLinkTest, AnAtBonusOfSevenForcesOneConditionOfAShuffledList) {
   EXPECT_TRUE(target_.conditions.Has(2));
   EXPECT_FALSE(target_.conditions.Has(5));
   EXPECT_EQ(targetStatus_.hp, 990);
+}
+
+// The play data a damaging hit marks: tactical bonuses 8 (an art on a weakness) and 6 (overkill),
+// and the damage-taken mark.
+class HitTacticsTest : public HitTest {
+ protected:
+  static constexpr uint16_t kTargetId = 40;
+  void SetUp() override {
+    HitTest::SetUp();
+    // The target's row is weak to element 1 (150 %) and plain against element 2.
+    Load(tenvo::datatable::kHolderName,
+         {{"NameTableData", sizeof(tenvo::datatable::NameTableData), {Row().U16(0, kTargetId).Str(64, "weak")}, {}}});
+    Load(tenvo::datatable::kHolderStatus,
+         {{"StatusParam", sizeof(tenvo::datatable::StatusParam), {Row().Str(0, "weak").U16(350, 150).U16(352, 100)}, {}}});
+    targetStatus_.chrId = kTargetId;
+    attacker_.charaKind = Object::kKindPartyMember;
+    // A magical damage entry without power makes the skill a damaging art; the fixed 50 is the
+    // damage.
+    skill_.kind = 4;
+    skill_.element = 1;
+    skill_.effects[0] = {15, 0, 0, 0, 0};
+    skill_.effects[1] = {24, 0, 50, 0, 0};
+  }
+  // One sure hit of the skill; the bonus counters 8 and 6 afterwards.
+  std::pair<uint32_t, uint32_t> Hit() {
+    attacker_.hitCount = 0;
+    const uint32_t weakness = save_.tacticalBonuses[8];
+    const uint32_t overkill = save_.tacticalBonuses[6];
+    target_.ApplySkillHit(&attacker_, &skill_, Object::kHitSure, -1, 0.0f, 0, 0);
+    return {save_.tacticalBonuses[8] - weakness, save_.tacticalBonuses[6] - overkill};
+  }
+};
+
+TEST_F(HitTacticsTest, AnArtOnAWeaknessCountsItsBonusForTheUnguestedPartyOnly) {
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    uint16_t element;
+    uint32_t attackerKind;
+    bool guest;
+    uint32_t startFlags;
+    uint32_t counted;
+  };
+  const Case cases[] = {
+      {"party art on the weakness", 4, 1, Object::kKindPartyMember, false, 0, 1},
+      {"plain element", 4, 2, Object::kKindPartyMember, false, 0, 0},
+      {"a craft", 2, 1, Object::kKindPartyMember, false, 0, 0},
+      {"a guest's art", 4, 1, Object::kKindPartyMember, true, 0, 0},
+      {"a monster's art", 4, 1, kMonsterKind, false, 0, 0},
+      {"a battle without tactics", 4, 1, Object::kKindPlayer, false, 1u << 19, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    skill_.kind = c.kind;
+    skill_.element = c.element;
+    attacker_.charaKind = c.attackerKind;
+    attacker_.guest = c.guest;
+    battles_.startFlags = c.startFlags;
+    targetStatus_.hp = 1000;
+    EXPECT_EQ(Hit().first, c.counted);
+    EXPECT_EQ(targetStatus_.hp, 950);
+  }
+  battles_.startFlags = 0;
+}
+
+TEST_F(HitTacticsTest, AnOverkillCountsItsBonusUnlessTheBattleHasNoTactics) {
+  skill_.kind = 0;
+  skill_.effects[1].a = 240;  // twice the 120 HP left: an overkill
+  targetStatus_.hp = 120;
+  EXPECT_EQ(Hit().second, 1u);
+  EXPECT_TRUE(target_.lastHitOverkill);
+  targetStatus_.hp = 120;
+  skill_.effects[1].a = 239;
+  EXPECT_EQ(Hit().second, 0u);
+  battles_.startFlags = 1u << 19;
+  targetStatus_.hp = 120;
+  skill_.effects[1].a = 240;
+  EXPECT_EQ(Hit().second, 0u);
+  EXPECT_TRUE(target_.lastHitOverkill);
+  battles_.startFlags = 0;
+}
+
+TEST_F(HitTacticsTest, DamageToThePlayersSideMarksThePlayData) {
+  struct Case {
+    const char* name;
+    bool turn;
+    uint32_t targetKind;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"turn battle, party member hit", true, Object::kKindPartyMember, true},
+      {"turn battle, monster hit", true, kMonsterKind, false},
+      {"field, the player hit", false, Object::kKindPlayer, true},
+      {"field, a party member hit", false, Object::kKindPartyMember, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    save_.damageTaken = false;
+    battles_.turnBattleActive = c.turn ? 1 : 0;
+    attacker_.charaKind = kMonsterKind;
+    target_.charaKind = c.targetKind;
+    targetStatus_.hp = 1000;
+    target_.hitCooldowns[0] = Object::HitCooldown{};
+    target_.ApplySkillHit(&attacker_, &skill_, Object::kHitSure, 7, 0.0f, 0, 0);
+    EXPECT_EQ(targetStatus_.hp, 950);
+    EXPECT_EQ(save_.damageTaken, c.marked);
+  }
+  battles_.turnBattleActive = 1;
 }
 
 class BravePointsTest : public battle_rules_test::RulesFixture {

@@ -21,7 +21,7 @@ namespace {
 using tenvo::battle::ConditionList;
 using tenvo::battle::Object;
 
-TEST(BattleObjectTest, ParametersReadTheStatusAndTheEntity) {
+TEST(BattleObjectTest, ParametersReadTheStatusThroughTheEntitysNames) {
   tenvo::battle::Status status;
   status.hp = 1;
   status.maxHp = 1000;

@@ -246,6 +246,7 @@ TEST_F(AtBonusTest, HpEpAndCpBonusesAreGivenWhenTheirTurnBegins) {
   Chara* chara = MakeTurnTaker(1, kParty, 1.0f);
   StatusOf(chara).hp = 5;
   StatusOf(chara).maxEp = 40;
+  StatusOf(chara).maxCp = 200;
   bar_.SetupForBattle();
   for (int32_t kind : {1, 2, 3}) bar_.bonus->GiveBonus(chara, IconOf(chara), kind, TurnATBonus::kGiveMerge);
   bar_.BeginTurn(chara);

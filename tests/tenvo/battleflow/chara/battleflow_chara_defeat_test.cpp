@@ -101,6 +101,7 @@ TEST_F(BattleCharaDefeatTest, AStayingMemberRestsDeadUntilRevivedWhileAMonsterIs
     tenvo::achievement::WriteWork(87, 0);
     battleLog().clear();
     Chara* chara = MakeIdle(1, c.row, c.kind);
+    chara->GetObject()->GetStatus()->maxCp = c.cp;
     chara->GetObject()->cp = c.cp;
     chara->GetObject()->conditions.Add(9, 100, 3, 0);
     chara->GetObject()->conditions.Add(3, 100, 3, 0);

@@ -81,6 +81,8 @@ TEST_F(BattleCharaExecTest, ExecutionPaysItsCostOnceNamesTheSkillAndCountsThePla
     Chara* chara = MakeActing(1, c.kind == kParty ? "Hero" : "Mob", c.kind);
     Chara* blocked = MakeActing(2, "Mob", kMonster);
     Chara* open = MakeActing(3, "Mob", kMonster);
+    chara->GetObject()->GetStatus()->maxCp = 200;
+    chara->GetObject()->GetStatus()->maxEp = 50;
     chara->GetObject()->cp = 200;
     chara->GetObject()->ep = 50;
     chara->targets.Add({blocked, 1, 0});

@@ -151,7 +151,9 @@ TEST_F(BattleCharaSkillsTest, MoveRangeComesFromTheReachOrTheMov) {
   EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 6.0f);
   object->mov = 0;
   EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 0.0f);
-  StatusOf(chara).mov = 3;
+  // MOV lowered to nothing by a condition still leaves one step.
+  object->mov = 3;
+  object->conditions.Add(42, 100, 3, -5);
   EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 1.0f);
   chara->actor->SetCharaFlags(chara->actor->charaFlags | 0x10000);  // fixed in place
   EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 0.0f);

@@ -51,19 +51,21 @@ class BattleManagerAreaTest : public battleflow_test::TurnFixture {
 
 TEST_F(BattleManagerAreaTest, TheMoveAreaIsTheMoveRangeAtLeastOneAndAtMostTwiceTheBattleArea) {
   Chara* chara = At(1, kParty, 10.0f, 10.0f, 0);
+  // The MOV of the status record, and a condition's change to it.
   struct Case {
     int32_t mov;
-    int32_t baseMov;
+    int32_t change;
     bool fixed;
     float radius;
   };
-  for (const Case& c : {Case{0, 3, false, 1.0f}, Case{0, 0, false, 0.0f}, Case{4, 3, false, 4.0f},
-                        Case{4, 3, true, 0.0f}, Case{40, 3, false, 18.0f}}) {
+  for (const Case& c : {Case{3, -3, false, 1.0f}, Case{0, 0, false, 0.0f}, Case{4, 0, false, 4.0f},
+                        Case{4, 0, true, 0.0f}, Case{40, 0, false, 18.0f}}) {
     chara->GetObject()->mov = c.mov;
-    StatusOf(chara).mov = c.baseMov;
+    chara->GetObject()->conditions.entries.Clear();
+    if (c.change != 0) chara->GetObject()->conditions.Add(42, 100, 3, c.change);
     chara->actor->charaFlags = c.fixed ? Chara::kCharaFlagFixedInPlace : 0u;
     battles_.ShowMoveArea(chara);
-    EXPECT_FLOAT_EQ(move_.GetRadius(), c.radius) << c.mov << " " << c.baseMov << " " << c.fixed;
+    EXPECT_FLOAT_EQ(move_.GetRadius(), c.radius) << c.mov << " " << c.change << " " << c.fixed;
     EXPECT_EQ(move_.GetType(), TurnAreaActor::kTypeMoveArea);
   }
 }

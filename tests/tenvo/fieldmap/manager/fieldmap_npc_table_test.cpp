@@ -386,6 +386,8 @@ TEST_F(NpcTableTest, EpAndCpGoToThePlayersBattleSideWithTheirLogLinesAndADropEnd
   Actor* player = MakeChara(1);
   ASSERT_NE(player, nullptr);
   player->CreateBattleObject(nullptr);
+  player->battleObject->GetStatus()->maxEp = 100;
+  player->battleObject->GetStatus()->maxCp = 100;
   field_->player.chara = player;
 
   DropItem* ep = DropItem::Create(vmath::Vector3(0.0f, 0.0f, -5.0f), {DropItem::kKindEP, 30});

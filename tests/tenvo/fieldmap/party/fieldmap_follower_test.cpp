@@ -204,6 +204,9 @@ TEST_F(FollowerTest, AFollowerBlockedForMoreThanThreeSecondsWarpsInFieldModeOnly
 }
 
 TEST_F(FollowerTest, ADeadCharaEntersTheDeadStateOnceAndIsLeftAlone) {
+  // An escort: the one party chara the field does not bring back at 1 HP.
+  tenvo::fieldmap::Party* party = field_->GetCurrentParty();
+  party->entries[party->Find(kMemberId)].flags = 0x100;
   follower_->SetChara(member_);
   member_->CreateBattleObject(nullptr);
   Object* entity = member_->battleObject;

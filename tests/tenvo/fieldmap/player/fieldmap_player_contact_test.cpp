@@ -338,10 +338,11 @@ TEST_F(PlayerContactTest, AnIncapacitatedLeaderHandsOverAfterOnePointTwoSecondsO
   ASSERT_NE(member, nullptr);
   player().SetControlEnabled(true);
 
-  // The member is down too: the leader stays down until it is revived.
+  // The member cannot lead, being held in reserve (a fallen party chara does not stay down on
+  // the field): the leader stays down until it is revived.
+  party.entries[party.Find(static_cast<int32_t>(kMemberId))].flags = tenvo::fieldmap::Party::kReserve;
   member->CreateBattleObject(nullptr);
   member->battleObject->GetStatus()->maxHp = 50;
-  member->battleObject->GetStatus()->hp = 0;
   entity_->GetStatus()->hp = 0;
   Step(90);
   EXPECT_EQ(player().chara, leader_);
@@ -351,6 +352,7 @@ TEST_F(PlayerContactTest, AnIncapacitatedLeaderHandsOverAfterOnePointTwoSecondsO
   EXPECT_EQ(State(), Player::kStateWait);
 
   // With a member that can lead, it takes over once 1.2 s have passed.
+  party.entries[party.Find(static_cast<int32_t>(kMemberId))].flags = 0;
   member->battleObject->GetStatus()->hp = 50;
   entity_->GetStatus()->hp = 0;
   Step();
