@@ -259,6 +259,7 @@ TEST_F(BattleCharaDefeatTest, ARevivalFiredForTheFallenCharaKeepsItsCpAndConditi
       ally->GetObject()->support.activations.PushBack(fired);
     }
     Chara* chara = MakeIdle(1, "Hero", kParty);
+    chara->GetObject()->GetStatus()->maxCp = 300;
     chara->GetObject()->cp = 300;
     chara->GetObject()->conditions.Add(9, 100, 3, 0);
     Defeat(chara);
