@@ -341,8 +341,8 @@ class Manager : public vrx::Singleton<Manager> {
   // when the id is in use.
   NameVisual* CreateNameVisual(int32_t id);
   NameVisual* FindNameVisual(int32_t id) const;
-  // The monotone styling of the phone's copies, at once: shader 2, colour (1, 0.91, 0.8), no
-  // specular, alpha 0.65.
+  // The monotone styling of the mono copies (balloon and subtitle faces, the phone), at once:
+  // shader 2 at full mono amount, colour (1, 0.91, 0.8), no specular, alpha 0.65.
   static void ApplyMonoTone(vrx::ui::Sprite* sprite);
   // Shows the close icon at a design position fading in over 0.1 s with the text, or with the
   // text of "TXT_KEY_HELP_CLOSE" when it is empty; HideCloseIcon fades it out over 0.1 s.
