@@ -459,6 +459,15 @@ void Popup::ResetFlags() {
 
 void Popup::ShowSendIcon() { FadeInSendIcon(layout_, sendIcon_, "okuri_icon_loop"); }
 
+void Popup::SetPaused(bool paused) {
+  if (textItem_ != nullptr) {
+    uint32_t& flags = textItem_->textFlag;
+    if (paused && (flags & vrx::ui::Text::Sequence) != 0) flags |= vrx::ui::Text::SequenceHold;
+    if (!paused) flags &= ~vrx::ui::Text::SequenceHold;
+  }
+  if (layout_ != nullptr) layout_->SetAnimationClipSpeed("okuri_icon_loop", paused ? 0.0f : 1.0f);
+}
+
 void Popup::Advance() {
   if (AllLettersShown()) {
     Close();

@@ -13,6 +13,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
 #include "core/font.h"
+#include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -22,6 +23,7 @@
 #include "script/manager/script_command_groups.h"
 #include "script/manager/script_thread.h"
 #include "script/menu/script_command_message.h"
+#include "tenvo/support/fake_event_link.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/popup_layout.h"
 #include "tools/script_assembler/script_assembler.h"
@@ -411,6 +413,38 @@ TEST_F(PopupTest, ThePageIconFadesInWithoutItsClipAndFaceTagsGoToTheSpeakersFace
 
 // The popup command's look-ahead over a real balloon: the line "Hi" of speaker 5 opens at the size
 // of what the speaker says next.
+TEST_F(PopupTest, WhileTheMessageLogIsOpenAShowingBalloonStopsTypingAndItsPageIconStandsStill) {
+  ui_->UnregisterLayout(Popup::kLayoutId);
+  popup_test::RegisterPopupLayout(*ui_, true);
+  test::FakeEventLink event;
+  Popup* popup = Show(&speaker_, "Hello there, my good friend");
+  Run(4);
+  ASSERT_EQ(popup->GetState(), WindowState::kShowing);
+  const vrx::ui::Text* text = popup->GetTextItem();
+  ASSERT_NE(text->textFlag & vrx::ui::Text::Sequence, 0u);
+  ASSERT_EQ(popup->GetLayout()->players.GetCount(), 1u);
+  const vrx::ui::AnimationClipPlayer& pageIconLoop = popup->GetLayout()->players[0];
+
+  // The frame that sees the log open pauses the balloon; this test's frames step the framework
+  // (which types) before the game UI.
+  event.messageLogOpen = true;
+  Run(1);
+  const float typed = text->shownLetters;
+  ASSERT_GT(typed, 0.0f);
+  ASSERT_LT(typed, static_cast<float>(text->letterTotal));
+  Run(3);
+  EXPECT_NE(text->textFlag & vrx::ui::Text::SequenceHold, 0u);
+  EXPECT_EQ(pageIconLoop.speed, 0.0f);
+  EXPECT_EQ(text->shownLetters, typed);
+
+  event.messageLogOpen = false;
+  Run(1);
+  EXPECT_EQ(text->textFlag & vrx::ui::Text::SequenceHold, 0u);
+  EXPECT_EQ(pageIconLoop.speed, 1.0f);
+  Run(1);
+  EXPECT_GT(text->shownLetters, typed);
+}
+
 TEST_F(PopupTest, TheFirstLineOpensAtTheSizeOfTheLongerLineThatFollows) {
   PlaceSpeaker(0.0f, 0.0f);
   const auto sizeOf = [this](const char* text) {
