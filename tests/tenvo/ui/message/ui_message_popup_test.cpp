@@ -309,6 +309,7 @@ TEST_F(PopupTest, TheTextAndThePortraitSitByTheFaceSideAndTheMonoCopyStaysLeft) 
       if (c.mono) {
         EXPECT_EQ(At(popup->GetMonoFaceSprite()).x, -50.0f);
         EXPECT_EQ(popup->GetMonoFaceSprite()->shader, tenvo::ui::kUiShaderMono);
+        EXPECT_EQ(popup->GetMonoFaceSprite()->mono.current, 1.0f);
       }
       // Face room: 304 + 50 beside the text and at least 200 high.
       EXPECT_EQ(popup->GetWidthGlide().target, popup->width + 354.0f);
@@ -443,6 +444,26 @@ TEST_F(PopupTest, WhileTheMessageLogIsOpenAShowingBalloonStopsTypingAndItsPageIc
   EXPECT_EQ(pageIconLoop.speed, 1.0f);
   Run(1);
   EXPECT_GT(text->shownLetters, typed);
+}
+
+TEST_F(PopupTest, OpeningTakesAPendingCameraStepSoTheBalloonUsesThisFramesView) {
+  const vmath::Vector3 before = cameras_.camera.eye;
+  const vmath::Vector3 moved(3.0f, 1.0f, 8.0f);
+  cameras_.slots[0].eye.Set(moved);
+  cameras_.slots[0].lookAt.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+  const struct {
+    uint32_t flags;
+    vmath::Vector3 eye;
+  } cases[] = {{0, before}, {tenvo::camera::Manager::kFlagUpdateEnabled, moved}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    cameras_.flags = c.flags;
+    Show(&speaker_, "Hi");
+    EXPECT_FLOAT_EQ(cameras_.camera.eye.x, c.eye.x);
+    EXPECT_FLOAT_EQ(cameras_.camera.eye.y, c.eye.y);
+    EXPECT_FLOAT_EQ(cameras_.camera.eye.z, c.eye.z);
+    Clear();
+  }
 }
 
 TEST_F(PopupTest, TheFirstLineOpensAtTheSizeOfTheLongerLineThatFollows) {
