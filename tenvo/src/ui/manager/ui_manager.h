@@ -330,6 +330,13 @@ class Manager : public vrx::Singleton<Manager> {
   // The key bindings of an extended action (the application's key configuration), which the
   // windows and the hide inputs read; null reads nothing.
   ActionInputQuery actionBindings = nullptr;
+  // The application's mouse-input flag, which decides whether the message window takes clicks,
+  // and whether the mouse cursor shows, which decides whether the item-get dialog takes them;
+  // installed by the application. Null answers on and shown, as both start.
+  bool (*mouseInputFlag)() = nullptr;
+  bool (*cursorShown)() = nullptr;
+  bool IsMouseInputOn() const { return mouseInputFlag == nullptr || mouseInputFlag(); }
+  bool IsCursorShown() const { return cursorShown == nullptr || cursorShown(); }
   // The key states of an extended action this frame: its keys (keyboard alias) and its pad button
   // together; 0 without bindings or input.
   uint8_t ReadAction(int32_t action) const;
