@@ -1,6 +1,7 @@
 // The key-help strip over a layout 68 built in the test (plates that grow with their texts, the
 // fast-forward icons following the input device, the dimmed entry while fast-forward is locked,
-// clicks that ask the field for the log or the toggle, the closing clip) and the automatic-advance
+// clicks that ask the field for the log or the toggle, the closing clip, the shortcut entries of
+// the one-key shortcut option, which also trims the help text) and the automatic-advance
 // indicator's visibility rules, driven through the game UI's frame.
 #include "ui/message/ui_message_help.h"
 

@@ -1,7 +1,8 @@
 // The speech balloon over a layout 6 built in the test, with a test font so that pages have a size,
 // the camera manager's default camera (eye at z 10 looking at the origin) and a live off-screen
 // renderer: tags, tail and side, skins, placement and clamping, the face portrait's screen, the
-// stay flag, the glides and the look-ahead run by the popup command.
+// stay flag, the glides, the look-ahead run by the popup command, the pause under the message log
+// and the camera step taken at opening.
 #include <gtest/gtest.h>
 
 #include <cmath>
