@@ -429,6 +429,15 @@ bool Application::CreateManagers() {
     return app != nullptr ? app->GetActionInput(action, 0) : 0;
   };
   ui::Manager::GetInstance()->actionBindings = &Application::GetActionInputs;
+  // The message window's clicks follow the mouse-input flag, the item-get dialog's the cursor.
+  ui::Manager::GetInstance()->mouseInputFlag = []() -> bool {
+    const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+    return app == nullptr || app->mouseInput != 0;
+  };
+  ui::Manager::GetInstance()->cursorShown = []() -> bool {
+    const vrx::Application* app = vrx::Application::GetInstance();
+    return app == nullptr || app->cursorShown;
+  };
   static const ui::ListInputLink listInput = {
       .actionInput = [](int32_t action) -> uint8_t {
         const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());

@@ -324,6 +324,9 @@ class Application : public vrx::Application {
   // While set PreUpdate does not fall back to keyboard and mouse without a pad.
   bool controllerModeHold = false;
   bool resumeLatest = false;
+  // Mouse input of the message window: while 0 its clicks stay off (the game UI reads it through
+  // its link).
+  uint8_t mouseInput = 1;
   float elapsed = 0.0f;
   // Owned; made by the states.
   SpeedUpIndicator* speedUpIndicator = nullptr;

@@ -263,8 +263,8 @@ class Manager {
   // Set by an event command: the NPC table re-binds NPCs where they stand instead of re-creating
   // them.
   uint8_t npcInPlace = 0;
-  // Set while the event has paused the music and the sound effects for the message log itself;
-  // the message log menu then leaves the sound alone. The event's log state pauses nothing yet.
+  // Set while the manager holds the music and the sound effects paused itself (from the skip
+  // menu's opening until the game resumes); a message log opened meanwhile leaves the sound alone.
   uint8_t logSoundPaused = 0;
   int32_t heldFrames = 0;
   int32_t pulseCount = 0;
@@ -293,8 +293,9 @@ class Manager {
   // The look-point, event-box or chara switch of a row's trigger.
   void SetLookPointLive(const char* name, bool live) const;
   void SetEventBoxLive(const char* name, bool live) const;
-  // Pauses or resumes the current music line and every sound effect, and the game.
-  static void PauseSound(bool pause);
+  // Pauses or resumes the current music line and every sound effect, and the game; the sound's
+  // state is kept in logSoundPaused.
+  void PauseSound(bool pause);
   void ClearFastForward();
   // Releases the skip menu's layout and deletes the menu; nothing without one.
   void DeleteSkipMenu();

@@ -125,6 +125,7 @@ void Manager::PauseSound(bool pause) {
       audio->ResumeAllSe(kSkipSoundFade);
     }
   }
+  logSoundPaused = pause ? 1 : 0;
   const script::ApplicationLink* link = Link();
   if (link != nullptr && link->setPause != nullptr) link->setPause(pause ? kSkipPauseFlags : 0, kSkipPauseUiGroups);
 }
@@ -161,12 +162,12 @@ void Manager::StateEvent(Manager* manager, float) {
     if (requested) {
       if (gameUi != nullptr && !gameUi->AreChoiceMenusFinished()) return;
       manager->skipMenuShown = 1;
-      PauseSound(true);
+      manager->PauseSound(true);
       WarpCursor();
       // No level left for the menu: the sound and the game go on as if it was never asked for.
       if (!manager->stateMachine_.PushState(kStateSkipMenu)) {
         manager->skipMenuShown = 0;
-        PauseSound(false);
+        manager->PauseSound(false);
       }
       return;
     }
@@ -189,7 +190,7 @@ void Manager::StateEvent(Manager* manager, float) {
 void Manager::StateFinalize(Manager* manager, float) {
   LoadingThread* loading = LoadingThread::GetInstance();
   if (loading != nullptr && !loading->IsGroupDone(kFinalizeLoadGroup)) return;
-  PauseSound(false);
+  manager->PauseSound(false);
   manager->stateMachine_.PopState();
   script::Manager* scripts = script::Manager::GetInstance();
   script::Thread* thread = NamedThread(0);
@@ -214,7 +215,7 @@ void Manager::StateSkipMenu(Manager* manager, float time) {
     manager->DeleteSkipMenu();
   }
   manager->skipMenuShown = 0;
-  if (manager->skipChosen == 0) PauseSound(false);
+  if (manager->skipChosen == 0) manager->PauseSound(false);
   manager->stateMachine_.PopState();
 }
 

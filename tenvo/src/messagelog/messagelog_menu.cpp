@@ -94,6 +94,14 @@ bool SoundToPause() {
   return eventlink::CurrentKind() == kTableEventKind && !eventlink::IsLogSoundPaused();
 }
 
+// The first stream line of the music bank the game's music plays on now (three lines a bank);
+// line 0 without a sound manager.
+int32_t CurrentMusicLine() {
+  constexpr int32_t kLinesPerBank = 3;
+  const sound::Manager* sounds = sound::Manager::GetInstance();
+  return sounds != nullptr ? static_cast<int32_t>(sounds->music.bank) * kLinesPerBank : 0;
+}
+
 vrx::ui::Item* DirectChild(vrx::ui::Item* item, const char* name) {
   return item != nullptr ? item->Find(name, 1, false) : nullptr;
 }
@@ -220,8 +228,8 @@ MessageLogMenu::MessageLogMenu(int32_t page) : page_(page) {
   if (SoundToPause()) {
     vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
     const script::Manager* scripts = script::Manager::GetInstance();
-    // The first stream line of the current music bank; the banks come with the game's music.
-    musicLine_ = 0;
+    // The destructor resumes the line paused here.
+    musicLine_ = CurrentMusicLine();
     if (audio != nullptr && scripts != nullptr && scripts->GetScenarioFlag(kMusicPauseFlag)) {
       audio->PauseBgm(musicLine_, kSoundPauseSeconds);
       pausedMusic_ = true;

@@ -163,6 +163,23 @@ TEST_F(ApplicationTest, TheScriptManagerReachesTheLoadingScreenTheTimeScalesAndT
   Stop();
 }
 
+TEST_F(ApplicationTest, TheGameUiReadsTheMouseInputFlagAndTheCursorThroughTheApplication) {
+  ASSERT_EQ(Start(), 0);
+  const tenvo::ui::Manager* gameUi = tenvo::ui::Manager::GetInstance();
+  ASSERT_NE(gameUi, nullptr);
+  const struct {
+    uint8_t mouseInput;
+    bool cursorShown;
+  } cases[] = {{1, true}, {0, true}, {1, false}, {0, false}};
+  for (const auto& c : cases) {
+    application_->mouseInput = c.mouseInput;
+    application_->cursorShown = c.cursorShown;
+    EXPECT_EQ(gameUi->IsMouseInputOn(), c.mouseInput != 0);
+    EXPECT_EQ(gameUi->IsCursorShown(), c.cursorShown);
+  }
+  Stop();
+}
+
 TEST_F(ApplicationTest, TheEffectsSoundsAndTheSoundScriptsGoThroughTheSoundManager) {
   ASSERT_EQ(Start(), 0);
   tenvo::sound::Manager* sounds = tenvo::sound::Manager::GetInstance();

@@ -264,6 +264,8 @@ TEST_F(EventInputTest, TheSkipMenuPausesTheSoundAndTheGameAndClosingItResumesThe
     EXPECT_EQ(events_->skipMenuShown, 1);
     EXPECT_EQ(Codes(), paused);
     EXPECT_EQ(g_pauses, (std::vector<std::pair<uint32_t, uint32_t>>{{0x77, 0x101}}));
+    // A message log opened now finds the sound paused already and leaves it alone.
+    EXPECT_TRUE(tenvo::eventlink::IsLogSoundPaused());
     Frame();
     EXPECT_EQ(State(), Manager::kStateSkipMenu);
     ASSERT_NE(events_->GetSkipMenu(), nullptr);
@@ -276,6 +278,7 @@ TEST_F(EventInputTest, TheSkipMenuPausesTheSoundAndTheGameAndClosingItResumesThe
     both.insert(both.end(), resumed.begin(), resumed.end());
     EXPECT_EQ(Codes(), both);
     EXPECT_EQ(g_pauses.back(), (std::pair<uint32_t, uint32_t>{0, 0x101}));
+    EXPECT_FALSE(tenvo::eventlink::IsLogSoundPaused());
     Frame();
     EXPECT_EQ(State(), Manager::kStateEvent);
   }
@@ -293,10 +296,12 @@ TEST_F(EventInputTest, TheSkipMenuPausesTheSoundAndTheGameAndClosingItResumesThe
   EXPECT_EQ(events_->GetSkipMenu(), nullptr);
   EXPECT_EQ(Codes(), paused);
   EXPECT_EQ(g_pauses.size(), 1u);
+  EXPECT_TRUE(tenvo::eventlink::IsLogSoundPaused());
   Frame();  // back in the event state, which pushes finalize
   Frame();
   EXPECT_EQ(Codes().size(), 4u);
   EXPECT_EQ(g_pauses.back(), (std::pair<uint32_t, uint32_t>{0, 0x101}));
+  EXPECT_FALSE(tenvo::eventlink::IsLogSoundPaused());
   RunThreads();
   EXPECT_EQ(Work(6), 1);
   EXPECT_EQ(events_->skipChosen, 1) << "the skip itself comes from the finalize script";
@@ -327,6 +332,7 @@ TEST_F(EventInputTest, ASkipMenuWithoutALevelLeftOnTheStackResumesTheSoundAndThe
   EXPECT_EQ(Codes(), (std::vector<uint32_t>{100 + vrx::audio::kCommandPauseBgm, vrx::audio::kCommandPauseAllSe,
                                             100 + vrx::audio::kCommandResumeBgm, vrx::audio::kCommandResumeAllSe}));
   EXPECT_EQ(g_pauses, (std::vector<std::pair<uint32_t, uint32_t>>{{0x77, 0x101}, {0, 0x101}}));
+  EXPECT_FALSE(tenvo::eventlink::IsLogSoundPaused());
 }
 
 TEST_F(EventInputTest, SkipEventResetsTheGameUiRunsTheEndFunctionAndSetsTheFlag) {

@@ -449,6 +449,33 @@ TEST_F(MessageLogMenuTest, TheMusicPausesOnlyWithFlag17AndNeverWhenTheEventPause
   tenvo::script::Manager::SetInstance(nullptr);
 }
 
+TEST_F(MessageLogMenuTest, TheMusicLinePausedAndResumedIsTheFirstOfTheBankThatPlays) {
+  tenvo::script::Manager scripts;
+  tenvo::script::Manager::SetInstance(&scripts);
+  scripts.SetScenarioFlag(17);
+  gEventKind = kTableEvent;
+  // The stream lines of the music commands of one code, in their order.
+  auto lines = [this](uint32_t code) {
+    std::vector<int32_t> found;
+    for (const vrx::audio::AudioCommand* command : engine_->commands) {
+      if (command->group != vrx::audio::kCommandGroupBgm || command->code != code) continue;
+      found.push_back(static_cast<int32_t>(static_cast<const vrx::audio::StreamLineFadeBlock*>(command->block)->line));
+    }
+    return found;
+  };
+  for (uint32_t bank : {0u, 1u}) {
+    SCOPED_TRACE(bank);
+    sounds_.music.bank = bank;
+    logMenu_ = std::make_unique<MessageLogMenu>(0);
+    ASSERT_FALSE(lines(vrx::audio::kCommandPauseBgm).empty());
+    EXPECT_EQ(lines(vrx::audio::kCommandPauseBgm).back(), static_cast<int32_t>(3 * bank));
+    logMenu_.reset();
+    ASSERT_FALSE(lines(vrx::audio::kCommandResumeBgm).empty());
+    EXPECT_EQ(lines(vrx::audio::kCommandResumeBgm).back(), static_cast<int32_t>(3 * bank));
+  }
+  tenvo::script::Manager::SetInstance(nullptr);
+}
+
 TEST_F(MessageLogMenuTest, TheFieldBehindIsDimmedWhileTheMenuIsOpen) {
   tenvo::fieldmap::Manager field;
   tenvo::graphics::SceneRenderer::InitParam param;

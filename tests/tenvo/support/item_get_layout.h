@@ -1,6 +1,7 @@
-// Layout 79 of the item-get dialog built in code (the content's layouts are empty roots): "info"
-// with its "text", and "dialog" with the frame "window", the row template (name, icon, count and
-// the sign "kakeru" at x 300) and the row list "items", with the clips "in" and "out".
+// Layout 79 of the item-get dialog built in code (the content's layouts are empty roots): a root
+// that takes clicks, "info" with its "text", and "dialog" with the frame "window", the row
+// template (name, icon, count and the sign "kakeru" at x 300) and the row list "items", with the
+// clips "in" and "out".
 #pragma once
 
 #include <string>
@@ -17,7 +18,8 @@ inline std::string ItemGetLayout() {
   const std::string sprite = game_test::kSpriteType;
   const std::string number = "1858332061";
   const std::string window = "1941373716";
-  return R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1, "children": [
+  return R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1,
+    "mouse_control": {"control_type": 0, "flag": 2}, "children": [
     {"type": )" + null + R"(, "name": "info", "flag": 0, "alpha": 1, "children": [
       {"type": )" + text + R"(, "name": "text", "flag": 0, "alpha": 1}]},
     {"type": )" + null + R"(, "name": "dialog", "flag": 0, "alpha": 1, "pos": {"x": 100, "y": 0, "z": 0}, "children": [

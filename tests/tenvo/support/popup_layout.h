@@ -1,7 +1,8 @@
 // Resident layout 6 of the speech balloon built in code (the content's layouts are empty roots):
 // the "text", the frame root "popup" with its fifteen pieces, the two face sprites, the page icon
-// "okuri_icon" and the name plate "name_window" with its "Text" and "Window"; and a test font
-// whose printable ASCII letters are laid out 28 apart, so that pages have a size.
+// "okuri_icon" (and on request its looping clip) and the name plate "name_window" with its "Text"
+// and "Window"; and a test font whose printable ASCII letters are laid out 28 apart, so that
+// pages have a size.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,10 +30,13 @@ inline std::string PopupPiece(int index) {
          R"(, "y": 10, "z": 40, "w": 40}})";
 }
 
-// Writes "layout/popup.lay" into the test's folder and registers it as layout 6.
-inline void RegisterPopupLayout(vrx::ui::Manager& ui) {
+// Writes "layout/popup.lay" into the test's folder and registers it as layout 6; with
+// `pageIconClip` the layout has the page icon's looping clip "okuri_icon_loop".
+inline void RegisterPopupLayout(vrx::ui::Manager& ui, bool pageIconClip = false) {
   std::string pieces;
   for (int i = 0; i < 15; ++i) pieces += (i == 0 ? "" : ", ") + PopupPiece(i);
+  const std::string clips =
+      pageIconClip ? R"(, "AnimationClips": [{"name": "okuri_icon_loop", "end_time": 1, "flag": 1}])" : "";
   const std::string layout = R"({"Layout": {"width": 1920, "height": 1080},
  "Root": {"flag": 1, "alpha": 1, "children": [
    {"type": -1526526060, "name": "popup", "flag": 0, "alpha": 1, "children": [)" +
@@ -43,7 +47,8 @@ inline void RegisterPopupLayout(vrx::ui::Manager& ui) {
    {"type": -1526526060, "name": "okuri_icon", "flag": 0, "alpha": 1},
    {"type": -1526526060, "name": "name_window", "flag": 0, "alpha": 1, "children": [
      {"type": 1682372358, "name": "Text", "flag": 0, "alpha": 1, "width": 600, "height": 60},
-     {"type": 1941373716, "name": "Window", "flag": 0, "alpha": 1}]}]}})";
+     {"type": 1941373716, "name": "Window", "flag": 0, "alpha": 1}]}]})" +
+                             clips + "}";
   std::string error;
   ASSERT_TRUE(tools::WriteJSONBinary("layout/popup.lay", layout, {}, &error)) << error;
   ASSERT_TRUE(ui.RegisterLayout("layout/popup.lay", 6));

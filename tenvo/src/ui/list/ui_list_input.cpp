@@ -109,12 +109,7 @@ float ReadMouseMotionSquared() {
 bool IsLeftButtonHeld() { return (ReadPadCode(vrx::kInputMouseLeft) & kKeyHeld) != 0; }
 
 void SetMouseInputEnabled(vrx::ui::Item* item, bool enable) {
-  if (item == nullptr || item->mouseControl == nullptr) return;
-  if (enable) {
-    item->mouseControl->flags &= ~vrx::ui::kMouseControlDisabled;
-  } else {
-    item->mouseControl->flags |= vrx::ui::kMouseControlDisabled;
-  }
+  if (item != nullptr) item->SetMouseControlEnabled(enable);
 }
 
 }  // namespace tenvo::ui

@@ -606,8 +606,10 @@ void ListMenuBase::BuildWrapCopies() {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (rowHolder == nullptr || ui == nullptr) return;
   const float total = static_cast<float>(GetRowCount()) * Step();
+  // Both copies are cloned before either joins the holder: a copy attached first would be cloned
+  // into the second, which would then draw a nested, never faded copy over the rows.
+  for (vrx::ui::Item*& copy : wrapCopies) copy = ui->CloneItem(rowHolder, true);
   for (int32_t i = 0; i < 2; ++i) {
-    wrapCopies[i] = ui->CloneItem(rowHolder, true);
     if (wrapCopies[i] == nullptr) continue;
     rowHolder->AddChild(wrapCopies[i], nullptr);
     wrapCopies[i]->translation.Set(vmath::Vector3(0.0f, i == 0 ? total : -total, 0.0f));

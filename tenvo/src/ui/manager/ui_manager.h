@@ -330,6 +330,13 @@ class Manager : public vrx::Singleton<Manager> {
   // The key bindings of an extended action (the application's key configuration), which the
   // windows and the hide inputs read; null reads nothing.
   ActionInputQuery actionBindings = nullptr;
+  // The application's mouse-input flag, which decides whether the message window takes clicks,
+  // and whether the mouse cursor shows, which decides whether the item-get dialog takes them;
+  // installed by the application. Null answers on and shown, as both start.
+  bool (*mouseInputFlag)() = nullptr;
+  bool (*cursorShown)() = nullptr;
+  bool IsMouseInputOn() const { return mouseInputFlag == nullptr || mouseInputFlag(); }
+  bool IsCursorShown() const { return cursorShown == nullptr || cursorShown(); }
   // The key states of an extended action this frame: its keys (keyboard alias) and its pad button
   // together; 0 without bindings or input.
   uint8_t ReadAction(int32_t action) const;
@@ -341,8 +348,8 @@ class Manager : public vrx::Singleton<Manager> {
   // when the id is in use.
   NameVisual* CreateNameVisual(int32_t id);
   NameVisual* FindNameVisual(int32_t id) const;
-  // The monotone styling of the phone's copies, at once: shader 2, colour (1, 0.91, 0.8), no
-  // specular, alpha 0.65.
+  // The monotone styling of the mono copies (balloon and subtitle faces, the phone), at once:
+  // shader 2 at full mono amount, colour (1, 0.91, 0.8), no specular, alpha 0.65.
   static void ApplyMonoTone(vrx::ui::Sprite* sprite);
   // Shows the close icon at a design position fading in over 0.1 s with the text, or with the
   // text of "TXT_KEY_HELP_CLOSE" when it is empty; HideCloseIcon fades it out over 0.1 s.

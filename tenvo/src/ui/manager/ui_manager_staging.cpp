@@ -110,6 +110,8 @@ void Manager::ApplyMonoTone(vrx::ui::Sprite* sprite) {
   if (sprite == nullptr) return;
   sprite->shader = kUiShaderMono;
   sprite->UpdateMaterial();
+  // The mono shader blends towards grey by this amount; a copy left at 0 keeps its colours.
+  sprite->mono.Set(1.0f);
   sprite->color.Set(vmath::Vector3(1.0f, 0.91f, 0.8f));
   sprite->specular.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
   sprite->alpha.Set(0.65f);

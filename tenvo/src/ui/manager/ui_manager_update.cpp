@@ -98,6 +98,9 @@ void Manager::ReadHideMessage(bool* request, bool* keyHeld) const {
 }
 
 void Manager::ApplyMessageLogPause(bool open) {
+  for (Popup* popup : popups_) {
+    if (popup->GetState() == WindowState::kShowing) popup->SetPaused(open);
+  }
   if (message_ != nullptr && message_->GetState() == WindowState::kShowing) message_->SetPaused(open);
   if (subtitle_ != nullptr && subtitle_->GetState() == WindowState::kShowing) subtitle_->SetPaused(open);
 }

@@ -334,6 +334,8 @@ class Popup : public MessageBase {
   void SetAlpha(float alpha) override;
   vrx::ui::Text* GetTextItem() const override { return textItem_; }
   bool IsCloseRequested() const { return (options & kOptionCloseRequested) != 0; }
+  // While the message log is open the letters and the page icon's loop stand still.
+  void SetPaused(bool paused);
 
   // Tag hooks: the face flag, the balloon position (below 9), the tail, and the speaker's face.
   void OnFaceTag(int32_t side) override;

@@ -80,13 +80,13 @@ bool PadInUse() {
   return input != nullptr && input->lastInputDevice == vrx::kLastInputPad;
 }
 
-bool OneKeyShortcutOn() {
-  const savedata::Manager* save = savedata::Manager::GetInstance();
-  return save != nullptr &&
-         (save->GetSystemData().GetSettings()[MessageLogHelp::kSettingOptions] & MessageLogHelp::kOptionOneKeyShortcut) != 0;
-}
-
 }  // namespace
+
+bool OneKeyShortcutsOff() {
+  const savedata::Manager* save = savedata::Manager::GetInstance();
+  return save != nullptr && (save->GetSystemData().body[savedata::SystemSaveData::kMenuOptionsOffset] &
+                             MessageLogHelp::kOneKeyShortcutsOff) != 0;
+}
 
 MessageLogHelp::MessageLogHelp() {
   stateMachine.user = this;
@@ -188,7 +188,8 @@ void MessageLogHelp::StateShown(MessageLogHelp* self, float) {
     self->padForm = form;
   }
   if (self->mode == kModeMenu) {
-    const bool shown = pad || OneKeyShortcutOn();
+    // The backlog and hide keys of the menu form exist on the keyboard only as one-key shortcuts.
+    const bool shown = pad || !OneKeyShortcutsOff();
     if (self->backlogPlusEntry != nullptr) self->backlogPlusEntry->SetHidden(!shown);
     if (self->hideMessageEntry != nullptr) self->hideMessageEntry->SetHidden(!shown);
   }

@@ -32,9 +32,9 @@ class MessageLogHelp {
   static constexpr int32_t kIconHighSpeed = 1543;
   static constexpr float kPadButtonX = 193.0f;
   static constexpr float kKeyButtonX = 177.0f;
-  // The option bit of the one-key shortcuts in the system settings' option byte.
-  static constexpr uint32_t kSettingOptions = 54;
-  static constexpr uint8_t kOptionOneKeyShortcut = 0x4;
+  // The bit of the system data's keyboard-flags byte (the byte the one-key shortcut option row
+  // toggles; the field's note keys read the same bit) that switches the one-key shortcuts off.
+  static constexpr uint8_t kOneKeyShortcutsOff = 0x4;
 
   // Instantiates layout 68 hidden, finds its entries and binds their clicks.
   MessageLogHelp();
@@ -77,6 +77,11 @@ class MessageLogHelp {
   static void StateHiding(MessageLogHelp* self, float dt);
   void SetButtonForm(bool pad);
 };
+
+// Whether the player has switched the one-key shortcuts off in the options (the bit above of the
+// system data's keyboard flags); false without save data, whose default has them on. The key-help
+// strip and the help pages both ask here.
+bool OneKeyShortcutsOff();
 
 // The automatic-advance indicator (layout 95) and the option state its "in" clip last showed.
 struct MessageAutoIndicator {

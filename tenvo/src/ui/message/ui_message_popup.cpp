@@ -285,6 +285,12 @@ void Popup::Open() {
   const bool face = ShowsFace();
   if (face != showedFace_) wasOpen_ = false;
   showedFace_ = face;
+  // The camera may have moved since its own step this frame (a script command placed it): the
+  // balloon is sided and projected with the view of this frame.
+  camera::Manager* cameras = camera::Manager::GetInstance();
+  if (cameras != nullptr && (cameras->flags & camera::Manager::kFlagUpdateEnabled) != 0) {
+    cameras->Update(0.0f, cameras->currentSlot);
+  }
 
   ChooseBalloonPosition();
   if (const int32_t tail = TailOfPosition(balloonPosition_); tail != 0) tail_ = tail;
@@ -458,6 +464,15 @@ void Popup::ResetFlags() {
 }
 
 void Popup::ShowSendIcon() { FadeInSendIcon(layout_, sendIcon_, "okuri_icon_loop"); }
+
+void Popup::SetPaused(bool paused) {
+  if (textItem_ != nullptr) {
+    uint32_t& flags = textItem_->textFlag;
+    if (paused && (flags & vrx::ui::Text::Sequence) != 0) flags |= vrx::ui::Text::SequenceHold;
+    if (!paused) flags &= ~vrx::ui::Text::SequenceHold;
+  }
+  if (layout_ != nullptr) layout_->SetAnimationClipSpeed("okuri_icon_loop", paused ? 0.0f : 1.0f);
+}
 
 void Popup::Advance() {
   if (AllLettersShown()) {

@@ -370,10 +370,12 @@ void Message::Open(chara::Actor* speaker) {
   sendIcon_->alpha.Set(0.0f);
   stateMachine_.Reset(WindowState::kOpening);
   state_ = WindowState::kOpening;
-  // A whole page in frame C and a window without input take no clicks. The application's
-  // mouse-input switch, which would also turn them off, comes with its pointer settings.
+  // A whole page in frame C and a window without input take no clicks, nor does any window while
+  // the application has mouse input off.
   const uint32_t wholeInC = kOptionFrameC | kOptionNoSequence;
-  SetMouseInputEnabled(root, (options & wholeInC) != wholeInC && (options & kOptionNoInput) == 0);
+  const Manager* gameUi = Manager::GetInstance();
+  const bool mouseOn = gameUi == nullptr || gameUi->IsMouseInputOn();
+  SetMouseInputEnabled(root, mouseOn && (options & wholeInC) != wholeInC && (options & kOptionNoInput) == 0);
 }
 
 void MessageBase::EndSpeakerVoice(chara::Actor* speaker) {

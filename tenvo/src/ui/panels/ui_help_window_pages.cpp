@@ -20,6 +20,7 @@
 #include "datatable/text/datatable_tips.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
+#include "ui/message/ui_message_help.h"
 #include "ui/panels/ui_help_window.h"
 #include "ui/panels/ui_icon_data_finder.h"
 
@@ -27,7 +28,6 @@ namespace tenvo::ui {
 namespace {
 
 constexpr uint32_t kPagesTextLanguage = 47;
-constexpr uint8_t kPagesOptionCutShortcut = 0x04;
 constexpr float kPagesNormalImageY = 153.0f;
 constexpr float kPagesControllerImageY = 195.0f;
 constexpr float kPagesTextTop = 685.0f;
@@ -170,8 +170,8 @@ bool HelpWindow::UsesKeyboardPictures() const {
 
 // Pad pictures that have no key of their own are swapped for the keyboard's: entry-specific
 // pictures first, then the four movement keys in place of the stick, then the one-key shortcut
-// passage of the first entries, dropped unless that option is on. Texts of any length are kept
-// whole.
+// passage of the first entries, dropped unless the one-key shortcuts are switched off. Texts of
+// any length are kept whole.
 vrx::String HelpWindow::FormatHelpText(const char* text, uint32_t helpId) const {
   vrx::String result(text != nullptr ? text : "");
   if (!UsesKeyboardPictures()) return result;
@@ -182,10 +182,7 @@ vrx::String HelpWindow::FormatHelpText(const char* text, uint32_t helpId) const 
   const int64_t start = PagesFind(result, 1537);
   if (start < 0) return result;
   const uint32_t from = static_cast<uint32_t>(start);
-  const uint8_t* settings = help_window::Settings();
-  const bool keepShortcut = settings != nullptr && (settings[savedata::SystemSaveData::kMenuOptionsOffset -
-                                                             savedata::SystemSaveData::kSettingsOffset] &
-                                                    kPagesOptionCutShortcut) != 0;
+  const bool keepShortcut = OneKeyShortcutsOff();
   int64_t cut = PagesFind(result, 1543, from);
   if (cut < 0) {
     const int64_t shortcut = PagesFind(result, 1541, from);

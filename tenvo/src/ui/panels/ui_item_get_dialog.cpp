@@ -148,6 +148,11 @@ bool ItemGetDialog::Open(const ItemGetEntry* entries, uint32_t count, uint32_t o
   }
   PlaceList();
   stateMachine.ChangeState(kStateOpening);
+  // The list takes clicks only while there is a cursor to click with.
+  const Manager* gameUi = Manager::GetInstance();
+  if (layout != nullptr && layout->root != nullptr) {
+    layout->root->SetMouseControlEnabled(gameUi == nullptr || gameUi->IsCursorShown());
+  }
   return true;
 }
 

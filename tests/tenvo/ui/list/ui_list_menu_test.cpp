@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ui/ui_item.h"
+#include "core/ui/ui_manager.h"
 #include "tenvo/support/list_input_fixture.h"
 #include "ui/list/ui_tab_control.h"
 
@@ -380,6 +381,34 @@ TEST_F(ListMenuTest, ALoopWrapWaitsForTheScrollThenGoesOnThroughTheEnd) {
   EXPECT_EQ(list.cursorIndex, 2);
   EXPECT_FLOAT_EQ(list.rowHolder->translation.start.y, -30.0f);
   EXPECT_FLOAT_EQ(list.rowHolder->translation.target.y, -20.0f);
+}
+
+TEST_F(ListMenuTest, EachWrapCopyOfALoopListHoldsTheRowsAloneAtEveryOpening) {
+  vrx::ui::Manager ui;  // the copies are cloned through its item factory
+  vrx::ui::Manager::SetInstance(&ui);
+  // The list and its copies go before the manager, also when an assertion ends the test early.
+  const auto release = [this](vrx::ui::Manager*) {
+    list_.reset();
+    vrx::ui::Manager::SetInstance(nullptr);
+  };
+  const std::unique_ptr<vrx::ui::Manager, decltype(release)> releaseFirst(&ui, release);
+  RecordingList& list = List(3, 3);
+  list.loopMode = true;
+  for (int opening = 0; opening < 3; ++opening) {
+    SCOPED_TRACE(opening);
+    list.Open(0);
+    // The three rows and the two copies, nothing nested.
+    ASSERT_EQ(list.rowHolder->children.GetCount(), 5u);
+    for (int32_t i = 0; i < 2; ++i) {
+      const vrx::ui::Item* copy = list.wrapCopies[i];
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->parent, list.rowHolder);
+      EXPECT_FLOAT_EQ(copy->translation.current.y, i == 0 ? 30.0f : -30.0f);
+      ASSERT_EQ(copy->children.GetCount(), 3u);
+      for (const vrx::ui::Item* row : copy->children) EXPECT_TRUE(row->children.IsEmpty());
+    }
+    list.Close();
+  }
 }
 
 TEST_F(ListMenuTest, TheFrameOfATabChangeMovesNoCursor) {

@@ -1,6 +1,7 @@
 // The key-help strip over a layout 68 built in the test (plates that grow with their texts, the
 // fast-forward icons following the input device, the dimmed entry while fast-forward is locked,
-// clicks that ask the field for the log or the toggle, the closing clip) and the automatic-advance
+// clicks that ask the field for the log or the toggle, the closing clip, the shortcut entries of
+// the one-key shortcut option, which also trims the help text) and the automatic-advance
 // indicator's visibility rules, driven through the game UI's frame.
 #include "ui/message/ui_message_help.h"
 
@@ -25,6 +26,7 @@
 #include "ui/manager/ui_manager.h"
 #include "ui/list/ui_menu.h"
 #include "ui/message/ui_message.h"
+#include "ui/panels/ui_help_window.h"
 #include "ui/staging/ui_speed_up_indicator.h"
 #include "vrx/core/datatable/table_fixture.h"
 
@@ -137,28 +139,42 @@ TEST_F(MessageHelpTest, TheStripShowsFollowsTheDeviceAndDimsWhileFastForwardIsLo
   EXPECT_EQ(help.layout->visible, 0);
 }
 
-TEST_F(MessageHelpTest, TheMenuFormShowsItsShortcutEntriesOnAPadOrWithTheOneKeyOption) {
+TEST_F(MessageHelpTest, TheOneKeyShortcutOptionShowsTheMenuFormsShortcutEntriesAndTrimsTheHelpText) {
+  // The option row toggles bit 0x4 of the keyboard flags (set: shortcuts off); bit 0x4 of the
+  // control flags beside it (the target-lock switch) must not count.
+  constexpr uint32_t kKeyboardFlags = tenvo::savedata::SystemSaveData::kMenuOptionsOffset;
+  constexpr uint32_t kControlFlags = tenvo::savedata::SystemSaveData::kTargetingOptionsOffset;
+  constexpr uint8_t kOff = MessageLogHelp::kOneKeyShortcutsOff;
   struct Case {
     int32_t device;
-    uint8_t options;
+    uint8_t keyboardFlags;
+    uint8_t controlFlags;
     bool shown;
+    const char* help;  // help page 0 of "A<I1537>B<I1541>C" in keyboard pictures
   };
-  const Case cases[] = {{0, 0, false},
-                        {0, MessageLogHelp::kOptionOneKeyShortcut, true},
-                        {vrx::kLastInputPad, 0, true},
-                        {0, static_cast<uint8_t>(~MessageLogHelp::kOptionOneKeyShortcut), false}};
+  const Case cases[] = {{0, 0, 0, true, "A<I1541>C"},
+                        {0, kOff, 0, false, "A<I1537>B<I1541>C"},
+                        {0, 0, kOff, true, "A<I1541>C"},
+                        {0, kOff, kOff, false, "A<I1537>B<I1541>C"},
+                        {vrx::kLastInputPad, kOff, 0, true, "A<I1537>B<I1541>C"},
+                        {0, static_cast<uint8_t>(~kOff), 0xFF, true, "A<I1541>C"}};
   MessageLogHelp help;
   ASSERT_NE(help.backlogPlusEntry, nullptr);
   ASSERT_NE(help.hideMessageEntry, nullptr);
   EXPECT_STREQ(help.backlogPlusEntry->name.CStr(), "backlog");
   EXPECT_STREQ(help.hideMessageEntry->name.CStr(), "hide");
   help.SetMode(MessageLogHelp::kModeMenu);
+  tenvo::ui::HelpWindow helpWindow;
+  helpWindow.device = tenvo::ui::HelpWindow::kDeviceKeyboard;
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.device << " " << int(c.keyboardFlags) << " " << int(c.controlFlags));
     input_.lastInputDevice = c.device;
-    save_.GetSystemData().GetSettings()[MessageLogHelp::kSettingOptions] = c.options;
+    save_.GetSystemData().body[kKeyboardFlags] = c.keyboardFlags;
+    save_.GetSystemData().body[kControlFlags] = c.controlFlags;
     Step(help);
-    EXPECT_EQ(help.backlogPlusEntry->IsHidden(), !c.shown) << c.device << " " << int(c.options);
-    EXPECT_EQ(help.hideMessageEntry->IsHidden(), !c.shown) << c.device << " " << int(c.options);
+    EXPECT_EQ(help.backlogPlusEntry->IsHidden(), !c.shown);
+    EXPECT_EQ(help.hideMessageEntry->IsHidden(), !c.shown);
+    EXPECT_STREQ(helpWindow.FormatHelpText("A<I1537>B<I1541>C", 0).CStr(), c.help);
   }
   // The menu form leaves the fast-forward icons as they were and only notes the device.
   EXPECT_STREQ(help.buttonText->GetText(), "<I1545>+<I1543>");

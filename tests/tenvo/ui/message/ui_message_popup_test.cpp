@@ -1,7 +1,8 @@
 // The speech balloon over a layout 6 built in the test, with a test font so that pages have a size,
 // the camera manager's default camera (eye at z 10 looking at the origin) and a live off-screen
 // renderer: tags, tail and side, skins, placement and clamping, the face portrait's screen, the
-// stay flag, the glides and the look-ahead run by the popup command.
+// stay flag, the glides, the look-ahead run by the popup command, the pause under the message log
+// and the camera step taken at opening.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
 #include "core/font.h"
+#include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -22,6 +24,7 @@
 #include "script/manager/script_command_groups.h"
 #include "script/manager/script_thread.h"
 #include "script/menu/script_command_message.h"
+#include "tenvo/support/fake_event_link.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/popup_layout.h"
 #include "tools/script_assembler/script_assembler.h"
@@ -307,6 +310,7 @@ TEST_F(PopupTest, TheTextAndThePortraitSitByTheFaceSideAndTheMonoCopyStaysLeft) 
       if (c.mono) {
         EXPECT_EQ(At(popup->GetMonoFaceSprite()).x, -50.0f);
         EXPECT_EQ(popup->GetMonoFaceSprite()->shader, tenvo::ui::kUiShaderMono);
+        EXPECT_EQ(popup->GetMonoFaceSprite()->mono.current, 1.0f);
       }
       // Face room: 304 + 50 beside the text and at least 200 high.
       EXPECT_EQ(popup->GetWidthGlide().target, popup->width + 354.0f);
@@ -411,6 +415,58 @@ TEST_F(PopupTest, ThePageIconFadesInWithoutItsClipAndFaceTagsGoToTheSpeakersFace
 
 // The popup command's look-ahead over a real balloon: the line "Hi" of speaker 5 opens at the size
 // of what the speaker says next.
+TEST_F(PopupTest, WhileTheMessageLogIsOpenAShowingBalloonStopsTypingAndItsPageIconStandsStill) {
+  ui_->UnregisterLayout(Popup::kLayoutId);
+  popup_test::RegisterPopupLayout(*ui_, true);
+  test::FakeEventLink event;
+  Popup* popup = Show(&speaker_, "Hello there, my good friend");
+  Run(4);
+  ASSERT_EQ(popup->GetState(), WindowState::kShowing);
+  const vrx::ui::Text* text = popup->GetTextItem();
+  ASSERT_NE(text->textFlag & vrx::ui::Text::Sequence, 0u);
+  ASSERT_EQ(popup->GetLayout()->players.GetCount(), 1u);
+  const vrx::ui::AnimationClipPlayer& pageIconLoop = popup->GetLayout()->players[0];
+
+  // The frame that sees the log open pauses the balloon; this test's frames step the framework
+  // (which types) before the game UI.
+  event.messageLogOpen = true;
+  Run(1);
+  const float typed = text->shownLetters;
+  ASSERT_GT(typed, 0.0f);
+  ASSERT_LT(typed, static_cast<float>(text->letterTotal));
+  Run(3);
+  EXPECT_NE(text->textFlag & vrx::ui::Text::SequenceHold, 0u);
+  EXPECT_EQ(pageIconLoop.speed, 0.0f);
+  EXPECT_EQ(text->shownLetters, typed);
+
+  event.messageLogOpen = false;
+  Run(1);
+  EXPECT_EQ(text->textFlag & vrx::ui::Text::SequenceHold, 0u);
+  EXPECT_EQ(pageIconLoop.speed, 1.0f);
+  Run(1);
+  EXPECT_GT(text->shownLetters, typed);
+}
+
+TEST_F(PopupTest, OpeningTakesAPendingCameraStepSoTheBalloonUsesThisFramesView) {
+  const vmath::Vector3 before = cameras_.camera.eye;
+  const vmath::Vector3 moved(3.0f, 1.0f, 8.0f);
+  cameras_.slots[0].eye.Set(moved);
+  cameras_.slots[0].lookAt.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+  const struct {
+    uint32_t flags;
+    vmath::Vector3 eye;
+  } cases[] = {{0, before}, {tenvo::camera::Manager::kFlagUpdateEnabled, moved}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    cameras_.flags = c.flags;
+    Show(&speaker_, "Hi");
+    EXPECT_FLOAT_EQ(cameras_.camera.eye.x, c.eye.x);
+    EXPECT_FLOAT_EQ(cameras_.camera.eye.y, c.eye.y);
+    EXPECT_FLOAT_EQ(cameras_.camera.eye.z, c.eye.z);
+    Clear();
+  }
+}
+
 TEST_F(PopupTest, TheFirstLineOpensAtTheSizeOfTheLongerLineThatFollows) {
   PlaceSpeaker(0.0f, 0.0f);
   const auto sizeOf = [this](const char* text) {

@@ -176,31 +176,40 @@ TEST_F(MessageWindowTest, OpeningPlacesTheFrameByThePositionAndPicksTheFrameStyl
   }
 }
 
-TEST_F(MessageWindowTest, TheRootTakesClicksWhileOpenUnlessTheWindowTakesNoInput) {
+TEST_F(MessageWindowTest, TheRootTakesClicksWhileOpenUnlessTheWindowOrTheApplicationTakesNoMouseInput) {
   RegisterLayout8();
   Message* message = gameUi_.GetMessage();
   vrx::ui::Item::MouseControl control;
   message->GetLayout()->root->SetMouseControl(control);
+  // The application's mouse-input flag as its link reports it.
+  static bool mouseInput = true;
+  gameUi_.mouseInputFlag = [] { return mouseInput; };
   const struct {
     uint32_t flags;
+    bool mouseInputOn;
     bool clicks;
   } cases[] = {
-      {0, true},
-      {MessageBase::kOptionNoInput, false},
-      {Message::kOptionFrameC | MessageBase::kOptionNoSequence, false},
-      {Message::kOptionFrameC, true},
-      {MessageBase::kOptionNoSequence, true},
+      {0, true, true},
+      {MessageBase::kOptionNoInput, true, false},
+      {Message::kOptionFrameC | MessageBase::kOptionNoSequence, true, false},
+      {Message::kOptionFrameC, true, true},
+      {MessageBase::kOptionNoSequence, true, true},
+      {0, false, false},
+      {Message::kOptionFrameC, false, false},
   };
   const auto clicks = [message] {
     return (message->GetLayout()->root->mouseControl->flags & vrx::ui::kMouseControlDisabled) == 0;
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << " " << c.mouseInputOn);
+    mouseInput = c.mouseInputOn;
     OpenPage(c.flags);
-    EXPECT_EQ(clicks(), c.clicks) << c.flags;
+    EXPECT_EQ(clicks(), c.clicks);
     message->Close();
-    EXPECT_FALSE(clicks()) << c.flags;
+    EXPECT_FALSE(clicks());
     message->Reset();
   }
+  gameUi_.mouseInputFlag = nullptr;
 }
 
 TEST_F(MessageWindowTest, ConfirmClosesACompletePageAndTheWindowEndsClosedWithItsFlagsReset) {

@@ -237,6 +237,7 @@ TEST_F(SubtitleFaceTest, TheMonoCopyFollowsTheFaceAndALineWithoutItHidesButKeeps
   ASSERT_NE(mono, nullptr);
   EXPECT_FALSE(mono->IsHidden());
   EXPECT_EQ(mono->shader, tenvo::ui::kUiShaderMono);
+  EXPECT_EQ(mono->mono.current, 1.0f);
   EXPECT_EQ(mono->texture, face.GetFaceSprite()->texture);
   EXPECT_EQ(mono->textureRect.z, face.GetFaceSprite()->textureRect.z);
   EXPECT_EQ(mono->GetDrawnSize().x, 384.0f);

@@ -128,6 +128,21 @@ TEST_F(ItemGetDialogTest, TheListOpensInItsLayoutAndTheConfirmEndsTheScriptsWait
   EXPECT_FALSE(IsWaiting(thread));
 }
 
+TEST_F(ItemGetDialogTest, TheListTakesClicksOnlyWhileTheCursorShows) {
+  static bool cursorShown = true;
+  CommandFixture::ui_.cursorShown = [] { return cursorShown; };
+  const tenvo::ui::ItemGetEntry herb{101, 1, 0};
+  for (bool shown : {false, true, false}) {
+    SCOPED_TRACE(shown);
+    cursorShown = shown;
+    ASSERT_TRUE(CommandFixture::ui_.OpenItemGetDialog(&herb, 1, 0));
+    const vrx::ui::Item* root = Dialog()->layout->root;
+    ASSERT_NE(root->mouseControl, nullptr);
+    EXPECT_EQ((root->mouseControl->flags & vrx::ui::kMouseControlDisabled) == 0, shown);
+  }
+  CommandFixture::ui_.cursorShown = nullptr;
+}
+
 TEST_F(ItemGetDialogTest, OneRowShowsItsHelpAndMiraAloneShowsOnlyTheMiraMessage) {
   LoadTexts({{"TXT_ITEM_GET_MIRA", "Got %d mira."}});
   tenvo::script::Thread* thread = Start(kItem, 14, {"0", "100", "1"});

@@ -251,8 +251,12 @@ TEST_F(CutinTest, ADeletedVertexSpriteCutinGivesItsScreenBack) {
 TEST_F(CutinTest, TheMonotoneStylingIsSetAtOnce) {
   vrx::ui::Sprite sprite;
   sprite.alpha.Start(0.2f, 3.0f, 0);
+  sprite.mono.Start(0.3f, 2.0f, 0);
   tenvo::ui::Manager::ApplyMonoTone(&sprite);
   EXPECT_EQ(sprite.shader, 2);
+  // Fully monochrome: the shader greys the copy by this amount.
+  EXPECT_FLOAT_EQ(sprite.mono.current, 1.0f);
+  EXPECT_TRUE(sprite.mono.IsFinished());
   EXPECT_FLOAT_EQ(sprite.color.current.x, 1.0f);
   EXPECT_FLOAT_EQ(sprite.color.current.y, 0.91f);
   EXPECT_FLOAT_EQ(sprite.color.current.z, 0.8f);

@@ -327,6 +327,28 @@ TEST_F(UiItemTest, AnimationValuesSetTheTweensTheUserValueAndTheMouseControl) {
   delete item;
 }
 
+TEST_F(UiItemTest, TheMouseSwitchTogglesOnlyTheDisabledBitOfAnExistingRecord) {
+  Item* item = NewItem("switch");
+  item->SetMouseControlEnabled(false);
+  EXPECT_EQ(item->mouseControl, nullptr);
+  Item::MouseControl record;
+  record.flags = vrx::ui::kMouseControlOwnRect | vrx::ui::kMouseControlWithChildren;
+  item->SetMouseControl(record);
+  const uint32_t others = vrx::ui::kMouseControlOwnRect | vrx::ui::kMouseControlWithChildren;
+  const struct {
+    bool enabled;
+    uint32_t flags;
+  } steps[] = {{false, others | vrx::ui::kMouseControlDisabled},
+               {false, others | vrx::ui::kMouseControlDisabled},
+               {true, others},
+               {true, others}};
+  for (const auto& step : steps) {
+    item->SetMouseControlEnabled(step.enabled);
+    EXPECT_EQ(item->mouseControl->flags, step.flags) << step.enabled;
+  }
+  delete item;
+}
+
 // Every key the item writes: both fades, the distance scale, a preset, an anchor and a list
 // mouse control with a wheel area by name and sub-item ids.
 TEST_F(UiItemTest, WrittenPropertiesReadBackToTheSameValues) {

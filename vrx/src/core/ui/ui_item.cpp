@@ -836,6 +836,15 @@ void Item::AddMouseControlFlags(uint32_t bits) {
   if (mouseControl != nullptr) mouseControl->flags |= bits;
 }
 
+void Item::SetMouseControlEnabled(bool enabled) {
+  if (mouseControl == nullptr) return;
+  if (enabled) {
+    mouseControl->flags &= ~kMouseControlDisabled;
+  } else {
+    mouseControl->flags |= kMouseControlDisabled;
+  }
+}
+
 Item* CreateNullItem(const Item* source) {
   if (source == nullptr) return new (std::nothrow) NullItem();
   return new (std::nothrow) NullItem(static_cast<const NullItem&>(*source));

@@ -219,6 +219,9 @@ class Item {
   void SetMouseControl(MouseControl& record);
   // ORs bits into the record's flags; nothing without a record.
   void AddMouseControlFlags(uint32_t bits);
+  // Lets the mouse dispatcher hit the item or not (kMouseControlDisabled); nothing without a
+  // record.
+  void SetMouseControlEnabled(bool enabled);
 
   // The world point of the parent's quad that `pivot` names: 0 to 3 its corners, 4 to 7 the
   // left, right, top and bottom edge centres, 8 the centre, any other the parent's current
