@@ -213,6 +213,9 @@ class Hud {
 
   // While a turn battle waits for the player's command; the command panel opens and closes it.
   bool IsCommandInputOpen() const { return commandInputOpen; }
+  // Whether the HUD takes the player's commands: its command phase sets it, and that waits on the
+  // HUD's main state machine. Until then the player's side takes its commands from its AI.
+  bool takesCommands = false;
 
   // ---- The turn battle's widgets (defined with the battle flow) ----
   // The HUD's layout ("layout/btl_hud.lay", id 14) and the AT bar built on it; both made with

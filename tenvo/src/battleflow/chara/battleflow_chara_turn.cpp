@@ -189,9 +189,9 @@ void Chara::StateCommand(Chara* chara, float) {
   const Manager* manager = Manager::GetInstance();
   const bool fromHud = chara->IsPlayerControlled() && object != nullptr &&
                        !object->conditions.Has(kConditionConfused) && manager != nullptr &&
-                       (manager->flags & Manager::kFlagPlayerSideByAi) == 0;
+                       (manager->flags & Manager::kFlagPlayerSideByAi) == 0 && manager->hud != nullptr &&
+                       manager->hud->takesCommands;
   if (fromHud) {
-    if (manager->hud == nullptr) return;
     const Hud::Command& command = manager->hud->command;
     chara->commandKind = object->IsDead() ? CommandKind::kPass : static_cast<CommandKind>(command.kind);
     chara->currentSkill = command.skill;

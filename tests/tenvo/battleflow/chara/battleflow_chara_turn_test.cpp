@@ -179,16 +179,20 @@ TEST_F(BattleCharaTurnTest, CommandsComeFromTheHudUnlessConfusedOrAiDriven) {
     uint32_t kind;
     bool confused;
     bool aiControlled;
+    bool hudTakesCommands;
     CommandKind expected;
     uint16_t skill;
     uint32_t extraColliderWord;  // the player's chara stands as the commander
-  } cases[] = {{"player", kParty, false, false, CommandKind::kCraft, 71, 0x18000000},
-               {"confused member", kParty, true, false, CommandKind::kPass, 60, 0x18000000},
-               {"AI-controlled member", kParty, false, true, CommandKind::kPass, 60, 0},
-               {"monster", kMonster, false, false, CommandKind::kPass, 60, 0}};
+  } cases[] = {{"player", kParty, false, false, true, CommandKind::kCraft, 71, 0x18000000},
+               {"player without the HUD's command phase", kParty, false, false, false, CommandKind::kPass, 60,
+                0x18000000},
+               {"confused member", kParty, true, false, true, CommandKind::kPass, 60, 0x18000000},
+               {"AI-controlled member", kParty, false, true, true, CommandKind::kPass, 60, 0},
+               {"monster", kMonster, false, false, true, CommandKind::kPass, 60, 0}};
   hud_.command = {static_cast<uint32_t>(CommandKind::kCraft), Row(71)};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    hud_.takesCommands = c.hudTakesCommands;
     Chara* chara = MakePlain(1, c.kind);
     StatusOf(chara).hp = StatusOf(chara).maxHp = 100;
     chara->aiControlled = c.aiControlled ? 1 : 0;
@@ -257,6 +261,7 @@ TEST_F(BattleCharaTurnTest, ThePlayersCommandHoldsTheFieldPlayerAndShowsItsAreas
   using tenvo::fieldmap::CameraController;
   using tenvo::fieldmap::Player;
   hud_.command = {};
+  hud_.takesCommands = true;
   for (const uint32_t kind : {kParty, kMonster}) {
     SCOPED_TRACE(kind);
     field_->fieldCamera.controlFlags = CameraController::kInactive;
