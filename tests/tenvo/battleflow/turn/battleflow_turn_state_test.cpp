@@ -417,5 +417,37 @@ TEST_F(TurnStateTest, ARemovedCharaStopsBeingTheActingOne) {
   EXPECT_EQ(turn_.chara, nullptr);
 }
 
+
+TEST_F(TurnStateTest, CharasThatCannotActKeepTheirTurnsOnTheBarAndTakeThemInTurn) {
+  // Delays are stiffness / SPD x 100; a chara that cannot act waits the stun stiffness, 30.
+  LoadConstants({{23, 100}});
+  LoadSkills({{65, 0xFFFF, 1, "", 0, 30}});
+  Chara* leader = Fighter(1, tenvo::chara::kCharaKindPlayer, 10.0f);
+  Chara* monster = Fighter(2, kMonster, 15.0f);
+  // Stunned for good, both pass every turn; their rows give no fresh turn to one that lost its
+  // own, so each turn has to land where the bar shows it.
+  for (Chara* chara : {leader, monster}) StatusOf(chara).stunTurns = 100;
+  for (auto& row : turnRows_) row->growth[4].base = 0;
+  bar_.SetupForBattle();
+  turn_.Start(false);
+  std::vector<uint32_t> turns;
+  for (int frame = 0; frame < 30 * 20 && turns.size() < 5; ++frame) {
+    const int32_t before = turn_.state;
+    Step(1);
+    bar_.Update(1.0f / 30.0f);
+    for (Chara* chara : {leader, monster}) chara->Update(1.0f / 30.0f);
+    if (turn_.state == TurnState::kSlotTurnBegin && before != TurnState::kSlotTurnBegin) {
+      turns.push_back(turn_.chara != nullptr ? turn_.chara->chrId : 0u);
+    }
+  }
+  EXPECT_EQ(turns, (std::vector<uint32_t>{1, 2, 1, 2, 1}));
+  // Each holds one live turn, at the front the one whose turn runs.
+  std::vector<uint32_t> live;
+  for (const tenvo::battle::TurnATBar::Icon* icon : bar_.order) {
+    if (icon->removal == tenvo::battle::TurnATBar::kLive && icon->chara != nullptr) live.push_back(icon->chara->chrId);
+  }
+  EXPECT_EQ(live, (std::vector<uint32_t>{1, 2}));
+}
+
 }  // namespace
 }  // namespace battleflow_turn_state_test
