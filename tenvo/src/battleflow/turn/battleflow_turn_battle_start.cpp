@@ -753,12 +753,7 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
     // The event may have moved the player: its ground is taken where it stands now.
     field->RefreshPlayerGround(nullptr);
   }
-  if (sound::Music* music = sound::Music::GetInstance()) {
-    BattleMusicChoice choice;
-    choice.battleSetId = manager.bgmSetId;
-    choice.partyInPinch = manager.IsPartyInPinch();
-    UpdateBattleMusic(*music, kStartMusicFade, choice);
-  }
+  UpdateTurnBattleMusic(manager, kStartMusicFade);
   manager.retryInProgress = 0;
   manager.gameOverChoice = 0;
   manager.stagingFlags = 0;

@@ -30,7 +30,6 @@
 #include "platform/plat_sync.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
-#include "sound/sound_music.h"
 
 namespace tenvo::battle {
 namespace {
@@ -41,6 +40,7 @@ constexpr uint32_t kTurnHookThread = 0xF0 + static_cast<uint32_t>(script::Thread
 constexpr float kTurnNoDelay = 0.00001f;
 constexpr float kTurnRelayoutTime = 0.2f;
 constexpr float kTurnStanceTime = 0.25f;
+constexpr float kTurnMusicFade = 1.0f;
 // Battle-chara states in which a chara still reacts to what happened.
 constexpr int32_t kTurnReactingStates[] = {14, 17, 18, 19, 25, 28, 35, 36, 44, 45, 53};
 // The command that hands the turn back to its beginning.
@@ -475,13 +475,7 @@ void Manager::BeginCharaTurn(Chara* chara) {
   // Telling every chara whose turn begins, the damage records' ageing and the move search around
   // the others wait on the battle chara's turn notice, the records' turn age and the routes.
   if (braveAttack != nullptr) braveAttack->ClearTurn();
-  // Each turn the music follows the party's plight over a second; the monsters' own set and the
-  // scripts' holds wait on the monster settings' music and the script system's bytes.
-  if (sound::Music* music = sound::Music::GetInstance()) {
-    BattleMusicChoice choice;
-    choice.partyInPinch = IsPartyInPinch();
-    UpdateBattleMusic(*music, 1.0f, choice);
-  }
+  UpdateTurnBattleMusic(*this, kTurnMusicFade);
   if (chara->extraTurn == 0) {
     ++turnCount;
     if (!hadActor || !afterInsert) ++ownTurnCount;
