@@ -681,6 +681,8 @@ void Manager::StateRetry(Manager* self, float) {
     actor->RefreshTransform();
     actor->ResetDynamicBone(1, 1);
     actor->UpdateModelTransform(0.0f);
+    // The field's event boxes hear of the chara's moves from where the battle starts it again.
+    chara->triggerPosition = actor->GetTransform()->position;
   }
   self->stateMachine.ChangeState(kStateEncounter);
   if (sound::Music* music = sound::Music::GetInstance()) ReplaySavedMusic(*music, self->savedMusic);

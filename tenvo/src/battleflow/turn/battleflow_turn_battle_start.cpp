@@ -743,6 +743,8 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
     actor->RefreshTransform();
     actor->ResetDynamicBone(1, 1);
     actor->UpdateModelTransform(0.0f);
+    // The field's event boxes hear of the chara's moves from where the battle puts it.
+    chara->triggerPosition = actor->GetTransform()->position;
   }
   if (eventBattle && player != nullptr && player->battleChara != nullptr) {
     player->battleChara->PlayIdleAnimation(0.0f, false, true);

@@ -224,7 +224,7 @@ void TurnSlotTurnBegin(TurnState* turn, float) {
   if (!TurnHookThreadIdle() || TurnReacting(turn->chara)) return;
   TurnReleaseLeftoverScene();
   if (!TurnHudIdle(*manager)) return;
-  // Reporting the party's moves to the area triggers waits on the turn-battle area's triggers.
+  manager->UpdatePartyTriggerPositions();
   if (turn->chara == nullptr) {
     turn->machine.ChangeState(TurnState::kSlotCheckResult);
   } else if (TurnCanAct(*manager, turn->chara)) {

@@ -183,6 +183,9 @@ TEST_F(TurnBattleRunTest, WithoutContactThePlayersCharaStartsAtTheBaseAndTheOthe
   ASSERT_EQ(battles_.charas.GetCount(), 3u);
   for (const Chara* chara : battles_.charas) {
     EXPECT_FLOAT_EQ(chara->atDelay, chara->actor == leader_ ? 10.0f : 25.0f) << chara->actor->chrId;
+    // The field's event boxes hear of its moves from where the battle put it.
+    const Vector3 at = chara->actor->GetTransform()->position;
+    EXPECT_FLOAT_EQ(vmath::Length(chara->triggerPosition - at), 0.0f) << chara->actor->chrId;
   }
   EXPECT_EQ(draws_, 2u);
 }
