@@ -190,6 +190,18 @@ TEST_F(TurnBattleRunTest, WithoutContactThePlayersCharaStartsAtTheBaseAndTheOthe
   EXPECT_EQ(draws_, 2u);
 }
 
+TEST_F(TurnBattleRunTest, AGuestOfThePartyJoinsFromTheReserveAndTakesTurns) {
+  Watch(firstMonster_, first_, 0);
+  Field().parties[Field().partyIndex].Join(static_cast<int32_t>(kNpcId), 0x1);
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
+  ASSERT_EQ(Listed(npc_), 1);
+  ASSERT_EQ(battles_.joinedCharas.GetCount(), 1u);
+  EXPECT_EQ(battles_.joinedCharas[0]->actor, npc_);
+  EXPECT_EQ(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  EXPECT_TRUE(battles_.joinedCharas.IsEmpty());
+}
+
 TEST_F(TurnBattleRunTest, AFieldStartEntersOnlyTheWatchedMonstersThatCanJoin) {
   Watch(firstMonster_, first_, 0);
   Watch(secondMonster_, second_, 1);
