@@ -14,6 +14,7 @@
 #include "battle/field/battle_turn_area.h"
 #include "battle/field/battle_turn_area_actor.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
+#include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/audio/battleflow_battle_music.h"
 #include "battleflow/audio/battleflow_battle_voice.h"
@@ -613,10 +614,11 @@ void Manager::FinishAction(Chara* actor) {
         state != Chara::kStateCoverEnd) {
       chara->stateMachine.ChangeState(Chara::kStateIdle);
     }
+    if (chara->ai != nullptr) chara->ai->OnTurnEnd(TurnActorOf(actor));
   }
-  // The pending target data, the AI's after-action step, the hit counters, the support abilities
-  // on the actor's death and the equipment revivals wait on the combat entity, the battle AI and
-  // the support abilities.
+  // Dropping the charas' pending target data waits on the battle chara's pending targets.
+  TriggerSupportOnActorDeath();
+  QueueEquipmentRevives();
   if (atBar != nullptr) atBar->OnTurnEnd(actor);
   if (hud != nullptr) hud->RequestState(Hud::kStateActionEnd);
   // An action ends with the S-craft space back; one left standing is only reported here, as the

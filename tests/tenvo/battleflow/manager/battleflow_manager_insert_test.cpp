@@ -207,6 +207,33 @@ TEST_F(BattleInsertQueueTest, AfterAnActionOnlyTheFirstCounterQueuesAndABlockedS
   for (const auto& [chara, reason] : Asked()) EXPECT_NE(chara, held) << reason;
 }
 
+// After an action a chara that keeps reflected hits plays them back, unless one came from an
+// attacker that has fallen.
+TEST_F(BattleInsertQueueTest, AfterAnActionACharaKeepingReflectedHitsPlaysThemBack) {
+  Chara* other = MakeActing(3, "Mob", kMonster);
+  for (Chara* chara : {hero_, mob_, other}) Idle(chara);
+  battles_.actingChara = mob_;
+  mob_->currentSkill = Row(62);
+  struct Case {
+    const char* name;
+    bool attackerFallen;
+    bool reflects;
+  };
+  for (const Case& c : {Case{"from a standing attacker", false, true}, Case{"from a fallen one", true, false}}) {
+    battles_.insertQueue.Clear();
+    StatusOf(other).hp = c.attackerFallen ? 0 : 10;
+    hero_->GetObject()->reflectQueue.Clear();
+    hero_->GetObject()->reflectQueue.PushBack(tenvo::battle::Object::ReflectEntry{other->actor, Row(62), 100});
+    battles_.ProcessAfterAction(mob_);
+    bool reflect = false;
+    for (const Entry& entry : battles_.insertQueue) {
+      reflect = reflect || (entry.chara == hero_ && entry.kind == Manager::kInsertReflect);
+    }
+    EXPECT_EQ(reflect, c.reflects) << c.name;
+  }
+  hero_->GetObject()->reflectQueue.Clear();
+}
+
 TEST_F(BattleInsertQueueTest, AFallenCharaLosesOnlyItsQueuedStrikesAtTheActor) {
   std::vector<uint8_t> strike(56, 0);
   strike[3] = 3;

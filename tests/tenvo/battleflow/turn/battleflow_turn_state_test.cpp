@@ -22,6 +22,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/script/script_command.h"
 #include "datatable/chara/datatable_monster_setting.h"
+#include "datatable/items/datatable_item.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_manager.h"
@@ -366,6 +367,21 @@ TEST_F(TurnStateTest, FinishActionStepsTheConditionsWithTheMasksOfEachChara) {
     EXPECT_EQ(bar_.stateMachine.GetRequestedState(), tenvo::battle::TurnATBar::kStateTurnEnded);
     EXPECT_EQ(hud_.requestedState, tenvo::battle::Hud::kStateActionEnd);
   }
+}
+
+TEST_F(TurnStateTest, TheActionsEndQueuesTheRevivalOfACharaWearingTheOnceReviveItem) {
+  tenvo::datatable::ItemTableData item{};
+  LoadTable(tenvo::datatable::kHolderItem, "ItemTableData", sizeof item,
+            {table_test::Row().U32(0, 700).U16(44, 1046).Str(200, "Charm")});
+  Chara* actor = Fighter(1, kMonster, 0.0f);
+  Chara* wearer = Fighter(2, kParty, 5.0f);
+  StatusOf(wearer).equip[1] = 700;
+  StatusOf(wearer).hp = 0;
+  battles_.FinishAction(actor);
+  ASSERT_EQ(battles_.insertQueue.GetCount(), 1u);
+  EXPECT_EQ(battles_.insertQueue[0].chara, wearer);
+  EXPECT_EQ(battles_.insertQueue[0].kind, tenvo::battle::Manager::kInsertRevive);
+  battles_.insertQueue.Clear();
 }
 
 TEST_F(TurnStateTest, FinishActionReportsAnSCraftSpaceStillOnStageAndStartsTheVoicesAfresh) {
