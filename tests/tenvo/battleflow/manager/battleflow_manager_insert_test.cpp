@@ -196,12 +196,13 @@ TEST_F(BattleInsertQueueTest, AfterAnActionOnlyTheFirstCounterQueuesAndABlockedS
   for (const auto& [chara, reason] : Asked()) EXPECT_NE(chara, held) << reason;
   EXPECT_EQ(Asked().back(), std::make_pair(mob_, 7));
 
-  // The start of a craft asks the mob's allies (reason 4), never the held one.
+  // The start of a craft (the manager's step before an action) asks the mob's allies (reason 4),
+  // never the held one.
   Asked().clear();
   tenvo::datatable::SkillParam craft = *Row(62);
   craft.kind = 2;
   mob_->currentSkill = &craft;
-  battles_.TriggerSupportOnActionStart();
+  battles_.RunPreAction();
   ASSERT_FALSE(Asked().empty());
   EXPECT_EQ(Asked()[0], std::make_pair(other, 4));
   for (const auto& [chara, reason] : Asked()) EXPECT_NE(chara, held) << reason;
