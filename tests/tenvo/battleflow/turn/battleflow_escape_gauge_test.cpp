@@ -113,7 +113,7 @@ TEST_F(EscapeGaugeTest, HoldingFillsAfterTheWaitAndTheEscapeTimeAndDrainsHalfAga
 
 TEST_F(EscapeGaugeTest, TheShownGaugeStandsAtTheMiddleOfItsLayout) {
   vrx::ui::Layout layout(EscapeGaugeView::kLayoutId);
-  layout.root = new vrx::ui::NullItem();
+  ASSERT_NE(layout.root, nullptr);
   layout.width = 1280;
   layout.height = 720;
   gauge_->view->layout = &layout;
