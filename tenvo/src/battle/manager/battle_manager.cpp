@@ -19,6 +19,7 @@
 #include "core/vrx_tween.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
+#include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
@@ -166,10 +167,11 @@ void Manager::CloseWindows() {
   }
   ResetTargetCursor();
   if (resultDialog != nullptr) {
-    // Resetting the save data's battle record and easing the party plates back come with the
-    // result dialog's presentation.
+    // A result cut short by the event is not shown later. Easing the party plates back waits on
+    // the result dialog's presentation.
     if (resultDialog->state >= 2 && resultDialog->state <= 6) {
       resultDialog->showing = 0;
+      if (savedata::Manager* save = savedata::Manager::GetInstance()) save->battleRecord.Reset();
       resultDialog->Request(7);
     } else if (resultDialog->state == 1) {
       resultDialog->showing = 0;

@@ -542,8 +542,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The move area resized to the chara's move range for `skill` (made visible first), and the
   // chara brought back inside it onto a free cell, its height on the grid's floor.
   void FitCharaToMoveArea(Chara* chara, const datatable::SkillParam* skill);
-  // Unless flag 0x8 holds, the player's and party charas' positions are recorded for the field's
-  // area triggers.
+  // Unless flag 0x8 holds, the field's event boxes are tested along each player or party chara's
+  // move since its recorded position, which then becomes where it stands.
   void UpdatePartyTriggerPositions();
   // The monster area the running turn battle belongs to (set by its start); null outside one.
   fieldmap::MonsterAreaActor* battleMonsterArea = nullptr;

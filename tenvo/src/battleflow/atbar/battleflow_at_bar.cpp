@@ -167,6 +167,10 @@ void TurnATBar::MoveToIdleDelay(Chara* chara) {
   if (chara == nullptr) return;
   float delay = 0.0f;
   if (!GetFixedOrderDelay(chara->chrId, &delay)) delay = chara->ComputeDelay(nullptr, false, false, nullptr);
+  // The running turn's icon turns off the front when the turn ends: without the ghost where the
+  // idle turn lands, a chara that could not act would be left with no turn on the bar. The ghost
+  // takes the chara's delay from before this one, so the turn's end sees that it came true.
+  if (chara == actor) PreviewPlainTurn(chara);
   chara->atDelay = delay;
 }
 

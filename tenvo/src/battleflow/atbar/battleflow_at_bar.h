@@ -160,7 +160,7 @@ class TurnATBar {
   // Whether `chara` holds a turn on the bar.
   bool HasIcon(const Chara* chara) const { return FindIcon(chara, kFindFirst) != nullptr; }
   // Moves the chara's turn to the delay of an action without a skill (the preset order's delay
-  // when it is listed).
+  // when it is listed); the acting chara's turn shows where it lands (PreviewPlainTurn).
   void MoveToIdleDelay(Chara* chara);
 
   // Every icon back in the pool, no actor, preview or insertion.

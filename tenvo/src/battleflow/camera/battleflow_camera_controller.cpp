@@ -12,6 +12,7 @@
 #include "core/vrx_tween.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "script/manager/script_manager.h"
 
 namespace tenvo::battle {
@@ -172,16 +173,22 @@ void CameraController::EndBattleCamera(const chara::Actor* actor, bool scriptSta
   fieldmap::CameraController* field = FieldCamera();
   if (field == nullptr || field->data == nullptr) return;
   if (!scriptStarted) {
-    // The scene's own look offset, pitch and field of view come with the field scene's camera
-    // settings; until then the field camera's defaults stand for them.
-    const vmath::Vector3 offset(0.0f, field->lookHeight, 0.0f);
+    // The field scene's camera settings in force; without a field scene, the field camera's own
+    // defaults.
+    const fieldmap::Manager* map = fieldmap::Manager::GetInstance();
+    const fieldmap::Scene* scene = map != nullptr ? map->GetScene() : nullptr;
+    const vmath::Vector3 offset = scene != nullptr ? vmath::Vector3(scene->currentSettings.lookOffsetX,
+                                                                    scene->currentSettings.lookOffsetY, 0.0f)
+                                                   : vmath::Vector3(0.0f, field->lookHeight, 0.0f);
+    const float fov = scene != nullptr ? scene->currentSettings.fov : camera::CameraData::kDefaultFov;
     if (actor != nullptr) {
       const vmath::Vector3 position = const_cast<chara::Actor*>(actor)->GetTransform()->position;
       field->MoveTo(position + offset, kEndTime, vrx::kEasingCosineInOut);
     }
+    if (scene != nullptr) field->restPitch.Start(scene->currentSettings.pitch, kEndTime, vrx::kEasingLinear);
     field->lookOffset.Start(offset, actor != nullptr ? 0.0f : kEndTime, vrx::kEasingCosineInOut);
     field->charaDistance.Start(fieldmap::GetCameraCharaDistance(), kEndTime, vrx::kEasingCosineInOut);
-    field->SetFov(camera::CameraData::kDefaultFov, kEndTime, vrx::kEasingCosineInOut);
+    field->SetFov(fov, kEndTime, vrx::kEasingCosineInOut);
     field->RotateRollTo(vmath::Quat::Identity(), kEndTime, vrx::kEasingCosineInOut);
   }
   if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kCameraHoldFlag);

@@ -130,7 +130,7 @@ void LinkPlayPlaceMusic() {
 void LinkPlayBattleMusic(int32_t variant, float fade) {
   sound::Music* music = sound::Music::GetInstance();
   if (music == nullptr) return;
-  const sound::BGMSet set = GetFieldBattleMusic(*music);
+  const sound::BGMSet set = GetFieldBattleMusic(*music, Manager::GetInstance());
   if (set.IsEmpty()) return;
   const sound::BGMSet& playing = music->GetCurrentSet();
   const bool samePlays = music->GetCurrentVariant() >= 0 &&

@@ -63,7 +63,7 @@ void OnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int3
     return;
   }
   if (kind == Object::kOnHitEvaded || kind == Object::kOnHitNotEvaded) {
-    // The evaded record of the battle chara comes with its counters.
+    // Recording the evaded attacker waits on the battle chara's evaded-attacker link.
     return;
   }
   chara->AddDamageRecord(attacker, kind, hitFlags);
@@ -205,8 +205,7 @@ uint32_t ActorsInRange(const Manager& manager, const chara::Actor* searcher, uin
   return count;
 }
 
-// Waits on the battle flow's states, the combat rules' hooks and the charas' own functions: their
-// entries stay empty until they come.
+// The flow's side of every entry of the link.
 FlowLink MakeLink() {
   FlowLink link;
   link.initialize = &Initialize;

@@ -27,6 +27,7 @@ class Actor;
 
 namespace tenvo::battle {
 
+class Chara;
 class Manager;
 class SCraftSpace;
 
@@ -57,6 +58,8 @@ void CallBattleScriptToEnd(const Manager& manager, const char* name, chara::Acto
 void CheckSCraftSpaceReturned(SCraftSpace* space, bool restore = true);
 // Whether the manager's state `state` steps the battle charas itself.
 bool StatesStepCharas(int32_t state);
+// A fallen monster not yet among the battle record's defeated enemies is listed there, once.
+void RecordDefeatedEnemy(const Chara& chara);
 // Every battle chara is settled: a fallen chara rests (or is hidden), none is in states 41 or 46,
 // the presentation skip is at rest, and each finished its action. True without charas.
 bool IsBattleSettled(const Manager& manager);

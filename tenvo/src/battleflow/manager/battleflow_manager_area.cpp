@@ -10,6 +10,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_navigation_path.h"
 #include "datatable/chara/datatable_skill.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 
 namespace tenvo::battle {
 namespace {
@@ -22,6 +23,7 @@ constexpr uint8_t kAreaOpsAttackKind = 1;
 constexpr float kAreaOpsHiddenAlpha = 0.5f;
 // The manager flag that keeps the area triggers from hearing of the party.
 constexpr uint32_t kAreaOpsNoTriggers = 0x8;
+constexpr int32_t kAreaOpsTriggerForce = 1;
 
 vmath::Vector3 AreaOpsPosition(const chara::Actor* actor) {
   return const_cast<chara::Actor*>(actor)->GetTransform()->position;
@@ -117,12 +119,15 @@ void Manager::FitCharaToMoveArea(Chara* chara, const datatable::SkillParam* skil
 
 void Manager::UpdatePartyTriggerPositions() {
   if ((flags & kAreaOpsNoTriggers) != 0) return;
-  for (Chara* chara : charas) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  for (Chara* chara : createdCharas) {
     if (chara == nullptr || chara->actor == nullptr) continue;
     const uint32_t kind = chara->actor->kind;
     if (kind != chara::kCharaKindPlayer && kind != chara::kCharaKindPartyMember) continue;
-    // Telling the field's area triggers of the move comes with the field's area triggers.
-    chara->triggerPosition = AreaOpsPosition(chara->actor);
+    const vmath::Vector3 now = AreaOpsPosition(chara->actor);
+    // The boxes the chara crossed on its way act even in the turn states that refuse a touch.
+    if (field != nullptr) field->CheckEventBoxesAlongMove(chara->triggerPosition, now, kAreaOpsTriggerForce);
+    chara->triggerPosition = now;
   }
 }
 

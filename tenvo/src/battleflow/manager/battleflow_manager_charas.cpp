@@ -1,6 +1,8 @@
 // The battle chara registry: the battle, created and summoned lists, making and releasing charas,
 // forgetting an actor the field destroys, the fallen, the selection by mask, and the queries the
 // turn loop asks (the next chara, the enemies left, the party's defeat and pinch).
+#include <cstdio>
+
 #include "battle/combat/battle_condition.h"
 #include "battle/field/battle_field_battle.h"
 #include "battle/manager/battle_hud.h"
@@ -22,6 +24,7 @@
 #include "fieldmap/party/fieldmap_follower.h"
 #include "minimap/minimap_manager.h"
 #include "platform/plat_sync.h"
+#include "savedata/savedata_manager.h"
 
 namespace tenvo::battle {
 namespace {
@@ -358,8 +361,8 @@ void Manager::ProcessDefeated() {
       RegistryReleaseFieldBattleSlots(*this, actor);
       if (minimap != nullptr && actor != nullptr) minimap->RemoveCharaMarkers(actor);
     }
-    // Recording the defeated enemy in the save data's result comes with the battle result
-    // records; the monster area counts it once.
+    // The battle record lists the fallen enemy once; its monster area counts the defeat.
+    RecordDefeatedEnemy(*fallen);
     CountMonsterDefeat(actor);
   }
   RemoveDefeatedMonsters();
@@ -556,7 +559,24 @@ Chara* Manager::FindNearestEnemy(const Chara* from) const {
   return nearest;
 }
 
-// Waits on the support abilities: they queue their actions here once they come.
-void Manager::RunPreAction() {}
+void Manager::RunPreAction() { TriggerSupportOnActionStart(); }
+
+void RecordDefeatedEnemy(const Chara& chara) {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  Object* object = chara.GetObject();
+  const chara::Actor* actor = chara.actor;
+  if (save == nullptr || object == nullptr || actor == nullptr || actor->kind != chara::kCharaKindMonster ||
+      !object->IsDead() || (object->dropFlags & Object::kDefeatRegistered) != 0) {
+    return;
+  }
+  savedata::Manager::DefeatedEnemy enemy;
+  enemy.chrId = actor->chrId;
+  const Status* status = object->GetStatus();
+  enemy.level = status != nullptr ? status->level : 0;
+  if (actor->statusParam != nullptr && actor->statusParam->name != nullptr) {
+    std::snprintf(enemy.name, sizeof enemy.name, "%s", actor->statusParam->name);
+  }
+  if (save->RegisterDefeatedEnemy(enemy, 0)) object->dropFlags |= Object::kDefeatRegistered;
+}
 
 }  // namespace tenvo::battle

@@ -242,7 +242,17 @@ void Manager::ProcessAfterAction(Chara* chara) {
     for (const TargetEntry& entry : targets) {
       if (entry.chara != nullptr && entry.chara->TryCounterAttack()) break;
     }
-    // The reflections wait on the combat entity's list of reflected hits.
+    // A chara that keeps reflected hits, none of them from a fallen attacker, plays them back.
+    for (Chara* other : charas) {
+      const Object* object = other != nullptr ? other->GetObject() : nullptr;
+      if (object == nullptr || object->reflectQueue.GetCount() == 0) continue;
+      bool fromFallen = false;
+      for (const Object::ReflectEntry& entry : object->reflectQueue) {
+        const Object* source = entry.attacker != nullptr ? entry.attacker->battleObject : nullptr;
+        fromFallen = fromFallen || (source != nullptr && source->IsDead());
+      }
+      if (!fromFallen) AppendInsert(InsertEntry{other, nullptr, kInsertReflect, nullptr});
+    }
     for (Chara* other : charas) {
       if (other != nullptr && InsertIsDead(other)) other->PrepareInterruptSkill();
     }

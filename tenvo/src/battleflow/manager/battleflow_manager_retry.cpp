@@ -12,6 +12,7 @@
 #include "battleflow/manager/battleflow_retry_block.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_color_layers.h"
 #include "core/debug/debug_print.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -61,7 +62,7 @@ void RetryPlace(chara::Actor* actor, const uint8_t* block, uint32_t position, ui
   }
   const float yaw = rb::Read<float>(block, yawOffset);
   if (std::isfinite(yaw)) transform->rotation = vmath::Quat::RotationY(yaw);
-  // Settling the swaying bones comes with the model's dynamic bones.
+  actor->ResetDynamicBone(1, 1);
   if (actor->battleChara != nullptr) actor->battleChara->ResetFollowers(true);
 }
 
@@ -98,7 +99,8 @@ Chara* RetryRecreateMonster(Manager& manager, const uint8_t* record) {
   fieldmap::monster::Monster* monster = area != nullptr ? area->RestoreMonster(record) : nullptr;
   chara::Actor* actor = monster != nullptr ? monster->GetChara() : nullptr;
   if (actor == nullptr) return nullptr;
-  // Preparing the actor's model for the field comes with the actors' delayed loading.
+  // A monster made again takes part with its model loaded; one that cannot be loaded is skipped.
+  if (!actor->FinishDelayLoad()) return nullptr;
   actor->SetCharaFlags(actor->charaFlags & ~kRetryCharaHidden);
   monster->EnterTurnBattle(true);
   return manager.AddChara(actor, 0);
@@ -213,8 +215,9 @@ void Manager::RestoreRetryState() {
     }
     actor->charaFlags &= ~kRetryCharaClearMask;
     actor->colorLayers.alphaTween.Set(1.0f);
-    // The model's flag and the defeat-processed mark come with the models' flags and the
-    // registry's defeat processing.
+    // The model takes the full fade on its next frame; the chara's next fall is handled afresh.
+    actor->partSetDirty |= chara::ColorLayerSet::kPartDirtyAlphaFade;
+    chara->defeatHandled = 0;
   }
   SyncFollowers();
 

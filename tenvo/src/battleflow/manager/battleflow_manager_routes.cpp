@@ -15,6 +15,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "core/scene/scene_navigation_path.h"
 #include "datatable/chara/datatable_skill.h"
+#include "fieldmap/ai/fieldmap_navi_manager.h"
 
 namespace tenvo::battle {
 namespace {
@@ -352,8 +353,9 @@ void Manager::MarkBattleObstacles() {
   const RoutesPath* path = turnAreaInfo.path;
   if (path == nullptr || Chara::GetBattleArea() == nullptr) return;
   path->ClearMarks(routeContext);
-  // The nodes under the field map's collision objects and under field charas that do not fight
-  // come with the field map's route-search marks.
+  const TurnAreaActor* area = Chara::GetBattleArea();
+  fieldmap::NaviManager::MarkObstacleNodes(*path, routeContext, area->GetInfo().matrix.GetTranslation(),
+                                           area->GetRadius());
 }
 
 void Manager::PrepareMoveSearch(const Chara* chara, float clearance) {

@@ -129,26 +129,13 @@ bool MgrAreaMaskReady(const Manager& manager) {
 // A victory: the charas' cannot-die entries go, and every fallen monster not yet listed is
 // listed among the battle's defeated enemies, once.
 void MgrRegisterDefeats(const Manager& manager) {
-  savedata::Manager* save = savedata::Manager::GetInstance();
   vrx::FixedArray<Chara*, Manager::kMaxCharas> copy;
   MgrCopyCharas(manager, copy);
   for (Chara* chara : copy) {
     Object* object = chara->GetObject();
     if (object == nullptr) continue;
     object->holdHp.Clear();
-    const chara::Actor* actor = chara->actor;
-    if (save == nullptr || actor == nullptr || actor->kind != chara::kCharaKindMonster || !object->IsDead() ||
-        (object->dropFlags & Object::kDefeatRegistered) != 0) {
-      continue;
-    }
-    savedata::Manager::DefeatedEnemy enemy;
-    enemy.chrId = actor->chrId;
-    const Status* status = object->GetStatus();
-    enemy.level = status != nullptr ? status->level : 0;
-    if (actor->statusParam != nullptr && actor->statusParam->name != nullptr) {
-      std::snprintf(enemy.name, sizeof enemy.name, "%s", actor->statusParam->name);
-    }
-    if (save->RegisterDefeatedEnemy(enemy, 0)) object->dropFlags |= Object::kDefeatRegistered;
+    RecordDefeatedEnemy(*chara);
   }
 }
 
@@ -681,6 +668,8 @@ void Manager::StateRetry(Manager* self, float) {
     actor->RefreshTransform();
     actor->ResetDynamicBone(1, 1);
     actor->UpdateModelTransform(0.0f);
+    // The field's event boxes hear of the chara's moves from where the battle starts it again.
+    chara->triggerPosition = actor->GetTransform()->position;
   }
   self->stateMachine.ChangeState(kStateEncounter);
   if (sound::Music* music = sound::Music::GetInstance()) ReplaySavedMusic(*music, self->savedMusic);

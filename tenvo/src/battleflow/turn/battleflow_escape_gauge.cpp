@@ -235,7 +235,10 @@ void EscapeGauge::Update(float dt, bool allowed) {
   if (!view->shown) return;
   view->progress = progress;
   view->duration = duration;
-  // Placing the layout's root at half the screen waits on the layout's screen placement.
+  if (view->layout != nullptr && view->layout->root != nullptr) {
+    view->layout->root->translation.Set(vmath::Vector3(static_cast<float>(view->layout->width) * 0.5f,
+                                                       static_cast<float>(view->layout->height) * 0.5f, 0.0f));
+  }
   view->Update(dt);
 }
 

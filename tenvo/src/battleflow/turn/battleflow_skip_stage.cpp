@@ -3,9 +3,12 @@
 // threads and the field camera.
 #include <cmath>
 
+#include "battle/manager/battle_manager.h"
 #include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/hud/battleflow_damage_popup.h"
 #include "battleflow/turn/battleflow_skip_action.h"
 #include "battleflow/turn/battleflow_skip_stage.h"
+#include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "core/debug/debug_print.h"
@@ -15,6 +18,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
+#include "sound/sound_manager.h"
 #include "shell/shell_key_config.h"
 #include "ui/staging/ui_fade_manager.h"
 
@@ -30,6 +34,7 @@ constexpr const char* kSkipTurnAnimations[] = {"AniBtlTurnL", "AniBtlTurnR", "An
 constexpr float kSkipFramingDistance = 8.0f;
 constexpr float kSkipFramingTime = 0.2f;
 constexpr float kSkipPitchHalf = 0.1308997f;
+constexpr float kSkipShakePeriod = 1.0f / 30.0f;
 
 EffectController* SkipFieldEffects() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -101,8 +106,8 @@ void FieldSkipStage::SetOverrideColour(float r, float g, float b, float a) {
   overrideColour_[3] = a;
 }
 
-void FieldSkipStage::CaptureSounds(int32_t) {
-  // Recording and stopping the action's sound effects comes with the game sound manager.
+void FieldSkipStage::CaptureSounds(int32_t mode) {
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->SetSECaptureMode(mode);
 }
 
 void FieldSkipStage::CaptureEffects(Chara* chara, int32_t mode) {
@@ -131,8 +136,9 @@ void FieldSkipStage::StopPresentationThreads(Chara* chara, bool turnsOnly) {
   }
 }
 
-void FieldSkipStage::PausePopups(bool) {
-  // Holding the damage pop-ups still comes with the damage pop-ups.
+void FieldSkipStage::PausePopups(bool paused) {
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->popups != nullptr) manager->popups->suspended = paused ? 1 : 0;
 }
 
 void FieldSkipStage::StopVoices() {
@@ -146,7 +152,8 @@ void FieldSkipStage::RunScript(const char* name) {
 }
 
 void FieldSkipStage::OnSkipEnded() {
-  // The HUD's action display stepping past the action comes with the HUD panels.
+  // The action-name window stepping past the action waits on that window's states, which come
+  // with the battle HUD's presentation.
 }
 
 void FieldSkipStage::FrameTargets(Chara* chara) {
@@ -161,7 +168,13 @@ void FieldSkipStage::FrameTargets(Chara* chara) {
   camera.UpdateFitTargets(0.0f);
   camera.StartFitTargets(kSkipFramingTime, kSkipFramingDistance, -1.0f, true);
   camera.RotatePitchTo(vmath::Quat(std::sin(kSkipPitchHalf), 0.0f, 0.0f, std::cos(kSkipPitchHalf)), 0.0f, 0);
-  // Resetting the camera shake comes with the camera manager's shake.
+  // The shake the action's presentation left is cleared and drawn afresh.
+  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    vrx::ShakeGenerator& shake = cameras->shakes[0];
+    shake = vrx::ShakeGenerator{};
+    shake.period = kSkipShakePeriod;
+    shake.RollAmplitudes(cameras->shakeRandom);
+  }
 }
 
 bool FieldSkipStage::StartDamageStaging(Chara* chara) {

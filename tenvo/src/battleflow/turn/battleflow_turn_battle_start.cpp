@@ -230,6 +230,8 @@ constexpr uint32_t kStartKindMember = 2;
 // Party member flags that keep a member out of the line-up: guest, companion, benched.
 constexpr uint32_t kStartMemberOutOfLineup = 0x3 | 0x40;
 constexpr uint32_t kStartMemberGuest = 0x1;
+// The creation flag of a party chara joining from outside the active line-up.
+constexpr uint32_t kStartJoinedFromReserve = 1;
 // Start flags the steps read beside the delay flags.
 constexpr uint32_t kStartEventBattle = TurnBattleStartFlag::kEventBattle;
 constexpr uint32_t kStartKeepNpcs = TurnBattleStartFlag::kKeepNpcs;
@@ -564,7 +566,14 @@ void JoinStartParty(Manager& manager) {
     if (static_cast<int32_t>(i) < party.memberLimit && (member.flags & kStartMemberOutOfLineup) == 0) {
       manager.AddChara(actor, 0);
     } else if ((member.flags & kStartMemberGuest) != 0 || actor->kind == kStartKindMember) {
-      if (manager.AddChara(actor, 0) != nullptr) {
+      if (Chara* joined = manager.AddChara(actor, kStartJoinedFromReserve)) {
+        // Joined from the reserve: it takes turns and fades out at the battle's end.
+        {
+          plat::ScopedLock lock(manager.battleLock);
+          bool listed = false;
+          for (const Chara* each : manager.joinedCharas) listed = listed || each == joined;
+          if (!listed) manager.joinedCharas.Add(joined);
+        }
         actor->SetCharaFlags(actor->charaFlags & ~(chara::CharaFlags::kDisabled | chara::CharaFlags::kNoDraw));
       }
     }
@@ -743,6 +752,8 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
     actor->RefreshTransform();
     actor->ResetDynamicBone(1, 1);
     actor->UpdateModelTransform(0.0f);
+    // The field's event boxes hear of the chara's moves from where the battle puts it.
+    chara->triggerPosition = actor->GetTransform()->position;
   }
   if (eventBattle && player != nullptr && player->battleChara != nullptr) {
     player->battleChara->PlayIdleAnimation(0.0f, false, true);
@@ -753,12 +764,7 @@ void RunStart(Manager& manager, StartWork& work, const char* settingName) {
     // The event may have moved the player: its ground is taken where it stands now.
     field->RefreshPlayerGround(nullptr);
   }
-  if (sound::Music* music = sound::Music::GetInstance()) {
-    BattleMusicChoice choice;
-    choice.battleSetId = manager.bgmSetId;
-    choice.partyInPinch = manager.IsPartyInPinch();
-    UpdateBattleMusic(*music, kStartMusicFade, choice);
-  }
+  UpdateTurnBattleMusic(manager, kStartMusicFade);
   manager.retryInProgress = 0;
   manager.gameOverChoice = 0;
   manager.stagingFlags = 0;

@@ -2,6 +2,8 @@
 // the action and what it leaves behind, the result check and the turn end, with the battle
 // script's turn hooks.
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "battle/combat/battle_condition.h"
@@ -9,7 +11,10 @@
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "battle/manager/battle_turn_state.h"
+#include "battle/field/battle_turn_area.h"
+#include "battle/field/battle_turn_area_actor.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
+#include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/audio/battleflow_battle_music.h"
 #include "battleflow/audio/battleflow_battle_voice.h"
@@ -21,6 +26,7 @@
 #include "battleflow/turn/battleflow_skip_action.h"
 #include "battleflow/turn/battleflow_wave.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_move_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
 #include "core/script/script_file.h"
@@ -30,7 +36,6 @@
 #include "platform/plat_sync.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
-#include "sound/sound_music.h"
 
 namespace tenvo::battle {
 namespace {
@@ -41,6 +46,17 @@ constexpr uint32_t kTurnHookThread = 0xF0 + static_cast<uint32_t>(script::Thread
 constexpr float kTurnNoDelay = 0.00001f;
 constexpr float kTurnRelayoutTime = 0.2f;
 constexpr float kTurnStanceTime = 0.25f;
+constexpr float kTurnMusicFade = 1.0f;
+constexpr float kTurnDistanceTime = 0.5f;
+// The turn presentation: the battle area fades in, and the command's end fades it and the target
+// cursor out, eases the camera's side offset back and tilts a low camera up to 5 degrees.
+constexpr float kTurnAreaShowTime = 0.15f;
+constexpr float kTurnAreaHideTime = 0.1f;
+constexpr float kTurnCameraTime = 0.5f;
+constexpr float kTurnFollowBlendTime = 0.25f;
+constexpr float kTurnMinPitch = 0.08726646f;
+// Bit 3 of the script system's byte 0, which a turn's presentation clears.
+constexpr uint32_t kTurnPresentationFlag = 3;
 // Battle-chara states in which a chara still reacts to what happened.
 constexpr int32_t kTurnReactingStates[] = {14, 17, 18, 19, 25, 28, 35, 36, 44, 45, 53};
 // The command that hands the turn back to its beginning.
@@ -110,6 +126,14 @@ bool TurnReacting(const Chara* chara) {
          std::end(kTurnReactingStates);
 }
 
+// A chara still on its way: its move controller moves, or waits on a walk it has not ended.
+bool TurnWalking(const Chara* chara) {
+  const chara::MoveController* move = chara->actor != nullptr ? chara->actor->moveController : nullptr;
+  if (move == nullptr) return false;
+  const int32_t state = move->stateMachine.GetCurrentState();
+  return state == chara::MoveController::kStateMove || (state == chara::MoveController::kStateWait && !move->IsHalted());
+}
+
 const Manager::InsertEntry* TurnInsertEntryOf(const Manager& manager, const Chara* chara) {
   for (const Manager::InsertEntry& entry : manager.insertQueue) {
     if (entry.chara == chara) return &entry;
@@ -138,10 +162,19 @@ bool TurnHidden(const Chara* chara) {
   return chara->actor != nullptr && (chara->actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
 }
 
-// A benched reserve member: of the player's side, of the reserve kind and not joined. Joining
-// from the reserve waits on the reserve's entry; until then every reserve member is benched.
+bool TurnJoinedFromReserve(const Chara& chara) {
+  const Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return false;
+  for (const Chara* joined : manager->joinedCharas) {
+    if (joined == &chara) return true;
+  }
+  return false;
+}
+
+// A benched reserve member: of the player's side, of the reserve kind and not joined.
 bool TurnBenched(const Chara* chara) {
-  return chara->actor != nullptr && chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true);
+  return chara->actor != nullptr && chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) &&
+         !TurnJoinedFromReserve(*chara);
 }
 
 // One chara passes the settled test: a fallen one rests or is hidden, it neither fades out nor
@@ -175,6 +208,38 @@ vrx::FixedArray<Chara*, Manager::kMaxCharas> TurnListedCharas(const Manager& man
 fieldmap::CameraController* TurnFieldCamera() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   return field != nullptr ? &field->fieldCamera : nullptr;
+}
+
+// An area of nothing where it stands.
+void TurnEmptyArea(TurnAreaActor& area) {
+  TurnAreaInfo info;
+  info.matrix = vmath::Matrix4::Translation(area.GetInfo().matrix.GetTranslation());
+  info.radius = 0.0f;
+  info.kind = TurnAreaInfo::kKindCircle;
+  area.Setup(info, area.GetType(), -FLT_MAX, FLT_MAX);
+}
+
+// The command is chosen: unless it passes, defends or attacks, the camera's side offset eases back
+// and a followed chara is let go; a chara the player does not steer tilts a low camera up.
+void TurnEaseCameraBack(fieldmap::CameraController& camera, const Chara& chara) {
+  const CommandKind command = chara.commandKind;
+  if (command != CommandKind::kPass && command != CommandKind::kDefend && command != CommandKind::kAttack) {
+    const vmath::Vector3 offset = camera.lookOffset.current;
+    camera.lookOffset.Start(vmath::Vector3(0.0f, offset.y, offset.z), kTurnCameraTime, vrx::kEasingCosineInOut);
+    if (camera.lockTarget != nullptr) {
+      camera.lockBlend.Set(0.0f);
+      camera.lockBlend.Start(1.0f, kTurnFollowBlendTime, vrx::kEasingLinear);
+      camera.lockTarget = nullptr;
+      camera.controlFlags &= ~fieldmap::CameraController::kNoUserRotation;
+    }
+  }
+  const bool steered = chara.IsPlayerSide(true) && chara.summoner == nullptr && !TurnJoinedFromReserve(chara);
+  if (command == CommandKind::kDefend || steered || chara.sbreakTurn != 0 || camera.data == nullptr) return;
+  if (camera.GetEulerAngles().x < kTurnMinPitch) {
+    const float half = kTurnMinPitch * 0.5f;
+    camera.RotatePitchTo(vmath::Quat(std::sin(half), 0.0f, 0.0f, std::cos(half)), kTurnCameraTime,
+                         vrx::kEasingCosineInOut);
+  }
 }
 
 // ---- Slots ----
@@ -224,7 +289,7 @@ void TurnSlotTurnBegin(TurnState* turn, float) {
   if (!TurnHookThreadIdle() || TurnReacting(turn->chara)) return;
   TurnReleaseLeftoverScene();
   if (!TurnHudIdle(*manager)) return;
-  // Reporting the party's moves to the area triggers waits on the turn-battle area's triggers.
+  manager->UpdatePartyTriggerPositions();
   if (turn->chara == nullptr) {
     turn->machine.ChangeState(TurnState::kSlotCheckResult);
   } else if (TurnCanAct(*manager, turn->chara)) {
@@ -274,9 +339,8 @@ void TurnSlotWaitReaction(TurnState* turn, float) {
   if (TurnFirstFrame(*turn) && turn->chara != nullptr && !TurnActsForCounter(*manager, turn->chara)) {
     turn->chara->PlayIdleAnimation(kTurnStanceTime, false, true);
   }
-  // The actors' walks (their move machine in its moving state) wait on the chara actor's moves.
   for (const Chara* chara : TurnListedCharas(*manager)) {
-    if (!TurnHidden(chara) && TurnReacting(chara)) return;
+    if (!TurnHidden(chara) && (TurnWalking(chara) || TurnReacting(chara))) return;
   }
   if (manager->IsInsertQueueBusy()) return;
   turn->machine.ChangeState(TurnState::kSlotActionStart);
@@ -330,10 +394,14 @@ void TurnSlotActionEnd(TurnState* turn, float) {
   if (manager->skipAction != nullptr) manager->skipAction->Reset();
   manager->ProcessDefeated();
   if (fieldmap::CameraController* camera = TurnFieldCamera()) {
-    // Following the charas again; the distance's ease back and the battle offsets wait on the
-    // battle camera.
+    // Following the charas again, the distance easing back from where the framing left it.
+    // Dropping the field camera's tweens and battle offsets waits on the field camera's battle
+    // offsets.
     camera->controlFlags = (camera->controlFlags & ~fieldmap::CameraController::kFitting) |
                            fieldmap::CameraController::kLookAtFrozen;
+    const float target = camera->charaDistance.target;
+    if (camera->data != nullptr) camera->charaDistance.Set(camera->data->distance.current);
+    camera->charaDistance.Start(target, kTurnDistanceTime, vrx::kEasingCosineInOut);
   }
   turn->machine.ChangeState(TurnState::kSlotCheckResult);
 }
@@ -472,40 +540,51 @@ void Manager::BeginCharaTurn(Chara* chara) {
   actingChara = chara;
   turnChrId = chara->chrId;
   if (atBar != nullptr) atBar->turnMarker = 1;
-  // Telling every chara whose turn begins, the damage records' ageing and the move search around
-  // the others wait on the battle chara's turn notice, the records' turn age and the routes.
+  // Every chara hears whose turn begins; the first turn's chara keeps its voice for later.
+  const bool firstTurn = turnCount == 0;
+  for (Chara* each : TurnListedCharas(*this)) each->BeginAction(chara, firstTurn);
   if (braveAttack != nullptr) braveAttack->ClearTurn();
-  // Each turn the music follows the party's plight over a second; the monsters' own set and the
-  // scripts' holds wait on the monster settings' music and the script system's bytes.
-  if (sound::Music* music = sound::Music::GetInstance()) {
-    BattleMusicChoice choice;
-    choice.partyInPinch = IsPartyInPinch();
-    UpdateBattleMusic(*music, 1.0f, choice);
-  }
   if (chara->extraTurn == 0) {
     ++turnCount;
+    // Every damage record grows a turn older.
+    ++actionCount;
     if (!hadActor || !afterInsert) ++ownTurnCount;
   }
+  UpdateTurnBattleMusic(*this, kTurnMusicFade);
+  if (!TurnActsForCounter(*this, chara)) PrepareMoveSearch(chara, -1.0f);
 }
 
 void Manager::SetupTurnPresentation(Chara* chara) {
   if (chara == nullptr) return;
   actingChara = chara;
+  ShowMoveArea(chara);
   // The HUD's turn display forwards the turn's begin to the bar.
   if (hud != nullptr) hud->ShowTurn(chara);
+  // The target cursor's candidates for the party's skill and its fade wait on the target
+  // cursor's turn choices.
+  if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kTurnPresentationFlag);
   if (camera != nullptr) camera->SetCharaTurnBeginCamera(chara);
-  // The move area, the HUD's panels, the target cursor's candidates and the script system's
-  // turn bit wait on the turn-battle area, the HUD's panels and the target cursor's turn choices.
+  if (TurnCanAct(*this, chara) && !chara->IsPlayerSide(true) && battleArea != nullptr) {
+    static_cast<TurnAreaActor*>(battleArea)->Show(kTurnAreaShowTime);
+    battleArea->ChangeFlags(TurnAreaActor::kMarkerFlag, 0);
+  }
 }
 
 void Manager::EndCommandInput(Chara* chara) {
   if (atBar != nullptr) atBar->RefreshFaceShades();
-  // The command ring's closing (the HUD's state 10) waits on the command ring, which the HUD
-  // will open and close; the camera's side offset and pitch wait on the battle camera.
-  static_cast<void>(chara);
+  if (hud != nullptr && hud->IsCommandInputOpen()) hud->RequestState(Hud::kStateCommandClose);
+  if (fieldmap::CameraController* camera = TurnFieldCamera(); camera != nullptr && chara != nullptr) {
+    TurnEaseCameraBack(*camera, *chara);
+  }
+  // The target cursor's fade, the HP gauges of the fallen and the charas' look, aim, turn mark
+  // and cursor markers wait on the target cursor's turn choices and the HUD's HP gauges.
   targetCursor.SetTarget(nullptr);
-  // The HP gauges, the charas' look and aim and the move and skill areas wait on the HUD's
-  // plates and the turn-battle area.
+  if (moveArea != nullptr) {
+    TurnEmptyArea(*moveArea);
+    moveArea->ChangeFlags(0, TurnAreaActor::kMarkerFlag);
+  }
+  if (battleArea != nullptr) static_cast<TurnAreaActor*>(battleArea)->FadeOut(kTurnAreaHideTime);
+  if (skillRange != nullptr) TurnEmptyArea(*skillRange);
 }
 
 void Manager::FinishAction(Chara* actor) {
@@ -535,10 +614,11 @@ void Manager::FinishAction(Chara* actor) {
         state != Chara::kStateCoverEnd) {
       chara->stateMachine.ChangeState(Chara::kStateIdle);
     }
+    if (chara->ai != nullptr) chara->ai->OnTurnEnd(TurnActorOf(actor));
   }
-  // The pending target data, the AI's after-action step, the hit counters, the support abilities
-  // on the actor's death and the equipment revivals wait on the combat entity, the battle AI and
-  // the support abilities.
+  // Dropping the charas' pending target data waits on the battle chara's pending targets.
+  TriggerSupportOnActorDeath();
+  QueueEquipmentRevives();
   if (atBar != nullptr) atBar->OnTurnEnd(actor);
   if (hud != nullptr) hud->RequestState(Hud::kStateActionEnd);
   // An action ends with the S-craft space back; one left standing is only reported here, as the

@@ -162,8 +162,8 @@ uint32_t NaviManager::RequestRoute(const vrx::SceneNavigationPath* path, const c
   vmath::Vector3 centre;
   float radius = 0.0f;
   GetSearchBounds(work, &centre, &radius);
-  CollectMapObstacles(centre, radius, work);
-  if (avoidFlags != 0) CollectCharaObstacles(work, requester, centre, radius);
+  CollectMapObstacles(centre, radius, work.obstacles);
+  if (avoidFlags != 0) CollectCharaObstacles(work.obstacles, work.avoidFlags, requester, centre, radius, false);
   QueueAndWake(work);
   return index;
 }
@@ -214,7 +214,7 @@ uint32_t NaviManager::RequestEscape(const vrx::SceneNavigationPath* path, const 
   vmath::Vector3 centre;
   float radius = 0.0f;
   GetSearchBounds(work, &centre, &radius);
-  CollectMapObstacles(centre, radius, work);
+  CollectMapObstacles(centre, radius, work.obstacles);
   QueueAndWake(work);
   return index;
 }
@@ -239,8 +239,8 @@ uint32_t NaviManager::RequestStandPoint(const vrx::SceneNavigationPath* path, co
   vmath::Vector3 centre;
   float radius = 0.0f;
   GetSearchBounds(work, &centre, &radius);
-  CollectMapObstacles(centre, radius, work);
-  CollectCharaObstacles(work, requester, centre, radius);
+  CollectMapObstacles(centre, radius, work.obstacles);
+  CollectCharaObstacles(work.obstacles, work.avoidFlags, requester, centre, radius, false);
   QueueAndWake(work);
   return index;
 }
@@ -399,7 +399,7 @@ void NaviManager::PrepareContext(Worker& work) const {
   context.minCellZ = free ? -1 : work.minZ;
   context.maxCellX = free ? INT32_MAX : work.maxX;
   context.maxCellZ = free ? INT32_MAX : work.maxZ;
-  ApplyObstacles(work);
+  ApplyObstacles(*work.path, context, work.obstacles);
   if (work.keepAway > 0.0f) work.path->MarkNodesInRange(context, work.keepAway);
 }
 
@@ -487,7 +487,15 @@ void NaviManager::GetSearchBounds(const Worker& work, vmath::Vector3* centre, fl
   *radius = std::sqrt(std::max(dx0 * dx0 + centre->y * centre->y + dz0 * dz0, dx1 * dx1 + dz1 * dz1));
 }
 
-void NaviManager::CollectMapObstacles(const vmath::Vector3& centre, float radius, Worker& work) const {
+void NaviManager::MarkObstacleNodes(const vrx::SceneNavigationPath& path, vrx::SceneNavigationPath::Context& context,
+                                    const vmath::Vector3& centre, float radius) {
+  vrx::Array<Obstacle> obstacles;
+  CollectMapObstacles(centre, radius, obstacles);
+  CollectCharaObstacles(obstacles, kAvoidNpc, nullptr, centre, radius, true);
+  ApplyObstacles(path, context, obstacles);
+}
+
+void NaviManager::CollectMapObstacles(const vmath::Vector3& centre, float radius, vrx::Array<Obstacle>& out) {
   const Manager* field = Manager::GetInstance();
   if (field == nullptr) return;
   for (const ObjectActor* object : field->breakObjects) {
@@ -504,19 +512,20 @@ void NaviManager::CollectMapObstacles(const vmath::Vector3& centre, float radius
     obstacle.start = (bounds.min + bounds.max) * 0.5f;
     const vmath::Vector3 half = (bounds.max - bounds.min) * 0.5f;
     obstacle.radius = std::max({half.x, half.y, half.z});
-    work.obstacles.PushBack(obstacle);
+    out.PushBack(obstacle);
   }
 }
 
-void NaviManager::CollectCharaObstacles(Worker& work, const chara::Actor* requester, const vmath::Vector3& centre,
-                                        float radius) const {
+void NaviManager::CollectCharaObstacles(vrx::Array<Obstacle>& out, int32_t avoidFlags, const chara::Actor* requester,
+                                        const vmath::Vector3& centre, float radius, bool skipBattleCharas) {
   Manager* field = Manager::GetInstance();
   if (field == nullptr) return;
   // The chara-list lock alone: the manager's own lock is never held with it.
   plat::ScopedLock lock(field->charaListLock);
   for (const chara::Actor* chara : field->charas) {
     if (chara == requester || !chara->loaded.load() || chara->hidden || chara->optionController != nullptr ||
-        (chara->charaFlags & kCharaFlagsIgnored) != 0 || !IsAvoided(chara->kind, work.avoidFlags)) {
+        (chara->charaFlags & kCharaFlagsIgnored) != 0 || !IsAvoided(chara->kind, avoidFlags) ||
+        (skipBattleCharas && chara->battleChara != nullptr)) {
       continue;
     }
     const vmath::Vector3 position = PositionOf(chara);
@@ -533,7 +542,7 @@ void NaviManager::CollectCharaObstacles(Worker& work, const chara::Actor* reques
       obstacle.start = position;
       obstacle.radius = charaRadius;
     }
-    work.obstacles.PushBack(obstacle);
+    out.PushBack(obstacle);
     for (const vrx::Collider* collider : chara->GetModelColliders()) {
       Obstacle box;
       box.kind = Obstacle::kBox;
@@ -550,27 +559,27 @@ void NaviManager::CollectCharaObstacles(Worker& work, const chara::Actor* reques
       } else {
         continue;
       }
-      work.obstacles.PushBack(box);
+      out.PushBack(box);
     }
   }
 }
 
-void NaviManager::ApplyObstacles(Worker& work) const {
-  const vrx::SceneNavigationPath& path = *work.path;
-  for (const Obstacle& obstacle : work.obstacles) {
+void NaviManager::ApplyObstacles(const vrx::SceneNavigationPath& path, vrx::SceneNavigationPath::Context& context,
+                                 const vrx::Array<Obstacle>& obstacles) {
+  for (const Obstacle& obstacle : obstacles) {
     switch (obstacle.kind) {
       case Obstacle::kSphere:
-        path.MarkNodesInRadius(work.context, obstacle.start, obstacle.radius);
+        path.MarkNodesInRadius(context, obstacle.start, obstacle.radius);
         break;
       case Obstacle::kBox:
-        path.MarkNodesInOBB(work.context, obstacle.box, nullptr);
+        path.MarkNodesInOBB(context, obstacle.box, nullptr);
         break;
       case Obstacle::kCapsule:
-        path.MarkNodesInCapsule(work.context, vrx::collision::Capsule{obstacle.start, obstacle.end, obstacle.radius},
+        path.MarkNodesInCapsule(context, vrx::collision::Capsule{obstacle.start, obstacle.end, obstacle.radius},
                                 nullptr);
         break;
       case Obstacle::kCylinder:
-        path.MarkNodesInCylinder(work.context, vrx::collision::Cylinder{obstacle.start, obstacle.end, obstacle.radius},
+        path.MarkNodesInCylinder(context, vrx::collision::Cylinder{obstacle.start, obstacle.end, obstacle.radius},
                                  nullptr);
         break;
       default:

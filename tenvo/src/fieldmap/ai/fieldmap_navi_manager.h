@@ -152,6 +152,12 @@ class NaviManager {
 
   const Worker& GetWork(uint32_t index) const { return works_[index]; }
 
+  // Marks in `context` the nodes of `path` under the field's map obstacles within `radius` of
+  // `centre`, then under its NPCs there that do not fight in the turn battle (the battle's own
+  // route search).
+  static void MarkObstacleNodes(const vrx::SceneNavigationPath& path, vrx::SceneNavigationPath::Context& context,
+                                const vmath::Vector3& centre, float radius);
+
  private:
   // A free work taken, or kNoWork with the shortage logged.
   uint32_t AllocWork();
@@ -168,10 +174,13 @@ class NaviManager {
   // The context back to its start, the window and the obstacle and keep-away marks.
   void PrepareContext(Worker& work) const;
   void GetSearchBounds(const Worker& work, vmath::Vector3* centre, float* radius) const;
-  void CollectMapObstacles(const vmath::Vector3& centre, float radius, Worker& work) const;
-  void CollectCharaObstacles(Worker& work, const chara::Actor* requester, const vmath::Vector3& centre,
-                             float radius) const;
-  void ApplyObstacles(Worker& work) const;
+  static void CollectMapObstacles(const vmath::Vector3& centre, float radius, vrx::Array<Obstacle>& out);
+  // The field's charas of the avoided kinds (and, with `skipBattleCharas`, that do not fight in the
+  // battle) within `radius` of `centre` (anywhere for 0), the requester passed over.
+  static void CollectCharaObstacles(vrx::Array<Obstacle>& out, int32_t avoidFlags, const chara::Actor* requester,
+                                    const vmath::Vector3& centre, float radius, bool skipBattleCharas);
+  static void ApplyObstacles(const vrx::SceneNavigationPath& path, vrx::SceneNavigationPath::Context& context,
+                             const vrx::Array<Obstacle>& obstacles);
   // The cell window, clamped to the mesh's cells (all four -1 stays free).
   static void SetWindow(Worker& work, int32_t minX, int32_t maxX, int32_t minZ, int32_t maxZ);
 

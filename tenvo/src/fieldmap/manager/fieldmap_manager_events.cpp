@@ -22,6 +22,10 @@
 namespace tenvo::fieldmap {
 namespace {
 
+// The kinds of event whose end tells the battle's place display the place again.
+constexpr uint32_t kEventEndPlaceKindA = 4;
+constexpr uint32_t kEventEndPlaceKindB = 6;
+
 // ---- The field's side of the charas' combat hooks ----
 
 int32_t CombatFieldState() {
@@ -166,9 +170,14 @@ void Manager::OnEventBegin(uint32_t kind, bool flag) {
 }
 
 void Manager::OnEventEnd(uint32_t kind, bool flag) {
-  // After kinds 4 and 6 the battle's place display and the player's place parameters are applied
-  // again; both come with the battle HUD and the player controller's place parameters.
-  if (kind != 1) return;
+  if (kind != 1) {
+    // After kinds 4 and 6 the battle's place display hears the place again. Applying the player's
+    // place parameters again waits on the player controller's place parameters.
+    if (kind == kEventEndPlaceKindA || kind == kEventEndPlaceKindB) {
+      if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnEnterArea(currentPlace, true);
+    }
+    return;
+  }
   if (scene_ != nullptr) {
     scene_->ForEachActor(
         [kind, flag](vrx::Actor* actor) {

@@ -437,7 +437,8 @@ void Manager::FinishMapLoad() {
   // The screen passes belong to the render thread, which resets them before its next frame.
   rendererResetPending.store(true);
   if (shellLink.endLowResolutionEffects != nullptr) shellLink.endLowResolutionEffects();
-  // 4. The battle's saved gauges and its result dialog come with the battle HUD.
+  // 4. Restoring the battle's gauges from a loaded save waits on the save data's gauge record; the
+  // result dialog's resources come with the battle HUD's presentation.
   // 5.
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     cameras->flags |= tenvo::camera::Manager::kFlagUpdateEnabled;

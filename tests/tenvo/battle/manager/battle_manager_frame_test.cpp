@@ -13,6 +13,7 @@
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
+#include "savedata/savedata_manager.h"
 #include "support/output_capture.h"
 
 namespace battle_manager_frame_test {
@@ -287,9 +288,14 @@ TEST_F(BattleManagerFrame, AnEventClosesTheWindowsAndItsEndClearsTheMonstersTarg
     int32_t dialogNext;
     uint8_t showing;
     int32_t tipsNext;
+    bool recordKept;  // a result cut short is not shown later
   };
-  for (const Case& c : {Case{0, 0, 0, 1, 0}, Case{1, 1, 0, 0, 2}, Case{2, 3, 7, 0, 2}, Case{6, 2, 7, 0, 2},
-                        Case{7, 0, 7, 1, 0}}) {
+  tenvo::savedata::Manager* kept = tenvo::savedata::Manager::GetInstance();
+  tenvo::savedata::Manager save;
+  tenvo::savedata::Manager::SetInstance(&save);
+  for (const Case& c : {Case{0, 0, 0, 1, 0, true}, Case{1, 1, 0, 0, 2, true}, Case{2, 3, 7, 0, 2, false},
+                        Case{6, 2, 7, 0, 2, false}, Case{7, 0, 7, 1, 0, true}}) {
+    save.battleRecord.defeatedEnemies[0].chrId = 9;
     tenvo::battle::ResultDialog& dialog = *battles_.resultDialog;
     dialog.state = c.dialogState;
     dialog.nextState = c.dialogState;
@@ -301,7 +307,9 @@ TEST_F(BattleManagerFrame, AnEventClosesTheWindowsAndItsEndClearsTheMonstersTarg
     EXPECT_EQ(dialog.showing, c.showing) << c.dialogState;
     EXPECT_EQ(battles_.hud->tips.state, c.tipsNext) << c.tipsState;
     EXPECT_EQ(battles_.hud->realtimeHelp.state, tenvo::battle::Hud::RealtimeHelp::kOut);
+    EXPECT_EQ(save.battleRecord.HoldsResult(), c.recordKept) << c.dialogState;
   }
+  tenvo::savedata::Manager::SetInstance(kept);
 
   AddGroup(0, 0, 2);
   AddGroup(1, 5, 6);

@@ -130,9 +130,11 @@ TEST_F(BraveAttackTest, ASecondQualifyingHitInOneTurnStartsNothing) {
   EXPECT_EQ(brave_.partner, mate_);
   brave_.active = false;  // the first one has run its course
   EXPECT_FALSE(brave_.CanStart(hero_, false));
-  // The next turn begins.
+  // The next turn begins: the old hit is a turn old, a new one counts.
   battles_.BeginCharaTurn(hero_);
   EXPECT_FALSE(brave_.started);
+  EXPECT_FALSE(brave_.CanStart(hero_, false));
+  Hit(hero_, foe_, true);
   EXPECT_TRUE(brave_.CanStart(hero_, false));
 }
 

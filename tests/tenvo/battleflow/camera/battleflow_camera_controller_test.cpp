@@ -15,6 +15,8 @@
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 #include "tenvo/support/field_bench.h"
 
@@ -531,6 +533,26 @@ TEST_F(BattleCameraMapTest, TheLookPathIsBlockedByTheMapsGroundAndCameraCollider
     SCOPED_TRACE(c.name);
     EXPECT_EQ(camera.HitTestCollision(c.from, c.to, CameraController::kCollisionRadius), c.hit);
   }
+}
+
+// The view given back at the battle's end is the one the field scene's camera settings ask for.
+TEST_F(BattleCameraMapTest, TheBattleEndGivesBackTheScenesOwnLookOffsetPitchAndFieldOfView) {
+  ASSERT_NO_FATAL_FAILURE(LoadFlatMap());
+  ASSERT_NE(Field().GetScene(), nullptr);
+  tenvo::fieldmap::SceneSettings& settings = Field().GetScene()->currentSettings;
+  settings.lookOffsetX = 0.3f;
+  settings.lookOffsetY = 1.2f;
+  settings.pitch = 0.2f;
+  settings.fov = 0.9f;
+  tenvo::fieldmap::CameraController& field = Field().fieldCamera;
+  ASSERT_NE(field.data, nullptr);
+  CameraController camera;
+  camera.EndBattleCamera(nullptr, false);
+  EXPECT_FLOAT_EQ(field.lookOffset.target.x, 0.3f);
+  EXPECT_FLOAT_EQ(field.lookOffset.target.y, 1.2f);
+  EXPECT_FLOAT_EQ(field.restPitch.target, 0.2f);
+  EXPECT_FLOAT_EQ(field.restPitch.duration, CameraController::kEndTime);
+  EXPECT_FLOAT_EQ(field.data->fov.target, 0.9f);
 }
 
 }  // namespace

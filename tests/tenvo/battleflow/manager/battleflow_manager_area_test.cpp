@@ -1,10 +1,13 @@
 // The battle manager's areas of the acting chara: the move area's radius from the chara's move
 // range, the skill range's fades, the chara held inside a resized move area, and the party's
-// recorded positions.
+// moves that reach the field's event boxes.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
@@ -13,6 +16,8 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_option_controller.h"
 #include "datatable/chara/datatable_skill.h"
+#include "fieldmap/actors/fieldmap_event_box.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "tenvo/battleflow/battleflow_grid_area.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
@@ -126,16 +131,47 @@ TEST_F(BattleManagerAreaTest, ACharaBroughtBackTakesItsFollowersAlong) {
   follower->actor->optionController = nullptr;
 }
 
-TEST_F(BattleManagerAreaTest, ThePartysPositionsAreRecordedUnlessTheFlagHoldsThemBack) {
-  Chara* party = At(1, kParty, 3.0f, 4.0f, 1);
-  Chara* monster = At(2, kMonster, 5.0f, 6.0f, 1);
-  battles_.flags |= 0x8;
-  battles_.UpdatePartyTriggerPositions();
-  EXPECT_FLOAT_EQ(party->triggerPosition.x, 0.0f);
-  battles_.flags &= ~0x8u;
-  battles_.UpdatePartyTriggerPositions();
-  EXPECT_FLOAT_EQ(party->triggerPosition.x, 3.0f);
-  EXPECT_FLOAT_EQ(monster->triggerPosition.x, 0.0f);
+// An event box between the party chara's recorded position and where it stands now queues its
+// event even in a turn state that refuses touches; the monster's moves and a held sweep do not.
+std::vector<std::string> g_queued;
+TEST_F(BattleManagerAreaTest, ThePartysMovesSweepTheFieldsEventBoxesUnlessTheFlagHoldsThemBack) {
+  auto field = std::make_unique<tenvo::fieldmap::Manager>();
+  tenvo::fieldmap::Manager::SetInstance(field.get());
+  static const tenvo::fieldmap::EventBoxEventLink link{nullptr, [](const char* name) { g_queued.push_back(name); }};
+  tenvo::fieldmap::InstallEventBoxEventLink(&link);
+  tenvo::fieldmap::EventBox box;
+  box.SetName("gate");
+  box.GetTransform()->position = vmath::Vector3(6.0f, 0.0f, 10.0f);
+  box.GetTransform()->scale = vmath::Vector3(1.0f, 2.0f, 40.0f);
+  box.CreateCollider();
+  field->eventBoxes.PushBack(&box);
+  Chara* party = At(1, kParty, 3.0f, 10.0f, 1);
+  Chara* monster = At(2, kMonster, 3.0f, 12.0f, 1);
+  for (Chara* chara : {party, monster}) chara->triggerPosition = chara->actor->GetTransform()->position;
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    Chara* mover;
+    bool queued;
+    float recordedX;
+  };
+  const Case cases[] = {{"held back", 0x8, party, false, 3.0f},
+                        {"a monster's move", 0, monster, false, 3.0f},
+                        {"the party chara across the box", 0, party, true, 9.0f}};
+  for (const Case& c : cases) {
+    g_queued.clear();
+    battles_.flags = c.flags;
+    c.mover->actor->GetTransform()->position.x = 9.0f;
+    battles_.UpdatePartyTriggerPositions();
+    EXPECT_EQ(!g_queued.empty(), c.queued) << c.name;
+    for (const std::string& name : g_queued) EXPECT_EQ(name, "gate");
+    EXPECT_FLOAT_EQ(c.mover->triggerPosition.x, c.recordedX) << c.name;
+    c.mover->actor->GetTransform()->position.x = 3.0f;
+  }
+  battles_.flags = 0;
+  tenvo::fieldmap::InstallEventBoxEventLink(nullptr);
+  field->eventBoxes.Clear();
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "minimap/minimap_manager.h"
+#include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
 namespace battleflow_manager_charas_test {
@@ -417,6 +418,14 @@ TEST_F(BattleManagerCharas, TheFallenAreHandledOnceAndDefeatedMonstersLeaveUnles
   battles_.ProcessDefeated();
   EXPECT_EQ(minimap.markers[0].state, tenvo::minimap::Marker::kStateNew);
   EXPECT_EQ(battles_.charas.GetCount(), 2u);
+  // The battle record lists each fallen monster once.
+  const tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  ASSERT_NE(save, nullptr);
+  std::vector<uint32_t> listed;
+  for (const auto& enemy : save->battleRecord.defeatedEnemies) {
+    if (enemy.chrId != 0) listed.push_back(enemy.chrId);
+  }
+  EXPECT_EQ(listed, (std::vector<uint32_t>{10, 11, 12}));
   battles_.fieldBattle = nullptr;
   battles_.RemoveAllCharas();
   tenvo::minimap::Manager::SetInstance(nullptr);

@@ -196,15 +196,43 @@ TEST_F(BattleInsertQueueTest, AfterAnActionOnlyTheFirstCounterQueuesAndABlockedS
   for (const auto& [chara, reason] : Asked()) EXPECT_NE(chara, held) << reason;
   EXPECT_EQ(Asked().back(), std::make_pair(mob_, 7));
 
-  // The start of a craft asks the mob's allies (reason 4), never the held one.
+  // The start of a craft (the manager's step before an action) asks the mob's allies (reason 4),
+  // never the held one.
   Asked().clear();
   tenvo::datatable::SkillParam craft = *Row(62);
   craft.kind = 2;
   mob_->currentSkill = &craft;
-  battles_.TriggerSupportOnActionStart();
+  battles_.RunPreAction();
   ASSERT_FALSE(Asked().empty());
   EXPECT_EQ(Asked()[0], std::make_pair(other, 4));
   for (const auto& [chara, reason] : Asked()) EXPECT_NE(chara, held) << reason;
+}
+
+// After an action a chara that keeps reflected hits plays them back, unless one came from an
+// attacker that has fallen.
+TEST_F(BattleInsertQueueTest, AfterAnActionACharaKeepingReflectedHitsPlaysThemBack) {
+  Chara* other = MakeActing(3, "Mob", kMonster);
+  for (Chara* chara : {hero_, mob_, other}) Idle(chara);
+  battles_.actingChara = mob_;
+  mob_->currentSkill = Row(62);
+  struct Case {
+    const char* name;
+    bool attackerFallen;
+    bool reflects;
+  };
+  for (const Case& c : {Case{"from a standing attacker", false, true}, Case{"from a fallen one", true, false}}) {
+    battles_.insertQueue.Clear();
+    StatusOf(other).hp = c.attackerFallen ? 0 : 10;
+    hero_->GetObject()->reflectQueue.Clear();
+    hero_->GetObject()->reflectQueue.PushBack(tenvo::battle::Object::ReflectEntry{other->actor, Row(62), 100});
+    battles_.ProcessAfterAction(mob_);
+    bool reflect = false;
+    for (const Entry& entry : battles_.insertQueue) {
+      reflect = reflect || (entry.chara == hero_ && entry.kind == Manager::kInsertReflect);
+    }
+    EXPECT_EQ(reflect, c.reflects) << c.name;
+  }
+  hero_->GetObject()->reflectQueue.Clear();
 }
 
 TEST_F(BattleInsertQueueTest, AFallenCharaLosesOnlyItsQueuedStrikesAtTheActor) {

@@ -14,6 +14,7 @@
 #include "battleflow/manager/battleflow_retry_block.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_color_layers.h"
 #include "core/vrx_hash.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -206,6 +207,8 @@ TEST_F(BattleManagerRetry, TheFieldsPartyListsAndTheCharasLookComeBackFromTheSna
   rb::Write<uint32_t>(block, rb::kCurrentPartyList, 2);
   rb::Write<float>(block, rb::kPlayerPosition, 4.0f);
   member_->actor->colorLayers.alphaTween.Set(0.25f);
+  member_->actor->partSetDirty = 0;
+  member_->defeatHandled = 1;
   battles_.RestoreRetryState();
   EXPECT_EQ(field->parties[2].count, 2u);
   EXPECT_EQ(field->parties[2].leaderIndex, 1);
@@ -214,6 +217,9 @@ TEST_F(BattleManagerRetry, TheFieldsPartyListsAndTheCharasLookComeBackFromTheSna
   EXPECT_FLOAT_EQ(member_->actor->GetTransform()->position.x, 4.0f);
   EXPECT_FLOAT_EQ(member_->actor->GetTransform()->previousPosition.x, 4.0f);
   EXPECT_FLOAT_EQ(member_->actor->colorLayers.alphaTween.current, 1.0f);
+  // Its model takes the full fade on its next frame, and a new fall of it is handled again.
+  EXPECT_NE(member_->actor->partSetDirty & tenvo::chara::ColorLayerSet::kPartDirtyAlphaFade, 0u);
+  EXPECT_EQ(member_->defeatHandled, 0);
   tenvo::fieldmap::Manager::SetInstance(nullptr);
 }
 

@@ -1,7 +1,7 @@
 // The escape gauge: the hold wait, filling and draining against the escape time of the constant
 // table, the contact's lock with its grey icon, the leader pushed out across the area's edge, the
 // arming of an input held too early, the display kept through a short release, and the ring's
-// angle without an escape time.
+// angle without an escape time, and where the shown gauge stands.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -108,6 +109,23 @@ TEST_F(EscapeGaugeTest, HoldingFillsAfterTheWaitAndTheEscapeTimeAndDrainsHalfAga
   EXPECT_GT(gauge_->progress, 0.0f);
   gauge_->Update(kFrame, true);
   EXPECT_EQ(gauge_->progress, 0.0f);
+}
+
+TEST_F(EscapeGaugeTest, TheShownGaugeStandsAtTheMiddleOfItsLayout) {
+  vrx::ui::Layout layout(EscapeGaugeView::kLayoutId);
+  ASSERT_NE(layout.root, nullptr);
+  layout.width = 1280;
+  layout.height = 720;
+  gauge_->view->layout = &layout;
+  gauge_->Reset(EscapeGauge::kStartEscapeAllowed);
+  Press();
+  gauge_->Update(kFrame, true);
+  Hold();
+  for (int i = 0; i < 8; ++i) gauge_->Update(kFrame, true);
+  ASSERT_TRUE(gauge_->view->shown);
+  EXPECT_FLOAT_EQ(layout.root->translation.current.x, 640.0f);
+  EXPECT_FLOAT_EQ(layout.root->translation.current.y, 360.0f);
+  gauge_->view->layout = nullptr;
 }
 
 TEST_F(EscapeGaugeTest, AContactLocksTheEscapeForSixTurnsWithAGreyIcon) {

@@ -183,8 +183,23 @@ TEST_F(TurnBattleRunTest, WithoutContactThePlayersCharaStartsAtTheBaseAndTheOthe
   ASSERT_EQ(battles_.charas.GetCount(), 3u);
   for (const Chara* chara : battles_.charas) {
     EXPECT_FLOAT_EQ(chara->atDelay, chara->actor == leader_ ? 10.0f : 25.0f) << chara->actor->chrId;
+    // The field's event boxes hear of its moves from where the battle put it.
+    const Vector3 at = chara->actor->GetTransform()->position;
+    EXPECT_FLOAT_EQ(vmath::Length(chara->triggerPosition - at), 0.0f) << chara->actor->chrId;
   }
   EXPECT_EQ(draws_, 2u);
+}
+
+TEST_F(TurnBattleRunTest, AGuestOfThePartyJoinsFromTheReserveAndTakesTurns) {
+  Watch(firstMonster_, first_, 0);
+  Field().parties[Field().partyIndex].Join(static_cast<int32_t>(kNpcId), 0x1);
+  ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
+  ASSERT_EQ(Listed(npc_), 1);
+  ASSERT_EQ(battles_.joinedCharas.GetCount(), 1u);
+  EXPECT_EQ(battles_.joinedCharas[0]->actor, npc_);
+  EXPECT_EQ(npc_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
+  EXPECT_TRUE(battles_.joinedCharas.IsEmpty());
 }
 
 TEST_F(TurnBattleRunTest, AFieldStartEntersOnlyTheWatchedMonstersThatCanJoin) {

@@ -4,20 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "battle/combat/battle_condition.h"
 #include "battle/manager/battle_turn_state.h"
+#include "battle/field/battle_turn_area_actor.h"
+#include "battle/manager/battle_hud.h"
 #include "battleflow/audio/battleflow_battle_voice.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "battleflow/turn/battleflow_scraft_space.h"
 #include "battleflow/turn/battleflow_wave.h"
+#include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/script/script_command.h"
 #include "datatable/chara/datatable_monster_setting.h"
+#include "datatable/items/datatable_item.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "support/output_capture.h"
@@ -127,7 +134,11 @@ TEST_F(TurnStateTest, TurnBeginTakesTheChosenDelayFromEveryoneButTheBenched) {
     Chara* chosen = Fighter(1, kParty, c.chosen);
     Chara* other = Fighter(2, kMonster, c.other);
     Chara* benched = Fighter(4, tenvo::chara::kCharaKindReserve, 30.0f);
+    // A reserve member that joined the battle takes its turns like the others.
+    Chara* joined = Fighter(5, tenvo::chara::kCharaKindReserve, 30.0f);
+    battles_.joinedCharas.Add(joined);
     Run(TurnState::kSlotTurnBegin, 1);
+    EXPECT_FLOAT_EQ(joined->atDelay, 30.0f - (c.chosen <= 0.00001f ? 0.0f : c.chosen)) << c.chosen;
     EXPECT_EQ(turn_.chara, chosen) << c.chosen;
     EXPECT_EQ(battles_.actingChara, chosen);
     EXPECT_FLOAT_EQ(chosen->atDelay, 0.0f);
@@ -158,10 +169,16 @@ TEST_F(TurnStateTest, AnAbleCharaOpensCommandInputWithTheBattleScriptsHookElseTh
     EXPECT_EQ(slots, (std::vector<int32_t>{TurnState::kSlotTurnBegin, TurnState::kSlotWaitInsert,
                                            TurnState::kSlotCommandBegin}))
         << own;
-    const std::vector<uint32_t> expected = own ? std::vector<uint32_t>{kOwnTurnBegin, kOwnCommandBegin}
-                                               : std::vector<uint32_t>{kSystemTurnBegin, kSystemCommandBegin};
+    // The acting chara's action begins with the pause filter lifted, then the hooks run for it.
+    const std::vector<uint32_t> expected =
+        own ? std::vector<uint32_t>{kPauseFilterOff, kOwnTurnBegin, kOwnCommandBegin}
+            : std::vector<uint32_t>{kPauseFilterOff, kSystemTurnBegin, kSystemCommandBegin};
     EXPECT_EQ(Reported(), expected) << own;
-    for (const HookRecorder::Call& call : recorder_->calls) EXPECT_EQ(call.ownerId, 7u);
+    for (const HookRecorder::Call& call : recorder_->calls) {
+      if (call.index != kPauseFilterOff) {
+        EXPECT_EQ(call.ownerId, 7u);
+      }
+    }
     EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateCommand);
   }
 }
@@ -352,6 +369,21 @@ TEST_F(TurnStateTest, FinishActionStepsTheConditionsWithTheMasksOfEachChara) {
   }
 }
 
+TEST_F(TurnStateTest, TheActionsEndQueuesTheRevivalOfACharaWearingTheOnceReviveItem) {
+  tenvo::datatable::ItemTableData item{};
+  LoadTable(tenvo::datatable::kHolderItem, "ItemTableData", sizeof item,
+            {table_test::Row().U32(0, 700).U16(44, 1046).Str(200, "Charm")});
+  Chara* actor = Fighter(1, kMonster, 0.0f);
+  Chara* wearer = Fighter(2, kParty, 5.0f);
+  StatusOf(wearer).equip[1] = 700;
+  StatusOf(wearer).hp = 0;
+  battles_.FinishAction(actor);
+  ASSERT_EQ(battles_.insertQueue.GetCount(), 1u);
+  EXPECT_EQ(battles_.insertQueue[0].chara, wearer);
+  EXPECT_EQ(battles_.insertQueue[0].kind, tenvo::battle::Manager::kInsertRevive);
+  battles_.insertQueue.Clear();
+}
+
 TEST_F(TurnStateTest, FinishActionReportsAnSCraftSpaceStillOnStageAndStartsTheVoicesAfresh) {
   Chara* actor = Fighter(1, kParty, 0.0f);
   tenvo::battle::SCraftSpace space;
@@ -415,6 +447,110 @@ TEST_F(TurnStateTest, ARemovedCharaStopsBeingTheActingOne) {
   RemoveListed(actor);
   EXPECT_EQ(battles_.actingChara, nullptr);
   EXPECT_EQ(turn_.chara, nullptr);
+}
+
+
+TEST_F(TurnStateTest, CharasThatCannotActKeepTheirTurnsOnTheBarAndTakeThemInTurn) {
+  // Delays are stiffness / SPD x 100; a chara that cannot act waits the stun stiffness, 30.
+  LoadConstants({{23, 100}});
+  LoadSkills({{65, 0xFFFF, 1, "", 0, 30}});
+  Chara* leader = Fighter(1, tenvo::chara::kCharaKindPlayer, 10.0f);
+  Chara* monster = Fighter(2, kMonster, 15.0f);
+  // Stunned for good, both pass every turn; their rows give no fresh turn to one that lost its
+  // own, so each turn has to land where the bar shows it.
+  for (Chara* chara : {leader, monster}) StatusOf(chara).stunTurns = 100;
+  for (auto& row : turnRows_) row->growth[4].base = 0;
+  bar_.SetupForBattle();
+  turn_.Start(false);
+  std::vector<uint32_t> turns;
+  for (int frame = 0; frame < 30 * 20 && turns.size() < 5; ++frame) {
+    const int32_t before = turn_.state;
+    Step(1);
+    bar_.Update(1.0f / 30.0f);
+    for (Chara* chara : {leader, monster}) chara->Update(1.0f / 30.0f);
+    if (turn_.state == TurnState::kSlotTurnBegin && before != TurnState::kSlotTurnBegin) {
+      turns.push_back(turn_.chara != nullptr ? turn_.chara->chrId : 0u);
+    }
+  }
+  EXPECT_EQ(turns, (std::vector<uint32_t>{1, 2, 1, 2, 1}));
+  // Each holds one live turn, at the front the one whose turn runs.
+  std::vector<uint32_t> live;
+  for (const tenvo::battle::TurnATBar::Icon* icon : bar_.order) {
+    if (icon->removal == tenvo::battle::TurnATBar::kLive && icon->chara != nullptr) live.push_back(icon->chara->chrId);
+  }
+  EXPECT_EQ(live, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(TurnStateTest, ATurnsBeginTellsEveryCharaAndAgesTheDamageRecordsUnlessItIsAnExtraTurn) {
+  Chara* actor = Fighter(1, kParty, 0.0f);
+  Chara* other = Fighter(2, kMonster, 5.0f);
+  for (const bool extra : {false, true}) {
+    other->lastAnimSlot = 4;
+    actor->extraTurn = extra ? 1 : 0;
+    const int32_t before = battles_.actionCount;
+    battles_.BeginCharaTurn(actor);
+    EXPECT_EQ(other->lastAnimSlot, -1) << extra;
+    EXPECT_EQ(battles_.actionCount, before + (extra ? 0 : 1)) << extra;
+  }
+}
+
+// The areas of a turn: the battle area shows for a monster that acts (not for the party's turn,
+// which the command ring presents); the command's end empties the move and skill areas and fades
+// the battle area, and the HUD closes an open command ring.
+TEST_F(TurnStateTest, TheTurnsAreasShowForAMonstersTurnAndClearWhenTheCommandIsChosen) {
+  tenvo::battle::TurnAreaActor area;
+  tenvo::battle::TurnAreaActor move;
+  tenvo::battle::TurnAreaActor range;
+  battles_.battleArea = &area;
+  battles_.moveArea = &move;
+  battles_.skillRange = &range;
+  Chara* party = Fighter(1, kParty, 0.0f);
+  Chara* monster = Fighter(2, kMonster, 5.0f);
+  scripts_->SetScenarioFlag(3);
+  for (Chara* chara : {party, monster}) {
+    area.ChangeFlags(0, tenvo::battle::TurnAreaActor::kMarkerFlag);
+    battles_.SetupTurnPresentation(chara);
+    EXPECT_EQ((area.GetFlags() & tenvo::battle::TurnAreaActor::kMarkerFlag) != 0, chara == monster) << chara->chrId;
+    EXPECT_FALSE(scripts_->GetScenarioFlag(3));
+  }
+  EXPECT_FLOAT_EQ(area.fade.target, 1.0f);
+  move.ChangeFlags(tenvo::battle::TurnAreaActor::kMarkerFlag, 0);
+  hud_.commandInputOpen = true;
+  monster->commandKind = tenvo::battle::CommandKind::kCraft;
+  battles_.EndCommandInput(monster);
+  EXPECT_EQ(move.GetFlags() & tenvo::battle::TurnAreaActor::kMarkerFlag, 0u);
+  EXPECT_FLOAT_EQ(move.GetRadius(), 0.0f);
+  EXPECT_FLOAT_EQ(range.GetRadius(), 0.0f);
+  EXPECT_FLOAT_EQ(area.fade.target, 0.0f);
+  EXPECT_EQ(hud_.requestedState, tenvo::battle::Hud::kStateCommandClose);
+  hud_.commandInputOpen = false;
+  battles_.battleArea = nullptr;
+  battles_.moveArea = nullptr;
+  battles_.skillRange = nullptr;
+}
+
+// A chosen craft takes the camera's sideways offset back; a monster's command tilts a camera lower
+// than 5 degrees up to them, a party member's leaves the pitch.
+TEST_F(TurnStateTest, AChosenCommandEasesTheCamerasOffsetBackAndTiltsItForAMonster) {
+  auto field = std::make_unique<tenvo::fieldmap::Manager>();
+  tenvo::fieldmap::Manager::SetInstance(field.get());
+  tenvo::camera::CameraData record;
+  tenvo::fieldmap::CameraController& camera = field->fieldCamera;
+  camera.data = &record;
+  Chara* party = Fighter(1, kParty, 0.0f);
+  Chara* monster = Fighter(2, kMonster, 5.0f);
+  for (Chara* chara : {party, monster}) {
+    record.pitch.Set(vmath::Quat::Identity());
+    camera.lookOffset.Set(vmath::Vector3(-0.75f, 1.4f, 0.0f));
+    chara->commandKind = tenvo::battle::CommandKind::kCraft;
+    battles_.EndCommandInput(chara);
+    EXPECT_FLOAT_EQ(camera.lookOffset.target.x, 0.0f) << chara->chrId;
+    EXPECT_FLOAT_EQ(camera.lookOffset.target.y, 1.4f) << chara->chrId;
+    const float tilt = std::asin(record.pitch.target.x) * 2.0f;
+    EXPECT_NEAR(tilt, chara == monster ? 0.08726646f : 0.0f, 1e-5f) << chara->chrId;
+  }
+  camera.data = nullptr;
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
 }
 
 }  // namespace

@@ -117,6 +117,35 @@ TEST_F(FieldNaviManager, CharasOfTheAvoidedKindsStandInTheWay) {
   }
 }
 
+// The turn battle's own route search: the NPCs within its radius of its centre stand in its way,
+// those farther off or fighting in the battle do not.
+TEST_F(FieldNaviManager, TheBattlesObstacleMarksTakeTheNpcsAroundItsCentreThatDoNotFight) {
+  ASSERT_NO_FATAL_FAILURE(LoadFlatMap());
+  std::vector<tenvo::chara::Actor*> charas = MakeCharas({{.chrId = 100, .position = vmath::Vector3(20.0f, 0.0f, 3.0f)}});
+  const auto path = navigation_test::LoadGrid(Corridor(3, 3));
+  const vrx::SceneNavigationPath::Node* under = path->FindNode(20, 0.0f, 3, -1.0f);
+  ASSERT_NE(under, nullptr);
+  // Only whether the NPC has a battle chara matters.
+  char stand = 0;
+  auto* fighting = reinterpret_cast<tenvo::battle::Chara*>(&stand);
+  struct Case {
+    const char* name;
+    float centreX;
+    tenvo::battle::Chara* battleChara;
+    bool marked;
+  };
+  const Case cases[] = {{"near, not fighting", 18.0f, nullptr, true},
+                        {"beyond the radius", 2.0f, nullptr, false},
+                        {"fighting", 18.0f, fighting, false}};
+  for (const Case& c : cases) {
+    charas[0]->battleChara = c.battleChara;
+    vrx::SceneNavigationPath::Context context;
+    NaviManager::MarkObstacleNodes(*path, context, vmath::Vector3(c.centreX, 0.0f, 3.0f), 5.0f);
+    EXPECT_EQ(vrx::SceneNavigationPath::GetMark(context, *under) != 0, c.marked) << c.name;
+  }
+  charas[0]->battleChara = nullptr;
+}
+
 TEST_F(FieldNaviManager, AWorkReleasedWhileQueuedIsFreedAfterItsSearch) {
   const auto path = navigation_test::LoadGrid(nav::FlatGrid(10, 10));
   NaviManager navi(false);

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
@@ -91,6 +94,27 @@ TEST_F(EventHooksTest, AStoryEventEndPutsTheCameraBackAtTheMapsValues) {
   EXPECT_FLOAT_EQ(field_->fieldCamera.lookOffset.current.x, scene_->currentSettings.lookOffsetX);
   EXPECT_FLOAT_EQ(field_->cutBlendFactor, 1.0f);
   EXPECT_TRUE(field_->playerLight.disable);
+}
+
+// After events of kinds 4 and 6 the battle's place display hears the place again.
+TEST_F(EventHooksTest, TheEndOfSomeEventsShowsThePlaceNameAgain) {
+  tenvo::battle::Manager* kept = tenvo::battle::Manager::GetInstance();
+  tenvo::battle::Manager battles;
+  tenvo::battle::Hud hud;
+  battles.hud = &hud;
+  tenvo::battle::Manager::SetInstance(&battles);
+  tenvo::datatable::PlaceTableData place{};
+  place.id = 3;
+  place.displayName = "Harbour";
+  field_->currentPlace = &place;
+  for (const auto& [kind, shown] : {std::pair{2u, false}, std::pair{4u, true}, std::pair{6u, true}}) {
+    hud.placeName = tenvo::battle::Hud::PlaceName{};
+    field_->OnEventEnd(kind, false);
+    EXPECT_EQ(hud.placeName.lastArea == &place, shown) << kind;
+  }
+  field_->currentPlace = nullptr;
+  battles.hud = nullptr;
+  tenvo::battle::Manager::SetInstance(kept);
 }
 
 TEST_F(EventHooksTest, AStoryEventEndResetsTheCamerasUnlessItsViewIsHandedOn) {
