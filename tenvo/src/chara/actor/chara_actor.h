@@ -108,6 +108,8 @@ enum CharaKind : uint32_t {
   kCharaKindMenu = 5,
   kCharaKindReserve = 6,
 };
+// The kind byte of a status row that makes it a monster's.
+inline constexpr uint8_t kStatusRowKindMonster = 1;
 
 // Bits of Actor::charaFlags.
 struct CharaFlags {

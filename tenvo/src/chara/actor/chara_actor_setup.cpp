@@ -230,7 +230,10 @@ void Actor::CreateBattleObject(battle::Status* status) {
     ownBattleStatus->chrId = static_cast<int32_t>(chrId);
     status = ownBattleStatus;
   }
-  if (status->level == 0) {
+  // A monster's level is set by its field behaviour (SetupMonsterLevel) right after; the status's
+  // level change refuses monster rows with an error, which a new monster must not log.
+  const bool monsterRow = statusParam != nullptr && statusParam->kind == kStatusRowKindMonster;
+  if (status->level == 0 && !monsterRow) {
     status->ChangeLevel(1, 7, 1);
     status->Apply(battle::kStatusRefillAll);
   }
