@@ -40,7 +40,7 @@ constexpr int kOpusMaxSamples = 5760;
 // Two seconds of stereo at 48 kHz, so the sound port plays out what it holds.
 constexpr size_t kTailSamples = 2 * 2 * kOpusRate;
 // The largest texture side the device takes, and the largest resource every device guarantees
-// (128 MiB): the texture, the converted picture and each decoded picture are sized by the track.
+// (128 MiB): the texture and the converted picture are sized by the track.
 constexpr uint64_t kMaxPictureSide = 16384;
 constexpr uint64_t kMaxPictureBytes = 128ull << 20;
 constexpr uint64_t kPictureBytesPerPixel = 4;
