@@ -782,8 +782,6 @@ void AddMovieSeeds(const fs::path& output) {
          recipe.lacedAudio = true;
        }},
       {"unknown_size_cluster", [](tools::movie::MovieRecipe& recipe) { recipe.unknownSizeCluster = true; }},
-      {"truncated_cluster", [](tools::movie::MovieRecipe& recipe) { recipe.broken = tools::movie::Broken::kTruncatedCluster; }},
-      {"bad_element_size", [](tools::movie::MovieRecipe& recipe) { recipe.broken = tools::movie::Broken::kBadElementSize; }},
   };
   for (const Variant& variant : variants) {
     tools::movie::MovieRecipe recipe;
@@ -795,6 +793,11 @@ void AddMovieSeeds(const fs::path& output) {
     tools::movie::Movie movie;
     if (!tools::movie::MakeMovie(recipe, &movie)) Fail(std::string("movie seed ") + variant.name);
     seeds.Add(std::string(variant.name) + ".webm", movie.bytes);
+  }
+  for (const tools::movie::HostileMovie& hostile : tools::movie::HostileMovies()) {
+    tools::movie::Movie movie;
+    if (!tools::movie::MakeMovie(hostile.recipe, &movie)) Fail(std::string("movie seed ") + hostile.name);
+    seeds.Add(std::string(hostile.name) + ".webm", movie.bytes);
   }
 }
 

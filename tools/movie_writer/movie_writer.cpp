@@ -21,6 +21,8 @@ constexpr uint32_t kOpusFrame = 960;  // 20 ms
 constexpr uint32_t kOpusFrameMs = 20;
 constexpr uint64_t kVideoTrack = 1;
 constexpr uint64_t kAudioTrack = 2;
+// A track number no track entry has.
+constexpr uint64_t kNoTrack = 3;
 
 void PutId(Bytes& out, uint32_t id) {
   int shift = 24;
@@ -77,8 +79,9 @@ struct Block {
 };
 
 bool EncodeVideo(const MovieRecipe& recipe, std::vector<Bytes>* packets) {
+  vpx_codec_iface_t* const iface = recipe.vp8 ? vpx_codec_vp8_cx() : vpx_codec_vp9_cx();
   vpx_codec_enc_cfg_t config;
-  if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) return false;
+  if (vpx_codec_enc_config_default(iface, &config, 0) != VPX_CODEC_OK) return false;
   config.g_w = recipe.width;
   config.g_h = recipe.height;
   config.g_timebase.num = 1;
@@ -87,7 +90,7 @@ bool EncodeVideo(const MovieRecipe& recipe, std::vector<Bytes>* packets) {
   config.g_threads = 1;
   config.rc_target_bitrate = 200;
   vpx_codec_ctx_t codec;
-  if (vpx_codec_enc_init(&codec, vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) return false;
+  if (vpx_codec_enc_init(&codec, iface, &config, 0) != VPX_CODEC_OK) return false;
   vpx_codec_control(&codec, VP8E_SET_CPUUSED, 8);
   vpx_image_t image;
   bool ok = vpx_img_alloc(&image, VPX_IMG_FMT_I420, recipe.width, recipe.height, 1) != nullptr;
@@ -233,15 +236,26 @@ bool MakeMovie(const MovieRecipe& recipe, Movie* movie) {
     return false;
   }
 
+  // The packets stay as encoded; the file may carry a damaged copy of the last picture.
+  const Bytes emptyFrame;
+  Bytes zeroedLast;
+  if (recipe.broken == Broken::kLastPicture && !movie->videoPackets.empty()) {
+    zeroedLast.assign(movie->videoPackets.back().size(), 0);
+  }
   std::vector<Block> blocks;
+  const uint64_t videoTrack = recipe.broken == Broken::kVideoOnNoTrack ? kNoTrack : kVideoTrack;
   for (size_t i = 0; i < movie->videoPackets.size(); ++i) {
-    blocks.push_back({kVideoTrack, i * 1000 / recipe.fps, {&movie->videoPackets[i]}});
+    const bool zeroed = !zeroedLast.empty() && i + 1 == movie->videoPackets.size();
+    blocks.push_back({videoTrack, i * 1000 / recipe.fps, {zeroed ? &zeroedLast : &movie->videoPackets[i]}});
   }
   const size_t perBlock = recipe.lacedAudio ? 2 : 1;
   for (size_t i = 0; i < movie->audioPackets.size(); i += perBlock) {
     Block block{kAudioTrack, i * kOpusFrameMs, {&movie->audioPackets[i]}};
     if (i + 1 < movie->audioPackets.size() && perBlock == 2) block.frames.push_back(&movie->audioPackets[i + 1]);
     blocks.push_back(block);
+  }
+  if (recipe.emptyFrames) {
+    for (Block& block : blocks) block.frames.insert(block.frames.begin(), &emptyFrame);
   }
   std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.timeMs < b.timeMs; });
 
@@ -255,19 +269,20 @@ bool MakeMovie(const MovieRecipe& recipe, Movie* movie) {
 
   Bytes tracks;
   if (recipe.video) {
-    Bytes entry = TrackHeader(kVideoTrack, 1, "V_VP9");
+    Bytes entry = TrackHeader(kVideoTrack, 1, recipe.vp8 ? "V_VP8" : "V_VP9");
     Bytes video;
-    PutUint(video, 0xB0, recipe.width);
-    PutUint(video, 0xBA, recipe.height);
+    PutUint(video, 0xB0, recipe.statedWidth != 0 ? recipe.statedWidth : recipe.width);
+    PutUint(video, 0xBA, recipe.statedHeight != 0 ? recipe.statedHeight : recipe.height);
     PutElement(entry, 0xE0, video);
     PutElement(tracks, 0xAE, entry);
   }
   if (recipe.audio) {
     Bytes entry = TrackHeader(kAudioTrack, 2, "A_OPUS");
-    PutElement(entry, 0x63A2, OpusHead(recipe.channels));
+    const uint32_t channels = recipe.statedChannels != 0 ? recipe.statedChannels : recipe.channels;
+    PutElement(entry, 0x63A2, OpusHead(channels));
     Bytes audio;
     PutFloat(audio, 0xB5, recipe.sampleRate);
-    PutUint(audio, 0x9F, recipe.channels);
+    PutUint(audio, 0x9F, channels);
     PutUint(audio, 0x6264, recipe.bitDepth);
     PutElement(entry, 0xE1, audio);
     PutElement(tracks, 0xAE, entry);
@@ -321,7 +336,8 @@ bool MakeMovie(const MovieRecipe& recipe, Movie* movie) {
   movie->bytes.insert(movie->bytes.end(), segment.begin(), segment.end());
 
   // The damage goes into the second cluster, or the first when there is only one.
-  if (recipe.broken != Broken::kNone && !clusterStarts.empty()) {
+  const bool clusterDamage = recipe.broken == Broken::kTruncatedCluster || recipe.broken == Broken::kBadElementSize;
+  if (clusterDamage && !clusterStarts.empty()) {
     const size_t cluster = segmentBody + clusterStarts[clusterStarts.size() > 1 ? 1 : 0];
     if (recipe.broken == Broken::kTruncatedCluster) {
       const size_t end = clusterStarts.size() > 2 ? segmentBody + clusterStarts[2] : movie->bytes.size();
@@ -333,6 +349,35 @@ bool MakeMovie(const MovieRecipe& recipe, Movie* movie) {
     }
   }
   return true;
+}
+
+std::vector<HostileMovie> HostileMovies() {
+  MovieRecipe base;
+  base.width = 16;
+  base.height = 16;
+  base.frameCount = 4;
+  base.framesPerCluster = 2;
+  std::vector<HostileMovie> movies;
+  auto add = [&](const char* name, void (*shape)(MovieRecipe&)) {
+    MovieRecipe recipe = base;
+    shape(recipe);
+    movies.push_back({name, recipe});
+  };
+  add("truncated_cluster", [](MovieRecipe& recipe) { recipe.broken = Broken::kTruncatedCluster; });
+  add("bad_element_size", [](MovieRecipe& recipe) { recipe.broken = Broken::kBadElementSize; });
+  add("empty_frames", [](MovieRecipe& recipe) {
+    recipe.emptyFrames = true;
+    recipe.lacedAudio = true;
+  });
+  add("huge_size", [](MovieRecipe& recipe) {
+    recipe.statedWidth = 16384;
+    recipe.statedHeight = 16384;
+  });
+  add("broken_last_picture", [](MovieRecipe& recipe) { recipe.broken = Broken::kLastPicture; });
+  add("vp8_pictures", [](MovieRecipe& recipe) { recipe.vp8 = true; });
+  add("unindexed_pictures", [](MovieRecipe& recipe) { recipe.broken = Broken::kVideoOnNoTrack; });
+  add("six_channel_sound", [](MovieRecipe& recipe) { recipe.statedChannels = 6; });
+  return movies;
 }
 
 bool SaveMovie(const MovieRecipe& recipe, const std::string& path) {

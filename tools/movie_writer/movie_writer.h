@@ -11,8 +11,10 @@ namespace tools::movie {
 
 enum class Broken {
   kNone,
-  kTruncatedCluster,  // the file ends inside the second cluster
-  kBadElementSize,    // a cluster's size runs past its segment
+  kTruncatedCluster,   // the file ends inside the second cluster
+  kBadElementSize,     // a cluster's size runs past its segment
+  kLastPicture,        // the last picture's packet is zeros, which no decoder takes
+  kVideoOnNoTrack,     // the picture blocks name a track number no track entry has
 };
 
 struct MovieRecipe {
@@ -32,6 +34,15 @@ struct MovieRecipe {
   // From this picture on the stream is encoded at half the size, rounded up (a stream that changes
   // size, as the track header does not); 0: never.
   uint32_t shrinkFrom = 0;
+  // What the track headers state instead of the stream's own size and channel count; 0: the
+  // stream's.
+  uint32_t statedWidth = 0;
+  uint32_t statedHeight = 0;
+  uint32_t statedChannels = 0;
+  // Every block carries an empty frame before its packets (Xiph lacing).
+  bool emptyFrames = false;
+  // The pictures are VP8 instead of VP9 (the codec id says so).
+  bool vp8 = false;
   Broken broken = Broken::kNone;
 };
 
@@ -41,6 +52,17 @@ struct Movie {
   std::vector<std::vector<uint8_t>> videoPackets;
   std::vector<std::vector<uint8_t>> audioPackets;
 };
+
+// A movie a reader must either play to its end or refuse, by the name its seed file takes.
+struct HostileMovie {
+  const char* name;
+  MovieRecipe recipe;
+};
+
+// Small movies that break a reader's assumptions: cut or oversized clusters, empty frames,
+// a header claiming pictures far larger than the stream's, a last picture that does not decode,
+// pictures of another codec and pictures on a track that does not exist.
+std::vector<HostileMovie> HostileMovies();
 
 // Encodes and writes the movie; false (with a message on stderr) when an encoder fails.
 bool MakeMovie(const MovieRecipe& recipe, Movie* movie);

@@ -543,9 +543,11 @@ void CommandEvent::ScpEventPartyReady(script::Thread* thread) {
         if (player->moveController->IsMoving()) FlowPlayWait(player, kFlowLookBlend);
         player->moveController->Cancel();
       }
+      // The point where the target has its eyes, taken now: the player keeps looking there even
+      // as the target moves or goes.
       if (target != nullptr && player->lookIK != nullptr) {
         player->lookIK->flags &= ~kFlowLookAutoBits;
-        player->lookIK->LookAtActor(target, kFlowLookBlend);
+        player->lookIK->LookAtPosition(chara::LookIKController::GetLookPoint(*target), kFlowLookBlend);
       }
     }
     for (uint32_t i = 0; i < count; ++i) {

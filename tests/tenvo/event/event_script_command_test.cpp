@@ -11,6 +11,7 @@
 
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/body/chara_look_ik_controller.h"
 #include "chara/motion/chara_turn_controller.h"
 #include "core/cutscene/cutscene_cutscene.h"
 #include "core/cutscene/cutscene_player.h"
@@ -338,6 +339,35 @@ TEST_F(EventCommandTest, PartyReadyTurnsTheLeaderTowardTheSpeaker) {
     EXPECT_TRUE(WentOn(thread)) << c.what;
     EXPECT_EQ(leader->turnController->IsTurning(), c.turns) << c.what;
   }
+  Field().player.chara = nullptr;
+}
+
+// For an interaction (mode 4) the player looks at the point where the actor it interacts with has
+// its eyes, taken once, rather than at the actor it would then follow.
+TEST_F(EventCommandTest, PartyReadyForAnInteractionLooksAtTheTargetsLookPoint) {
+  constexpr uint32_t kTargetId = 6;
+  DeclareCharas({{kCharaId, tenvo::chara::kCharaKindPlayer, Vector3(0.0f, 0.0f, 0.0f), false, true},
+                 {kTargetId, tenvo::chara::kCharaKindNpc, Vector3(1.0f, 0.0f, 3.0f)}});
+  tenvo::chara::Actor* leader = MakeChara(kCharaId);
+  tenvo::chara::Actor* target = MakeChara(kTargetId);
+  ASSERT_NE(leader, nullptr);
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(leader->lookIK, nullptr);
+  Field().player.chara = leader;
+  Field().player.talkTarget = target;
+  Thread* thread = Start(kGroup, 36, {"4", "1"});
+  EXPECT_TRUE(Waiting(thread));
+  const tenvo::chara::LookIKController& look = *leader->lookIK;
+  EXPECT_NE(look.flags & tenvo::chara::LookIKController::kPosition, 0u);
+  EXPECT_EQ(look.flags & tenvo::chara::LookIKController::kActor, 0u);
+  const Vector3 point = tenvo::chara::LookIKController::GetLookPoint(*target);
+  EXPECT_GT(point.y, 1.0f);  // the head, not the feet
+  EXPECT_FLOAT_EQ(look.targetPosition.x, point.x);
+  EXPECT_FLOAT_EQ(look.targetPosition.y, point.y);
+  EXPECT_FLOAT_EQ(look.targetPosition.z, point.z);
+  thread->Run(0.0f);
+  EXPECT_TRUE(WentOn(thread));
+  Field().player.talkTarget = nullptr;
   Field().player.chara = nullptr;
 }
 

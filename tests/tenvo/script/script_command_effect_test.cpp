@@ -131,6 +131,21 @@ TEST_F(EffectCommandTest, LoadModesWaitReplaceOrKeep) {
   EXPECT_EQ(Slot(Effects(), 10).dataId, 11);
 }
 
+// Mode 2 waits for a slot of its owner; once the owner chara is gone there is no slot to wait for,
+// and the thread goes on without loading instead of waiting for ever.
+TEST_F(EffectCommandTest, ALoadWaitingForAGoneOwnersSlotEnds) {
+  ASSERT_EQ(Result(0, {kHero, "5001", "\"spark\"", "0"}).GetInt(), kUnset);
+  Thread* waiting = Start(0, {kHero, "5001", "\"smoke\"", "2"});
+  ASSERT_TRUE(Waiting(waiting));
+  hero_->effectController->ReleaseAll();
+  Field().DestroyChara(hero_);
+  hero_ = nullptr;
+  ASSERT_EQ(Field().FindChara(static_cast<int32_t>(kHeroId)), nullptr);
+  waiting->Run(0.0f);
+  EXPECT_FALSE(Waiting(waiting));
+  EXPECT_TRUE(WentOn(waiting));
+}
+
 TEST_F(EffectCommandTest, AutomaticIdsAreSharedByPathAndRefusedLoadsBindNothing) {
   EXPECT_EQ(Result(35, {"\"spark\""}).GetInt(), 4800);
   EXPECT_EQ(Result(35, {"\"spark\""}).GetInt(), 4800);

@@ -5,6 +5,7 @@
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -83,6 +84,37 @@ TEST(MovieWriterTest, BrokenVariantsDamageTheFileAndBadRecipesAreRefused) {
   bad.channels = 3;
   Movie none;
   EXPECT_FALSE(tools::movie::MakeMovie(bad, &none));
+}
+
+bool Contains(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part) {
+  return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+TEST(MovieWriterTest, HostileVariantsCarryTheirDamageAndEveryOneIsWritten) {
+  MovieRecipe recipe;
+  recipe.frameCount = 4;
+  recipe.broken = tools::movie::Broken::kLastPicture;
+  Movie broken;
+  ASSERT_TRUE(tools::movie::MakeMovie(recipe, &broken));
+  // The packets stay as encoded; in the file the last picture is zeros.
+  EXPECT_TRUE(Contains(broken.bytes, broken.videoPackets.front()));
+  EXPECT_FALSE(Contains(broken.bytes, broken.videoPackets.back()));
+  EXPECT_TRUE(Contains(broken.bytes, std::vector<uint8_t>(broken.videoPackets.back().size(), 0)));
+
+  recipe = MovieRecipe();
+  recipe.statedWidth = 16384;
+  recipe.statedChannels = 6;
+  Movie claims;
+  ASSERT_TRUE(tools::movie::MakeMovie(recipe, &claims));
+  // PixelWidth 16384 and Channels 6, sizes written in eight bytes.
+  EXPECT_TRUE(Contains(claims.bytes, {0xB0, 0x01, 0, 0, 0, 0, 0, 0, 0x02, 0x40, 0x00}));
+  EXPECT_TRUE(Contains(claims.bytes, {0x9F, 0x01, 0, 0, 0, 0, 0, 0, 0x01, 0x06}));
+
+  for (const tools::movie::HostileMovie& hostile : tools::movie::HostileMovies()) {
+    Movie movie;
+    EXPECT_TRUE(tools::movie::MakeMovie(hostile.recipe, &movie)) << hostile.name;
+    EXPECT_FALSE(movie.bytes.empty()) << hostile.name;
+  }
 }
 
 }  // namespace

@@ -141,15 +141,21 @@ bool InclusiveMemoryAllocator::Free(void* pointer) {
 
 void InclusiveMemoryAllocator::Finalize() {
   if (!ready_) return;
-  OptionalLock lock(mutex_);
-  if (areaEnd_ != 0) ranges_.PrintLeakReport();
-  // The area goes back to its owner as it came: unpoisoned.
-  plat::UnpoisonRange(areaStart_, areaEnd_);
-  ranges_.Clear();
-  areaStart_ = 0;
-  areaEnd_ = 0;
-  usedBytes_ = 0;
-  ready_ = false;
+  {
+    OptionalLock lock(mutex_);
+    if (areaEnd_ != 0) ranges_.PrintLeakReport();
+    // The area goes back to its owner as it came: unpoisoned.
+    plat::UnpoisonRange(areaStart_, areaEnd_);
+    ranges_.Clear();
+    areaStart_ = 0;
+    areaEnd_ = 0;
+    usedBytes_ = 0;
+    ready_ = false;
+  }
+  // A mutex built in the area goes with the area: the owner may free or reuse it from now on.
+  if (ownsMutex_) mutex_->~RecursiveMutex();
+  ownsMutex_ = false;
+  mutex_ = nullptr;
 }
 
 void InclusiveMemoryAllocator::SetOutOfMemoryHandler(OutOfMemoryHandler handler, void* user) {

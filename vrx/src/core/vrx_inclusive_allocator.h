@@ -45,7 +45,8 @@ class InclusiveMemoryAllocator {
   // Frees a block of this allocator. Anything else (a pointer it did not hand out, or a block
   // already freed) is logged and left alone; false then.
   bool Free(void* pointer);
-  // Prints the leak report of the blocks still in use and forgets the area.
+  // Prints the leak report of the blocks still in use and forgets the area; a mutex of its own
+  // (built in the area) ends here, so the area is wholly the owner's again.
   void Finalize();
 
   void SetOutOfMemoryHandler(OutOfMemoryHandler handler, void* user);

@@ -130,7 +130,11 @@ EffectController* CommandEffect::ResolveOwner(Thread* thread, uint32_t code, boo
 void CommandEffect::ScpEffectLoad(Thread* thread) {
   chara::Actor* chara = nullptr;
   EffectController* controller = ResolveOwner(thread, EffectArgU32(thread, 1), false, &chara);
-  if (controller == nullptr || (chara != nullptr && chara->kind == chara::kCharaKindMenu)) return;
+  if (controller == nullptr || (chara != nullptr && chara->kind == chara::kCharaKindMenu)) {
+    // A mode-2 load waiting for a slot of an owner that is gone has nothing left to wait for.
+    EffectHold(thread, false);
+    return;
+  }
   const uint32_t id = EffectArgU32(thread, 2);
   // Data still loading (or an invalid id) ends a first call and keeps a waiting one waiting.
   if (!controller->IsEffectReady(id)) return;

@@ -130,6 +130,47 @@ TEST_F(AudioGraphTest, ASetupBuildsItsVoicesOnTheMixerOnceTheSystemThreadApplies
   End(&retries);
 }
 
+// A ring X -> Y -> X keeps only its own two voices silent: the master mix and the voices outside
+// the ring (W, which the ring feeds, among them) get their native voices and their order, so the
+// rest of the graph still reaches the device.
+TEST_F(AudioGraphTest, ACycleSilencesOnlyTheVoicesOnIt) {
+  Begin();
+  const VoiceHandle x = Create("ring_x", kVoiceKindSubmix);
+  const VoiceHandle y = Create("ring_y", kVoiceKindSubmix);
+  const VoiceHandle z = Create("bus_z", kVoiceKindSubmix);
+  const VoiceHandle w = Create("bus_w", kVoiceKindSubmix);
+  Run(kCommandConnectVoice, ConnectVoiceBlock{x, 0, 0.0f, y, 0});
+  Run(kCommandConnectVoice, ConnectVoiceBlock{y, 0, 0.0f, x, 0});
+  Run(kCommandConnectVoice, ConnectVoiceBlock{y, 1, 0.0f, w, 0});
+  Run(kCommandConnectVoiceToMaster, ConnectToMasterBlock{z, 0, 0.0f, 1});
+  Run(kCommandConnectVoiceToMaster, ConnectToMasterBlock{w, 0, 0.0f, 1});
+  test::OutputCapture capture;
+  int32_t retries = 0;
+  EXPECT_EQ(End(&retries), kCommandDone);
+  EXPECT_NE(capture.Debugger().find("で循環接続を検出しました"), std::string::npos);
+
+  struct Want {
+    const char* name;
+    bool native;
+    uint32_t depth;
+  };
+  const Want wants[] = {{"ring_x", false, 0}, {"ring_y", false, 0}, {"bus_z", true, 10}, {"bus_w", true, 10},
+                        {"sys_mastermix", true, 20}};
+  AudioVoice* root = backEnd.GetRootVoice();
+  for (const Want& want : wants) {
+    AudioVoice* voice = nullptr;
+    for (uint32_t i = 0; i < root->portCount; ++i) {
+      AudioVoice* target = root->ports[i].target;
+      if (target != nullptr && std::string(target->name.name) == want.name) voice = target;
+    }
+    ASSERT_NE(voice, nullptr) << want.name;
+    EXPECT_EQ(voice->GetInputVoice(0) != nullptr, want.native) << want.name;
+    if (want.native) {
+      EXPECT_EQ(voice->depth, want.depth) << want.name;
+    }
+  }
+}
+
 TEST_F(AudioGraphTest, CommandsRefuseWhatTheGraphCannotTake) {
   test::OutputCapture capture;
   // Outside a setup.

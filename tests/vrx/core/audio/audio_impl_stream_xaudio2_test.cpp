@@ -241,6 +241,32 @@ TEST_F(MusicStreamTest, AStoppedLineClosesAfterItsFadeAndQueriesReportThePositio
   EXPECT_FALSE(backEnd.QueryStreamLine(1, &info, nullptr));
 }
 
+// A new voice setup stops the music as it stops every track: the lines are asked to stop, and a
+// playing line lets go of its file and its ring once its track is gone, instead of holding them
+// until the line is used again.
+TEST_F(MusicStreamTest, AVoiceSetupStopsTheStreamLinesAndTheirReadersClose) {
+  Write("long", tools::audio::Tone(440.0, 96000, 48000, 2), 2, 48000);
+  const StreamPlayParam request = Request("long", 2);
+  ASSERT_EQ(RunPlay(&AudioImpl::PlayBgm, &request, sizeof(request)), kCommandDone);
+  for (int i = 0; i < 5; ++i) Step();
+  ASSERT_TRUE(backEnd.streamLines_[2].IsOpen());
+
+  AudioCommand command;
+  VoiceBlock block{kNoVoice};
+  command.group = kCommandGroupSe;
+  command.code = kCommandBeginVoiceSetup;
+  command.block = &block;
+  command.blockSize = sizeof(block);
+  command.attempts = 1;
+  EXPECT_EQ(backEnd.ExecuteCommand(command), kCommandDone);
+  command.block = nullptr;
+  for (uint32_t line = 0; line < configuration.streamLineCount; ++line) {
+    EXPECT_EQ(backEnd.streamStates_[line].state, StreamLineState::kStopRequested) << line;
+  }
+  for (int i = 0; i < 10 && backEnd.streamLines_[2].IsOpen(); ++i) Step();
+  EXPECT_FALSE(backEnd.streamLines_[2].IsOpen());
+}
+
 // A file cut short after the line opened ends the music once the blocks read before the cut
 // have played; a line the engine does not have ends the command instead of retrying for ever.
 TEST_F(MusicStreamTest, AReadErrorEndsTheMusicAfterTheFilledBlocksAndAMissingLineFails) {

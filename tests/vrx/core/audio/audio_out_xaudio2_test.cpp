@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -129,6 +130,39 @@ TEST_F(AudioOutXAudio2Test, AProducerAheadOfTheMixerWaitsForAPlayedBuffer) {
   while (!done.load()) engine->StepPasses(1);
   producer.join();
   EXPECT_EQ(SubmittedBuffers(), 4u);
+}
+
+// A submit that does not fill a buffer leaves the rest of it for the next submit, which continues
+// in that same buffer even when an earlier buffer was played meanwhile: every sample reaches the
+// mixer once, in order. Continuing in the first free buffer instead played frames 0-127 twice and
+// lost frames 512-639.
+TEST_F(AudioOutXAudio2Test, APartlyFilledBufferIsContinuedInPlaceSoEverySampleIsHeardOnceInOrder) {
+  ASSERT_TRUE(out->Open(0, Format(2, kPcmFloat32, 256, 48000)));
+  out->SetVolume(0, 2.0f);  // the voice at 1.0
+  constexpr uint32_t kFrames = 1024;
+  std::vector<float> pcm;
+  for (uint32_t frame = 0; frame < kFrames; ++frame) pcm.insert(pcm.end(), 2, static_cast<float>(frame + 1) / 4096.0f);
+  // Two and a half buffers: buffers 0 and 1 queued, buffer 2 filled up to frame 639.
+  out->Submit(0, pcm.data(), 640 * 2 * sizeof(float));
+  EXPECT_EQ(SubmittedBuffers(), 2u);
+  engine->StepPasses(1);  // 480 frames: buffer 0 is played and free again
+  out->Submit(0, pcm.data() + 640 * 2, (kFrames - 640) * 2 * sizeof(float));
+  EXPECT_EQ(SubmittedBuffers(), 4u);
+  engine->StepPasses(3);
+
+  const std::vector<float> output = xa::Environment::Get().GetOutput();
+  ASSERT_EQ(xa::Environment::Get().GetOutputChannels(), 2u);
+  size_t first = 0;
+  while (first < output.size() && output[first] == 0.0f) ++first;
+  ASSERT_GE(output.size(), first + kFrames * 2);
+  const float gain = output[first] / pcm[0];
+  EXPECT_GT(gain, 0.1f);
+  size_t mismatches = 0;
+  for (size_t i = 0; i < kFrames * 2; ++i) {
+    if (std::fabs(output[first + i] - gain * pcm[i]) > 1e-6f) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0u);
+  for (size_t i = first + kFrames * 2; i < output.size(); ++i) ASSERT_EQ(output[i], 0.0f) << i;
 }
 
 TEST_F(AudioOutXAudio2Test, AClosePassesEveryWaitAndDropsTheData) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -137,6 +140,32 @@ TEST_F(InclusiveAllocatorTest, FinalizeReportsTheBlocksStillInUse) {
                 static_cast<unsigned long long>(Area() + 255));
   EXPECT_EQ(capture.Debugger(), std::string("\n\n[WARNING: memory leak!!]\n\n\n") + line +
                                     "\n---- 1 memory block remains. ----\n\n\n");
+}
+
+// Without a shared mutex the allocator builds its own at the start of the area. Finalize hands the
+// whole area back to its owner, so the mutex ends there: the owner then reuses or frees the area,
+// and ending the allocator afterwards touches none of it (it destroyed the mutex in the freed area).
+TEST(InclusiveAllocatorOwnMutex, AfterFinalizeTheAreaIsTheOwnersAlone) {
+  constexpr uint64_t kBytes = 16 * kKiB;
+  auto* area = new uint64_t[kBytes / 8];
+  auto allocator = std::make_unique<vrx::InclusiveMemoryAllocator>();
+  ASSERT_TRUE(allocator->Initialize(area, kBytes, nullptr));
+  void* block = allocator->Malloc(100, 16);
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(allocator->Free(block));
+  allocator->Finalize();
+  EXPECT_EQ(allocator->Malloc(100, 16), nullptr);  // finalized: nothing more is handed out
+  std::fill(area, area + kBytes / 8, uint64_t{0});
+  allocator.reset();
+  EXPECT_EQ(std::count(area, area + kBytes / 8, uint64_t{0}), static_cast<std::ptrdiff_t>(kBytes / 8));
+  delete[] area;
+
+  // Ended without Finalize, the allocator still ends its own mutex in the area it holds.
+  area = new uint64_t[kBytes / 8];
+  allocator = std::make_unique<vrx::InclusiveMemoryAllocator>();
+  ASSERT_TRUE(allocator->Initialize(area, kBytes, nullptr));
+  allocator.reset();
+  delete[] area;
 }
 
 // A sub-allocator over a 32 MiB reservation: two blocks of 16 MiB.

@@ -103,15 +103,16 @@ TEST_F(VideoManagerTest, TheWebMPlayerIsTheDefaultAndAMissingFileFailsItsPlay) {
   EXPECT_EQ(manager.GetPlayer(0), nullptr);
 }
 
+// Such a movie cannot be opened, and says so as every movie that cannot be opened does.
 TEST_F(VideoManagerTest, NamesThatLeaveTheMovieFolderAreRefusedBeforeAnyOpen) {
-  test::OutputCapture capture;
   for (const char* name : {"../x", "/abs/x", "a/../../x"}) {
     SCOPED_TRACE(name);
+    test::OutputCapture capture;
     EXPECT_EQ(manager_.Play(name, 0, 0), -1);
     EXPECT_EQ(manager_.GetPlayer(0), nullptr);
+    EXPECT_EQ(capture.Debugger(), "VideoPlayerImplWebM: Failed to open movie/webm/" + std::string(name) + ".webm\n");
   }
   EXPECT_TRUE(paths_.empty());
-  EXPECT_NE(capture.Debugger().find("Refused data path(../x)"), std::string::npos);
   EXPECT_EQ(manager_.Play("sub/logo", 0, 0), 0);
   EXPECT_EQ(paths_.back(), "movie/webm/sub/logo.webm");
 }

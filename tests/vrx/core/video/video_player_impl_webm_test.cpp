@@ -21,6 +21,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/audio/audio.h"
@@ -146,6 +147,21 @@ class WebMPlayerTest : public ::testing::Test {
       }
     }
     return pictures;
+  }
+  // Plays an opened movie frame by frame at 30 fps as the application does. Before each frame it
+  // waits until the decoder has filled the picture queue or finished, so a frame never finds the
+  // queue empty only because the decoder is behind. True once the movie has finished, within
+  // `frames` frames.
+  static bool PlayToTheEnd(VideoPlayerImplWebM& player, int frames) {
+    player.Play();
+    for (int frame = 0; frame < frames; ++frame) {
+      player.GetPictureQueue().WaitUntil([&](size_t queued) {
+        return queued == vrx::video::MovieQueue<VideoFrame>::kCapacity || player.IsVideoFinished();
+      });
+      player.Update(1.0f / 30.0f);
+      if (player.GetState() == VideoPlayerImplWebM::kStateFinished) return true;
+    }
+    return false;
   }
   // Every PCM block up to the silent tail (timestamp 0, two seconds of zeros), which ends it.
   template <typename Sample>
@@ -399,7 +415,9 @@ TEST_F(WebMPlayerTest, BrokenFilesFailWithTheirMessage) {
   };
   const Case cases[] = {
       {"missing.webm", "VideoPlayerImplWebM: Failed to open missing.webm\n"},
-      {"../three.webm", "Refused data path(../three.webm)\nVideoPlayerImplWebM: Failed to open ../three.webm\n"},
+      // A path leaving the data folders cannot be opened: the same message as a missing file.
+      {"../three.webm", "VideoPlayerImplWebM: Failed to open ../three.webm\n"},
+      {"/abs/three.webm", "VideoPlayerImplWebM: Failed to open /abs/three.webm\n"},
       {"text.webm", "VideoPlayerImplWebM: Failed to retrieve segment info.\n"},
       {"cut_header.webm", "VideoPlayerImplWebM: Failed to load first segment.\n"},
   };
@@ -430,6 +448,158 @@ TEST_F(WebMPlayerTest, ADamagedClusterKeepsThePicturesBeforeItAndEndsTheMovieThe
     player.Close();
     EXPECT_TRUE(player.IsClosed());
   }
+}
+
+// A movie finishes once its frames are used up, whatever decoded: a last picture that does not
+// decode, pictures of a codec the decoder does not take, or no picture of the video track in the
+// file at all must not leave a script waiting for the movie for ever.
+TEST_F(WebMPlayerTest, AMovieFinishesWhenItsFramesAreUsedUpWhateverDecoded) {
+  struct Case {
+    const char* name;
+    tools::movie::Broken broken;
+    bool vp8;
+    int64_t lastShown;  // the timestamp of the last picture shown, -1: none decoded
+  };
+  const Case cases[] = {
+      {"broken_last_picture", Broken::kLastPicture, false, 100000},
+      {"vp8_pictures", Broken::kNone, true, -1},
+      {"unindexed_pictures", Broken::kVideoOnNoTrack, false, -1},
+  };
+  for (const Case& c : cases) {
+    MovieRecipe recipe;
+    recipe.frameCount = 5;
+    recipe.broken = c.broken;
+    recipe.vp8 = c.vp8;
+    const std::string name = std::string(c.name) + ".webm";
+    Write(name, recipe);
+    test::OutputCapture capture;
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open(name.c_str(), vrx::video::kPlayNoSound)) << c.name << capture.Debugger();
+    EXPECT_TRUE(PlayToTheEnd(player, 300)) << c.name;
+    EXPECT_TRUE(player.IsStopped()) << c.name;
+    const VideoFrame& shown = player.GetCurrentPicture();
+    if (c.lastShown < 0) {
+      EXPECT_EQ(shown.width, 0u) << c.name;
+    } else {
+      EXPECT_EQ(shown.timestamp, c.lastShown) << c.name;
+      EXPECT_EQ(shown.last, 0) << c.name;
+    }
+    player.Close();
+    EXPECT_TRUE(player.IsClosed()) << c.name;
+  }
+}
+
+// Empty frames (Xiph lacing allows them in both tracks) carry nothing to decode: they are passed
+// over, and every packet around them still reaches the queues exactly as the decoders make it.
+TEST_F(WebMPlayerTest, EmptyFramesArePassedOverAndEverythingElseDecodes) {
+  MovieRecipe recipe;
+  recipe.frameCount = 4;
+  recipe.emptyFrames = true;
+  recipe.lacedAudio = true;
+  const Movie movie = Write("empty_frames.webm", recipe);
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("empty_frames.webm", 0));
+  const std::vector<VideoFrame> want = ReferencePictures(movie.videoPackets);
+  const std::vector<VideoFrame> got = DrainPictures(player);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) ExpectSamePicture(got[i], want[i], i);
+  EXPECT_TRUE(DrainPcm(player.GetPcm16Queue()) == ReferencePcm<int16_t>(movie.audioPackets, 2));
+  player.Close();
+
+  ASSERT_TRUE(player.Open("empty_frames.webm", vrx::video::kPlayNoSound));
+  EXPECT_TRUE(PlayToTheEnd(player, 300));
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 100000);
+}
+
+// A header claiming a picture larger than the texture the device guarantees (16384 a side, 128 MiB)
+// is refused before the decoder, the texture or the converted picture is made for it; opened, a
+// 16384 x 16384 claim held a gigabyte of texture and another of converted picture.
+TEST_F(WebMPlayerTest, APictureSizeBeyondTheTexturesIsRefusedBeforeAnyAllocation) {
+  auto claim = [&](uint32_t width, uint32_t height) {
+    MovieRecipe recipe;
+    recipe.width = 16;
+    recipe.height = 16;
+    recipe.statedWidth = width;
+    recipe.statedHeight = height;
+    Write("claims.webm", recipe);
+  };
+  {
+    test::DX11TestDevice device;
+    ASSERT_EQ(device.Initialize(), 0);
+    for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{16384, 16384}, {16385, 16}, {8192, 4097}}) {
+      claim(width, height);
+      test::OutputCapture capture;
+      VideoPlayerImplWebM player;
+#if defined(__SANITIZE_ADDRESS__)
+      const size_t before = __sanitizer_get_current_allocated_bytes();
+#endif
+      EXPECT_FALSE(player.Open("claims.webm", 0)) << width << "x" << height;
+      player.UpdateTexture(device.Immediate());
+#if defined(__SANITIZE_ADDRESS__)
+      EXPECT_LT(__sanitizer_get_current_allocated_bytes(), before + 16 * 1024 * 1024) << width << "x" << height;
+#endif
+      EXPECT_EQ(capture.Debugger(), "VideoPlayerImplWebM: Picture size " + std::to_string(width) + "x" +
+                                        std::to_string(height) + " of claims.webm is beyond the texture's limit\n");
+      EXPECT_TRUE(player.IsClosed());
+    }
+  }
+  // The largest size that fits still opens (no device here, so no texture is made).
+  claim(8192, 4096);
+  VideoPlayerImplWebM player;
+  EXPECT_TRUE(player.Open("claims.webm", 0));
+}
+
+// The movies of the hostile set (the fuzz target's seeds) either play to their end or are refused;
+// none hangs, crashes or holds more than a small file needs.
+TEST_F(WebMPlayerTest, EveryHostileMovieFinishesOrIsRefused) {
+  struct Refusal {
+    const char* name;
+    bool withSound;
+    bool withoutSound;
+  };
+  const Refusal refusals[] = {
+      {"huge_size", true, true},
+      {"six_channel_sound", true, false},  // sound the port cannot take; without sound it plays
+  };
+  for (const tools::movie::HostileMovie& hostile : tools::movie::HostileMovies()) {
+    const std::string name = std::string(hostile.name) + ".webm";
+    Write(name, hostile.recipe);
+    for (const uint32_t flags : {0u, vrx::video::kPlayNoSound}) {
+      bool refused = false;
+      for (const Refusal& refusal : refusals) {
+        if (name == std::string(refusal.name) + ".webm") refused = flags == 0 ? refusal.withSound : refusal.withoutSound;
+      }
+      test::OutputCapture quiet;
+      VideoPlayerImplWebM player;
+      EXPECT_EQ(player.Open(name.c_str(), flags), !refused) << name << " " << flags;
+      if (!refused) {
+        EXPECT_TRUE(PlayToTheEnd(player, 300)) << name << " " << flags;
+      }
+      player.Close();
+      EXPECT_TRUE(player.IsClosed()) << name << " " << flags;
+    }
+  }
+}
+
+// An Opus track of more channels than the engine's ports take is refused with the decoder's
+// message when the movie plays with sound; without sound it is never decoded and the movie plays.
+TEST_F(WebMPlayerTest, SoundOfMoreThanTwoChannelsRefusesOnlyAMovieThatPlaysIt) {
+  MovieRecipe recipe;
+  recipe.statedChannels = 6;
+  Write("surround.webm", recipe);
+  {
+    test::OutputCapture capture;
+    VideoPlayerImplWebM player;
+    EXPECT_FALSE(player.Open("surround.webm", 0));
+    EXPECT_EQ(capture.Debugger(), "VideoPlayerImplWebM: Unable to initialize opus decoder. Error code -1\n");
+    EXPECT_TRUE(player.IsClosed());
+  }
+  test::OutputCapture capture;
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("surround.webm", vrx::video::kPlayNoSound));
+  EXPECT_EQ(capture.Debugger(), "");
+  EXPECT_TRUE(PlayToTheEnd(player, 300));
+  EXPECT_EQ(player.GetCurrentPicture().last, 1);
 }
 
 TEST_F(WebMPlayerTest, TheTextureTakesThePictureConvertedToRgba) {

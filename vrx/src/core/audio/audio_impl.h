@@ -555,9 +555,10 @@ class AudioImpl {
 
   // The voice graph, under the voice lock. DestroyChildVoices acts on the voices on `voice`'s ports
   // (system voices only when asked), shallowest first: their native voices only, or the voices
-  // themselves with their ports freed. BuildVoiceUpdateOrder refuses a graph with a cycle (true,
-  // nothing changed), numbers the depths and creates the native voices deepest first; true when
-  // all were made. ApplyVoiceSetup binds a handle to the master mix and builds the order.
+  // themselves with their ports freed. BuildVoiceUpdateOrder numbers the depths and creates the
+  // native voices deepest first; the voices on a cycle (logged) get neither and stay silent. True
+  // when every other native voice was made. ApplyVoiceSetup binds a handle to the master mix and
+  // builds the order.
   virtual void DestroyChildVoices(AudioVoice* voice, bool includeSystem, bool nativeOnly);
   virtual bool BuildVoiceUpdateOrder(AudioVoice* root, bool includeSystem);
   virtual void ApplyVoiceSetup();

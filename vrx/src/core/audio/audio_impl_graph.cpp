@@ -32,7 +32,8 @@ bool ReadGraphBlock(const AudioCommand& command, Block* out) {
 int32_t AudioImpl::BeginVoiceSetup(AudioCommand& command) {
   if (command.attempts > 1) return kCommandDone;
   voiceSetupFlag_.exchange(1);
-  // Stopping the stream lines comes with the stream-line commands.
+  // Every line lets go of its file and ring once its track, stopped below, is gone.
+  for (uint32_t line = 0; line < streamLineCount_; ++line) RequestStreamStop(line);
   GraphLock lock(voiceLock_);
   if (seSampler_ != nullptr) seSampler_->StopAllTracks();
   if (bgmSampler_ != nullptr) bgmSampler_->StopAllTracks();

@@ -24,6 +24,48 @@ uint32_t CollectGraphBelow(AudioVoice* root, AudioVoice** list, bool includeSyst
   return count;
 }
 
+// Marks which of list[0 .. count-1] lie on a cycle: the voices that reach themselves through
+// their ports. With `anyCycle` false every mark is cleared and nothing is walked.
+void MarkCycleVoices(AudioVoice** list, uint32_t count, bool anyCycle) {
+  for (uint32_t i = 0; i < count; ++i) list[i]->onCycle = false;
+  if (!anyCycle) return;
+  auto indexOf = [&](const AudioVoice* voice) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (list[i] == voice) return i;
+    }
+    return count;
+  };
+  // The ports as edges between list indices, grouped by their source (the list holds every voice a
+  // port reaches, so every target has an index).
+  constexpr uint32_t kMaxEdges = kMaxCollectedVoices * kMaxVoiceSends * 2;
+  uint16_t edges[kMaxEdges];
+  uint32_t firstEdge[kMaxCollectedVoices + 1] = {};
+  uint32_t edgeCount = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    firstEdge[i] = edgeCount;
+    for (uint32_t p = 0; p < list[i]->portCount && edgeCount < kMaxEdges; ++p) {
+      const uint32_t target = indexOf(list[i]->ports[p].target);
+      if (target < count) edges[edgeCount++] = static_cast<uint16_t>(target);
+    }
+  }
+  firstEdge[count] = edgeCount;
+  for (uint32_t i = 0; i < count; ++i) {
+    bool seen[kMaxCollectedVoices] = {};
+    uint16_t pending[kMaxCollectedVoices];
+    uint32_t pendingCount = 0;
+    auto visit = [&](uint32_t from) {
+      for (uint32_t e = firstEdge[from]; e < firstEdge[from + 1]; ++e) {
+        if (seen[edges[e]]) continue;
+        seen[edges[e]] = true;
+        pending[pendingCount++] = edges[e];
+      }
+    };
+    visit(i);
+    while (pendingCount > 0 && !seen[i]) visit(pending[--pendingCount]);
+    list[i]->onCycle = seen[i];
+  }
+}
+
 }  // namespace
 
 void AudioImpl::DestroyChildVoices(AudioVoice* voice, bool includeSystem, bool nativeOnly) {
@@ -66,8 +108,10 @@ bool AudioImpl::BuildVoiceUpdateOrder(AudioVoice* root, bool includeSystem) {
     path[0] = root;
     cycle = target->FindCycle(path, 1) || cycle;
   }
-  // A graph with a cycle keeps its old order; the voices of the cycle stay silent.
-  if (cycle) return true;
+  // The voices of a cycle have no order among themselves: they stay silent, and the rest of the
+  // graph is ordered and built around them.
+  AudioVoice* below[kMaxCollectedVoices] = {};
+  MarkCycleVoices(below, CollectGraphBelow(root, below, true, 0), cycle);
   root->depth = 0;
   for (uint32_t i = 0; i < root->portCount; ++i) {
     if (root->ports[i].target != nullptr) root->ports[i].target->ResetDepth();
@@ -82,7 +126,14 @@ bool AudioImpl::BuildVoiceUpdateOrder(AudioVoice* root, bool includeSystem) {
   AudioVoice::SortByDepth(list, count);
   if (count >= kGraphVoiceWarningCount) VRX_LOG(3, "ボイス数が上限に達しています。");
   bool result = true;
-  for (uint32_t i = count; i > 0; --i) result = list[i - 1]->CreateNativeVoice() && result;
+  for (uint32_t i = count; i > 0; --i) {
+    AudioVoice* voice = list[i - 1];
+    if (voice->onCycle) {
+      voice->DestroyNativeVoice();
+      continue;
+    }
+    result = voice->CreateNativeVoice() && result;
+  }
   return result;
 }
 

@@ -123,6 +123,7 @@ bool AudioOutXAudio2::Open(uint32_t port, const ExternalPortFormat& given) {
     }
   }
   p.fill = 0;
+  p.filling = -1;
   p.voice->Start(0);
   p.voice->SetVolume(0.0f);
   return true;
@@ -179,7 +180,9 @@ int32_t AudioOutXAudio2::Submit(uint32_t port, const void* data, uint64_t bytes)
       break;
     }
     if (left == 0) break;
-    const int32_t current = FirstFreeBuffer(p.ring);
+    // A buffer an earlier call began is finished first, in place: in another free buffer the rest
+    // would land at the fill offset behind stale samples, and the begun part would never play.
+    const int32_t current = p.fill != 0 ? p.filling : FirstFreeBuffer(p.ring);
     if (current < 0) {
       // All three are queued: wait for the mixer without the lock, so that the volume updates
       // and a close never wait behind this producer.
@@ -210,10 +213,12 @@ int32_t AudioOutXAudio2::Submit(uint32_t port, const void* data, uint64_t bytes)
     p.fill += conversion.destinationProduced;
     if (p.fill < p.bufferSize) {
       // Too little to fill a buffer: it waits for the next call.
+      p.filling = p.fill != 0 ? current : -1;
       if (consumed == 0) break;
       continue;
     }
     p.fill -= p.bufferSize;
+    p.filling = -1;
     {
       OutLock ring(p.ring.mutex);
       p.ring.free[current] = 0;
@@ -253,6 +258,7 @@ void AudioOutXAudio2::Close(uint32_t port) {
   p.blockSize = 0;
   p.bufferSize = 0;
   p.fill = 0;
+  p.filling = -1;
   OutLock ring(p.ring.mutex);
   for (uint32_t i = 0; i < kExternalRingBuffers; ++i) {
     p.ring.buffers[i] = nullptr;

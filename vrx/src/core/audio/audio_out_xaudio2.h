@@ -67,6 +67,7 @@ struct ExternalPort {
   uint64_t bufferSize = 0;
   uint8_t* block = nullptr;
   uint64_t fill = 0;  // bytes in the buffer being filled
+  int32_t filling = -1;  // that buffer while it holds bytes, else -1
   XAudio2VoiceCallback callback{&ring};
 };
 

@@ -253,7 +253,7 @@ bool AudioVoice::FindCycle(AudioVoice** path, uint32_t pathDepth) {
 void AudioVoice::ResetDepth() { ResetDepthWithin(0); }
 
 void AudioVoice::ResetDepthWithin(uint32_t steps) {
-  if (steps > kVoiceWalkLimit) return;
+  if (steps > kVoiceWalkLimit || onCycle) return;
   depth = 0;
   for (uint32_t i = 0; i < portCount; ++i) {
     if (ports[i].target != nullptr) ports[i].target->ResetDepthWithin(steps + 1);
@@ -263,7 +263,7 @@ void AudioVoice::ResetDepthWithin(uint32_t steps) {
 void AudioVoice::AssignDepth(uint32_t minimum) { AssignDepthWithin(minimum, 0); }
 
 void AudioVoice::AssignDepthWithin(uint32_t minimum, uint32_t steps) {
-  if (steps > kVoiceWalkLimit) return;
+  if (steps > kVoiceWalkLimit || onCycle) return;
   depth = std::max(depth, minimum);
   for (uint32_t i = 0; i < portCount; ++i) {
     if (ports[i].target != nullptr) ports[i].target->AssignDepthWithin(depth + 10, steps + 1);

@@ -130,6 +130,7 @@ class AudioVoice {
   // Graph walks. FindCycle logs a voice met twice on the path (true) and a path of
   // kMaxVoicePathDepth voices or more; `path` holds kMaxVoicePathDepth entries.
   bool FindCycle(AudioVoice** path, uint32_t depth);
+  // Both depth walks stop at a voice on a cycle (onCycle), which keeps its depth.
   void ResetDepth();
   // Raises the depth to `minimum` and every target's to 10 more, so that a voice lies deeper
   // than every voice feeding it.
@@ -178,6 +179,9 @@ class AudioVoice {
   std::unique_ptr<OutputPort[]> ports;
   uint32_t portCount = 0;
   uint32_t depth = 0;
+  // Set by the engine's update order: the voice reaches itself through its ports. Such a voice
+  // gets no native voice (it stays silent) and the depth walks do not pass it.
+  bool onCycle = false;
   NameRecord name = {};
   double clock = 0.0;  // seconds of Update since construction
   Tween<float> volume = {1.0f, 1.0f, 1.0f};

@@ -27,8 +27,10 @@ bool IsConfined(const char* path) {
 
 }  // namespace
 
+bool IsConfinedDataPath(const char* path) { return path != nullptr && IsConfined(path); }
+
 bool CheckDataPath(const char* path) {
-  if (path != nullptr && IsConfined(path)) return true;
+  if (IsConfinedDataPath(path)) return true;
   VRX_LOG(3, "Refused data path(%s)", path != nullptr ? path : "(null)");
   return false;
 }

@@ -73,8 +73,6 @@ int32_t Manager::Play(const char* name, uint32_t flags, int32_t handle) {
     VRX_LOG(3, "video: movie handle %d is out of range", handle);
     return -1;
   }
-  // Names come from scripts: the path formed from them must stay below the movie folder.
-  if (!CheckDataPath(name)) return -1;
   if (handle == -1) {
     for (uint32_t slot = 0; slot < kPlayerCount && handle == -1; ++slot) {
       if (players[slot] == nullptr) handle = static_cast<int32_t>(slot);
@@ -87,10 +85,16 @@ int32_t Manager::Play(const char* name, uint32_t flags, int32_t handle) {
     VRX_LOG(3, "指定ハンドルで既に動画が再生されています(%d)", handle);
     return -1;
   }
-  Player* player = creator_();
-  if (player == nullptr) return -1;
   StaticString<kPathCapacity> path;
   path.Format("%s/%s/%s%s", movieFolder.CStr(), "webm", name, ".webm");
+  // Names come from scripts: the path formed from them must stay below the movie folder. Such a
+  // movie is one the player could not open, and is reported as that.
+  if (!IsConfinedDataPath(name)) {
+    VRX_LOG(3, "VideoPlayerImplWebM: Failed to open %s", path.CStr());
+    return -1;
+  }
+  Player* player = creator_();
+  if (player == nullptr) return -1;
   if (FilePathManager* paths = FilePathManager::GetInstance()) {
     StaticString<FilePathManager::kPathCapacity> resolved;
     uint16_t attribute = 0;

@@ -73,8 +73,9 @@ class Manager : public Singleton<Manager> {
 
   // Opens the movie <root>/webm/<name>.webm in a player, in the slot `handle` or with -1 in the
   // first free one. Returns the slot, or -1 when no slot is free, the slot is taken, the handle
-  // is outside -1..7, the name is refused by CheckDataPath (absolute or with a ".." part) or the
-  // movie does not open. The caller starts it with the player's Play.
+  // is outside -1..7, the name would leave the movie folder (absolute or with a ".." part; logged
+  // as a movie that does not open) or the movie does not open. The caller starts it with the
+  // player's Play.
   int32_t Play(const char* name, uint32_t flags, int32_t handle = -1);
   // For tests: players come from `creator` instead.
   void SetPlayerCreator(PlayerCreator creator);

@@ -39,8 +39,16 @@ constexpr uint32_t kOpusRate = 48000;
 constexpr int kOpusMaxSamples = 5760;
 // Two seconds of stereo at 48 kHz, so the sound port plays out what it holds.
 constexpr size_t kTailSamples = 2 * 2 * kOpusRate;
-// The largest texture side the device takes.
+// The largest texture side the device takes, and the largest resource every device guarantees
+// (128 MiB): the texture and the converted picture are sized by the track.
 constexpr uint64_t kMaxPictureSide = 16384;
+constexpr uint64_t kMaxPictureBytes = 128ull << 20;
+constexpr uint64_t kPictureBytesPerPixel = 4;
+
+bool PictureFitsTexture(uint64_t width, uint64_t height) {
+  return width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height * kPictureBytesPerPixel <= kMaxPictureBytes;
+}
 
 // libwebm's reader over a MovieReader, from the start of the file.
 class FeedReader : public webm::Reader {
@@ -123,15 +131,11 @@ class IndexCallback : public webm::Callback {
       return webm::Status(webm::Status::kOkCompleted);
     }
     if (entry.track_type.value() == webm::TrackType::kVideo && index_.videoTrack == 0) {
-      const uint64_t width = entry.video.value().pixel_width.value();
-      const uint64_t height = entry.video.value().pixel_height.value();
-      if (width > kMaxPictureSide || height > kMaxPictureSide) {
-        index_.badTrackEntry = true;
-        return webm::Status(webm::Status::kOkCompleted);
-      }
+      // Held as claimed (up to 32 bits) so that Open can refuse and name a size beyond the texture.
+      constexpr uint64_t kLargest = std::numeric_limits<uint32_t>::max();
       index_.videoTrack = number;
-      index_.width = static_cast<uint32_t>(width);
-      index_.height = static_cast<uint32_t>(height);
+      index_.width = static_cast<uint32_t>(std::min(entry.video.value().pixel_width.value(), kLargest));
+      index_.height = static_cast<uint32_t>(std::min(entry.video.value().pixel_height.value(), kLargest));
     } else if (entry.track_type.value() == webm::TrackType::kAudio && index_.audioTrack == 0) {
       const webm::Audio& audio = entry.audio.value();
       index_.audioTrack = number;
@@ -260,7 +264,8 @@ VideoPlayerImplWebM::~VideoPlayerImplWebM() {
 bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   Close();
   path_ = path != nullptr ? path : "";
-  if (path == nullptr || !CheckDataPath(path) || !videoReader_.Open(path) || !audioReader_.Open(path)) {
+  // A path leaving the data folders is a file this player cannot open, and is reported as one.
+  if (!IsConfinedDataPath(path) || !videoReader_.Open(path) || !audioReader_.Open(path)) {
     VRX_LOG(3, "VideoPlayerImplWebM: Failed to open %s", path_.CStr());
     videoReader_.Close();
     audioReader_.Close();
@@ -295,6 +300,14 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
     Close();
     return false;
   }
+  // The track's size makes the texture and the converted picture: a few bytes of header must not
+  // make the player hold gigabytes.
+  if (!PictureFitsTexture(index_.width, index_.height)) {
+    VRX_LOG(3, "VideoPlayerImplWebM: Picture size %ux%u of %s is beyond the texture's limit", index_.width,
+            index_.height, path_.CStr());
+    Close();
+    return false;
+  }
 
   vpx_ = new (std::nothrow) vpx_codec_ctx_t();
   vpx_codec_dec_cfg_t config = {1, index_.width, index_.height};
@@ -305,7 +318,9 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
     Close();
     return false;
   }
-  if (hasSound_) {
+  // Sound that is not played is not decoded, so a track the decoder cannot take (more than two
+  // channels) only matters to a movie played with sound.
+  if (hasSound_ && (flags & kPlayNoSound) == 0) {
     int error = 0;
     opus_ = opus_decoder_create(kOpusRate, static_cast<int>(index_.channels), &error);
     if (opus_ == nullptr) {
@@ -435,6 +450,8 @@ void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, cons
       bool last = next >= lastEnd;
       if (last && loop && !index_.damaged) last = false;
       for (size_t i = begin; i < next && opened_; ++i) {
+        // An empty frame carries nothing to decode (the decoders take no empty packet).
+        if (frames[i].size == 0) continue;
         buffer.resize(frames[i].size);
         if (!reader.ReadAt(frames[i].position, frames[i].size, buffer.data())) {
           VRX_LOG(3, "VideoPlayerImplWebM: Something went wrong while loading cluster of %s", path_.CStr());
@@ -593,6 +610,11 @@ void VideoPlayerImplWebM::Update(float dt) {
     }
     if (!loop && (current_.last & 1) != 0) finished = true;
   }
+  // The file's frames are used up and every picture made of them has been shown: the movie ends
+  // there, also when its last picture never came (a frame that did not decode, pictures of
+  // another codec, no frame of the video track at all). The flag is read before the queue: the
+  // decoder sets it only after its last push.
+  if (!loop && videoFinished_.load() && pictures_.Size() == 0) finished = true;
   lastShown_ = current_.timestamp;
   if (!loop && (finished || (current_.last & 1) != 0)) state_ = kStateFinished;
 }
