@@ -6,8 +6,10 @@
 #include <system_error>
 
 #include "application/application_actor_types.h"
+#include "application/application_battle_links.h"
 #include "battle/field/battle_field_battle.h"
 #include "battle/manager/battle_flow_link.h"
+#include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/graphics/material.h"
@@ -16,6 +18,7 @@
 #include "core/input/input.h"
 #include "core/resource_cache.h"
 #include "core/script/script_file.h"
+#include "core/ui/ui_manager.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_random.h"
 #include "platform/pad/plat_pad.h"
@@ -24,6 +27,7 @@
 #include "shell/shell_view_record.h"
 #include "tenvo/support/sample_content.h"
 #include "tools/script_assembler/script_assembler.h"
+#include "ui/manager/ui_manager.h"
 
 namespace field_world {
 namespace {
@@ -203,6 +207,7 @@ void World::Stop() {
   loading.RequestStop();
   loading.JoinAndFlush();
   tenvo::LoadingThread::SetInstance(nullptr);
+  StopBattle();
   // The field's charas give their script threads back to the script manager: the field goes
   // first.
   tenvo::fieldmap::Manager::SetInstance(nullptr);
@@ -269,6 +274,44 @@ bool World::SetUpParty(const std::vector<uint32_t>& charas, std::string* error) 
   return RunCommand(12, 3, {std::to_string(charas[0]), "-1"}, error);
 }
 
+bool World::StartBattle(uint8_t (*actionInput)(int32_t action), std::string* error) {
+  if (battleStarted_) return true;
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  if (scripts == nullptr) return Fail(error, "no script manager");
+  // As the application makes them: the battle commands take group 13, the game UI stands over the
+  // framework's, and the battle's links let the battle manager make its flow parts.
+  scripts->SetCommandGroup(tenvo::script::CommandBtl::kGroupId, new (std::nothrow) tenvo::script::CommandBtl);
+  ui = std::make_unique<vrx::ui::Manager>();
+  vrx::ui::Manager::SetInstance(ui.get());
+  gameUi = std::make_unique<tenvo::ui::Manager>();
+  tenvo::ui::Manager::SetInstance(gameUi.get());
+  gameUi->LoadResources();
+  gameUi->actionInput = actionInput;
+  field->shellLink.resetGameUi = [] {
+    if (tenvo::ui::Manager* game = tenvo::ui::Manager::GetInstance()) game->Reset();
+  };
+  battleStarted_ = true;
+  tenvo::InstallBattleLinks();
+  if (!battles.Initialize()) return Fail(error, "the battle manager's flow parts are not made");
+  return true;
+}
+
+void World::StopBattle() {
+  if (!battleStarted_) return;
+  battleStarted_ = false;
+  if (gameUi != nullptr) gameUi->Reset();
+  battles.Finalize();
+  // The field's charas hold UI markers and battle charas: the field goes before the UIs.
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
+  field.reset();
+  tenvo::RemoveBattleLinks();
+  if (gameUi != nullptr) gameUi->Finalize();
+  tenvo::ui::Manager::SetInstance(nullptr);
+  gameUi.reset();
+  vrx::ui::Manager::SetInstance(nullptr);
+  ui.reset();
+}
+
 void World::EnterField() {
   field->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
   Step();
@@ -298,6 +341,12 @@ void World::Step(int frames) {
     if (scripts != nullptr) scripts->UpdateNamedThreads(kFrame);
     field->Update(context);
     cameras.Update(kFrame, cameras.currentSlot);
+    if (battleStarted_) {
+      battles.UpdateClock(kFrame);
+      battles.UpdateUi(kFrame);
+      gameUi->Update(kFrame);
+      ui->Update(kFrame);
+    }
   }
 }
 

@@ -40,6 +40,12 @@ class ModelMaterialFactory;
 namespace vrx::script {
 class Script;
 }  // namespace vrx::script
+namespace vrx::ui {
+class Manager;
+}  // namespace vrx::ui
+namespace tenvo::ui {
+class Manager;
+}  // namespace tenvo::ui
 
 namespace field_world {
 
@@ -108,6 +114,12 @@ class World {
   // A new game's party: the list cleared, the charas joined and the first made leader, each by
   // its party command as the game's scripts run them.
   bool SetUpParty(const std::vector<uint32_t>& charas, std::string* error);
+  // The battle as the application runs it: the game UI over the framework's (the UI actions read
+  // through `actionInput`), the battle commands as script group 13, the battle's links and the
+  // battle manager's flow parts. From then on every Step also runs the battle's clock and UI and
+  // both UIs, as the game state does; Stop lets it all go. Call after LoadSampleContent. False with
+  // the reason when a step fails.
+  bool StartBattle(uint8_t (*actionInput)(int32_t action), std::string* error);
 
   // The field in play: its play state at the bottom of the stack, entered by one frame.
   void EnterField();
@@ -153,12 +165,18 @@ class World {
   vrx::audio::Audio audio;
   test::AudioTestEngine* engine = nullptr;  // owned by audio
   tenvo::sound::Manager sounds;
+  // Made by StartBattle.
+  std::unique_ptr<vrx::ui::Manager> ui;
+  std::unique_ptr<tenvo::ui::Manager> gameUi;
 
  private:
+  void StopBattle();
+
   test::LoadingThreadHarness harness_;
   bool rendering_ = false;
   bool held_ = false;
   bool started_ = false;
+  bool battleStarted_ = false;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> images_;
   std::vector<std::unique_ptr<vrx::script::Script>> scriptObjects_;
 };
