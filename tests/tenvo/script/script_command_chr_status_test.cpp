@@ -232,7 +232,10 @@ TEST_F(ChrStatusCommandTest, ALevelRaiseClaimsTheFreeRecordOfTheRosterSlot) {
   // A roster slot the name table gives to another chara first is not claimed by the second.
   Change(kSecondOfSeven, tenvo::battle::kStatusRaiseLevel, 5);
   EXPECT_EQ(Slot(7).chrId, Status::kUnusedChrId);
-  Change(kFirstOfSeven, tenvo::battle::kStatusRaiseLevel, 5);
+  // A party member joins the same way through its party slot.
+  tenvo::fieldmap::Party& party = field_->parties[0];
+  party.entries[party.count++] = {static_cast<int32_t>(kFirstOfSeven), 0};
+  Change(kPartyTop + 3, tenvo::battle::kStatusRaiseLevel, 5);
   EXPECT_EQ(Slot(7).chrId, kFirstOfSeven);
   EXPECT_EQ(Slot(7).level, 5);
 }
