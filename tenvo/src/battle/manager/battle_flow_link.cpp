@@ -37,6 +37,7 @@ enum Entry : uint32_t {
   kActorsInRange,
   kGrantPartyLevelExperience,
   kShowDamagePopup,
+  kCharaRefresh,
   kEntryCount
 };
 
@@ -46,7 +47,7 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
                                               "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived",
                                               "activeVoice", "focusCamera", "actorsInRange",
-                                              "grantPartyLevelExperience", "showDamagePopup"};
+                                              "grantPartyLevelExperience", "showDamagePopup", "charaRefresh"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -166,6 +167,11 @@ CharaInfo FlowCharaInfo(const Chara* chara) {
   if (chara == nullptr) return CharaInfo{};
   auto function = Find(&FlowLink::charaInfo, kCharaInfo);
   return function != nullptr ? function(chara) : CharaInfo{};
+}
+
+void FlowCharaRefresh(Chara* chara, uint32_t what) {
+  if (chara == nullptr) return;
+  if (auto function = Find(&FlowLink::charaRefresh, kCharaRefresh)) function(chara, what);
 }
 
 uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity) {

@@ -114,6 +114,8 @@ struct FlowLink {
   // A change of the chara's look (a CharaLook mode; `seconds` for the animation-speed legs).
   void (*charaVisual)(Chara* chara, int32_t mode, float seconds) = nullptr;
   CharaInfo (*charaInfo)(const Chara* chara) = nullptr;
+  // The chara takes in what changed in its status record, by the kCharaRefresh* bits of `what`.
+  void (*charaRefresh)(Chara* chara, uint32_t what) = nullptr;
   // The turn battle's range search of the battle charas `searcher`'s chara may target (the battle
   // manager's CollectActorsInRange without a skill or point): up to `capacity` actors into `out`;
   // how many it wrote.
@@ -146,6 +148,10 @@ struct FlowLink {
 
 // The damage pop-up entry bit that keeps a number on screen (a turn battle's results).
 inline constexpr uint32_t kPopupKeepOnScreen = 0x1;
+
+// What charaRefresh takes in: the crafts (the usable crafts are collected again and the S-break
+// craft chosen again from them).
+inline constexpr uint32_t kCharaRefreshSkills = 0x1;
 
 // The looks charaVisual applies to a chara's model.
 enum CharaLook : int32_t {
@@ -189,6 +195,8 @@ bool FlowCharaFunction(Chara* chara, const char* name, const int32_t* args = nul
 void FlowCharaVisual(Chara* chara, int32_t mode, float seconds = 0.0f);
 // A null chara reads as the default record, without a log.
 CharaInfo FlowCharaInfo(const Chara* chara);
+// Nothing for a null chara.
+void FlowCharaRefresh(Chara* chara, uint32_t what);
 uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity);
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
 int32_t FlowBraveAttackMode(const Manager& manager);

@@ -21,6 +21,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "datatable/chara/datatable_skill.h"
 #include "script/manager/script_manager.h"
 
 namespace tenvo::battle {
@@ -129,6 +130,17 @@ CharaInfo Info(const Chara* chara) {
   return info;
 }
 
+void CharaRefresh(Chara* chara, uint32_t what) {
+  if ((what & kCharaRefreshSkills) == 0) return;
+  // Collects the usable crafts again and takes the status record's S-break craft from them.
+  chara->RefreshSBreakSkill();
+  // An S-break craft that is no longer usable (a script took it away) is not kept for the
+  // S-break.
+  bool usable = false;
+  for (const datatable::SkillParam* skill : chara->usableSkills) usable = usable || skill == chara->sbreakSkill;
+  if (!usable) chara->sbreakSkill = nullptr;
+}
+
 uint32_t Targets(const Chara* chara, CharaTarget* out, uint32_t capacity) {
   uint32_t count = 0;
   for (const TargetEntry& entry : chara->targets) {
@@ -221,6 +233,7 @@ FlowLink MakeLink() {
   link.charaRevived = &CharaRevived;
   link.cancelAria = &CancelAria;
   link.charaInfo = &Info;
+  link.charaRefresh = &CharaRefresh;
   link.charaFunction = &RunCharaFunction;
   link.charaVisual = &ApplyCharaLook;
   link.conditionEnded = &OnCharaConditionEnded;

@@ -8,6 +8,7 @@
 
 #include "core/script/script_command.h"
 #include "script/chara/script_command_chr.h"
+#include "script/chara/script_command_chr_status.h"
 #include "script/menu/script_command_item.h"
 #include "script/menu/script_command_item_game.h"
 #include "script/field/script_command_map.h"
@@ -41,7 +42,6 @@ class CommandEventSlot : public command::Event<CommandEventSlot, Thread, 52> {};
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 // Group 13 until the application registers the battle commands in its place.
 class CommandBtlSlot : public command::Command<CommandBtlSlot, Thread, 132> {};
-class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.
 command::CommandBase* CreateCommandGroup(uint32_t id);

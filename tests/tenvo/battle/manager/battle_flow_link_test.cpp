@@ -45,6 +45,7 @@ TEST_F(FlowLinkTest, EntriesNotInstalledAnswerNothingAndLogOnce) {
     tenvo::battle::FlowReset(manager_);
     tenvo::battle::FlowCloseWindows(manager_);
     tenvo::battle::FlowCancelAria(FakeChara(), true);
+    tenvo::battle::FlowCharaRefresh(FakeChara(), tenvo::battle::kCharaRefreshSkills);
     const CharaInfo info = tenvo::battle::FlowCharaInfo(FakeChara());
     EXPECT_FALSE(info.playerSide);
     EXPECT_EQ(info.state, -1);
@@ -52,14 +53,16 @@ TEST_F(FlowLinkTest, EntriesNotInstalledAnswerNothingAndLogOnce) {
   EXPECT_EQ(value, 5);
   const std::string log = capture_.StandardOutput();
   for (const char* entry : {"initialize", "turnBattleStart", "resolveTarget", "atBonus", "charaFunction", "update",
-                            "reset", "closeWindows", "cancelAria", "charaInfo"}) {
+                            "reset", "closeWindows", "cancelAria", "charaInfo", "charaRefresh"}) {
     EXPECT_EQ(Count(log, std::string("entry ") + entry + " is not"), 1u) << entry << "\n" << log;
   }
   // A null chara reads as nobody, without a word.
   capture_.Clear();
   tenvo::battle::InstallFlowLink(nullptr);
   EXPECT_FALSE(tenvo::battle::FlowCharaInfo(nullptr).playerSide);
+  tenvo::battle::FlowCharaRefresh(nullptr, tenvo::battle::kCharaRefreshSkills);
   EXPECT_EQ(capture_.StandardOutput().find("charaInfo"), std::string::npos);
+  EXPECT_EQ(capture_.StandardOutput().find("charaRefresh"), std::string::npos);
 }
 
 TEST_F(FlowLinkTest, InstalledEntriesAreCalledAndARemovedOneLogsAgain) {
