@@ -22,11 +22,20 @@ CommandBtl::CommandBtl() {
     uint32_t index;
     Handler handler;
   } built[] = {
+      {kScriptAttack, &CommandBtl::ScpBtlScriptAttack},
+      {kDamageAnime, &CommandBtl::ScpBtlDamageAnime},
+      {kDamageBonus, &CommandBtl::ScpBtlDamageBonus},
+      {kCheckHit, &CommandBtl::ScpBtlCheckHit},
+      {kClearHitCache, &CommandBtl::ScpBtlClearHitCache},
       {kCreateMonster, &CommandBtl::ScpBtlCreateMonster},
       {kAddAiSkill, &CommandBtl::ScpBtlAddAiSkill},
       {kAddAiRoutine, &CommandBtl::ScpBtlAddAiRoutine},
       {kAddSummon, &CommandBtl::ScpBtlAddSummon},
+      {kAbsorb, &CommandBtl::ScpBtlAbsorb},
+      {kWaitAbsorb, &CommandBtl::ScpBtlWaitAbsorb},
+      {kSetSurvival, &CommandBtl::ScpBtlSetSurvival},
       {kSetAiPoint, &CommandBtl::ScpBtlSetAiPoint},
+      {kQueueFixedValue, &CommandBtl::ScpBtlQueueFixedValue},
   };
   for (const auto& entry : built) SetHandler(entry.index, entry.handler, FlagsOf(entry.index));
 }

@@ -250,6 +250,21 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
   void ScpBtlAddAiRoutine(Thread* thread);
   void ScpBtlAddSummon(Thread* thread);
   void ScpBtlSetAiPoint(Thread* thread);
+
+  // ---- Hits, damage and absorb (battleflow_command_btl_hits.cpp) ----
+  void ScpBtlScriptAttack(Thread* thread);
+  void ScpBtlDamageAnime(Thread* thread);
+  void ScpBtlDamageBonus(Thread* thread);
+  void ScpBtlCheckHit(Thread* thread);
+  void ScpBtlClearHitCache(Thread* thread);
+  void ScpBtlAbsorb(Thread* thread);
+  void ScpBtlWaitAbsorb(Thread* thread);
+  void ScpBtlSetSurvival(Thread* thread);
+  void ScpBtlQueueFixedValue(Thread* thread);
 };
+
+// Messages of the battle commands, byte for byte.
+inline constexpr char kMessageDamageAnimeSelf[] = "%s(%d): 自分へ btl_damage_anime() を使用することは来ません。";
+inline constexpr char kMessageAbsorbAngle[] = "%s(%d): btl_ablsorb()の角度に指定出来るのは 90 ～ -90 です。";
 
 }  // namespace tenvo::script
