@@ -389,6 +389,7 @@ void Application::LinkScriptManager() {
     }
   };
   scripts->application.speedUpIndicator = &speedUpIndicator;
+  scripts->application.mutex = &mutex_;
 }
 
 bool Application::CreateManagers() {

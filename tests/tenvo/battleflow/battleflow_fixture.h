@@ -42,12 +42,12 @@ inline std::string SkillLine(int id, int kind, const std::string& letters = "", 
                                         "\"" + sight + "\""};
   while (arguments.size() < 33) arguments.push_back("0");
   arguments.insert(arguments.end(), {"\"first\"", "\"" + name + "\"", "\"third\""});
-  return Command(tenvo::script::CommandBtl::kAiSkill, arguments);
+  return Command(tenvo::script::CommandBtl::kAddAiSkill, arguments);
 }
 
 // Command 34 for an algorithm of the skill with the letters and use condition.
 inline std::string AlgoLine(int skill, const std::string& letters = "", int condition = 0) {
-  return Command(tenvo::script::CommandBtl::kAiAlgo, {std::to_string(skill), "\"" + letters + "\"", "100", "255",
+  return Command(tenvo::script::CommandBtl::kAddAiRoutine, {std::to_string(skill), "\"" + letters + "\"", "100", "255",
                                                       std::to_string(condition), "0", "0", "0", "0", "0"});
 }
 

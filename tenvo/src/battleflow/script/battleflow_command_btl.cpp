@@ -1,29 +1,151 @@
 #include "battleflow/script/battleflow_command_btl.h"
 
 #include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_script_command.h"
 #include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "core/debug/debug_print.h"
+#include "core/script/script_file.h"
+#include "core/vrx_transform.h"
 #include "datatable/chara/datatable_skill.h"
-#include "platform/vectormath/vectormath.h"
+#include "script/manager/script_manager.h"
 
 namespace tenvo::script {
+
+CommandBtl::CommandBtl() {
+  static_assert(kMaxGroupCharas == battle::Manager::kMaxCharas);
+  // Waits on the handlers of the battle start, battle chara, staging, HUD, skill, movement, flag
+  // and condition families: until each is built its entry is a registered command that does nothing.
+  for (uint32_t index = 0; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
+  const struct {
+    uint32_t index;
+    Handler handler;
+  } built[] = {
+      {kScriptAttack, &CommandBtl::ScpBtlScriptAttack},
+      {kDamageAnime, &CommandBtl::ScpBtlDamageAnime},
+      {kDamageBonus, &CommandBtl::ScpBtlDamageBonus},
+      {kCheckHit, &CommandBtl::ScpBtlCheckHit},
+      {kClearHitCache, &CommandBtl::ScpBtlClearHitCache},
+      {kCreateMonster, &CommandBtl::ScpBtlCreateMonster},
+      {kAddAiSkill, &CommandBtl::ScpBtlAddAiSkill},
+      {kAddAiRoutine, &CommandBtl::ScpBtlAddAiRoutine},
+      {kAddSummon, &CommandBtl::ScpBtlAddSummon},
+      {kAbsorb, &CommandBtl::ScpBtlAbsorb},
+      {kWaitAbsorb, &CommandBtl::ScpBtlWaitAbsorb},
+      {kSetSurvival, &CommandBtl::ScpBtlSetSurvival},
+      {kSetAiPoint, &CommandBtl::ScpBtlSetAiPoint},
+      {kQueueFixedValue, &CommandBtl::ScpBtlQueueFixedValue},
+  };
+  for (const auto& entry : built) SetHandler(entry.index, entry.handler, FlagsOf(entry.index));
+}
+
+// ---- What the handlers share ----
+
+uint8_t CommandBtl::ArgByte(const Thread* thread, uint32_t k) { return static_cast<uint8_t>(thread->GetArgInt(k)); }
+
+uint16_t CommandBtl::ArgU16(const Thread* thread, uint32_t k) { return static_cast<uint16_t>(thread->GetArgInt(k)); }
+
+uint32_t CommandBtl::ArgId(const Thread* thread, uint32_t k) { return static_cast<uint32_t>(thread->GetArgInt(k)); }
+
 namespace {
 
-using vrx::script::command::CommandFlag;
+// The battle list's entry whose actor has the chr id of `actor`.
+battle::Chara* ListedCharaOf(const chara::Actor* actor) {
+  const battle::Manager* manager = battle::Manager::GetInstance();
+  if (manager == nullptr || actor == nullptr) return nullptr;
+  for (battle::Chara* chara : manager->charas) {
+    if (chara != nullptr && chara->actor != nullptr && chara->actor->chrId == actor->chrId) return chara;
+  }
+  return nullptr;
+}
 
-uint16_t ArgU16(const Thread* thread, uint32_t k) { return static_cast<uint16_t>(thread->GetArgInt(k)); }
-uint8_t ArgByte(const Thread* thread, uint32_t k) { return static_cast<uint8_t>(thread->GetArgInt(k)); }
+bool IsBattleGroup(uint32_t groupId) {
+  using battle::ScriptCommand;
+  return groupId == ScriptCommand::kGroupAll || groupId == ScriptCommand::kGroupTargets ||
+         groupId == ScriptCommand::kGroupSelection || groupId == ScriptCommand::kGroupParty;
+}
 
 }  // namespace
 
-CommandBtl::CommandBtl() {
-  SetHandler(kSummon, &CommandBtl::ScpBtlSummon, CommandFlag::kNormal);
-  SetHandler(kAiSkill, &CommandBtl::ScpBtlAiSkill, CommandFlag::kNormal);
-  SetHandler(kAiAlgo, &CommandBtl::ScpBtlAiAlgo, CommandFlag::kNormal);
-  SetHandler(kAiSummonEntry, &CommandBtl::ScpBtlAiSummon, CommandFlag::kNormal);
-  SetHandler(kSetAiPoint, &CommandBtl::ScpBtlSetAiPoint, CommandFlag::kNormal);
+battle::Chara* CommandBtl::FindBattleChara(const Thread* thread, uint32_t chrId) {
+  return ListedCharaOf(thread->GetActor(chrId));
 }
+
+bool CommandBtl::GetGroupCharas(const Thread* thread, uint32_t groupId, CharaGroup& out) {
+  out.Clear();
+  const auto add = [&out](const chara::Actor* actor) {
+    battle::Chara* chara = ListedCharaOf(actor);
+    if (chara != nullptr) out.Add(chara);
+  };
+  if (IsBattleGroup(groupId)) {
+    // The battle's groups are the battle's own lists, read here for the thread's owner.
+    battle::ScriptCommand::ActorGroup actors;
+    battle::ScriptCommand::ResolveActorGroup(thread->owner, groupId, actors);
+    for (const chara::Actor* actor : actors) add(actor);
+  } else {
+    vrx::Array<chara::Actor*> actors;
+    thread->GetActorList(groupId, actors);
+    for (const chara::Actor* actor : actors) add(actor);
+  }
+  return !out.IsEmpty();
+}
+
+bool CommandBtl::GetOperandPosition(const Thread* thread, uint32_t code, chara::Actor* base,
+                                    vmath::Vector3* position, vmath::Quat* rotation) {
+  *position = vmath::Vector3(0.0f, 0.0f, 0.0f);
+  const auto take = [position, rotation](chara::Actor* actor) {
+    const vrx::Transform* transform = actor->GetTransform();
+    *position = transform->position;
+    if (rotation != nullptr) *rotation = transform->rotation;
+    return true;
+  };
+  if (code == ChrId::kSelf) {
+    chara::Actor* owner = thread->GetActor(ChrId::kSelf);
+    return owner != nullptr && take(owner);
+  }
+  chara::Actor* relative = code == battle::ScriptCommand::kCodeAreaCentreFacing ? thread->owner : base;
+  const vmath::Quat* reference = relative != nullptr ? &relative->GetTransform()->rotation : nullptr;
+  vmath::Vector3 resolved(0.0f, 0.0f, 0.0f);
+  vmath::Quat turned = vmath::Quat::Identity();
+  if (battle::ScriptCommand::ResolveTarget(code, reference, &resolved, &turned, nullptr, relative)) {
+    *position = resolved;
+    if (rotation != nullptr) *rotation = turned;
+    return true;
+  }
+  chara::Actor* named = thread->GetActor(code);
+  return named != nullptr && take(named);
+}
+
+void CommandBtl::LogScriptMisuse(const Thread* thread, const char* format) {
+  const vrx::script::Script* script = thread->GetScript();
+  VRX_LOG(3, format, script != nullptr ? script->GetName() : "", static_cast<int>(thread->GetCurrentLine()));
+}
+
+void CommandBtl::SetWaiting(Thread* thread, bool waiting) {
+  if (waiting) {
+    thread->AddRunState(vrx::script::ThreadState::kCommandWait);
+  } else {
+    thread->ClearRunState(vrx::script::ThreadState::kCommandWait);
+  }
+}
+
+CommandBtl::AsyncListLock::AsyncListLock(const Thread* thread) {
+  if (!thread->IsAsyncRunning()) return;
+  const Manager* scripts = Manager::GetInstance();
+  held_ = scripts != nullptr ? scripts->application.mutex : nullptr;
+  if (held_ == nullptr) {
+    VRX_LOG(3, kMessageNoApplicationPart, "the application mutex");
+    return;
+  }
+  held_->lock();
+}
+
+CommandBtl::AsyncListLock::~AsyncListLock() {
+  if (held_ != nullptr) held_->unlock();
+}
+
+// ---- Battle charas and the AI files ----
 
 battle::BattleAI* CommandBtl::OwnAi(const Thread* thread) {
   const chara::Actor* owner = thread->owner;
@@ -31,10 +153,15 @@ battle::BattleAI* CommandBtl::OwnAi(const Thread* thread) {
   return chara != nullptr ? chara->ai : nullptr;
 }
 
-void CommandBtl::ScpBtlSummon(Thread* thread) {
+void CommandBtl::ScpBtlCreateMonster(Thread* thread) {
+  // Waits on the battle start family for the creation of a single monster; the thread's own
+  // chara summoning (0xFFE7) is all this does until then.
+  const bool own = ArgId(thread, 1) == kSummonSelf;
+  // Taken before the battle's state is read: on the loading thread the update thread may be
+  // changing it until the lock is held.
+  const AsyncListLock lock(thread);
   const battle::Manager* manager = battle::Manager::GetInstance();
   battle::BattleAI* ai = OwnAi(thread);
-  const bool own = static_cast<uint32_t>(thread->GetArgInt(1)) == kSummonSelf;
   if (!own || manager == nullptr || manager->running == 0 || ai == nullptr) {
     thread->SetResultInt(0);
     return;
@@ -43,7 +170,7 @@ void CommandBtl::ScpBtlSummon(Thread* thread) {
   thread->SetResultInt(1);
 }
 
-void CommandBtl::ScpBtlAiSkill(Thread* thread) {
+void CommandBtl::ScpBtlAddAiSkill(Thread* thread) {
   battle::BattleAI* ai = OwnAi(thread);
   if (ai == nullptr) return;
   datatable::SkillParam row{};
@@ -73,7 +200,7 @@ void CommandBtl::ScpBtlAiSkill(Thread* thread) {
   ai->AddSkill(row, texts);
 }
 
-void CommandBtl::ScpBtlAiAlgo(Thread* thread) {
+void CommandBtl::ScpBtlAddAiRoutine(Thread* thread) {
   battle::BattleAI* ai = OwnAi(thread);
   if (ai == nullptr) return;
   battle::BattleAI::Algo algo;
@@ -90,15 +217,14 @@ void CommandBtl::ScpBtlAiAlgo(Thread* thread) {
   ai->AddAlgo(battle::BattleAI::RoutineIdFromName(thread->GetCurrentFunctionName()), algo, letters);
 }
 
-void CommandBtl::ScpBtlAiSummon(Thread* thread) {
+void CommandBtl::ScpBtlAddSummon(Thread* thread) {
   battle::BattleAI* ai = OwnAi(thread);
   if (ai == nullptr) return;
   ai->AddSummonEntry(thread->GetArgInt(1), thread->GetArgString(2), thread->GetArgInt(3), thread->GetArgInt(4));
 }
 
 void CommandBtl::ScpBtlSetAiPoint(Thread* thread) {
-  const chara::Actor* actor = thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(1)));
-  battle::Chara* chara = actor != nullptr ? actor->battleChara : nullptr;
+  battle::Chara* chara = FindBattleChara(thread, ArgId(thread, 1));
   if (chara == nullptr || chara->ai == nullptr) return;
   chara->ai->specifiedMovePos =
       vmath::Vector3(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgFloat(4));

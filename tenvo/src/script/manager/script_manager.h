@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
@@ -107,6 +108,11 @@ struct ApplicationLink {
   void (*vibrate)(float left, float right, float duration, float fadeIn, float fadeOut) = nullptr;
   // The application's fast-forward indicator (null until the application has made it).
   SpeedUpIndicator* const* speedUpIndicator = nullptr;
+  // The application's mutex, which the update thread holds for its whole update. A command that
+  // changes what the update thread reads (the battle's lists) from the loading thread during an
+  // asynchronous run holds it around the change; never on the update thread, which holds it
+  // already (it is not recursive).
+  std::mutex* mutex = nullptr;
 };
 
 // Messages of the script manager, byte for byte.

@@ -215,8 +215,8 @@ TEST_F(AISummonTest, BattleCommand16SummonsForItsOwnCharaOnlyWhileABattleRuns) {
   const std::string id = std::to_string(CommandBtl::kSummonSelf);
   WriteScript("ai/ai_fighterfile",
               battleflow_test::Function("SummonTable",
-                                        battleflow_test::Command(CommandBtl::kAiSummonEntry, {"1", "\"Wolf\"", "0", "5"}) +
-                                            battleflow_test::Command(CommandBtl::kSummon, {id, "\"\"", "\"\""})));
+                                        battleflow_test::Command(CommandBtl::kAddSummon, {"1", "\"Wolf\"", "0", "5"}) +
+                                            battleflow_test::Command(CommandBtl::kCreateMonster, {id, "\"\"", "\"\""})));
   Chara* owner = MakePlain(1, kMonster, 100, "Fighter");
   ASSERT_NE(owner->ai, nullptr);
   const auto skill = SummonSkill(0x1, 1);

@@ -110,7 +110,7 @@ TEST_F(BattleAITest, LimitsRefuseThe33rdSkillAndAlgorithmWithTheirMessages) {
 
 TEST_F(BattleAITest, SkillRowsTakeTheirArgumentsLettersAndCopiedTexts) {
   const std::string text = Function("SkillTable", SkillLine(501, 2, "", "CM", "Blade") + SkillLine(502, 4, "", "M") +
-                                                      Command(CommandBtl::kAiSkill, {"70000", "1.5"}));
+                                                      Command(CommandBtl::kAddAiSkill, {"70000", "1.5"}));
   BattleAI* ai = LoadAi(text, 321);
   ASSERT_NE(ai, nullptr);
   ASSERT_EQ(ai->skills.GetCount(), 3u);
@@ -150,9 +150,9 @@ TEST_F(BattleAITest, AlgorithmsTakeTheirLettersAndTheAttackSkill) {
 
 TEST_F(BattleAITest, ADuplicateSummonIdIsLoggedWithTheDisplayNameAndChangesNothing) {
   const std::string text =
-      Function("SummonTable", Command(CommandBtl::kAiSummonEntry, {"1", "\"wolf\"", "5", "6"}) +
-                                  Command(CommandBtl::kAiSummonEntry, {"2", "\"bat\"", "0", "1"}) +
-                                  Command(CommandBtl::kAiSummonEntry, {"1", "\"bear\"", "7", "8"}));
+      Function("SummonTable", Command(CommandBtl::kAddSummon, {"1", "\"wolf\"", "5", "6"}) +
+                                  Command(CommandBtl::kAddSummon, {"2", "\"bat\"", "0", "1"}) +
+                                  Command(CommandBtl::kAddSummon, {"1", "\"bear\"", "7", "8"}));
   BattleAI* ai = LoadAi(text);
   ASSERT_NE(ai, nullptr);
   ASSERT_EQ(ai->summonTable.GetCount(), 2u);
@@ -226,8 +226,8 @@ TEST_F(BattleAITest, AThinkWithoutAUsableAlgorithmEndsWithTheWaitAndReturnsToIdl
 TEST_F(BattleAITest, CommandsForACharaWithoutAiChangeNothing) {
   LoadAiRows({"testfile"});
   tenvo::chara::Actor* plain = MakeActor(5, "Ai0");
-  RunCommand(plain, 13, CommandBtl::kAiSkill, {"1"});
-  RunCommand(plain, 13, CommandBtl::kAiAlgo, {"1"});
+  RunCommand(plain, 13, CommandBtl::kAddAiSkill, {"1"});
+  RunCommand(plain, 13, CommandBtl::kAddAiRoutine, {"1"});
   RunCommand(plain, 13, CommandBtl::kSetAiPoint, {"0xFFFE", "1.0", "2.0", "3.0"});
   EXPECT_EQ(plain->battleChara, nullptr);
 }
