@@ -15,6 +15,11 @@
 //   render_prepare_cpu_ms   the scene renderer: the scene gathered and prepared, then drawn
 //   cpu_ms_per_frame        both
 //   frames                  frames walked
+//
+// The battle case (BM_SampleTurnBattleFrame) starts a new game, walks the party up to the beetle
+// of "sample01", starts the turn battle with the encounter button and times every frame of the
+// battle, the player's side played by its AI, until the field is back. Its update counter holds
+// the field, the battle manager and both UIs; it fails unless the party wins.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "battle/manager/battle_flow_link.h"
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/audio/audio.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
@@ -51,7 +57,8 @@ struct Timing {
   int frames = 0;
 };
 
-bool RunWalk(field_world::World& world, Timing* timing, std::string* error) {
+// The game's frame with its CPU time, counted unless the field is loading.
+void TimeFrames(field_world::World& world, Timing* timing) {
   world.frame = [&world, timing] {
     const bool measured = world.field->busy == 0;
     const double start = ThreadCpuSeconds();
@@ -69,6 +76,10 @@ bool RunWalk(field_world::World& world, Timing* timing, std::string* error) {
     timing->render += rendered - drained;
     ++timing->frames;
   };
+}
+
+bool RunWalk(field_world::World& world, Timing* timing, std::string* error) {
+  TimeFrames(world, timing);
   world.field->MapJump("sample01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
   for (int i = 0; i < 600 && (world.field->busy != 0 || !world.PushedStates().empty()); ++i) world.frame();
   bool monster = false;
@@ -98,6 +109,16 @@ bool RunWalk(field_world::World& world, Timing* timing, std::string* error) {
   return true;
 }
 
+void Report(benchmark::State& state, const Timing& timing) {
+  const double update = timing.update / timing.frames;
+  const double render = timing.render / timing.frames;
+  state.SetIterationTime(update + render);
+  state.counters["field_update_cpu_ms"] = update * 1e3;
+  state.counters["render_prepare_cpu_ms"] = render * 1e3;
+  state.counters["cpu_ms_per_frame"] = (update + render) * 1e3;
+  state.counters["frames"] = timing.frames;
+}
+
 void BM_SampleFieldWalkFrame(benchmark::State& state) {
   for (auto _ : state) {
     field_world::Environment environment;
@@ -123,18 +144,42 @@ void BM_SampleFieldWalkFrame(benchmark::State& state) {
       state.SkipWithError(error.empty() ? "no frame was walked" : error.c_str());
       return;
     }
-    const double update = timing.update / timing.frames;
-    const double render = timing.render / timing.frames;
-    state.SetIterationTime(update + render);
-    state.counters["field_update_cpu_ms"] = update * 1e3;
-    state.counters["render_prepare_cpu_ms"] = render * 1e3;
-    state.counters["cpu_ms_per_frame"] = (update + render) * 1e3;
-    state.counters["frames"] = timing.frames;
+    Report(state, timing);
+  }
+}
+
+void BM_SampleTurnBattleFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    field_world::Environment environment;
+    field_world::World world;
+    std::string error;
+    Timing timing;
+    bool ran = environment.Start(true, &error) && world.Start(true, &error) && world.LoadSampleContent(&error) &&
+               world.StartBattle(&error);
+    if (ran) {
+      TimeFrames(world, &timing);
+      ran = world.MeetSampleBeetle({}, &error);
+    }
+    if (ran) {
+      timing = Timing{};
+      const field_world::World::BattleRun run = world.RunTurnBattle(60 * 60);
+      ran = run.states.size() >= 2 && run.states[run.states.size() - 2] == tenvo::battle::Manager::kStateEnd &&
+            run.states.back() == tenvo::battle::Manager::kStateField;
+      if (!ran) error = "the battle did not end in the party's victory";
+    }
+    world.Stop();
+    environment.Stop();
+    if (!ran || timing.frames == 0) {
+      state.SkipWithError(error.empty() ? "no battle frame ran" : error.c_str());
+      return;
+    }
+    Report(state, timing);
   }
 }
 
 }  // namespace
 
 BENCHMARK(BM_SampleFieldWalkFrame)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleTurnBattleFrame)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

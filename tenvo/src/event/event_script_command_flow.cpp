@@ -1,6 +1,7 @@
 // The game's own event commands (entries 20-51 of group 3): finishing, chaining and queueing
 // events, skipping, entering charas and waiting for their loads, talk flags and their stashes,
 // the party brought to a stop before a speaker, and the map jump an event leaves pending.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -534,9 +535,9 @@ void CommandEvent::ScpEventPartyReady(script::Thread* thread) {
   const auto counted = [mode](const chara::Actor* member) {
     return !(mode == 2 && member->kind == chara::kCharaKindPartyMember);
   };
-  float& elapsed = *reinterpret_cast<float*>(&thread->waitWord);
+  // The wait's elapsed seconds are kept in the thread's wait word as a float's bits.
   if (!FlowWaiting(thread)) {
-    elapsed = 0.0f;
+    thread->waitWord = std::bit_cast<uint32_t>(0.0f);
     chara::Actor* player = field->player.GetChara();
     if (mode == 4 && player != nullptr) {
       if (player->moveController != nullptr) {
@@ -588,7 +589,8 @@ void CommandEvent::ScpEventPartyReady(script::Thread* thread) {
                                                                *ui->speedUpIndicator != nullptr) {
       rate = (*ui->speedUpIndicator)->GetSpeedRate();
     }
-    elapsed += thread->GetTimeStep() / (rate > 0.0f ? rate : 1.0f);
+    const float elapsed = std::bit_cast<float>(thread->waitWord) + thread->GetTimeStep() / (rate > 0.0f ? rate : 1.0f);
+    thread->waitWord = std::bit_cast<uint32_t>(elapsed);
     bool armed = false;
     for (uint32_t i = 0; i < count; ++i) {
       const chara::Actor* member = party[i]->GetChara();

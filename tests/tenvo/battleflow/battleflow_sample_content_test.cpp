@@ -359,8 +359,9 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
 
   // The party: battle rows with the AI file of the party, speeds between 10 and 25 that differ,
   // EP for the art and CP for the craft; each hits the beetle harder than the beetle hits it, so
-  // that the three bring it down in three rounds of attacks while it needs more than five of its
-  // own to fell any of them.
+  // that the three bring it down in four to twelve rounds of attacks (long enough for the beetle
+  // and the skills to have their turns) while it needs more than five of its own to fell any of
+  // them.
   const tenvo::datatable::SkillParam* attack = skills->FindSkill(kAttackSkill, 0xFFFF, -1);
   ASSERT_NE(attack, nullptr);
   std::set<int32_t> speeds;
@@ -385,8 +386,8 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
     EXPECT_GT(HpAtLevelOne(*row), 5 * taken);
   }
   EXPECT_EQ(speeds.size(), 3u);
-  EXPECT_GE(3 * round, HpAtLevelOne(*beetle));
-  EXPECT_LT(round, HpAtLevelOne(*beetle));
+  EXPECT_GE(12 * round, HpAtLevelOne(*beetle));
+  EXPECT_LT(3 * round, HpAtLevelOne(*beetle));
 
   // The skills: the attack every chara uses, the craft for 20 CP, the art for 20 EP, the wait.
   const struct {

@@ -7,8 +7,12 @@
 
 #include "application/application_actor_types.h"
 #include "application/application_battle_links.h"
+#include "battle/combat/battle_object.h"
 #include "battle/field/battle_field_battle.h"
 #include "battle/manager/battle_flow_link.h"
+#include "battle/manager/battle_turn_state.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/hud/battleflow_damage_popup.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
@@ -21,6 +25,8 @@
 #include "core/ui/ui_manager.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_random.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "item/item_manager.h"
 #include "platform/pad/plat_pad.h"
 #include "platform/plat_thread.h"
 #include "script/manager/script_thread.h"
@@ -48,6 +54,22 @@ float WorldLodDistanceScale() { return 1.0f; }
 const tenvo::chara::GameLink kWorldGameLink = {&WorldGameSpeed, &WorldLodDistanceScale};
 
 // The resident scripts a map change and the field's objects call into.
+// The script manager's main named thread ("SCP_THREAD_0"), as a named thread's id.
+constexpr uint32_t kMainThread = 0xF0;
+
+// The world whose pad buttons the field and the UI read (the one that started its battle).
+World* g_actionWorld = nullptr;
+
+uint8_t WorldActionBits(int32_t action) { return g_actionWorld != nullptr ? g_actionWorld->ActionBits(action) : 0; }
+uint8_t NoExtActions(int32_t) { return 0; }
+
+// The field action that starts a turn battle with the monsters engaging the party, and the
+// sample world's beetle.
+constexpr int32_t kActionEncount = 2;
+constexpr uint32_t kSampleBeetle = 300;
+constexpr float kSampleWalkTilt = 0.5f;
+constexpr uint32_t kBattleSeed = 0x5EED;
+
 bool Fail(std::string* error, const std::string& reason) {
   *error = reason;
   return false;
@@ -274,22 +296,46 @@ bool World::SetUpParty(const std::vector<uint32_t>& charas, std::string* error) 
   return RunCommand(12, 3, {std::to_string(charas[0]), "-1"}, error);
 }
 
-bool World::StartBattle(uint8_t (*actionInput)(int32_t action), std::string* error) {
+bool World::NewGame(std::string* error) {
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  if (scripts == nullptr || !scripts->RunFunctionOnThread(kMainThread, "system.NewGame", nullptr, nullptr, nullptr, 0)) {
+    return Fail(error, "system.NewGame does not run");
+  }
+  return true;
+}
+
+bool World::StartBattle(std::string* error) {
   if (battleStarted_) return true;
+  g_actionWorld = this;
   tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
   if (scripts == nullptr) return Fail(error, "no script manager");
-  // As the application makes them: the battle commands take group 13, the game UI stands over the
-  // framework's, and the battle's links let the battle manager make its flow parts.
+  // As the application makes them: the items over the save data, the battle commands take group
+  // 13, the game UI stands over the framework's, and the battle's links let the battle manager make
+  // its flow parts.
+  if (tenvo::item::Manager::GetInstance() == nullptr) {
+    items = std::make_unique<tenvo::item::Manager>();
+    tenvo::item::Manager::SetInstance(items.get());
+  }
+  if (tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance()) {
+    tenvo::item::Manager::ConnectSaveData(*save);
+  }
   scripts->SetCommandGroup(tenvo::script::CommandBtl::kGroupId, new (std::nothrow) tenvo::script::CommandBtl);
   ui = std::make_unique<vrx::ui::Manager>();
   vrx::ui::Manager::SetInstance(ui.get());
   gameUi = std::make_unique<tenvo::ui::Manager>();
   tenvo::ui::Manager::SetInstance(gameUi.get());
   gameUi->LoadResources();
-  gameUi->actionInput = actionInput;
+  gameUi->actionInput = &WorldActionBits;
+  static const tenvo::fieldmap::CameraInputLink kInput = {&WorldActionBits, &NoExtActions, nullptr, &NoExtActions};
+  tenvo::fieldmap::InstallCameraInputLink(&kInput);
   field->shellLink.resetGameUi = [] {
     if (tenvo::ui::Manager* game = tenvo::ui::Manager::GetInstance()) game->Reset();
   };
+  // The program seeds the battle's draws from the clock; a world seeds them alike every run so two
+  // runs play the same battle.
+  battles.random.seed(kBattleSeed);
+  field->random.seed(kBattleSeed);
+  vrx::SetHashRandomCounter(0);
   battleStarted_ = true;
   tenvo::InstallBattleLinks();
   if (!battles.Initialize()) return Fail(error, "the battle manager's flow parts are not made");
@@ -299,6 +345,8 @@ bool World::StartBattle(uint8_t (*actionInput)(int32_t action), std::string* err
 void World::StopBattle() {
   if (!battleStarted_) return;
   battleStarted_ = false;
+  tenvo::fieldmap::InstallCameraInputLink(nullptr);
+  if (g_actionWorld == this) g_actionWorld = nullptr;
   if (gameUi != nullptr) gameUi->Reset();
   battles.Finalize();
   // The field's charas hold UI markers and battle charas: the field goes before the UIs.
@@ -310,6 +358,76 @@ void World::StopBattle() {
   gameUi.reset();
   vrx::ui::Manager::SetInstance(nullptr);
   ui.reset();
+  if (items != nullptr) {
+    tenvo::item::Manager::SetInstance(nullptr);
+    items.reset();
+  }
+}
+
+uint8_t World::ActionBits(int32_t action) const {
+  const auto found = actions_.find(action);
+  return found != actions_.end() ? found->second : 0;
+}
+
+void World::Press(int32_t action) {
+  actions_[action] = vrx::kKeyStatePressed | vrx::kKeyStateHeld;
+  frame();
+  actions_.erase(action);
+}
+
+bool World::MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* error) {
+  if (!NewGame(error) || (!lineup.empty() && !SetUpParty(lineup, error))) return false;
+  EnterField();
+  field->MapJump("sample01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  for (int i = 0; i < 600 && (field->busy != 0 || !PushedStates().empty()); ++i) frame();
+  if (std::string(field->currentMapName.CStr()) != "sample01") return Fail(error, "sample01 did not load");
+  cameras.flags &= ~tenvo::camera::Manager::kFlagExternalCamera;
+  tenvo::chara::Actor* beetle = field->FindChara(kSampleBeetle);
+  if (beetle == nullptr) return Fail(error, "no beetle on sample01");
+  // Up the path east of the house, then toward the beetle's area north-east of it.
+  WalkTo(vmath::Vector3(3.0f, 0.0f, -1.0f), 0.3f, 600, kSampleWalkTilt);
+  WalkTo(beetle->GetTransform()->position, 2.5f, 900, kSampleWalkTilt);
+  for (int i = 0; i < 600 && battles.CanStartTurnBattle() != 0; ++i) frame();
+  if (battles.CanStartTurnBattle() != 0) return Fail(error, "the beetle never engaged the party");
+  Press(kActionEncount);
+  if (battles.turnBattleActive == 0) return Fail(error, "the encounter button started no battle");
+  return true;
+}
+
+World::BattleRun World::RunTurnBattle(int limit) {
+  BattleRun run;
+  const tenvo::battle::Chara* acting = nullptr;
+  for (; run.frames < limit; ++run.frames) {
+    const int32_t state = battles.stateMachine.GetCurrentState();
+    if (run.states.empty() || run.states.back() != state) run.states.push_back(state);
+    if ((battles.turnBattleActive == 0 && state == tenvo::battle::Manager::kStateField) ||
+        state == tenvo::battle::Manager::kStateGameOver) {
+      break;
+    }
+    const tenvo::battle::Chara* now = battles.turnState != nullptr ? battles.turnState->chara : nullptr;
+    if (now != acting && now != nullptr && now->actor != nullptr) {
+      BattleTurn turn;
+      turn.chrId = now->actor->chrId;
+      turn.soonest = true;
+      const float delay = tenvo::battle::FlowCharaInfo(now).atDelay;
+      for (const tenvo::battle::Chara* other : battles.charas) {
+        const tenvo::battle::Object* entity = other->GetObject();
+        turn.hp.push_back(entity != nullptr && entity->GetStatus() != nullptr ? entity->GetStatus()->hp : -1);
+        if (other != now && entity != nullptr && !entity->IsDead() && tenvo::battle::FlowCharaInfo(other).atDelay < delay) {
+          turn.soonest = false;
+        }
+      }
+      run.turns.push_back(turn);
+    }
+    acting = now;
+    if (now != nullptr && now->actor != nullptr && now->currentSkill != nullptr) {
+      std::vector<uint16_t>& used = run.skills[now->actor->chrId];
+      if (used.empty() || used.back() != now->currentSkill->id) used.push_back(now->currentSkill->id);
+    }
+    run.popupShown |= battles.popups != nullptr && !battles.popups->active.IsEmpty();
+    frame();
+  }
+  return run;
 }
 
 void World::EnterField() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ class Manager;
 namespace tenvo::ui {
 class Manager;
 }  // namespace tenvo::ui
+namespace tenvo::item {
+class Manager;
+}  // namespace tenvo::item
 
 namespace field_world {
 
@@ -114,12 +118,44 @@ class World {
   // A new game's party: the list cleared, the charas joined and the first made leader, each by
   // its party command as the game's scripts run them.
   bool SetUpParty(const std::vector<uint32_t>& charas, std::string* error);
-  // The battle as the application runs it: the game UI over the framework's (the UI actions read
-  // through `actionInput`), the battle commands as script group 13, the battle's links and the
-  // battle manager's flow parts. From then on every Step also runs the battle's clock and UI and
-  // both UIs, as the game state does; Stop lets it all go. Call after LoadSampleContent. False with
-  // the reason when a step fails.
-  bool StartBattle(uint8_t (*actionInput)(int32_t action), std::string* error);
+  // A new game as the title starts it: the sample content's "system.NewGame" on the script
+  // manager's main thread (the party joins and takes up its roster records). False when it does
+  // not run.
+  bool NewGame(std::string* error);
+  // The battle as the application runs it: the item manager over the save data, the game UI over
+  // the framework's, the battle commands as script group 13, the battle's links and the battle
+  // manager's flow parts; the field's and the UI's actions read the world's own pad buttons
+  // (Press). From then on every Step also runs the battle's clock and UI and both UIs, as the game
+  // state does; Stop lets it all go. Call after LoadSampleContent. False with the reason when a
+  // step fails.
+  bool StartBattle(std::string* error);
+  // Presses the action's button for one frame, then lets it go; what the pad answers for an action.
+  void Press(int32_t action);
+  uint8_t ActionBits(int32_t action) const;
+
+  // ---- The sample world's battle (after StartBattle) ----
+  // A new game on "sample01" (with `lineup`, only those of the party fight), then the leader walks
+  // up to the beetle's area until the beetle engages the party and presses the encounter button.
+  // False with the reason when the battle did not start.
+  bool MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* error);
+  // A turn of the battle: who acted, whether its AT delay was the least of the charas still
+  // standing, and every listed chara's HP as the turn began.
+  struct BattleTurn {
+    uint32_t chrId = 0;
+    bool soonest = false;
+    std::vector<int32_t> hp;
+    bool operator==(const BattleTurn& other) const { return chrId == other.chrId && hp == other.hp; }
+  };
+  struct BattleRun {
+    std::vector<int32_t> states;  // the battle manager's states, each once, in order
+    std::vector<BattleTurn> turns;
+    std::map<uint32_t, std::vector<uint16_t>> skills;  // per chr id, the skills it acted with
+    bool popupShown = false;
+    int frames = 0;
+  };
+  // Frames until the turn battle has ended and the manager is back in its field state, or its
+  // game-over menu is open, at most `limit`.
+  BattleRun RunTurnBattle(int limit);
 
   // The field in play: its play state at the bottom of the stack, entered by one frame.
   void EnterField();
@@ -168,6 +204,7 @@ class World {
   // Made by StartBattle.
   std::unique_ptr<vrx::ui::Manager> ui;
   std::unique_ptr<tenvo::ui::Manager> gameUi;
+  std::unique_ptr<tenvo::item::Manager> items;
 
  private:
   void StopBattle();
@@ -177,6 +214,7 @@ class World {
   bool held_ = false;
   bool started_ = false;
   bool battleStarted_ = false;
+  std::map<int32_t, uint8_t> actions_;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> images_;
   std::vector<std::unique_ptr<vrx::script::Script>> scriptObjects_;
 };

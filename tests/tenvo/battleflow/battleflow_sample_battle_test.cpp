@@ -1,0 +1,187 @@
+// A turn battle on the sample world, end to end: the field bench's real loading thread, tables,
+// scripts and scenes of the sample content as the build writes them, with the battle started as
+// the application starts it (tests/tenvo/support/field_world.h) and nothing of the battle
+// registered by hand. After a new game the party walks up to the beetle of "sample01" and starts
+// the battle with the monsters engaging it; the battle runs on the spot, the player's side by its
+// AI, to its result, and the field takes over again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_turn_state.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "chara/actor/chara_actor.h"
+#include "core/input/input.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "platform/vectormath/vectormath.h"
+#include "savedata/savedata_manager.h"
+#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field_world.h"
+
+namespace battleflow_sample_battle_test {
+namespace {
+
+// The party of a new game, leader first, and the beetle of sample01.
+constexpr uint32_t kParty[] = {0, 1, 2};
+constexpr uint32_t kBeetle = 300;
+// The party's craft, paid with CP.
+constexpr uint16_t kRisingEdge = 1;
+// A battle ends well within a minute of frames.
+constexpr int kBattleFrames = 60 * 60;
+
+using tenvo::battle::Manager;
+using BattleRun = field_world::World::BattleRun;
+
+class SampleBattleTest : public field_bench::FieldBench {
+ protected:
+  void SetUp() override {
+    FieldBench::SetUp();
+    ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
+    std::string error;
+    ASSERT_TRUE(world_.StartBattle(&error)) << error << "\n" << LogText();
+    // The game's frame: the field, the battle and the UIs, then the loading thread's jobs.
+    world_.frame = [this] {
+      Step();
+      RunLoadingJobs();
+    };
+  }
+
+  void TearDown() override {
+    input_.leftStick = vrx::InputVector{};
+    FieldBench::TearDown();
+  }
+
+  void MeetTheBeetle(const std::vector<uint32_t>& lineup = {}) {
+    std::string error;
+    ASSERT_TRUE(world_.MeetSampleBeetle(lineup, &error)) << error << "\n" << LogText();
+  }
+
+  // The lines logged at the warning level and above, the field's progress lines left out.
+  std::string LoggedWarnings() const {
+    std::string text;
+    for (const std::string& line : LogLines()) {
+      if (line.rfind("Map Load", 0) != 0 && line != "Scene Load Finish") text += line + "\n";
+    }
+    return text;
+  }
+};
+
+TEST_F(SampleBattleTest, ThePartyMeetsTheBeetleAndWins) {
+  ClearLog();
+  ASSERT_NO_FATAL_FAILURE(MeetTheBeetle());
+  // A new game's party took up its roster records at level 1, and the battle entered it with the
+  // beetle.
+  for (uint32_t chrId : kParty) {
+    const tenvo::battle::Status* roster = save_->FindCharaRecord(chrId);
+    ASSERT_NE(roster, nullptr) << chrId;
+    EXPECT_EQ(roster->level, 1) << chrId;
+  }
+  std::vector<uint32_t> entered;
+  for (const tenvo::battle::Chara* chara : battles_.charas) entered.push_back(chara->actor->chrId);
+  EXPECT_EQ(entered, (std::vector<uint32_t>{0, 1, 2, kBeetle}));
+  tenvo::fieldmap::MonsterAreaActor* area = field_->FindChara(kBeetle)->monsterArea;
+  ASSERT_NE(area, nullptr);
+  ASSERT_FALSE(area->entries.IsEmpty());
+  const int32_t alive = area->entries[0].alive;
+
+  const BattleRun run = world_.RunTurnBattle(kBattleFrames);
+  // Encounter, the battle's begin and its turns, the result, the end, and the field again.
+  EXPECT_EQ(run.states, (std::vector<int32_t>{Manager::kStateEncounter, Manager::kStateBattleBegin,
+                                              Manager::kStateTurnBattle, Manager::kStatePreEnd, Manager::kStateEnd,
+                                              Manager::kStateField}))
+      << LogText();
+  // Everybody acted, each turn went to the chara whose AT delay came first, and the beetle fought
+  // back more than once.
+  std::map<uint32_t, int> turns;
+  for (const field_world::World::BattleTurn& turn : run.turns) {
+    ++turns[turn.chrId];
+    EXPECT_TRUE(turn.soonest) << turn.chrId;
+  }
+  for (uint32_t chrId : {0u, 1u, 2u, kBeetle}) EXPECT_GT(turns[chrId], 0) << chrId;
+  EXPECT_GT(turns[kBeetle], 1);
+  // A craft was paid from CP: whoever used it ends below its CP maximum, which its hits alone
+  // would have kept full.
+  bool craftPaid = false;
+  for (uint32_t chrId : kParty) {
+    const auto found = run.skills.find(chrId);
+    if (found == run.skills.end() || std::find(found->second.begin(), found->second.end(), kRisingEdge) == found->second.end()) {
+      continue;
+    }
+    const tenvo::battle::Status* roster = save_->FindCharaRecord(chrId);
+    craftPaid |= roster->cp < roster->maxCp;
+  }
+  EXPECT_TRUE(craftPaid);
+  EXPECT_TRUE(run.popupShown);
+
+  // The beetle fell and is gone, counted against its area; the battle's record holds it and the
+  // sepith it dropped.
+  EXPECT_EQ(field_->FindChara(kBeetle), nullptr);
+  EXPECT_EQ(area->entries[0].alive, alive - 1);
+  EXPECT_EQ(area->entries[0].defeated, 1);
+  EXPECT_EQ(save_->battleRecord.defeatedEnemies[0].chrId, kBeetle);
+  int32_t sepith = 0;
+  for (const int32_t gain : save_->battleRecord.sepithGains) sepith += gain;
+  EXPECT_GT(sepith, 0);
+
+  // The field again: the leader under the player's control, the party beside it, the battle gone.
+  EXPECT_EQ(battles_.turnBattleActive, 0);
+  EXPECT_TRUE(battles_.charas.IsEmpty());
+  ASSERT_NE(field_->player.chara, nullptr);
+  EXPECT_EQ(field_->player.chara->chrId, 0u);
+  EXPECT_EQ(field_->followerCount, 2u);
+  for (uint32_t chrId : kParty) {
+    tenvo::chara::Actor* member = field_->FindChara(chrId);
+    ASSERT_NE(member, nullptr);
+    EXPECT_LT(vmath::Length(member->GetTransform()->position - field_->player.chara->GetTransform()->position), 12.0f);
+  }
+  EXPECT_EQ(LoggedWarnings(), "");
+}
+
+TEST_F(SampleBattleTest, ALeaderAloneAtOneHpFallsAndTheGameOverMenuOpens) {
+  // Aster fights alone, at 1 HP and without the EP to heal.
+  ClearLog();
+  ASSERT_NO_FATAL_FAILURE(MeetTheBeetle({0}));
+  tenvo::battle::Status* leader = save_->FindCharaRecord(0);
+  leader->hp = 1;
+  leader->ep = 0;
+  const BattleRun run = world_.RunTurnBattle(kBattleFrames);
+  EXPECT_EQ(run.states, (std::vector<int32_t>{Manager::kStateEncounter, Manager::kStateBattleBegin,
+                                              Manager::kStateTurnBattle, Manager::kStateGameOver}))
+      << LogText();
+  EXPECT_EQ(leader->hp, 0);
+  EXPECT_EQ(battles_.turnState->result, tenvo::battle::TurnState::kResultDefeat);
+  EXPECT_NE(battles_.turnBattleActive, 0);
+  EXPECT_NE(field_->FindChara(kBeetle), nullptr);
+  // The game-over menu's first frame.
+  world_.frame();
+  EXPECT_NE(battles_.gameOver, nullptr);
+  EXPECT_EQ(LoggedWarnings(), "");
+}
+
+// Two worlds made anew, as two runs of the program, play the same battle.
+TEST(SampleBattleRunsTest, TheSameSeedGivesTheSameBattleTwice) {
+  std::vector<std::vector<field_world::World::BattleTurn>> played;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    field_world::Environment environment;
+    field_world::World world;
+    std::string error;
+    const bool started = environment.Start(false, &error) && world.Start(false, &error) &&
+                         world.LoadSampleContent(&error) && world.StartBattle(&error) &&
+                         world.MeetSampleBeetle({}, &error);
+    if (started) played.push_back(world.RunTurnBattle(kBattleFrames).turns);
+    world.Stop();
+    environment.Stop();
+    ASSERT_TRUE(started) << error;
+  }
+  EXPECT_GT(played[0].size(), 4u);
+  EXPECT_TRUE(played[0] == played[1]);
+}
+
+}  // namespace
+}  // namespace battleflow_sample_battle_test
