@@ -33,7 +33,6 @@
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "tenvo/support/field_bench.h"
-#include "tenvo/support/message_layout.h"
 #include "ui/panels/ui_item_get_dialog.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
@@ -79,10 +78,12 @@ class SampleWalkTest : public field_bench::FieldBench {
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
     tenvo::ui::Manager::SetInstance(&gameUi_);
+    // The UI's icon sheets, as the build writes them beside the program: the item-get dialog's
+    // rows draw their item's icon from the first.
+    WriteTexture("icons", 480, 480);
+    WriteTexture("icons_button", 480, 480);
+    // The resident layouts the sample content holds, the dialogue window's among them.
     gameUi_.LoadResources();
-    // The sample layouts are empty roots; the dialogue window's layout 8 is the tests' own.
-    ui_->UnregisterLayout(8);
-    ASSERT_NO_FATAL_FAILURE(message_test::RegisterMessageLayout(*ui_));
     gameUi_.actionInput = &ActionBits;
     // As the application links them: a map's clean-up resets the game UI before its charas go,
     // and the field hands the battle its frame (no battle runs on this walk).
