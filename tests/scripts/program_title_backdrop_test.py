@@ -21,8 +21,6 @@ PROGRAM = None
 TRACED_FRAME = 420
 SECONDS = 120
 MAP_CHANGE = ["Map Load Request (title00)", "Scene Load Finish", "Map Load End"]
-# The content's message layout is an empty root: the dialogue window says once that it stays inert.
-INERT_MESSAGE_WINDOW = ["レイアウトが見つかりません(id = 8)"]
 
 
 def indexed_draws(trace, marker):
@@ -47,10 +45,10 @@ class ProgramTitleBackdropTest(unittest.TestCase):
             self.assertTrue(os.path.exists(trace_path), "no frame written: " + result.stdout)
             with open(trace_path, encoding="utf-8") as file:
                 trace = file.read()
-        # The log holds the sound start-up, the inert message window and the map change and
-        # nothing else: no other warning, no missing file.
+        # The log holds the map change and nothing else: nothing at start-up, no warning, no
+        # missing file.
         log = result.stderr
-        self.assertEqual(log.splitlines(), INERT_MESSAGE_WINDOW + MAP_CHANGE, log)
+        self.assertEqual(log.splitlines(), MAP_CHANGE, log)
         for marker in ("ShadowMap", "ZPrePass", "OpaqueNormal"):
             self.assertNotEqual(indexed_draws(trace, marker), [], marker + "\n" + trace)
         self.assertIn("ps post_skydome", trace, trace)

@@ -107,9 +107,9 @@ class Manager {
   static constexpr int32_t kActionEventSkip = 73;
   static constexpr int32_t kActionSkipThis = 74;
   static constexpr int32_t kActionSkipChain = 75;
-  // Bits of the system settings' option byte.
+  // The bit of the system data's keyboard option byte that opens the skip menu while the store's
+  // overlay is up (the log key's bit is the one-key shortcut option the UI reads).
   static constexpr uint8_t kOptionSkipOnOverlay = 0x1;
-  static constexpr uint8_t kOptionNoLogKey = 0x4;
 
   class SkipMenu;
 

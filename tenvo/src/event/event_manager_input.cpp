@@ -26,8 +26,10 @@
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "shop/shop_menu.h"
+#include "sound/sound_manager.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
+#include "ui/message/ui_message_help.h"
 
 namespace tenvo::event {
 namespace {
@@ -38,8 +40,6 @@ constexpr int32_t kSlowPulses = 4;
 constexpr int32_t kMediumPulses = 8;
 constexpr int32_t kSlowPeriod = 10;
 constexpr int32_t kMediumPeriod = 5;
-// The system settings' option byte.
-constexpr uint32_t kSettingOptions = 54;
 // The command that stops every sound effect at a skip, and its fade.
 constexpr float kSkipStopFade = 0.5f;
 // The field effects a skip stops: the event staging's local ids.
@@ -57,9 +57,10 @@ const script::ApplicationLink* Link() {
 
 bool Has(uint8_t bits, uint8_t bit) { return (bits & bit) != 0; }
 
+// The system data's keyboard option byte, whose bits the option rows toggle and the UI reads too.
 uint8_t OptionByte() {
   const savedata::Manager* save = savedata::Manager::GetInstance();
-  return save != nullptr ? save->GetSystemData().GetSettings()[kSettingOptions] : 0;
+  return save != nullptr ? save->GetSystemData().body[savedata::SystemSaveData::kMenuOptionsOffset] : 0;
 }
 
 bool IsOverlayActive() {
@@ -73,9 +74,13 @@ void WarpCursor() {
   if (vrx::Application* application = vrx::Application::GetInstance()) application->WarpCursorToCenter();
 }
 
-// The stream line of the current music: three lines per music slot. The sound manager keeps no
-// current slot until it plays music, so the line is that of slot 0.
-int32_t CurrentMusicLine() { return 3 * 0; }
+// The first stream line of the music bank the game's music plays on now (three lines a bank);
+// line 0 without a sound manager.
+int32_t CurrentMusicLine() {
+  constexpr int32_t kLinesPerBank = 3;
+  const sound::Manager* sounds = sound::Manager::GetInstance();
+  return sounds != nullptr ? static_cast<int32_t>(sounds->music.bank) * kLinesPerBank : 0;
+}
 
 script::Thread* NamedThread(uint32_t index) {
   script::Manager* scripts = script::Manager::GetInstance();
@@ -255,7 +260,7 @@ bool Manager::CanOpenMessageLog() const {
   if (!CanOpenEventMenu(true)) return false;
   const ui::Manager* gameUi = ui::Manager::GetInstance();
   if (gameUi == nullptr || gameUi->AreChoiceMenusFinished() || gameUi->logAllowed != 0) return true;
-  if (Has(ReadActionInput(kActionLogMenu, 1), vrx::kKeyStatePressed) && !Has(OptionByte(), kOptionNoLogKey)) {
+  if (Has(ReadActionInput(kActionLogMenu, 1), vrx::kKeyStatePressed) && !ui::OneKeyShortcutsOff()) {
     return true;
   }
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();

@@ -22,9 +22,12 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "minigame/minigame_manager.h"
 #include "scenario/scenario_event_kind_link.h"
+#include "savedata/savedata_manager.h"
 #include "shop/shop_menu.h"
+#include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
 #include "ui/list/ui_list_menu.h"
+#include "ui/message/ui_message_help.h"
 
 namespace event_input_test {
 namespace {
@@ -40,6 +43,11 @@ std::vector<std::pair<uint32_t, uint32_t>> g_pauses;
 
 constexpr uint8_t kPressed = vrx::kKeyStatePressed;
 constexpr uint8_t kHeld = vrx::kKeyStateHeld;
+// The application's option byte of the settings, with the bits the event's own option byte uses
+// (0x1 skip on the store's overlay, 0x4 one-key shortcuts off): neither is read for them.
+constexpr uint32_t kSettingsOptionByte = 54;
+constexpr uint8_t kSettingsBits = 0x1 | 0x4;
+bool g_overlay = false;
 
 class EventInputTest : public event_test::EventFixture {
  protected:
@@ -52,6 +60,8 @@ class EventInputTest : public event_test::EventFixture {
     link.actionInput = [](int32_t action, int32_t) -> uint8_t { return g_basic[action]; };
     link.extActionInput = [](int32_t action) -> uint8_t { return g_extended[action]; };
     link.setPause = [](uint32_t flags, uint32_t groups) { g_pauses.emplace_back(flags, groups); };
+    link.isOverlayActive = [] { return g_overlay; };
+    g_overlay = false;
     link.timeScales = timeScales_;
     engine_ = new test::AudioTestEngine();
     audio_.SetImpl(engine_);
@@ -167,6 +177,8 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
     int32_t gameState = 0, gameRequest = -1, shopState = -1;
     bool board = false, report = false;
     bool choiceOpen = false, choiceFinished = false, logAllowed = false, logKey = false, logKeyOff = false;
+    // The same bit in the application's own option byte of the settings, which is not the one.
+    bool settingsBit = false;
     bool logButton = false;
     bool eventMenu, forLog, messageLog;
   };
@@ -197,6 +209,8 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
        .eventMenu = false, .forLog = true, .messageLog = true},
       {.what = "choice menu, log key off", .choiceOpen = true, .logKey = true, .logKeyOff = true,
        .eventMenu = false, .forLog = true, .messageLog = false},
+      {.what = "choice menu, log key, the settings' bit", .choiceOpen = true, .logKey = true, .settingsBit = true,
+       .eventMenu = false, .forLog = true, .messageLog = true},
       {.what = "choice menu, log button", .choiceOpen = true, .logButton = true,
        .eventMenu = false, .forLog = true, .messageLog = true},
       {.what = "finished choice menu", .choiceOpen = true, .choiceFinished = true,
@@ -232,7 +246,10 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
     ui_.choiceMenus[1] = c.choiceOpen ? &menu : nullptr;
     ui_.logAllowed = c.logAllowed;
     save_.saveLoad.state = c.saving ? 3 : tenvo::savedata::SaveLoadState::kIdle;
-    save_.GetSystemData().GetSettings()[54] = c.logKeyOff ? Manager::kOptionNoLogKey : 0;
+    // The one-key shortcut option the UI reads: the keyboard option byte of the system data.
+    save_.GetSystemData().body[tenvo::savedata::SystemSaveData::kMenuOptionsOffset] =
+        c.logKeyOff ? tenvo::ui::MessageLogHelp::kOneKeyShortcutsOff : 0;
+    save_.GetSystemData().GetSettings()[kSettingsOptionByte] = c.settingsBit ? kSettingsBits : 0;
     g_basic[Manager::kActionLogMenu] = c.logKey ? kPressed : 0;
     EXPECT_EQ(events_->CanOpenEventMenu(false), c.eventMenu);
     EXPECT_EQ(events_->CanOpenEventMenu(true), c.forLog);
@@ -314,6 +331,59 @@ TEST_F(EventInputTest, TheSkipMenuPausesTheSoundAndTheGameAndClosingItResumesThe
   Frame({Manager::kActionSkipChain});
   EXPECT_EQ(events_->skipChosen, 1);
   EXPECT_EQ(events_->chainSkip, 1);
+}
+
+TEST_F(EventInputTest, TheStoreOverlayOpensTheSkipMenuWhenTheKeyboardOptionAsks) {
+  LoadEvents({{1, "mapa", "Ev1", "", 0, 0, 0, 0, "", {}, {}, "", 80}});
+  BeginStory(1);
+  uint8_t& option = save_.GetSystemData().body[tenvo::savedata::SystemSaveData::kMenuOptionsOffset];
+  uint8_t& settings = save_.GetSystemData().GetSettings()[kSettingsOptionByte];
+  const struct {
+    bool overlay;
+    uint8_t option;
+    uint8_t settings;
+    bool opens;
+  } cases[] = {{false, Manager::kOptionSkipOnOverlay, 0, false},
+               {true, 0, 0, false},
+               {true, 0, kSettingsBits, false},
+               {true, Manager::kOptionSkipOnOverlay, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.overlay << " " << int(c.option) << " " << int(c.settings));
+    g_overlay = c.overlay;
+    option = c.option;
+    settings = c.settings;
+    Frame();
+    EXPECT_EQ(events_->skipMenuShown, c.opens ? 1 : 0);
+    if (!c.opens) continue;
+    g_overlay = false;
+    Frame();
+    Frame({Manager::kActionCancel});
+    Frame();
+    EXPECT_EQ(events_->skipMenuShown, 0);
+  }
+}
+
+TEST_F(EventInputTest, TheSkipMenuPausesAndResumesTheMusicLinesOfTheBankThatPlays) {
+  LoadEvents({{1, "mapa", "Ev1", "", 0, 0, 0, 0, "", {}, {}, "", 80}});
+  BeginStory(1);
+  tenvo::sound::Manager sounds;
+  tenvo::sound::Manager::SetInstance(&sounds);
+  for (uint32_t bank : {0u, 1u}) {
+    SCOPED_TRACE(bank);
+    sounds.music.bank = bank;
+    ClearCommands();
+    Frame({Manager::kActionEventSkip});
+    Frame();
+    Frame({Manager::kActionCancel});
+    Frame();
+    std::vector<int32_t> lines;
+    for (const vrx::audio::AudioCommand* command : engine_->commands) {
+      if (command->group != vrx::audio::kCommandGroupBgm) continue;
+      lines.push_back(static_cast<int32_t>(static_cast<const vrx::audio::StreamLineFadeBlock*>(command->block)->line));
+    }
+    EXPECT_EQ(lines, (std::vector<int32_t>{static_cast<int32_t>(3 * bank), static_cast<int32_t>(3 * bank)}));
+  }
+  tenvo::sound::Manager::SetInstance(nullptr);
 }
 
 TEST_F(EventInputTest, ASkipMenuWithoutALevelLeftOnTheStackResumesTheSoundAndTheGame) {

@@ -19,6 +19,7 @@
 #include "core/input/input.h"
 #include "core/ui/ui_manager.h"
 #include "core/vrx_math.h"
+#include "datatable/world/datatable_sound.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -32,8 +33,8 @@
 #include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
+#include "sound/sound_manager.h"
 #include "tenvo/support/field_bench.h"
-#include "tenvo/support/message_layout.h"
 #include "ui/panels/ui_item_get_dialog.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
@@ -79,10 +80,12 @@ class SampleWalkTest : public field_bench::FieldBench {
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
     tenvo::ui::Manager::SetInstance(&gameUi_);
+    // The UI's icon sheets, as the build writes them beside the program: the item-get dialog's
+    // rows draw their item's icon from the first.
+    WriteTexture("icons", 480, 480);
+    WriteTexture("icons_button", 480, 480);
+    // The resident layouts the sample content holds, the dialogue window's among them.
     gameUi_.LoadResources();
-    // The sample layouts are empty roots; the dialogue window's layout 8 is the tests' own.
-    ui_->UnregisterLayout(8);
-    ASSERT_NO_FATAL_FAILURE(message_test::RegisterMessageLayout(*ui_));
     gameUi_.actionInput = &ActionBits;
     // As the application links them: a map's clean-up resets the game UI before its charas go,
     // and the field hands the battle its frame (no battle runs on this walk).
@@ -149,6 +152,11 @@ class SampleWalkTest : public field_bench::FieldBench {
   }
 
   tenvo::chara::Actor* Leader() { return field_->player.chara; }
+  // The music piece on the first music line, by its file name; empty when none plays.
+  std::string PlayingMusic() const {
+    const tenvo::datatable::BGMTableData* row = sounds_.music.GetLineRowData(0);
+    return row != nullptr && row->fileName != nullptr ? row->fileName : "";
+  }
 
   std::unique_ptr<vrx::ui::Manager> ui_;
   tenvo::ui::Manager gameUi_;
@@ -227,6 +235,8 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   EXPECT_NEAR(start.z, -6.0f, 1e-3f);
   ASSERT_NE(field_->FindChara(kVillager), nullptr);
   EXPECT_EQ(CharasOfKind(tenvo::chara::kCharaKindMonster).size(), 1u);
+  // The map's script has started its place's music.
+  EXPECT_EQ(PlayingMusic(), "meadow_house");
   ClearLog();
 
   // Two seconds of walking north, the stick at a walk's tilt. The leader makes good the walk
@@ -326,6 +336,9 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   EXPECT_EQ(field_->followerCount, 2u);
   EXPECT_TRUE(CharasOfKind(tenvo::chara::kCharaKindMonster).empty());
   EXPECT_EQ(field_->FindChara(kVillager), nullptr);
+  // Its place's music follows the first map's once that has faded out.
+  for (int i = 0; i < 300 && PlayingMusic() != "meadows_edge"; ++i) Frame();
+  EXPECT_EQ(PlayingMusic(), "meadows_edge");
 
   // And back: sample01 again, at the north side of its exit, the box still open and the beetle
   // in its area again.

@@ -1,6 +1,7 @@
-// An event the UI tests set by hand behind the event link: its kind, the fast-forward pulse, the
-// message log it has open or may open, whether its inputs are let in and how often its made
-// charas were destroyed. Installed for the lifetime of the object.
+// An event the UI and field tests set by hand behind the event link: its kind, the fast-forward
+// pulse, the message log it has open or may open, whether it holds the sound paused itself,
+// whether its inputs are let in and how often its made charas were destroyed. Installed for the
+// lifetime of the object.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class FakeEventLink {
   bool skipPulse = false;
   bool messageLogOpen = false;
   bool messageLogAvailable = false;
+  bool logSoundPaused = false;
   bool inputReleased = false;
   // How often the charas made for the event were asked to go.
   int createdCharasDestroyed = 0;
@@ -29,6 +31,7 @@ inline const FakeEventLink& FakeEventOf(const void* manager) { return *static_ca
 
 inline constexpr tenvo::eventlink::Hooks kFakeEventHooks = {
     .kind = [](const void* manager) { return FakeEventOf(manager).kind; },
+    .logSoundPaused = [](const void* manager) { return FakeEventOf(manager).logSoundPaused; },
     .skipPulse = [](const void* manager) { return FakeEventOf(manager).skipPulse; },
     .messageLogOpen = [](const void* manager) { return FakeEventOf(manager).messageLogOpen; },
     .messageLogAvailable = [](const void* manager) { return FakeEventOf(manager).messageLogAvailable; },

@@ -73,16 +73,25 @@ bool WriteSampleScenes(std::string* error) {
   return true;
 }
 
-bool WriteSampleLayouts(std::string* error) {
+bool WriteLayoutFrom(const fs::path& source, std::string* error) {
   std::string text;
   std::error_code ignored;
   fs::create_directories("layout", ignored);
+  const std::string output = "layout/" + source.stem().string() + ".lay";
+  if (!tools::ReadTextFile(source.string(), &text)) {
+    *error = "cannot read " + source.string();
+    return false;
+  }
+  if (!tools::WriteJSONBinary(output, text, {}, error)) {
+    *error = source.string() + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+bool WriteSampleLayouts(std::string* error) {
   for (const auto& entry : fs::directory_iterator(SampleLayoutsFolder())) {
-    const std::string output = "layout/" + entry.path().stem().string() + ".lay";
-    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::WriteJSONBinary(output, text, {}, error)) {
-      *error = entry.path().string() + ": " + *error;
-      return false;
-    }
+    if (!WriteLayoutFrom(entry.path(), error)) return false;
   }
   return true;
 }
@@ -132,6 +141,11 @@ const char* SampleModelsFolder() { return TENVO_SAMPLE_MODELS; }
 const char* SampleModelInfoFolder() { return TENVO_SAMPLE_MODEL_INFO; }
 const char* SampleShadersFolder() { return TENVO_SAMPLE_SHADERS; }
 const char* SampleVoicesFolder() { return TENVO_SAMPLE_VOICES; }
+const char* GameSourcesFolder() { return TENVO_GAME_SOURCES; }
+
+bool WriteSampleLayout(const std::string& name, std::string* error) {
+  return WriteLayoutFrom(fs::path(SampleLayoutsFolder()) / (name + ".json"), error);
+}
 
 bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std::string* error) {
   std::string text;

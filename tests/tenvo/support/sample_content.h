@@ -22,6 +22,13 @@ const char* SampleModelInfoFolder();
 const char* SampleShadersFolder();
 // The sample voices' sound-file writer options, one file per voice.
 const char* SampleVoicesFolder();
+// The game's sources (tenvo/src), for the tests that hold a table of what the code names.
+const char* GameSourcesFolder();
+
+// Writes the one sample layout "layout/<name>.lay" below the current folder from its JSON source,
+// as the build writes it beside the program, for a widget test that registers it itself. False
+// with the reason on an error.
+bool WriteSampleLayout(const std::string& name, std::string* error);
 
 // Writes what the sample models need below the current folder, as the build writes it beside the
 // program: the game's shader programs and material variants (asset/dx11/shader/), a plain image

@@ -984,8 +984,6 @@ class Manager : public vrx::Singleton<Manager> {
   campmenu::CampMenu* campMenu = nullptr;
   messagelog::MessageLogMenu* messageLogMenu = nullptr;
   notemenu::NoteMenu* noteMenu = nullptr;
-  // The message log was opened while an event ran: the event's own flow lifts its pause.
-  bool messageLogInEvent = false;
   // The shop screen (owned), made by Initialize or the first OpenShopMenu.
   std::unique_ptr<shop::Menu> shopMenu;
   WindManager wind;

@@ -80,7 +80,6 @@ bool Manager::OpenNoteMenu(int32_t type, int32_t value) {
 bool Manager::OpenMessageLogMenu() {
   VRX_LOG(0, "OpenMessageLogMenu");
   if (!PushState(kStateMessageLog)) return false;
-  messageLogInEvent = eventlink::CurrentKind() != 0;
   if (setPause != nullptr) setPause(kMenuPause, kMessageLogUiGroups);
   return true;
 }
@@ -140,8 +139,9 @@ void Manager::StateMessageLog(Manager* self, const UpdateContext& context) {
   if (menu != nullptr && !link->isFinished(menu)) return;
   if (menu != nullptr) link->destroy(menu);
   self->messageLogMenu = nullptr;
-  if (!self->messageLogInEvent && self->setPause != nullptr) self->setPause(0, kMessageLogUiGroups);
-  self->messageLogInEvent = false;
+  // The pause is lifted unless the event manager holds the sound paused itself (its skip menu),
+  // whose own flow lifts it; a log opened during an event leaves the game running again.
+  if (!eventlink::IsLogSoundPaused() && self->setPause != nullptr) self->setPause(0, kMessageLogUiGroups);
   self->stateMachine.PopState();
 }
 

@@ -352,8 +352,8 @@ void Subtitle::OnAutoFaceTag(int32_t side) {
   const uint32_t kind = speaker_->kind;
   if (kind == chara::kCharaKindPlayer || kind == chara::kCharaKindPartyMember || kind == chara::kCharaKindReserve ||
       (speaker_->charaFlags & chara::CharaFlags::kNoDraw) != 0) {
-    // The side from the running event's own chara waits on the event manager's event record; until
-    // then the tag's side stands.
+    // The side from the running event's chara waits on an event record (an active flag and its
+    // chara) that the event manager does not keep; until it does, the tag's side stands.
     OnFaceTag(side);
     return;
   }

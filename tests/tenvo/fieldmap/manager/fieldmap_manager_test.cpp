@@ -23,6 +23,7 @@
 #include "datatable/manager/datatable_progress.h"
 #include "datatable/world/datatable_npc.h"
 #include "scenario/scenario_event_kind_link.h"
+#include "tenvo/support/fake_event_link.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "minimap/minimap_manager.h"
@@ -489,6 +490,35 @@ TEST_F(FieldManagerTest, TheMapMenuTravelsToItsSpotOrClosesWithThePauseLifted) {
   EXPECT_STREQ(field_->nextMapName.CStr(), "t0300");
   // The map change replaced the stack: its fade-out runs next.
   EXPECT_EQ(field_->stateMachine.GetRequestedState(), Manager::kStateFadeOut);
+  field_->setPause = nullptr;
+}
+
+TEST_F(FieldManagerTest, TheMessageLogLiftsItsPauseUnlessTheEventHoldsTheSoundPausedItself) {
+  field_->setPause = [](uint32_t flags, uint32_t groups) { gPauses.emplace_back(flags, groups); };
+  EnterField();
+  test::FakeEventLink event;
+  using Pauses = std::vector<std::pair<uint32_t, uint32_t>>;
+  // Opened on the field, by an event's log input, and while the event's skip menu holds the
+  // sound paused (its own flow lifts the pause then).
+  const struct {
+    const char* what;
+    uint32_t kind;
+    bool soundPaused;
+    Pauses pauses;
+  } cases[] = {{"field", 0, false, {{119, 256}, {0, 256}}},
+               {"event", 1, false, {{119, 256}, {0, 256}}},
+               {"event's sound paused", 1, true, {{119, 256}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    event.kind = c.kind;
+    event.logSoundPaused = c.soundPaused;
+    gPauses.clear();
+    ASSERT_TRUE(field_->OpenMessageLogMenu());
+    // The log menu's pages are not linked on the bench: the log closes at once.
+    Step(2);
+    EXPECT_EQ(field_->GetCurrentState(), Manager::kStateField);
+    EXPECT_EQ(gPauses, c.pauses);
+  }
   field_->setPause = nullptr;
 }
 

@@ -116,6 +116,27 @@ TEST_F(AudioBackEndTest, TheMasterFadesOutAndStopsTheMixerWhileInaudibleAndFades
   StopDevice(backEnd);
 }
 
+TEST_F(AudioBackEndTest, TheMixerStopsBeforeTheShutDownTakesTheStreamBuffersAndTheVoices) {
+  // The music's source voices hold the stream lines' buffers until they are destroyed: a mixer
+  // still running while the lines let their buffers go would read freed memory.
+  TestBackEnd backEnd;
+  StartDevice(backEnd);
+  ASSERT_TRUE(backEnd.IsMixerRunning());
+  const size_t before = xa::Environment::Get().GetCalls().size();
+  StopDevice(backEnd);
+  const std::vector<xa::CallRecord>& calls = xa::Environment::Get().GetCalls();
+  size_t stop = calls.size();
+  size_t firstDestroy = calls.size();
+  for (size_t i = before; i < calls.size(); ++i) {
+    const std::string call = calls[i].call;
+    if (call == "StopEngine" && stop == calls.size()) stop = i;
+    if (call == "DestroyVoice" && firstDestroy == calls.size()) firstDestroy = i;
+  }
+  ASSERT_LT(stop, calls.size()) << "the mixer was left running";
+  EXPECT_LT(stop, firstDestroy);
+  EXPECT_FALSE(backEnd.IsMixerRunning());
+}
+
 TEST_F(AudioBackEndTest, SoundQueuedOnAnExternalPortKeepsTheMixerRunningUntilPlayed) {
   TestBackEnd backEnd;
   StartDevice(backEnd);

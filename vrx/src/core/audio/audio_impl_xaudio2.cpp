@@ -293,6 +293,10 @@ bool AudioImpl_XAudio2::CreateEngine() {
 
 void AudioImpl_XAudio2::ShutdownEngine() {
   mixerPlays_.store(false);
+  // The music's source voices still hold the stream lines' buffers: the mixer stops reading them
+  // before they go.
+  if (engine_ != nullptr) engine_->StopEngine();
+  mixerRunning_ = false;
   DestroyStreamLines();
   DestroySystemVoices();
   DestroyAudioOut();

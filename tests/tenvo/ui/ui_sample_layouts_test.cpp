@@ -1,0 +1,405 @@
+// The sample content's layouts, as the build writes them: every layout file the game's code names
+// is there, loads through the framework's own loader without a message, and holds each item the
+// code finds in it by name (with the kind the code takes it as, and a mouse control where the code
+// binds a click), the texts the code finds by their key's text, and every clip the code plays.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/datatable/datatable_text_table.h"
+#include "core/ui/ui_animationclip.h"
+#include "core/ui/ui_circle.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_number.h"
+#include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
+#include "core/ui/ui_window.h"
+#include "core/vrx_hash.h"
+#include "datatable/manager/datatable_manager.h"
+#include "tenvo/support/game_fixture.h"
+#include "tenvo/support/sample_content.h"
+
+namespace ui_sample_layouts_test {
+namespace {
+
+// An item the code finds: its path from the layout's root, each step searched through the whole
+// tree under the one before ('/') or among its children alone ('>'), ".." the step's parent; the
+// kind the code takes it as (0: any) and whether the code binds a click on it.
+struct Lookup {
+  std::string path;
+  uint32_t type = 0;
+  bool clicks = false;
+};
+
+// A text the code finds among an item's text children by the current language's text of a key.
+struct KeyedText {
+  const char* parent;
+  const char* key;
+};
+
+struct LayoutCase {
+  const char* name;
+  int32_t id;
+  std::vector<Lookup> items;
+  std::vector<std::string> clips;
+  std::vector<KeyedText> keyedTexts = {};
+};
+
+constexpr uint32_t kNumber = vrx::ui::kNumberTypeHash;
+constexpr uint32_t kCircle = vrx::ui::kCircleTypeHash;
+constexpr uint32_t kText = vrx::ui::kTextTypeHash;
+constexpr uint32_t kSprite = vrx::ui::kSpriteTypeHash;
+constexpr uint32_t kWindow = vrx::ui::kWindowTypeHash;
+
+// `names` under `at`, each of the kind.
+std::vector<Lookup> Under(const std::string& at, const std::vector<std::string>& names, uint32_t type = 0) {
+  std::vector<Lookup> out;
+  for (const std::string& name : names) out.push_back({at + name, type});
+  return out;
+}
+
+std::vector<Lookup> Joined(const std::vector<std::vector<Lookup>>& parts) {
+  std::vector<Lookup> all;
+  for (const std::vector<Lookup>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// "<prefix>0" to "<prefix><count - 1>".
+std::vector<std::string> Numbered(const std::string& prefix, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back(prefix + std::to_string(i));
+  return names;
+}
+
+std::vector<Lookup> HelpWindowItems() {
+  const auto pageInfo = [](const std::string& contents) {
+    return std::vector<Lookup>{{contents + ">page_info"},
+                               {contents + ">page_info/current_num", kNumber},
+                               {contents + ">page_info/max_num", kNumber}};
+  };
+  return Joined({
+      {{">frame"}, {">image", kSprite}, {">image>button_icon_overlay"}, {">hold_item_template", kSprite},
+       {">key_help_cross"}, {">key_help_cross/icon", kText}, {">key_help_cross/icon_key_left", kText},
+       {">key_help_close_icon"}, {">key_help_close_icon>text", kText}, {">l_arrow"}, {">r_arrow"}},
+      {{">help_contents>title", kText}, {">help_contents>text", kText}, {">help_contents>ruled_lines"}},
+      Under(">help_contents>ruled_lines>", Numbered("ruled_line_", 4)), pageInfo(">help_contents"),
+      {{">tips_contents>title", kText}, {">tips_contents>text", kText}},
+      Under(">icon_list_contents>", {"title", "main_text", "sub_text"}, kText), pageInfo(">icon_list_contents"),
+      {{">icon_list_contents>top_ruled_line"}, {">icon_list_contents>item_holder"},
+       {">icon_list_contents>item_template>at_icon", kSprite}, {">icon_list_contents>item_template>icon", kSprite}},
+      Under(">icon_list_contents>item_template>", {"text_1", "text_2", "text_3"}, kText),
+      Under(">controller_contents>", {"title", "main_text", "sub_text"}, kText), pageInfo(">controller_contents"),
+      {{">controller_contents>text_ruled_line"}, {">controller_contents>item_holder"},
+       {">controller_contents>item_template>text", kText}},
+  });
+}
+
+std::vector<Lookup> BattleResultItems() {
+  std::vector<Lookup> items = {{"title>bonus_num", kNumber}, {"sepith/overkill_bonus"}, {"bonus_list>items"},
+                               {"bonus_list>item_template/text", kText}, {"bonus_list>item_template/num", kNumber},
+                               {"bonus_list>scroll_bar/base"}, {"bonus_list>scroll_bar/key_help"},
+                               {"bonus_list>scroll_bar/cursor"}};
+  for (const std::string& panel : Numbered("status/", 4)) {
+    items.push_back({panel + "/face", kSprite});
+    const std::vector<std::pair<const char*, uint32_t>> level = {
+        {"level_num", kNumber}, {"exp_num", kNumber}, {"prev_gauge", kCircle}, {"exp_gauge", kCircle},
+        {"next_num", kNumber}};
+    for (const auto& [name, type] : level) items.push_back({panel + "/level/" + name, type});
+    const std::vector<std::pair<const char*, uint32_t>> support = {
+        {"support", kText}, {"lv", kText}, {"level_num", kText}, {"+", 0}, {"next_num", kNumber}, {"gauge", kSprite}};
+    for (const auto& [name, type] : support) items.push_back({panel + "/support/" + name, type});
+  }
+  for (const std::string& row : Numbered("sepith/", 8)) {
+    items.push_back({row + "/symbol", kText});
+    items.push_back({row + "/num", kNumber});
+  }
+  for (const std::string& row : Numbered("drop/", 5)) {
+    items.push_back({row + "/icon", kSprite});
+    items.push_back({row + "/text", kText});
+    items.push_back({row + "/num", kNumber});
+  }
+  return items;
+}
+
+std::vector<Lookup> CalenderItems() {
+  std::vector<Lookup> items = {{"underground/day_name1", kSprite}, {"underground/day_name2", kSprite}};
+  for (const std::string& panel : {std::string("month1"), std::string("month2")}) {
+    for (const char* part : {"year1", "month_text", "month_num_10place", "month_num"}) {
+      items.push_back({panel + "/" + part, kSprite});
+    }
+  }
+  for (const std::string& cell : Numbered("days/day", 9)) {
+    items.push_back({cell + "/month_num_10place", kSprite});
+    items.push_back({cell + "/month_num", kSprite});
+  }
+  return items;
+}
+
+// The message log's two pages: the list, the view's lines and, beside the page, its scroll bar.
+std::vector<Lookup> LogPage(const std::string& page) {
+  return {{page + ">items"}, {page + ">root/top_line"}, {page + ">root/bottom_line"}, {page + "/../scroll_bar"}};
+}
+
+std::vector<std::string> EmotionClips() {
+  return {"emo_pa",     "emo_hiyaase", "emo_bikhate",     "emo_hatena",       "emo_ten",   "emo_ten_loop",
+          "emo_bikkuri", "emo_aozame", "emo_ase",         "emo_ase_loop",     "emo_wbikkuri", "emo_kira",
+          "emo_love",   "emo_moya",    "emo_muka",        "emo_run",          "emo_shock", "emo_wai",
+          "emo_tere",   "emo_hate_up", "emo_hate_up_loop", "emo_piko",        "emo_zzz",   "emo_zzz_loop"};
+}
+
+// Every layout file the game's code names, under the id the code registers it with. The battle's
+// own layouts are held to their items by battleflow_sample_content_test.cpp; those no code
+// instantiates yet (the HP gauge, the result, the S-break and the two target cursors), the close
+// icon, the note shortcut and the minimap, whose layouts the code shows without finding anything in
+// them, the number presets and the saving indicator name nothing here.
+std::vector<LayoutCase> LayoutCases() {
+  const std::vector<std::string> popupPieces = {
+      "left_top",         "left_bottom",          "right_top",           "right_bottom",       "stretch_left_top",
+      "stretch_left_bottom", "stretch_right_top", "stretch_right_bottom", "stretch_center",    "stretch_center_left",
+      "stretch_center_right", "toge_left_top",    "toge_left_bottom",    "toge_right_top",     "toge_right_bottom"};
+  return {
+      // ---- Resident layouts ----
+      {"popup", 6,
+       Joined({{{"popup"}, {"text", kText}, {"face_sprite", kSprite}, {"face_sprite_mono", kSprite}, {"okuri_icon"},
+                {"name_window/Text", kText}, {"name_window/Window", kWindow}},
+               Under("popup/", popupPieces, kSprite)}),
+       {"okuri_icon_loop"}},
+      {"subtitle", 7,
+       {{"text", kText}, {"belt"}, {"okuri_icon"}, {"name_text", kText}, {"prev_name_text", kText}},
+       {"send_icon_loop"}},
+      {"message", 8, {{"window", kWindow}, {"text", kText}, {"send_icon"}, {"send_icon/auto_icon"}}, {"send_icon_loop"}},
+      {"talk_guide", 9,
+       {{"name", kText}, {"name_shop", kText}, {"ev_marker"}, {"new"}, {"simple/button", kText}},
+       {"large", "small", "simple_check", "check_1", "talk_0", "talk_1", "shop_0", "shop_1", "report_0", "report_1",
+        "ladder", "tbox", "lever", "ev_main", "ev_quest", "ev_sub"}},
+      {"talk_hud", 10, {{"main/text", kText}, {"main/button", kText}, {"sub/text", kText}}, {"1", "2", "in", "loop"}},
+      {"talk_icon", 11, {{"ev_marker"}, {"new"}},
+       {"talk_0", "talk_1", "shop_0", "shop_1", "report_0", "report_1", "check_0", "check_1", "fish_0", "fish_1",
+        "ev_main", "ev_quest", "ev_sub"}},
+      {"gaya_icon", 12, {}, {"loop"}},
+      {"entry_name", 13, {{"name", kText}}, {"in"}},
+      {"btl_hud", 14, {}, {}},
+      {"btl_target_cursor", 15, {}, {}},
+      {"btl_target_cursor_turn", 16, {}, {}},
+      {"btl_damage", 17, {}, {}},
+      {"btl_hp_gauge", 18, {}, {}},
+      {"btl_result", 20, {}, {}},
+      {"btl_sbreak", 22, {}, {}},
+      {"btl_escape_gauge", 24, {}, {}},
+      {"btl_condition_icon", 25, {}, {}},
+      {"system_log", 28,
+       Joined({{{"log"}, {"log/items"}, {"item_template"}, {"item_template/item"},
+                {"item_template/tactical_bonus/name", kText}, {"announce"}, {"announce/text", kText},
+                {"announce/button", kText}, {"announce/play_record_icon", kSprite}, {"announce/hide"}},
+               {{"item_template/item/icon_str", kText}, {"item_template/item/name", kText},
+                {"item_template/item/num", kNumber}, {"item_template/item/base", kSprite},
+                {"item_template/item/get", kSprite}, {"item_template/item/x", kNumber}}}),
+       {"help_log_in", "help_log_out", "announce_normal", "announce_play_record"}},
+      {"note_shortcut", 29, {}, {}},
+      {"menu0", 30,
+       {{"window", kWindow}, {"window>cursor"}, {"window>cursor/arrow/sprite"}, {">items"}, {"vscroll/bar"},
+        {"vscroll/cursor"}},
+       {"brink"}},
+      {"button_menu", 31,
+       {{">items"}, {"item_template/button", kSprite}, {"item_template/text", kText}}, {}},
+      {"active_voice", 32,
+       {{"items/item/face", kSprite}, {"items/item/text", kText}, {"okuri_icon/sprite"}}, {}},
+      {"minimap", 63, {}, {}},
+      {"messagelog_help", 68,
+       {{"default/text", kText}, {"default/base"}, {"menu/text", kText}, {"menu/base"}, {"highspeed/text", kText},
+        {"highspeed/base"}, {"highspeed>button", kText}},
+       {"in"},
+       {{"menu", "TXT_KEY_HELP_BACKLOG_PLUS"}, {"menu", "TXT_STEAM_BUTTON_HIDE_MESSAGE"}}},
+      {"emotion", 75, {}, EmotionClips()},
+      {"cinema_frame", 77, {{">topflame/Sprite"}, {">downflame/Sprite"}}, {"open", "close"}},
+      {"auto_save", 78, {}, {}},
+      {"item_get", 79,
+       {{"info/text", kText}, {"window"}, {"dialog"}, {"items"}, {"item_template/name", kText},
+        {"item_template/icon", kSprite}, {"item_template/num", kNumber}, {"item_template/kakeru"}},
+       {"in", "out"}},
+      {"close_icon", 80, {}, {}},
+      {"event_pause", 84, {{">fade", kSprite}, {">fade2", kSprite}}, {"in", "loop", "out", "out2"}},
+      {"highspeed", 91, {}, {"loop", "in", "out"}},
+      {"message_auto", 95, {}, {"in"}},
+      {"preset_number", 200, {}, {}},
+      // ---- Layouts their widgets load ----
+      {"loading", 1,
+       {{"tips"}, {"tips/title", kText}, {"text", kText}, {"icon"}, {"icon/chr0", kSprite}, {"gear"}},
+       {"in", "out", "gear_loop"}},
+      {"btl_result_log", 21, BattleResultItems(), {"in", "out"}},
+      {"btl_enemy_info", 23, {}, {}},
+      {"btl_brave_cutin", 27, {}, {}},
+      {"messagelog_main", 65,
+       Joined({{{">category"}, {"category/items"}, {"category/item_template/image"}, {"category>l_button"},
+                {"category>r_button"}, {"category>base"}, {">scroll_area", 0, true}},
+               LogPage("message_text_root"), LogPage("active_voice_root")}),
+       {"in", "out", "gear0_loop", "gear1_loop", "gear2_loop"}},
+      {"messagelog_mes", 66,
+       {{"item_template/window", kWindow, true}, {"item_template/name", kText}, {"item_template/text", kText},
+        {"item_template/separate_line"}, {"item_template/active_voice/face", kSprite},
+        {"item_template/play_voice", 0, true}, {"item_template/play_voice/play"},
+        {"item_template/play_voice/icon", kSprite}, {">cursor/image"}, {"scroll_bar/bar", kWindow},
+        {"scroll_bar/cursor", kWindow, true}},
+       {}},
+      {"message_effect", 70, {{"Text", kText}, {"wait1"}}, {"blinking"}},
+      {"chara_name_visual", 71,
+       {{"small/name", kSprite}, {"small/voiceactor", kSprite}, {"large/name", kSprite}, {"large/voiceactor", kSprite}},
+       {"open"}},
+      {"map_name_visual", 72, {{"up/name", kSprite}, {"down/name", kSprite}}, {"open"}},
+      {"boss_name_visual", 73, {{"boss/name", kSprite}}, {"open", "0", "1"}},
+      {"chapter_name_visual", 74,
+       Under("chapter/", {"upper_frame", "lower_frame", "chapter_title", "proverb"}, kSprite), {"open"}},
+      {"calender", 76, CalenderItems(), {"open", "open_past", "check"}},
+      {"quest_report", 81, {},
+       {"open", "on_reward", "no_reward", "quest_set", "report_show", "report_hide", "list_on", "key_guide_on",
+        "key_guide_off"}},
+      {"quest_check", 82, {}, {"open", "gear_0_loop", "gear_1_loop", "gear_2_loop"}},
+      {"cutin", 83,
+       Joined({{{">frame"}, {">frame>inner_frame"}},
+               Under(">frame>inner_frame>", Numbered("inner_frame", 3), kSprite),
+               Under(">frame>inner_frame>", {"inner_frame0>name", "inner_frame1>name", "inner_frame2>name"}, kText)}),
+       {"default", "open_1", "open_2", "open_3", "scroll_0", "scroll_1", "scroll_2", "close"}},
+      {"help", 85, HelpWindowItems(), {"arrow"}},
+      {"time_limit", 92, {{"minute", kText}, {"second", kText}, {"millisecond", kText}}, {"large", "alert"}},
+      {"quest_rankup", 93, {}, {"reset", "open", "move", "close"}},
+      {"ui_mapname_effect", 94, {{"parent_pos"}, {"text", kText}, {"window", kWindow}},
+       {"open", "gear1", "gear2", "gear3", "close"}},
+      {"chara_select", 201,
+       {{"item_template/face", kSprite}, {"items"}, {"key_icon>key_l", 0, true}, {"key_icon>key_r", 0, true},
+        {"scroll_bar/bar", kWindow}, {"scroll_bar/cursor", kWindow, true}, {"scroll_bar/mouse_wheel", 0, true}},
+       {}},
+  };
+}
+
+// The item at `path` under `root` (see Lookup); null when a step finds nothing.
+vrx::ui::Item* FindPath(vrx::ui::Item* root, const std::string& path) {
+  vrx::ui::Item* item = root;
+  size_t at = 0;
+  char how = '/';
+  while (item != nullptr && at <= path.size()) {
+    size_t end = path.find_first_of("/>", at);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(at, end - at);
+    if (name == "..") {
+      item = item->parent;
+    } else if (!name.empty()) {
+      item = item->Find(name.c_str(), how == '>' ? 1 : vrx::ui::kFindWholeTree, false);
+    }
+    if (end == path.size()) break;
+    how = path[end];
+    at = end + 1;
+  }
+  return item;
+}
+
+bool HasClip(const vrx::ui::Layout& layout, const std::string& name) {
+  for (const vrx::ui::AnimationClip* clip : layout.clips) {
+    if (clip != nullptr && name == clip->name.CStr()) return true;
+  }
+  return false;
+}
+
+bool ReadFile(const std::filesystem::path& path, std::string* text) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return false;
+  std::ifstream file(path, std::ios::binary);
+  text->resize(static_cast<size_t>(size));
+  file.read(text->data(), static_cast<std::streamsize>(size));
+  return static_cast<bool>(file);
+}
+
+// The names of the string literals "layout/<name>.lay" in a source text (names of lower-case
+// letters, digits and underscores).
+std::vector<std::string> LayoutLiterals(const std::string& text) {
+  static constexpr char kOpening[] = "\"layout/";
+  std::vector<std::string> names;
+  for (size_t at = text.find(kOpening); at != std::string::npos; at = text.find(kOpening, at + 1)) {
+    const size_t begin = at + std::strlen(kOpening);
+    size_t end = begin;
+    while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) != 0 ||
+                                 std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_')) {
+      ++end;
+    }
+    if (end > begin && text.compare(end, 5, ".lay\"") == 0) names.push_back(text.substr(begin, end - begin));
+  }
+  return names;
+}
+
+class SampleLayoutsTest : public game_test::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    std::string error;
+    ASSERT_TRUE(tenvo_test::WriteSampleContent(&error)) << error;
+    ASSERT_TRUE(tables_.Initialize());
+    ui_->textDefaults.textTable = tables_.GetTextTable();
+    ASSERT_NE(ui_->textDefaults.textTable, nullptr);
+    capture_.Clear();
+  }
+};
+
+TEST_F(SampleLayoutsTest, TheTableNamesEveryLayoutFileTheCodeNames) {
+  std::set<std::string> named;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tenvo_test::GameSourcesFolder())) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".cpp" && extension != ".h") continue;
+    std::string text;
+    ASSERT_TRUE(ReadFile(entry.path(), &text)) << entry.path();
+    for (const std::string& name : LayoutLiterals(text)) named.insert(name);
+  }
+  std::set<std::string> listed;
+  for (const LayoutCase& c : LayoutCases()) EXPECT_TRUE(listed.insert(c.name).second) << c.name << " twice";
+  EXPECT_EQ(listed, named);
+}
+
+TEST_F(SampleLayoutsTest, EveryLayoutHoldsWhatItsWidgetsFindByName) {
+  for (const LayoutCase& c : LayoutCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("layout/") + c.name + ".lay";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(ui_->RegisterLayout(path.c_str(), c.id));
+    vrx::ui::Layout* layout = ui_->CreateLayout(c.id, 1, true);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(layout->root, nullptr);
+    for (const Lookup& lookup : c.items) {
+      const vrx::ui::Item* item = FindPath(layout->root, lookup.path);
+      EXPECT_NE(item, nullptr) << lookup.path;
+      if (item == nullptr) continue;
+      if (lookup.type != 0) {
+        EXPECT_EQ(item->GetTypeHash(), lookup.type) << lookup.path;
+      }
+      if (lookup.clicks) {
+        EXPECT_NE(item->mouseControl, nullptr) << lookup.path << " takes no clicks";
+      }
+    }
+    for (const std::string& clip : c.clips) EXPECT_TRUE(HasClip(*layout, clip)) << clip;
+    for (const KeyedText& keyed : c.keyedTexts) {
+      const char* wanted = ui_->textDefaults.textTable->GetText(vrx::NameHash(keyed.key));
+      EXPECT_STRNE(wanted, "") << keyed.key << " has no text";
+      const vrx::ui::Item* parent = FindPath(layout->root, keyed.parent);
+      ASSERT_NE(parent, nullptr) << keyed.parent;
+      bool found = false;
+      for (const vrx::ui::Item* child : parent->children) {
+        found = found || (child->GetTypeHash() == kText &&
+                          std::strcmp(static_cast<const vrx::ui::Text*>(child)->text.CStr(), wanted) == 0);
+      }
+      EXPECT_TRUE(found) << keyed.parent << " shows no text of " << keyed.key;
+    }
+    ui_->ReleaseLayout(layout);
+    ui_->UnregisterLayout(c.id);
+  }
+  EXPECT_EQ(Logged(), "");
+}
+
+}  // namespace
+}  // namespace ui_sample_layouts_test
