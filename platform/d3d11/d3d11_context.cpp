@@ -860,7 +860,12 @@ Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapType type
     auto pending = std::make_unique<PendingMap>();
     pending->resource = Held<Resource>(resource);
     pending->subresource = subresource;
-    pending->bytes.assign(static_cast<uint64_t>(layout.depthPitch) * layout.depth, 0xCD);
+    const uint64_t size = static_cast<uint64_t>(layout.depthPitch) * layout.depth;
+    if (Environment::Get().GetPoisonDiscardedMaps()) {
+      pending->bytes.assign(size, 0xCD);
+    } else {
+      pending->bytes.resize(size);
+    }
     mapped->data = pending->bytes.data();
     mapped->rowPitch = layout.rowPitch;
     mapped->depthPitch = layout.depthPitch;
@@ -872,8 +877,11 @@ Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapType type
     return refuse(kErrorWasStillDrawing);
   }
   uint8_t* data = resource->GetSubresourceData(subresource);
-  // Discarded contents are undefined; a recognisable pattern shows reliance on them.
-  if (type == MAP_WRITE_DISCARD) std::memset(data, 0xCD, static_cast<uint64_t>(layout.depthPitch) * layout.depth);
+  // Discarded contents are undefined: the storage comes back as it is, or with a recognisable
+  // pattern when a test looks for reliance on them.
+  if (type == MAP_WRITE_DISCARD && Environment::Get().GetPoisonDiscardedMaps()) {
+    std::memset(data, 0xCD, static_cast<uint64_t>(layout.depthPitch) * layout.depth);
+  }
   resource->SetMapped(subresource, true);
   mapped->data = data;
   mapped->rowPitch = layout.rowPitch;

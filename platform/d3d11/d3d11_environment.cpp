@@ -58,6 +58,7 @@ void Environment::Reset() {
   gpuTimestamp_ = 0;
   disjoint_ = QueryDataTimestampDisjoint{1000000000ull, 0};
   mapsStillDrawing_ = 0;
+  poisonDiscardedMaps_.store(false, std::memory_order_relaxed);
   recordCapacity_.store(kRecordNothing, std::memory_order_relaxed);
   traceActive_ = false;
   SetFrameTrace(envTracePath_, envTraceFrame_);

@@ -118,6 +118,12 @@ class Environment {
   void SetTimestampFrequency(uint64_t ticksPerSecond, bool disjoint);
   QueryDataTimestampDisjoint GetTimestampDisjoint();
 
+  // Whether a discarding map fills the storage it hands back with 0xCD, so that a test sees any
+  // reliance on discarded contents. Off by default: like a driver, the stand-in then hands back
+  // the storage as it is, at no cost per map.
+  void SetPoisonDiscardedMaps(bool poison) { poisonDiscardedMaps_.store(poison, std::memory_order_relaxed); }
+  bool GetPoisonDiscardedMaps() const { return poisonDiscardedMaps_.load(std::memory_order_relaxed); }
+
   // The next `count` maps with MAP_FLAG_DO_NOT_WAIT report kErrorWasStillDrawing.
   void SetMapsStillDrawing(uint32_t count);
   bool ConsumeMapStillDrawing();
@@ -165,6 +171,7 @@ class Environment {
   bool traceWritten_ = false;
   uint32_t savedCapacity_ = kRecordNothing;
   std::atomic<uint32_t> recordCapacity_{kRecordNothing};
+  std::atomic<bool> poisonDiscardedMaps_{false};
   std::atomic<int64_t> recordedBytes_{0};
   std::atomic<int64_t> storageBytes_{0};
 };

@@ -30,6 +30,16 @@ bool HasSignal(const std::vector<float>& samples) {
   return std::any_of(samples.begin(), samples.end(), [](float value) { return value != 0.0f; });
 }
 
+bool AllZero(const std::vector<float>& values) {
+  return std::all_of(values.begin(), values.end(), [](float value) { return value == 0.0f; });
+}
+
+// Clears a voice's pass buffer unless it is known to be clear already.
+void ClearMix(std::vector<float>& mix, bool& silent) {
+  if (!silent) std::fill(mix.begin(), mix.end(), 0.0f);
+  silent = true;
+}
+
 }  // namespace
 
 void Engine::SortVoices() {
@@ -46,14 +56,14 @@ void Engine::SortVoices() {
 void Engine::Mix() {
   SortVoices();
   for (Voice* voice : order_) {
-    if (voice->kind_ != VoiceKind::Source) std::fill(voice->mix_.begin(), voice->mix_.end(), 0.0f);
+    if (voice->kind_ != VoiceKind::Source) ClearMix(voice->mix_, voice->mixSilent_);
   }
   Environment& environment = Environment::Get();
   for (Voice* voice : order_) {
     if (voice->kind_ == VoiceKind::Source) RenderSource(static_cast<SourceVoice*>(voice));
     ApplyFilter(voice);
     ApplyEffects(voice);
-    if (voice->volume_ != 1.0f) {
+    if (voice->volume_ != 1.0f && !voice->mixSilent_) {
       for (float& sample : voice->mix_) sample *= voice->volume_;
     }
     if (voice->kind_ == VoiceKind::Mastering) {
@@ -69,8 +79,9 @@ void Engine::Mix() {
 }
 
 void Engine::RenderSource(SourceVoice* voice) {
-  std::fill(voice->mix_.begin(), voice->mix_.end(), 0.0f);
-  if (!voice->started_) return;
+  ClearMix(voice->mix_, voice->mixSilent_);
+  if (!voice->started_ || voice->count_ == 0) return;
+  voice->mixSilent_ = false;
   const uint32_t channels = voice->channels_;
   // The read position moves by ratio x source rate / device rate frames per output frame, in
   // exact fixed point: a ratio (at least 2^-10, 24 significant bits) times 2^34 is a whole
@@ -149,6 +160,9 @@ void Engine::ApplyFilter(Voice* voice) {
   const FilterParameters& filter = voice->filter_;
   // A low-pass fully open is no filter at all.
   if (filter.type == FilterType::LowPass && filter.frequency >= kMaxFilterFrequency) return;
+  // Silence through a filter at rest stays silence.
+  if (voice->mixSilent_ && AllZero(voice->filterLow_) && AllZero(voice->filterBand_)) return;
+  voice->mixSilent_ = false;
   const uint32_t channels = voice->channels_;
   const float f = filter.frequency;
   const float damping = filter.oneOverQ;
@@ -190,16 +204,20 @@ void Engine::ApplyEffects(Voice* voice) {
   buffer.buffer = voice->mix_.data();
   buffer.validFrameCount = quantum_;
   for (Voice::Effect& effect : voice->effects_) {
-    buffer.flags = HasSignal(voice->mix_) ? BufferFlags::Valid : BufferFlags::Silent;
-    // In place: the effect's input is its output.
+    buffer.flags = !voice->mixSilent_ && HasSignal(voice->mix_) ? BufferFlags::Valid : BufferFlags::Silent;
+    // In place: the effect's input is its output, and an effect may sound on silence (a tail).
     effect.xapo->Process(1, &buffer, 1, &buffer, effect.enabled);
+    voice->mixSilent_ = false;
   }
+  voice->mixSilent_ = !HasSignal(voice->mix_);
 }
 
 void Engine::SendOut(Voice* voice) {
+  if (voice->mixSilent_) return;
   const uint32_t in = voice->channels_;
   for (const Voice::Send& send : voice->sends_) {
     Voice* destination = send.destination;
+    destination->mixSilent_ = false;
     const uint32_t out = destination->channels_;
     for (uint32_t frame = 0; frame < quantum_; ++frame) {
       const float* source = voice->mix_.data() + static_cast<size_t>(frame) * in;

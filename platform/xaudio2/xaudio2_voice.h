@@ -93,6 +93,9 @@ class Voice {
   std::vector<Send> sends_;
   std::vector<Effect> effects_;
   std::vector<float> mix_;  // one pass of frames: what the voice hears, then what it sends
+  // True while `mix_` is known to hold only zeros, so that a stopped or silent voice costs the
+  // pass no work per sample: it is not cleared again, filtered, scaled or sent.
+  bool mixSilent_ = true;
 };
 
 class SourceVoice final : public Voice {

@@ -21,7 +21,10 @@ void SetU32(Bytes& out, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void PutId(Bytes& out, const char* id) { out.insert(out.end(), id, id + 4); }
+// Byte by byte: g++ 12 takes a four-byte range insert for an overflow of the vector's buffer.
+void PutId(Bytes& out, const char* id) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(id[i]));
+}
 
 void PutChunk(Bytes& out, const char* id, const Bytes& body) {
   PutId(out, id);
@@ -223,7 +226,10 @@ Bytes WriteNXOpus(const NXOpusDescription& d, Damage damage) {
   SetU32(out, 0x30, d.loopStart);
   SetU32(out, 0x34, d.loopEnd);
   out[0x38] = d.loopCount;
-  out.insert(out.end(), table.begin(), table.end());
+  // Copied into room made first: g++ 12 takes an insert behind the 64-byte header for a read
+  // past it.
+  out.resize(64 + table.size());
+  std::copy(table.begin(), table.end(), out.begin() + 64);
   for (uint32_t i = 0; i < dataSize; ++i) out.push_back(static_cast<uint8_t>(i * 13 + 5));
   if (damage == Damage::TruncatedData) out.resize(out.size() - std::max<uint32_t>(1, dataSize / 2));
   return out;

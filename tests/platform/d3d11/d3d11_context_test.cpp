@@ -191,6 +191,29 @@ TEST_F(D3D11Context, CopiesMoveWholeBlocksBetweenSubresources) {
   for (d3d::Texture2D* texture : {source, destination, colour, twin}) texture->Release();
 }
 
+TEST_F(D3D11Context, ADiscardingMapRecyclesItsStorageAndPoisonsItOnlyWhenAsked) {
+  d3d::Buffer* dynamic = MakeBuffer(16, d3d::BIND_VERTEX_BUFFER, d3d::USAGE_DYNAMIC, d3d::CPU_ACCESS_WRITE);
+  d3d::MappedSubresource mapped;
+  ASSERT_EQ(context_->Map(dynamic, 0, d3d::MAP_WRITE_DISCARD, 0, &mapped), d3d::kOk);
+  std::memset(mapped.data, 0x5A, 16);
+  context_->Unmap(dynamic, 0);
+
+  // As a driver does, the storage comes back as it was left: nothing is cleared per map.
+  ASSERT_EQ(context_->Map(dynamic, 0, d3d::MAP_WRITE_DISCARD, 0, &mapped), d3d::kOk);
+  EXPECT_EQ(static_cast<uint8_t*>(mapped.data)[15], 0x5A);
+  context_->Unmap(dynamic, 0);
+
+  // Asked to, the stand-in fills it so that a reader of discarded contents sees the pattern.
+  d3d::Environment::Get().SetPoisonDiscardedMaps(true);
+  ASSERT_EQ(context_->Map(dynamic, 0, d3d::MAP_WRITE_DISCARD, 0, &mapped), d3d::kOk);
+  const uint8_t* bytes = static_cast<uint8_t*>(mapped.data);
+  EXPECT_EQ(bytes[0], 0xCD);
+  EXPECT_EQ(bytes[15], 0xCD);
+  context_->Unmap(dynamic, 0);
+  d3d::Environment::Get().SetPoisonDiscardedMaps(false);
+  dynamic->Release();
+}
+
 TEST_F(D3D11Context, MapsAndUpdatesAreRefusedWhereTheRealInterfaceRefusesThem) {
   const uint8_t contents[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   d3d::Buffer* immutable = MakeBuffer(16, d3d::BIND_VERTEX_BUFFER, d3d::USAGE_IMMUTABLE, 0, 0, contents);
@@ -203,9 +226,8 @@ TEST_F(D3D11Context, MapsAndUpdatesAreRefusedWhereTheRealInterfaceRefusesThem) {
   EXPECT_EQ(context_->Map(plain, 0, d3d::MAP_READ, 0, &mapped), d3d::kErrorInvalidArg);
   EXPECT_EQ(mapped.data, nullptr);
 
-  // Discarding gives writable memory whose old contents are gone.
+  // Discarding gives writable memory; its old contents are undefined.
   ASSERT_EQ(context_->Map(dynamic, 0, d3d::MAP_WRITE_DISCARD, 0, &mapped), d3d::kOk);
-  EXPECT_EQ(static_cast<uint8_t*>(mapped.data)[0], 0xCD);
   EXPECT_EQ(context_->Map(dynamic, 0, d3d::MAP_WRITE_DISCARD, 0, &mapped), d3d::kErrorInvalidArg);  // mapped twice
   context_->Unmap(dynamic, 0);
 

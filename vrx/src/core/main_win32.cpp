@@ -17,6 +17,7 @@
 #include "core/input/steam/mouse_device_steam.h"
 #include "core/store/steam/store_steam.h"
 #include "core/video/video_manager.h"
+#include "core/vrx_bounded_copy.h"
 #include "platform/display/plat_display.h"
 #include "platform/input/plat_raw_input.h"
 #include "platform/plat_folder.h"
@@ -225,8 +226,7 @@ void SplitCommandLine(const char* commandLine, Array<String>& words) {
   words.Clear();
   if (commandLine == nullptr) return;
   char buffer[kCommandLineCapacity];
-  std::strncpy(buffer, commandLine, sizeof buffer - 1);
-  buffer[sizeof buffer - 1] = '\0';
+  CopyTerminated(buffer, commandLine);
   char* cursor = buffer;
   while (*cursor != '\0') {
     while (*cursor == ' ') ++cursor;

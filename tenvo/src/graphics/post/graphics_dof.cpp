@@ -8,6 +8,7 @@
 #include "core/graphics/model_instance.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
+#include "core/vrx_bounded_copy.h"
 #include "graphics/post/graphics_gauss_blur.h"
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_scene_pass.h"
@@ -83,8 +84,7 @@ bool DOFRenderer::FocusOnNode(vrx::ModelInstance* model, const char* name, const
   if (node == nullptr) return false;
   model_ = model;
   node_ = node;
-  std::strncpy(nodeName_, name != nullptr ? name : "", kMaxNodeName);
-  nodeName_[kMaxNodeName] = '\0';
+  vrx::CopyTerminated(nodeName_, name);
   local_ = local;
   focus.Start(NodePoint(node, local), time, easing);
   if (follow) {

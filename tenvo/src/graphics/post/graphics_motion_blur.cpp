@@ -8,6 +8,7 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
+#include "core/vrx_bounded_copy.h"
 #include "graphics/post/graphics_dof.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/manager/graphics_manager.h"
@@ -83,8 +84,7 @@ bool MotionBlurRenderer::StartAtNode(vrx::ModelInstance* model, const char* name
   point = at;
   model_ = model;
   node_ = node;
-  std::strncpy(nodeName_, name != nullptr ? name : "", kMaxNodeName);
-  nodeName_[kMaxNodeName] = '\0';
+  vrx::CopyTerminated(nodeName_, name);
   angle = newAngle;
   length = newLength;
   intensity = newIntensity;
@@ -109,8 +109,7 @@ bool MotionBlurRenderer::AttachToNode(vrx::ModelInstance* model, const char* nam
   if (node == nullptr) return false;
   model_ = model;
   node_ = node;
-  std::strncpy(nodeName_, name != nullptr ? name : "", kMaxNodeName);
-  nodeName_[kMaxNodeName] = '\0';
+  vrx::CopyTerminated(nodeName_, name);
   return true;
 }
 

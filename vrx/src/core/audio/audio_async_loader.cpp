@@ -6,6 +6,7 @@
 #include "core/audio/audio_data_parser.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_stream.h"
+#include "core/vrx_bounded_copy.h"
 #include "core/vrx_memory.h"
 
 namespace vrx::audio {
@@ -83,8 +84,7 @@ int32_t AudioAsyncLoader::RequestLoad(const char* path) {
     if (request.state != kSeLoadFree) continue;
     request = SeLoadRequest{};
     request.name = SoundNameOf(path);
-    std::strncpy(request.path, path, kSeLoadPathSize - 1);
-    request.path[kSeLoadPathSize - 1] = '\0';
+    CopyTerminated(request.path, path);
     request.state = kSeLoadQueued;
     return kSeRequestQueued;
   }

@@ -13,6 +13,7 @@
 #include "core/audio/audio_voice_submix.h"
 #include "core/audio/audio_out.h"
 #include "core/debug/debug_print.h"
+#include "core/vrx_bounded_copy.h"
 #include "core/vrx_tween.h"
 
 namespace vrx::audio {
@@ -23,8 +24,7 @@ using QueryPortLock = plat::ScopedLock<plat::RecursiveMutex>;
 using QueryLock = plat::ScopedLock<plat::RecursiveMutex>;
 
 void QueryCopyName(char (&out)[64], const char* name) {
-  std::strncpy(out, name != nullptr ? name : "", sizeof(out) - 1);
-  out[sizeof(out) - 1] = '\0';
+  CopyTerminated(out, name);
 }
 
 // Whether a queued play's target gives every criterion the selector gives, agreeing with it.

@@ -9,6 +9,7 @@
 #include "core/audio/audio_utility_internal.h"
 #include "core/audio/audio_sampler_voice.h"
 #include "core/audio/audio_streaming.h"
+#include "core/vrx_bounded_copy.h"
 #include "core/vrx_memory.h"
 #include "platform/plat_sync.h"
 
@@ -79,10 +80,7 @@ void AudioImpl::RequestStreamStart(uint32_t line, const char* path, uint32_t req
     record.requestKey = requestKey;
     record.loopMode = loopMode;
     record.startSample = startSample;
-    if (path != nullptr) {
-      std::strncpy(record.path, path, StreamLineState::kPathSize - 1);
-      record.path[StreamLineState::kPathSize - 1] = '\0';
-    }
+    if (path != nullptr) CopyTerminated(record.path, path);
     record.openedKey = StreamLineState::kNoKey;
     record.openResult = StreamLineState::kOpenNone;
     record.multitrack = multitrack;

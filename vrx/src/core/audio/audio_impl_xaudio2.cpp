@@ -9,6 +9,7 @@
 #include "core/audio/audio_voice_mastermix.h"
 #include "core/audio/audio_voice_sampler_xaudio2.h"
 #include "core/debug/debug_print.h"
+#include "core/vrx_bounded_copy.h"
 #include "core/vrx_clock.h"
 #include "platform/plat_thread.h"
 #include "platform/xaudio2/xaudio2_engine.h"
@@ -143,10 +144,7 @@ bool AudioImpl_XAudio2::Initialize(Audio::InitParam* configuration) {
 bool AudioImpl_XAudio2::StartThread(const AudioThreadParam& param, AudioThreadSlot* slot) {
   if (slot == nullptr) return false;
   ResetThreadSlot(slot);
-  if (param.name != nullptr) {
-    std::strncpy(slot->name, param.name, sizeof(slot->name) - 1);
-    slot->name[sizeof(slot->name) - 1] = '\0';
-  }
+  if (param.name != nullptr) CopyTerminated(slot->name, param.name);
   slot->type = param.type;
   slot->owner = this;
   auto* native = new (std::nothrow) NativeThreadInfoXAudio2();

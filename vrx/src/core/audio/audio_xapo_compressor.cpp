@@ -9,6 +9,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "core/vrx_bounded_copy.h"
 #include "platform/xaudio2/xaudio2_effects.h"
 #include "platform/xaudio2/xaudio2_voice.h"
 
@@ -18,7 +19,7 @@ namespace {
 plat::xaudio2::XapoRegistration CompressorRegistration() {
   plat::xaudio2::XapoRegistration registration;
   registration.classId = kXapoCompressorClassId;
-  std::strncpy(registration.friendlyName, "AudioCompVRX", sizeof(registration.friendlyName) - 1);
+  CopyTerminated(registration.friendlyName, "AudioCompVRX");
   registration.majorVersion = 1;
   registration.minorVersion = 0;
   registration.flags = plat::xaudio2::kXapoChannelsMustMatch | plat::xaudio2::kXapoFrameRateMustMatch |

@@ -6,6 +6,7 @@
 #include "core/cutscene/cutscene_player.h"
 #include "core/cutscene/cutscene_player_callback.h"
 #include "core/debug/debug_print.h"
+#include "core/vrx_bounded_copy.h"
 
 namespace vrx::cutscene::track {
 namespace {
@@ -67,8 +68,7 @@ void Script::Bind() {
   if (file == nullptr) file = std::strrchr(path, '\\');
   file = file != nullptr ? file + 1 : path;
   char base[sizeof(scriptPath)];
-  std::strncpy(base, file, sizeof(base) - 1);
-  base[sizeof(base) - 1] = '\0';
+  CopyTerminated(base, file);
   if (char* dot = std::strrchr(base, '.')) *dot = '\0';
   scriptName = base;
 }
