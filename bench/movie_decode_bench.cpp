@@ -4,6 +4,10 @@
 // with stereo sound for the pictures; for the sound, the same second of stereo beside 64 x 48
 // pictures, because a player that plays sound also decodes pictures until its picture queue is
 // full, and at 640 x 360 that would time ten VP9 pictures the Opus loop does not decode.
+// The player is timed as a user meets it: open, play, take everything queued, close. Its
+// counters split the decoding thread's time per movie into reading the file, decoding, and
+// handing over (making and queueing the pictures or blocks). Run pinned, for example
+//   taskset -c 4,5 movie_decode_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 #include <opus/opus.h>
 #include <vpx/vp8dx.h>
@@ -15,6 +19,7 @@
 
 #include "core/video/video_manager.h"
 #include "core/video/win32/video_player_impl_webm.h"
+#include "platform/plat_clock.h"
 #include "tools/movie_writer/movie_writer.h"
 
 namespace {
@@ -47,17 +52,41 @@ const tools::movie::Movie& SoundMovie() {
   return movie;
 }
 
+// Sums the decoding thread's times over the iterations and reports them per movie, in ms.
+class SplitCounter {
+ public:
+  void Add(const vrx::video::MovieDecodeTimes& times) {
+    sum_.reading += times.reading;
+    sum_.decoding += times.decoding;
+    sum_.queueing += times.queueing;
+  }
+  void Report(benchmark::State& state) const {
+    const double ms = 1000.0 / static_cast<double>(plat::GetPerformanceFrequency());
+    const auto perMovie = benchmark::Counter::kAvgIterations;
+    state.counters["read_ms"] = benchmark::Counter(static_cast<double>(sum_.reading) * ms, perMovie);
+    state.counters["decode_ms"] = benchmark::Counter(static_cast<double>(sum_.decoding) * ms, perMovie);
+    state.counters["queue_ms"] = benchmark::Counter(static_cast<double>(sum_.queueing) * ms, perMovie);
+  }
+
+ private:
+  vrx::video::MovieDecodeTimes sum_;
+};
+
 void BM_PlayerVideo(benchmark::State& state) {
   BenchMovie();
+  SplitCounter split;
   for (auto _ : state) {
     vrx::video::VideoPlayerImplWebM player;
     player.Open(kMovie, vrx::video::kPlayNoSound);
+    player.Play();
     vrx::video::VideoFrame frame;
     while (!player.IsVideoFinished() || player.GetPictureQueue().Size() != 0) {
       if (player.GetPictureQueue().PopFront(&frame)) benchmark::DoNotOptimize(frame.y.data());
     }
     player.Close();
+    split.Add(player.GetVideoDecodeTimes());
   }
+  split.Report(state);
 }
 BENCHMARK(BM_PlayerVideo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -79,9 +108,12 @@ BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlayerSound(benchmark::State& state) {
   SoundMovie();
+  SplitCounter split;
   for (auto _ : state) {
     vrx::video::VideoPlayerImplWebM player;
     player.Open(kSoundMovie, 0);
+    // Without an audio engine the player's sound feed ends at once and leaves the blocks here.
+    player.Play();
     // Every block up to and including the two seconds of silence that end the sound. The silence
     // is timed with the rest and nothing is subtracted for it: every movie with sound makes it,
     // so leaving it out would time less than a player does, and the ratio keeps it as an upper
@@ -94,7 +126,9 @@ void BM_PlayerSound(benchmark::State& state) {
       benchmark::DoNotOptimize(block.samples.data());
     }
     player.Close();
+    split.Add(player.GetAudioDecodeTimes());
   }
+  split.Report(state);
 }
 BENCHMARK(BM_PlayerSound)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -749,6 +749,7 @@ TEST_F(ScriptThreadTest, AnInstructionLimitBoundsEachRun) {
 // an operator, an operator and a local store, a comparison and a conditional jump, ...). Each
 // case runs as written and with a LINE after every instruction, which leaves no pair: both give
 // the same result, stack, state and messages, including the failures in either half of a pair.
+// Each runs counted (under a budget) and uncounted, which the machine runs on separate paths.
 TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
   const char* const cases[] = {
       // The arithmetic loop of the benchmarks: sum of i * 7 modulo 1000003 for i below 50.
@@ -782,32 +783,34 @@ TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
       "push_local -8\npush 1\nsub\npop_local -8\npush_local -8\npush 0\ngt\njump_if_true loop\n"
       "push_local -4\npop_reg 1\ndrop_values 2\nreturn",
   };
-  thread_.SetInstructionBudget(100000);  // a fault that loops fails fast
-  for (const char* code : cases) {
-    SCOPED_TRACE(code);
-    const std::string text(code);
-    std::string unpaired;
-    for (size_t from = 0; from < text.size();) {
-      const size_t end = text.find('\n', from);
-      const std::string line = text.substr(from, end - from);
-      unpaired += line + (line.back() == ':' ? "\n" : "\nline 0\n");
-      from = end == std::string::npos ? text.size() : end + 1;
+  for (const uint32_t budget : {100000u, 0u}) {  // counted, a fault that loops fails fast
+    thread_.SetInstructionBudget(budget);
+    for (const char* code : cases) {
+      SCOPED_TRACE(std::string(code) + (budget != 0 ? " (counted)" : " (uncounted)"));
+      const std::string text(code);
+      std::string unpaired;
+      for (size_t from = 0; from < text.size();) {
+        const size_t end = text.find('\n', from);
+        const std::string line = text.substr(from, end - from);
+        unpaired += line + (line.back() == ':' ? "\n" : "\nline 0\n");
+        from = end == std::string::npos ? text.size() : end + 1;
+      }
+      uint32_t results[2][4] = {};
+      std::string logs[2];
+      for (int variant = 0; variant < 2; ++variant) {
+        capture_.Clear();
+        thread_.ends = 0;
+        thread_.SetRegister(1, Value());
+        CallMain(Add("function Main\n" + (variant == 0 ? text : unpaired)));
+        results[variant][0] = thread_.GetRegister(1);
+        results[variant][1] = static_cast<uint32_t>(thread_.GetStackPointer());
+        results[variant][2] = thread_.GetRunState();
+        results[variant][3] = static_cast<uint32_t>(thread_.ends);
+        logs[variant] = Log();
+      }
+      EXPECT_EQ(std::vector<uint32_t>(results[0], results[0] + 4), std::vector<uint32_t>(results[1], results[1] + 4));
+      EXPECT_EQ(logs[0], logs[1]);
     }
-    uint32_t results[2][4] = {};
-    std::string logs[2];
-    for (int variant = 0; variant < 2; ++variant) {
-      capture_.Clear();
-      thread_.ends = 0;
-      thread_.SetRegister(1, Value());
-      CallMain(Add("function Main\n" + (variant == 0 ? text : unpaired)));
-      results[variant][0] = thread_.GetRegister(1);
-      results[variant][1] = static_cast<uint32_t>(thread_.GetStackPointer());
-      results[variant][2] = thread_.GetRunState();
-      results[variant][3] = static_cast<uint32_t>(thread_.ends);
-      logs[variant] = Log();
-    }
-    EXPECT_EQ(std::vector<uint32_t>(results[0], results[0] + 4), std::vector<uint32_t>(results[1], results[1] + 4));
-    EXPECT_EQ(logs[0], logs[1]);
   }
   EXPECT_EQ(Result("push 50\npush 0\npush 0\nloop:\npush_local -8\npush_local -16\nlt\njump_if_false done\n"
                    "push_local -4\npush_local -12\npush 7\nmul\nadd\npush 1000003\nmod\npop_local -4\n"

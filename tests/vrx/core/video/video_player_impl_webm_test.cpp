@@ -10,6 +10,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -27,6 +28,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "core/audio/audio.h"
 #include "core/audio/audio_out.h"
 #include "core/video/video_manager.h"
+#include "platform/plat_clock.h"
 #include "../graphics/dx11_test_device.h"
 #include "support/audio_test_engine.h"
 #include "support/output_capture.h"
@@ -333,6 +335,33 @@ TEST_F(WebMPlayerTest, PicturesEqualLibvpxsOwnDecodeAndSoundLibopussOwn) {
     }
     player.Close();
   }
+}
+
+// A clock that moves one tick at every look, whichever thread looks.
+std::atomic<uint64_t> gTicks{0};
+uint64_t CountingClock() { return gTicks.fetch_add(1) + 1; }
+
+// Each decoding thread tells how its time went between reading the file, decoding and handing
+// over, for the movie last opened.
+TEST_F(WebMPlayerTest, TheDecodingThreadsSplitTheirTimeBetweenReadingDecodingAndQueueing) {
+  MovieRecipe recipe;
+  recipe.frameCount = 4;
+  Write("split.webm", recipe);
+  plat::SetPerformanceCounterSourceForTests(&CountingClock);
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("split.webm", 0));
+  DrainPictures(player);
+  DrainPcm(player.GetPcm16Queue());
+  player.Close();
+  plat::SetPerformanceCounterSourceForTests(nullptr);
+  for (const vrx::video::MovieDecodeTimes& times : {player.GetVideoDecodeTimes(), player.GetAudioDecodeTimes()}) {
+    EXPECT_GT(times.reading, 0u);
+    EXPECT_GT(times.decoding, 0u);
+    EXPECT_GT(times.queueing, 0u);
+  }
+  ASSERT_TRUE(player.Open("split.webm", vrx::video::kPlayNoSound));
+  EXPECT_EQ(player.GetAudioDecodeTimes().decoding, 0u);  // a new movie starts its count anew
+  player.Close();
 }
 
 TEST_F(WebMPlayerTest, StorageAConsumerGivesBackIsFilledAgainWithExactPicturesAndSound) {

@@ -37,7 +37,11 @@ uint8_t PairCode(const uint8_t* first, const uint8_t* second) {
 }  // namespace
 
 void BuildCodes(const uint8_t* image, uint32_t size, uint8_t* codes) {
-  for (uint64_t pc = 0; pc < size; ++pc) {
+  for (uint64_t pc = 0; pc <= size; ++pc) {
+    if (static_cast<int64_t>(pc) > int64_t{size} - kLongestInstruction) {
+      codes[pc] = kCarefulCode;
+      continue;
+    }
     const uint8_t op = image[pc];
     if (op >= kOpcodeCount) {
       codes[pc] = kBadCode;

@@ -2,7 +2,10 @@
 // once when the script is bound. A code below kOpcodeCount is the opcode at that offset. Above
 // them, a code names a pair of instructions that always run one after the other (the first never
 // jumps, calls or waits) and that the machine runs with one dispatch: each instruction still does
-// all its checks and counts as one. kBadCode marks a byte that is no opcode.
+// all its checks and counts as one. kBadCode marks a byte that is no opcode. The last
+// kLongestInstruction - 1 offsets and the end itself get kCarefulCode: there an instruction's
+// operands may run past the image, so the machine checks them before running it, and a walk that
+// only steps forward needs no other look at where it is.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +30,16 @@ inline constexpr uint8_t kCompareOpcodeCount = static_cast<uint8_t>(Opcode::LE) 
 inline constexpr uint8_t kCompareJumpIfFalse = kBinaryPopLocal + kBinaryOpcodeCount;
 inline constexpr uint8_t kCompareJumpIfTrue = kCompareJumpIfFalse + kCompareOpcodeCount;
 inline constexpr uint8_t kBadCode = kCompareJumpIfTrue + kCompareOpcodeCount;
-inline constexpr uint32_t kCodeCount = kBadCode + 1u;
+inline constexpr uint8_t kCarefulCode = kBadCode + 1;
+inline constexpr uint32_t kCodeCount = kCarefulCode + 1u;
 
-// Fills codes[0 .. size) for `image`: every offset gets its code, whether or not an instruction
-// starts there, since a jump may land anywhere. A pair is only named when both instructions and
-// their operands lie inside the image.
+// The longest instruction, CALL_SCRIPT and REPLACE_CALL: every instruction that starts at least
+// this many bytes before the image's end has its operands inside the image.
+inline constexpr int64_t kLongestInstruction = 10;
+
+// Fills codes[0 .. size], size + 1 codes, for `image`: every offset gets its code, whether or not
+// an instruction starts there, since a jump may land anywhere. A pair is only named when both
+// instructions and their operands lie inside the image.
 void BuildCodes(const uint8_t* image, uint32_t size, uint8_t* codes);
 
 }  // namespace vrx::script::dispatch

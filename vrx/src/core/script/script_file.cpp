@@ -167,7 +167,7 @@ bool Script::Setup(const void* image, uint32_t size, const char* name) {
     }
     globalCount_ = header.globalCount;
   }
-  codes_ = static_cast<uint8_t*>(AllocateMemory(size));
+  codes_ = static_cast<uint8_t*>(AllocateMemory(uint64_t{size} + 1));
   if (codes_ == nullptr) {
     VRX_LOG(3, message::kRefusedImage, name_.CStr(), "no memory for its dispatch codes");
     Unbind();

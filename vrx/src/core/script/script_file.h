@@ -86,7 +86,8 @@ class Script {
   const char* GetName() const { return name_.CStr(); }
   const uint8_t* GetImage() const { return image_; }
   uint32_t GetImageSize() const { return imageSize_; }
-  // One dispatch code per image byte (see script_dispatch.h); null without an image.
+  // One dispatch code per image byte and one for its end (see script_dispatch.h); null without an
+  // image.
   const uint8_t* GetDispatchCodes() const { return codes_; }
 
   uint32_t GetFunctionCount() const { return functionCount_; }

@@ -149,7 +149,7 @@ void Thread::Run(float timeStep) {
       ++steps;
     } else {
       bool badOpcode = false;
-      steps += Interpret(checkAt - steps, &badOpcode);
+      steps += checkAt == UINT64_MAX ? Interpret<false>(checkAt, &badOpcode) : Interpret<true>(checkAt - steps, &badOpcode);
       if (badOpcode) {
         runState_ = 0;  // an opcode above the last ends the thread without OnEnd
         return;
@@ -174,12 +174,16 @@ void Thread::Run(float timeStep) {
 // touch no member: pc_ and stackPointer_ are written back before anything that reads them (the
 // frame opcodes, calls, commands, references) and read again after it. Every instruction starting
 // at least kLongestInstruction bytes before the image's end has its operands inside the image, so
-// only the last few bytes pay for the operand check. Dispatch goes through a table of label
-// addresses indexed by the script's dispatch code at pc, one indirect jump per handler, which the
-// branch predictor learns per site. A pair code runs two instructions' handlers back to back; it
-// is only dispatched with at least two instructions left in the count, so both always count.
+// only the last few bytes pay for the operand check; their dispatch code sends them to the careful
+// path, so a step forward looks only at the code, and only a jump looks at where it landed.
+// Dispatch goes through a table of label addresses indexed by the script's dispatch code at pc,
+// one indirect jump per handler, which the branch predictor learns per site. A pair code runs two
+// instructions' handlers back to back; counted, it is only dispatched with at least two
+// instructions left, so both always count. Uncounted (no limit and no budget, as nearly every
+// thread runs), nothing counts and the answer is 0.
+template <bool kCounted>
 uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
-  static constexpr int64_t kLongestInstruction = 10;  // CALL_SCRIPT and REPLACE_CALL
+  using dispatch::kLongestInstruction;
 
 // The binary opcodes in opcode order, each with the result word of two integer operands a and b.
 // The payloads are the integers modulo 2^30, so sums, differences and products of the words wrap
@@ -219,15 +223,15 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       VRX_FOR_BINARY(VRX_ENTRY_STORE)
       VRX_FOR_COMPARE(VRX_ENTRY_IF_FALSE)
       VRX_FOR_COMPARE(VRX_ENTRY_IF_TRUE)
-      &&bad,
+      &&bad, &&careful,
   };
 #undef VRX_ENTRY_OP
 #undef VRX_ENTRY_WORD
 #undef VRX_ENTRY_STORE
 #undef VRX_ENTRY_IF_FALSE
 #undef VRX_ENTRY_IF_TRUE
-  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 1,
-                "one handler per opcode, the pairs in dispatch code order, then the refusal");
+  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 2,
+                "one handler per opcode, the pairs in dispatch code order, the refusal, the careful path");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
   // Slots start below this byte offset, for reads and writes at an offset and for pushes alike;
@@ -236,7 +240,6 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   const uint8_t* image = nullptr;
   const uint8_t* codes = nullptr;
   uint32_t size = 0;
-  int64_t fastEnd = 0;
   int64_t pc = pc_;
   int64_t sp = stackPointer_;
   uint64_t left = limit;
@@ -247,12 +250,11 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   int64_t slot = 0;
 
 // Reads the current script's image again, after anything that may have changed the script.
-#define VRX_LOAD_IMAGE()                           \
-  do {                                             \
-    image = script_->GetImage();                   \
-    codes = script_->GetDispatchCodes();           \
-    size = script_->GetImageSize();                \
-    fastEnd = int64_t{size} - kLongestInstruction; \
+#define VRX_LOAD_IMAGE()                 \
+  do {                                   \
+    image = script_->GetImage();         \
+    codes = script_->GetDispatchCodes(); \
+    size = script_->GetImageSize();      \
   } while (0)
 // Writes pc and the stack pointer back for a member that reads them, and reads them after it.
 #define VRX_SYNC()                              \
@@ -268,32 +270,48 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     sp = stackPointer_;                                                     \
     if (runState_ != entryState || script_ == nullptr) VRX_LEAVE();         \
     VRX_LOAD_IMAGE();                                                       \
-    VRX_NEXT();                                                             \
+    VRX_JUMPED();                                                           \
   } while (0)
-// After an instruction: the next one, or the careful path. The rare cases share one branch,
-// which the hot path takes once per instruction: the count spent, one instruction left (which
-// the careful path runs alone, never as a pair) or the image's end near.
-#define VRX_NEXT()                                                 \
-  do {                                                             \
-    if ((--left <= 1) | (pc > fastEnd)) [[unlikely]] {             \
-      if (left == 0) goto done;                                    \
-      goto careful;                                                \
-    }                                                              \
-    operand = image + pc + 1;                                      \
-    goto* kHandlers[codes[pc]];                                    \
+// After an instruction that stepped forward from where it started, which leaves pc at most at the
+// image's end: the next one, or the careful path when the count is nearly spent (one instruction
+// left runs alone, never as a pair).
+#define VRX_NEXT()                                   \
+  do {                                               \
+    if constexpr (kCounted) {                        \
+      if (--left <= 1) [[unlikely]] {                \
+        if (left == 0) goto done;                    \
+        goto careful;                                \
+      }                                              \
+    }                                                \
+    operand = image + pc + 1;                        \
+    goto* kHandlers[codes[pc]];                      \
+  } while (0)
+// After an instruction that set pc to anything: past the image's end it has no code to read.
+#define VRX_JUMPED()                                                       \
+  do {                                                                     \
+    if constexpr (kCounted) {                                              \
+      if ((--left <= 1) | (static_cast<uint64_t>(pc) > size)) [[unlikely]] { \
+        if (left == 0) goto done;                                          \
+        goto careful;                                                      \
+      }                                                                    \
+    } else if (static_cast<uint64_t>(pc) > size) [[unlikely]] {            \
+      goto careful;                                                        \
+    }                                                                      \
+    operand = image + pc + 1;                                              \
+    goto* kHandlers[codes[pc]];                                            \
   } while (0)
 // Between the two instructions of a pair: the first counts, and the second's operands follow it.
 // Its operands lie inside the image, which was checked when the pair code was given.
-#define VRX_BETWEEN()            \
-  do {                           \
-    --left;                      \
-    operand = image + pc + 1;    \
+#define VRX_BETWEEN()                    \
+  do {                                   \
+    if constexpr (kCounted) --left;      \
+    operand = image + pc + 1;            \
   } while (0)
 // After an instruction that stopped the thread or changed what Run's loop checks.
-#define VRX_LEAVE() \
-  do {              \
-    --left;         \
-    goto done;      \
+#define VRX_LEAVE()                      \
+  do {                                   \
+    if constexpr (kCounted) --left;      \
+    goto done;                           \
   } while (0)
 #define VRX_FAIL(text) \
   do {                 \
@@ -376,13 +394,13 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   } while (0)
 
   VRX_LOAD_IMAGE();
-  ++left;  // the first pass through VRX_NEXT counts no instruction
-  VRX_NEXT();
+  ++left;  // the first pass through VRX_JUMPED counts no instruction
+  VRX_JUMPED();
 
 careful:
   // Within the last bytes of the image, where the operands may not fit, or with one instruction
   // left: the opcode alone, never a pair.
-  if (pc >= size) {
+  if (static_cast<uint64_t>(pc) >= size) {
     ++left;  // no instruction ran; Run's loop ends the thread
     VRX_LEAVE();
   }
@@ -483,7 +501,7 @@ pop_reg:
   VRX_NEXT();
 jump:
   pc = ReadU32(operand);
-  VRX_NEXT();
+  VRX_JUMPED();
 enter: {
   pc += 3;
   const uint32_t f = ReadU16(operand);
@@ -494,7 +512,7 @@ enter: {
   }
   if (function.keepCurrent == 0) SetCurrentFunction(f);
   pc = function.codeOffset;
-  VRX_NEXT();
+  VRX_JUMPED();
 }
 op_return:
   pc += 1;
@@ -503,10 +521,10 @@ op_return:
   VRX_AFTER_MEMBER();
 jump_if_true:
   VRX_JUMP_IF(true);
-  VRX_NEXT();
+  VRX_JUMPED();
 jump_if_false:
   VRX_JUMP_IF(false);
-  VRX_NEXT();
+  VRX_JUMPED();
 #define VRX_DEFINE_BINARY(name, opcode, fast) \
   name:                                       \
   VRX_BINARY(Opcode::opcode, fast);           \
@@ -579,7 +597,7 @@ store_jump:
   VRX_POP_LOCAL();
   VRX_BETWEEN();
   pc = ReadU32(operand);
-  VRX_NEXT();
+  VRX_JUMPED();
 #define VRX_DEFINE_PAIRS(name, opcode, fast) \
   word_##name:                               \
   VRX_PUSH_WORD();                           \
@@ -598,12 +616,12 @@ store_jump:
   VRX_BINARY(Opcode::opcode, fast);                  \
   VRX_BETWEEN();                                     \
   VRX_JUMP_IF(false);                                \
-  VRX_NEXT();                                        \
+  VRX_JUMPED();                                      \
   name##_if_true:                                    \
   VRX_BINARY(Opcode::opcode, fast);                  \
   VRX_BETWEEN();                                     \
   VRX_JUMP_IF(true);                                 \
-  VRX_NEXT();
+  VRX_JUMPED();
   VRX_FOR_COMPARE(VRX_DEFINE_COMPARE_JUMPS)
 #undef VRX_DEFINE_COMPARE_JUMPS
 
@@ -613,7 +631,7 @@ bad:
 done:
   pc_ = static_cast<uint32_t>(pc);
   stackPointer_ = static_cast<int32_t>(sp);
-  return limit - left;
+  return kCounted ? limit - left : 0;
 
 #undef VRX_FOR_BINARY
 #undef VRX_FOR_COMPARE
@@ -621,6 +639,7 @@ done:
 #undef VRX_SYNC
 #undef VRX_AFTER_MEMBER
 #undef VRX_NEXT
+#undef VRX_JUMPED
 #undef VRX_BETWEEN
 #undef VRX_LEAVE
 #undef VRX_FAIL

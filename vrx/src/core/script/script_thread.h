@@ -141,9 +141,11 @@ class Thread {
   }
 
  private:
-  // Executes instructions from pc, at most `limit` (at least 1), and returns how many ran. It
-  // returns early after an instruction that changed the run state or the script, or when pc
-  // leaves the image; an opcode above the last sets `badOpcode` and returns at once.
+  // Executes instructions from pc, at most `limit` (at least 1), and returns how many ran; without
+  // kCounted there is no limit and the answer is 0. It returns early after an instruction that
+  // changed the run state or the script, or when pc leaves the image; an opcode above the last
+  // sets `badOpcode` and returns at once.
+  template <bool kCounted>
   uint64_t Interpret(uint64_t limit, bool* badOpcode);
   // The body of opcode CALL_SCRIPT, whose operands start at `operand`.
   void CallScriptOpcode(const uint8_t* operand);

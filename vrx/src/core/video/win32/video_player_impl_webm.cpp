@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <thread>
 #include <type_traits>
@@ -29,6 +30,7 @@
 #include "core/graphics/render_resource.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_job_manager.h"
+#include "platform/plat_clock.h"
 
 namespace vrx::video {
 
@@ -198,6 +200,57 @@ class IndexCallback : public webm::Callback {
   int64_t blockTimeNs_ = 0;
 };
 
+// The frames of one track, read ahead in runs: a run starts at a frame and takes in the track's
+// next frames while the other tracks' bytes between them are no more than the track's own, up to
+// kRunBytes, so a picture track reads its clusters in a few large reads and a sound track does not
+// read the pictures between its frames. The storage grows to the largest run and is kept.
+class FrameRun {
+ public:
+  // The bytes of frames[i]; null when the file does not give them.
+  const uint8_t* Get(MovieReader& reader, const std::vector<MovieFrame>& frames, size_t i) {
+    const MovieFrame& frame = frames[i];
+    if (frame.position >= start_ && frame.position - start_ <= length_ && frame.size <= length_ - (frame.position - start_)) {
+      return bytes_.get() + (frame.position - start_);
+    }
+    uint64_t end = frame.position + frame.size;
+    uint64_t own = frame.size;
+    for (size_t j = i + 1; j < frames.size(); ++j) {
+      const MovieFrame& next = frames[j];
+      if (next.track != frame.track) continue;
+      const uint64_t nextEnd = next.position + next.size;
+      if (next.position < end || nextEnd - frame.position > kRunBytes) break;
+      if ((nextEnd - frame.position) - (own + next.size) > own + next.size) break;
+      own += next.size;
+      end = nextEnd;
+    }
+    const uint64_t length = end - frame.position;
+    if (length > capacity_) {
+      bytes_ = std::make_unique_for_overwrite<uint8_t[]>(length);
+      capacity_ = length;
+    }
+    length_ = 0;
+    if (!reader.ReadAt(frame.position, length, bytes_.get())) return nullptr;
+    start_ = frame.position;
+    length_ = length;
+    return bytes_.get();
+  }
+
+ private:
+  static constexpr uint64_t kRunBytes = 1u << 20;
+
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint64_t capacity_ = 0;
+  uint64_t start_ = 0;
+  uint64_t length_ = 0;
+};
+
+// Adds the ticks from `start` to now to `total`, and answers now.
+uint64_t AddTicks(uint64_t start, uint64_t& total) {
+  const uint64_t now = plat::GetPerformanceCounter();
+  total += now - start;
+  return now;
+}
+
 // The user data handed to each VP9 decode and returned with its pictures.
 struct PictureTag {
   int64_t timeNs = 0;
@@ -333,6 +386,8 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   pictures_.Reset();
   pcm16_.Reset();
   pcmFloat_.Reset();
+  videoTimes_ = MovieDecodeTimes();
+  audioTimes_ = MovieDecodeTimes();
   opened_ = true;
   flags_ = flags;
   if ((flags & kPlayNoSound) == 0 && hasSound_) {
@@ -432,7 +487,8 @@ bool VideoPlayerImplWebM::IsClosed() const {
          opus_ == nullptr && !soundJob_.IsHeld();
 }
 
-void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, const BlockVisitor& visit) {
+void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, MovieDecodeTimes& times,
+                                       const BlockVisitor& visit) {
   const std::vector<MovieFrame>& frames = index_.frames;
   // The end of the track's last block; the block ending there is the movie's last.
   size_t lastEnd = 0;
@@ -440,7 +496,7 @@ void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, cons
     if (frames[i].track == track) lastEnd = i + 1;
   }
   const bool loop = (flags_ & kPlayLoop) != 0;
-  std::vector<uint8_t> buffer;
+  FrameRun run;
   size_t next = 0;
   while (opened_ && lastEnd != 0) {
     const size_t begin = next;
@@ -452,12 +508,14 @@ void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, cons
       for (size_t i = begin; i < next && opened_; ++i) {
         // An empty frame carries nothing to decode (the decoders take no empty packet).
         if (frames[i].size == 0) continue;
-        buffer.resize(frames[i].size);
-        if (!reader.ReadAt(frames[i].position, frames[i].size, buffer.data())) {
+        const uint64_t start = plat::GetPerformanceCounter();
+        const uint8_t* data = run.Get(reader, frames, i);
+        AddTicks(start, times.reading);
+        if (data == nullptr) {
           VRX_LOG(3, "VideoPlayerImplWebM: Something went wrong while loading cluster of %s", path_.CStr());
           return;
         }
-        visit(frames[i], buffer, last && i + 1 == next);
+        visit(frames[i], data, static_cast<size_t>(frames[i].size), last && i + 1 == next);
       }
       if (last) break;
     }
@@ -482,26 +540,36 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
   bool warned = false;
   // After each Push it holds a picture the consumer has given back, whose planes are filled again.
   VideoFrame frame;
-  auto takePictures = [&] {
+  MovieDecodeTimes& times = videoTimes_;
+  // Takes the pictures of the last decode, which began at tick `start`.
+  auto takePictures = [&](uint64_t start) {
     vpx_codec_iter_t iter = nullptr;
-    while (const vpx_image_t* image = vpx_codec_get_frame(vpx_, &iter)) {
+    for (;;) {
+      const vpx_image_t* image = vpx_codec_get_frame(vpx_, &iter);
+      start = AddTicks(start, times.decoding);
+      if (image == nullptr) break;
       if (MakeVideoFrame(*image, &frame)) {
         pictures_.Push(frame);
       } else if (!warned) {
         VRX_LOG(2, "VideoPlayerImplWebM: Unsupported picture format in %s", path_.CStr());
         warned = true;
       }
+      start = AddTicks(start, times.queueing);
     }
   };
-  ForEachBlock(index_.videoTrack, videoReader_, [&](const MovieFrame& frame, const std::vector<uint8_t>& data, bool last) {
-    tag = {frame.timeNs, last};
-    // A frame that does not decode leaves its picture out.
-    if (vpx_codec_decode(vpx_, data.data(), static_cast<unsigned int>(data.size()), &tag, 0) == VPX_CODEC_OK) {
-      takePictures();
-    }
-  });
+  ForEachBlock(index_.videoTrack, videoReader_, times,
+               [&](const MovieFrame& frame, const uint8_t* data, size_t size, bool last) {
+                 tag = {frame.timeNs, last};
+                 const uint64_t start = plat::GetPerformanceCounter();
+                 // A frame that does not decode leaves its picture out.
+                 if (vpx_codec_decode(vpx_, data, static_cast<unsigned int>(size), &tag, 0) == VPX_CODEC_OK) {
+                   takePictures(start);
+                 } else {
+                   AddTicks(start, times.decoding);
+                 }
+               });
   // A closing player takes no more pictures.
-  if (opened_ && vpx_codec_decode(vpx_, nullptr, 0, &tag, 0) == VPX_CODEC_OK) takePictures();
+  if (opened_ && vpx_codec_decode(vpx_, nullptr, 0, &tag, 0) == VPX_CODEC_OK) takePictures(plat::GetPerformanceCounter());
   videoFinished_ = true;
   pictures_.Notify();
 }
@@ -519,9 +587,11 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
   const int channels = static_cast<int>(index_.channels);
   // After each Push it holds a block the consumer has given back, whose samples are filled again.
   PcmBlock<Sample> block;
-  ForEachBlock(index_.audioTrack, audioReader_, [&](const MovieFrame& frame, const std::vector<uint8_t>& data, bool) {
-    const int32_t size = static_cast<int32_t>(std::min<size_t>(data.size(), std::numeric_limits<int32_t>::max()));
-    int expected = opus_decoder_get_nb_samples(opus_, data.data(), size);
+  MovieDecodeTimes& times = audioTimes_;
+  ForEachBlock(index_.audioTrack, audioReader_, times, [&](const MovieFrame& frame, const uint8_t* data, size_t bytes, bool) {
+    const int32_t size = static_cast<int32_t>(std::min<size_t>(bytes, std::numeric_limits<int32_t>::max()));
+    uint64_t start = plat::GetPerformanceCounter();
+    int expected = opus_decoder_get_nb_samples(opus_, data, size);
     if (expected <= 0) {
       VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", expected, expected);
       return;
@@ -531,10 +601,11 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
     block.samples.resize(static_cast<size_t>(expected) * static_cast<size_t>(channels));
     int decoded = 0;
     if constexpr (std::is_same_v<Sample, float>) {
-      decoded = opus_decode_float(opus_, data.data(), size, block.samples.data(), expected, 0);
+      decoded = opus_decode_float(opus_, data, size, block.samples.data(), expected, 0);
     } else {
-      decoded = opus_decode(opus_, data.data(), size, block.samples.data(), expected, 0);
+      decoded = opus_decode(opus_, data, size, block.samples.data(), expected, 0);
     }
+    start = AddTicks(start, times.decoding);
     if (decoded != expected) {
       VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", decoded, expected);
     }
@@ -542,6 +613,7 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
     // Samples a short decode did not write are silence, not what the storage held before.
     std::fill(block.samples.begin() + static_cast<ptrdiff_t>(decoded) * channels, block.samples.end(), Sample{0});
     queue.Push(block);
+    AddTicks(start, times.queueing);
   });
   if (!opened_) return;
   block.timestamp = 0;

@@ -79,6 +79,15 @@ struct VideoFrame {
 // One pixel of a BT.709 video-range picture as R, G, B, A bytes.
 void ConvertYuvPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t* rgba);
 
+// Where a decoding thread's time went over one movie, in performance-counter ticks: reading its
+// frames from the file, decoding them, and handing the results over (making the picture or block
+// and queueing it, a wait on a full queue included).
+struct MovieDecodeTimes {
+  uint64_t reading = 0;
+  uint64_t decoding = 0;
+  uint64_t queueing = 0;
+};
+
 template <typename Sample>
 struct PcmBlock {
   int64_t timestamp = 0;  // microseconds
@@ -112,14 +121,18 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   MovieQueue<PcmBlock<int16_t>>& GetPcm16Queue() { return pcm16_; }
   MovieQueue<PcmBlock<float>>& GetPcmFloatQueue() { return pcmFloat_; }
   bool IsVideoFinished() const { return videoFinished_.load(); }
+  // The decoding threads' times of the movie last opened; whole once Close has joined them.
+  const MovieDecodeTimes& GetVideoDecodeTimes() const { return videoTimes_; }
+  const MovieDecodeTimes& GetAudioDecodeTimes() const { return audioTimes_; }
 
  private:
-  // One block of a track: its frames, its time and whether it is the last one delivered.
-  using BlockVisitor = std::function<void(const MovieFrame& frame, const std::vector<uint8_t>& data, bool last)>;
+  // One frame of a track with its `size` bytes at `data`, and whether it ends the movie.
+  using BlockVisitor = std::function<void(const MovieFrame& frame, const uint8_t* data, size_t size, bool last)>;
   // Hands every frame of `track` to `visit` with its bytes, block by block in file order, from
   // the first block again after the last with the loop flag, until the player closes. `last`
-  // marks the frames of the movie's last block when it does not loop.
-  void ForEachBlock(uint64_t track, MovieReader& reader, const BlockVisitor& visit);
+  // marks the frames of the movie's last block when it does not loop. The bytes are read ahead
+  // in runs; the time spent reading goes to `times`.
+  void ForEachBlock(uint64_t track, MovieReader& reader, MovieDecodeTimes& times, const BlockVisitor& visit);
   void DecodeVideoJob();
   void DecodeAudioJob(bool useFloat);
   template <typename Sample>
@@ -140,6 +153,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   bool indexed_ = false;
   vpx_codec_ctx* vpx_ = nullptr;
   MovieDecodeJob videoJob_;
+  MovieDecodeTimes videoTimes_;  // written by the video job only
+  MovieDecodeTimes audioTimes_;  // written by the audio job only
   std::atomic<bool> videoFinished_{true};
   std::atomic<bool> videoWrapped_{false};  // the looping video walk went round once
   MovieQueue<VideoFrame> pictures_;
