@@ -16,6 +16,15 @@
 //   cpu_ms_per_frame        both
 //   frames                  frames walked
 //
+// The crowd cases (BM_SampleCrowdFrame/<n>) load "sample03", the market square, with the party of
+// three, n of its townsfolk (10, 50 or 100: the scenario flags their rows ask for are set first)
+// and the twenty beetles of its four corner areas. Once every chara has loaded, each townsperson
+// walks a square of 1.2 metres round its home, one corner after the other, as a script's point
+// moves would drive it, while the leader walks laps of the open ring between the townsfolk and the
+// corners and the beetles stroll. Besides the counters above they report the charas on the field
+// and the CPU time per frame and chara (us_per_chara); the run fails unless every chara loaded,
+// the leader walked a lap and the townsfolk reached their corners.
+//
 // The battle case (BM_SampleTurnBattleFrame) starts a new game, walks the party up to the beetle
 // of "sample01", starts the turn battle with the encounter button and times every frame of the
 // battle, the player's side played by its AI, until the field is back. Its update counter holds
@@ -24,6 +33,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +41,9 @@
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/audio/audio.h"
+#include "chara/motion/chara_move_controller.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "scenario/scenario_flags.h"
 #include "tenvo/support/field_world.h"
 
 namespace {
@@ -57,9 +69,11 @@ struct Timing {
   int frames = 0;
 };
 
-// The game's frame with its CPU time, counted unless the field is loading.
-void TimeFrames(field_world::World& world, Timing* timing) {
-  world.frame = [&world, timing] {
+// The game's frame with its CPU time, counted unless the field is loading; `script` runs first,
+// untimed, in place of the scripts that drive charas.
+void TimeFrames(field_world::World& world, Timing* timing, std::function<void()> script = nullptr) {
+  world.frame = [&world, timing, script] {
+    if (script) script();
     const bool measured = world.field->busy == 0;
     const double start = ThreadCpuSeconds();
     world.Step();
@@ -119,32 +133,162 @@ void Report(benchmark::State& state, const Timing& timing) {
   state.counters["frames"] = timing.frames;
 }
 
+// A field with the party set up, entered, and `walk` run on it, with a battle flow that does
+// nothing and no camera input; false with the reason when a step fails or nothing was timed.
+bool RunWithParty(const std::function<bool(field_world::World&, std::string*)>& walk, const Timing& timing,
+                  std::string* error) {
+  field_world::Environment environment;
+  field_world::World world;
+  tenvo::battle::FlowLink battleFlow;
+  battleFlow.update = [](tenvo::battle::Manager&, float) {};
+  static const tenvo::fieldmap::CameraInputLink kInput = {&NoAction, &NoAction, nullptr, &NoAction};
+  bool ran = environment.Start(true, error) && world.Start(true, error) && world.LoadSampleContent(error) &&
+             world.SetUpParty(kParty, error);
+  if (ran) {
+    tenvo::battle::InstallFlowLink(&battleFlow);
+    tenvo::fieldmap::InstallCameraInputLink(&kInput);
+    world.EnterField();
+    ran = walk(world, error);
+    tenvo::fieldmap::InstallCameraInputLink(nullptr);
+    tenvo::battle::InstallFlowLink(nullptr);
+  }
+  world.Stop();
+  environment.Stop();
+  if (ran && timing.frames == 0) *error = "no frame was walked";
+  return ran && timing.frames != 0;
+}
+
 void BM_SampleFieldWalkFrame(benchmark::State& state) {
   for (auto _ : state) {
-    field_world::Environment environment;
-    field_world::World world;
-    tenvo::battle::FlowLink battleFlow;
-    battleFlow.update = [](tenvo::battle::Manager&, float) {};
-    static const tenvo::fieldmap::CameraInputLink kInput = {&NoAction, &NoAction, nullptr, &NoAction};
     std::string error;
     Timing timing;
-    bool ran = environment.Start(true, &error) && world.Start(true, &error) && world.LoadSampleContent(&error) &&
-               world.SetUpParty(kParty, &error);
-    if (ran) {
-      tenvo::battle::InstallFlowLink(&battleFlow);
-      tenvo::fieldmap::InstallCameraInputLink(&kInput);
-      world.EnterField();
-      ran = RunWalk(world, &timing, &error);
-      tenvo::fieldmap::InstallCameraInputLink(nullptr);
-      tenvo::battle::InstallFlowLink(nullptr);
-    }
-    world.Stop();
-    environment.Stop();
-    if (!ran || timing.frames == 0) {
-      state.SkipWithError(error.empty() ? "no frame was walked" : error.c_str());
+    if (!RunWithParty([&timing](field_world::World& world, std::string* failed) { return RunWalk(world, &timing, failed); },
+                      timing, &error)) {
+      state.SkipWithError(error.c_str());
       return;
     }
     Report(state, timing);
+  }
+}
+
+// ---- The market square's crowd ----
+
+// sample03's townsfolk: ids from 101 in table order, the first ten always there, the next forty
+// while flag 4000 is set, the last fifty while flag 4001 is.
+constexpr uint32_t kFirstTownsperson = 101;
+constexpr uint32_t kCrowdFlagFifty = 4000;
+constexpr uint32_t kCrowdFlagHundred = 4001;
+constexpr size_t kCrowdMonsters = 20;
+// Each townsperson's square round its home, its walking speed (metres per second) and turn rate.
+constexpr float kStrollSide = 1.2f;
+constexpr float kStrollSpeed = 1.2f;
+constexpr float kStrollTurn = 10.0f;
+// The leader's laps run round the corners (+-kRing, +-kRing), between the townsfolk and the
+// beetles' areas, with the stick fully tilted.
+constexpr float kRing = 16.0f;
+constexpr float kRunTilt = 1.0f;
+
+struct Townsperson {
+  tenvo::chara::Actor* chara = nullptr;
+  int corner = 0;
+  int arrivals = 0;
+  bool started = false;
+};
+
+// What a script's point moves would do: each townsperson who stands still walks on to the next
+// corner of its square.
+void WalkTownsfolk(std::vector<Townsperson>& folk) {
+  using tenvo::chara::MoveController;
+  static const float kCorners[4][2] = {{kStrollSide, 0.0f}, {kStrollSide, kStrollSide}, {0.0f, kStrollSide}, {0.0f, 0.0f}};
+  for (Townsperson& person : folk) {
+    MoveController* mover = person.chara->moveController;
+    if (mover == nullptr || mover->IsMoving()) continue;
+    if (person.started) ++person.arrivals;
+    person.started = true;
+    person.corner = (person.corner + 1) % 4;
+    mover->target = person.chara->homePosition + vmath::Vector3(kCorners[person.corner][0], 0.0f, kCorners[person.corner][1]);
+    mover->Move(kStrollSpeed, kStrollTurn, MoveController::kAniModeWalk, MoveController::MoveFlags::CHR_MOVE_FLAG_POINT);
+  }
+}
+
+bool AllLoaded(const field_world::World& world, size_t* townsfolk, size_t* monsters) {
+  *townsfolk = 0;
+  *monsters = 0;
+  bool loaded = true;
+  for (const tenvo::chara::Actor* chara : world.field->charas) {
+    if (chara->kind == tenvo::chara::kCharaKindMonster) {
+      ++*monsters;
+    } else if (chara->npcPlacement != nullptr) {
+      ++*townsfolk;
+    } else {
+      continue;
+    }
+    loaded &= chara->loaded.load();
+  }
+  return loaded;
+}
+
+bool RunCrowd(field_world::World& world, size_t walkers, Timing* timing, size_t* charas, std::string* error) {
+  std::vector<Townsperson> folk;
+  TimeFrames(world, timing, [&folk] { WalkTownsfolk(folk); });
+  if (walkers > 10) tenvo::scenario::SetFlag(kCrowdFlagFifty);
+  if (walkers > 50) tenvo::scenario::SetFlag(kCrowdFlagHundred);
+  world.field->MapJump("sample03", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  for (int i = 0; i < 600 && (world.field->busy != 0 || !world.PushedStates().empty()); ++i) world.frame();
+  size_t townsfolk = 0;
+  size_t monsters = 0;
+  for (int i = 0; i < 600 && !AllLoaded(world, &townsfolk, &monsters); ++i) world.frame();
+  if (std::string(world.field->currentMapName.CStr()) != "sample03" || world.Leader() == nullptr ||
+      !AllLoaded(world, &townsfolk, &monsters) || townsfolk != walkers || monsters != kCrowdMonsters) {
+    *error = "sample03 did not load with " + std::to_string(walkers) + " townsfolk and " +
+             std::to_string(kCrowdMonsters) + " beetles (" + std::to_string(townsfolk) + " and " +
+             std::to_string(monsters) + ")";
+    return false;
+  }
+  for (uint32_t id = kFirstTownsperson; id < kFirstTownsperson + walkers; ++id) {
+    Townsperson person;
+    person.chara = world.field->FindChara(static_cast<int32_t>(id));
+    if (person.chara == nullptr) {
+      *error = "townsperson " + std::to_string(id) + " is missing";
+      return false;
+    }
+    folk.push_back(person);
+  }
+  *charas = world.field->charas.GetCount();
+  *timing = Timing{};
+  // Out of the entry box to the ring's south-east corner, then one lap.
+  const float corners[5][2] = {{kRing, -kRing}, {kRing, kRing}, {-kRing, kRing}, {-kRing, -kRing}, {kRing, -kRing}};
+  for (const auto& corner : corners) {
+    if (!world.WalkTo(vmath::Vector3(corner[0], 0.0f, corner[1]), 0.5f, 1800, kRunTilt)) {
+      *error = "the leader did not reach (" + std::to_string(corner[0]) + ", " + std::to_string(corner[1]) + ")";
+      return false;
+    }
+  }
+  for (const Townsperson& person : folk) {
+    if (person.arrivals < 2) {
+      *error = "townsperson " + std::to_string(person.chara->chrId) + " did not walk its square";
+      return false;
+    }
+  }
+  return true;
+}
+
+void BM_SampleCrowdFrame(benchmark::State& state) {
+  const size_t walkers = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    std::string error;
+    Timing timing;
+    size_t charas = 0;
+    const auto crowd = [&](field_world::World& world, std::string* failed) {
+      return RunCrowd(world, walkers, &timing, &charas, failed);
+    };
+    if (!RunWithParty(crowd, timing, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    Report(state, timing);
+    state.counters["charas"] = static_cast<double>(charas);
+    state.counters["us_per_chara"] = (timing.update + timing.render) / timing.frames / static_cast<double>(charas) * 1e6;
   }
 }
 
@@ -180,6 +324,7 @@ void BM_SampleTurnBattleFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SampleFieldWalkFrame)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleCrowdFrame)->Arg(10)->Arg(50)->Arg(100)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleTurnBattleFrame)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

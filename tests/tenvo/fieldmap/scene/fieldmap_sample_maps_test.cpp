@@ -72,7 +72,9 @@ TEST_F(SampleMapsTest, EachMapLoadsEveryActorItListsWithItsModelsAndNavigationAn
     size_t areas;
     size_t nodes;  // the walkable nodes of its grid
   };
-  const Map maps[] = {{"sample01", 5, 2, 1, 24 * 24 - 36}, {"sample02", 2, 1, 0, 24 * 24}};
+  const Map maps[] = {{"sample01", 5, 2, 1, 24 * 24 - 36},
+                      {"sample02", 2, 1, 0, 24 * 24},
+                      {"sample03", 7, 1, 4, 64 * 64 - 2 * 36}};
   for (const Map& map : maps) {
     SCOPED_TRACE(map.name);
     ClearLog();
@@ -99,6 +101,43 @@ TEST_F(SampleMapsTest, TheMapTablesLoadWithTheirRows) {
   monsters->Load("table/t_monster_sample01.tbl");
   ASSERT_NE(tables_.GetMonsterSettingTable(), nullptr) << LogText();
   EXPECT_EQ(tables_.GetMonsterSettingTable()->GetParamCount(), 1u);
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(SampleMapsTest, TheMarketSquaresTownsfolkStandByTheirFlagsAndItsBeetlesTakeFreeIds) {
+  const tenvo::datatable::NPCTable* npcs = tables_.LoadNpcTable("sample03");
+  ASSERT_NE(npcs, nullptr) << LogText();
+  ASSERT_EQ(npcs->GetCount(), 100u);
+  // Ten always, forty more with flag 4000, fifty more with flag 4001.
+  size_t always = 0;
+  size_t fifty = 0;
+  size_t hundred = 0;
+  for (uint32_t i = 0; i < npcs->GetCount(); ++i) {
+    const tenvo::datatable::NPCTableData& row = npcs->GetRow(i);
+    EXPECT_EQ(row.chrId, 101 + i);
+    EXPECT_EQ(row.nameId, 100);
+    if (row.conditionACount == 0) {
+      ++always;
+    } else if (row.conditionACount == 1 && row.conditionA[0] == 4000) {
+      ++fifty;
+    } else if (row.conditionACount == 1 && row.conditionA[0] == 4001) {
+      ++hundred;
+    }
+  }
+  EXPECT_EQ(always, 10u);
+  EXPECT_EQ(fifty, 40u);
+  EXPECT_EQ(hundred, 50u);
+  tenvo::datatable::Manager::TableHolder* monsters = tables_.GetHolder(tenvo::datatable::kHolderMonsterSetting);
+  monsters->Load("table/t_monster_sample03.tbl");
+  const tenvo::datatable::MonsterSettingTable* settings = tables_.GetMonsterSettingTable();
+  ASSERT_NE(settings, nullptr) << LogText();
+  ASSERT_EQ(settings->GetParamCount(), 4u);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < settings->GetParamCount(); ++i) {
+    EXPECT_EQ(settings->GetParam(i)->chrId, tenvo::datatable::MonsterSettingParam::kNoChara);
+    kept += settings->GetParam(i)->minCount;
+  }
+  EXPECT_EQ(kept, 20u);
   EXPECT_EQ(LogText(), "");
 }
 
