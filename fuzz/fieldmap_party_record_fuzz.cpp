@@ -8,12 +8,13 @@
 
 #include "fieldmap/party/fieldmap_party.h"
 #include "fuzz_support.h"
+#include "savedata/savedata_party_record.h"
 
 namespace {
 
 using fuzz::Require;
 using tenvo::fieldmap::Party;
-using tenvo::fieldmap::PartySaveRecord;
+using tenvo::savedata::PartySaveRecord;
 
 }  // namespace
 

@@ -259,8 +259,8 @@ class Application : public vrx::Application {
   // stored option is applied to renderQuality[0] at once. Nothing without the save-data manager.
   void ReadGraphics2Settings(const datatable::GraphicsPresetTableData* preset);
 
-  // Fills a 75-byte system settings block with the defaults and the first language, the store's
-  // language when the store platform runs; positions 34-39 and the music set stay as they are.
+  // Fills a system settings block (SystemSaveData::kSettingsSize bytes from body byte 512) with the
+  // defaults and the store's languages; positions 34-39 and the music set stay as they are.
   static void SetDefaultSystemSettings(uint8_t* block);
   // The path rules of a text language (0-7; any other number is English), then the fonts of
   // the language.

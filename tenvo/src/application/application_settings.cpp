@@ -14,7 +14,7 @@
 #include "datatable/manager/datatable_graphics_preset_table.h"
 #include "datatable/manager/datatable_manager.h"
 #include "platform/plat_sync.h"
-#include "platform/store/plat_store.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "sound/sound_music.h"
 
@@ -25,7 +25,6 @@ using Preset = datatable::GraphicsPresetTableData;
 
 constexpr int32_t kJapanese = 0;
 constexpr int32_t kEnglish = 1;
-constexpr int32_t kLastLanguageCodeOfText = 4;  // the store's languages past Spanish read English
 
 // Groups of the path rules the options install.
 constexpr int32_t kRuleKeyLanguage = vrx::FilePathManager::kKeyMultilang;
@@ -35,35 +34,6 @@ constexpr int32_t kRuleKeyMusic = 3;
 constexpr float kMusicSetFade = 0.2f;
 // Attribute of the rules that lead to the English copies of files.
 constexpr uint16_t kAttributeEnglishCopy = 1;
-
-// The system settings block's defaults; positions 34-39 and 49 are kept (kKept).
-constexpr int16_t kKept = -1;
-constexpr int16_t kDefaultBlock[savedata::SystemSaveData::kSettingsSize] = {
-    7, 7, 7, 7,                                      // 0-3 volumes
-    5, 3, 14, 14, 0, 5, 1, 0, 0,                     // 4-12
-    50,                                              // 13 brightness
-    0, 1, 5, 0, 0, 1,                                // 14-19 vibration on, tips on
-    0, 1, 3, 2, 5, 7, 6, 9, 10, 1, 11, 12, 13, 14,   // 20-33 pad buttons of actions 0-13
-    kKept, kKept, kKept, kKept, kKept, kKept,        // 34-39
-    0, 10, 1, 1, 1, 10, 10,                          // 40-46
-    kEnglish, kEnglish, kKept,                       // 47-49 languages (chosen below), music set
-    1, 1, 0, 1,                                      // 50-53
-    0x8B,                                            // 54 option bits
-    1, 1, 1, 5, 1, 1, 2, 2, 2, 2, 1,                 // 55-65 graphics options
-    5, 0,                                            // 66-67
-    0x03, 0x01, 0x05, 0x01, 0x05, 0x01,              // 68-73 pad codes 259, 261, 261
-    0,                                               // 74
-};
-
-// The store's language names and the language each stands for, first match wins.
-struct StoreLanguage {
-  const char* name;
-  int32_t code;
-};
-constexpr StoreLanguage kStoreLanguages[] = {
-    {"japanese", 0}, {"english", 1}, {"german", 2},   {"french", 3},  {"spanish", 4},
-    {"latam", 4},    {"tchinese", 6}, {"schinese", 6}, {"koreana", 7},
-};
 
 // One "Graphics2" value: its key and the preset's value it falls back to (-1: the block's own
 // value). In the order of the block and of the file; each option's range is its table's
@@ -85,18 +55,6 @@ constexpr GraphicsOption kGraphicsOptions[Application::kGraphicsOptionCount] = {
     {"anti_aliasing", Preset::kAntiAliasing},
     {"dof", -1},
 };
-
-// The first language the store's language name stands for; -1 without the store or for a name
-// it does not know.
-int32_t StoreLanguageCode() {
-  if (!plat::store::IsRunning()) return -1;
-  const char* name = plat::store::GetCurrentGameLanguage();
-  if (name == nullptr) return -1;
-  for (const StoreLanguage& language : kStoreLanguages) {
-    if (std::strcmp(language.name, name) == 0) return language.code;
-  }
-  return -1;
-}
 
 vrx::GraphicsSetting CurrentGraphicsSetting() {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
@@ -224,17 +182,7 @@ void Application::ReadGraphics2Settings(const Preset* preset) {
   for (uint32_t i = 0; i < kGraphicsOptionCount; ++i) store(i, fallback(i, false));
 }
 
-void Application::SetDefaultSystemSettings(uint8_t* block) {
-  if (block == nullptr) return;
-  for (uint32_t i = 0; i < savedata::SystemSaveData::kSettingsSize; ++i) {
-    if (kDefaultBlock[i] != kKept) block[i] = static_cast<uint8_t>(kDefaultBlock[i]);
-  }
-  const int32_t code = StoreLanguageCode();
-  if (code >= 0) {
-    block[kSettingTextLanguage] = static_cast<uint8_t>(code <= kLastLanguageCodeOfText ? code : kEnglish);
-    block[kSettingVoiceLanguage] = static_cast<uint8_t>(code == kJapanese ? kJapanese : kEnglish);
-  }
-}
+void Application::SetDefaultSystemSettings(uint8_t* block) { savedata::WriteConfigDefaults(block, true); }
 
 void Application::SetupLanguagePaths(int32_t textLanguage) {
   if (textLanguage < 0 || textLanguage >= vrx::kLanguageCount) textLanguage = kEnglish;

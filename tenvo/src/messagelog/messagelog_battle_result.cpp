@@ -397,7 +397,7 @@ void BattleResult::Setup() {
   layout->ShowAnimationClipStart("in");
 }
 
-void BattleResult::Fill(const savedata::BattleResultLog& log, const savedata::BattleResultChara* charas) {
+void BattleResult::Fill(const savedata::BattleRecord& log, const savedata::BattleResultChara* charas) {
   ui::CharaResourceHolder* faces = owner != nullptr ? owner->GetCharaImages() : nullptr;
   uint32_t filled = 0;
   for (uint32_t i = 0; i < savedata::kBattleResultCharaCount && filled < kPanelCount; ++i) {
@@ -418,7 +418,7 @@ void BattleResult::Fill(const savedata::BattleResultLog& log, const savedata::Ba
   SetupBonusList(log);
 }
 
-void BattleResult::SetSepith(const savedata::BattleResultLog& log) {
+void BattleResult::SetSepith(const savedata::BattleRecord& log) {
   const bool bonusActive =
       std::any_of(std::begin(log.bonusAmounts), std::end(log.bonusAmounts), [](int32_t bonus) { return bonus > 0; });
   for (uint32_t i = 0; i < kCounterRowCount; ++i) {
@@ -432,7 +432,7 @@ void BattleResult::SetSepith(const savedata::BattleResultLog& log) {
   ResultHide(ui::FindNamedItem(root, "overkill_bonus"), !bonusActive);
 }
 
-void BattleResult::SetupBonusList(const savedata::BattleResultLog& log) {
+void BattleResult::SetupBonusList(const savedata::BattleRecord& log) {
   delete bonusListMenu;
   bonusListMenu = new (std::nothrow) BonusListMenu();
   BonusListMenu* menu = bonusListMenu;
@@ -451,7 +451,7 @@ void BattleResult::SetupBonusList(const savedata::BattleResultLog& log) {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   int32_t rate = kResultBaseRate;
   for (uint32_t kind = 0; kind < savedata::kBattleResultBonusKindCount; ++kind) {
-    if ((log.bonusCounters[kind] & 0xFF) == 0) continue;
+    if (log.bonusCounters[kind].times == 0) continue;
     const datatable::TacticalBonusRow* row = table != nullptr ? table->GetTacticalBonus(kind) : nullptr;
     if (row == nullptr) continue;
     rate += row->rate;

@@ -190,9 +190,9 @@ class BattleResult {
   static void StateShown(BattleResult* page, float dt);
   static void StateClose(BattleResult* page, float dt);
 
-  void Fill(const savedata::BattleResultLog& log, const savedata::BattleResultChara* charas);
-  void SetSepith(const savedata::BattleResultLog& log);
-  void SetupBonusList(const savedata::BattleResultLog& log);
+  void Fill(const savedata::BattleRecord& log, const savedata::BattleResultChara* charas);
+  void SetSepith(const savedata::BattleRecord& log);
+  void SetupBonusList(const savedata::BattleRecord& log);
   // Stops `clip` when it plays or has not reached its end.
   void StopUnfinished(const char* clip);
   bool ClipPlaying(const char* clip);

@@ -6,6 +6,8 @@
 namespace tenvo::quest {
 
 void QuestRecord::Reset() {
+  reserved0 = 0;
+  reserved70 = 0;
   state = 0;
   doneOnce = 0;
   bonus = 0;

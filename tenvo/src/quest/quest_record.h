@@ -3,6 +3,7 @@
 // the quest commands and the quest manager apply to them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tenvo::quest {
@@ -20,13 +21,18 @@ inline constexpr uint8_t kQuestFailed = 0x08;
 inline constexpr uint8_t kQuestAvailable = 0x10;
 inline constexpr uint8_t kQuestStarted = 0x20;
 
+// Laid out as the save image stores it (80 bytes, little-endian): the quest book is copied whole
+// into the image and back.
 struct QuestRecord {
+  uint16_t reserved0 = 0;
   uint8_t state = 0;
+  // Set once the quest was completed at least once.
   uint8_t doneOnce = 0;
   // The recorded steps in the order they were added, then kEmptyStepSlot.
   uint16_t steps[kStepSlotCount];
   // Added to the quest's base points in the bracer-point total.
   uint16_t bonus = 0;
+  uint16_t reserved70 = 0;
   int32_t value = 0;
   // Bit s set while step s is recorded.
   uint32_t stepMask = 0;
@@ -45,6 +51,10 @@ struct QuestRecord {
   // A started quest that is neither listed nor done becomes failed; true when it did.
   bool Fail();
 };
+static_assert(sizeof(QuestRecord) == 80, "the quest records are stored as they are");
+static_assert(offsetof(QuestRecord, state) == 2 && offsetof(QuestRecord, doneOnce) == 3 &&
+              offsetof(QuestRecord, steps) == 4 && offsetof(QuestRecord, bonus) == 68 &&
+              offsetof(QuestRecord, value) == 72 && offsetof(QuestRecord, stepMask) == 76);
 
 // The 256 records, indexed by the low 16 bits of a quest id: ids whose low 16 bits are 256 or
 // more name no record.

@@ -15,6 +15,7 @@
 #include "core/vrx_string.h"
 #include "savedata/savedata_battle_result_log.h"
 #include "savedata/savedata_field_monster_record.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_message_log.h"
 #include "savedata/savedata_minimap_log.h"
 #include "savedata/savedata_position_trail.h"
@@ -59,115 +60,12 @@ struct SaveLoadState {
   vrx::ui::Layout* savingIndicator = nullptr;
 };
 
-// The settings record as it is stored: a header, then 600 body bytes.
-struct SystemSaveData {
-  static constexpr uint32_t kBodySize = 600;
-  // The system settings block: its place in the body and its size.
-  static constexpr uint32_t kSettingsOffset = 512;
-  static constexpr uint32_t kSettingsSize = 75;
-  // The key of the title screen's background (its title-table rows), in the body.
-  static constexpr uint32_t kTitleKeyOffset = 0;
-  // The title progress (script global work 13), which picks the title's rows.
-  static constexpr uint32_t kTitleProgressOffset = 1;
-
-  uint8_t* GetSettings() { return body + kSettingsOffset; }
-  const uint8_t* GetSettings() const { return body + kSettingsOffset; }
-
-  // The eleven "Graphics2" values in the settings block, from this byte on: draw distance, LOD
-  // distance, light distance, rendering scale, shadow map, volumetric light, SSAO, SSR,
-  // anisotropic filtering, anti-aliasing, depth of field.
-  static constexpr uint32_t kSettingGraphicsFirst = 55;
-  // The nine of them a graphics preset holds, in the preset's order (draw distance, LOD distance,
-  // light distance, shadow map, volumetric light, anisotropic filtering, SSAO, SSR,
-  // anti-aliasing), into `out`.
-  void GetPresetSettings(uint8_t out[9]) const {
-    constexpr uint8_t kPresetOrder[9] = {0, 1, 2, 4, 5, 8, 6, 7, 9};
-    for (uint32_t i = 0; i < 9; ++i) out[i] = GetSettings()[kSettingGraphicsFirst + kPresetOrder[i]];
-  }
-
-  // The camera options, bytes of the body. Each reads clamped to its range, since the body comes
-  // from a file.
-  static constexpr uint32_t kPadYawSpeedOffset = 516;
-  static constexpr uint32_t kPadPitchSpeedOffset = 517;
-  static constexpr uint32_t kMouseYawSpeedOffset = 518;
-  static constexpr uint32_t kMousePitchSpeedOffset = 519;
-  static constexpr uint32_t kCameraReverseOffset = 520;
-  static constexpr uint32_t kCameraElevationOffset = 521;
-  static constexpr uint32_t kFieldOfViewOffset = 578;
-  static constexpr uint32_t kCameraTrackingOffset = 579;
-  static constexpr uint32_t kCameraDistanceOffset = 580;
-  // How the dash key works: 0 held, 1 toggled, 2 toggled and kept across resets.
-  static constexpr uint32_t kDashModeOffset = 522;
-  static constexpr uint8_t kDashModeHold = 0;
-  static constexpr uint8_t kDashModeToggle = 1;
-  static constexpr uint8_t kDashModeToggleKept = 2;
-  // The pad button chosen for each basic action, from this byte on.
-  static constexpr uint32_t kPadButtonsOffset = 532;
-  // Not 0: the field monsters' engagement lines stay hidden.
-  static constexpr uint32_t kContactLinesHiddenOffset = 552;
-  static constexpr uint8_t kMaxPadOption = 10;
-  static constexpr uint8_t kMaxMouseOption = 20;
-  // Bits of the reverse byte and of the tracking byte.
-  static constexpr uint8_t kReversePitch = 0x1;
-  static constexpr uint8_t kReverseYaw = 0x2;
-  static constexpr uint8_t kKeyboardHorizontalTracking = 0x2;
-
-  uint8_t PadYawSpeed() const { return Clamped(kPadYawSpeedOffset, kMaxPadOption); }
-  uint8_t PadPitchSpeed() const { return Clamped(kPadPitchSpeedOffset, kMaxPadOption); }
-  uint8_t MouseYawSpeed() const { return Clamped(kMouseYawSpeedOffset, kMaxMouseOption); }
-  uint8_t MousePitchSpeed() const { return Clamped(kMousePitchSpeedOffset, kMaxMouseOption); }
-  uint8_t CameraElevation() const { return Clamped(kCameraElevationOffset, kMaxPadOption); }
-  uint8_t FieldOfView() const { return Clamped(kFieldOfViewOffset, kMaxPadOption); }
-  uint8_t CameraDistance() const { return Clamped(kCameraDistanceOffset, kMaxPadOption); }
-  uint8_t DashMode() const { return Clamped(kDashModeOffset, kDashModeToggleKept); }
-  bool ReversesPitch() const { return (body[kCameraReverseOffset] & kReversePitch) != 0; }
-  bool ReversesYaw() const { return (body[kCameraReverseOffset] & kReverseYaw) != 0; }
-  bool TracksWithKeyboard() const { return (body[kCameraTrackingOffset] & kKeyboardHorizontalTracking) != 0; }
-  // The stored pad-button option of a basic action (0-19); 0 outside.
-  uint8_t PadButtonOption(uint32_t action) const { return action < 20 ? body[kPadButtonsOffset + action] : 0; }
-  // The targeting options (the control flags byte) and the menu options (the keyboard flags byte)
-  // the player's field input reads.
-  static constexpr uint32_t kTargetingOptionsOffset = 566;
-  static constexpr uint8_t kTargetFlick = 0x08;
-  static constexpr uint8_t kMouseTargeting = 0x10;
-  static constexpr uint32_t kMenuOptionsOffset = kCameraTrackingOffset;
-  static constexpr uint8_t kCampMenuOnStoreOverlay = 0x01;
-  static constexpr uint8_t kNoteKeysOff = 0x04;
-
-  uint32_t kind = 0;
-  uint32_t version = 0;
-  uint32_t checksum = 0;
-  uint8_t body[kBodySize] = {};
-
- private:
-  uint8_t Clamped(uint32_t offset, uint8_t max) const { return body[offset] < max ? body[offset] : max; }
-};
-static_assert(sizeof(SystemSaveData) == 612);
-
-// The inventory record of an item id below kItemRecordCount.
-struct ItemRecord {
-  uint16_t count;
-  uint8_t flags;  // kItemFlag*
-  uint8_t reserved;
-};
-static_assert(sizeof(ItemRecord) == 4);
-inline constexpr uint8_t kItemFlagObtained = 0x1;
-inline constexpr uint8_t kItemFlagSeen = 0x2;
-inline constexpr uint8_t kItemFlagCooked = 0x4;
-inline constexpr uint8_t kItemFlagBought = 0x8;
-inline constexpr uint8_t kItemFlagFirstCooked = 0x10;
-
-inline constexpr uint32_t kItemRecordCount = 5000;
 inline constexpr uint32_t kFirstSepithItem = 310;
 inline constexpr uint32_t kSepithKindCount = 8;
 inline constexpr uint32_t kAllSepithItem = 318;
 inline constexpr uint32_t kSepithLimit = 99999;
-inline constexpr uint32_t kCounterCount = 10;  // 0-7 sepith, 8 mira, 9 casino medals
-inline constexpr uint32_t kCounterMira = 8;
-inline constexpr uint32_t kCounterMedals = 9;
 inline constexpr uint32_t kMiraLimit = 9999999;
 inline constexpr uint32_t kMedalLimit = 9999999;
-inline constexpr uint32_t kRosterCount = 100;
 
 // What the inventory and roster rules read of the tables, which sit above the save data: an
 // item's stack limit (false when the id has no item row) and a character's roster slot in the
@@ -186,8 +84,6 @@ struct AchievementLink {
   void (*miraAdded)(int32_t n) = nullptr;
 };
 
-// One byte per achievement save index: bit 0 unlocked, bit 1 reward collected.
-inline constexpr uint32_t kAchievementCount = 512;
 inline constexpr char kMessageBadAchievementIndex[] = "アチーブメントセーブ番号が不正です";
 
 // What the field keeps in the save image: the script stores, the leader's placement, the camera's
@@ -223,18 +119,6 @@ struct GameState {
   static constexpr uint32_t kBattleFlagStartCleared = 0x2;
   uint32_t battleFlags = 0;
 };
-
-// The help entry (or tip) shown or announced last, which the notebook preselects: one record for
-// the field and one for a turn battle.
-struct LastHelpRecord {
-  uint8_t page = 0;
-  uint8_t category = 0;
-  uint8_t reserved[2] = {};
-  int32_t id = 0;
-};
-static_assert(sizeof(LastHelpRecord) == 8);
-inline constexpr uint32_t kLastHelpField = 0;
-inline constexpr uint32_t kLastHelpBattle = 1;
 
 class Manager : public vrx::Singleton<Manager> {
  public:
@@ -402,7 +286,7 @@ class Manager : public vrx::Singleton<Manager> {
   void ResetBattleResultCharas();
   // Whether a battle has been logged: the first character record is in use.
   bool HasBattleResultLog() const { return battleResultCharas[0].chrId != kBattleResultNoChara; }
-  BattleResultLog battleResultLog = {};
+  savedata::BattleRecord battleResultLog = {};
   // An enemy the turn battle defeated, as its result lists it: the registration's flag bits, the
   // chr id (0: a free entry) and level of its battle side, and its name key.
   struct DefeatedEnemy {
@@ -418,7 +302,7 @@ class Manager : public vrx::Singleton<Manager> {
     static constexpr int32_t kSepithGainLimit = 999;
     int32_t sepithGains[kSepithKindCount] = {};       // each within ±kSepithGainLimit
     int32_t bonusSepithGains[kSepithKindCount] = {};  // likewise
-    BattleResultLog::Drop items[kBattleResultDropCount] = {};
+    savedata::BattleRecord::Drop items[kBattleResultDropCount] = {};
     DefeatedEnemy defeatedEnemies[kDefeatedEnemyCount] = {};
     // What skills granted outside the defeats: experience per chara (0xFFFF a free entry) and
     // enemies counted as defeated (0 a free entry).

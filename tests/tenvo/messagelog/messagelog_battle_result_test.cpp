@@ -176,18 +176,21 @@ class BattleResultTest : public messagelog_fixture::MessageLogFixture {
 
 TEST_F(BattleResultTest, TheBonusListShowsEachEarnedRateAndTheTotalRate) {
   struct Case {
-    std::vector<int32_t> counters;  // kinds 0..n
+    std::vector<int32_t> counters;  // kinds 0..n: times obtained | last progress << 8
     std::vector<std::string> rates;
     const char* total;
   };
-  // Kind 2's counter has its low byte clear; kind 31 has no row.
+  // Kind 2 was never obtained, though it saw progress; kind 31 has no row.
   const Case cases[] = {{{0, 1, 0x100, 0x201}, {"0.5", "1.0"}, "2.5"}, {{}, {}, "1.0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.total);
     save_->battleResultLog = {};
     LogBattle();
-    for (size_t i = 0; i < c.counters.size(); ++i) save_->battleResultLog.bonusCounters[i] = c.counters[i];
-    save_->battleResultLog.bonusCounters[31] = 1;
+    for (size_t i = 0; i < c.counters.size(); ++i) {
+      save_->battleResultLog.bonusCounters[i] = {static_cast<uint8_t>(c.counters[i] & 0xFF),
+                                                 static_cast<uint8_t>(c.counters[i] >> 8), {}};
+    }
+    save_->battleResultLog.bonusCounters[31] = {1, 0, {}};
     OpenPage();
     BattleResult::BonusListMenu* list = page_->bonusListMenu;
     ASSERT_NE(list, nullptr);

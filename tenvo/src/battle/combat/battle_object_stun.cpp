@@ -280,8 +280,8 @@ void Object::DropItems() {
     const auto dropped = static_cast<int32_t>(low + DropDraw() % static_cast<uint32_t>(high - low + 1));
     savedata::Manager* save = savedata::Manager::GetInstance();
     if (dropped == 0 || save == nullptr) return;
-    savedata::BattleResultLog::Drop* slot = nullptr;
-    for (savedata::BattleResultLog::Drop& drop : save->battleRecord.items) {
+    savedata::BattleRecord::Drop* slot = nullptr;
+    for (savedata::BattleRecord::Drop& drop : save->battleRecord.items) {
       if (drop.itemId == static_cast<int32_t>(candidates[i]->itemId)) {
         slot = &drop;
         break;

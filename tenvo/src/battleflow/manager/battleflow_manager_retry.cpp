@@ -22,6 +22,7 @@
 #include "platform/plat_sync.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_manager.h"
+#include "savedata/savedata_party_record.h"
 
 namespace tenvo::battle {
 namespace {
@@ -164,7 +165,7 @@ void Manager::RestoreRetryState() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr) {
     for (uint32_t i = 0; i < rb::kPartyListCount; ++i) {
-      fieldmap::PartySaveRecord record;
+      savedata::PartySaveRecord record;
       std::memcpy(&record, block + rb::kPartyLists + i * rb::kPartyListSize, sizeof record);
       field->parties[i].LoadFromSaveData(record);
     }

@@ -247,7 +247,7 @@ bool Party::IsReserveMember(int32_t chrId) const {
   return (entries[at].flags & (kGuest | kCompanion | kNeverReserve)) == 0;
 }
 
-void Party::LoadFromSaveData(const PartySaveRecord& record) {
+void Party::LoadFromSaveData(const savedata::PartySaveRecord& record) {
   count = 0;
   memberLimit = kMaxMemberLimit;
   for (uint32_t i = 0; i < kCapacity; ++i) {

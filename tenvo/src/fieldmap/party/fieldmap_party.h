@@ -6,21 +6,14 @@
 
 #include <cstdint>
 
+#include "savedata/savedata_party_record.h"
+
 namespace tenvo::fieldmap {
 
 struct PartyMember {
   int32_t chrId = 0xFFFF;
   uint32_t flags = 0;
 };
-
-// The party list as the save image keeps it (little-endian, 392 bytes).
-struct PartySaveRecord {
-  int32_t leaderIndex;
-  int32_t memberLimit;
-  uint16_t chrIds[64];  // 0xFFFF: an empty slot
-  int32_t flags[64];
-};
-static_assert(sizeof(PartySaveRecord) == 392);
 
 // What the party list reads of the character table and changes of the scenario flags. The field map
 // sits below both, so the game's start-up installs these
@@ -89,7 +82,7 @@ struct Party {
   // Rebuilds the list from the save image's record, skipping its empty slots and repeated
   // members; the saved leader index is taken only inside the first four members (else the first
   // member leads), the member limit is clamped to 0..8.
-  void LoadFromSaveData(const PartySaveRecord& record);
+  void LoadFromSaveData(const savedata::PartySaveRecord& record);
   // Empties the list; the leader index stays.
   void Clear() {
     count = 0;

@@ -13,6 +13,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "application/application_party_table_link.h"
 #include "script/manager/script_manager.h"
+#include "savedata/savedata_party_record.h"
 #include "support/output_capture.h"
 #include "tools/field_save_writer/field_save_writer.h"
 #include "vrx/core/datatable/table_fixture.h"
@@ -23,7 +24,7 @@ namespace {
 
 using tenvo::fieldmap::Party;
 using tenvo::fieldmap::PartyMember;
-using tenvo::fieldmap::PartySaveRecord;
+using tenvo::savedata::PartySaveRecord;
 
 constexpr uint32_t kGuest = Party::kGuest;
 constexpr uint32_t kCompanion = Party::kCompanion;
