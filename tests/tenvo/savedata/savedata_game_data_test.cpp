@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "application/application.h"
 #include "battleflow/manager/battleflow_retry_block.h"
@@ -157,8 +160,19 @@ class GameSaveDataResetTest : public game_test::GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
     tables_.CreateHolders();
-    Load(tenvo::datatable::kHolderName,
-         {{"NameTableData", sizeof(tenvo::datatable::NameTableData), {Row().U16(0, kAda).U8(56, 3).Str(64, "ada")}, {}}});
+    const std::vector<uint8_t> bytes = table_test::TableBytes(
+        {{"NameTableData", sizeof(tenvo::datatable::NameTableData), {table_test::Row().U16(0, kAda).U8(56, 3).Str(64, "ada")}, {}}});
+    std::filesystem::create_directories("table");
+    FILE* file = std::fopen("table/savedata_names.tbl", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    tables_.GetHolder(tenvo::datatable::kHolderName)->Load("table/savedata_names.tbl");
+    ASSERT_NE(tables_.GetTable(tenvo::datatable::kHolderName), nullptr);
+  }
+  void TearDown() override {
+    tables_.GetHolder(tenvo::datatable::kHolderName)->Release();
+    GameFixture::TearDown();
   }
 };
 
