@@ -79,6 +79,20 @@ void PrefaultMemory(void* address, size_t bytes) {
 #endif
 }
 
+void AdviseLargePages(void* address, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLargePageMask = (uintptr_t{2} << 20) - 1;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(address);
+  if (address == nullptr || bytes > UINTPTR_MAX - begin - kLargePageMask) return;
+  const uintptr_t first = (begin + kLargePageMask) & ~kLargePageMask;
+  const uintptr_t end = (begin + bytes) & ~kLargePageMask;
+  if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)address;
+  (void)bytes;
+#endif
+}
+
 bool ReleaseVirtualMemory(void* address, size_t bytes) {
   void* start;
   size_t length;

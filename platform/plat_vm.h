@@ -25,6 +25,11 @@ bool DecommitVirtualMemory(void* address, size_t bytes);
 // hint only, which does nothing where the system cannot do it. Their contents stay as they are.
 void PrefaultMemory(void* address, size_t bytes);
 
+// Asks the system to back the large-page-aligned part of [address, address + bytes) with large
+// pages, so that a big block written soon after costs one fault per large page rather than one per
+// page; a hint only. Call it before the pages are first touched.
+void AdviseLargePages(void* address, size_t bytes);
+
 // Ends a whole reservation: `address` and `bytes` as given to or returned by the reserve.
 bool ReleaseVirtualMemory(void* address, size_t bytes);
 

@@ -204,6 +204,8 @@ void* JSONTextArena::AllocateInNextChunk(std::size_t size) {
     if (capacity > SIZE_MAX - sizeof(Chunk)) return nullptr;
     auto* chunk = static_cast<Chunk*>(AllocateJSONText(sizeof(Chunk) + capacity));
     if (chunk == nullptr) return nullptr;
+    // Touched only as blocks arrive, but a chunk of a large tree still fills in large pages.
+    plat::AdviseLargePages(chunk + 1, capacity);
     // In front of the unused chunks, which stay for later blocks.
     chunk->next = next;
     chunk->capacity = capacity;
@@ -231,7 +233,8 @@ bool JSONTextArena::Reserve(std::size_t bytes) {
   auto* chunk = static_cast<Chunk*>(AllocateJSONText(sizeof(Chunk) + bytes));
   if (chunk == nullptr) return false;
   // A tree fills its first chunk: its pages are faulted in with one call rather than one fault
-  // each as the reader reaches them.
+  // each as the reader reaches them, in large pages where the chunk spans some.
+  plat::AdviseLargePages(chunk + 1, bytes);
   plat::PrefaultMemory(chunk + 1, bytes);
   chunk->next = nullptr;
   chunk->capacity = bytes;
