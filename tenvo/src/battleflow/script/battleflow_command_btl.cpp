@@ -15,8 +15,8 @@ namespace tenvo::script {
 
 CommandBtl::CommandBtl() {
   static_assert(kMaxGroupCharas == battle::Manager::kMaxCharas);
-  // Waits on the handlers of the battle start, battle chara, staging, HUD, skill, movement, flag
-  // and condition families: until each is built its entry is a registered command that does nothing.
+  // Waits on the handlers of the battle chara, staging, HUD, skill, movement, flag and condition
+  // families: until each is built its entry is a registered command that does nothing.
   for (uint32_t index = 0; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   const struct {
     uint32_t index;
@@ -28,6 +28,15 @@ CommandBtl::CommandBtl() {
       {kCheckHit, &CommandBtl::ScpBtlCheckHit},
       {kClearHitCache, &CommandBtl::ScpBtlClearHitCache},
       {kCreateMonster, &CommandBtl::ScpBtlCreateMonster},
+      {kDestroyChara, &CommandBtl::ScpBtlDestroyChara},
+      {kResetAreaMonsters, &CommandBtl::ScpBtlResetAreaMonsters},
+      {kDestroyRemovedMonsters, &CommandBtl::ScpBtlDestroyRemovedMonsters},
+      {kStart, &CommandBtl::ScpBtlStart},
+      {kRemoveChara, &CommandBtl::ScpBtlRemoveChara},
+      {kSetMonsterLunge, &CommandBtl::ScpBtlSetMonsterLunge},
+      {kLoadAreaMonsters, &CommandBtl::ScpBtlLoadAreaMonsters},
+      {kWaitBattleEnd, &CommandBtl::ScpBtlWaitBattleEnd},
+      {kGetAreaInfo, &CommandBtl::ScpBtlGetAreaInfo},
       {kAddAiSkill, &CommandBtl::ScpBtlAddAiSkill},
       {kAddAiRoutine, &CommandBtl::ScpBtlAddAiRoutine},
       {kAddSummon, &CommandBtl::ScpBtlAddSummon},
@@ -151,23 +160,6 @@ battle::BattleAI* CommandBtl::OwnAi(const Thread* thread) {
   const chara::Actor* owner = thread->owner;
   battle::Chara* chara = owner != nullptr ? owner->battleChara : nullptr;
   return chara != nullptr ? chara->ai : nullptr;
-}
-
-void CommandBtl::ScpBtlCreateMonster(Thread* thread) {
-  // Waits on the battle start family for the creation of a single monster; the thread's own
-  // chara summoning (0xFFE7) is all this does until then.
-  const bool own = ArgId(thread, 1) == kSummonSelf;
-  // Taken before the battle's state is read: on the loading thread the update thread may be
-  // changing it until the lock is held.
-  const AsyncListLock lock(thread);
-  const battle::Manager* manager = battle::Manager::GetInstance();
-  battle::BattleAI* ai = OwnAi(thread);
-  if (!own || manager == nullptr || manager->running == 0 || ai == nullptr) {
-    thread->SetResultInt(0);
-    return;
-  }
-  ai->CreateSummonChara(thread->owner->battleChara->currentSkill);
-  thread->SetResultInt(1);
 }
 
 void CommandBtl::ScpBtlAddAiSkill(Thread* thread) {
