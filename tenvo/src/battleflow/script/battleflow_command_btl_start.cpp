@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "battle/combat/battle_object.h"
 #include "battle/manager/battle_manager.h"
 #include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/chara/battleflow_chara.h"
@@ -113,14 +114,29 @@ bool PrepareAreaMonsters(battle::MonsterAreaRecord& group, bool place) {
   return started;
 }
 
+// A chara that is not loaded and never will be: its delayed load failed, or it was made to load at
+// once and did not.
+bool LoadFailed(const chara::Actor& chara) {
+  return !chara.loaded.load() && (chara.delayLoadFailed || !chara.delayLoadMode);
+}
+
 // Whether every chara of the area's group has loaded or failed to: a load that fails never holds
 // the script, and the battle starts with the monsters that exist.
 bool AreaMonstersLoaded(const battle::MonsterAreaRecord& group) {
   for (fieldmap::monster::Monster* monster : group.monsters) {
     const chara::Actor* chara = monster != nullptr ? monster->GetChara() : nullptr;
-    if (chara != nullptr && !chara->loaded.load() && !chara->delayLoadFailed) return false;
+    if (chara != nullptr && !chara->loaded.load() && !LoadFailed(*chara)) return false;
   }
   return true;
+}
+
+// A monster of the group whose load failed stays out of the battle: disabled, it waits the battle
+// out on the field instead of fighting without a model. The next start enables it again.
+void DisableFailedLoads(const battle::MonsterAreaRecord& group) {
+  for (fieldmap::monster::Monster* monster : group.monsters) {
+    chara::Actor* chara = monster != nullptr ? monster->GetChara() : nullptr;
+    if (chara != nullptr && LoadFailed(*chara)) chara->SetCharaFlags(chara->charaFlags | chara::CharaFlags::kDisabled);
+  }
 }
 
 // The group of the area an event battle names; reported to the script when none has it.
@@ -223,6 +239,7 @@ void CommandBtl::ScpBtlStart(Thread* thread) {
   }
   if (!AreaMonstersLoaded(*group)) return;
   SetWaiting(thread, false);
+  DisableFailedLoads(*group);
   // A start the manager refuses (a battle runs already) ends the command all the same.
   battle::Manager::GetInstance()->TurnBattleStart(nullptr, 0, flags | battle::TurnBattleStartFlag::kEventBattle, name,
                                                   &group->area->naviPos, thread->GetArgString(2));

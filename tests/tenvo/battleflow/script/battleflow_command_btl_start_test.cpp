@@ -1,18 +1,25 @@
-// The battle commands of event battles and monster areas on a real field: "btl_start" waiting for
-// the area's monsters to load and starting the battle, the loading of an area's monsters, single
-// monsters and summons, the area reset, and the area's position.
+// The battle commands of event battles and monster areas on a real field with the battle's own
+// flow: "btl_start" waiting for the area's monsters to load and starting the battle without the
+// ones that failed, the loading of an area's monsters, single monsters and summons, unknown areas,
+// the area reset over every area, and the area's position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "battle/combat/battle_object.h"
+#include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/manager/battleflow_link.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_value.h"
+#include "datatable/chara/datatable_monster_setting.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/player/fieldmap_player.h"
@@ -33,51 +40,81 @@ namespace nav = tools::nav;
 
 constexpr uint32_t kPlayerChr = 1;
 constexpr uint32_t kMonsterChr = 9;   // status row "bench9"
+constexpr uint32_t kEastChr = 10;     // status row "bench10", in the second area
+constexpr uint32_t kNpcChr = 11;      // status row "bench11", an NPC a placement turns into a monster
 constexpr uint32_t kFailingChr = 12;  // status row "bench12", on a model of its own
 constexpr float kFrameTime = 1.0f / 60.0f;
+const vmath::Vector3 kFirstSpot(7.0f, 0.0f, 21.0f);
 
 class CommandBtlStartTest : public monster_area_test::MonsterAreaFixture {
  protected:
   void SetUp() override {
     MonsterAreaFixture::SetUp();
-    DeclareCharas({{kMonsterChr}, {kPlayerChr, tenvo::chara::kCharaKindPlayer}, {kFailingChr, 0, {}, true}});
+    DeclareCharas({{kMonsterChr},
+                   {kEastChr},
+                   {kNpcChr, tenvo::chara::kCharaKindNpc, {12.0f, 0.0f, 22.0f}},
+                   {kPlayerChr, tenvo::chara::kCharaKindPlayer, {20.0f, 0.0f, 20.0f}},
+                   {kFailingChr, 0, {}, true}});
+    LoadFlatMap();
     field_->navigationPaths.PushBack(
         AddPath("navi", nav::FlatGrid(40, 40), vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(40.0f)));
     field_->player.SetChara(MakeChara(kPlayerChr));
+    field_->parties[field_->partyIndex].Join(static_cast<int32_t>(kPlayerChr), 0);
     tenvo::script::Manager::GetInstance()->SetCommandGroup(CommandBtl::kGroupId, new CommandBtl);
-    area_ = AddArea(vmath::Vector3(8.0f, 0.0f, 20.0f), vmath::Vector3(4.0f, 4.0f, 4.0f),
-                    [](vrx::JSONImpl& w) { w.WriteString("navi_name", "navi"); }, 90.0f, "west");
+    const auto fill = [](vrx::JSONImpl& w) {
+      w.WriteString("navi_name", "navi");
+      w.WriteString("btl_radius", "L");
+    };
+    area_ = AddArea(vmath::Vector3(8.0f, 0.0f, 20.0f), vmath::Vector3(4.0f, 4.0f, 4.0f), fill, 90.0f, "west");
+    east_ = AddArea(vmath::Vector3(30.0f, 0.0f, 20.0f), vmath::Vector3(4.0f, 4.0f, 4.0f), fill, 0.0f, "east");
+    // The battle's own flow starts the turn battles, its turn areas made through their actor type.
+    typeRegistered_ = battleflow_test::RegisterTurnAreaType();
+    ASSERT_TRUE(battles_.Initialize());
+    tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+    EnterField();
   }
   void TearDown() override {
+    if (battles_.turnBattleActive != 0) battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
     threads_.clear();
+    field_->player.SetChara(nullptr);
     field_->navigationPaths.RemoveAll();
     MonsterAreaFixture::TearDown();
+    if (typeRegistered_) vrx::Actor::ReleaseTypes();
   }
 
-  // The area's placements: the rows' monsters at fixed spots of the current event (0), then the
-  // area's group made as a map load makes it.
+  // The west area's placements: the rows' monsters at fixed spots of the current event (0), from
+  // kFirstSpot on, then the areas' groups made as a map load makes them.
   void Place(const std::vector<uint32_t>& chrIds) {
     std::vector<table_test::Row> rows;
     for (size_t i = 0; i < chrIds.size(); ++i) {
       rows.push_back(table_test::Row()
                          .Str(0, "bench" + std::to_string(chrIds[i]))
                          .U16(8, static_cast<uint16_t>(chrIds[i]))
-                         .U32(32, tenvo::datatable::MonsterSettingParam::kFlagFixedPosition)
+                         .Flags(32, "W")
                          .Str(80, "west")
                          .U8(88, 1)
                          .U8(89, 1)
-                         .F32(92, 7.0f + static_cast<float>(i))
-                         .F32(100, 21.0f)
+                         .F32(92, kFirstSpot.x + static_cast<float>(i))
+                         .F32(100, kFirstSpot.z)
                          .F32(104, 90.0f));
     }
     LoadMonsterSettings(rows);
-    for (uint32_t i = 0; i < chrIds.size(); ++i) area_->entries.PushBack(Entry(i));
+    for (uint32_t i = 0; i < chrIds.size(); ++i) {
+      MonsterAreaActor::Entry entry;
+      entry.row = tables_.GetMonsterSettingTable()->GetParam(i);
+      area_->entries.PushBack(entry);
+    }
     battles_.OnMapLoaded();
   }
-  MonsterAreaActor::Entry Entry(uint32_t row) const {
-    MonsterAreaActor::Entry entry;
-    entry.row = tables_.GetMonsterSettingTable()->GetParam(row);
-    return entry;
+  // A loaded monster of the status row "bench<chrId>" registered in the area's group.
+  tenvo::chara::Actor* Registered(uint32_t chrId, MonsterAreaActor* area) {
+    tenvo::chara::Actor* chara = field_->CreateMonster(("bench" + std::to_string(chrId)).c_str(),
+                                                       tenvo::fieldmap::CharaCreateMode::Immediate, chrId);
+    EXPECT_NE(chara, nullptr);
+    if (chara == nullptr) return nullptr;
+    chara->monsterArea = area;
+    EXPECT_NE(battles_.RegisterMonster(area, chara, nullptr), nullptr);
+    return chara;
   }
 
   // Runs command 13 `index` with the arguments on a new thread of the player's chara; the thread
@@ -98,20 +135,30 @@ class CommandBtlStartTest : public monster_area_test::MonsterAreaFixture {
     thread->Update(kFrameTime);
   }
   static int32_t Result(const tenvo::script::Thread* thread) { return Value(thread->GetRegister(0)).GetInt(); }
-  size_t GroupSize() const { return battles_.monsterAreas.IsEmpty() ? 0 : battles_.monsterAreas[0].monsters.GetCount(); }
+  size_t GroupSize(const MonsterAreaActor* area) const {
+    for (const tenvo::battle::MonsterAreaRecord& group : battles_.monsterAreas) {
+      if (group.area == area) return group.monsters.GetCount();
+    }
+    return 0;
+  }
+  bool Listed(const tenvo::chara::Actor* actor) const {
+    return actor != nullptr && std::any_of(battles_.charas.begin(), battles_.charas.end(),
+                                           [actor](const tenvo::battle::Chara* chara) { return chara->actor == actor; });
+  }
 
   MonsterAreaActor* area_ = nullptr;
+  MonsterAreaActor* east_ = nullptr;
+  bool typeRegistered_ = false;
   std::vector<std::unique_ptr<tenvo::script::Thread>> threads_;
 };
 
 TEST_F(CommandBtlStartTest, BtlStartWithItsMonstersLoadedStartsTheEventBattleAtOnce) {
-  Place({kMonsterChr});
-  tenvo::chara::Actor* beetle = field_->CreateMonster("bench9", tenvo::fieldmap::CharaCreateMode::Immediate, kMonsterChr);
-  ASSERT_NE(beetle, nullptr);
-  beetle->monsterArea = area_;
-  ASSERT_NE(battles_.RegisterMonster(area_, beetle, nullptr), nullptr);
-  const vmath::Vector3 spot(3.0f, 0.0f, 3.0f);
-  beetle->GetTransform()->position = spot;
+  Place({kMonsterChr, kNpcChr});
+  tenvo::chara::Actor* beetle = Registered(kMonsterChr, area_);
+  // The second placement's chara is an NPC on the field: it is turned into a monster of its row.
+  tenvo::chara::Actor* npc = MakeChara(kNpcChr);
+  ASSERT_NE(npc, nullptr);
+  ASSERT_EQ(battles_.FindMonster(npc), nullptr);
 
   tenvo::script::Thread* thread = Run(CommandBtl::kStart, {"\"west\"", "\"\"", "4"});
   EXPECT_FALSE(tenvo::script::IsWaiting(thread));
@@ -119,9 +166,24 @@ TEST_F(CommandBtlStartTest, BtlStartWithItsMonstersLoadedStartsTheEventBattleAtO
   EXPECT_NE(battles_.turnBattleActive, 0);
   EXPECT_EQ(battles_.lastTurnBattleStart.contact, nullptr);
   EXPECT_EQ(battles_.lastTurnBattleStart.flags, 4u | TurnBattleStartFlag::kEventBattle);
-  // A monster of the group is left where it is.
-  EXPECT_EQ(GroupSize(), 1u);
-  chara_test::ExpectNear(beetle->GetTransform()->position, spot);
+  EXPECT_EQ(npc->kind, tenvo::chara::kCharaKindMonster);
+  EXPECT_NE(battles_.FindMonster(npc), nullptr);
+  ASSERT_NE(npc->statusParam, nullptr);
+  EXPECT_STREQ(npc->statusParam->name, "bench11");
+  EXPECT_EQ(npc->monsterArea, area_);
+  EXPECT_EQ(GroupSize(area_), 2u);
+  EXPECT_TRUE(Listed(beetle));
+  EXPECT_TRUE(Listed(npc));
+
+  // A monster made by index 16 during the battle joins it and its summoned list.
+  thread = Run(CommandBtl::kCreateMonster, {"40", "\"bench9\"", "\"\""});
+  EXPECT_EQ(Result(thread), 1);
+  tenvo::chara::Actor* summoned = field_->FindChara(40);
+  ASSERT_NE(summoned, nullptr);
+  EXPECT_TRUE(Listed(summoned));
+  ASSERT_NE(summoned->battleChara, nullptr);
+  EXPECT_TRUE(std::find(battles_.summonedCharas.begin(), battles_.summonedCharas.end(), summoned->battleChara) !=
+              battles_.summonedCharas.end());
 
   // A second start during the battle is refused and ends the command all the same.
   thread = Run(CommandBtl::kStart, {"\"west\"", "\"\"", "0"});
@@ -131,7 +193,7 @@ TEST_F(CommandBtlStartTest, BtlStartWithItsMonstersLoadedStartsTheEventBattleAtO
   // The wait for the battle's end mirrors it.
   thread = Run(CommandBtl::kWaitBattleEnd, {});
   EXPECT_TRUE(tenvo::script::IsWaiting(thread));
-  battles_.turnBattleActive = 0;
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
   thread->Update(kFrameTime);
   EXPECT_EQ(thread->GetRunState(), 0u);
 }
@@ -144,8 +206,8 @@ TEST_F(CommandBtlStartTest, BtlStartWaitsForAMonsterStillLoadingAndStartsOnTheFr
   tenvo::chara::Actor* made = field_->FindChara(kMonsterChr);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->monsterArea, area_);
-  EXPECT_EQ(GroupSize(), 1u);
-  chara_test::ExpectNear(made->GetTransform()->position, vmath::Vector3(7.0f, 0.0f, 21.0f));
+  EXPECT_EQ(GroupSize(area_), 1u);
+  chara_test::ExpectNear(made->GetTransform()->position, kFirstSpot);
   EXPECT_TRUE(tenvo::script::IsWaiting(thread));
   for (int i = 0; i < 3; ++i) {
     Step();
@@ -153,28 +215,36 @@ TEST_F(CommandBtlStartTest, BtlStartWaitsForAMonsterStillLoadingAndStartsOnTheFr
   }
   EXPECT_TRUE(tenvo::script::IsWaiting(thread));
   EXPECT_EQ(battles_.turnBattleStartCalls, 0u);
+  // Waiting made nothing twice.
+  EXPECT_EQ(GroupSize(area_), 1u);
 
+  // The load runs to its end on the loading thread; the script's next execution starts the battle.
+  ASSERT_TRUE(made->loadJobPending.load());
   ReleaseLoading();
-  for (int i = 0; i < 60 && !made->loaded.load(); ++i) {
-    Frame(thread);
-    EXPECT_EQ(battles_.turnBattleStartCalls, made->loaded.load() ? 1u : 0u);
-  }
+  RunLoadingJobs();
   ASSERT_TRUE(made->loaded.load());
+  EXPECT_EQ(battles_.turnBattleStartCalls, 0u);
+  thread->Update(kFrameTime);
   EXPECT_EQ(thread->GetRunState(), 0u);
+  EXPECT_EQ(battles_.turnBattleStartCalls, 1u);
   EXPECT_EQ(battles_.lastTurnBattleStart.flags, TurnBattleStartFlag::kEventBattle);
+  EXPECT_TRUE(Listed(made));
 }
 
 TEST_F(CommandBtlStartTest, StartFlag0x80LeavesANewMonsterWhereItsCreationPutIt) {
   Place({kMonsterChr});
   HoldLoading();
-  Run(CommandBtl::kStart, {"\"west\"", "\"\"", "0x80"});
+  tenvo::script::Thread* thread = Run(CommandBtl::kStart, {"\"west\"", "\"\"", "0x80"});
   tenvo::chara::Actor* made = field_->FindChara(kMonsterChr);
   ASSERT_NE(made, nullptr);
-  EXPECT_GT(vmath::Length(made->GetTransform()->position - vmath::Vector3(7.0f, 0.0f, 21.0f)), 1.0f);
+  // The creation puts a chara at the origin.
+  chara_test::ExpectNear(made->GetTransform()->position, vmath::Vector3(0.0f, 0.0f, 0.0f));
   ReleaseLoading();
+  for (int i = 0; i < 60 && tenvo::script::IsWaiting(thread); ++i) Frame(thread);
+  EXPECT_EQ(battles_.lastTurnBattleStart.flags, 0x80u | TurnBattleStartFlag::kEventBattle);
 }
 
-TEST_F(CommandBtlStartTest, AMonsterWhoseLoadFailsDoesNotHoldTheStart) {
+TEST_F(CommandBtlStartTest, AMonsterWhoseLoadFailsDoesNotHoldTheStartAndStaysOutOfTheBattle) {
   Place({kMonsterChr, kFailingChr});
   HoldLoading();
   tenvo::script::Thread* thread = Run(CommandBtl::kStart, {"\"west\"", "\"\"", "0"});
@@ -185,9 +255,15 @@ TEST_F(CommandBtlStartTest, AMonsterWhoseLoadFailsDoesNotHoldTheStart) {
   for (int i = 0; i < 120 && tenvo::script::IsWaiting(thread); ++i) Frame(thread);
   EXPECT_EQ(thread->GetRunState(), 0u);
   EXPECT_EQ(battles_.turnBattleStartCalls, 1u);
-  EXPECT_TRUE(field_->FindChara(kMonsterChr)->loaded.load());
+  EXPECT_NE(battles_.turnBattleActive, 0);
+  const tenvo::chara::Actor* loaded = field_->FindChara(kMonsterChr);
   const tenvo::chara::Actor* failed = field_->FindChara(kFailingChr);
-  EXPECT_TRUE(failed == nullptr || !failed->loaded.load());
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_TRUE(loaded->loaded.load());
+  EXPECT_FALSE(failed->loaded.load());
+  EXPECT_TRUE(Listed(loaded));
+  EXPECT_FALSE(Listed(failed));
   ClearLog();
 }
 
@@ -197,6 +273,8 @@ TEST_F(CommandBtlStartTest, LoadingAnAreaWaitsOnlyForTheLoadsItStarted) {
   tenvo::script::Thread* thread = Run(CommandBtl::kLoadAreaMonsters, {"\"west\""});
   tenvo::chara::Actor* made = field_->FindChara(kMonsterChr);
   ASSERT_NE(made, nullptr);
+  // Never placed at its spot.
+  chara_test::ExpectNear(made->GetTransform()->position, vmath::Vector3(0.0f, 0.0f, 0.0f));
   EXPECT_TRUE(tenvo::script::IsWaiting(thread));
   ReleaseLoading();
   for (int i = 0; i < 60 && tenvo::script::IsWaiting(thread); ++i) Frame(thread);
@@ -208,53 +286,102 @@ TEST_F(CommandBtlStartTest, LoadingAnAreaWaitsOnlyForTheLoadsItStarted) {
   EXPECT_FALSE(tenvo::script::IsWaiting(Run(CommandBtl::kLoadAreaMonsters, {"\"west\""})));
 }
 
-TEST_F(CommandBtlStartTest, AnAreaNoGroupHasStartsAndLoadsNothingAndLogsNothing) {
+TEST_F(CommandBtlStartTest, AnAreaNoGroupHasIsReportedToTheScriptAloneAndStartsOrLoadsNothing) {
   Place({kMonsterChr});
   ClearLog();
   for (const uint32_t index : {CommandBtl::kStart, CommandBtl::kLoadAreaMonsters}) {
-    tenvo::script::Thread* thread = Run(index, {"\"east\"", "\"\"", "0"});
-    EXPECT_EQ(thread->GetRunState(), 0u) << index;
+    SCOPED_TRACE(index);
+    tenvo::script::Thread* thread = Run(index, {"\"north\"", "\"\"", "0"});
+    EXPECT_EQ(thread->GetRunState(), 0u);
+    EXPECT_EQ(thread->GetScriptErrorCount(), 1u);
+    EXPECT_STREQ(thread->GetLastScriptError(), "モンスターエリアが見つかりません(north)");
   }
   EXPECT_EQ(field_->FindChara(kMonsterChr), nullptr);
+  EXPECT_EQ(GroupSize(area_), 0u);
   EXPECT_EQ(battles_.turnBattleStartCalls, 0u);
   EXPECT_EQ(LogText(), "");
 }
 
 TEST_F(CommandBtlStartTest, ASingleMonsterJoinsTheNamedAreaOrFailsWithoutAResult) {
   Place({});
-  // The thread's own summon needs a battle chara with an AI.
-  tenvo::script::Thread* thread = Run(CommandBtl::kCreateMonster, {"0xFFE7", "\"\"", "\"\""});
+  const uint64_t charas = field_->charas.GetCount();
+  // The thread's own summon needs a turn battle and a battle chara with an AI.
+  tenvo::script::Thread* thread = Run(CommandBtl::kCreateMonster, {"0xFFE7", "\"bench9\"", "\"west\""});
   EXPECT_EQ(Result(thread), 0);
+  EXPECT_EQ(field_->charas.GetCount(), charas);
+  EXPECT_EQ(GroupSize(area_), 0u);
 
   thread = Run(CommandBtl::kCreateMonster, {"40", "\"bench9\"", "\"west\""});
   EXPECT_EQ(Result(thread), 1);
   tenvo::chara::Actor* made = field_->FindChara(40);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->monsterArea, area_);
-  EXPECT_EQ(GroupSize(), 1u);
+  EXPECT_EQ(GroupSize(area_), 1u);
 
   // A status id the table lacks creates nothing.
   thread = Run(CommandBtl::kCreateMonster, {"41", "\"no such row\"", "\"west\""});
   EXPECT_EQ(Result(thread), 0);
   EXPECT_EQ(field_->FindChara(41), nullptr);
+  EXPECT_EQ(GroupSize(area_), 1u);
   ClearLog();
 }
 
-TEST_F(CommandBtlStartTest, TheAreaResetHealsOnlyWithItsFlagAndTheAreaInfoGivesPositionAndYaw) {
-  Place({kMonsterChr});
-  tenvo::chara::Actor* beetle = field_->CreateMonster("bench9", tenvo::fieldmap::CharaCreateMode::Immediate, kMonsterChr);
+TEST_F(CommandBtlStartTest, RemovalsTakeCharasOffTheFieldAndTheLungeIsTunedOnlyOutsideATurnBattle) {
+  Place({});
+  tenvo::chara::Actor* beetle = Registered(kMonsterChr, area_);
   ASSERT_NE(beetle, nullptr);
-  beetle->monsterArea = area_;
-  ASSERT_NE(battles_.RegisterMonster(area_, beetle, nullptr), nullptr);
-  if (beetle->battleObject == nullptr) beetle->CreateBattleObject(nullptr);
-  tenvo::battle::Status* status = beetle->battleObject->GetStatus();
-  ASSERT_NE(status, nullptr);
-  status->maxHp = 100;
-  status->hp = 10;
+  tenvo::fieldmap::monster::Monster* monster = battles_.FindMonster(beetle);
+  ASSERT_NE(monster, nullptr);
+  ASSERT_NE(monster->workAttack, nullptr);
+  Run(CommandBtl::kSetMonsterLunge, {"9", "0.25", "0.5", "3.0"});
+  EXPECT_FLOAT_EQ(monster->workAttack->homingStart, 0.25f);
+  EXPECT_FLOAT_EQ(monster->workAttack->homingEnd, 0.5f);
+  EXPECT_FLOAT_EQ(monster->workAttack->homingStrength, 3.0f);
+  battles_.turnBattleActive = 1;
+  Run(CommandBtl::kSetMonsterLunge, {"9", "1.0", "2.0", "4.0"});
+  battles_.turnBattleActive = 0;
+  EXPECT_FLOAT_EQ(monster->workAttack->homingStart, 0.25f);
+
+  // Index 17 by chr id, index 39 through the thread's chara codes: both charas leave the field.
+  Run(CommandBtl::kDestroyChara, {"9"});
+  EXPECT_EQ(field_->FindChara(kMonsterChr), nullptr);
+  EXPECT_EQ(GroupSize(area_), 0u);
+  ASSERT_NE(Registered(kEastChr, east_), nullptr);
+  Run(CommandBtl::kRemoveChara, {"10"});
+  EXPECT_EQ(field_->FindChara(kEastChr), nullptr);
+  EXPECT_EQ(GroupSize(east_), 0u);
+  // An id no chara has changes nothing.
+  Run(CommandBtl::kDestroyChara, {"77"});
+
+  // Index 19 lets every removed monster go with its chara.
+  tenvo::chara::Actor* removed = Registered(kMonsterChr, area_);
+  ASSERT_NE(removed, nullptr);
+  tenvo::battle::MonsterAreaRecord& group = battles_.monsterAreas[0];
+  ASSERT_EQ(group.area, area_);
+  ASSERT_EQ(group.monsters.GetCount(), 1u);
+  battles_.releasedMonsters.PushBack(group.monsters[0]);
+  group.monsters.Erase(&group.monsters[0]);
+  Run(CommandBtl::kDestroyRemovedMonsters, {});
+  EXPECT_TRUE(battles_.releasedMonsters.IsEmpty());
+  EXPECT_EQ(field_->FindChara(kMonsterChr), nullptr);
+}
+
+TEST_F(CommandBtlStartTest, TheAreaResetHealsEveryAreaOnlyWithItsFlagAndTheAreaInfoGivesPositionAndYaw) {
+  Place({});
+  std::vector<tenvo::battle::Status*> statuses;
+  for (tenvo::chara::Actor* chara : {Registered(kMonsterChr, area_), Registered(kEastChr, east_)}) {
+    ASSERT_NE(chara, nullptr);
+    ASSERT_NE(chara->battleObject, nullptr);
+    tenvo::battle::Status* status = chara->battleObject->GetStatus();
+    ASSERT_NE(status, nullptr);
+    status->maxHp = 100;
+    status->hp = 10;
+    statuses.push_back(status);
+  }
   Run(CommandBtl::kResetAreaMonsters, {"0", "0xFFFF", "\"\""});
-  EXPECT_EQ(status->hp, 10);
+  for (const tenvo::battle::Status* status : statuses) EXPECT_EQ(status->hp, 10);
   Run(CommandBtl::kResetAreaMonsters, {"1", "0xFFFF", "\"\""});
-  EXPECT_EQ(status->hp, 100);
+  for (const tenvo::battle::Status* status : statuses) EXPECT_EQ(status->hp, 100);
 
   const auto info = [this](const char* name) {
     tenvo::script::Thread* thread =
@@ -268,9 +395,10 @@ TEST_F(CommandBtlStartTest, TheAreaResetHealsOnlyWithItsFlagAndTheAreaInfoGivesP
   const std::vector<float> west = info("west");
   ASSERT_EQ(west.size(), 4u);
   EXPECT_FLOAT_EQ(west[0], 8.0f);
+  EXPECT_FLOAT_EQ(west[1], 0.0f);
   EXPECT_FLOAT_EQ(west[2], 20.0f);
   EXPECT_NEAR(west[3], 90.0f, 1e-3f);
-  EXPECT_EQ(info("east"), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(info("north"), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
 }
 
 }  // namespace
