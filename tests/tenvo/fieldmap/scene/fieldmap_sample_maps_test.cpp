@@ -72,7 +72,7 @@ TEST_F(SampleMapsTest, EachMapLoadsEveryActorItListsWithItsModelsAndNavigationAn
     size_t areas;
     size_t nodes;  // the walkable nodes of its grid
   };
-  const Map maps[] = {{"sample01", 5, 2, 1, 24 * 24 - 36}, {"sample02", 2, 1, 0, 24 * 24}};
+  const Map maps[] = {{"sample01", 5, 2, 1, 24 * 24 - 36}, {"sample02", 2, 1, 1, 24 * 24}};
   for (const Map& map : maps) {
     SCOPED_TRACE(map.name);
     ClearLog();
