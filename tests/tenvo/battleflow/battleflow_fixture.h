@@ -25,6 +25,18 @@
 
 namespace battleflow_test {
 
+// Registers the turn-area actor type the battle charas make their areas of, unless something
+// registered it already; whether this call did (the caller then releases the types at its end).
+inline bool RegisterTurnAreaType() {
+  if (vrx::Actor::FindType(tenvo::battle::TurnAreaActor::kTypeHash) != nullptr) return false;
+  auto* type = new vrx::ActorTypeInfo;
+  type->typeName = "TurnArea";
+  type->typeHash = tenvo::battle::TurnAreaActor::kTypeHash;
+  type->typeId = tenvo::battle::TurnAreaActor::kTypeId;
+  vrx::Actor::RegisterType(type);
+  return true;
+}
+
 // Script lines that run command 13 `index` with the arguments (script literals, first first).
 inline std::string Command(uint32_t index, const std::vector<std::string>& arguments) {
   std::string body;
@@ -126,14 +138,7 @@ class BattleFixture : public chara_test::CharaFixture {
   // A field whose scene the charas made from now on place their turn areas in, with the turn-area
   // actor type registered (when nothing registered it yet) until the test ends.
   tenvo::fieldmap::Scene* UseFieldScene() {
-    if (vrx::Actor::FindType(tenvo::battle::TurnAreaActor::kTypeHash) == nullptr) {
-      auto* type = new vrx::ActorTypeInfo;
-      type->typeName = "TurnArea";
-      type->typeHash = tenvo::battle::TurnAreaActor::kTypeHash;
-      type->typeId = tenvo::battle::TurnAreaActor::kTypeId;
-      vrx::Actor::RegisterType(type);
-      areaTypeRegistered_ = true;
-    }
+    if (RegisterTurnAreaType()) areaTypeRegistered_ = true;
     field_ = std::make_unique<tenvo::fieldmap::Manager>();
     field_->SetScene(new tenvo::fieldmap::Scene(false, 16));
     tenvo::fieldmap::Manager::SetInstance(field_.get());

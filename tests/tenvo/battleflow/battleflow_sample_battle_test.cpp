@@ -3,7 +3,8 @@
 // the application starts it (tests/tenvo/support/field_world.h) and nothing of the battle
 // registered by hand. After a new game the party walks up to the beetle of "sample01" and starts
 // the battle with the monsters engaging it; the battle runs on the spot, the player's side by its
-// AI, to its result, and the field takes over again.
+// AI, to its result, and the field takes over again. On "sample02" the warden's talk starts an
+// event battle against the beetle it makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/message/ui_message.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/field_world.h"
 
@@ -29,6 +33,11 @@ namespace {
 // The party of a new game, leader first, and the beetle of sample01.
 constexpr uint32_t kParty[] = {0, 1, 2};
 constexpr uint32_t kBeetle = 300;
+// The warden of sample02, whose talk starts the event battle, and the beetle that battle makes; the
+// named script thread the talk runs on.
+constexpr uint32_t kWarden = 101;
+constexpr uint32_t kEventBeetle = 301;
+constexpr uint32_t kTalkThread = 0xF1;
 // The party's craft, paid with CP.
 constexpr uint16_t kRisingEdge = 1;
 // A battle ends well within a minute of frames.
@@ -160,6 +169,55 @@ TEST_F(SampleBattleTest, ALeaderAloneAtOneHpFallsAndTheGameOverMenuOpens) {
   // The game-over menu's first frame.
   world_.frame();
   EXPECT_NE(battles_.gameOver, nullptr);
+  EXPECT_EQ(LoggedWarnings(), "");
+}
+
+TEST_F(SampleBattleTest, TheWardensTalkOnSample02StartsTheEventBattleAgainstTheBeetleItMakes) {
+  // A new game on sample02: the warden stands there, and no beetle yet.
+  std::string error;
+  ASSERT_TRUE(world_.NewGame(&error)) << error;
+  EnterField();
+  field_->MapJump("sample02", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  for (int i = 0; i < 600 && (field_->busy != 0 || !PushedStates().empty()); ++i) world_.frame();
+  ASSERT_EQ(std::string(field_->currentMapName.CStr()), "sample02");
+  tenvo::chara::Actor* warden = field_->FindChara(kWarden);
+  ASSERT_NE(warden, nullptr);
+  EXPECT_EQ(field_->FindChara(kEventBeetle), nullptr);
+  ClearLog();
+
+  // His talk function, as a talk with him runs it: his line, confirmed, then the battle's start,
+  // which makes the beetle of the area's row and waits for its load.
+  ASSERT_TRUE(scripts_->RunFunctionOnThread(kTalkThread, "map.TalkRell", warden, nullptr, nullptr, 0));
+  tenvo::ui::Message* message = nullptr;
+  for (int i = 0; i < 60 && (message == nullptr || !message->IsOpen()); ++i) {
+    world_.frame();
+    message = world_.gameUi->FindMessage();
+  }
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(message->GetText(), "A beetle crawled out by the steps. Stand ready!");
+  for (int press = 0; press < 4 && message->IsOpen(); ++press) {
+    for (int i = 0; i < 15; ++i) world_.frame();
+    world_.Press(tenvo::ui::Message::kActionConfirm);
+  }
+  for (int i = 0; i < 120 && battles_.turnBattleActive == 0; ++i) world_.frame();
+  ASSERT_NE(battles_.turnBattleActive, 0) << LogText();
+  tenvo::chara::Actor* beetle = field_->FindChara(kEventBeetle);
+  ASSERT_NE(beetle, nullptr);
+  EXPECT_TRUE(beetle->loaded.load());
+  ASSERT_NE(beetle->monsterArea, nullptr);
+  EXPECT_STREQ(beetle->monsterArea->GetName(), "area02");
+  EXPECT_EQ(battles_.lastTurnBattleStart.flags, Manager::TurnBattleStartFlag::kEventBattle);
+  std::vector<uint32_t> entered;
+  for (const tenvo::battle::Chara* chara : battles_.charas) entered.push_back(chara->actor->chrId);
+  EXPECT_EQ(entered, (std::vector<uint32_t>{0, 1, 2, kEventBeetle}));
+
+  // The battle runs to its result; the talk, which waited for its end, is over with it.
+  const BattleRun run = world_.RunTurnBattle(kBattleFrames);
+  EXPECT_EQ(run.states.back(), Manager::kStateField) << LogText();
+  EXPECT_EQ(field_->FindChara(kEventBeetle), nullptr);
+  for (int i = 0; i < 5; ++i) world_.frame();
+  const std::vector<std::string> running = RunningFunctions();
+  EXPECT_EQ(std::find(running.begin(), running.end(), "TalkRell"), running.end());
   EXPECT_EQ(LoggedWarnings(), "");
 }
 

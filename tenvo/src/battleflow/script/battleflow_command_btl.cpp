@@ -15,11 +15,11 @@ namespace tenvo::script {
 
 CommandBtl::CommandBtl() {
   static_assert(kMaxGroupCharas == battle::Manager::kMaxCharas);
-  // Waits on the command families still to come (battle start and monster areas; chara creation,
-  // AI set-up, kills and state copies; hits, reactions, absorbs, conditions and support abilities;
-  // skills, target lists and movement; the S-craft space, scene suspension and staging; HUD, AT
-  // bar, result, voice and sepith; flags, skip, gauge snapshot and state queries): until each is
-  // built its entry is a registered command that does nothing.
+  // Waits on the command families still to come (chara creation, AI set-up, kills and state
+  // copies; hits, reactions, absorbs, conditions and support abilities; skills, target lists and
+  // movement; the S-craft space, scene suspension and staging; HUD, AT bar, result, voice and
+  // sepith; flags, skip, gauge snapshot and state queries): until each is built its entry is a
+  // registered command that does nothing.
   for (uint32_t index = 0; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   const struct {
     uint32_t index;
@@ -31,6 +31,15 @@ CommandBtl::CommandBtl() {
       {kCheckHit, &CommandBtl::ScpBtlCheckHit},
       {kClearHitCache, &CommandBtl::ScpBtlClearHitCache},
       {kCreateMonster, &CommandBtl::ScpBtlCreateMonster},
+      {kDestroyChara, &CommandBtl::ScpBtlDestroyChara},
+      {kResetAreaMonsters, &CommandBtl::ScpBtlResetAreaMonsters},
+      {kDestroyRemovedMonsters, &CommandBtl::ScpBtlDestroyRemovedMonsters},
+      {kStart, &CommandBtl::ScpBtlStart},
+      {kRemoveChara, &CommandBtl::ScpBtlRemoveChara},
+      {kSetMonsterLunge, &CommandBtl::ScpBtlSetMonsterLunge},
+      {kLoadAreaMonsters, &CommandBtl::ScpBtlLoadAreaMonsters},
+      {kWaitBattleEnd, &CommandBtl::ScpBtlWaitBattleEnd},
+      {kGetAreaInfo, &CommandBtl::ScpBtlGetAreaInfo},
       {kAddAiSkill, &CommandBtl::ScpBtlAddAiSkill},
       {kAddAiRoutine, &CommandBtl::ScpBtlAddAiRoutine},
       {kAddSummon, &CommandBtl::ScpBtlAddSummon},
@@ -154,23 +163,6 @@ battle::BattleAI* CommandBtl::OwnAi(const Thread* thread) {
   const chara::Actor* owner = thread->owner;
   battle::Chara* chara = owner != nullptr ? owner->battleChara : nullptr;
   return chara != nullptr ? chara->ai : nullptr;
-}
-
-void CommandBtl::ScpBtlCreateMonster(Thread* thread) {
-  // Waits on the battle start family for the creation of a single monster; the thread's own
-  // chara summoning (0xFFE7) is all this does until then.
-  const bool own = ArgId(thread, 1) == kSummonSelf;
-  // Taken before the battle's state is read: on the loading thread the update thread may be
-  // changing it until the lock is held.
-  const AsyncListLock lock(thread);
-  const battle::Manager* manager = battle::Manager::GetInstance();
-  battle::BattleAI* ai = OwnAi(thread);
-  if (!own || manager == nullptr || manager->running == 0 || ai == nullptr) {
-    thread->SetResultInt(0);
-    return;
-  }
-  ai->CreateSummonChara(thread->owner->battleChara->currentSkill);
-  thread->SetResultInt(1);
 }
 
 void CommandBtl::ScpBtlAddAiSkill(Thread* thread) {

@@ -166,6 +166,9 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
 
   // The chr id command 16 takes for the thread's own chara summoning.
   static constexpr uint32_t kSummonSelf = 0xFFE7;
+  // The start flag of "btl_start" that leaves newly made monsters where their creation put them
+  // instead of at their placements.
+  static constexpr uint32_t kStartKeepCreatedSpots = 0x80;
 
   // The flag word of every command: each runs in ordinary runs, and the three that create charas
   // or load a scene also in asynchronous runs on the loading thread.
@@ -244,8 +247,19 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
   // The AI of the thread's own chara, or null.
   static battle::BattleAI* OwnAi(const Thread* thread);
 
-  // ---- Battle charas and the AI files (battleflow_command_btl.cpp) ----
+  // ---- Event battles and monster areas (battleflow_command_btl_start.cpp) ----
   void ScpBtlCreateMonster(Thread* thread);
+  void ScpBtlDestroyChara(Thread* thread);
+  void ScpBtlResetAreaMonsters(Thread* thread);
+  void ScpBtlDestroyRemovedMonsters(Thread* thread);
+  void ScpBtlStart(Thread* thread);
+  void ScpBtlRemoveChara(Thread* thread);
+  void ScpBtlSetMonsterLunge(Thread* thread);
+  void ScpBtlLoadAreaMonsters(Thread* thread);
+  void ScpBtlWaitBattleEnd(Thread* thread);
+  void ScpBtlGetAreaInfo(Thread* thread);
+
+  // ---- Battle charas and the AI files (battleflow_command_btl.cpp) ----
   void ScpBtlAddAiSkill(Thread* thread);
   void ScpBtlAddAiRoutine(Thread* thread);
   void ScpBtlAddSummon(Thread* thread);
@@ -265,6 +279,12 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
 
 // Messages of the battle commands, byte for byte.
 inline constexpr char kMessageDamageAnimeSelf[] = "%s(%d): 自分へ btl_damage_anime() を使用することは来ません。";
+inline constexpr char kMessageBtlStartLoading[] = "btl_start(%s): 敵の読込待ち";
+inline constexpr char kMessageBtlStartCreated[] = "ScpBtlStart: monster create(%s)";
+inline constexpr char kMessageBtlStartConverted[] = "ScpBtlStart: monster convert from npc(%s)";
+inline constexpr char kMessageBtlStartMonster[] = "イベント戦闘モンスター登録:%s: %s asset(%s)";
+inline constexpr char kMessageBtlStartNoArea[] = "モンスターエリアが見つかりません(%s)";
+inline constexpr char kMessageCreateMonsterFailed[] = "モンスターの生成に失敗（status_id(%s) chrid(%d)）";
 inline constexpr char kMessageAbsorbAngle[] = "%s(%d): btl_ablsorb()の角度に指定出来るのは 90 ～ -90 です。";
 
 }  // namespace tenvo::script

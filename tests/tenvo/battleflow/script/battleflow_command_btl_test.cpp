@@ -140,9 +140,13 @@ TEST_F(CommandBtlTest, EveryIndexIsFilledAndOnlyTheCreatingCommandsRunAsynchrono
     EXPECT_EQ(group.GetFlags(index), async ? CommandFlag::kAsync : CommandFlag::kNormal);
     // The thread's command mask of an asynchronous run.
     EXPECT_EQ((group.GetFlags(index) & CommandFlag::kAsync) != 0, async);
-    // Every entry runs with no arguments and no chara and leaves the thread free to go on.
+    // Every entry runs with no arguments and no chara and leaves the thread free to go on, but
+    // the wait for the end of the turn battle the fixture runs.
     tenvo::script::Thread* thread = Run(nullptr, index, {});
-    EXPECT_EQ(thread->GetRunState(), 0u);
+    EXPECT_EQ(tenvo::script::IsWaiting(thread), index == CommandBtl::kWaitBattleEnd);
+    if (index != CommandBtl::kWaitBattleEnd) {
+      EXPECT_EQ(thread->GetRunState(), 0u);
+    }
     if (IsNop(index)) {
       EXPECT_EQ(thread->GetRegister(0), Value::FromInt(kUntouched).GetWord());
     }

@@ -36,6 +36,7 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
+#include "tenvo/battleflow/battleflow_fixture.h"
 #include "tenvo/support/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
@@ -92,14 +93,7 @@ class TurnBattleRunTest : public monster_area_test::MonsterAreaFixture {
     ASSERT_NE(firstMonster_, nullptr);
     ASSERT_NE(secondMonster_, nullptr);
     // The area actors are made through the actor type the battle chara registers.
-    registered_ = vrx::Actor::FindType(tenvo::battle::TurnAreaActor::kTypeHash) != nullptr;
-    if (!registered_) {
-      auto* type = new vrx::ActorTypeInfo;
-      type->typeName = "TurnArea";
-      type->typeHash = tenvo::battle::TurnAreaActor::kTypeHash;
-      type->typeId = tenvo::battle::TurnAreaActor::kTypeId;
-      vrx::Actor::RegisterType(type);
-    }
+    registered_ = !battleflow_test::RegisterTurnAreaType();
     // The battle's data parts (the field battle watch among them) before the flow's link.
     ASSERT_TRUE(battles_.Initialize());
     tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());

@@ -664,6 +664,25 @@ TEST_F(ScriptThreadTest, AWaitingCommandRunsAgainWithTheStackUnchanged) {
   EXPECT_EQ(thread_.ends, 1);
 }
 
+// A script error is kept as formatted, never logged; a later one replaces it and the count grows;
+// a long text is cut before the character that would not fit.
+TEST_F(ScriptThreadTest, ScriptErrorsKeepTheLastTextAndACount) {
+  EXPECT_STREQ(thread_.GetLastScriptError(), "");
+  thread_.ScriptError("キャラ(%s, chrid=%d)", "あ", 5);
+  EXPECT_STREQ(thread_.GetLastScriptError(), "キャラ(あ, chrid=5)");
+  EXPECT_EQ(thread_.GetScriptErrorCount(), 1u);
+  // 170 three-byte characters: 510 bytes fit, the 171st would end at byte 513.
+  std::string long_;
+  for (int i = 0; i < 171; ++i) long_ += "あ";
+  thread_.ScriptError("%s", long_.c_str());
+  EXPECT_EQ(std::string(thread_.GetLastScriptError()), long_.substr(0, 510));
+  EXPECT_EQ(thread_.GetScriptErrorCount(), 2u);
+  EXPECT_EQ(Log(), "");
+  thread_.ClearScriptError();
+  EXPECT_STREQ(thread_.GetLastScriptError(), "");
+  EXPECT_EQ(thread_.GetScriptErrorCount(), 0u);
+}
+
 // Out-arguments write through references: a global, a stack slot in use; a reference outside the
 // used stack is ignored, one at a negative or misaligned offset stops the thread.
 TEST_F(ScriptThreadTest, OutArgumentsWriteThroughReferences) {

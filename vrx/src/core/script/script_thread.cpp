@@ -1,6 +1,8 @@
 #include "core/script/script_thread.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstddef>
 #include <cstring>
 
 #include "core/debug/debug_print.h"
@@ -9,6 +11,7 @@
 #include "core/script/script_messages.h"
 #include "core/script/script_opcode.h"
 #include "core/vrx_memory.h"
+#include "core/vrx_utf8.h"
 
 namespace vrx::script {
 namespace {
@@ -891,7 +894,18 @@ void Thread::SetOutArg(uint32_t k, Value value) {
   if (r <= stackPointer_ - 4) StoreWord(r, value.GetWord());
 }
 
-void Thread::ScriptError(const char* /*format*/, ...) {}
+void Thread::ScriptError(const char* format, ...) {
+  // Formatted wider than kept, so that the cut below falls between whole characters.
+  char text[kScriptErrorBytes * 4];
+  va_list args;
+  va_start(args, format);
+  FormatTextV(text, sizeof(text), format != nullptr ? format : "", args);
+  va_end(args);
+  const std::size_t length = GetUTF8PrefixLength(text, kScriptErrorBytes - 1);
+  std::memcpy(lastScriptError_, text, length);
+  lastScriptError_[length] = '\0';
+  ++scriptErrorCount_;
+}
 
 void Thread::AppendValueText(Value value, StaticString<4096>& text) {
   char number[64];

@@ -85,8 +85,17 @@ class Thread {
   // Writes through argument k (0-based) when it is a reference: a global below the count, or a
   // stack slot in use. A stack reference at a negative or misaligned offset stops the thread.
   void SetOutArg(uint32_t k, Value value);
-  // Where handlers report script errors; shown nowhere.
+  // Where handlers report script errors: shown nowhere and never logged, but the formatted text
+  // of the last one is kept (cut to kScriptErrorBytes - 1 bytes on a whole UTF-8 character) and
+  // counted, so that tools and tests can read what a script did wrong.
+  static constexpr uint32_t kScriptErrorBytes = 512;
   void ScriptError(const char* format, ...) VRX_PRINTF_FORMAT(2, 3);
+  const char* GetLastScriptError() const { return lastScriptError_; }
+  uint32_t GetScriptErrorCount() const { return scriptErrorCount_; }
+  void ClearScriptError() {
+    lastScriptError_[0] = '\0';
+    scriptErrorCount_ = 0;
+  }
 
   uint32_t GetRunState() const { return runState_; }
   void SetRunState(uint32_t state) { runState_ = state; }
@@ -187,6 +196,8 @@ class Thread {
   uint32_t groupCount_ = 0;
   uint32_t instructionLimit_ = 0;
   uint32_t instructionBudget_ = 0;
+  char lastScriptError_[kScriptErrorBytes] = {};
+  uint32_t scriptErrorCount_ = 0;
 };
 
 }  // namespace vrx::script
