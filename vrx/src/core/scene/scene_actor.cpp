@@ -7,6 +7,7 @@
 #include "core/collision/collision_bvh.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
+#include "core/collision/collision_vector_ops.h"
 #include "core/file/json_impl.h"
 #include "core/graphics/model.h"
 #include "core/graphics/model_info.h"
@@ -110,8 +111,24 @@ void Actor::Update(float) {
   for (Collider* collider : extraColliders_) collider->Update();
 }
 
+namespace {
+
+// Whether the segment surely passes the collider by: its box misses the collider's bounds. Only
+// solids whose bounds are made with their world shape qualify; a mesh's bounds were taken at its
+// last update while its test follows the mesh's current matrix, a plane has none, and a collider
+// never placed has empty ones. Every ray of a frame meets every dynamic actor, so this keeps the
+// cost of a crowded map's ground probes from growing with the square of its charas.
+bool SegmentMisses(const collision::AABB& segment, const Collider* collider) {
+  if (collider->kind == Collider::kKindMesh || collider->kind == Collider::kKindPlane) return false;
+  return !collider->bounds.IsEmpty() && !scene_collision::Overlap(segment, collider->bounds);
+}
+
+}  // namespace
+
 void Actor::RayCast(const collision::Ray& ray, SceneRayCastCallback& callback) {
+  const collision::AABB segment{collision::MinPerElem(ray.start, ray.end), collision::MaxPerElem(ray.start, ray.end)};
   auto test = [&](Collider* collider) {
+    if (SegmentMisses(segment, collider)) return;
     collision::HitResult hit;
     if (collider->RayCast(ray, &hit, false)) callback.OnHit(this, collider, hit);
   };
@@ -124,7 +141,7 @@ void Actor::RayCast(const collision::Ray& ray, SceneRayCastCallback& callback) {
   collision::HitResult nearestHit;
   for (Collider* collider : GetModelColliders()) {
     collision::HitResult hit;
-    if (!collider->RayCast(ray, &hit, false)) continue;
+    if (SegmentMisses(segment, collider) || !collider->RayCast(ray, &hit, false)) continue;
     const float distance = vmath::Length(hit.position - ray.start);
     if (distance < nearest) {
       nearest = distance;
