@@ -5,6 +5,7 @@
 #include "activevoice/activevoice_manager.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_script_command.h"
 #include "battle/combat/battle_object.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
@@ -249,6 +250,7 @@ FlowLink MakeLink() {
   link.resolveTarget = &ResolveCharaTarget;
   link.activeVoice = &ActiveVoice;
   link.actorsInRange = &ActorsInRange;
+  link.scriptActors = &ScriptCommand::ResolveScriptActors;
   link.grantPartyLevelExperience = &GrantPartyLevelExperience;
   return link;
 }
