@@ -110,17 +110,19 @@ class CommandFixture : public item_test::ItemFixture {
   std::vector<std::unique_ptr<tenvo::script::Thread>> threads_;
 };
 
+// How CharaCommandFixture runs a command.
+struct CharaRunOptions {
+  tenvo::chara::Actor* owner = nullptr;  // the thread's owner (CHR_SELF)
+  bool async = false;                    // the loading thread's command mask: flag-2 commands only
+  uint32_t group = 1;                    // the character group
+};
+
 class CharaCommandFixture : public field_bench::FieldBench {
  protected:
   // Register 0 before every command the fixture starts.
   static constexpr int32_t kUntouched = 77;
-  static constexpr uint32_t kCharaGroup = 1;
 
-  struct RunOptions {
-    tenvo::chara::Actor* owner = nullptr;  // the thread's owner (CHR_SELF)
-    bool async = false;                    // the loading thread's command mask: flag-2 commands only
-    uint32_t group = kCharaGroup;
-  };
+  using RunOptions = CharaRunOptions;
 
   void SetUp() override {
     FieldBench::SetUp();
