@@ -175,9 +175,11 @@ TEST_F(ChrAniCommandTest, WaitsEndOnAFrozenCharaAfterOneFrameAndOnADestroyedOne)
   tenvo::script::Thread* gone = Start(CommandChr::kWaitAni, {Id(), "3", "\"AniArgs\""});
   Frames(1);
   EXPECT_TRUE(Waiting(gone));
+  EXPECT_EQ(LogText(), "");
   Field().DestroyChara(&chara, false);
   charas_.erase(kChara);
   RunLoadingJobs();
+  ClearLog();  // the bench links no UI, whose markers a destroyed chara closes
   Frames(1);
   ASSERT_EQ(Field().FindChara(kChara), nullptr);
   EXPECT_TRUE(Finished(gone));

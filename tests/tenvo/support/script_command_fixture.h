@@ -127,6 +127,8 @@ class CharaCommandFixture : public field_bench::FieldBench {
   void SetUp() override {
     FieldBench::SetUp();
     LoadFlatMap();
+    // The field in play, so that a frame steps the charas and runs their script threads.
+    EnterField();
   }
   void TearDown() override {
     threads_.clear();

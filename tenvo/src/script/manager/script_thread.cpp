@@ -357,9 +357,11 @@ chara::Actor* Thread::GetActor(uint32_t chrId) const {
 }
 
 battle::Chara* Thread::GetBattleChara(uint32_t chrId) const {
-  const chara::Actor* actor = GetActor(chrId);
+  // The list holds the charas a battle made; only a turn battle hands them to scripts.
   battle::Manager* battles = battle::Manager::GetInstance();
-  if (actor == nullptr || battles == nullptr) return nullptr;
+  if (battles == nullptr || battles->turnBattleActive == 0) return nullptr;
+  const chara::Actor* actor = GetActor(chrId);
+  if (actor == nullptr) return nullptr;
   plat::ScopedLock lock(battles->battleLock);
   for (battle::Chara* candidate : battles->charas) {
     const chara::Actor* listed = battle::FlowCharaInfo(candidate).actor;

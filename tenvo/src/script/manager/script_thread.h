@@ -92,7 +92,7 @@ class Thread : public vrx::script::Thread {
   // The actor a character id names, or null.
   chara::Actor* GetActor(uint32_t chrId) const;
   // The battle manager's listed chara whose actor has the chr id of the actor GetActor gives;
-  // null outside a turn battle's list.
+  // null outside a turn battle and for a chara it does not list.
   battle::Chara* GetBattleChara(uint32_t chrId) const;
   // Clears `out` and fills it with the actors a group id names; true when any.
   bool GetActorList(uint32_t groupId, vrx::Array<chara::Actor*>& out) const;

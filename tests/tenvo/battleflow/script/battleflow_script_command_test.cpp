@@ -239,7 +239,7 @@ TEST_F(ScriptResolveTargetTest, WithoutTheFlowBattleIdsNameNobodyWithOneLine) {
   tenvo::script::Thread thread("test", hero->actor);
   EXPECT_EQ(thread.GetActor(0xFFE3), nullptr);
   EXPECT_EQ(thread.GetActor(0xFFE4), nullptr);
-  EXPECT_EQ(Log(), std::string("battle: the battle flow's entry scriptActors is not installed\n"));
+  EXPECT_EQ(capture_.StandardOutput(), std::string("battle: the battle flow's entry scriptActors is not installed\n"));
   battles_.turnBattleActive = 0;
 }
 
