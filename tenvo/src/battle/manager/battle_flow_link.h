@@ -154,8 +154,10 @@ struct FlowLink {
 inline constexpr uint32_t kPopupKeepOnScreen = 0x1;
 
 // What charaRefresh takes in: the crafts (the usable crafts are collected again and the S-break
-// craft chosen again from them).
+// craft chosen again from them); the followers (each follower linked to the chara snaps back to
+// it, as after the chara was placed by a script).
 inline constexpr uint32_t kCharaRefreshSkills = 0x1;
+inline constexpr uint32_t kCharaRefreshFollowers = 0x2;
 
 // The looks charaVisual applies to a chara's model.
 enum CharaLook : int32_t {

@@ -132,6 +132,7 @@ CharaInfo Info(const Chara* chara) {
 }
 
 void CharaRefresh(Chara* chara, uint32_t what) {
+  if ((what & kCharaRefreshFollowers) != 0) chara->ResetFollowers(true);
   if ((what & kCharaRefreshSkills) == 0) return;
   // Collects the usable crafts again and takes the status record's S-break craft from them.
   chara->RefreshSBreakSkill();

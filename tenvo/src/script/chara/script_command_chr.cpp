@@ -39,6 +39,7 @@ CommandChr::CommandChr() {
   Bind(kSetAvoidCooldown, &CommandChr::ScpChrSetAvoidCooldown);
   SetIKHandlers();
   SetAnimeHandlers();
+  SetMoveHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
@@ -48,6 +49,15 @@ void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
     case kLookPos: ScpChrLookPos(thread); break;
     case kLookRoll: ScpChrLookRoll(thread); break;
     case kLookReset: ScpChrLookReset(thread); break;
+    case kMove: ScpChrMove(thread); break;
+    case kMoveForward: ScpChrMoveForward(thread); break;
+    case kWaitMove: ScpChrWaitMove(thread); break;
+    case kStopMove: ScpChrStopMove(thread); break;
+    case kSetMoveAccel: ScpChrSetMoveAccel(thread); break;
+    case kTurn: ScpChrTurn(thread); break;
+    case kCurveBegin: ScpChrCurveBegin(thread); break;
+    case kCurveAddPoint: ScpChrCurveAddPoint(thread); break;
+    case kCurveMove: ScpChrCurveMove(thread); break;
     case kPlayAnimeClip: ScpChrPlayAnimeClip(thread); break;
     case kStopAnimeClip: ScpChrStopAnimeClip(thread); break;
     case kWaitAnimeClip: ScpChrWaitAnimeClip(thread); break;

@@ -4,7 +4,8 @@
 // "AnimeClipTable" functions and other scripts register a chara's animation clips, take and drop
 // references on them, load a whole group and ask whether a clip is registered; the look and IK
 // commands (script_command_chr_ik.cpp); the field-action commands of the leader and the followers
-// (script_command_chr_field.cpp).
+// (script_command_chr_field.cpp); moves to points, along curves and to charas, turns, and the
+// waits and brakes of a move (script_command_chr_move.cpp).
 #pragma once
 
 #include <cstdint>
@@ -279,6 +280,13 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // ".."); a refused one goes to the thread's script error.
   static bool IsDataPathArgument(Thread* thread, const char* path);
 
+  // The turn speed of every move a command starts.
+  static constexpr float kMoveTurnSpeed = 5.0f;
+  // Move flags the moves to a chara read themselves: the distance without the two collision
+  // radii; walk the distance toward the target instead of stopping at it.
+  static constexpr uint32_t kMoveFlagNoRadii = 0x10000;
+  static constexpr uint32_t kMoveFlagByDistance = 0x1000000;
+
   // ScpChrPlayAni's blend time and speed where the function's defaults are not taken.
   static constexpr float kAniDefaultBlend = 0.2f;
   static constexpr float kAniDefaultSpeed = 1.0f;
@@ -296,6 +304,30 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   virtual void ScpChrLookRoll(Thread* thread);
   // (chr id, time).
   virtual void ScpChrLookReset(Thread* thread);
+  // Moves and turns (script_command_chr_move.cpp), each on a loaded and shown chara only (the
+  // loaded guard); every move turns at kMoveTurnSpeed and the point moves add kMovePoint.
+  // (chr id, x, y, z, speed, animation mode, move flags): a point move; the target is kept while
+  // the controller is starting a move itself.
+  virtual void ScpChrMove(Thread* thread);
+  // (chr id, distance, speed, animation mode, move flags): a point move along the chara's
+  // forward axis.
+  virtual void ScpChrMoveForward(Thread* thread);
+  // (chr id): waits while the chara moves.
+  virtual void ScpChrWaitMove(Thread* thread);
+  // (chr id, blend): a point or curve move with an animation mode blends to the wait Ani; the move
+  // ends.
+  virtual void ScpChrStopMove(Thread* thread);
+  // (chr id, acceleration time, deceleration time) of the current move.
+  virtual void ScpChrSetMoveAccel(Thread* thread);
+  // (chr id, yaw, rate or time, turn flags, easing): degrees, the rate too unless turn flag 4 or 8
+  // makes it a plain value; a time of 0 or less snaps the yaw.
+  virtual void ScpChrTurn(Thread* thread);
+  // (chr id): the own curve emptied, made current, starting where the chara stands.
+  virtual void ScpChrCurveBegin(Thread* thread);
+  // (chr id, x, y, z): a point too near the last one is not added again.
+  virtual void ScpChrCurveAddPoint(Thread* thread);
+  // (chr id, speed, animation mode, move flags): a move along the own curve.
+  virtual void ScpChrCurveMove(Thread* thread);
   // Slots are numbered from 0, frames count 30 to the second; a bad slot is logged.
   // (chr id, clip, blend, play flags, slot): a clip the model lacks goes to the script error.
   virtual void ScpChrPlayAnimeClip(Thread* thread);
@@ -311,8 +343,8 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
 
  protected:
   // The virtual commands not built yet do nothing: the placement and flag commands wait on the
-  // chara creation family, the moves and turns on the movement family, the colour fades on the
-  // render-value family.
+  // chara creation family, the turns to charas and their waits on the turn and path-move family,
+  // the colour fades on the render-value family.
   void VirtualCommand(uint32_t slot, Thread* thread) override;
 
  private:
@@ -342,6 +374,26 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrReleaseAniClips(Thread* thread);
   // On the owner: (group): every clip of the group freed and unregistered.
   void ScpChrDeleteAnimeClipGroup(Thread* thread);
+
+  // ---- Moves to charas, move waits and brakes (script_command_chr_move.cpp) ----
+  // Registers the handlers below.
+  void SetMoveHandlers();
+  // (chr or group id, target, speed, distance, animation mode, move flags): each chara walks to
+  // the target and stops at the distance plus both collision radii (kMoveFlagNoRadii: the
+  // distance alone), or with kMoveFlagByDistance walks the distance toward it. Speed 0 places it
+  // at once and, in a turn battle, brings its followers back to it. The target is a battle target
+  // code or a chr id; the group stops at the first chara whose target does not resolve.
+  void ScpChrMoveToChr(Thread* thread);
+  // (chr id, target, offset x, y, z, speed, animation mode, move flags): to the offset in the
+  // target's frame, pushed out by both radii unless kMoveFlagNoRadii; with the follow flag the
+  // chara chases the target chara at the offset instead.
+  void ScpChrMoveToChrOffset(Thread* thread);
+  // (chr id, distance): waits while the chara moves and has come less than the distance along
+  // its way.
+  void ScpChrWaitMoveDistance(Thread* thread);
+  // (chr id, mode, time): mode 0 slows the move to its end over the time; any other halts it
+  // (over the time, at once for 0 or less).
+  void ScpChrBrakeMove(Thread* thread);
 
   // ---- Animation slots (script_command_chr_anime.cpp) ----
   // Registers the handlers below.

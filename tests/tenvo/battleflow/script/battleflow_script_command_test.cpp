@@ -12,7 +12,10 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battle/field/battle_turn_area_actor.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_option_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "script/chara/script_command_chr.h"
 #include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
@@ -241,6 +244,45 @@ TEST_F(ScriptResolveTargetTest, WithoutTheFlowBattleIdsNameNobodyWithOneLine) {
   EXPECT_EQ(thread.GetActor(0xFFE4), nullptr);
   EXPECT_EQ(capture_.StandardOutput(), std::string("battle: the battle flow's entry scriptActors is not installed\n"));
   battles_.turnBattleActive = 0;
+}
+
+// A chara command moving a battle chara to a battle target code walks to the resolver's point;
+// placed at once in a turn battle it takes its followers along, outside one it leaves them.
+TEST_F(ScriptResolveTargetTest, ACharaMovedToABattleTargetTakesItsFollowersInATurnBattle) {
+  Chara* hero = At(1, tenvo::chara::kCharaKindPartyMember, 0.0f);
+  At(100, tenvo::chara::kCharaKindMonster, 6.0f);
+  Chara* option = At(2, tenvo::chara::kCharaKindPartyMember, 30.0f);
+  hero->actor->loaded = true;
+  hero->actor->moveController = new tenvo::chara::MoveController(hero->actor);
+  tenvo::chara::OptionController follow(option->actor);
+  follow.parent = hero->actor;
+  follow.offset = vmath::Vector3(1.0f, 0.0f, 0.0f);
+  option->actor->optionController = &follow;
+  hero->followers.Add(option);
+  const auto moveToNearestEnemy = [&](const char* speed, const char* flags) {
+    RunCommand(hero->actor, 1, tenvo::script::CommandChr::kMoveToChr, {"0xFFFE", "0xFFE4", speed, "1.0", "0", flags});
+  };
+
+  // Outside a turn battle the chara is placed (here by the distance alone) and its follower stays.
+  moveToNearestEnemy("0.0", "0x10000");
+  EXPECT_NEAR(hero->actor->GetTransform()->position.x, 5.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(option->actor->GetTransform()->position.x, 30.0f);
+  battles_.turnBattleActive = 1;
+  // In one it stops the distance and both radii (1 each) short of the enemy and brings the
+  // follower back to its offset.
+  hero->actor->GetTransform()->position = vmath::Vector3(-4.0f, 0.0f, 0.0f);
+  moveToNearestEnemy("0.0", "0");
+  EXPECT_NEAR(hero->actor->GetTransform()->position.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(option->actor->GetTransform()->position.x, 4.0f, 1e-4f);
+  // A walk goes to the resolver's point and stops the distance and both radii short of it.
+  hero->actor->GetTransform()->position = vmath::Vector3(-4.0f, 0.0f, 0.0f);
+  moveToNearestEnemy("2.0", "0");
+  EXPECT_TRUE(hero->actor->moveController->IsMoving());
+  EXPECT_FLOAT_EQ(hero->actor->moveController->target.x, 6.0f);
+  EXPECT_FLOAT_EQ(hero->actor->moveController->arriveTolerance, 3.0f);
+  battles_.turnBattleActive = 0;
+  hero->followers.Clear();
+  option->actor->optionController = nullptr;
 }
 
 class ScriptArrangeTest : public battleflow_test::BattleFixture {
