@@ -18,7 +18,7 @@ CommandChr::CommandChr() {
   // family comes (information query, lights, attach objects and their animation, swing bones,
   // joint controllers, jumps and path moves, colours, talk and queries, footsteps and markers,
   // Ani scripts, model nodes, skins, facing, materials, follows, ground queries, move settings,
-  // delayed loads; the creation commands).
+  // delayed loads).
   for (uint32_t index = kVirtualCount; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   Bind(kAddAnimeClip, &CommandChr::ScpChrAddAnimeClip);
   Bind(kLoadAnimeClip, &CommandChr::ScpChrLoadAnimeClip);
@@ -40,10 +40,15 @@ CommandChr::CommandChr() {
   SetIKHandlers();
   SetAnimeHandlers();
   SetMoveHandlers();
+  SetCreateHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
   switch (slot - kFirstVirtualSlot) {
+    case kSetPos: ScpChrSetPos(thread); break;
+    case kSetRot: ScpChrSetRot(thread); break;
+    case kSetFlags: ScpChrSetFlags(thread); break;
+    case kResetFlags: ScpChrResetFlags(thread); break;
     case kLookAngle: ScpChrLookAngle(thread); break;
     case kLookChr: ScpChrLookChr(thread); break;
     case kLookPos: ScpChrLookPos(thread); break;

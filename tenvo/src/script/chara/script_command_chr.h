@@ -5,7 +5,8 @@
 // references on them, load a whole group and ask whether a clip is registered; the look and IK
 // commands (script_command_chr_ik.cpp); the field-action commands of the leader and the followers
 // (script_command_chr_field.cpp); moves to points, along curves and to charas, turns, and the
-// waits and brakes of a move (script_command_chr_move.cpp).
+// waits and brakes of a move (script_command_chr_move.cpp); the creation, destruction,
+// placement and chara flags of charas (script_command_chr_create.cpp).
 #pragma once
 
 #include <cstdint>
@@ -280,6 +281,9 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // ".."); a refused one goes to the thread's script error.
   static bool IsDataPathArgument(Thread* thread, const char* path);
 
+  // The chara flag ScpChrCreate adds outside events and turn battles.
+  static constexpr uint32_t kCreateFlagLookPlayer = 0x100;
+
   // The turn speed of every move a command starts.
   static constexpr float kMoveTurnSpeed = 5.0f;
   // Move flags the moves to a chara read themselves: the distance without the two collision
@@ -292,6 +296,18 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   static constexpr float kAniDefaultSpeed = 1.0f;
 
   // ---- Indices 0-27, through virtual slots 5-32 ----
+  // Placement and flags (script_command_chr_create.cpp).
+  // (chr id, x, y, z, yaw): the chara stands there at once, turned to the yaw (degrees). The
+  // leader, by its own id, by CHR_PLAYER or by kPartyAll, also becomes the player controller's
+  // recorded place, so that the controller does not take the jump for a move; kPartyAll then
+  // brings every follower to the leader's side.
+  virtual void ScpChrSetPos(Thread* thread);
+  // (chr id, x, y, z): Euler angles in degrees, composed in the chara's rotation order.
+  virtual void ScpChrSetRot(Thread* thread);
+  // (chr or group id, bits): chara flags set or cleared, with their effects at once; a group id
+  // is tried as one chara first.
+  virtual void ScpChrSetFlags(Thread* thread);
+  virtual void ScpChrResetFlags(Thread* thread);
   // Angles in degrees; a chara without a look controller ignores these.
   // (chr id, yaw, pitch, time); the pitch is negated (above 0 looks up).
   virtual void ScpChrLookAngle(Thread* thread);
@@ -342,9 +358,8 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   virtual void ScpChrSetAnimeSpeed(Thread* thread);
 
  protected:
-  // The virtual commands not built yet do nothing: the placement and flag commands wait on the
-  // chara creation family, the turns to charas and their waits on the turn and path-move family,
-  // the colour fades on the render-value family.
+  // The virtual commands not built yet do nothing: the turns to charas and their waits wait on
+  // the turn and path-move family, the colour fades on the render-value family.
   void VirtualCommand(uint32_t slot, Thread* thread) override;
 
  private:
@@ -374,6 +389,19 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrReleaseAniClips(Thread* thread);
   // On the owner: (group): every clip of the group freed and unregistered.
   void ScpChrDeleteAnimeClipGroup(Thread* thread);
+
+  // ---- Creation and flags (script_command_chr_create.cpp) ----
+  // Registers the handlers below.
+  void SetCreateHandlers();
+  // (chr id, asset, name, chara flags): an NPC made on the field, owned by the thread's owner when
+  // the id is a local one; it joins the scene with the next update. Outside events and turn
+  // battles it looks only at the player (kCreateFlagLookPlayer). Also in an asynchronous run,
+  // under the field's own chara-list lock.
+  void ScpChrCreate(Thread* thread);
+  // (chr id): destroyed by the field (deferred when it is the thread's own chara).
+  void ScpChrDestroy(Thread* thread);
+  // (chr id, mask) -> chara flags AND mask.
+  void ScpChrCheckFlags(Thread* thread);
 
   // ---- Moves to charas, move waits and brakes (script_command_chr_move.cpp) ----
   // Registers the handlers below.

@@ -32,6 +32,7 @@ struct ChrId {
   static constexpr uint32_t kSelf = 0xFFFE;    // the owner of the running thread
   static constexpr uint32_t kPlayer = 0xFFFD;  // the character of the field's player controller
   static constexpr uint32_t kAllCharas = 0xFFFC;
+  static constexpr uint32_t kPartyAll = 0xFFFB;     // placement: the leader, the followers beside it
   static constexpr uint32_t kScriptGroup = 0xFFF9;  // field characters with chara flag 0x20
   static constexpr uint32_t kPartyFirst = 65000;    // member i of the current party list
   static constexpr uint32_t kOwnedFirst = 22000;    // characters owned by the owner; 22010 its sub character
