@@ -126,6 +126,19 @@ TEST_F(ChrAnimeCommandTest, WaitsEndWhenTheirClipGoesOrTheCharaIsFrozen) {
   EXPECT_TRUE(Waiting(loop));
   Frames(60);
   EXPECT_TRUE(Finished(loop));
+  // A loop wait on a bad slot (logged), an empty one or a clip that plays once ends: no loop
+  // will ever come.
+  EXPECT_TRUE(Finished(Start(CommandChr::kWaitAnimeLoop, {Id(), "7"})));
+  EXPECT_EQ(LogText(), "アニメスロット番号が不正(7)\n");
+  ClearLog();
+  EXPECT_TRUE(Finished(Start(CommandChr::kWaitAnimeLoop, {Id(), "3"})));
+  Play(2);
+  tenvo::script::Thread* once = Start(CommandChr::kWaitAnimeLoop, {Id(), "2"});
+  Frames(10);
+  EXPECT_TRUE(Waiting(once));
+  Frames(60);
+  EXPECT_TRUE(Finished(once));
+  Play(0, tenvo::AnimationController::kPlayLoop);  // the one clip moved to slot 2
 
   Actor& chara = Chara(kChara);
   chara.modelTimeScale.start = chara.modelTimeScale.target = chara.modelTimeScale.current = 0.0f;

@@ -59,6 +59,12 @@ TEST_F(ChrCommandTest, EveryIndexRunsAndNoneFromTheEnd) {
   EXPECT_FALSE(group.Execute(thread, 223));
   EXPECT_FALSE(group.Execute(thread, 255));
   EXPECT_EQ(thread->GetScriptErrorCount(), 0u);
+  // Through the interpreter: an index past the table is passed over and the script goes on.
+  for (uint32_t index : {223u, 255u}) {
+    const tenvo::script::Thread* past = Start(index, {"1"});
+    EXPECT_TRUE(Finished(past)) << index;
+    EXPECT_TRUE(Untouched(past)) << index;
+  }
 }
 
 // Index 76 runs and stores nothing; a command whose chr id names nobody does nothing and leaves
