@@ -16,6 +16,7 @@
 #include "battle/manager/battle_flow_link.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_animation_controller.h"
 #include "core/input/input.h"
 #include "core/ui/ui_manager.h"
 #include "core/vrx_math.h"
@@ -251,6 +252,9 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   const vmath::Vector3 walked = LeaderAt() - start;
   EXPECT_NEAR(walked.z, expected, kWalkSpeed * share * field_bench::kFrame);
   EXPECT_NEAR(walked.x, 0.0f, 1e-3f);
+  // The humanoid's walk Ani plays its registered clip in the first slot.
+  ASSERT_NE(Leader()->animationController, nullptr);
+  EXPECT_TRUE(Leader()->animationController->IsPlaying("AniWalk", 0));
   // The camera follows, the followers too, each keeping its distance behind the leader (they
   // arrive beside it, so they take up the walk only once it has left them behind).
   EXPECT_NEAR(cameras_.camera.eye.z - eye.z, walked.z, 0.5f);

@@ -38,6 +38,7 @@ enum Entry : uint32_t {
   kGrantPartyLevelExperience,
   kShowDamagePopup,
   kCharaRefresh,
+  kScriptActors,
   kEntryCount
 };
 
@@ -47,7 +48,8 @@ const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "up
                                               "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
                                               "braveAttackMode", "stealAtBonus", "hitRecords", "charaCounter", "charaRevived",
                                               "activeVoice", "focusCamera", "actorsInRange",
-                                              "grantPartyLevelExperience", "showDamagePopup", "charaRefresh"};
+                                              "grantPartyLevelExperience", "showDamagePopup", "charaRefresh",
+                                              "scriptActors"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -196,6 +198,11 @@ uint32_t FlowActorsInRange(const Manager& manager, const chara::Actor* searcher,
                            uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity) {
   auto function = Find(&FlowLink::actorsInRange, kActorsInRange);
   return function != nullptr ? function(manager, searcher, targetFlags, searchFlags, range, out, capacity) : 0;
+}
+
+uint32_t FlowScriptActors(uint32_t code, const chara::Actor* owner, chara::Actor** out, uint32_t capacity) {
+  auto function = Find(&FlowLink::scriptActors, kScriptActors);
+  return function != nullptr ? function(code, owner, out, capacity) : 0;
 }
 
 int32_t FlowBraveAttackMode(const Manager& manager) {

@@ -121,6 +121,10 @@ struct FlowLink {
   // how many it wrote.
   uint32_t (*actorsInRange)(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
                             uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity) = nullptr;
+  // The actors a script's battle chr id (0xFFED, 0xFFEC, 0xFFE3, 0xFFE4, 0xFFE0, 0xFFEE, 0xFFB4-0xFFBD,
+  // 0xFFA0-0xFFA7) or battle group (0xFFE1, 0xFFE2, 0xFFEA, 0xFFEB) names for the running thread's
+  // owner `owner` (null none): up to `capacity` into `out`; how many. None while no turn battle runs.
+  uint32_t (*scriptActors)(uint32_t code, const chara::Actor* owner, chara::Actor** out, uint32_t capacity) = nullptr;
   // Copies up to `capacity` entries of the chara's target list into `out`; how many it copied.
   uint32_t (*charaTargets)(const Chara* chara, CharaTarget* out, uint32_t capacity) = nullptr;
   // A condition of the chara ended (the chara that inflicted it by chr id, 0xFFFF none): a chara
@@ -150,8 +154,10 @@ struct FlowLink {
 inline constexpr uint32_t kPopupKeepOnScreen = 0x1;
 
 // What charaRefresh takes in: the crafts (the usable crafts are collected again and the S-break
-// craft chosen again from them).
+// craft chosen again from them); the followers (each follower linked to the chara snaps back to
+// it, as after the chara was placed by a script).
 inline constexpr uint32_t kCharaRefreshSkills = 0x1;
+inline constexpr uint32_t kCharaRefreshFollowers = 0x2;
 
 // The looks charaVisual applies to a chara's model.
 enum CharaLook : int32_t {
@@ -205,6 +211,7 @@ void FlowFocusCamera(Chara* chara, bool releaseSteering, float time);
 void FlowShowDamagePopup(Manager& manager, const ResultEntry& result, chara::Actor* chara, float delay, uint32_t flags);
 uint32_t FlowActorsInRange(const Manager& manager, const chara::Actor* searcher, uint32_t targetFlags,
                            uint32_t searchFlags, float range, chara::Actor** out, uint32_t capacity);
+uint32_t FlowScriptActors(uint32_t code, const chara::Actor* owner, chara::Actor** out, uint32_t capacity);
 void FlowGrantPartyLevelExperience(bool* done, int32_t enemyId, int32_t count);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";

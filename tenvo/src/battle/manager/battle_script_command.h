@@ -58,6 +58,15 @@ class ScriptCommand {
   // Appends the actors the group code names for the battle chara of `actor`'s chr id to `out`;
   // whether `out` holds any.
   static bool ResolveActorGroup(const chara::Actor* actor, uint32_t code, ActorGroup& out);
+  // The actors a script's battle chr id or battle group names for `owner` (null none), the
+  // battle flow's scriptActors entry: 0xFFED the acting chara, else the next turn chara; 0xFFEC
+  // the owner's current target; 0xFFE3 the entry of the owner's script selection at its cursor;
+  // 0xFFE4 the owner's nearest enemy; 0xFFE0 the partner chara; 0xFFEE while a brave attack runs
+  // the other chara of its pair; 0xFFB4 + i and 0xFFA0 + i entry i of the monsters and of the
+  // party members in list order; the four group codes as ResolveActorGroup. Up to `capacity` into
+  // `out`; how many. None while no turn battle runs.
+  static uint32_t ResolveScriptActors(uint32_t code, const chara::Actor* owner, chara::Actor** out,
+                                      uint32_t capacity);
   // Lays the charas out in `formation` (ArrangeSlots) around `centre`, the largest body first, and
   // places them (PlaceActor): flag 0x2 turns each to `angle`, 0x4 drops each onto the ground and
   // formation 2 moves each to a reachable spot near its slot. The largest body radius + spacing

@@ -5,6 +5,7 @@
 #include "activevoice/activevoice_manager.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_script_command.h"
 #include "battle/combat/battle_object.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
@@ -131,6 +132,7 @@ CharaInfo Info(const Chara* chara) {
 }
 
 void CharaRefresh(Chara* chara, uint32_t what) {
+  if ((what & kCharaRefreshFollowers) != 0) chara->ResetFollowers(true);
   if ((what & kCharaRefreshSkills) == 0) return;
   // Collects the usable crafts again and takes the status record's S-break craft from them.
   chara->RefreshSBreakSkill();
@@ -249,6 +251,7 @@ FlowLink MakeLink() {
   link.resolveTarget = &ResolveCharaTarget;
   link.activeVoice = &ActiveVoice;
   link.actorsInRange = &ActorsInRange;
+  link.scriptActors = &ScriptCommand::ResolveScriptActors;
   link.grantPartyLevelExperience = &GrantPartyLevelExperience;
   return link;
 }

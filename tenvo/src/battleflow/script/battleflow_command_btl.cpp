@@ -134,14 +134,6 @@ void CommandBtl::LogScriptMisuse(const Thread* thread, const char* format) {
   VRX_LOG(3, format, script != nullptr ? script->GetName() : "", static_cast<int>(thread->GetCurrentLine()));
 }
 
-void CommandBtl::SetWaiting(Thread* thread, bool waiting) {
-  if (waiting) {
-    thread->AddRunState(vrx::script::ThreadState::kCommandWait);
-  } else {
-    thread->ClearRunState(vrx::script::ThreadState::kCommandWait);
-  }
-}
-
 CommandBtl::AsyncListLock::AsyncListLock(const Thread* thread) {
   if (!thread->IsAsyncRunning()) return;
   const Manager* scripts = Manager::GetInstance();

@@ -207,8 +207,6 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
   // (the format's "%s(%d)").
   static void LogScriptMisuse(const Thread* thread, const char* format);
 
-  // The thread's CommandWait bit.
-  static void SetWaiting(Thread* thread, bool waiting);
   // Arm, then test: the first execution runs `arm` and starts the wait, and with `testOnArm` also
   // tests at once; the later ones test. The wait ends in the execution in which `done` holds.
   template <typename Arm, typename Done>

@@ -19,6 +19,7 @@
 #include "core/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "platform/plat_sync.h"
 
 namespace tenvo::battle {
 
@@ -253,6 +254,60 @@ bool ScriptCommand::ResolveActorGroup(const chara::Actor* actor, uint32_t code, 
       break;
   }
   return !out.IsEmpty();
+}
+
+uint32_t ScriptCommand::ResolveScriptActors(uint32_t code, const chara::Actor* owner, chara::Actor** out,
+                                            uint32_t capacity) {
+  const Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || manager->turnBattleActive == 0 || out == nullptr || capacity == 0) return 0;
+  if (code == kGroupAll || code == kGroupTargets || code == kGroupSelection || code == kGroupParty) {
+    ActorGroup group;
+    ResolveActorGroup(owner, code, group);
+    uint32_t count = 0;
+    for (chara::Actor* actor : group) {
+      if (count >= capacity) break;
+      out[count++] = actor;
+    }
+    return count;
+  }
+  const Chara* self = nullptr;
+  {
+    plat::ScopedLock lock(manager->battleLock);
+    self = GroupOwner(*manager, owner);
+  }
+  const auto listed = [manager, self](uint32_t mask, uint32_t i) -> const Chara* {
+    vrx::FixedArray<Chara*, Manager::kMaxCharas> selected;
+    manager->SelectCharas(self, selected, mask);
+    return i < selected.GetCount() ? selected[i] : nullptr;
+  };
+  chara::Actor* found = nullptr;
+  const Chara* chara = nullptr;
+  if (code == 0xFFED) {
+    chara = manager->actingChara != nullptr ? manager->actingChara : manager->GetNextTurnChara(true);
+  } else if (code == 0xFFEC) {
+    found = self != nullptr ? self->targetActor : nullptr;
+  } else if (code == 0xFFE3) {
+    const ScriptCharaSelection* selection = self != nullptr ? self->scriptSelection : nullptr;
+    if (selection != nullptr && selection->cursor >= 0 &&
+        static_cast<uint32_t>(selection->cursor) < selection->charas.GetCount()) {
+      chara = selection->charas[static_cast<uint32_t>(selection->cursor)];
+    }
+  } else if (code == kCodeNearestEnemy) {
+    chara = manager->FindNearestEnemy(self);
+  } else if (code == 0xFFE0) {
+    chara = manager->partnerChara;
+  } else if (code == 0xFFEE) {
+    const BraveAttack* brave = manager->braveAttack;
+    if (brave != nullptr && brave->active) chara = self == brave->partner ? brave->initiator : brave->partner;
+  } else if (code >= 0xFFB4 && code <= 0xFFBD) {
+    chara = listed(Manager::kSelectMonsters, code - 0xFFB4);
+  } else if (code >= 0xFFA0 && code <= 0xFFA7) {
+    chara = listed(Manager::kSelectParty, code - 0xFFA0);
+  }
+  if (chara != nullptr) found = chara->actor;
+  if (found == nullptr) return 0;
+  out[0] = found;
+  return 1;
 }
 
 float ScriptCommand::ArrangeCharas(Chara* const* charas, uint32_t count, int32_t formation,

@@ -1,5 +1,6 @@
 #include "chara/actor/chara_actor.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/vrx_hash.h"
+#include "core/vrx_utf8.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
 #include "sound/sound_manager.h"
@@ -50,6 +52,17 @@ int32_t DefaultAsInt(uint32_t word) {
 }
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// A clip name as the registry keeps and finds it: cut to 31 bytes before a character that would
+// not fit, so that a long name from a script finds the record it registered.
+vrx::StaticString<32> RegistryClipName(const char* name) {
+  const char* text = OrEmpty(name);
+  char cut[32];
+  const std::size_t length = vrx::GetUTF8PrefixLength(text, sizeof(cut) - 1);
+  std::memcpy(cut, text, length);
+  cut[length] = '\0';
+  return vrx::StaticString<32>(cut);
+}
 
 }  // namespace
 
@@ -262,7 +275,7 @@ int32_t Actor::AddClip(int32_t group, const char* path, const char* name, const 
     }
   }
   ClipRecord record;
-  record.name = OrEmpty(name);
+  record.name = RegistryClipName(name);
   record.path = OrEmpty(path);
   record.includeNode = OrEmpty(includeNode);
   record.excludeNode = OrEmpty(excludeNode);
@@ -274,7 +287,7 @@ int32_t Actor::AddClip(int32_t group, const char* path, const char* name, const 
 }
 
 int32_t Actor::FindClip(const char* name) const {
-  const uint32_t hash = vrx::ComputeNameHash(OrEmpty(name));
+  const uint32_t hash = vrx::ComputeNameHash(RegistryClipName(name).CStr());
   for (uint64_t i = 0; i < clips.GetCount(); ++i) {
     if (clips[i].nameHash == hash) return static_cast<int32_t>(i);
   }
@@ -370,6 +383,32 @@ bool Actor::ReleaseClip(ClipRecord& record) {
     VRX_LOG(3, kMessageClipDefaultGroup, static_cast<int>(chrId), record.name.CStr());
     return false;
   }
+  return FreeClip(record);
+}
+
+void Actor::ReleaseClipGroup(int32_t group) {
+  for (ClipRecord& record : clips) {
+    if (record.group == group && record.referenceCount > 0) ReleaseClip(record);
+  }
+}
+
+void Actor::DeleteClipGroup(int32_t group) {
+  for (uint64_t i = 0; i < clips.GetCount();) {
+    ClipRecord& record = clips[i];
+    if (record.group != group) {
+      ++i;
+      continue;
+    }
+    // A default-group record holds its file even at no reference: a record leaving the registry
+    // gives back whatever it holds, since nothing could release it afterwards.
+    if (record.resource != nullptr || record.modelIndex >= 0) FreeClip(record);
+    record.referenceCount = 0;
+    clips.Erase(&record);
+  }
+}
+
+bool Actor::FreeClip(ClipRecord& record) {
+  record.referenceCount = 0;
   bool removed = false;
   {
     vrx::SpinLockGuard guard(modelLock);

@@ -497,7 +497,13 @@ class Actor : public vrx::Actor {
   bool LoadClipGroup(int32_t group);
   bool LoadClip(ClipRecord& record);
   bool BindClip(ClipRecord& record);
+  // One reference less; at none the clip leaves the model, the slots that played it and the
+  // cache, except in the default group, which keeps it (logged).
   bool ReleaseClip(ClipRecord& record);
+  // One reference less on every loaded record of the group; the records stay registered.
+  void ReleaseClipGroup(int32_t group);
+  // Frees (the default group's too) and unregisters every record of the group, loaded or not.
+  void DeleteClipGroup(int32_t group);
   // Flag 1: load (release) the registered clips the Ani function plays; flag 2: its attach objects.
   void LoadAniClips(const char* function, uint32_t flags);
   void ReleaseAniClips(const char* function, uint32_t flags);
@@ -1093,6 +1099,9 @@ class Actor : public vrx::Actor {
   // Starts a found function on a thread unless it runs there already (and the call is not forced).
   bool StartAniFunction(uint32_t threadIndex, vrx::script::Script* script, uint32_t index, const uint32_t* args,
                         bool force);
+  // The record's clip leaves the attach objects, the model's animation set and the slots that
+  // played it, and its file goes back to the cache; no reference is left. Whether the model held it.
+  bool FreeClip(ClipRecord& record);
   // Steps 2 to 4 of Play: the registry record loaded and bound; its model index or -1.
   int32_t PrepareClipForPlay(const char* name, bool logMissing);
   friend class CharaAnimationController;

@@ -235,6 +235,26 @@ void AnimationController::SetTime(uint32_t slot, float time) {
   if (AnimationClip* clip = SlotClipOf(*this, slot)) clip->time = time;
 }
 
+void AnimationController::FadeWeight(uint32_t slot, float weight, float time) {
+  AnimationClip* clip = SlotClipOf(*this, slot);
+  if (clip == nullptr) return;
+  clip->weight.target = weight;
+  if (time <= 0.0f) clip->weight.current = weight;
+  clip->weight.start = clip->weight.current;
+  clip->weight.duration = time;
+  clip->weight.elapsed = 0.0f;
+  clip->weight.easing = vrx::kEasingLinear;
+  if (weight > 0.0f) {
+    clip->stopping = false;
+    clip->releaseWhenFaded = false;
+  }
+}
+
+float AnimationController::GetWeight(uint32_t slot) const {
+  const AnimationClip* clip = SlotClipOf(*this, slot);
+  return clip != nullptr ? clip->weight.current : 0.0f;
+}
+
 bool AnimationController::IsSlotPlaying(uint32_t slot) const {
   const AnimationClip* clip = SlotClipOf(*this, slot);
   const vrx::ModelAnimation* animation = GetAnimation();

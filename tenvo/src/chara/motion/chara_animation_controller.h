@@ -74,6 +74,11 @@ class AnimationController {
   void SetTime(uint32_t slot, float time);
   // The slot's clip is in the play list and its time still runs.
   bool IsSlotPlaying(uint32_t slot) const;
+  // Fades the slot clip's blend weight linearly to `weight` over `time` from where it stands (a
+  // time of 0 or less sets it at once); a weight above 0 keeps a stopping clip from going.
+  void FadeWeight(uint32_t slot, float weight, float time);
+  // The slot clip's current blend weight; 0 without a clip.
+  float GetWeight(uint32_t slot) const;
 
   // The slot, or null with "アニメスロット番号が不正(%d)" at error level.
   Slot* GetSlot(uint32_t slot);

@@ -337,6 +337,17 @@ void MoveController::SetAccelDecel(float accel, float decel) {
   decelTime = decel;
 }
 
+void MoveController::Decelerate(float time) {
+  if (!IsMoving()) return;
+  flags |= Flag::CHR_MOVE_FLAG_TIMED_DECEL;
+  decelTime = std::max(time, 0.0f);
+  if (decelTime > 0.0f) {
+    speedRamp.Start(0.0f, decelTime, vrx::kEasingCosineInOut);
+  } else {
+    SetRamp(speedRamp, 0.0f);
+  }
+}
+
 void MoveController::ResetPath(bool snapToGround) {
   path.CtrlPoints.Clear();
   path.arcLengths.Clear();
@@ -409,6 +420,13 @@ void MoveController::Update(float dt) {
   turnRamp.Update(dt);
   // 2.
   stateMachine.Update(dt);
+  // A decelerated curve move arrives where its speed has run out, as a point move does (the
+  // curve's own step never reaches its end at a speed of 0).
+  if ((flags & Flag::CHR_MOVE_FLAG_TIMED_DECEL) != 0 && (flags & Flag::CHR_MOVE_FLAG_CURVE) != 0 &&
+      speedRamp.current == 0.0f && speedRamp.IsFinished()) {
+    if (aniMode != kAniModeNone) PlayWaitAni(kArriveBlend);
+    Cancel();
+  }
   // 3.
   if (IsMoving() && decelTime > 0.0f) {
     if ((flags & Flag::CHR_MOVE_FLAG_TIMED_DECEL) != 0) {

@@ -110,6 +110,9 @@ class MoveController {
   // Ends the move without an Ani.
   void Cancel();
   void SetAccelDecel(float accelTime, float decelTime);
+  // Slows a running move to a speed of 0 over `time` (0 or less: at once), where it arrives: a
+  // point or curve move ends there as at its end point.
+  void Decelerate(float time);
   // A time above 0 slows the mover to a halt over that time; 0 or less halts it at once, with the
   // charas it follows and that follow it.
   void Pause(float time);

@@ -4,6 +4,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
+#include "core/file/file_path_check.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
 
@@ -12,22 +13,102 @@ namespace tenvo::script {
 using vrx::script::command::CommandFlag;
 
 CommandChr::CommandChr() {
-  SetHandler(kAddAnimeClip, &CommandChr::ScpChrAddAnimeClip, CommandFlag::kNormal);
-  SetHandler(kLoadAnimeClip, &CommandChr::ScpChrLoadAnimeClip, CommandFlag::kAsync);
-  SetHandler(kReleaseAnimeClip, &CommandChr::ScpChrReleaseAnimeClip, CommandFlag::kNormal);
-  SetHandler(kLoadAnimeClipGroup, &CommandChr::ScpChrLoadAnimeClipGroup, CommandFlag::kAsync);
-  SetHandler(kReplaceAnimeClip, &CommandChr::ScpChrReplaceAnimeClip, CommandFlag::kNormal);
-  SetHandler(kHasAnimeClip, &CommandChr::ScpChrHasAnimeClip, CommandFlag::kNormal);
-  SetHandler(kSetFieldAttackParam, &CommandChr::ScpChrSetFieldAttackParam, CommandFlag::kNormal);
-  SetHandler(kFieldAttackEntry, &CommandChr::ScpChrFieldAttackEntry, CommandFlag::kNormal);
-  SetHandler(kSetFieldAttackMask, &CommandChr::ScpChrSetFieldAttackMask, CommandFlag::kNormal);
-  SetHandler(kSetAvoidCooldown, &CommandChr::ScpChrSetAvoidCooldown, CommandFlag::kNormal);
+  for (uint32_t index = 0; index < kVirtualCount; ++index) AddFlags(index, FlagsOf(index));
+  // Every index from 28 is a registered command: those not built yet do nothing until their
+  // family comes (information query, lights, attach objects and their animation, swing bones,
+  // joint controllers, jumps and path moves, colours, talk and queries, footsteps and markers,
+  // Ani scripts, model nodes, skins, facing, materials, follows, ground queries, move settings,
+  // delayed loads).
+  for (uint32_t index = kVirtualCount; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
+  Bind(kAddAnimeClip, &CommandChr::ScpChrAddAnimeClip);
+  Bind(kLoadAnimeClip, &CommandChr::ScpChrLoadAnimeClip);
+  Bind(kReleaseAnimeClip, &CommandChr::ScpChrReleaseAnimeClip);
+  Bind(kLoadAnimeClipGroup, &CommandChr::ScpChrLoadAnimeClipGroup);
+  Bind(kReplaceAnimeClip, &CommandChr::ScpChrReplaceAnimeClip);
+  Bind(kHasAnimeClip, &CommandChr::ScpChrHasAnimeClip);
+  Bind(kReleaseAnimeClipGroup, &CommandChr::ScpChrReleaseAnimeClipGroup);
+  Bind(kLoadAniClips, &CommandChr::ScpChrLoadAniClips);
+  Bind(kReleaseAniClips, &CommandChr::ScpChrReleaseAniClips);
+  Bind(kDeleteAnimeClipGroup, &CommandChr::ScpChrDeleteAnimeClipGroup);
+  Bind(kPlayAni, &CommandChr::ScpChrPlayAni);
+  Bind(kIsAniPlaying, &CommandChr::ScpChrIsAniPlaying);
+  Bind(kWaitAni, &CommandChr::ScpChrWaitAni);
+  Bind(kSetFieldAttackParam, &CommandChr::ScpChrSetFieldAttackParam);
+  Bind(kFieldAttackEntry, &CommandChr::ScpChrFieldAttackEntry);
+  Bind(kSetFieldAttackMask, &CommandChr::ScpChrSetFieldAttackMask);
+  Bind(kSetAvoidCooldown, &CommandChr::ScpChrSetAvoidCooldown);
   SetIKHandlers();
+  SetAnimeHandlers();
+  SetMoveHandlers();
+  SetCreateHandlers();
+}
+
+void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
+  switch (slot - kFirstVirtualSlot) {
+    case kSetPos: ScpChrSetPos(thread); break;
+    case kSetRot: ScpChrSetRot(thread); break;
+    case kSetFlags: ScpChrSetFlags(thread); break;
+    case kResetFlags: ScpChrResetFlags(thread); break;
+    case kLookAngle: ScpChrLookAngle(thread); break;
+    case kLookChr: ScpChrLookChr(thread); break;
+    case kLookPos: ScpChrLookPos(thread); break;
+    case kLookRoll: ScpChrLookRoll(thread); break;
+    case kLookReset: ScpChrLookReset(thread); break;
+    case kMove: ScpChrMove(thread); break;
+    case kMoveForward: ScpChrMoveForward(thread); break;
+    case kWaitMove: ScpChrWaitMove(thread); break;
+    case kStopMove: ScpChrStopMove(thread); break;
+    case kSetMoveAccel: ScpChrSetMoveAccel(thread); break;
+    case kTurn: ScpChrTurn(thread); break;
+    case kCurveBegin: ScpChrCurveBegin(thread); break;
+    case kCurveAddPoint: ScpChrCurveAddPoint(thread); break;
+    case kCurveMove: ScpChrCurveMove(thread); break;
+    case kPlayAnimeClip: ScpChrPlayAnimeClip(thread); break;
+    case kStopAnimeClip: ScpChrStopAnimeClip(thread); break;
+    case kWaitAnimeClip: ScpChrWaitAnimeClip(thread); break;
+    case kWaitAnimeFrame: ScpChrWaitAnimeFrame(thread); break;
+    case kSetAnimeSpeed: ScpChrSetAnimeSpeed(thread); break;
+    default: break;
+  }
+}
+
+// ---- The rules the commands share ----
+
+bool CommandChr::IsDataPathArgument(Thread* thread, const char* path) {
+  if (vrx::IsConfinedDataPath(path)) return true;
+  thread->ScriptError(kMessageDataPathRefused, path != nullptr ? path : "");
+  return false;
+}
+
+chara::Actor* CommandChr::ArgChara(const Thread* thread, uint32_t k) {
+  return thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(k)));
+}
+
+bool CommandChr::IsOperable(Thread* thread, const chara::Actor* chara) {
+  if (chara->loaded.load() && !chara->hidden) return true;
+  thread->ScriptError(kMessageCharaNotLoaded, chara->GetDisplayName(), static_cast<int>(chara->chrId));
+  return false;
+}
+
+bool CommandChr::DecideWaitByChara(Thread* thread, const chara::Actor* chara, bool animation) {
+  if (chara == nullptr) {
+    SetWaiting(thread, false);
+    return true;
+  }
+  if (!IsOperable(thread, chara)) {
+    SetWaiting(thread, true);
+    return true;
+  }
+  if (animation && chara->modelTimeScale.current <= 0.0f) {
+    SetWaiting(thread, !IsWaiting(thread));
+    return true;
+  }
+  return false;
 }
 
 void CommandChr::ScpChrAddAnimeClip(Thread* thread) {
   chara::Actor* owner = thread->GetActor(ChrId::kSelf);
-  if (owner == nullptr) return;
+  if (owner == nullptr || !IsDataPathArgument(thread, thread->GetArgString(2))) return;
   owner->AddClip(thread->GetArgInt(1), thread->GetArgString(2), thread->GetArgString(3), thread->GetArgString(4),
                  thread->GetArgString(5), true);
 }
@@ -37,6 +118,7 @@ void CommandChr::ScpChrLoadAnimeClip(Thread* thread) {
   if (chara == nullptr) return;
   const char* asset = thread->GetArgString(2);
   const char* name = thread->GetArgString(3);
+  if (!IsDataPathArgument(thread, asset)) return;
   int32_t at = chara->FindClip(name);
   if (at >= 0 && std::strcmp(chara->clips[static_cast<uint64_t>(at)].path.CStr(), asset) != 0) {
     VRX_LOG(3, kMessageClipOtherAsset, static_cast<int>(chara->chrId), name);
@@ -55,12 +137,12 @@ void CommandChr::ScpChrReleaseAnimeClip(Thread* thread) {
   chara::Actor* chara = thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(1)));
   if (chara == nullptr) return;
   const char* name = thread->GetArgString(2);
-  for (chara::Actor::ClipRecord& record : chara->clips) {
-    if (std::strcmp(record.name.CStr(), name) == 0) {
-      chara->ReleaseClip(record);
-      return;
-    }
+  const int32_t at = chara->FindClip(name);
+  if (at < 0) {
+    thread->ScriptError(kMessageClipNotRegistered, static_cast<int>(chara->chrId), name);
+    return;
   }
+  chara->ReleaseClip(chara->clips[static_cast<uint64_t>(at)]);
 }
 
 void CommandChr::ScpChrLoadAnimeClipGroup(Thread* thread) {
@@ -71,7 +153,7 @@ void CommandChr::ScpChrLoadAnimeClipGroup(Thread* thread) {
 
 void CommandChr::ScpChrReplaceAnimeClip(Thread* thread) {
   chara::Actor* owner = thread->GetActor(ChrId::kSelf);
-  if (owner == nullptr) return;
+  if (owner == nullptr || !IsDataPathArgument(thread, thread->GetArgString(2))) return;
   owner->ReplaceClip(thread->GetArgInt(1), thread->GetArgString(2), thread->GetArgString(3), thread->GetArgString(4),
                      thread->GetArgString(5));
 }
@@ -84,6 +166,74 @@ void CommandChr::ScpChrHasAnimeClip(Thread* thread) {
     found = chara->modelInstance->GetAnimation()->FindClip(name) >= 0;
   }
   thread->SetResultInt(found ? 1 : 0);
+}
+
+void CommandChr::ScpChrReleaseAnimeClipGroup(Thread* thread) {
+  if (chara::Actor* chara = ArgChara(thread, 1)) chara->ReleaseClipGroup(thread->GetArgInt(2));
+}
+
+void CommandChr::ScpChrLoadAniClips(Thread* thread) {
+  if (chara::Actor* chara = ArgChara(thread, 1)) {
+    chara->LoadAniClips(thread->GetArgString(2), static_cast<uint32_t>(thread->GetArgInt(3)));
+  }
+}
+
+void CommandChr::ScpChrReleaseAniClips(Thread* thread) {
+  if (chara::Actor* chara = ArgChara(thread, 1)) {
+    chara->ReleaseAniClips(thread->GetArgString(2), static_cast<uint32_t>(thread->GetArgInt(3)));
+  }
+}
+
+void CommandChr::ScpChrDeleteAnimeClipGroup(Thread* thread) {
+  if (chara::Actor* owner = thread->GetActor(ChrId::kSelf)) owner->DeleteClipGroup(thread->GetArgInt(1));
+}
+
+// ---- Ani functions on the chara's threads ----
+
+void CommandChr::ScpChrPlayAni(Thread* thread) {
+  chara::Actor* chara = ArgChara(thread, 1);
+  if (chara == nullptr) return;
+  // Fewer arguments leave more to the function's own defaults (the flags' default bits).
+  const uint32_t count = thread->GetArgCount();
+  float blend = kAniDefaultBlend;
+  float speed = kAniDefaultSpeed;
+  int32_t flags = chara::AniFlag::kDefaultValue1 | chara::AniFlag::kDefaultValue2 | chara::AniFlag::kDefaultFlags;
+  if (count >= 4) {
+    blend = thread->GetArgFloat(4);
+    flags = chara::AniFlag::kDefaultValue2 | chara::AniFlag::kDefaultFlags;
+  }
+  if (count >= 5) {
+    speed = thread->GetArgFloat(5);
+    flags = chara::AniFlag::kDefaultFlags;
+  }
+  if (count >= 6) flags = thread->GetArgInt(6);
+  chara->PlayAni(static_cast<uint32_t>(thread->GetArgInt(2)), thread->GetArgString(3), blend, speed, flags);
+}
+
+namespace {
+
+// The thread index of argument 2, compared unsigned; a bad one is logged and answers false.
+bool AniThreadArgument(const Thread* thread, uint32_t* index) {
+  *index = static_cast<uint32_t>(thread->GetArgInt(2));
+  if (*index < chara::Actor::kScriptThreadCount) return true;
+  VRX_LOG(3, chara::kMessageBadThreadIndex);
+  return false;
+}
+
+}  // namespace
+
+void CommandChr::ScpChrIsAniPlaying(Thread* thread) {
+  const chara::Actor* chara = ArgChara(thread, 1);
+  if (chara == nullptr) return;
+  uint32_t index = 0;
+  thread->SetResultInt(AniThreadArgument(thread, &index) && chara->IsAniRunning(index, thread->GetArgString(3)) ? 1 : 0);
+}
+
+void CommandChr::ScpChrWaitAni(Thread* thread) {
+  const chara::Actor* chara = ArgChara(thread, 1);
+  if (DecideWaitByChara(thread, chara, true)) return;
+  uint32_t index = 0;
+  SetWaiting(thread, AniThreadArgument(thread, &index) && chara->IsAniRunning(index, thread->GetArgString(3)));
 }
 
 }  // namespace tenvo::script

@@ -1,9 +1,12 @@
-// Group 1, the character commands. Built so far: the clip-registry commands, through which the
+// Group 1, the character commands through which event, Ani and battle scripts drive charas: the
+// table of the group's 223 commands with their flag words and the rules its commands share (chr
+// ids, the loaded guard, waits). Built so far: the clip-registry commands, through which the
 // "AnimeClipTable" functions and other scripts register a chara's animation clips, take and drop
-// references on them, load a whole group and ask whether a clip is registered; and the look and IK
+// references on them, load a whole group and ask whether a clip is registered; the look and IK
 // commands (script_command_chr_ik.cpp); the field-action commands of the leader and the followers
-// (script_command_chr_field.cpp). The other entries are empty (a virtual command does
-// nothing) until their commands come.
+// (script_command_chr_field.cpp); moves to points, along curves and to charas, turns, and the
+// waits and brakes of a move (script_command_chr_move.cpp); the creation, destruction,
+// placement and chara flags of charas (script_command_chr_create.cpp).
 #pragma once
 
 #include <cstdint>
@@ -11,37 +14,250 @@
 #include "core/script/script_command.h"
 #include "script/manager/script_thread.h"
 
+namespace tenvo::chara {
+class Actor;
+}
+
 namespace tenvo::script {
 
 class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
  public:
-  static constexpr uint32_t kAddAnimeClip = 32;
-  static constexpr uint32_t kLoadAnimeClip = 33;
-  static constexpr uint32_t kReleaseAnimeClip = 34;
-  static constexpr uint32_t kLoadAnimeClipGroup = 35;
-  static constexpr uint32_t kReplaceAnimeClip = 190;
-  static constexpr uint32_t kHasAnimeClip = 191;
+  // ---- The command indices ----
+  static constexpr uint32_t kSetPos = 0;
+  static constexpr uint32_t kSetRot = 1;
+  static constexpr uint32_t kSetFlags = 2;
+  static constexpr uint32_t kResetFlags = 3;
   static constexpr uint32_t kLookAngle = 4;
   static constexpr uint32_t kLookChr = 5;
   static constexpr uint32_t kLookPos = 6;
   static constexpr uint32_t kLookRoll = 7;
   static constexpr uint32_t kLookReset = 8;
+  static constexpr uint32_t kMove = 9;
+  static constexpr uint32_t kMoveForward = 10;
+  static constexpr uint32_t kWaitMove = 11;
+  static constexpr uint32_t kStopMove = 12;
+  static constexpr uint32_t kSetMoveAccel = 13;
+  static constexpr uint32_t kTurn = 14;
+  static constexpr uint32_t kTurnToChr = 15;
+  static constexpr uint32_t kWaitTurn = 16;
+  static constexpr uint32_t kCurveBegin = 17;
+  static constexpr uint32_t kCurveAddPoint = 18;
+  static constexpr uint32_t kCurveMove = 19;
+  static constexpr uint32_t kFadeColor = 20;
+  static constexpr uint32_t kFadeAlpha = 21;
+  static constexpr uint32_t kFadeAddColor = 22;
+  static constexpr uint32_t kPlayAnimeClip = 23;
+  static constexpr uint32_t kStopAnimeClip = 24;
+  static constexpr uint32_t kWaitAnimeClip = 25;
+  static constexpr uint32_t kWaitAnimeFrame = 26;
+  static constexpr uint32_t kSetAnimeSpeed = 27;
+  static constexpr uint32_t kCreate = 28;
+  static constexpr uint32_t kDestroy = 29;
+  static constexpr uint32_t kGetInfo = 30;
+  static constexpr uint32_t kCheckFlags = 31;
+  static constexpr uint32_t kAddAnimeClip = 32;
+  static constexpr uint32_t kLoadAnimeClip = 33;
+  static constexpr uint32_t kReleaseAnimeClip = 34;
+  static constexpr uint32_t kLoadAnimeClipGroup = 35;
+  static constexpr uint32_t kReleaseAnimeClipGroup = 36;
+  static constexpr uint32_t kLoadAniClips = 37;
+  static constexpr uint32_t kReleaseAniClips = 38;
+  static constexpr uint32_t kSetAnimeFrame = 39;
+  static constexpr uint32_t kGetAnimeFrame = 40;
+  static constexpr uint32_t kSetAnimeRate = 41;
+  static constexpr uint32_t kGetAnimeRate = 42;
+  static constexpr uint32_t kIsAnimeClipPlaying = 43;
+  static constexpr uint32_t kSetAnimeEasing = 44;
+  static constexpr uint32_t kSetAnimeAdditive = 45;
+  static constexpr uint32_t kWaitAnimeLoop = 46;
+  static constexpr uint32_t kPlayAni = 47;
+  static constexpr uint32_t kIsAniPlaying = 48;
+  static constexpr uint32_t kWaitAni = 49;
+  static constexpr uint32_t kSetLightEnable = 50;
+  static constexpr uint32_t kSetLight = 51;
+  static constexpr uint32_t kFadeLightIntensity = 52;
+  static constexpr uint32_t kFadeLightScatter = 53;
+  static constexpr uint32_t kFadeLightColor = 54;
+  static constexpr uint32_t kFadeLightRadius = 55;
   static constexpr uint32_t kSetIKWeight = 56;
   static constexpr uint32_t kSetArmIKTarget = 57;
   static constexpr uint32_t kResetArmIK = 58;
+  static constexpr uint32_t kConstraintMove = 59;
+  static constexpr uint32_t kConstraintMoveEnd = 60;
   static constexpr uint32_t kSetIKEnable = 61;
   static constexpr uint32_t kAttachArmIK = 62;
   static constexpr uint32_t kDetachArmIK = 63;
   static constexpr uint32_t kSetLookJoint = 64;
   static constexpr uint32_t kSetLookWeight = 65;
   static constexpr uint32_t kLookCamera = 66;
-  static constexpr uint32_t kSetLookRate = 189;
-  static constexpr uint32_t kSetLookLimit = 202;
-  static constexpr uint32_t kSetLookDistance = 222;
+  static constexpr uint32_t kMoveToChr = 67;
+  static constexpr uint32_t kMoveToChrOffset = 68;
+  static constexpr uint32_t kStopTurn = 69;
+  static constexpr uint32_t kMoveRandom = 70;
+  static constexpr uint32_t kMoveRandomHome = 71;
+  static constexpr uint32_t kAttachLoadModel = 72;
+  static constexpr uint32_t kAttachRelease = 73;
+  static constexpr uint32_t kAttach = 74;
+  static constexpr uint32_t kDetach = 75;
+  static constexpr uint32_t kAttachPlayAnimeClip = 77;
+  static constexpr uint32_t kAttachStopAnimeClip = 78;
+  static constexpr uint32_t kAttachWaitAnimeClip = 79;
+  static constexpr uint32_t kAttachWaitAnimeFrame = 80;
+  static constexpr uint32_t kAttachSetAnimeFrame = 81;
+  static constexpr uint32_t kAttachGetAnimeFrame = 82;
+  static constexpr uint32_t kAttachIsAnimeClipPlaying = 83;
+  static constexpr uint32_t kAttachSetAnimeSpeed = 84;
+  static constexpr uint32_t kAttachSetAnimeAdditive = 85;
+  static constexpr uint32_t kAttachSetAnimeEasing = 86;
+  static constexpr uint32_t kAttachWaitAnimeLoop = 87;
+  static constexpr uint32_t kAttachFadeColor = 88;
+  static constexpr uint32_t kAttachFadeAlpha = 89;
+  static constexpr uint32_t kAttachFadeAddColor = 90;
+  static constexpr uint32_t kAttachFadeAddLevel = 91;
+  static constexpr uint32_t kAttachFadeOverlay = 92;
+  static constexpr uint32_t kAttachSetOffset = 93;
+  static constexpr uint32_t kFaceTag = 94;
+  static constexpr uint32_t kSetSwingWeight = 95;
+  static constexpr uint32_t kSetSwingCollider = 96;
+  static constexpr uint32_t kResetSwing = 97;
+  static constexpr uint32_t kSetSwingInertia = 98;
+  static constexpr uint32_t kSetLightAngle = 99;
+  static constexpr uint32_t kResetLightAngle = 100;
   static constexpr uint32_t kSetFieldAttackParam = 101;
   static constexpr uint32_t kFieldAttackEntry = 102;
   static constexpr uint32_t kSetFieldAttackMask = 103;
+  static constexpr uint32_t kSetFieldTimer = 104;
+  static constexpr uint32_t kFadeAnimeWeight = 105;
+  static constexpr uint32_t kFadeAddLevel = 106;
+  static constexpr uint32_t kFadeOverlay = 107;
+  static constexpr uint32_t kSetTalkFunction = 108;
+  static constexpr uint32_t kIsAsset = 109;
+  static constexpr uint32_t kIsStatusName = 110;
+  static constexpr uint32_t kGetDistance = 111;
+  static constexpr uint32_t kCreateLocal = 112;
+  static constexpr uint32_t kJump = 113;
+  static constexpr uint32_t kJumpToChr = 114;
+  static constexpr uint32_t kJumpNear = 115;
+  static constexpr uint32_t kJumpForward = 116;
+  static constexpr uint32_t kGetJumpTime = 117;
+  static constexpr uint32_t kAddFootstep = 118;
+  static constexpr uint32_t kClearFootsteps = 119;
+  static constexpr uint32_t kSetDisplayName = 120;
+  static constexpr uint32_t kPush = 121;
+  static constexpr uint32_t kShake = 122;
+  static constexpr uint32_t kSetTimeScale = 123;
+  static constexpr uint32_t kGetAniParam = 124;
+  static constexpr uint32_t kSetTalkRange = 125;
+  static constexpr uint32_t kSetCollisionRadius = 126;
+  static constexpr uint32_t kResetCollisionRadius = 127;
+  static constexpr uint32_t kUpdateNow = 128;
+  static constexpr uint32_t kCreateJointController = 129;
+  static constexpr uint32_t kReleaseJointController = 130;
+  static constexpr uint32_t kJointTranslate = 131;
+  static constexpr uint32_t kJointRotate = 132;
+  static constexpr uint32_t kJointScale = 133;
+  static constexpr uint32_t kMoveStep = 134;
+  static constexpr uint32_t kWaitTurnRate = 135;
+  static constexpr uint32_t kMoveOnPath = 136;
+  static constexpr uint32_t kShowMarker = 137;
+  static constexpr uint32_t kWaitMarkers = 138;
+  static constexpr uint32_t kHideMarkers = 139;
+  static constexpr uint32_t kAttachChr = 140;
+  static constexpr uint32_t kDetachChr = 141;
+  static constexpr uint32_t kSetMaterialOverride = 142;
+  static constexpr uint32_t kSetMoveBlockBox = 143;
+  static constexpr uint32_t kSetGroundFit = 144;
+  static constexpr uint32_t kGetNodePos = 145;
+  static constexpr uint32_t kLoadAniScript = 146;
+  static constexpr uint32_t kMatchRotation = 147;
+  static constexpr uint32_t kGetAnimeSpeed = 148;
+  static constexpr uint32_t kAttachArmIKToObject = 149;
+  static constexpr uint32_t kHasAniFunction = 150;
+  static constexpr uint32_t kExists = 151;
+  static constexpr uint32_t kFollowChr = 152;
+  static constexpr uint32_t kFollowEnd = 153;
+  static constexpr uint32_t kFollowActive = 154;
+  static constexpr uint32_t kFollowSnap = 155;
+  static constexpr uint32_t kFollowSetFlags = 156;
+  static constexpr uint32_t kFollowResetFlags = 157;
+  static constexpr uint32_t kChangeSkin = 158;
+  static constexpr uint32_t kIsArmed = 159;
+  static constexpr uint32_t kAttachToObject = 160;
+  static constexpr uint32_t kDetachFromObject = 161;
+  static constexpr uint32_t kFadeWindScale = 162;
+  static constexpr uint32_t kSetMoveAniSpeed = 163;
+  static constexpr uint32_t kSetMoveEndTurn = 164;
+  static constexpr uint32_t kSetBounds = 165;
+  static constexpr uint32_t kResetBounds = 166;
+  static constexpr uint32_t kWaitDelayLoad = 167;
+  static constexpr uint32_t kWaitDelayLoadArea = 168;
+  static constexpr uint32_t kSetMeshVisible = 169;
+  static constexpr uint32_t kSetExamineFunction = 170;
+  static constexpr uint32_t kHasAttachedModel = 171;
+  static constexpr uint32_t kLoadMaterial = 172;
+  static constexpr uint32_t kReleaseMaterial = 173;
+  static constexpr uint32_t kEnableMaterial = 174;
+  static constexpr uint32_t kHasNode = 175;
+  static constexpr uint32_t kGetAnimeLength = 176;
+  static constexpr uint32_t kIsChrInFront = 177;
+  static constexpr uint32_t kAddSwingPlane = 178;
+  static constexpr uint32_t kRemoveSwingCollider = 179;
+  static constexpr uint32_t kWaitMoveDistance = 180;
+  static constexpr uint32_t kBrakeMove = 181;
+  static constexpr uint32_t kSetAODirection = 182;
+  static constexpr uint32_t kIsNpcActive = 183;
+  static constexpr uint32_t kGetNodeRot = 184;
+  static constexpr uint32_t kTurnControll = 185;
+  static constexpr uint32_t kGetMoveDistance = 186;
+  static constexpr uint32_t kSetMoveBlockAni = 187;
+  static constexpr uint32_t kSetEyeJitter = 188;
+  static constexpr uint32_t kSetLookRate = 189;
+  static constexpr uint32_t kReplaceAnimeClip = 190;
+  static constexpr uint32_t kHasAnimeClip = 191;
+  static constexpr uint32_t kAttachLoadMaterial = 192;
+  static constexpr uint32_t kAttachReleaseMaterial = 193;
+  static constexpr uint32_t kAttachEnableMaterial = 194;
+  static constexpr uint32_t kJointWeight = 195;
+  static constexpr uint32_t kAttachSetSwingWeight = 196;
+  static constexpr uint32_t kSetShadowOffset = 197;
+  static constexpr uint32_t kSetFadeRange = 198;
   static constexpr uint32_t kSetAvoidCooldown = 199;
+  static constexpr uint32_t kAttachSetSwingInertia = 200;
+  static constexpr uint32_t kFreezeSwing = 201;
+  static constexpr uint32_t kSetLookLimit = 202;
+  static constexpr uint32_t kPlaceAtTarget = 203;
+  static constexpr uint32_t kAttachClone = 204;
+  static constexpr uint32_t kCheckEventBox = 205;
+  static constexpr uint32_t kFadeShaderParam = 206;
+  static constexpr uint32_t kSetDrivenKey = 207;
+  static constexpr uint32_t kCallAniFunction = 208;
+  static constexpr uint32_t kWaitAnimeFrameFromEnd = 209;
+  static constexpr uint32_t kGetAnimeWeight = 210;
+  static constexpr uint32_t kPlayMaterialAnimeClip = 211;
+  static constexpr uint32_t kResetNodePos = 212;
+  static constexpr uint32_t kCopyAnime = 213;
+  static constexpr uint32_t kGetAngleTo = 214;
+  static constexpr uint32_t kSetNotice = 215;
+  static constexpr uint32_t kDeleteAnimeClipGroup = 216;
+  static constexpr uint32_t kSnapToGround = 217;
+  static constexpr uint32_t kHasAttach = 218;
+  static constexpr uint32_t kAttachSaveState = 219;
+  static constexpr uint32_t kGetGroundHeight = 220;
+  static constexpr uint32_t kIsLineBlocked = 221;
+  static constexpr uint32_t kSetLookDistance = 222;
+  // Index 76 is a registered command that does nothing.
+  static constexpr uint32_t kNoOperation = 76;
+
+  // The flag word of an index: the commands that create charas or start resource loads also run
+  // in an asynchronous section on the loading thread; every other runs in normal runs only.
+  static constexpr uint32_t FlagsOf(uint32_t index) {
+    return index == kCreate || index == kLoadAnimeClip || index == kLoadAnimeClipGroup || index == kLoadAniClips ||
+                   index == kAttachLoadModel || index == kCreateLocal || index == kLoadMaterial ||
+                   index == kAttachLoadMaterial
+               ? vrx::script::command::CommandFlag::kAsync
+               : vrx::script::command::CommandFlag::kNormal;
+  }
+
   // The kind of kSetFieldAttackParam that sets the attack's flag word, and the attack bit of
   // kFieldAttackEntry's mask.
   static constexpr int32_t kFieldAttackParamFlags = 0;
@@ -49,7 +265,107 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
 
   CommandChr();
 
+  // ---- The rules the group's commands share ----
+  // The chara a chr id argument names, or null (the command then does nothing).
+  static chara::Actor* ArgChara(const Thread* thread, uint32_t k);
+  // The loaded guard: true for a chara that is loaded and shown; any other hands
+  // kMessageCharaNotLoaded to the thread's script error (never logged) and answers false.
+  static bool IsOperable(Thread* thread, const chara::Actor* chara);
+  // One run of a waiting command on `chara` (null: its chr id no longer resolves). True when this
+  // decided the wait: a chara gone ends it; one that is not loaded or is hidden keeps it, through
+  // the loaded guard, until it is shown; with `animation`, a frozen chara (animation time scale
+  // 0 or less) flips the wait bit, so the wait lasts one frame. False: the command tests its own
+  // condition and sets the wait with SetWaiting.
+  static bool DecideWaitByChara(Thread* thread, const chara::Actor* chara, bool animation);
+  // Whether a clip or asset name from a script may reach the resource cache (no absolute path, no
+  // ".."); a refused one goes to the thread's script error.
+  static bool IsDataPathArgument(Thread* thread, const char* path);
+
+  // The chara flag ScpChrCreate adds outside events and turn battles.
+  static constexpr uint32_t kCreateFlagLookPlayer = 0x100;
+
+  // The turn speed of every move a command starts.
+  static constexpr float kMoveTurnSpeed = 5.0f;
+  // Move flags the moves to a chara read themselves: the distance without the two collision
+  // radii; walk the distance toward the target instead of stopping at it.
+  static constexpr uint32_t kMoveFlagNoRadii = 0x10000;
+  static constexpr uint32_t kMoveFlagByDistance = 0x1000000;
+
+  // ScpChrPlayAni's blend time and speed where the function's defaults are not taken.
+  static constexpr float kAniDefaultBlend = 0.2f;
+  static constexpr float kAniDefaultSpeed = 1.0f;
+
+  // ---- Indices 0-27, through virtual slots 5-32 ----
+  // Placement and flags (script_command_chr_create.cpp).
+  // (chr id, x, y, z, yaw): the chara stands there at once, turned to the yaw (degrees). The
+  // leader, by its own id, by CHR_PLAYER or by kPartyAll, also becomes the player controller's
+  // recorded place, so that the controller does not take the jump for a move; kPartyAll then
+  // brings every follower to the leader's side.
+  virtual void ScpChrSetPos(Thread* thread);
+  // (chr id, x, y, z): Euler angles in degrees, composed in the chara's rotation order.
+  virtual void ScpChrSetRot(Thread* thread);
+  // (chr or group id, bits): chara flags set or cleared, with their effects at once; a group id
+  // is tried as one chara first.
+  virtual void ScpChrSetFlags(Thread* thread);
+  virtual void ScpChrResetFlags(Thread* thread);
+  // Angles in degrees; a chara without a look controller ignores these.
+  // (chr id, yaw, pitch, time); the pitch is negated (above 0 looks up).
+  virtual void ScpChrLookAngle(Thread* thread);
+  // (chr id, target chr id, time); 0xFFFF stops looking; an id that resolves to nothing does
+  // nothing.
+  virtual void ScpChrLookChr(Thread* thread);
+  // (chr id, x, y, z, time).
+  virtual void ScpChrLookPos(Thread* thread);
+  // (chr id, roll, time); the roll is negated.
+  virtual void ScpChrLookRoll(Thread* thread);
+  // (chr id, time).
+  virtual void ScpChrLookReset(Thread* thread);
+  // Moves and turns (script_command_chr_move.cpp), each on a loaded and shown chara only (the
+  // loaded guard); every move turns at kMoveTurnSpeed and the point moves add kMovePoint.
+  // (chr id, x, y, z, speed, animation mode, move flags): a point move; the target is kept while
+  // the controller is starting a move itself.
+  virtual void ScpChrMove(Thread* thread);
+  // (chr id, distance, speed, animation mode, move flags): a point move along the chara's
+  // forward axis.
+  virtual void ScpChrMoveForward(Thread* thread);
+  // (chr id): waits while the chara moves.
+  virtual void ScpChrWaitMove(Thread* thread);
+  // (chr id, blend): a point or curve move with an animation mode blends to the wait Ani; the move
+  // ends.
+  virtual void ScpChrStopMove(Thread* thread);
+  // (chr id, acceleration time, deceleration time) of the current move.
+  virtual void ScpChrSetMoveAccel(Thread* thread);
+  // (chr id, yaw, rate or time, turn flags, easing): degrees, the rate too unless turn flag 4 or 8
+  // makes it a plain value; a time of 0 or less snaps the yaw.
+  virtual void ScpChrTurn(Thread* thread);
+  // (chr id): the own curve emptied, made current, starting where the chara stands.
+  virtual void ScpChrCurveBegin(Thread* thread);
+  // (chr id, x, y, z): a point too near the last one is not added again.
+  virtual void ScpChrCurveAddPoint(Thread* thread);
+  // (chr id, speed, animation mode, move flags): a move along the own curve.
+  virtual void ScpChrCurveMove(Thread* thread);
+  // Slots are numbered from 0, frames count 30 to the second; a bad slot is logged.
+  // (chr id, clip, blend, play flags, slot): a clip the model lacks goes to the script error.
+  virtual void ScpChrPlayAnimeClip(Thread* thread);
+  // (chr id, blend, slot): the clip fades out and goes.
+  virtual void ScpChrStopAnimeClip(Thread* thread);
+  // (chr id, slot): waits while the slot's clip plays.
+  virtual void ScpChrWaitAnimeClip(Thread* thread);
+  // (chr id, frame, slot): waits until the clip reaches the frame in the direction of its speed;
+  // a frame outside the clip goes to the script error and the script goes on.
+  virtual void ScpChrWaitAnimeFrame(Thread* thread);
+  // (chr id, speed, slot).
+  virtual void ScpChrSetAnimeSpeed(Thread* thread);
+
+ protected:
+  // The virtual commands not built yet do nothing: the turns to charas and their waits wait on
+  // the turn and path-move family, the colour fades on the render-value family.
+  void VirtualCommand(uint32_t slot, Thread* thread) override;
+
  private:
+  // Binds the handler of an index with the index's flag word.
+  void Bind(uint32_t index, Handler handler) { SetHandler(index, handler, FlagsOf(index)); }
+
   // On the thread's owner: (group, asset, name, include node, exclude node); a registered name is
   // kept as it is.
   void ScpChrAddAnimeClip(Thread* thread);
@@ -65,6 +381,84 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrReplaceAnimeClip(Thread* thread);
   // (chr id, name): 1 when the chara registers the clip or its model has one of that name.
   void ScpChrHasAnimeClip(Thread* thread);
+  // (chr id, group): one reference less on every loaded clip of the group.
+  void ScpChrReleaseAnimeClipGroup(Thread* thread);
+  // (chr id, Ani function, what): bit 0 the registered clips the function plays, bit 1 its attach
+  // objects, loaded or released.
+  void ScpChrLoadAniClips(Thread* thread);
+  void ScpChrReleaseAniClips(Thread* thread);
+  // On the owner: (group): every clip of the group freed and unregistered.
+  void ScpChrDeleteAnimeClipGroup(Thread* thread);
+
+  // ---- Creation and flags (script_command_chr_create.cpp) ----
+  // Registers the handlers below.
+  void SetCreateHandlers();
+  // (chr id, asset, name, chara flags): an NPC made on the field, owned by the thread's owner when
+  // the id is a local one; it joins the scene with the next update. Outside events and turn
+  // battles it looks only at the player (kCreateFlagLookPlayer). Also in an asynchronous run,
+  // under the field's own chara-list lock.
+  void ScpChrCreate(Thread* thread);
+  // (chr id): destroyed by the field (deferred when it is the thread's own chara).
+  void ScpChrDestroy(Thread* thread);
+  // (chr id, mask) -> chara flags AND mask.
+  void ScpChrCheckFlags(Thread* thread);
+
+  // ---- Moves to charas, move waits and brakes (script_command_chr_move.cpp) ----
+  // Registers the handlers below.
+  void SetMoveHandlers();
+  // (chr or group id, target, speed, distance, animation mode, move flags): each chara walks to
+  // the target and stops at the distance plus both collision radii (kMoveFlagNoRadii: the
+  // distance alone), or with kMoveFlagByDistance walks the distance toward it. Speed 0 places it
+  // at once and, in a turn battle, brings its followers back to it. The target is a battle target
+  // code or a chr id; the group stops at the first chara whose target does not resolve.
+  void ScpChrMoveToChr(Thread* thread);
+  // (chr id, target, offset x, y, z, speed, animation mode, move flags): to the offset in the
+  // target's frame, pushed out by both radii unless kMoveFlagNoRadii; with the follow flag the
+  // chara chases the target chara at the offset instead.
+  void ScpChrMoveToChrOffset(Thread* thread);
+  // (chr id, distance): waits while the chara moves and has come less than the distance along
+  // its way.
+  void ScpChrWaitMoveDistance(Thread* thread);
+  // (chr id, mode, time): mode 0 slows the move to its end over the time; any other halts it
+  // (over the time, at once for 0 or less).
+  void ScpChrBrakeMove(Thread* thread);
+
+  // ---- Animation slots (script_command_chr_anime.cpp) ----
+  // Registers the handlers below.
+  void SetAnimeHandlers();
+  // (chr id, frame, slot) and (chr id, slot) -> frame.
+  void ScpChrSetAnimeFrame(Thread* thread);
+  void ScpChrGetAnimeFrame(Thread* thread);
+  // (chr id, rate, slot) and (chr id, slot) -> rate: the time as a share of the play range (0.0
+  // for a range of no length).
+  void ScpChrSetAnimeRate(Thread* thread);
+  void ScpChrGetAnimeRate(Thread* thread);
+  // (chr id, clip, slot) -> 1 while the slot plays that clip.
+  void ScpChrIsAnimeClipPlaying(Thread* thread);
+  // (chr id, easing, slot): the slot's cross-fade easing; -1 is stored but leaves the clip's own.
+  void ScpChrSetAnimeEasing(Thread* thread);
+  // (chr id, mode, slot): 1 normal, else additive over the base pose of slots 0-3 only.
+  void ScpChrSetAnimeAdditive(Thread* thread);
+  // (chr id, slot): waits until the looping clip wraps (or stops).
+  void ScpChrWaitAnimeLoop(Thread* thread);
+  // (chr id, weight, seconds, slot): a linear weight fade.
+  void ScpChrFadeAnimeWeight(Thread* thread);
+  // (chr id, slot) -> speed, length in seconds, weight.
+  void ScpChrGetAnimeSpeed(Thread* thread);
+  void ScpChrGetAnimeLength(Thread* thread);
+  void ScpChrGetAnimeWeight(Thread* thread);
+  // (chr id, frame, slot): waits until the clip reaches its length less the frame.
+  void ScpChrWaitAnimeFrameFromEnd(Thread* thread);
+
+  // ---- Ani functions on the chara's five script threads ----
+  // (chr id, thread, function, blend, speed, flags): fewer than four arguments take blend, speed
+  // and flags from the function's defaults, four the speed and flags, five the flags. A function
+  // the thread runs already goes on unless flag 1 restarts it.
+  void ScpChrPlayAni(Thread* thread);
+  // (chr id, thread, function): 1 while the thread runs the function, else 0.
+  void ScpChrIsAniPlaying(Thread* thread);
+  // (chr id, thread, function): waits while the thread runs the function.
+  void ScpChrWaitAni(Thread* thread);
 
   // ---- Field actions (script_command_chr_field.cpp): the leader's on the player controller,
   // what reaches a party follower; other charas are ignored. The leader's protection and stagger
@@ -85,18 +479,6 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // ---- Look and IK (script_command_chr_ik.cpp) ----
   // Registers the handlers below.
   void SetIKHandlers();
-  // Angles in degrees; a chara without a look controller ignores these.
-  // (chr id, yaw, pitch, time); the pitch is negated (above 0 looks up).
-  void ScpChrLookAngle(Thread* thread);
-  // (chr id, target chr id, time); 0xFFFF stops looking; an id that resolves to nothing does
-  // nothing.
-  void ScpChrLookChr(Thread* thread);
-  // (chr id, x, y, z, time).
-  void ScpChrLookPos(Thread* thread);
-  // (chr id, roll, time); the roll is negated.
-  void ScpChrLookRoll(Thread* thread);
-  // (chr id, time).
-  void ScpChrLookReset(Thread* thread);
   // (chr id, joint node name, disable); disabling also lets go of the joint's turn.
   void ScpChrSetLookJoint(Thread* thread);
   // (chr id, weight, time); a negative weight is 0.5.
@@ -128,6 +510,14 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrDetachArmIK(Thread* thread);
 };
 
+// A clip or asset name from a script that would leave the data folders (the name).
+inline constexpr char kMessageDataPathRefused[] = "script: the data path %s leaves the data folders; refused";
+// A release of a clip name the chara does not register (chr id, name).
+inline constexpr char kMessageClipNotRegistered[] = "script: chara %d registers no clip %s";
+// A frame wait on a frame the slot's clip never reaches (display name, chr id).
+inline constexpr char kMessageCharaUnreachableFrame[] = "到達不能なフレーム数が指定されています(%s, chrid=%d)";
+// The loaded guard's script error (display name, chr id).
+inline constexpr char kMessageCharaNotLoaded[] = "ロードされていないキャラを操作しようとしてます(%s, chrid=%d)";
 inline constexpr char kMessageClipOtherAsset[] =
     "同名のアニメクリップに異なるアセットを上書きしようとしています(chrid = %d, name = %s)";
 inline constexpr char kMessageIKNotFound[] = "キャラのIKが見つかりません(chrid = %d, name = %s)";

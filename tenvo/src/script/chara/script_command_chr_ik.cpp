@@ -53,23 +53,18 @@ float LookLimitArgument(float degrees) { return degrees < 0.0f ? -1.0f : vrx::Cl
 }  // namespace
 
 void CommandChr::SetIKHandlers() {
-  SetHandler(kLookAngle, &CommandChr::ScpChrLookAngle, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kLookChr, &CommandChr::ScpChrLookChr, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kLookPos, &CommandChr::ScpChrLookPos, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kLookRoll, &CommandChr::ScpChrLookRoll, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kLookReset, &CommandChr::ScpChrLookReset, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kSetIKWeight, &CommandChr::ScpChrSetIKWeight, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kSetArmIKTarget, &CommandChr::ScpChrSetArmIKTarget, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kResetArmIK, &CommandChr::ScpChrResetArmIK, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kSetIKEnable, &CommandChr::ScpChrSetIKEnable, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kAttachArmIK, &CommandChr::ScpChrAttachArmIK, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kDetachArmIK, &CommandChr::ScpChrDetachArmIK, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kSetLookJoint, &CommandChr::ScpChrSetLookJoint, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kSetLookWeight, &CommandChr::ScpChrSetLookWeight, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kLookCamera, &CommandChr::ScpChrLookCamera, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kSetLookRate, &CommandChr::ScpChrSetLookRate, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kSetLookLimit, &CommandChr::ScpChrSetLookLimit, vrx::script::command::CommandFlag::kNormal);
-  SetHandler(kSetLookDistance, &CommandChr::ScpChrSetLookDistance, vrx::script::command::CommandFlag::kNormal);
+  Bind(kSetIKWeight, &CommandChr::ScpChrSetIKWeight);
+  Bind(kSetArmIKTarget, &CommandChr::ScpChrSetArmIKTarget);
+  Bind(kResetArmIK, &CommandChr::ScpChrResetArmIK);
+  Bind(kSetIKEnable, &CommandChr::ScpChrSetIKEnable);
+  Bind(kAttachArmIK, &CommandChr::ScpChrAttachArmIK);
+  Bind(kDetachArmIK, &CommandChr::ScpChrDetachArmIK);
+  Bind(kSetLookJoint, &CommandChr::ScpChrSetLookJoint);
+  Bind(kSetLookWeight, &CommandChr::ScpChrSetLookWeight);
+  Bind(kLookCamera, &CommandChr::ScpChrLookCamera);
+  Bind(kSetLookRate, &CommandChr::ScpChrSetLookRate);
+  Bind(kSetLookLimit, &CommandChr::ScpChrSetLookLimit);
+  Bind(kSetLookDistance, &CommandChr::ScpChrSetLookDistance);
 }
 
 void CommandChr::ScpChrLookAngle(Thread* thread) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
@@ -10,6 +11,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "shell/shell_loading_thread.h"
+#include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
 #include "script/manager/script_manager.h"
 
@@ -315,8 +317,8 @@ chara::Actor* Thread::GetActor(uint32_t chrId) const {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (chrId == ChrId::kPlayer) return field != nullptr ? field->player.chara : nullptr;
   if (IsBattleChrId(chrId)) {
-    // The battle's characters come with the battle flow; no battle runs without it.
-    return nullptr;
+    chara::Actor* found = nullptr;
+    return battle::FlowScriptActors(chrId, owner, &found, 1) != 0 ? found : nullptr;
   }
   if (chrId >= ChrId::kPartyFirst && chrId < ChrId::kPartyFirst + 50) {
     const fieldmap::Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
@@ -354,6 +356,20 @@ chara::Actor* Thread::GetActor(uint32_t chrId) const {
   return field != nullptr ? field->FindChara(static_cast<int32_t>(chrId)) : nullptr;
 }
 
+battle::Chara* Thread::GetBattleChara(uint32_t chrId) const {
+  // The list holds the charas a battle made; only a turn battle hands them to scripts.
+  battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles == nullptr || battles->turnBattleActive == 0) return nullptr;
+  const chara::Actor* actor = GetActor(chrId);
+  if (actor == nullptr) return nullptr;
+  plat::ScopedLock lock(battles->battleLock);
+  for (battle::Chara* candidate : battles->charas) {
+    const chara::Actor* listed = battle::FlowCharaInfo(candidate).actor;
+    if (listed != nullptr && listed->chrId == actor->chrId) return candidate;
+  }
+  return nullptr;
+}
+
 bool Thread::GetActorList(uint32_t groupId, vrx::Array<chara::Actor*>& out) const {
   out.RemoveAll();
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -367,8 +383,9 @@ bool Thread::GetActorList(uint32_t groupId, vrx::Array<chara::Actor*>& out) cons
       }
     }
   } else if (groupId == 0xFFE1 || groupId == 0xFFE2 || groupId == 0xFFEA || groupId == 0xFFEB) {
-    // Battle groups exist only while a battle runs, which needs the battle flow.
-    return false;
+    chara::Actor* found[battle::Manager::kMaxCharas] = {};
+    const uint32_t count = battle::FlowScriptActors(groupId, owner, found, battle::Manager::kMaxCharas);
+    for (uint32_t i = 0; i < count; ++i) out.PushBack(found[i]);
   } else if (groupId != ChrId::kNull) {
     if (chara::Actor* actor = GetActor(groupId)) out.PushBack(actor);
   }

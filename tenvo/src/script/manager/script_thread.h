@@ -12,6 +12,10 @@
 #include "core/script/script_thread.h"
 #include "core/vrx_array.h"
 
+namespace tenvo::battle {
+class Chara;
+}
+
 namespace tenvo::chara {
 class Actor;
 }
@@ -28,6 +32,7 @@ struct ChrId {
   static constexpr uint32_t kSelf = 0xFFFE;    // the owner of the running thread
   static constexpr uint32_t kPlayer = 0xFFFD;  // the character of the field's player controller
   static constexpr uint32_t kAllCharas = 0xFFFC;
+  static constexpr uint32_t kPartyAll = 0xFFFB;     // placement: the leader, the followers beside it
   static constexpr uint32_t kScriptGroup = 0xFFF9;  // field characters with chara flag 0x20
   static constexpr uint32_t kPartyFirst = 65000;    // member i of the current party list
   static constexpr uint32_t kOwnedFirst = 22000;    // characters owned by the owner; 22010 its sub character
@@ -87,6 +92,9 @@ class Thread : public vrx::script::Thread {
 
   // The actor a character id names, or null.
   chara::Actor* GetActor(uint32_t chrId) const;
+  // The battle manager's listed chara whose actor has the chr id of the actor GetActor gives;
+  // null outside a turn battle and for a chara it does not list.
+  battle::Chara* GetBattleChara(uint32_t chrId) const;
   // Clears `out` and fills it with the actors a group id names; true when any.
   bool GetActorList(uint32_t groupId, vrx::Array<chara::Actor*>& out) const;
   // Copies and empties the deferred queue, then calls each function synchronously with the owner.
@@ -185,6 +193,16 @@ void ForEachLiveThread(const std::function<void(Thread*)>& visit);
 // starts its work on the first run and only checks for the end on the later ones.
 inline bool IsWaiting(const Thread* thread) {
   return (thread->GetRunState() & vrx::script::ThreadState::kCommandWait) != 0;
+}
+
+// Sets or clears the thread's CommandWait bit: the one way the waiting commands of every group
+// keep or end their wait.
+inline void SetWaiting(Thread* thread, bool waiting) {
+  if (waiting) {
+    thread->AddRunState(vrx::script::ThreadState::kCommandWait);
+  } else {
+    thread->ClearRunState(vrx::script::ThreadState::kCommandWait);
+  }
 }
 
 // Messages of the script thread, byte for byte.

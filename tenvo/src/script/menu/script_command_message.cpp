@@ -84,14 +84,6 @@ void AddToLog(const char* text, const chara::Actor* speaker, const CommandMes::T
                       speaker != nullptr ? speaker->messageColor : 0);
 }
 
-void SetWaiting(Thread* thread, bool waiting) {
-  if (waiting) {
-    thread->AddRunState(ThreadState::kCommandWait);
-  } else {
-    thread->ClearRunState(ThreadState::kCommandWait);
-  }
-}
-
 // Argument 1 of a wait as the speaker id it compares: 0xFFFF for all; false when it names no
 // character (the wait then does not wait).
 bool WaitSpeaker(const Thread* thread, uint32_t* id) {

@@ -582,18 +582,7 @@ void CommandCamera::ScpCameraFocusBattleChara(Thread* thread) {
   battle::Manager* battles = battle::Manager::GetInstance();
   if (battles == nullptr) return;
   const uint32_t code = static_cast<uint32_t>(thread->GetArgInt(3));
-  battle::Chara* focus = nullptr;
-  if (code != ChrId::kNull) {
-    if (const chara::Actor* chara = thread->GetActor(code)) {
-      for (battle::Chara* candidate : battles->charas) {
-        const chara::Actor* actor = battle::FlowCharaInfo(candidate).actor;
-        if (actor != nullptr && actor->chrId == chara->chrId) {
-          focus = candidate;
-          break;
-        }
-      }
-    }
-  }
+  battle::Chara* focus = thread->GetBattleChara(code);
   if (focus == nullptr) focus = battles->actingChara;
   if (focus == nullptr) return;
   battle::FlowFocusCamera(focus, thread->GetArgInt(1) != 0, thread->GetArgFloat(2));

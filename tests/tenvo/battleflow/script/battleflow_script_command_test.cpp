@@ -12,7 +12,11 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battle/field/battle_turn_area_actor.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_option_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "script/chara/script_command_chr.h"
+#include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 #include "tenvo/support/field_bench.h"
@@ -171,6 +175,114 @@ TEST_F(ScriptResolveTargetTest, CharaCodesAnswerForTheRelativeBattleChara) {
   tenvo::battle::Chara* alone = At(3, tenvo::chara::kCharaKindPartyMember, 1.0f);
   vmath::Vector3 position;
   EXPECT_FALSE(tenvo::battle::ScriptCommand::ResolveTarget(0xFFE4, nullptr, &position, nullptr, nullptr, alone->actor));
+}
+
+// The battle ids and groups of a script thread, answered by the flow for the thread's owner while
+// a turn battle runs.
+TEST_F(ScriptResolveTargetTest, BattleIdsOfScriptThreadsNameTheBattleCharas) {
+  Chara* hero = At(1, tenvo::chara::kCharaKindPartyMember, 0.0f);
+  Chara* mate = At(2, tenvo::chara::kCharaKindPartyMember, 1.0f);
+  Chara* wolf = At(100, tenvo::chara::kCharaKindMonster, 5.0f);
+  Chara* bat = At(101, tenvo::chara::kCharaKindMonster, 9.0f);
+  for (Chara* chara : {hero, mate, wolf, bat}) chara->GetObject()->GetStatus()->hp = 10;
+  tenvo::script::Thread thread("test", hero->actor);
+  // Outside a turn battle nothing answers.
+  EXPECT_EQ(thread.GetActor(0xFFA0), nullptr);
+  EXPECT_EQ(thread.GetBattleChara(0xFFFE), nullptr);
+
+  battles_.turnBattleActive = 1;
+  hero->atDelay = 5.0f;
+  mate->atDelay = 3.0f;
+  wolf->atDelay = 4.0f;
+  bat->atDelay = 6.0f;
+  EXPECT_EQ(thread.GetActor(0xFFED), mate->actor);  // no acting chara: the next turn's
+  battles_.actingChara = wolf;
+  EXPECT_EQ(thread.GetActor(0xFFED), wolf->actor);
+  EXPECT_EQ(thread.GetBattleChara(0xFFED), wolf);
+  EXPECT_EQ(thread.GetBattleChara(0xFFFE), hero);
+  battles_.actingChara = nullptr;
+  struct Case {
+    uint32_t id;
+    const Chara* expected;
+  };
+  const Case cases[] = {
+      {0xFFA0, hero}, {0xFFA1, mate}, {0xFFA2, nullptr}, {0xFFB4, wolf}, {0xFFB5, bat},
+      {0xFFBD, nullptr}, {0xFFE4, wolf}, {0xFFE0, nullptr}, {0xFFEC, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.id);
+    EXPECT_EQ(thread.GetActor(c.id), c.expected != nullptr ? c.expected->actor : nullptr);
+  }
+  hero->targetActor = bat->actor;
+  EXPECT_EQ(thread.GetActor(0xFFEC), bat->actor);
+  tenvo::battle::BraveAttack brave;
+  brave.initiator = hero;
+  brave.partner = mate;
+  brave.active = true;
+  battles_.braveAttack = &brave;
+  EXPECT_EQ(thread.GetActor(0xFFEE), mate->actor);
+  tenvo::script::Thread mates("mate", mate->actor);
+  EXPECT_EQ(mates.GetActor(0xFFEE), hero->actor);
+  battles_.braveAttack = nullptr;
+  vrx::Array<tenvo::chara::Actor*> party;
+  ASSERT_TRUE(thread.GetActorList(ScriptCommand::kGroupParty, party));
+  ASSERT_EQ(party.GetCount(), 2u);
+  EXPECT_EQ(party[0], hero->actor);
+  EXPECT_EQ(party[1], mate->actor);
+  battles_.turnBattleActive = 0;
+}
+
+// Without the flow the battle ids name nobody, and the missing entry says so once.
+TEST_F(ScriptResolveTargetTest, WithoutTheFlowBattleIdsNameNobodyWithOneLine) {
+  Chara* hero = At(1, tenvo::chara::kCharaKindPartyMember, 0.0f);
+  At(100, tenvo::chara::kCharaKindMonster, 5.0f);
+  battles_.turnBattleActive = 1;
+  tenvo::battle::InstallFlowLink(nullptr);
+  capture_.Clear();
+  tenvo::script::Thread thread("test", hero->actor);
+  EXPECT_EQ(thread.GetActor(0xFFE3), nullptr);
+  EXPECT_EQ(thread.GetActor(0xFFE4), nullptr);
+  EXPECT_EQ(capture_.StandardOutput(), std::string("battle: the battle flow's entry scriptActors is not installed\n"));
+  battles_.turnBattleActive = 0;
+}
+
+// A chara command moving a battle chara to a battle target code walks to the resolver's point;
+// placed at once in a turn battle it takes its followers along, outside one it leaves them.
+TEST_F(ScriptResolveTargetTest, ACharaMovedToABattleTargetTakesItsFollowersInATurnBattle) {
+  Chara* hero = At(1, tenvo::chara::kCharaKindPartyMember, 0.0f);
+  At(100, tenvo::chara::kCharaKindMonster, 6.0f);
+  Chara* option = At(2, tenvo::chara::kCharaKindPartyMember, 30.0f);
+  hero->actor->loaded = true;
+  hero->actor->moveController = new tenvo::chara::MoveController(hero->actor);
+  tenvo::chara::OptionController follow(option->actor);
+  follow.parent = hero->actor;
+  follow.offset = vmath::Vector3(1.0f, 0.0f, 0.0f);
+  option->actor->optionController = &follow;
+  hero->followers.Add(option);
+  const auto moveToNearestEnemy = [&](const char* speed, const char* flags) {
+    RunCommand(hero->actor, 1, tenvo::script::CommandChr::kMoveToChr, {"0xFFFE", "0xFFE4", speed, "1.0", "0", flags});
+  };
+
+  // Outside a turn battle the chara is placed (here by the distance alone) and its follower stays.
+  moveToNearestEnemy("0.0", "0x10000");
+  EXPECT_NEAR(hero->actor->GetTransform()->position.x, 5.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(option->actor->GetTransform()->position.x, 30.0f);
+  battles_.turnBattleActive = 1;
+  // In one it stops the distance and both radii (1 each) short of the enemy and brings the
+  // follower back to its offset.
+  hero->actor->GetTransform()->position = vmath::Vector3(-4.0f, 0.0f, 0.0f);
+  moveToNearestEnemy("0.0", "0");
+  EXPECT_NEAR(hero->actor->GetTransform()->position.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(option->actor->GetTransform()->position.x, 4.0f, 1e-4f);
+  // A walk goes to the resolver's point and stops the distance and both radii short of it.
+  hero->actor->GetTransform()->position = vmath::Vector3(-4.0f, 0.0f, 0.0f);
+  moveToNearestEnemy("2.0", "0");
+  EXPECT_TRUE(hero->actor->moveController->IsMoving());
+  EXPECT_FLOAT_EQ(hero->actor->moveController->target.x, 6.0f);
+  EXPECT_FLOAT_EQ(hero->actor->moveController->arriveTolerance, 3.0f);
+  battles_.turnBattleActive = 0;
+  hero->followers.Clear();
+  option->actor->optionController = nullptr;
 }
 
 class ScriptArrangeTest : public battleflow_test::BattleFixture {

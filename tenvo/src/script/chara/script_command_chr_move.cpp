@@ -1,0 +1,243 @@
+// The character group's moves and turns: point moves, moves along the chara's own curve, moves up
+// to other charas or to an offset around them, turns, and the waits and brakes of a move. Each
+// works on a loaded and shown chara only; the move and turn controllers do the walking.
+#include <cstdint>
+
+#include "battle/manager/battle_flow_link.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_script_command.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_turn_controller.h"
+#include "core/vrx_array.h"
+#include "core/vrx_math.h"
+#include "platform/vectormath/vectormath.h"
+#include "script/chara/script_command_chr.h"
+#include "script/manager/script_thread.h"
+
+namespace tenvo::script {
+namespace {
+
+using MoveFlag = chara::MoveController::MoveFlags;
+using chara::TurnController;
+
+// The move controller of the chara argument 1 names when the chara may be moved (the loaded guard
+// reports one that may not); null otherwise.
+chara::MoveController* OperableMover(Thread* thread) {
+  chara::Actor* chara = CommandChr::ArgChara(thread, 1);
+  if (chara == nullptr || !CommandChr::IsOperable(thread, chara)) return nullptr;
+  return chara->moveController;
+}
+
+vmath::Vector3 ArgPoint(const Thread* thread, uint32_t k) {
+  return vmath::Vector3(thread->GetArgFloat(k), thread->GetArgFloat(k + 1), thread->GetArgFloat(k + 2));
+}
+
+// A point move to `point`: the target stays as it is while the controller is starting a move of
+// its own (a command run from inside that start must not disturb it).
+void StartPointMove(chara::MoveController* mover, const vmath::Vector3& point, float speed, int32_t aniMode,
+                    uint32_t flags) {
+  if (!mover->inMove) mover->target = point;
+  mover->Move(speed, CommandChr::kMoveTurnSpeed, aniMode, flags | MoveFlag::CHR_MOVE_FLAG_POINT);
+}
+
+// Where a move's target stands: a battle target code the battle's resolver knows (0xFFCF asked for
+// the thread's owner, every other for the mover; CHR_SELF and CHR_NULL never asked), else the chara
+// the code names as a chr id. `targetChara` is that chara, when the code names one, for its
+// collision radius. False when neither reading gives a place.
+struct MoveTarget {
+  vmath::Vector3 position{0.0f, 0.0f, 0.0f};
+  vmath::Quat rotation = vmath::Quat::Identity();
+  chara::Actor* chara = nullptr;
+};
+
+bool ResolveMoveTarget(const Thread* thread, uint32_t code, chara::Actor* mover, MoveTarget* out) {
+  out->chara = thread->GetActor(code);
+  if (code != ChrId::kSelf && code != ChrId::kNull) {
+    chara::Actor* asking = code == battle::ScriptCommand::kCodeAreaCentreFacing ? thread->owner : mover;
+    const vmath::Quat* reference = asking != nullptr ? &asking->GetTransform()->rotation : nullptr;
+    if (battle::ScriptCommand::ResolveTarget(code, reference, &out->position, &out->rotation, nullptr, asking)) {
+      return true;
+    }
+  }
+  if (out->chara == nullptr) return false;
+  out->position = out->chara->GetTransform()->position;
+  out->rotation = out->chara->GetTransform()->rotation;
+  return true;
+}
+
+float TargetRadius(const MoveTarget& target) {
+  return target.chara != nullptr ? target.chara->GetCollisionRadius() : 0.0f;
+}
+
+// A chara placed by a script in a turn battle takes the followers linked to it along.
+void ResetBattleFollowers(const chara::Actor* chara) {
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles == nullptr || battles->turnBattleActive == 0 || chara->battleChara == nullptr) return;
+  battle::FlowCharaRefresh(chara->battleChara, battle::kCharaRefreshFollowers);
+}
+
+// One run of a wait on a chara's move: the group's rules for the chara, then the wait lasts while
+// `busy` holds for its move controller (a chara without one does not wait).
+template <typename Busy>
+void WaitOnMove(Thread* thread, Busy busy) {
+  const chara::Actor* chara = CommandChr::ArgChara(thread, 1);
+  if (CommandChr::DecideWaitByChara(thread, chara, false)) return;
+  SetWaiting(thread, chara->moveController != nullptr && busy(*chara->moveController));
+}
+
+}  // namespace
+
+void CommandChr::ScpChrMove(Thread* thread) {
+  if (chara::MoveController* mover = OperableMover(thread)) {
+    StartPointMove(mover, ArgPoint(thread, 2), thread->GetArgFloat(5), thread->GetArgInt(6),
+                   static_cast<uint32_t>(thread->GetArgInt(7)));
+  }
+}
+
+void CommandChr::ScpChrMoveForward(Thread* thread) {
+  chara::MoveController* mover = OperableMover(thread);
+  if (mover == nullptr) return;
+  const chara::Actor* chara = mover->owner;
+  const vmath::Vector3 point = mover->owner->GetTransform()->position + chara->GetFacing() * thread->GetArgFloat(2);
+  StartPointMove(mover, point, thread->GetArgFloat(3), thread->GetArgInt(4),
+                 static_cast<uint32_t>(thread->GetArgInt(5)));
+}
+
+void CommandChr::ScpChrWaitMove(Thread* thread) {
+  WaitOnMove(thread, [](const chara::MoveController& mover) { return mover.IsMoving(); });
+}
+
+void CommandChr::ScpChrStopMove(Thread* thread) {
+  if (chara::MoveController* mover = OperableMover(thread)) mover->Stop(thread->GetArgFloat(2));
+}
+
+void CommandChr::ScpChrSetMoveAccel(Thread* thread) {
+  if (chara::MoveController* mover = OperableMover(thread)) {
+    mover->SetAccelDecel(thread->GetArgFloat(2), thread->GetArgFloat(3));
+  }
+}
+
+void CommandChr::ScpChrTurn(Thread* thread) {
+  chara::Actor* chara = ArgChara(thread, 1);
+  if (chara == nullptr || !IsOperable(thread, chara) || chara->turnController == nullptr) return;
+  const auto flags = static_cast<uint32_t>(thread->GetArgInt(4));
+  float rateOrTime = thread->GetArgFloat(3);
+  // Turn flags 4 and 8 take the value as it is (a rate per frame step, a time); else it is an
+  // angular speed in degrees.
+  if ((flags & (TurnController::TurnFlag::kByRate | TurnController::TurnFlag::kDuration)) == 0) {
+    rateOrTime *= vrx::kDegreesToRadians;
+  }
+  chara->turnController->TurnToYaw(thread->GetArgFloat(2) * vrx::kDegreesToRadians, rateOrTime, flags,
+                                   thread->GetArgInt(5), vrx::kDegreesToRadians);
+}
+
+void CommandChr::ScpChrCurveBegin(Thread* thread) {
+  if (chara::MoveController* mover = OperableMover(thread)) mover->ResetPath(false);
+}
+
+void CommandChr::ScpChrCurveAddPoint(Thread* thread) {
+  if (chara::MoveController* mover = OperableMover(thread)) mover->path.AddPoint(ArgPoint(thread, 2));
+}
+
+void CommandChr::ScpChrCurveMove(Thread* thread) {
+  if (chara::MoveController* mover = OperableMover(thread)) {
+    mover->Move(thread->GetArgFloat(2), kMoveTurnSpeed, thread->GetArgInt(3),
+                static_cast<uint32_t>(thread->GetArgInt(4)) | MoveFlag::CHR_MOVE_FLAG_CURVE);
+  }
+}
+
+void CommandChr::ScpChrMoveToChr(Thread* thread) {
+  const auto code = static_cast<uint32_t>(thread->GetArgInt(2));
+  const float speed = thread->GetArgFloat(3);
+  const float distance = thread->GetArgFloat(4);
+  const int32_t aniMode = thread->GetArgInt(5);
+  const auto given = static_cast<uint32_t>(thread->GetArgInt(6));
+  const uint32_t flags = given & ~(kMoveFlagNoRadii | kMoveFlagByDistance);
+  vrx::Array<chara::Actor*> movers;
+  thread->GetActorList(static_cast<uint32_t>(thread->GetArgInt(1)), movers);
+  for (chara::Actor* chara : movers) {
+    if (!IsOperable(thread, chara) || chara->moveController == nullptr) continue;
+    MoveTarget target;
+    if (!ResolveMoveTarget(thread, code, chara, &target)) return;
+    const vmath::Vector3 here = chara->GetTransform()->position;
+    vmath::Vector3 point = target.position;
+    float stop = 0.0f;
+    if ((given & kMoveFlagByDistance) != 0) {
+      const vmath::Vector3 toward = target.position - here;
+      const float length = vmath::Length(toward);
+      // Standing on the target there is no way toward it.
+      if (length <= 0.0f) continue;
+      point = here + toward * (distance / length);
+    } else {
+      stop = distance;
+      if ((given & kMoveFlagNoRadii) == 0) stop += chara->GetCollisionRadius() + TargetRadius(target);
+      if (speed <= 0.0f) {
+        const vmath::Vector3 away(here.x - target.position.x, 0.0f, here.z - target.position.z);
+        const float length = vmath::Length(away);
+        if (length > 0.0f) point = target.position + away * (stop / length);
+      }
+    }
+    StartPointMove(chara->moveController, point, speed, aniMode, flags);
+    chara->moveController->arriveTolerance = stop;
+    if (speed <= 0.0f) ResetBattleFollowers(chara);
+  }
+}
+
+void CommandChr::ScpChrMoveToChrOffset(Thread* thread) {
+  chara::MoveController* mover = OperableMover(thread);
+  if (mover == nullptr) return;
+  const auto code = static_cast<uint32_t>(thread->GetArgInt(2));
+  const vmath::Vector3 offset = ArgPoint(thread, 3);
+  const float speed = thread->GetArgFloat(6);
+  const int32_t aniMode = thread->GetArgInt(7);
+  const auto given = static_cast<uint32_t>(thread->GetArgInt(8));
+  const uint32_t flags = given & ~kMoveFlagNoRadii;
+  MoveTarget target;
+  if (!ResolveMoveTarget(thread, code, mover->owner, &target)) return;
+  if ((flags & MoveFlag::CHR_MOVE_FLAG_FOLLOW) != 0) {
+    // A chase needs a chara to chase, not a place.
+    if (target.chara == nullptr) return;
+    if (mover->followTarget == nullptr) {
+      mover->followTarget = new chara::MoveController::FollowTarget();
+      mover->followTarget->owner = mover;
+    }
+    mover->followTarget->target = target.chara;
+    mover->followTarget->offset = vmath::Vector4(offset.x, offset.y, offset.z, 1.0f);
+    mover->Move(speed, kMoveTurnSpeed, aniMode, flags);
+    return;
+  }
+  const vmath::Vector3 turned = vmath::Rotate(target.rotation, offset);
+  const float length = vmath::Length(turned);
+  float reach = length;
+  if ((given & kMoveFlagNoRadii) == 0) reach += mover->owner->GetCollisionRadius() + TargetRadius(target);
+  const vmath::Vector3 point = length > 0.0f ? target.position + turned * (reach / length) : target.position;
+  StartPointMove(mover, point, speed, aniMode, flags);
+}
+
+void CommandChr::ScpChrWaitMoveDistance(Thread* thread) {
+  const float distance = thread->GetArgFloat(2);
+  WaitOnMove(thread, [distance](const chara::MoveController& mover) {
+    return mover.IsMoving() && mover.pathPosition < distance;
+  });
+}
+
+void CommandChr::ScpChrBrakeMove(Thread* thread) {
+  chara::MoveController* mover = OperableMover(thread);
+  if (mover == nullptr) return;
+  const float time = thread->GetArgFloat(3);
+  if (thread->GetArgInt(2) != 0) {
+    mover->Pause(time);
+  } else {
+    mover->Decelerate(time);
+  }
+}
+
+void CommandChr::SetMoveHandlers() {
+  Bind(kMoveToChr, &CommandChr::ScpChrMoveToChr);
+  Bind(kMoveToChrOffset, &CommandChr::ScpChrMoveToChrOffset);
+  Bind(kWaitMoveDistance, &CommandChr::ScpChrWaitMoveDistance);
+  Bind(kBrakeMove, &CommandChr::ScpChrBrakeMove);
+}
+
+}  // namespace tenvo::script
