@@ -275,9 +275,8 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
       return finish(kHitMissed);
     }
   } else if (!turn) {
-    // Flag 0x4 keeps the entity out of forced encounters, which the chara reads after an applied
-    // hit, so it does not turn the hit away here.
     if ((hitFlags & kHitReflected) == 0) {
+      if ((flags & kFlagCannotBeHit) != 0) return kHitMissed;
       for (const HitCooldown& cooldown : hitCooldowns) {
         if (hitId != -1 && cooldown.hitId == hitId && cooldown.elapsed < cooldown.duration) return kHitMissed;
       }

@@ -171,6 +171,19 @@ TEST_F(HitTest, AFieldHitIdWaitsForItsInterval) {
   EXPECT_EQ(targetStatus_.hp, 970);
 }
 
+TEST_F(HitTest, AFieldTargetThatCannotBeHitTakesOnlyReplayedHits) {
+  battles_.turnBattleActive = 0;
+  skill_.kind = 0;
+  skill_.effects[0] = {24, 0, 10, 0, 0};
+  target_.flags = Object::kFlagCannotBeHit;
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 5, 1.0f, 0, 0), Object::kHitMissed);
+  EXPECT_EQ(targetStatus_.hp, 1000);
+  EXPECT_TRUE(target_.results.IsEmpty());
+  // A replayed hit passes the flag, and its id was not taken by the refused one.
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, Object::kHitReflected, 5, 1.0f, 0, 0), Object::kHitApplied);
+  EXPECT_EQ(targetStatus_.hp, 990);
+}
+
 TEST_F(HitTest, TwoDamageEntriesShowAsOneResultWithTheirSum) {
   skill_.kind = 0;
   skill_.effects[0] = {24, 0, 30, 0, 0};
