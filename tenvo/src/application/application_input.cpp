@@ -256,7 +256,7 @@ void Application::SetPause(uint32_t flags, uint32_t uiGroupMask) {
     }
   }
   if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
-    plat::ScopedLock<plat::Mutex> lock(effects->GetMutex());
+    plat::ScopedLock<plat::RecursiveMutex> lock(effects->GetMutex());
     effects->SetPlaySpeedByGroupID(0, (flags & kPauseEffectGroup0) != 0 ? 0.0f : 1.0f);
     effects->SetPlaySpeedByGroupID(1, (flags & kPauseEffectGroup1) != 0 ? 0.0f : 1.0f);
   }

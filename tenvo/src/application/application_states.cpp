@@ -418,7 +418,7 @@ void Application::StepGameEffects(float s) {
   vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();
   if (effects == nullptr) return;
   camera::Manager* cameras = camera::Manager::GetInstance();
-  plat::ScopedLock<plat::Mutex> lock(effects->GetMutex());
+  plat::ScopedLock<plat::RecursiveMutex> lock(effects->GetMutex());
   effects->UpdateInstances(s, cameras != nullptr ? &cameras->camera : nullptr);
 }
 

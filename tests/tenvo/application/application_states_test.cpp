@@ -395,7 +395,7 @@ TEST_F(ApplicationStatesTest, TheGameFrameScalesTheStepsUnlessTimeIsPaused) {
   application_->timeScaleTweens[1].Start(0.25f, 0.0f, 0);
   application_->timeScaleTweens[0].Start(1.0f, 1.0f, 0);  // runs from 0.5 to 1.0 over a second
   StepLog effect;
-  effect.catchUpTime = 0.05f;
+  effect.startTime = 0.05f;
   vrx::vfx::Manager::GetInstance()->AddInstance(&effect);
   // The field monsters' frame time is 1 until the first in-game frame.
   EXPECT_EQ(application_->gameFrameTime, 1.0f);

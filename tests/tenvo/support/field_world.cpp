@@ -459,7 +459,9 @@ void World::Step(int frames) {
     if (scripts != nullptr) scripts->UpdateNamedThreads(kFrame);
     field->Update(context);
     cameras.Update(kFrame, cameras.currentSlot);
-    if (battleStarted_) {
+    // While a map change runs on the loading thread the battle HUD and the UIs stand still: the
+    // HUD's panels read the player's record, which the change's party set-up writes there.
+    if (battleStarted_ && field->busy == 0) {
       battles.UpdateClock(kFrame);
       battles.UpdateUi(kFrame);
       gameUi->Update(kFrame);

@@ -510,6 +510,7 @@ void Chara::OnCharaRemoved(Chara* removed, chara::Actor* removedActor) {
   if (removed != nullptr) {
     if (partner == removed) partner = nullptr;
     if (summoner == removed) summoner = nullptr;
+    if (evadedAttacker == removed) evadedAttacker = nullptr;
     if (counterTarget == removed) counterTarget = nullptr;
     if (interruptSource == removed) interruptSource = nullptr;
     if (summoner == removed) summoner = nullptr;

@@ -663,6 +663,9 @@ class Chara {
   static constexpr uint32_t kSummonKeepActor = 0x2;
   static constexpr uint32_t kSummonCopy = 0x80;
   Chara* summoner = nullptr;
+  // The attacker whose last attack or craft this chara evaded; a hit that lands clears it (not
+  // owned; forgotten when it goes).
+  Chara* evadedAttacker = nullptr;
   uint32_t summonFlags = 0;
   uint32_t summonType = 0;
   int32_t summonTurn = 0;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "battle/combat/battle_condition.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
+#include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_hud_command.h"
 #include "chara/actor/chara_actor.h"
@@ -128,6 +130,33 @@ void SkillListIcon(vrx::ui::Item* item, uint32_t icon) {
 void SkillListGrey(vrx::ui::Item* item, float value) {
   if (item != nullptr) item->color.Set(vmath::Vector3(value, value, value));
 }
+// A summon that copies its summoner (its first summon effect marks the copy entry) is refused
+// while the chara the AI's copy entry names already fights.
+bool SkillListCopyAlreadySummoned(const Chara* chara, const datatable::SkillParam* skill) {
+  const datatable::SkillEffect* summon = nullptr;
+  for (const datatable::SkillEffect& effect : skill->effects) {
+    if (effect.id == BattleAI::kEffectSummon) {
+      summon = &effect;
+      break;
+    }
+  }
+  if (summon == nullptr || (summon->a & BattleAI::kSummonCopyId) == 0 || chara->ai == nullptr) return false;
+  const BattleAI::SummonEntry* entry = nullptr;
+  for (const BattleAI::SummonEntry& candidate : chara->ai->summonTable) {
+    if (candidate.id == BattleAI::kSummonCopyId) {
+      entry = &candidate;
+      break;
+    }
+  }
+  const Manager* manager = Manager::GetInstance();
+  if (entry == nullptr || manager == nullptr) return false;
+  for (const Chara* other : manager->charas) {
+    const datatable::StatusParam* row = other->actor != nullptr ? other->actor->statusParam : nullptr;
+    if (row != nullptr && row->name != nullptr && std::strcmp(entry->name.CStr(), row->name) == 0) return true;
+  }
+  return false;
+}
+
 bool SkillListThreadBusy() {
   const script::Manager* scripts = script::Manager::GetInstance();
   const script::Thread* thread =
@@ -161,7 +190,7 @@ int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill,
   for (const int32_t sealed : chara->sealedSkillIds) {
     if (sealed == skill->id) return skill_list::kNotAllowed;
   }
-  // The summons' refusal waits on the AI's summon settings being read here.
+  if (SkillListCopyAlreadySummoned(chara, skill)) return skill_list::kNotAllowed;
   const bool damaging = (datatable::GetSkillType(*skill) & skill_list::kDamagingSkill) != 0;
   if ((scenario::GetFlag(kSkillListFlagOnlyDamaging) || scenario::GetFlag(kSkillListFlagOnlyDamagingToo)) && !damaging) {
     return skill_list::kNotAllowed;

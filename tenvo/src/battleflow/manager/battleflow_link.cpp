@@ -64,7 +64,7 @@ void OnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int3
     return;
   }
   if (kind == Object::kOnHitEvaded || kind == Object::kOnHitNotEvaded) {
-    // Recording the evaded attacker waits on the battle chara's evaded-attacker link.
+    chara->evadedAttacker = kind == Object::kOnHitEvaded && attacker != nullptr ? attacker->battleChara : nullptr;
     return;
   }
   chara->AddDamageRecord(attacker, kind, hitFlags);

@@ -67,7 +67,7 @@ void Manager::ShowSkillRange(const Chara* chara, const datatable::SkillParam* sk
 void Manager::ShowMoveArea(const Chara* chara) {
   if (moveArea == nullptr || chara == nullptr || chara->actor == nullptr) return;
   // The move range already counts the fixed and the attached chara out, and the battle area's
-  // bound; an AI that forbids moving waits on the AI's move rule.
+  // bound; the battle AI's movement allowance is this same rule, so an AI that cannot move reads 0.
   const float radius = chara->GetMoveRange(nullptr);
   moveArea->Setup(AreaOpsCircle(AreaOpsPosition(chara->actor), radius), TurnAreaActor::kTypeMoveArea, -FLT_MAX,
                   FLT_MAX);

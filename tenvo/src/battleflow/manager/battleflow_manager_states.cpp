@@ -555,7 +555,7 @@ void Manager::StateEnd(Manager* self, float dt) {
     MgrCopyCharas(*self, copy);
     const bool leaving = self->gameOverChoice == 1 || self->gameOverChoice == 2;
     for (Chara* chara : copy) chara->LeaveBattle(leaving);
-    // The field camera's battle offsets are cleared with the battle camera.
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->fieldCamera.KeepEventOffsets(false);
     MgrStartBattleHook(*self, "BattleEnd", nullptr);
     savedata::Manager* save = savedata::Manager::GetInstance();
     if (result == TurnBattleResult::kVictory && save != nullptr &&

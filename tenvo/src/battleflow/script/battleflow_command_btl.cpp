@@ -15,8 +15,11 @@ namespace tenvo::script {
 
 CommandBtl::CommandBtl() {
   static_assert(kMaxGroupCharas == battle::Manager::kMaxCharas);
-  // Waits on the handlers of the battle start, battle chara, staging, HUD, skill, movement, flag
-  // and condition families: until each is built its entry is a registered command that does nothing.
+  // Waits on the command families still to come (battle start and monster areas; chara creation,
+  // AI set-up, kills and state copies; hits, reactions, absorbs, conditions and support abilities;
+  // skills, target lists and movement; the S-craft space, scene suspension and staging; HUD, AT
+  // bar, result, voice and sepith; flags, skip, gauge snapshot and state queries): until each is
+  // built its entry is a registered command that does nothing.
   for (uint32_t index = 0; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   const struct {
     uint32_t index;

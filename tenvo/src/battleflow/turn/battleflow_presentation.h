@@ -16,7 +16,8 @@ class ActionNameWindow {
  public:
   static constexpr float kDefaultDuration = 2.0f;
   // Shows the skill's name, or `text` (a text key) when given; nothing without either. A duration
-  // of 0 or less shows it for kDefaultDuration. Drawing waits on the window's layout.
+  // of 0 or less shows it for kDefaultDuration. Drawing waits on the battle HUD's action-name
+  // window.
   void Show(const datatable::SkillParam* skill, bool playerSide, const char* text, float delay, float duration);
 
   const datatable::SkillParam* skill = nullptr;

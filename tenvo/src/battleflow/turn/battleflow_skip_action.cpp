@@ -137,6 +137,8 @@ void SkipAction::StateEnd(SkipAction* self, float) {
     if (stage != nullptr) {
       stage->StopPresentationThreads(self->chara, false);
       stage->SetOverrideColour(-1.0f, -1.0f, -1.0f, 0.0f);
+      // The battle script's sound hold shares this one block: a skip ending while a script holds
+      // the sounds lets them through again.
       stage->CaptureSounds(kSkipUnblock);
       stage->CaptureSounds(kSkipStopRecording);
       stage->CaptureEffects(self->chara, kSkipUnblock);

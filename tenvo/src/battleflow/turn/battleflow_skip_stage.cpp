@@ -168,12 +168,14 @@ void FieldSkipStage::FrameTargets(Chara* chara) {
   camera.UpdateFitTargets(0.0f);
   camera.StartFitTargets(kSkipFramingTime, kSkipFramingDistance, -1.0f, true);
   camera.RotatePitchTo(vmath::Quat(std::sin(kSkipPitchHalf), 0.0f, 0.0f, std::cos(kSkipPitchHalf)), 0.0f, 0);
-  // The shake the action's presentation left is cleared and drawn afresh.
+  // Whatever shook the camera during the action, a script's shake included, stops here: the
+  // framing after a skip stands still.
   if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-    vrx::ShakeGenerator& shake = cameras->shakes[0];
-    shake = vrx::ShakeGenerator{};
-    shake.period = kSkipShakePeriod;
-    shake.RollAmplitudes(cameras->shakeRandom);
+    for (vrx::ShakeGenerator& shake : cameras->shakes) {
+      shake = vrx::ShakeGenerator{};
+      shake.period = kSkipShakePeriod;
+      shake.RollAmplitudes(cameras->shakeRandom);
+    }
   }
 }
 

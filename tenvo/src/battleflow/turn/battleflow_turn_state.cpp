@@ -394,9 +394,10 @@ void TurnSlotActionEnd(TurnState* turn, float) {
   if (manager->skipAction != nullptr) manager->skipAction->Reset();
   manager->ProcessDefeated();
   if (fieldmap::CameraController* camera = TurnFieldCamera()) {
-    // Following the charas again, the distance easing back from where the framing left it.
-    // Dropping the field camera's tweens and battle offsets waits on the field camera's battle
-    // offsets.
+    // Following the charas again, the distance easing back from where the framing left it: what
+    // the action's staging still eased and the offsets an event left on the camera are dropped.
+    camera->ResetTweens();
+    camera->KeepEventOffsets(false);
     camera->controlFlags = (camera->controlFlags & ~fieldmap::CameraController::kFitting) |
                            fieldmap::CameraController::kLookAtFrozen;
     const float target = camera->charaDistance.target;

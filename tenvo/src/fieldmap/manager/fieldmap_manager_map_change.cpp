@@ -401,6 +401,9 @@ void Manager::CleanupScene() {
   currentMapName = nextMapName;
   mapNameHash = currentMapName.IsEmpty() ? 0xFFFFFFFFu : vrx::ComputeNameHash(currentMapName.CStr());
   VRX_LOG(kProgressLogLevel, "Map Load Request (%s)", currentMapName.CStr());
+  // The battle's reset: its charas, the monsters and the areas of the map left go with its scene.
+  // It runs before the load job is queued, since the job sets up the battle's party plates anew.
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->Reset();
   // 16.
   LoadingThread* loading = LoadingThread::GetInstance();
   const auto job = [this](bool) { LoadMapASync(); };
@@ -413,8 +416,6 @@ void Manager::CleanupScene() {
   if ((jumpFlags & kJumpNoLoadingScreen) == 0 && shellLink.startLoadingScreen != nullptr) {
     shellLink.startLoadingScreen(jumpFlags & kJumpLoadingType);
   }
-  // The battle's reset: its charas, the monsters and the areas of the map left go with its scene.
-  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->Reset();
 }
 
 void Manager::FinishMapLoad() {

@@ -350,21 +350,7 @@ void SceneRenderer::Reset() {
 }
 
 void SceneRenderer::AccumulateEffects() {
-  vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();
-  if (effects == nullptr) return;
-  plat::ScopedLock<plat::Mutex> lock(effects->GetMutex());
-  const float ambientAlpha = effects->ambientColor[3];
-  for (vrx::vfx::Instance* instance : effects->GetInstances()) {
-    if (instance == nullptr) continue;
-    for (vrx::vfx::Emitter* emitter : instance->emitters) {
-      if (emitter == nullptr || (emitter->flags & vrx::vfx::Emitter::kFlagHidden) != 0) continue;
-      const float alpha = emitter->GetAlpha(ambientAlpha);
-      if (!(alpha > 0.0f)) continue;
-      for (vrx::vfx::RenderModule* module : emitter->renderModules) {
-        if (module != nullptr) module->Accumulate(&accumulator_, alpha);
-      }
-    }
-  }
+  if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->AccumulateInstances(&accumulator_);
 }
 
 void SceneRenderer::GatherSceneBounds(vmath::Vector3* sceneMin, vmath::Vector3* sceneMax) {

@@ -305,7 +305,7 @@ void CommandEffect::ScpEffectIsLoaded(Thread* thread) {
 void CommandEffect::ScpEffectBarrier(Thread* thread) {
   if (ResolveOwner(thread, EffectArgU32(thread, 1), false, nullptr) == nullptr) return;
   if (vrx::vfx::Manager* manager = vrx::vfx::Manager::GetInstance()) {
-    plat::ScopedLock<plat::Mutex> lock(manager->GetMutex());
+    plat::ScopedLock<plat::RecursiveMutex> lock(manager->GetMutex());
   }
 }
 

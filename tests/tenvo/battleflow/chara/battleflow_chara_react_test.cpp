@@ -186,6 +186,31 @@ TEST_F(BattleCharaReactTest, DamageRecordsKeepTheLastSixteenHitsOfTheirKinds) {
   EXPECT_EQ(StatusOf(chara).hp, 90);
 }
 
+TEST_F(BattleCharaReactTest, AnEvadedCraftLinksItsAttackerUntilAHitLandsOrTheAttackerGoes) {
+  Chara* chara = MakeActing(1, "Hero", kParty);
+  Chara* attacker = MakeActing(2, "Mob", kMonster);
+  tenvo::battle::Object* object = attacker->GetObject();
+  tenvo::datatable::SkillParam craft{};
+  craft.kind = 2;
+  // The action's stored hit check decides the outcome: flags 0 a miss, kHit a hit.
+  object->hits[0].target = chara->GetObject();
+  object->hitCount = 1;
+  tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+  const auto apply = [&](uint32_t outcome) {
+    object->hits[0].flags = outcome;
+    chara->GetObject()->ApplySkillHit(object, &craft, Chara::kHitFlagLanded, 0, 0.0f, 0, 0);
+  };
+  apply(0);
+  EXPECT_EQ(chara->evadedAttacker, attacker);
+  apply(tenvo::battle::HitEntry::kHit);
+  EXPECT_EQ(chara->evadedAttacker, nullptr);
+  apply(0);
+  tenvo::battle::InstallFlowLink(nullptr);
+  ASSERT_EQ(chara->evadedAttacker, attacker);
+  chara->OnCharaRemoved(attacker, attacker->actor);
+  EXPECT_EQ(chara->evadedAttacker, nullptr);
+}
+
 TEST_F(BattleCharaReactTest, TheWaitAnimationFitsTheCharaAndNeverInterruptsSharedActions) {
   const struct {
     const char* name;

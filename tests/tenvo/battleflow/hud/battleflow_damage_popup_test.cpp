@@ -207,6 +207,23 @@ TEST_F(DamagePopupTest, EntriesLiveTheirDelayAndShowTimeAndFadeThenThePoolIsReus
   for (const DamagePopup::Group& group : popups_.groups) EXPECT_EQ(group.inUse, 0);
 }
 
+// A suspended pool (a skipped presentation holds it) leaves its entries where they stand.
+TEST_F(DamagePopupTest, ASuspendedPoolKeepsItsEntriesAgeUntilItResumes) {
+  popups_.Show(Result(1), &charas_[0], 0.0f, 0);
+  Step(0.1f);
+  Step(0.1f);
+  ASSERT_NE(GroupOf(&charas_[0]), nullptr);
+  const float age = GroupOf(&charas_[0])->entries[0].elapsed;
+  ASSERT_GT(age, 0.0f);
+  popups_.suspended = 1;
+  for (int i = 0; i < 50; ++i) Step(0.1f);
+  ASSERT_NE(GroupOf(&charas_[0]), nullptr);
+  EXPECT_FLOAT_EQ(GroupOf(&charas_[0])->entries[0].elapsed, age);
+  popups_.suspended = 0;
+  Step(0.1f);
+  EXPECT_GT(GroupOf(&charas_[0])->entries[0].elapsed, age);
+}
+
 TEST_F(DamagePopupTest, WithEveryGroupInUseAResultIsDroppedAndLogged) {
   popups_.Destroy();
   ASSERT_TRUE(popups_.Initialize(2));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/combat/battle_object.h"
+#include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "core/audio/audio.h"
@@ -310,6 +311,26 @@ TEST_F(SkillSelectTest, UsabilityAnswersFollowCostsConditionsSealsAndScenarioHol
     EXPECT_EQ(tenvo::battle::CheckSkillUsable(chara, c.skill != 0 ? Row(c.skill) : nullptr, false), c.answer);
     if (c.flag != 0) scripts_->ClearScenarioFlag(c.flag);
   }
+}
+
+// A summon of the summoner's copy (effect 135 with the copy bit) is refused while the chara the AI's
+// copy entry names fights; a summon without the copy bit, or with the chara gone, stays usable.
+TEST_F(SkillSelectTest, ACopySummonIsRefusedWhileItsCopyFights) {
+  tenvo::battle::Chara* summoner = MakePlain(20, kMonster, 100, "Brains");
+  ASSERT_NE(summoner->ai, nullptr);
+  ASSERT_TRUE(summoner->ai->AddSummonEntry(tenvo::battle::BattleAI::kSummonCopyId, "Fighter", 0, 0));
+  SkillParam copy{};
+  copy.kind = 2;
+  copy.effects[1].id = tenvo::battle::BattleAI::kEffectSummon;
+  copy.effects[1].a = tenvo::battle::BattleAI::kSummonCopyId;
+  SkillParam plain = copy;
+  plain.effects[1].a = 0x1;
+  EXPECT_EQ(tenvo::battle::CheckSkillUsable(summoner, &copy, false), 0);
+  tenvo::battle::Chara* fighter = MakePlain(21, kMonster, 100, "Fighter");
+  EXPECT_EQ(tenvo::battle::CheckSkillUsable(summoner, &copy, false), 2);
+  EXPECT_EQ(tenvo::battle::CheckSkillUsable(summoner, &plain, false), 0);
+  RemoveListed(fighter);
+  EXPECT_EQ(tenvo::battle::CheckSkillUsable(summoner, &copy, false), 0);
 }
 
 }  // namespace

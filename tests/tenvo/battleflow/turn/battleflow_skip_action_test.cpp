@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "battle/manager/battle_manager.h"
 #include "battleflow/chara/battleflow_chara.h"
@@ -149,6 +150,42 @@ TEST_F(SkipActionTest, AResetWhileSkippingIsReportedAndLiftsTheDarkening) {
   EXPECT_EQ(skip_.skipDarkened, 0);
   EXPECT_TRUE(stage_.Saw("fade 0 10"));
   EXPECT_TRUE(stage_.Saw("resume"));
+}
+
+TEST_F(SkipActionTest, TheSoundCaptureRecordsBlocksAndReleasesWithTheSkip) {
+  const auto captures = [&] {
+    std::vector<std::string> modes;
+    for (const std::string& line : stage_.lines) {
+      if (line.rfind("sounds ", 0) == 0) modes.push_back(line);
+    }
+    stage_.lines.clear();
+    return modes;
+  };
+  // Skipped: recorded from the start, blocked once dark, unblocked and no longer recorded at the end.
+  Arm();
+  stage_.pressedKey = 30;
+  skip_.CheckInput(hero_);
+  Frames(2);
+  skip_.EndAction(hero_);
+  Frames(10);
+  ASSERT_EQ(skip_.stateMachine.GetCurrentState(), SkipAction::kStateIdle);
+  EXPECT_EQ(captures(), (std::vector<std::string>{"sounds 0", "sounds 2", "sounds 3", "sounds 1"}));
+  // Not skipped: only the recording at its start, nothing until the next action.
+  stage_.pressedKey = -1;
+  Arm();
+  skip_.CheckInput(hero_);
+  Frames(3);
+  skip_.EndAction(hero_);
+  Frames(10);
+  EXPECT_EQ(captures(), (std::vector<std::string>{"sounds 0"}));
+  // Reset before the screen is dark: the recording stops.
+  stage_.pressedKey = 30;
+  stage_.fadeDone = false;
+  Arm();
+  skip_.CheckInput(hero_);
+  Frames(2);
+  skip_.Reset();
+  EXPECT_EQ(captures(), (std::vector<std::string>{"sounds 0", "sounds 1"}));
 }
 
 }  // namespace

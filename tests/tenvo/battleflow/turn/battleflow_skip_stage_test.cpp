@@ -6,18 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "battle/manager/battle_manager.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_damage_popup.h"
+#include "battleflow/turn/battleflow_skip_action.h"
 #include "camera/camera_manager.h"
+#include "core/audio/audio.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "sound/sound_manager.h"
+#include "support/audio_test_engine.h"
+#include "tenvo/support/sound_fixture.h"
 
 namespace battleflow_skip_stage_test {
 namespace {
 
 using tenvo::battle::FieldSkipStage;
+using tenvo::battle::SkipAction;
 
 TEST(FieldSkipStageTest, TheDarkScreenHoldsThePopupsAndBlocksTheActionsSounds) {
   tenvo::battle::Manager battles;
@@ -46,20 +52,94 @@ TEST(FieldSkipStageTest, FramingTheTargetsStartsTheCameraShakeAfresh) {
   tenvo::fieldmap::Manager::SetInstance(field.get());
   tenvo::camera::Manager cameras;
   tenvo::camera::Manager::SetInstance(&cameras);
-  vrx::ShakeGenerator& shake = cameras.shakes[0];
-  shake.duration = 3.0f;
-  shake.elapsed = 1.0f;
-  shake.period = 0.5f;
-  shake.amplitude[0] = 2.0f;
+  // The action's own shake and one a script started in the other slot.
+  for (vrx::ShakeGenerator& shake : cameras.shakes) {
+    shake.duration = 3.0f;
+    shake.elapsed = 1.0f;
+    shake.period = 0.5f;
+    shake.amplitude[0] = 2.0f;
+  }
   tenvo::battle::Chara chara;
   FieldSkipStage stage;
   stage.FrameTargets(&chara);
-  EXPECT_FLOAT_EQ(shake.duration, 0.0f);
-  EXPECT_FLOAT_EQ(shake.elapsed, 0.0f);
-  EXPECT_FLOAT_EQ(shake.amplitude[0], 0.0f);
-  EXPECT_FLOAT_EQ(shake.period, 1.0f / 30.0f);
+  for (const vrx::ShakeGenerator& shake : cameras.shakes) {
+    EXPECT_FALSE(shake.IsActive());
+    EXPECT_FLOAT_EQ(shake.elapsed, 0.0f);
+    EXPECT_FLOAT_EQ(shake.amplitude[0], 0.0f);
+    EXPECT_FLOAT_EQ(shake.period, 1.0f / 30.0f);
+  }
   tenvo::camera::Manager::SetInstance(nullptr);
   tenvo::fieldmap::Manager::SetInstance(nullptr);
+}
+
+// A skip driven through its states over the game's sound manager and the battle's pop-up pool.
+class SkipStageSoundTest : public sound_test::SoundFixture {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    LoadSETable({sound_test::SERow(10002, "hit", 1)});
+    battles_.popups = &popups_;
+    tenvo::battle::Manager::SetInstance(&battles_);
+    skip_.stage = &stage_;
+  }
+  void TearDown() override {
+    skip_.stage = nullptr;
+    battles_.popups = nullptr;
+    tenvo::battle::Manager::SetInstance(nullptr);
+    SoundFixture::TearDown();
+  }
+  // What the skip key does on an armed action.
+  void PressSkip() {
+    skip_.skipping = 1;
+    skip_.stateMachine.ChangeState(SkipAction::kStateBegin);
+  }
+
+  tenvo::battle::Manager battles_;
+  tenvo::battle::DamagePopup popups_;
+  FieldSkipStage stage_;
+  SkipAction skip_;
+};
+
+TEST_F(SkipStageSoundTest, TheDarkSkipStopsTheActionsSoundsAndHoldsThePopupsUntilItsStagingEnds) {
+  skip_.BeginAction(nullptr);
+  skip_.skipArmed = 1;
+  const vrx::audio::PlayId during = sounds_.PlaySE(10002);
+  ASSERT_NE(during, vrx::audio::kNoPlayId);
+  PressSkip();
+  ClearCommands();
+  skip_.Update(0.1f);
+  EXPECT_EQ(popups_.suspended, 1);
+  const std::vector<const vrx::audio::AudioCommand*> stops = Commands(vrx::audio::kCommandStopSe);
+  ASSERT_EQ(stops.size(), 1u);
+  const auto stop = test::AudioTestEngine::BlockOf<vrx::audio::StopSeBlock>(stops[0]);
+  EXPECT_EQ(stop.selector.playId, during);
+  EXPECT_FLOAT_EQ(stop.fade, 0.1f);
+  EXPECT_EQ(sounds_.PlaySE(10002), vrx::audio::kNoPlayId);
+
+  skip_.Update(0.1f);
+  skip_.EndAction(nullptr);
+  skip_.Update(0.1f);
+  ASSERT_EQ(skip_.stateMachine.GetCurrentState(), SkipAction::kStateEnd);
+  EXPECT_EQ(popups_.suspended, 1);
+  EXPECT_EQ(sounds_.GetFlags(), 0u);
+  ClearCommands();
+  EXPECT_NE(sounds_.PlaySE(10002), vrx::audio::kNoPlayId);
+  EXPECT_EQ(Plays().size(), 1u);
+  EXPECT_TRUE(sounds_.GetRecordedPlays().empty());
+  skip_.Update(0.1f);
+  ASSERT_EQ(skip_.stateMachine.GetCurrentState(), SkipAction::kStateDamage);
+  EXPECT_EQ(popups_.suspended, 0);
+}
+
+TEST_F(SkipStageSoundTest, AResetInTheMiddleOfASkipLetsThePopupsGoAndStopsRecording) {
+  skip_.BeginAction(nullptr);
+  skip_.skipArmed = 1;
+  PressSkip();
+  skip_.Update(0.1f);
+  ASSERT_EQ(popups_.suspended, 1);
+  skip_.Reset();
+  EXPECT_EQ(popups_.suspended, 0);
+  EXPECT_EQ(sounds_.GetFlags() & tenvo::sound::Manager::kFlagRecord, 0u);
 }
 
 }  // namespace

@@ -553,5 +553,39 @@ TEST_F(TurnStateTest, AChosenCommandEasesTheCamerasOffsetBackAndTiltsItForAMonst
   tenvo::fieldmap::Manager::SetInstance(nullptr);
 }
 
+// Once everyone has settled after the action the field camera follows again: what the staging
+// still eased is held where it stands, an event's offsets are gone and the distance eases back.
+TEST_F(TurnStateTest, TheActionsEndHoldsTheCamerasTweensAndDropsTheEventsOffsets) {
+  auto field = std::make_unique<tenvo::fieldmap::Manager>();
+  tenvo::fieldmap::Manager::SetInstance(field.get());
+  tenvo::camera::CameraData record;
+  tenvo::fieldmap::CameraController& camera = field->fieldCamera;
+  camera.data = &record;
+  record.distance.Set(9.0f);
+  record.pitch.Set(vmath::Quat::Identity());
+  record.pitch.Start(vmath::Quat::RotationX(0.5f), 2.0f, vrx::kEasingCosineInOut);
+  camera.charaDistance.Set(6.0f);
+  camera.eventOffset = vmath::Vector3(0.0f, 0.5f, 1.0f);
+  camera.controlFlags = tenvo::fieldmap::CameraController::kFitting;
+  Chara* actor = Fighter(1, kParty, 0.0f);
+  Fighter(2, kMonster, 5.0f);
+  turn_.Start(false);
+  turn_.chara = actor;
+  turn_.machine.Reset(TurnState::kSlotActionEnd);
+  Step(1);
+  for (Chara* chara : battles_.charas) chara->actionFinished = 1;
+  hud_.state = tenvo::battle::Hud::kStateIdle;
+  Step(1);
+  EXPECT_EQ(turn_.machine.GetRequestedState(), TurnState::kSlotCheckResult);
+  EXPECT_TRUE(record.pitch.IsFinished());
+  EXPECT_FLOAT_EQ(camera.eventOffset.y, 0.0f);
+  EXPECT_FLOAT_EQ(camera.eventOffset.z, 0.0f);
+  EXPECT_EQ(camera.controlFlags, tenvo::fieldmap::CameraController::kLookAtFrozen);
+  EXPECT_FLOAT_EQ(camera.charaDistance.current, 9.0f);
+  EXPECT_FLOAT_EQ(camera.charaDistance.target, 6.0f);
+  camera.data = nullptr;
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
+}
+
 }  // namespace
 }  // namespace battleflow_turn_state_test

@@ -115,6 +115,40 @@ class RecordingScene : public vrx::Scene {
   bool mutexFree = false;
 };
 
+// A hit handler that starts an effect while the pass holds the effect manager's lock.
+class EffectStartingScene : public vrx::Scene {
+ public:
+  void OnActorHit(vrx::Actor* a, vrx::Actor* b, const HitResult& hit, bool first) override {
+    if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance(); effects != nullptr && first) {
+      effects->CreateInstance(1);
+      started = effects->AddInstance(&effect);
+    }
+    Scene::OnActorHit(a, b, hit, first);
+  }
+
+  vrx::vfx::Instance effect;
+  bool started = false;
+};
+
+TEST(SceneCollisionPassTest, AHitHandlerStartsAnEffectWhileThePassHoldsTheEffectLock) {
+  vrx::vfx::Manager effects;
+  vrx::vfx::Manager::SetInstance(&effects);
+  EffectStartingScene scene;
+  auto* a = new TestActor();
+  auto* b = new TestActor();
+  for (TestActor* actor : {a, b}) {
+    actor->SetMainCollider(scene_test::OwnedCollider<vrx::SphereCollider>(actor, Collider::kCategoryActor));
+    scene.AddActor(actor, vrx::kSceneAddNoNode);
+  }
+  scene_test::Place(a, Vector3(0.0f));
+  scene_test::Place(b, Vector3(0.6f, 0.0f, 0.0f));
+  scene.Update(0.0f);
+  EXPECT_TRUE(scene.started);
+  EXPECT_EQ(effects.GetInstanceCount(), 1u);
+  effects.RemoveInstance(&scene.effect);
+  vrx::vfx::Manager::SetInstance(nullptr);
+}
+
 TEST(SceneCollisionPassTest, StillCollidersRunThreeSubStepsAndOnlyTheFirstHitIsFirst) {
   RecordingScene scene;
   auto* a = new TestActor();

@@ -44,24 +44,25 @@ TEST(VfxInstanceTest, CatchUpRunsWholeStepsThenTheNormalStep) {
       {"no catch-up", 0.0f, 0, -1, {0.25f}, 0},
       {"0.05 s: two steps (ceil)", 0.05f, 0, -1, {-kStep, -kStep, 0.25f}, 0},
       {"exactly one step", kStep, 0, -1, {-kStep, 0.25f}, 0},
-      {"ends while catching up", 0.1f, 0, 2, {-kStep, -kStep}, Instance::kStepCatchingUp},
+      {"0.1 s: three steps", 0.1f, 0, -1, {-kStep, -kStep, -kStep, 0.25f}, 0},
+      {"ends while catching up", 0.1f, 0, 2, {-kStep, -kStep}, 0},
       {"paused", 0.05f, Instance::kStepPaused, -1, {0.0f}, Instance::kStepPaused},
   };
   for (const Case& c : cases) {
     StepLog instance;
-    instance.catchUpTime = c.catchUp;
+    instance.startTime = c.catchUp;
     instance.stepFlags = c.flags;
     instance.endAfter = c.endAfter;
     instance.Step(0.25f);
     EXPECT_EQ(instance.steps, c.steps) << c.what;
     EXPECT_EQ(instance.stepFlags, c.flagsAfter) << c.what;
     if ((c.flags & Instance::kStepPaused) == 0) {
-      EXPECT_EQ(instance.catchUpTime, 0.0f) << c.what;
+      EXPECT_EQ(instance.startTime, 0.0f) << c.what;
     }
   }
   // A time past any count of steps ends with the instance instead of overflowing the count.
   StepLog huge;
-  huge.catchUpTime = std::numeric_limits<float>::max();
+  huge.startTime = std::numeric_limits<float>::max();
   huge.endAfter = 3;
   huge.Step(0.25f);
   EXPECT_EQ(huge.steps.size(), 3u);
@@ -89,6 +90,10 @@ TEST(VfxInstanceTest, TheManagerStepsItsInstancesAndSetsSpeedsByGroup) {
   manager.RemoveInstance(&first);
   manager.UpdateInstances(0.25f, nullptr);
   EXPECT_EQ(first.steps.size(), 1u);
+  EXPECT_EQ(second.steps.size(), 2u);
+  // An instance whose data went is detached: its owner still holds it, but it takes no step.
+  second.stateFlags |= vrx::vfx::kInstanceDataReleased;
+  manager.UpdateInstances(0.25f, nullptr);
   EXPECT_EQ(second.steps.size(), 2u);
   manager.RemoveInstance(&second);
   EXPECT_EQ(manager.GetInstanceCount(), 0u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "core/vfx/vfx_manager.h"
 #include "vrx/core/file/file_fixture.h"
@@ -64,6 +65,36 @@ TEST_F(VfxDataTest, LoadDataRefusesATakenIdAMissingFileAndAFullRange) {
   EXPECT_NE(capture_.Debugger().find("VFXデータの自動ID割り当てに失敗しました"), std::string::npos);
 }
 
+// Two threads loading one path at once: whichever reads the file second finds the first record
+// when it publishes, so one record holds both references.
+TEST_F(VfxDataTest, ConcurrentLoadsOfOnePathShareOneRecord) {
+  Start(4, 0, 1, 100);
+  for (int round = 0; round < 20; ++round) {
+    uint32_t ids[2] = {};
+    std::thread other([&] { ids[1] = manager_.LoadData("vfx/fire.vfx", 0, 0); });
+    ids[0] = manager_.LoadData("vfx/fire.vfx", 0, 0);
+    other.join();
+    ASSERT_NE(ids[0], 0u);
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_EQ(manager_.GetDataCount(), 1u);
+    EXPECT_EQ(manager_.ReleaseData(ids[0]), Manager::kReleaseReferenced);
+    EXPECT_EQ(manager_.ReleaseData(ids[0]), Manager::kReleaseFreed);
+  }
+}
+
+// The data whose last reference goes leaves the registry at once but is freed only by the next
+// render preparation, after the instances playing it were marked.
+TEST_F(VfxDataTest, ReleasedDataWaitsForTheFlush) {
+  Start(4, 0, 1, 100);
+  const uint32_t id = manager_.LoadData("vfx/fire.vfx", 0, 0);
+  EXPECT_EQ(manager_.ReleaseData(id), Manager::kReleaseFreed);
+  EXPECT_EQ(manager_.GetDataCount(), 0u);
+  EXPECT_EQ(manager_.GetReleasedDataCount(), 1u);
+  EXPECT_EQ(manager_.CreateInstance(id), nullptr);
+  manager_.Update(nullptr);
+  EXPECT_EQ(manager_.GetReleasedDataCount(), 0u);
+}
+
 TEST_F(VfxDataTest, PersistentDataGoesOnlyWhenForced) {
   Start(4, 0, 1, 100);
   const uint32_t id = manager_.LoadData("vfx/fire.vfx", 0, Manager::kLoadPersistent);
@@ -71,6 +102,21 @@ TEST_F(VfxDataTest, PersistentDataGoesOnlyWhenForced) {
   EXPECT_EQ(manager_.GetDataCount(), 1u);
   EXPECT_EQ(manager_.ReleaseData(id, true), Manager::kReleaseFreed);
   EXPECT_EQ(manager_.GetDataCount(), 0u);
+}
+
+TEST_F(VfxDataTest, TheInstancePoolRefusesThe301stAndReusesTheOldestFreeInstance) {
+  Start(300, 64, 1, 100);
+  const uint32_t id = manager_.LoadData("vfx/fire.vfx", 0, 0);
+  Instance* instances[300] = {};
+  for (Instance*& instance : instances) instance = manager_.CreateInstance(id);
+  EXPECT_NE(instances[299], nullptr);
+  EXPECT_EQ(capture_.Debugger(), "");
+  EXPECT_EQ(manager_.CreateInstance(id), nullptr);
+  EXPECT_NE(capture_.Debugger().find("インスタンスワークが確保できません"), std::string::npos);
+  manager_.DestroyInstance(instances[7]);
+  manager_.DestroyInstance(instances[3]);
+  EXPECT_EQ(manager_.CreateInstance(id), instances[7]);
+  EXPECT_EQ(manager_.CreateInstance(id), instances[3]);
 }
 
 TEST_F(VfxDataTest, InstancesComeFromAFirstInFirstOutPool) {

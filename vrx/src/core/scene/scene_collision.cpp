@@ -105,7 +105,7 @@ void Scene::CollectFrameColliders() {
     }
   }
   if (vfx::Manager* effects = vfx::Manager::GetInstance()) {
-    effects->ForEachParticleCollider([this](Collider* collider) { frameColliders_.PushBack(collider); });
+    effects->GatherParticleColliders(frameColliders_);
   }
 }
 

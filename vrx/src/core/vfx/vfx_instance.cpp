@@ -11,6 +11,19 @@ float Emitter::GetAlpha(float ambientAlpha) const {
   return product + (product * ambientAlpha - product) * ambientWeight;
 }
 
+void Emitter::Reset() {
+  instance = nullptr;
+  name = "";
+  particles.RemoveAll();
+  flags = 0;
+  alpha = 1.0f;
+  fadeAlpha = 1.0f;
+  ambientWeight = 0.0f;
+  dataMode = 0;
+  offsetRecord = nullptr;
+  renderModules.RemoveAll();
+}
+
 void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
   if (particle == nullptr || particle->endEventsFired) return;
   particle->endEventsFired = true;
@@ -22,7 +35,6 @@ Instance::Instance() { Reset(); }
 void Instance::Reset() {
   stateFlags = 0;
   stepFlags = 0;
-  catchUpTime = 0.0f;
   parentTransform = nullptr;
   positionOffset = vmath::Vector3();
   color.Start(vmath::Vector3(1.0f), 0.0f, kEasingLinear);
@@ -62,20 +74,19 @@ void Instance::Step(float dt) {
     UpdatePaused();
     return;
   }
-  if (!(catchUpTime > 0.0f)) {
+  if (!(startTime > 0.0f)) {
     Update(dt, true);
     return;
   }
   // A count past the int range (a corrupt time) is held at its end rather than overflowing.
-  const float count = std::ceil(catchUpTime / kCatchUpStep);
+  const float count = std::ceil(startTime * 30.0f);
   const int32_t steps = count < 2147483520.0f ? static_cast<int32_t>(count) : INT32_MAX;
-  catchUpTime = 0.0f;
+  startTime = 0.0f;
   stepFlags |= kStepCatchingUp;
-  for (int32_t i = 0; i < steps; ++i) {
-    if (!Update(kCatchUpStep, false)) return;
-  }
+  bool ended = false;
+  for (int32_t i = 0; i < steps && !ended; ++i) ended = !Update(kCatchUpStep, false);
   stepFlags &= ~kStepCatchingUp;
-  Update(dt, true);
+  if (!ended) Update(dt, true);
 }
 
 }  // namespace vrx::vfx

@@ -95,6 +95,9 @@ class Emitter {
  public:
   static constexpr uint32_t kFlagHidden = 0x20000;
 
+  // Back to the state of a fresh emitter, for its reuse from the effect manager's pool.
+  void Reset();
+
   // alpha x fadeAlpha, dimmed towards the effect ambient alpha s by the ambient weight w
   // (alpha + (alpha s - alpha) w) when w is above 0.
   float GetAlpha(float ambientAlpha) const;
@@ -138,9 +141,10 @@ class Instance {
   virtual bool Update(float dt, bool normal);
   // The frame's step of a paused instance.
   virtual void UpdatePaused();
-  // A paused instance gets only its paused step; one with catch-up time first takes
-  // ceil(time / (1/30 s)) catch-up steps, stopping when one reports the end, and then, when all
-  // ran, one normal step of dt; otherwise one normal step of dt.
+  // A paused instance gets only its paused step. One with a start time above 0 first catches up
+  // by ceil(start time x 30) steps of 1/30 s (the start time drops to 0), stopping when one
+  // reports the end, and then, when all ran, takes one normal step of dt; otherwise one normal
+  // step of dt.
   void Step(float dt);
 
   uint32_t GetDataId() const { return dataId_; }
@@ -162,8 +166,7 @@ class Instance {
   uint32_t groupId = 0;
   bool ownerOption = false;
   float playSpeed = 1.0f;
-  float startTime = 0.0f;
-  float catchUpTime = 0.0f;  // seconds
+  float startTime = 0.0f;  // seconds the effect is ahead of its first frame
   int32_t layerOffset = 0;
   int32_t layerOverride = -1;
   float farDistance = 0.0f;

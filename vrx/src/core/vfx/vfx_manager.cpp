@@ -1,10 +1,41 @@
 #include "core/vfx/vfx_manager.h"
 
 #include "core/debug/debug_print.h"
+#include "core/vfx/module/vfx_module.h"
+#include "core/vrx_hash.h"
 
 namespace vrx::vfx {
+namespace {
+
+struct ModuleTypeRow {
+  const char* name;
+  const char* label;
+  uint32_t flags;
+};
+
+// The module types every effect file may name, in their registration order.
+constexpr ModuleTypeRow kModuleTypeRows[] = {
+    {"Spawn", "発生", 0x250000},
+    {"Position", "位置", 0x240000},
+    {"Velocity", "速度", 0x340000},
+    {"Animation", "アニメーション", 0x240000},
+    {"MeshRenderer", "描画（メッシュ）", 0x160011},
+    {"GPUParticleRenderer", "描画（GPUパーティクル) ", 0x620011},
+    {"ModelRenderer", "描画（モデル）", 0x9E1011},
+    {"TrailRenderer", "描画（トレイル）", 0x5E0011},
+    {"DecalRenderer", "描画（デカール）", 0x160011},
+    {"Noise", "ノイズ", 0x340001},
+    {"Light", "ライト", 0x9C0001},
+    {"Collider", "コライダー", 0x240001},
+    {"Event", "イベント", 0x100003},
+};
+
+}  // namespace
+
+Manager::Manager() = default;
 
 bool Manager::Initialize(const InitParam& param) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   if (initialized_) {
     VRX_LOG(3, "vfx::Manager: already initialised");
     return false;
@@ -22,13 +53,38 @@ bool Manager::Initialize(const InitParam& param) {
   }
   shaderCount_ = param.shaderCount;
   for (uint32_t i = 0; i < InitParam::kCapacityCount; ++i) capacities_[i] = param.capacities[i];
-  CreateInstancePool();
+  if (!CreatePools()) {
+    shaderCount_ = 0;
+    return false;
+  }
+  RegisterModuleTypes();
+  RegisterSoundCategory(kUnsetSoundCategory, "未設定");
+  RegisterCollisionGroup(kDefaultCollisionGroup, "default", 0xFFFFFFFFu);
   initialized_ = true;
   return true;
 }
 
+void Manager::RegisterModuleTypes() {
+  // The registry outlives the manager: a manager initialised again finds its rows there.
+  for (const ModuleTypeRow& row : kModuleTypeRows) {
+    if (FindModuleType(row.name) != nullptr) continue;
+    ModuleTypeInfo info;
+    info.label = row.label;
+    info.name = row.name;
+    info.hash = ComputeNameHash(row.name);
+    info.flags = row.flags;
+    RegisterModuleType(info);
+  }
+}
+
 void Manager::Finalize() {
-  ReleaseInstancePool();
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  for (uint64_t i = 0; i < instances_.GetCount(); ++i) instances_[i]->Stop(0);
+  DestroyReleasedEmitterInstances();
+  FlushReleasedData();
+  FreeAllData();
+  ReleaseQueuedResources(true);
+  ReleasePools();
   initialized_ = false;
   shaderCount_ = 0;
   for (uint32_t& capacity : capacities_) capacity = 0;
@@ -67,14 +123,17 @@ bool Manager::Register(NamedId* table, uint32_t& count, uint32_t capacity, int32
 }
 
 bool Manager::RegisterRenderLayer(int32_t id, const char* label) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   return Register(renderLayers_, renderLayerCount_, kMaxRenderLayers, id, label, 0, "render layer");
 }
 
 bool Manager::RegisterCollisionGroup(int32_t id, const char* label, uint32_t mask) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   return Register(collisionGroups_, collisionGroupCount_, kMaxCollisionGroups, id, label, mask, "collision group");
 }
 
 bool Manager::RegisterSoundCategory(int32_t id, const char* label) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   return Register(soundCategories_, soundCategoryCount_, kMaxSoundCategories, id, label, 0, "sound category");
 }
 
@@ -96,47 +155,86 @@ bool Manager::SetCamera(uint32_t slot, Camera* camera) {
   return true;
 }
 
-// No effect instance exists before the effect subsystem makes them: nothing to prepare or draw.
-void Manager::Update(Renderer*) {}
+void Manager::Update(Renderer*) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  DestroyReleasedEmitterInstances();
+  FlushReleasedData();
+}
 
+// Drawing waits on the effect render services (layers' mesh batches and camera buffers).
 void Manager::RenderLayer(Renderer*, int32_t) {}
 
+// Waits on the GPU particles.
 void Manager::UpdateGpuParticles(Renderer*) {}
 
 bool Manager::AddInstance(Instance* instance) {
   if (instance == nullptr) return false;
-  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   const uint64_t count = instances_.GetCount();
   return instances_.PushBack(instance) != count;
 }
 
 void Manager::RemoveInstance(Instance* instance) {
-  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   for (Instance** entry = instances_.begin(); entry != instances_.end();) {
     entry = *entry == instance ? instances_.Erase(entry) : entry + 1;
   }
 }
 
-void Manager::ForEachParticleCollider(const std::function<void(Collider*)>& fn) const {
-  if (!fn) return;
+bool Manager::ForEachInstance(const std::function<bool(Instance*)>& fn) {
+  if (!fn) return false;
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  // By index: a visit may create or destroy instances through the recursive lock.
+  for (uint64_t i = 0; i < instances_.GetCount(); ++i) {
+    if (!fn(instances_[i])) return false;
+  }
+  return true;
+}
+
+void Manager::SetPlaySpeedByGroupID(uint32_t group, float speed) {
+  ForEachInstance([group, speed](Instance* instance) {
+    if (instance->groupId == group) instance->playSpeed = speed;
+    return true;
+  });
+}
+
+void Manager::UpdateInstances(float dt, Camera* camera) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  cameras_[0] = camera;
+  for (uint64_t i = 0; i < instances_.GetCount(); ++i) {
+    Instance* instance = instances_[i];
+    // Detached from its released data: nothing to step until its owner destroys it.
+    if ((instance->stateFlags & kInstanceDataReleased) != 0) continue;
+    instance->Step(dt);
+  }
+}
+
+void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  const float ambientAlpha = ambientColor[3];
   for (const Instance* instance : instances_) {
-    for (const Emitter* emitter : instance->emitters) {
-      for (const Particle* particle : emitter->particles) {
-        if (particle->collider != nullptr) fn(particle->collider);
+    if (instance == nullptr || (instance->playFlags & kPlayHidden) != 0) continue;
+    if (!(instance->distanceFade * instance->alpha.current > 0.0f)) continue;
+    for (Emitter* emitter : instance->emitters) {
+      if (emitter == nullptr || (emitter->flags & Emitter::kFlagHidden) != 0) continue;
+      const float alpha = emitter->GetAlpha(ambientAlpha);
+      if (!(alpha > 0.0f)) continue;
+      for (RenderModule* module : emitter->renderModules) {
+        if (module != nullptr) module->Accumulate(accumulator, alpha);
       }
     }
   }
 }
 
-void Manager::SetPlaySpeedByGroupID(uint32_t group, float speed) {
-  for (Instance* instance : instances_) {
-    if (instance->groupId == group) instance->playSpeed = speed;
+void Manager::GatherParticleColliders(Array<Collider*>& colliders) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  for (const Instance* instance : instances_) {
+    for (const Emitter* emitter : instance->emitters) {
+      for (const Particle* particle : emitter->particles) {
+        if (particle->collider != nullptr) colliders.PushBack(particle->collider);
+      }
+    }
   }
-}
-
-void Manager::UpdateInstances(float dt, Camera* camera) {
-  cameras_[0] = camera;
-  for (Instance* instance : instances_) instance->Step(dt);
 }
 
 }  // namespace vrx::vfx

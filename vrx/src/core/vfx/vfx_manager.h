@@ -1,9 +1,10 @@
-// The framework's visual-effect singleton: effect data, instances and their rendering. The
+// The framework's visual-effect singleton: the registry of loaded effect data, the fixed pools of
+// every run-time effect object (instances, emitter instances, particles, trail works, lights), the
+// live instances and their per-frame step, the module-type registry's rows, and the registries
+// the game fills (render layers, camera slots, collision groups, sound categories). The
 // application creates it in its constructor and destroys it in its destructor; the game
-// configures it at its initialisation (shaders, capacities, render layers, camera slots,
-// collision groups, sound categories) and finalises it at shut-down. Effect data and instances
-// arrive with the effect subsystem; until then no instance exists, so the per-frame update, the
-// GPU particles and the layer rendering have nothing to step or draw.
+// configures it at its initialisation and finalises it at shut-down. One recursive lock guards
+// all effect state; the instance, emitter and module code re-enters it.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,13 @@
 #include <utility>
 
 #include "core/audio/audio.h"
+#include "core/graphics/light.h"
 #include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_instance.h"
+#include "core/vfx/vfx_pool.h"
+#include "core/vfx/vfx_trail_work.h"
 #include "core/vrx_array.h"
+#include "core/vrx_random.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "platform/plat_sync.h"
@@ -21,6 +26,8 @@
 namespace vrx {
 class Camera;
 class Renderer;
+class ResourceBase;
+class SceneElementsAccumulator;
 class Texture;
 }  // namespace vrx
 
@@ -34,12 +41,13 @@ struct ShaderEntry {
   int32_t kind = kShaderBasic;
 };
 
-// The game's configuration: its effect shaders and the nine capacities of the effect pools.
+// The game's configuration: its effect shaders and the nine capacities of the effect pools
+// (indexed by Manager::kCapacity...), which default to the engine's own sizes.
 struct InitParam {
   static constexpr uint32_t kCapacityCount = 9;
   const ShaderEntry* shaders = nullptr;
   uint32_t shaderCount = 0;
-  uint32_t capacities[kCapacityCount] = {};
+  uint32_t capacities[kCapacityCount] = {300, 1500, 3000, 256, 300, 0x8000, 0, 1000000, 1010000};
 };
 
 // An effect's sound request: the play and the game's bus number; the game's play callback gives
@@ -57,6 +65,11 @@ class Manager : public Singleton<Manager> {
   static constexpr uint32_t kCameraSlotCount = 9;  // slot 0 is the main camera
   static constexpr uint32_t kMaxCollisionGroups = 8;
   static constexpr uint32_t kMaxSoundCategories = 16;
+  // The generator's seed at construction.
+  static constexpr uint32_t kRandomSeed = 123;
+  // Registered by Initialize.
+  static constexpr int32_t kDefaultCollisionGroup = 0;
+  static constexpr int32_t kUnsetSoundCategory = 0xFFFF;
 
   struct NamedId {
     int32_t id = 0;
@@ -64,16 +77,18 @@ class Manager : public Singleton<Manager> {
     uint32_t value = 0;  // a collision group's mask
   };
 
-  Manager() = default;
-  // Frees the effect data and the instance pool still held.
+  Manager();
+  // Frees everything Finalize frees.
   ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Takes the configuration. False, with a message, when already initialised or when the
-  // shaders are missing, too many or unnamed.
+  // Takes the configuration: builds the pools, registers the module types (once per run), the
+  // default collision group and the unset sound category. False, with a message, when already
+  // initialised, when the shaders are missing, too many or unnamed, or without memory for a pool.
   bool Initialize(const InitParam& param);
-  // Drops the configuration and the registrations; the manager can be initialised again.
+  // Stops the live instances, frees the effect data, the pools and the registrations; the
+  // manager can be initialised again.
   void Finalize();
   bool IsInitialized() const { return initialized_; }
 
@@ -91,7 +106,8 @@ class Manager : public Singleton<Manager> {
   // frame.
   bool fieldCameraCurrent = false;
 
-  // Per frame before drawing: prepares the draw data of the live instances.
+  // Per frame before drawing, under the lock: destroys the emitter instances released since the
+  // last call and frees the released data, then prepares the draw data of the live instances.
   void Update(Renderer* renderer);
   // Draws the live instances of a registered render layer.
   void RenderLayer(Renderer* renderer, int32_t layerId);
@@ -106,13 +122,23 @@ class Manager : public Singleton<Manager> {
   const ShaderEntry& GetShader(uint32_t index) const { return shaders_[index]; }
   uint32_t GetCapacity(uint32_t index) const { return index < InitParam::kCapacityCount ? capacities_[index] : 0; }
 
-  // Held by the game's effect step and by the scene's collision pass while it uses particle
-  // colliders.
-  plat::Mutex& GetMutex() { return mutex_; }
+  // The one lock over all effect state, recursive: the collision pass holds it while its hit
+  // handlers start effects, and the effect code re-enters it.
+  plat::RecursiveMutex& GetMutex() { return mutex_; }
+
+  // The generator of every random value of the effects (start delays, spawn counts, module
+  // ranges), seeded with kRandomSeed. A test may lend its own; null gives the manager's back.
+  MersenneTwister& GetRandom() { return *random_; }
+  void SetRandom(MersenneTwister* source) { random_ = source != nullptr ? source : &ownRandom_; }
 
   // Effect data and instances -------------------------------------------------------------------
   // Indices into InitParam::capacities.
   static constexpr uint32_t kCapacityInstances = 0;
+  static constexpr uint32_t kCapacityEmitterInstances = 1;
+  static constexpr uint32_t kCapacityParticles = 2;
+  static constexpr uint32_t kCapacityTrailWorks = 3;
+  static constexpr uint32_t kCapacityLights = 4;  // of each kind, point and spot
+  static constexpr uint32_t kCapacityGpuParticles = 5;
   static constexpr uint32_t kCapacityUserDataSize = 6;
   static constexpr uint32_t kCapacityAutoIdFirst = 7;
   static constexpr uint32_t kCapacityAutoIdLast = 8;
@@ -128,37 +154,72 @@ class Manager : public Singleton<Manager> {
   // name that fails the data-path check or does not fit.
   static bool MakeDataPath(const char* name, StaticString<160>& path);
   // Registers the effect file `path` under `id` (0: the lowest free automatic id, or the id of a
-  // load of the same path), one more reference when already registered. 0 on failure, logged.
+  // load of the same path), one more reference when already registered. The file is read outside
+  // the lock; when another thread registered the same data meanwhile, that record gains the
+  // reference. 0 on failure, logged.
   uint32_t LoadData(const char* path, uint32_t id, uint32_t flags);
-  // Drops one reference; at zero the data goes and its live instances are marked released.
+  // Drops one reference; at zero the live instances of the data are marked released and the
+  // record waits for FlushReleasedData.
   int32_t ReleaseData(uint32_t id, bool force = false);
+  // Frees the data whose last reference went, then hands the queued resources back to the
+  // resource cache when its lock is free at once (else they wait for a later call).
+  void FlushReleasedData();
+  // A resource (a renderer module's texture) to hand back to the resource cache at the next
+  // FlushReleasedData.
+  void QueueResourceRelease(ResourceBase* resource);
+  uint32_t GetReleasedDataCount() const { return static_cast<uint32_t>(releasedData_.GetCount()); }
+  uint32_t GetQueuedReleaseCount() const { return static_cast<uint32_t>(queuedReleases_.GetCount()); }
   // An unplayed instance of the data from the pool; null for unknown data or (logged) an empty
   // pool.
   Instance* CreateInstance(uint32_t id);
   // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
   void DestroyInstance(Instance* instance);
   // Gives every render module of the instance's emitters named `emitter` a material instance
-  // whose first texture is `texture` (dropping one made before), under the mutex. True when a
+  // whose first texture is `texture` (dropping one made before), under the lock. True when a
   // module took it; the instance then holds its own materials until it is destroyed.
   bool ReplaceEmitterTexture(Instance* instance, const char* emitter, Texture* texture);
-  // False only for registered data that is not ready yet; searched under the registry lock.
+  // False only for registered data that is not ready yet.
   bool IsDataReady(uint32_t id);
   uint32_t GetDataCount() const { return static_cast<uint32_t>(data_.GetCount()); }
   // The live effect instances, in the order they were created or added: the pool's, and those
-  // their owner adds (not owned); AddInstance and RemoveInstance take the registry lock, and the
-  // instances are stepped and walked under the mutex. AddInstance is false when there is no room.
+  // their owner adds (not owned). AddInstance is false when there is no room.
   bool AddInstance(Instance* instance);
   void RemoveInstance(Instance* instance);
   const Array<Instance*>& GetInstances() const { return instances_; }
   uint64_t GetInstanceCount() const { return instances_.GetCount(); }
+  // Calls fn with the live instances, oldest first, until it returns false; true when every
+  // instance was visited.
+  bool ForEachInstance(const std::function<bool(Instance*)>& fn);
   // Sets the play speed of every live instance of the group.
   void SetPlaySpeedByGroupID(uint32_t group, float speed);
-  // The in-game frame, with the mutex held: `camera` becomes the main camera (slot 0), then every
-  // live instance takes its step of dt (Instance::Step).
+  // The in-game frame: `camera` becomes the main camera (slot 0), then every live instance whose
+  // data is still registered takes its step of dt (Instance::Step).
   void UpdateInstances(float dt, Camera* camera);
-  // Calls fn with the collider of every particle of the live instances that has one; the caller
-  // holds the mutex.
-  void ForEachParticleCollider(const std::function<void(Collider*)>& fn) const;
+  // Lets the visible effects add their draws, lights and models to the frame's accumulator: for
+  // every live instance that is not hidden and whose alpha is above 0, the render modules of its
+  // shown emitters at their alpha.
+  void AccumulateInstances(SceneElementsAccumulator* accumulator);
+  // Appends the collider of every particle of the live instances' emitters that has one.
+  void GatherParticleColliders(Array<Collider*>& colliders);
+
+  // The pools of the run-time works. Each take logs the work's message and yields null when the
+  // pool is empty. An emitter instance goes back in two steps: released, it keeps its particles
+  // until the next Update, which destroys it (its pooled particles returned) and frees it.
+  Emitter* AllocateEmitterInstance();
+  void ReleaseEmitterInstance(Emitter* emitter);
+  void DestroyReleasedEmitterInstances();
+  Particle* AllocateParticle();
+  void ReleaseParticle(Particle* particle);
+  TrailWork* AllocateTrailWork();
+  void ReleaseTrailWork(TrailWork* work);
+  // Kind kLightPoint or kLightSpot, with the light's defaults; null for another kind.
+  Light* AllocateLight(int32_t kind);
+  void ReleaseLight(Light* light);
+  uint32_t GetEmitterInstancesInUse() const { return emitterPool_.GetInUse(); }
+  uint32_t GetParticlesInUse() const { return particlePool_.GetInUse(); }
+  uint32_t GetTrailWorksInUse() const { return trailPool_.GetInUse(); }
+  uint32_t GetLightsInUse() const { return pointLightPool_.GetInUse() + spotLightPool_.GetInUse(); }
+  uint32_t GetInstancesInUse() const { return instancePool_.GetInUse(); }
 
   // The effect ambient colour (r, g, b, a); the root scene writes its environment's value every
   // frame.
@@ -178,13 +239,25 @@ class Manager : public Singleton<Manager> {
   int32_t qualityLevel = 0;
 
  private:
+  // What LoadData does with a path and an id under the lock.
+  enum class Claim { kShared, kRefused, kNew };
+
   static const NamedId* Find(const NamedId* table, uint32_t count, int32_t id);
   // The pools of Initialize and their release (Finalize and the destructor).
-  void CreateInstancePool();
-  void ReleaseInstancePool();
+  bool CreatePools();
+  void ReleasePools();
+  void RegisterModuleTypes();
   Data* FindData(uint32_t id) const;
-  // Drops the material instances of ReplaceEmitterTexture; the caller holds the mutex.
+  // A reference to the data of that path or id (kShared, `id` set), a refusal (logged), or the
+  // id a new record takes (kNew); the caller holds the lock.
+  Claim ClaimData(uint32_t pathHash, uint32_t& id);
+  // Reads the effect file into the record; false, logged, when it cannot be read.
+  static bool ReadData(Data& data, const char* path);
+  void FreeAllData();
+  // Drops the material instances of ReplaceEmitterTexture; the caller holds the lock.
   static void ReleaseOwnMaterials(Instance* instance);
+  // Hands the queued resources to the resource cache; `wait` takes its lock even when busy.
+  void ReleaseQueuedResources(bool wait);
 
   static bool Register(NamedId* table, uint32_t& count, uint32_t capacity, int32_t id, const char* label,
                        uint32_t value, const char* what);
@@ -201,16 +274,20 @@ class Manager : public Singleton<Manager> {
   uint32_t soundCategoryCount_ = 0;
   Camera* cameras_[kCameraSlotCount] = {};
   PlaySeCallback playSeCallback_;
-  plat::Mutex mutex_;
-  // Guards the data list and the instance lists against owners that load, release, create and
-  // destroy from several threads at once (the charas' parallel update); separate from mutex_,
-  // which the collision pass holds while its callbacks may start effects.
-  plat::Mutex registryMutex_;
+  plat::RecursiveMutex mutex_;
+  MersenneTwister ownRandom_{kRandomSeed};
+  MersenneTwister* random_ = &ownRandom_;
 
-  Array<Data*> data_;
-  Instance* instancePool_ = nullptr;
-  uint32_t instanceCapacity_ = 0;
-  Array<Instance*> freeInstances_;  // first in, first out
+  Array<Data*> data_;          // in the order of registration
+  Array<Data*> releasedData_;  // no reference left; freed by FlushReleasedData
+  Array<ResourceBase*> queuedReleases_;
+  WorkPool<Instance> instancePool_;
+  WorkPool<Emitter> emitterPool_;
+  Array<Emitter*> releasedEmitters_;
+  WorkPool<Particle> particlePool_;
+  WorkPool<TrailWork> trailPool_;
+  WorkPool<PointLight> pointLightPool_;
+  WorkPool<SpotLight> spotLightPool_;
   uint8_t* userDataBlock_ = nullptr;
   uint32_t autoIdFirst_ = 1000000;
   uint32_t autoIdLast_ = 1010000;

@@ -1,5 +1,6 @@
-// The effect manager's data registry and instance pool. Owners load, release, create and destroy
-// from the update thread and from the charas' parallel update, under the registry lock.
+// The effect manager's data registry and its instances. Owners load, release, create and destroy
+// from the update thread and from the charas' parallel update; every step holds the manager's
+// lock except the reading of a file, after which the registry is searched again.
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -7,51 +8,16 @@
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/file/file_stream.h"
+#include "core/resource_cache.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
-#include "core/vrx_memory.h"
 
 namespace vrx::vfx {
 
-Manager::~Manager() { ReleaseInstancePool(); }
-
-void Manager::CreateInstancePool() {
-  ReleaseInstancePool();
-  autoIdFirst_ = capacities_[kCapacityAutoIdFirst];
-  autoIdLast_ = capacities_[kCapacityAutoIdLast];
-  const uint32_t capacity = capacities_[kCapacityInstances];
-  if (capacity == 0) return;
-  instancePool_ = new (std::nothrow) Instance[capacity];
-  const uint32_t userDataSize = capacities_[kCapacityUserDataSize];
-  const uint32_t stride = (userDataSize + 15u) & ~15u;
-  if (userDataSize != 0) userDataBlock_ = static_cast<uint8_t*>(AllocateMemory(uint64_t{stride} * capacity));
-  if (instancePool_ == nullptr || (userDataSize != 0 && userDataBlock_ == nullptr) ||
-      !freeInstances_.Reserve(capacity) || !instances_.Reserve(capacity)) {
-    VRX_LOG(3, "vfx::Manager: no memory for %u effect instances", capacity);
-    ReleaseInstancePool();
-    return;
-  }
-  instanceCapacity_ = capacity;
-  for (uint32_t i = 0; i < capacity; ++i) {
-    Instance& instance = instancePool_[i];
-    if (userDataBlock_ != nullptr) {
-      instance.userDataSlice_ = userDataBlock_ + uint64_t{stride} * i;
-      instance.userDataSize_ = userDataSize;
-    }
-    freeInstances_.PushBack(&instance);
-  }
-}
-
-void Manager::ReleaseInstancePool() {
-  for (Data* data : data_) delete data;
-  data_.Clear();
-  freeInstances_.Clear();
-  instances_.Clear();
-  delete[] instancePool_;
-  instancePool_ = nullptr;
-  instanceCapacity_ = 0;
-  FreeMemory(userDataBlock_);
-  userDataBlock_ = nullptr;
+Manager::~Manager() {
+  FreeAllData();
+  ReleaseQueuedResources(true);
+  ReleasePools();
 }
 
 Data* Manager::FindData(uint32_t id) const {
@@ -59,6 +25,13 @@ Data* Manager::FindData(uint32_t id) const {
     if (data->id == id) return data;
   }
   return nullptr;
+}
+
+void Manager::FreeAllData() {
+  for (Data* data : releasedData_) delete data;
+  releasedData_.Clear();
+  for (Data* data : data_) delete data;
+  data_.Clear();
 }
 
 bool Manager::MakeDataPath(const char* name, StaticString<160>& path) {
@@ -69,47 +42,72 @@ bool Manager::MakeDataPath(const char* name, StaticString<160>& path) {
   return false;
 }
 
-uint32_t Manager::LoadData(const char* path, uint32_t id, uint32_t flags) {
-  if (path == nullptr) return 0;
-  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
-  const uint32_t pathHash = ComputeNameHash(path);
+Manager::Claim Manager::ClaimData(uint32_t pathHash, uint32_t& id) {
   if (id != 0) {
-    if (Data* data = FindData(id)) {
-      if (data->pathHash != pathHash) {
-        VRX_LOG(3, "既に同じIDが異なるVFXデータに割り当てられています(%d)", static_cast<int32_t>(id));
-        return 0;
-      }
+    Data* data = FindData(id);
+    if (data == nullptr) return Claim::kNew;
+    if (data->pathHash != pathHash) {
+      VRX_LOG(3, "既に同じIDが異なるVFXデータに割り当てられています(%d)", static_cast<int32_t>(id));
+      return Claim::kRefused;
+    }
+    ++data->references;
+    return Claim::kShared;
+  }
+  for (Data* data : data_) {
+    if (data->pathHash == pathHash) {
       ++data->references;
-      return id;
-    }
-  } else {
-    for (Data* data : data_) {
-      if (data->pathHash == pathHash) {
-        ++data->references;
-        return data->id;
-      }
-    }
-    for (uint32_t candidate = autoIdFirst_; candidate != 0 && candidate <= autoIdLast_; ++candidate) {
-      if (FindData(candidate) == nullptr) {
-        id = candidate;
-        break;
-      }
-      if (candidate == 0xFFFFFFFFu) break;
-    }
-    if (id == 0) {
-      VRX_LOG(3, "VFXデータの自動ID割り当てに失敗しました");
-      return 0;
+      id = data->id;
+      return Claim::kShared;
     }
   }
-  // The file's emitters are read by the effect subsystem; here it must exist and be readable.
+  for (uint32_t candidate = autoIdFirst_; candidate != 0 && candidate <= autoIdLast_; ++candidate) {
+    if (FindData(candidate) == nullptr) {
+      id = candidate;
+      return Claim::kNew;
+    }
+    if (candidate == 0xFFFFFFFFu) break;
+  }
+  VRX_LOG(3, "VFXデータの自動ID割り当てに失敗しました");
+  return Claim::kRefused;
+}
+
+bool Manager::ReadData(Data&, const char* path) {
+  // The file's emitters and modules wait on the effect data file's reader; here it must exist and
+  // be readable.
   FileStream file;
   if (file.Open(path, kStreamModeReadBinary, kFileOpenUsePacks) != 0) {
     VRX_LOG(3, "VFXのロードに失敗しました(%s)", path);
-    return 0;
+    return false;
   }
   file.Close();
+  return true;
+}
+
+uint32_t Manager::LoadData(const char* path, uint32_t id, uint32_t flags) {
+  if (path == nullptr) return 0;
+  const uint32_t pathHash = ComputeNameHash(path);
+  const uint32_t asked = id;
+  {
+    plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+    const Claim claim = ClaimData(pathHash, id);
+    if (claim != Claim::kNew) return claim == Claim::kShared ? id : 0;
+  }
   Data* data = new (std::nothrow) Data{id, pathHash, 1, (flags & kLoadPersistent) != 0};
   if (data == nullptr) return 0;
+  if (!ReadData(*data, path)) {
+    delete data;
+    return 0;
+  }
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  // Another load may have registered this path or taken the id while the file was read: the
+  // first record stays and gains the reference.
+  id = asked;
+  const Claim claim = ClaimData(pathHash, id);
+  if (claim != Claim::kNew) {
+    delete data;
+    return claim == Claim::kShared ? id : 0;
+  }
+  data->id = id;
   const uint64_t count = data_.GetCount();
   if (data_.PushBack(data) == count) {
     delete data;
@@ -119,7 +117,7 @@ uint32_t Manager::LoadData(const char* path, uint32_t id, uint32_t flags) {
 }
 
 int32_t Manager::ReleaseData(uint32_t id, bool force) {
-  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   Data* data = FindData(id);
   if (data == nullptr) return kReleaseUnknown;
   if (data->persistent && !force) return kReleasePersistent;
@@ -133,25 +131,59 @@ int32_t Manager::ReleaseData(uint32_t id, bool force) {
       break;
     }
   }
-  delete data;
+  const uint64_t count = releasedData_.GetCount();
+  // Without room on the list the data goes at once: no instance reads it once it is marked.
+  if (releasedData_.PushBack(data) == count) delete data;
   return kReleaseFreed;
 }
 
+void Manager::FlushReleasedData() {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  for (Data* data : releasedData_) delete data;
+  releasedData_.RemoveAll();
+  ReleaseQueuedResources(false);
+}
+
+void Manager::QueueResourceRelease(ResourceBase* resource) {
+  if (resource == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  queuedReleases_.PushBack(resource);
+}
+
+void Manager::ReleaseQueuedResources(bool wait) {
+  if (queuedReleases_.IsEmpty()) return;
+  ResourceCache* cache = ResourceCache::GetInstance();
+  if (cache == nullptr) {
+    // No cache to hand them to: none holds them, so they go as the cache would drop them.
+    if (!wait) return;
+    for (ResourceBase* resource : queuedReleases_) delete resource;
+    queuedReleases_.Clear();
+    return;
+  }
+  if (wait) {
+    cache->Lock();
+  } else if (!cache->TryLock()) {
+    return;
+  }
+  for (ResourceBase* resource : queuedReleases_) cache->Release(resource);
+  queuedReleases_.RemoveAll();
+  cache->Unlock();
+}
+
 bool Manager::IsDataReady(uint32_t id) {
-  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   const Data* data = FindData(id);
   return data == nullptr || (data->flags & Data::kFlagNotReady) == 0;
 }
 
 Instance* Manager::CreateInstance(uint32_t id) {
-  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   if (FindData(id) == nullptr) return nullptr;
-  if (freeInstances_.IsEmpty()) {
+  Instance* instance = instancePool_.Take();
+  if (instance == nullptr) {
     VRX_LOG(2, "インスタンスワークが確保できません");
     return nullptr;
   }
-  Instance* instance = freeInstances_[0];
-  freeInstances_.Erase(freeInstances_.begin());
   instances_.PushBack(instance);
   instance->Reset();
   instance->dataId_ = id;
@@ -159,28 +191,23 @@ Instance* Manager::CreateInstance(uint32_t id) {
 }
 
 void Manager::DestroyInstance(Instance* instance) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   // Only the pool's instances go back to the pool; one an owner added stays that owner's.
-  const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
-  const uintptr_t first = reinterpret_cast<uintptr_t>(instancePool_);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(instancePool_ + instanceCapacity_);
-  if (instance == nullptr || instancePool_ == nullptr || address < first || address >= end) return;
-  if ((instance->stateFlags & kInstanceOwnMaterials) != 0) {
-    plat::ScopedLock<plat::Mutex> materials(mutex_);
-    ReleaseOwnMaterials(instance);
-  }
-  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
+  if (!instancePool_.IsTaken(instance)) return;
+  if ((instance->stateFlags & kInstanceOwnMaterials) != 0) ReleaseOwnMaterials(instance);
+  instance->Stop(0);
   for (Instance*& entry : instances_) {
-    if (entry != instance) continue;
-    instance->Stop(0);
-    instances_.Erase(&entry);
-    freeInstances_.PushBack(instance);
-    return;
+    if (entry == instance) {
+      instances_.Erase(&entry);
+      break;
+    }
   }
+  instancePool_.Return(instance);
 }
 
 bool Manager::ReplaceEmitterTexture(Instance* instance, const char* emitter, Texture* texture) {
   if (instance == nullptr || emitter == nullptr) return false;
-  plat::ScopedLock<plat::Mutex> lock(mutex_);
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   bool replaced = false;
   for (Emitter* entry : instance->emitters) {
     if (entry == nullptr || std::strcmp(entry->name.CStr(), emitter) != 0) continue;

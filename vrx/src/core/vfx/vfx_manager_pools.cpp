@@ -1,0 +1,146 @@
+// The effect manager's fixed pools: instances with their user-data slices, emitter instances with
+// their two-step release, particles, trail works and the point and spot lights. Sized once by the
+// configuration; a take from an empty pool logs the work's message and yields null.
+#include <cstdint>
+
+#include "core/debug/debug_print.h"
+#include "core/vfx/vfx_manager.h"
+#include "core/vrx_memory.h"
+
+namespace vrx::vfx {
+
+bool Manager::CreatePools() {
+  ReleasePools();
+  autoIdFirst_ = capacities_[kCapacityAutoIdFirst];
+  autoIdLast_ = capacities_[kCapacityAutoIdLast];
+  const uint32_t instances = capacities_[kCapacityInstances];
+  const uint32_t userDataSize = capacities_[kCapacityUserDataSize];
+  const uint32_t stride = (userDataSize + 15u) & ~15u;
+  if (userDataSize != 0 && instances != 0) {
+    userDataBlock_ = static_cast<uint8_t*>(AllocateMemory(uint64_t{stride} * instances));
+  }
+  const bool created = (userDataSize == 0 || instances == 0 || userDataBlock_ != nullptr) &&
+                       instancePool_.Create(instances) && emitterPool_.Create(capacities_[kCapacityEmitterInstances]) &&
+                       particlePool_.Create(capacities_[kCapacityParticles]) &&
+                       trailPool_.Create(capacities_[kCapacityTrailWorks]) &&
+                       pointLightPool_.Create(capacities_[kCapacityLights]) &&
+                       spotLightPool_.Create(capacities_[kCapacityLights]) && instances_.Reserve(instances) &&
+                       releasedEmitters_.Reserve(capacities_[kCapacityEmitterInstances]);
+  if (!created) {
+    VRX_LOG(3, "vfx::Manager: no memory for the effect pools");
+    ReleasePools();
+    return false;
+  }
+  if (userDataBlock_ != nullptr) {
+    for (uint32_t i = 0; i < instances; ++i) {
+      Instance& instance = instancePool_.At(i);
+      instance.userDataSlice_ = userDataBlock_ + uint64_t{stride} * i;
+      instance.userDataSize_ = userDataSize;
+    }
+  }
+  return true;
+}
+
+void Manager::ReleasePools() {
+  instances_.Clear();
+  releasedEmitters_.Clear();
+  spotLightPool_.Destroy();
+  pointLightPool_.Destroy();
+  trailPool_.Destroy();
+  particlePool_.Destroy();
+  emitterPool_.Destroy();
+  instancePool_.Destroy();
+  FreeMemory(userDataBlock_);
+  userDataBlock_ = nullptr;
+}
+
+Emitter* Manager::AllocateEmitterInstance() {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  Emitter* emitter = emitterPool_.Take();
+  if (emitter == nullptr) {
+    VRX_LOG(2, "エミッターインスタンスワークが確保できません");
+    return nullptr;
+  }
+  emitter->Reset();
+  return emitter;
+}
+
+void Manager::ReleaseEmitterInstance(Emitter* emitter) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  if (!emitterPool_.IsTaken(emitter)) return;
+  for (const Emitter* released : releasedEmitters_) {
+    if (released == emitter) return;
+  }
+  releasedEmitters_.PushBack(emitter);
+}
+
+void Manager::DestroyReleasedEmitterInstances() {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  for (Emitter* emitter : releasedEmitters_) {
+    for (Particle* particle : emitter->particles) ReleaseParticle(particle);
+    emitter->Reset();
+    emitterPool_.Return(emitter);
+  }
+  releasedEmitters_.RemoveAll();
+}
+
+Particle* Manager::AllocateParticle() {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  Particle* particle = particlePool_.Take();
+  if (particle == nullptr) {
+    VRX_LOG(2, "パーティクルワークが確保できません");
+    return nullptr;
+  }
+  *particle = Particle();
+  return particle;
+}
+
+void Manager::ReleaseParticle(Particle* particle) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  particlePool_.Return(particle);
+}
+
+TrailWork* Manager::AllocateTrailWork() {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  TrailWork* work = trailPool_.Take();
+  if (work == nullptr) {
+    VRX_LOG(2, "トレイルワークが確保できません");
+    return nullptr;
+  }
+  work->pointCount = 0;
+  return work;
+}
+
+void Manager::ReleaseTrailWork(TrailWork* work) {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  trailPool_.Return(work);
+}
+
+Light* Manager::AllocateLight(int32_t kind) {
+  if (kind != kLightPoint && kind != kLightSpot) return nullptr;
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  Light* light = nullptr;
+  if (kind == kLightPoint) {
+    if (PointLight* point = pointLightPool_.Take()) {
+      *point = PointLight();
+      light = point;
+    }
+  } else if (SpotLight* spot = spotLightPool_.Take()) {
+    *spot = SpotLight();
+    light = spot;
+  }
+  if (light == nullptr) VRX_LOG(2, "光源ワークが確保できません");
+  return light;
+}
+
+void Manager::ReleaseLight(Light* light) {
+  if (light == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  if (light->GetType() == kLightPoint) {
+    pointLightPool_.Return(static_cast<PointLight*>(light));
+  } else if (light->GetType() == kLightSpot) {
+    spotLightPool_.Return(static_cast<SpotLight*>(light));
+  }
+}
+
+}  // namespace vrx::vfx
