@@ -15,9 +15,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
-#include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
-#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
@@ -62,7 +60,10 @@ class AISummonTest : public battleflow_test::TurnFixture {
       tenvo::chara::Actor* actor =
           test->MakeActor(monster ? test->nextMonsterId_++ : chrId, "Plain",
                           monster ? tenvo::chara::kCharaKindMonster : tenvo::chara::kCharaKindPartyMember);
-      if (test->summonRow_ != nullptr) actor->SetStatusParam(test->summonRow_.get());
+      if (test->summonSpd_ != 0) {
+        actor->CreateBattleObject(nullptr);
+        actor->battleObject->spd = test->summonSpd_;
+      }
       test->created_.push_back(statusName);
       // The field lists the charas it makes: the next summon finds the id taken.
       if (!monster) test->field_->charas.PushBack(actor);
@@ -104,8 +105,8 @@ class AISummonTest : public battleflow_test::TurnFixture {
   std::unique_ptr<tenvo::fieldmap::Manager> field_ = std::make_unique<tenvo::fieldmap::Manager>();
   std::vector<std::string> created_;
   uint32_t nextMonsterId_ = 60000;
-  // The status row the summons take when set.
-  std::unique_ptr<tenvo::datatable::StatusParam> summonRow_;
+  // The SPD the summons start with when set (the field's monster set-up is not run here).
+  int32_t summonSpd_ = 0;
 };
 
 TEST_F(AISummonTest, MaskBitsCreateEachEntryCountTimesInOrderWithTheirLinks) {
@@ -204,8 +205,7 @@ TEST_F(AISummonTest, APresetSummonActsInItsPlaceOthersAfterTheWaitDelay) {
   // The wait (skill 60) stiffens for 10 with the delay scale 100: at SPD 100 a delay of 10.
   LoadSkills({{60, 0xFFFF, 1, "", 0, 10}});
   LoadConstants({{23, 100}});
-  summonRow_ = std::make_unique<tenvo::datatable::StatusParam>(*tables_.GetStatusTable()->FindParam("Plain"));
-  summonRow_->growth[4].base = 100;
+  summonSpd_ = 100;
   Chara* owner = Summoner(kMonster, {{1, "Wolf"}});
   bar_.AddForcedOrder(7);
   bar_.AddForcedOrder(60001);
