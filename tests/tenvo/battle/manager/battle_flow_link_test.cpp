@@ -7,6 +7,7 @@
 #include "battle/manager/battle_manager.h"
 #include "support/output_capture.h"
 
+namespace battle_flow_link_test {
 namespace {
 
 using tenvo::battle::CharaInfo;
@@ -27,6 +28,9 @@ size_t Count(const std::string& text, const std::string& part) {
 
 class FlowLinkTest : public ::testing::Test {
  protected:
+  // Whatever ran before may have called entries already: each test starts with no link and no
+  // entry reported.
+  void SetUp() override { tenvo::battle::InstallFlowLink(nullptr); }
   void TearDown() override { tenvo::battle::InstallFlowLink(nullptr); }
   test::OutputCapture capture_;
   Manager manager_;
@@ -109,3 +113,4 @@ TEST_F(FlowLinkTest, TraceAndBattleLogLinesGoToTheirHooks) {
 }
 
 }  // namespace
+}  // namespace battle_flow_link_test
