@@ -70,8 +70,11 @@ TEST_F(FlowLinkTest, EntriesNotInstalledAnswerNothingAndLogOnce) {
 }
 
 TEST_F(FlowLinkTest, InstalledEntriesAreCalledAndARemovedOneLogsAgain) {
-  static int updates = 0;
-  static float lastDt = 0.0f;
+  // The hooks reach these without captures; each run of the test starts them afresh.
+  static int updates;
+  static float lastDt;
+  updates = 0;
+  lastDt = 0.0f;
   FlowLink link;
   link.update = [](Manager&, float dt) {
     ++updates;
@@ -100,6 +103,8 @@ TEST_F(FlowLinkTest, InstalledEntriesAreCalledAndARemovedOneLogsAgain) {
 TEST_F(FlowLinkTest, TraceAndBattleLogLinesGoToTheirHooks) {
   static std::string trace;
   static std::string battleLog;
+  trace.clear();
+  battleLog.clear();
   Manager::traceHook = [](int32_t level, const char* text) { trace += std::to_string(level) + ":" + text; };
   Manager::battleLogHook = [](int32_t level, const char* text) { battleLog += std::to_string(level) + ":" + text; };
   manager_.TraceAI(2, "think %d", 7);
