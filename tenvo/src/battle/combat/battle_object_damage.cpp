@@ -8,6 +8,7 @@
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
+#include "battle/combat/battle_support_ability.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
@@ -21,6 +22,9 @@ constexpr uint32_t kDamageSkillFieldAttack = 3;
 constexpr uint16_t kDamageEffectFieldPower = 261;
 constexpr uint16_t kDamageEffectCraftCritical = 1057;
 constexpr uint32_t kDamageEffectElement = 21;
+// The battle chara's action state while it covers another, and the support-ability kind of a cover.
+constexpr int32_t kDamageStateCovering = 49;
+constexpr uint8_t kDamageSupportCover = 2;
 constexpr uint32_t kDamageEffectUnblockable = 23;
 constexpr uint8_t kDamageKindSCraft = 3;
 constexpr uint8_t kDamageKindArts = 4;
@@ -189,8 +193,17 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
       out.element = static_cast<uint16_t>(element);
       if (IsElementWeak(skill)) out.flags |= DamageResult::kElementWeak;
     }
-    // The cover activations of the target's support abilities add with the support-ability rules.
-    f += DamagePercentOf(passive.GetDamageBonus(attacker, skill), d) + DamagePercentOf(attacker->support.GetSkillBonus(skill), d);
+    // A target that stands in for another (action state 49) takes more from each cover ability
+    // that fired for it this battle.
+    int64_t cover = 0;
+    if (battleChara != nullptr && FlowCharaInfo(battleChara).state == kDamageStateCovering) {
+      for (const SupportActivation& activation : support.activations) {
+        if (activation.row == nullptr || activation.row->kind != kDamageSupportCover) continue;
+        cover += int64_t{activation.row->bonus} - 100;
+      }
+    }
+    f += DamagePercentOf(passive.GetDamageBonus(attacker, skill), d) +
+         DamagePercentOf(attacker->support.GetSkillBonus(skill), d) + DamagePercentOf(cover, d);
     const bool attackerPlayer = attacker->IsPlayerSide(true);
     if (attackerPlayer && kind == kDamageKindSCraft && attacker->sCraftRatio > 100) {
       f += DamagePercentOf(attacker->sCraftRatio - 100, d);

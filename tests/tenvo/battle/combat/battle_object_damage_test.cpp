@@ -12,6 +12,7 @@
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
+#include "battle/combat/battle_support_ability.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
@@ -254,6 +255,46 @@ TEST_F(DamageTest, TheSCraftRatioFollowsTheCurrentCp) {
   skill_.kind = 3;
   draws_ = {15};
   EXPECT_EQ(Hit(80, 40, false), 150 + 75);
+}
+
+// The battle chara's action state the cover test reports.
+int32_t g_damageCoverState = 0;
+
+TEST_F(DamageTest, CoverAbilitiesAddTheirBonusWhileTheTargetCovers) {
+  tenvo::battle::FlowLink link;
+  link.charaInfo = [](const tenvo::battle::Chara*) {
+    tenvo::battle::CharaInfo info;
+    info.state = g_damageCoverState;
+    return info;
+  };
+  tenvo::battle::InstallFlowLink(&link);
+  static int chara = 0;
+  target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(&chara);
+  // Two covers of 120 and 110 and one finishing-blow ability: +30 % of D = 150 while covering.
+  tenvo::datatable::SupportAbilityParam rows[3] = {};
+  rows[0].kind = 2;
+  rows[0].bonus = 120;
+  rows[1].kind = 2;
+  rows[1].bonus = 110;
+  rows[2].kind = 1;
+  rows[2].bonus = 300;
+  for (const tenvo::datatable::SupportAbilityParam& row : rows) {
+    tenvo::battle::SupportActivation activation;
+    activation.row = &row;
+    target_.support.activations.Add(activation);
+  }
+  const struct {
+    int32_t state;
+    int32_t damage;
+  } cases[] = {{49, 150 + 45}, {11, 150}};
+  for (const auto& c : cases) {
+    g_damageCoverState = c.state;
+    draws_ = {15};
+    EXPECT_EQ(Hit(80, 40, false), c.damage) << c.state;
+  }
+  target_.support.activations.Clear();
+  target_.battleChara = nullptr;
+  tenvo::battle::InstallFlowLink(nullptr);
 }
 
 // AT bonuses the attacker's battle chara holds: effect 4 raises criticals, effect 6 arts.
