@@ -388,6 +388,7 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kRetryRegionCharas = 0x10;
   static constexpr uint32_t kRetryRegionAtDelays = 0x20;
   static constexpr uint32_t kRetryRegionGauges = 0x40;
+  static constexpr uint32_t kRetryRegionAll = 0x7F;
 
   // ---- Difficulty and battle levels ----
   // Script globals of the difficulty (0..4, 4 the highest) and of the field level (1..3).

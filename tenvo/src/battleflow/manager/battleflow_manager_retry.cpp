@@ -154,6 +154,11 @@ bool RetryListed(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& list, const
 
 }  // namespace
 
+static_assert(Manager::kRetryRegionAll == (Manager::kRetryRegionParty | Manager::kRetryRegionPlayer |
+                                           Manager::kRetryRegionPlacements | Manager::kRetryRegionPops |
+                                           Manager::kRetryRegionCharas | Manager::kRetryRegionAtDelays |
+                                           Manager::kRetryRegionGauges));
+
 uint32_t Manager::WriteRetryRecords(uint8_t* block) const {
   if (block == nullptr) return 0;
   uint32_t regions = kRetryRegionCharas | kRetryRegionAtDelays | kRetryRegionPlacements | kRetryRegionPops;
