@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::retry::Lay(data, size, block);
 
   tenvo::battle::Manager& battles = world.battle.battles;
+  // The laid-out block stands for a snapshot that wrote every region the restore reads.
+  battles.retryRegions = tenvo::battle::Manager::kRetryRegionAll;
   battles.RestoreRetryState();
 
   Require(battles.charas.GetCount() == fuzz::retry::FixtureBattle::kCount);

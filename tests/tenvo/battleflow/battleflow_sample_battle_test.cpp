@@ -3,8 +3,9 @@
 // the application starts it (tests/tenvo/support/field_world.h) and nothing of the battle
 // registered by hand. After a new game the party walks up to the beetle of "sample01" and starts
 // the battle with the monsters engaging it; the battle runs on the spot, the player's side by its
-// AI, to its result, and the field takes over again. On "sample02" the warden's talk starts an
-// event battle against the beetle it makes.
+// AI, to its result, and the field takes over again; a lost battle retried from the game-over
+// menu starts again with the party as it began. On "sample02" the warden's talk starts an event
+// battle against the beetle it makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,14 +15,17 @@
 
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_turn_state.h"
+#include "battleflow/turn/battleflow_game_over.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/input/input.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_party.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "ui/list/ui_menu.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
 #include "tenvo/support/field_bench.h"
@@ -42,6 +46,8 @@ constexpr uint32_t kTalkThread = 0xF1;
 constexpr uint16_t kRisingEdge = 1;
 // A battle ends well within a minute of frames.
 constexpr int kBattleFrames = 60 * 60;
+// The pad action that decides a menu's row.
+constexpr int32_t kActionConfirm = 20;
 
 using tenvo::battle::Manager;
 using BattleRun = field_world::World::BattleRun;
@@ -68,6 +74,16 @@ class SampleBattleTest : public field_bench::FieldBench {
   void MeetTheBeetle(const std::vector<uint32_t>& lineup = {}) {
     std::string error;
     ASSERT_TRUE(world_.MeetSampleBeetle(lineup, &error)) << error << "\n" << LogText();
+  }
+
+  // Aster meets the beetle alone, at 1 HP and without the EP to heal; the log starts empty.
+  void MeetTheBeetleAloneAtOneHp(tenvo::battle::Status** leader) {
+    ClearLog();
+    ASSERT_NO_FATAL_FAILURE(MeetTheBeetle({0}));
+    *leader = save_->FindCharaRecord(0);
+    ASSERT_NE(*leader, nullptr);
+    (*leader)->hp = 1;
+    (*leader)->ep = 0;
   }
 
   // The lines logged at the warning level and above, the field's progress lines left out.
@@ -152,12 +168,8 @@ TEST_F(SampleBattleTest, ThePartyMeetsTheBeetleAndWins) {
 }
 
 TEST_F(SampleBattleTest, ALeaderAloneAtOneHpFallsAndTheGameOverMenuOpens) {
-  // Aster fights alone, at 1 HP and without the EP to heal.
-  ClearLog();
-  ASSERT_NO_FATAL_FAILURE(MeetTheBeetle({0}));
-  tenvo::battle::Status* leader = save_->FindCharaRecord(0);
-  leader->hp = 1;
-  leader->ep = 0;
+  tenvo::battle::Status* leader = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MeetTheBeetleAloneAtOneHp(&leader));
   const BattleRun run = world_.RunTurnBattle(kBattleFrames);
   EXPECT_EQ(run.states, (std::vector<int32_t>{Manager::kStateEncounter, Manager::kStateBattleBegin,
                                               Manager::kStateTurnBattle, Manager::kStateGameOver}))
@@ -218,6 +230,63 @@ TEST_F(SampleBattleTest, TheWardensTalkOnSample02StartsTheEventBattleAgainstTheB
   for (int i = 0; i < 5; ++i) world_.frame();
   const std::vector<std::string> running = RunningFunctions();
   EXPECT_EQ(std::find(running.begin(), running.end(), "TalkRell"), running.end());
+  EXPECT_EQ(LoggedWarnings(), "");
+}
+
+TEST_F(SampleBattleTest, ARetryAfterTheFallPutsThePartyBackAsTheBattleBegan) {
+  tenvo::battle::Status* leader = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MeetTheBeetleAloneAtOneHp(&leader));
+  // The party and the leader's place once the battle has begun and taken its snapshot.
+  for (int i = 0; i < kBattleFrames && battles_.stateMachine.GetCurrentState() != Manager::kStateTurnBattle; ++i) {
+    world_.frame();
+  }
+  ASSERT_EQ(battles_.stateMachine.GetCurrentState(), Manager::kStateTurnBattle) << LogText();
+  const uint32_t partyIndex = field_->partyIndex;
+  std::vector<std::vector<int32_t>> lists;
+  std::vector<int32_t> limits;
+  for (const tenvo::fieldmap::Party& party : field_->parties) {
+    std::vector<int32_t> members;
+    for (uint32_t i = 0; i < party.count; ++i) members.push_back(party.entries[i].chrId);
+    lists.push_back(members);
+    limits.push_back(party.memberLimit);
+  }
+  ASSERT_FALSE(lists[partyIndex].empty());
+  tenvo::chara::Actor* aster = field_->FindChara(0);
+  ASSERT_NE(aster, nullptr);
+  const vmath::Vector3 began = aster->GetTransform()->position;
+
+  const BattleRun lost = world_.RunTurnBattle(kBattleFrames);
+  ASSERT_EQ(lost.states.back(), Manager::kStateGameOver) << LogText();
+  // The game-over menu opens with its cursor on the retry, which the player confirms once the menu
+  // takes input.
+  for (int i = 0; i < 600 && (battles_.gameOver == nullptr || battles_.gameOver->GetMenu() == nullptr); ++i) {
+    world_.frame();
+  }
+  ASSERT_NE(battles_.gameOver, nullptr);
+  ASSERT_NE(battles_.gameOver->GetMenu(), nullptr);
+  for (int i = 0; i < 120 && battles_.gameOver->GetMenu() != nullptr && !battles_.gameOver->GetMenu()->decided; ++i) {
+    world_.Press(kActionConfirm);
+  }
+  // Frames until the retry's restore has run.
+  bool restored = false;
+  for (int i = 0; i < kBattleFrames && !restored; ++i) {
+    restored = battles_.stateMachine.GetCurrentState() == Manager::kStateRetry;
+    world_.frame();
+  }
+  ASSERT_TRUE(restored) << LogText();
+  EXPECT_EQ(field_->partyIndex, partyIndex);
+  for (uint32_t list = 0; list < lists.size(); ++list) {
+    const tenvo::fieldmap::Party& party = field_->parties[list];
+    std::vector<int32_t> members;
+    for (uint32_t i = 0; i < party.count; ++i) members.push_back(party.entries[i].chrId);
+    EXPECT_EQ(members, lists[list]) << list;
+    EXPECT_EQ(party.memberLimit, limits[list]) << list;
+  }
+  ASSERT_NE(field_->player.chara, nullptr);
+  EXPECT_EQ(field_->player.chara, aster);
+  EXPECT_LT(vmath::Length(aster->GetTransform()->position - began), 0.01f);
+  // The fallen leader stands again for the new attempt.
+  EXPECT_GT(leader->hp, 0);
   EXPECT_EQ(LoggedWarnings(), "");
 }
 

@@ -45,6 +45,7 @@ constexpr int32_t kAvoidRadius = 400;  // constant 83, thousandths
 // Skill letters: the other side, the attacker's own side.
 constexpr uint32_t kOtherSide = 0x200;
 constexpr uint32_t kOwnSide = 0x100;
+constexpr uint32_t kCannotBeEvaded = 0x2000;
 // The fixed-damage effect and the physical field attack (reflected by status letter 0x10).
 constexpr uint16_t kFixedDamage = 24;
 constexpr uint16_t kPhysical = 3;
@@ -282,10 +283,16 @@ TEST_F(CharaCombatTest, AMonsterHitOnAWeakPlayerRollsTheForcedEncounter) {
   EXPECT_TRUE(Hit(monster_, player_, skill));
   EXPECT_EQ(battles_.random(), untouched());
   EXPECT_EQ(field_->player.contactTarget, nullptr);
-  // A player kept from forced encounters records the contact without a roll, not forced.
-  player_->battleObject->flags |= Object::kFlagNoForcedEncounter;
+  // A player that cannot be hit on the field takes no hit, so no contact either.
+  player_->battleObject->flags |= Object::kFlagCannotBeHit;
   SetHp(player_, 10, 100);
   EXPECT_TRUE(Hit(monster_, player_, skill));
+  EXPECT_EQ(field_->player.contactTarget, nullptr);
+  // An evading player struck by an attack that cannot be evaded records the contact without a
+  // roll, not forced.
+  player_->battleObject->flags = Object::kFlagWarded;
+  const auto unevadable = MakeSkill(kOtherSide | kCannotBeEvaded, kFixedDamage, 0);
+  EXPECT_TRUE(Hit(monster_, player_, unevadable));
   EXPECT_EQ(field_->player.contactTarget, monster_);
   EXPECT_FALSE(field_->player.contactByHit);
 }

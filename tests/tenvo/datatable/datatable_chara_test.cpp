@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/text/datatable_name.h"
 #include "datatable/world/datatable_npc.h"
 #include "script/manager/script_manager.h"
@@ -240,6 +241,36 @@ TEST(CharaTables, SectionsAreRewrittenAndBrokenOnesRefused) {
                 TableBytes({{"PortraitDataParam", 16, {Row().Str(8, "p")}, {}}})),
             nullptr);
   EXPECT_NE(capture.Debugger().find("PortraitDataParam"), std::string::npos);
+}
+
+// A monster row as the map tables lay it out: the wave number is a plain word at 144, so a wave
+// row loads with its flag lists, area, environments and level bounds where the readers look.
+TEST(MonsterSettingTable, AWaveRowLoadsWithItsNumberAt144) {
+  const Row row = Row()
+                      .Str(0, "Wolf")
+                      .U16(8, 60010)
+                      .U16Array(48, 56, {11})
+                      .U16Array(64, 72, {12, 13})
+                      .Str(80, "area01")
+                      .Array(112, 148, sizeof(int32_t), {3, 5})
+                      .U32(144, 2)
+                      .U8(156, 4)
+                      .U8(157, 6);
+  auto table = table_test::BuildSections<tenvo::datatable::MonsterSettingTable>(
+      {{"MonsterSettingParam", tenvo::datatable::MonsterSettingTable::kParamRowSize, {row}, {}}});
+  ASSERT_NE(table, nullptr);
+  const tenvo::datatable::MonsterSettingParam* param = table->GetParam(0);
+  ASSERT_NE(param, nullptr);
+  EXPECT_EQ(param->waveNumber, 2);
+  EXPECT_STREQ(param->areaName, "area01");
+  ASSERT_EQ(param->requiredFlagCount, 1u);
+  EXPECT_EQ(param->requiredFlags[0], 11);
+  ASSERT_EQ(param->forbiddenFlagCount, 2u);
+  EXPECT_EQ(param->forbiddenFlags[1], 13);
+  ASSERT_EQ(param->environmentIdCount, 2u);
+  EXPECT_EQ(param->environmentIds[1], 5);
+  EXPECT_EQ(param->levelMin, 4);
+  EXPECT_EQ(param->levelMax, 6);
 }
 
 // The face table's finders: a chara's own row first, else the last row of any chara; eyelid

@@ -33,6 +33,7 @@
 #include "shell/shell_view_record.h"
 #include "tenvo/support/sample_content.h"
 #include "tools/script_assembler/script_assembler.h"
+#include "ui/list/ui_list_input.h"
 #include "ui/manager/ui_manager.h"
 
 namespace field_world {
@@ -328,6 +329,9 @@ bool World::StartBattle(std::string* error) {
   gameUi->actionInput = &WorldActionBits;
   static const tenvo::fieldmap::CameraInputLink kInput = {&WorldActionBits, &NoExtActions, nullptr, &NoExtActions};
   tenvo::fieldmap::InstallCameraInputLink(&kInput);
+  // The menus read the same pad, as the application's list input does.
+  static const tenvo::ui::ListInputLink kListInput = {&WorldActionBits, nullptr, nullptr};
+  tenvo::ui::InstallListInputLink(&kListInput);
   field->shellLink.resetGameUi = [] {
     if (tenvo::ui::Manager* game = tenvo::ui::Manager::GetInstance()) game->Reset();
   };
@@ -346,6 +350,7 @@ void World::StopBattle() {
   if (!battleStarted_) return;
   battleStarted_ = false;
   tenvo::fieldmap::InstallCameraInputLink(nullptr);
+  tenvo::ui::InstallListInputLink(nullptr);
   if (g_actionWorld == this) g_actionWorld = nullptr;
   if (gameUi != nullptr) gameUi->Reset();
   battles.Finalize();

@@ -271,8 +271,9 @@ bool ConditionList::AlwaysResists() const {
 int32_t ConditionList::RollChance(int32_t chance, int32_t rate, bool predict) const {
   const int64_t effective = chance < 1000 ? CondPercentOf(chance, rate) : 100;
   int64_t roll = 0;
-  // A sure chance takes no draw: the roll could not change it.
-  if (!predict && sureChances == 0 && effective < 100) {
+  // A sure chance still takes its draw, so the battle's draws stay in step whatever the chances;
+  // only a prediction and the no-random mode leave the generator alone.
+  if (!predict && sureChances == 0) {
     Manager* manager = Manager::GetInstance();
     roll = manager != nullptr ? manager->Draw() % 100 : 0;
   }

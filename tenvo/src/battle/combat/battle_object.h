@@ -186,6 +186,8 @@ class Object {
   static constexpr uint32_t kFlagWarded = 0x1;
   static constexpr uint32_t kFlagGuard = 0x2;
   static constexpr uint32_t kFlagNoForcedEncounter = 0x4;
+  // The same bit as the field hits read it: the entity cannot be hit on the field.
+  static constexpr uint32_t kFlagCannotBeHit = kFlagNoForcedEncounter;
   static constexpr uint32_t kFlagReflected = 0x10;
   static constexpr uint32_t kFlagNoFieldHits = 0x8000000;
   static constexpr uint32_t kFlagDefending = 0x8;
@@ -251,7 +253,7 @@ class Object {
   static constexpr uint32_t kHitNoSelfDefence = 0x400;
   static constexpr uint32_t kHitSure = 0x2000;
   // Bits of `flags` the hits read besides kFlagWarded (evading: the hit is blocked), kFlagGuard (a
-  // block was reported) and kFlagNoForcedEncounter (on the field: cannot be hit).
+  // block was reported) and kFlagCannotBeHit.
   static constexpr uint32_t kFlagAlwaysMissed = 0x400000;
   static constexpr uint32_t kFlagStunBegan = 0x240;
   // Result kinds of the hits.

@@ -8,6 +8,7 @@
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
+#include "battle/combat/battle_support_ability.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
@@ -21,6 +22,9 @@ constexpr uint32_t kDamageSkillFieldAttack = 3;
 constexpr uint16_t kDamageEffectFieldPower = 261;
 constexpr uint16_t kDamageEffectCraftCritical = 1057;
 constexpr uint32_t kDamageEffectElement = 21;
+// The battle chara's action state while it covers another, and the support-ability kind of a cover.
+constexpr int32_t kDamageStateCovering = 49;
+constexpr uint8_t kDamageSupportCover = 2;
 constexpr uint32_t kDamageEffectUnblockable = 23;
 constexpr uint8_t kDamageKindSCraft = 3;
 constexpr uint8_t kDamageKindArts = 4;
@@ -51,14 +55,15 @@ int64_t DamageDrawBetween(int64_t a, int64_t b) {
   return lo + static_cast<int64_t>(DamageDraw() % static_cast<uint64_t>(hi - lo + 1));
 }
 
-// The field random rate of a constant's range; a missing row keeps the rate of 10.
-int64_t DamageFieldRate(uint32_t constant) {
+// The field random rate of a constant's range; a missing row keeps the rate of 10. A fixed hit
+// takes the range's low end without a draw.
+int64_t DamageFieldRate(uint32_t constant, bool fixed) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::ConstantValueTable* constants = tables != nullptr ? tables->GetConstantValueTable() : nullptr;
   int32_t low = 0;
   int32_t high = 0;
   if (constants == nullptr || !constants->GetValuePair(constant, &low, &high)) return kDamageMissingRange;
-  return DamageDrawBetween(low, high);
+  return fixed ? std::min(low, high) : DamageDrawBetween(low, high);
 }
 
 int32_t DamageEnemyAdjust(int32_t levelDifference) {
@@ -167,10 +172,10 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
     m = std::max<int64_t>(0, dmg);
     if ((damageFlags & kDamageFieldBoost) == 0) {
       if (attacker->charaKind == kKindPartyMember) {
-        m = DamageFieldRate(76) * m / 100;
+        m = DamageFieldRate(76, fixed) * m / 100;
         out.flags |= DamageResult::kFieldRandomRate;
       } else if (charaKind == kKindPartyMember) {
-        m = DamageFieldRate(status_->controlMode == 2 ? 75 : 74) * m / 100;
+        m = DamageFieldRate(status_->controlMode == 2 ? 75 : 74, fixed) * m / 100;
         out.flags |= DamageResult::kFieldRandomRate;
       }
     }
@@ -188,8 +193,17 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
       out.element = static_cast<uint16_t>(element);
       if (IsElementWeak(skill)) out.flags |= DamageResult::kElementWeak;
     }
-    // The cover activations of the target's support abilities add with the support-ability rules.
-    f += DamagePercentOf(passive.GetDamageBonus(attacker, skill), d) + DamagePercentOf(attacker->support.GetSkillBonus(skill), d);
+    // A target that stands in for another (action state 49) takes more from each cover ability
+    // that fired for it this battle.
+    int64_t cover = 0;
+    if (battleChara != nullptr && FlowCharaInfo(battleChara).state == kDamageStateCovering) {
+      for (const SupportActivation& activation : support.activations) {
+        if (activation.row == nullptr || activation.row->kind != kDamageSupportCover) continue;
+        cover += int64_t{activation.row->bonus} - 100;
+      }
+    }
+    f += DamagePercentOf(passive.GetDamageBonus(attacker, skill), d) +
+         DamagePercentOf(attacker->support.GetSkillBonus(skill), d) + DamagePercentOf(cover, d);
     const bool attackerPlayer = attacker->IsPlayerSide(true);
     if (attackerPlayer && kind == kDamageKindSCraft && attacker->sCraftRatio > 100) {
       f += DamagePercentOf(attacker->sCraftRatio - 100, d);
@@ -243,10 +257,11 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
       for (uint32_t i = 0; i < conditions.entries.GetCount(); ++i) {
         ConditionEntry& shield = conditions.entries[i];
         if (shield.type != kConditionShield || shield.suspended != 0) continue;
-        const int64_t amount = shield.value;
+        // The barrier keeps what is left of it in `shield`, where the plates read it too.
+        const int64_t amount = shield.shield;
         if (!fixed) {
-          shield.value = DamageNarrow(std::max<int64_t>(0, amount - m));
-          if (shield.value == 0) conditions.EndCondition(kConditionShield, true);
+          shield.shield = DamageNarrow(std::max<int64_t>(0, amount - m));
+          if (shield.shield == 0) conditions.EndCondition(kConditionShield, true);
         }
         const int64_t passes = std::max<int64_t>(0, m - amount);
         if (passes == 0) {
@@ -272,7 +287,8 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
   if (rate != 0) m = DamagePercentOf(rate, m);
   int64_t value = std::max<int64_t>(0, m);
   if (value < 1 && d == 0 && !absorbed && !nullified) {
-    value = DamageDraw() & 1;
+    // A preview takes the coin's low side: it never draws from the battle's generator.
+    value = fixed ? 0 : DamageDraw() & 1;
     out.kind = DamageResult::kKindHpDamage;
   } else if (!absorbed && !nullified) {
     out.kind = DamageResult::kKindHpDamage;

@@ -275,9 +275,8 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
       return finish(kHitMissed);
     }
   } else if (!turn) {
-    // Flag 0x4 keeps the entity out of forced encounters, which the chara reads after an applied
-    // hit, so it does not turn the hit away here.
     if ((hitFlags & kHitReflected) == 0) {
+      if ((flags & kFlagCannotBeHit) != 0) return kHitMissed;
       for (const HitCooldown& cooldown : hitCooldowns) {
         if (hitId != -1 && cooldown.hitId == hitId && cooldown.elapsed < cooldown.duration) return kHitMissed;
       }
@@ -362,11 +361,12 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
       if ((r & 0x13) != 0) applied = true;
       if (result.kind == DamageResult::kKindHpDamage) {
         const int64_t amount = std::max<int64_t>(result.value, 0);
+        // Every entry's value and extras count into the hit; a later entry shows only its value.
+        damage += amount;
+        for (uint32_t i = 0; i < result.extraCount; ++i) damage += std::max(result.extras[i].amount, 0);
         if (damageResult < 0) {
           damageResult = static_cast<int64_t>(results.GetCount());
           AddResult(result, attacker);
-          damage += amount;
-          for (uint32_t i = 0; i < result.extraCount; ++i) damage += std::max(result.extras[i].amount, 0);
         } else {
           // Later damage of the same hit shows in the first result, under extra id 0.
           DamageResult& first = results[static_cast<uint64_t>(damageResult)].result;
@@ -377,7 +377,6 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
             *merged = DamageResult::Extra{0, 0};
           }
           if (merged != first.extras + first.extraCount) merged->amount = HitsAdd(merged->amount, amount);
-          damage += amount;
         }
       } else if (result.kind == kResultMiss || result.kind == kResultFieldEvade) {
         AddResult(result, attacker);
@@ -395,7 +394,7 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
     passive.OnHitTaken(attacker, skill);
     attacker->passive.OnHitDealt(this, skill);
   }
-  if (turn && total == 0 && !nullified) {
+  if (total == 0 && !nullified) {
     bool harmful = false;
     bool damaging = false;
     for (const datatable::SkillEffect& effect : skill->effects) {

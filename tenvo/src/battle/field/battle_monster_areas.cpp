@@ -43,6 +43,7 @@ void Manager::OnMapLoaded() {
   gameOverActive = 0;
   ResetRouteWork(routeContext);
   entryRecords.Clear();
+  retryRegions = 0;
   // Out of any pushed fade: the bottom level, back to the field state.
   stateMachine.Reset(kStateField);
   SelectBattleLevelRows();

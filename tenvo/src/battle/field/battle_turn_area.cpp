@@ -39,8 +39,11 @@ bool TurnAreaInfo::IsInside(const vmath::Vector3& point, float margin) const {
       // The margin widens the fan by a constant arc length at every distance.
       return angle * distance <= halfAngle * distance + margin;
     }
-    default:
+    case kKindCircle:
       return PlanarLength(d) <= radius + margin;
+    default:
+      // A shape this code does not know bounds nothing.
+      return true;
   }
 }
 

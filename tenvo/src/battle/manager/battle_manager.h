@@ -373,10 +373,22 @@ class Manager : public vrx::Singleton<Manager> {
   // battle's charas, placements, records, AT delays, order and gauges are put back from it. Bad
   // stored values are logged and their record skipped. Defined with the battle flow.
   void RestoreRetryState();
-  // The battle's records in the play data the retry reads back: each listed monster's record (in
-  // use, chr id, position, yaw and status) and the AT delays of the first listed charas; the rest
-  // of those regions is cleared. Nothing for a null block. Defined with the battle flow.
-  void WriteRetryRecords(uint8_t* block) const;
+  // The regions of the play data the retry reads back, written as the battle stands before its
+  // snapshot: the field's party lists and current list, the player's position and yaw, a
+  // placement of every battle chara, the monster areas' entry records, each listed monster's
+  // record (with its area, entry and row when it has them), the AT delays of the first listed
+  // charas and the gauges; the unused rest of each region is cleared. Answers the kRetryRegion*
+  // bits of the regions written (a region needs what it is taken from: the field, its player's
+  // chara, the HUD); 0 for a null block. Defined with the battle flow.
+  uint32_t WriteRetryRecords(uint8_t* block) const;
+  static constexpr uint32_t kRetryRegionParty = 0x1;
+  static constexpr uint32_t kRetryRegionPlayer = 0x2;
+  static constexpr uint32_t kRetryRegionPlacements = 0x4;
+  static constexpr uint32_t kRetryRegionPops = 0x8;
+  static constexpr uint32_t kRetryRegionCharas = 0x10;
+  static constexpr uint32_t kRetryRegionAtDelays = 0x20;
+  static constexpr uint32_t kRetryRegionGauges = 0x40;
+  static constexpr uint32_t kRetryRegionAll = 0x7F;
 
   // ---- Difficulty and battle levels ----
   // Script globals of the difficulty (0..4, 4 the highest) and of the field level (1..3).
@@ -469,6 +481,10 @@ class Manager : public vrx::Singleton<Manager> {
     uint32_t kind = 0;
   };
   vrx::FixedArray<EntryRecord, 70> entryRecords;
+  // The kRetryRegion* bits of the regions the retry snapshot holds, kept with the entry records;
+  // the restore reads no other region of the play data (until the save image's full build writes
+  // the whole block, what else it holds is stale or zero).
+  uint32_t retryRegions = 0;
 
   // The game-over menu's choice (0 none, 1 retry, 2 leave); the staging flags (bit 0: scripted
   // staging runs); the chr id of the chara that acted before the current one and of the first

@@ -8,7 +8,6 @@
 #include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/ai/battleflow_ai.h"
-#include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
@@ -23,33 +22,6 @@ namespace {
 constexpr uint32_t kInterruptHoldGroup = 5;
 // Charas of this actor kind in an S-break turn keep every interrupt back.
 constexpr uint32_t kInterruptSBreakKind = chara::kCharaKindMonster;
-constexpr uint32_t kInterruptFrozen = 2;
-
-const Object* InterruptObject(const Chara* chara) { return chara != nullptr ? chara->GetObject() : nullptr; }
-
-bool InterruptIsDead(const Chara* chara) {
-  const Object* object = InterruptObject(chara);
-  return object != nullptr && object->IsDead();
-}
-
-// The chara whose turn comes next: the front of the turn bar that may act, else the smallest AT
-// delay among the bar's charas that are neither dead nor stunned.
-const Chara* InterruptNextTurnChara(const Manager& manager) {
-  if (manager.atBar == nullptr) return nullptr;
-  for (const TurnATBar::Icon* icon : manager.atBar->order) {
-    const Chara* chara = icon->chara;
-    const Object* object = InterruptObject(chara);
-    if (chara == nullptr || InterruptIsDead(chara)) continue;
-    if (object != nullptr && object->conditions.Has(kInterruptFrozen)) continue;
-    return chara;
-  }
-  const Chara* best = nullptr;
-  for (const Chara* chara : manager.charas) {
-    if (InterruptIsDead(chara) || chara->IsStunned() || !manager.atBar->HasIcon(chara)) continue;
-    if (best == nullptr || chara->atDelay < best->atDelay) best = chara;
-  }
-  return best;
-}
 
 bool InterruptCarriesGroup(const Object* object, uint32_t group) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
@@ -125,7 +97,7 @@ const datatable::SkillParam* BattleAI::ChooseInterrupt(chara::Actor* actor, uint
     if ((algo.flags & AlgoFlag::kWhileNoneHeld) != 0 && chara->FindHeldChara() != nullptr) continue;
     const bool endsConditions = (algo.flags & AlgoFlag::kEndConditions) != 0;
     if (algo.skillId == kSkillInterrupt) {
-      if (InterruptNextTurnChara(*manager) == chara) continue;
+      if (manager->GetNextTurnChara(true) == chara) continue;
       if (!endsConditions && InterruptCarriesGroup(object, kInterruptHoldGroup)) continue;
     }
     const datatable::SkillParam* skill = chara->FindSkill(algo.skillId);

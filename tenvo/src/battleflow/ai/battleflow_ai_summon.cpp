@@ -155,7 +155,9 @@ void BattleAI::JoinSummon(chara::Actor* actor, const SummonEntry& entry) {
   if (actor->HasAniFunction("AniBtlReinit")) actor->CallAniFunctionSync("AniBtlReinit");
   float delay = 0.0f;
   if (manager->atBar == nullptr || !manager->atBar->GetFixedOrderDelay(actor->chrId, &delay)) {
-    delay = joined->ComputeDelay(nullptr, false, false, nullptr);
+    // Outside the preset order the summon waits as long as a wait (skill 60) would make it.
+    const datatable::SkillParam* wait = joined->FindSkill(kSkillWait);
+    delay = wait != nullptr ? joined->ComputeDelay(wait, false, false, nullptr) : 0.0f;
   }
   joined->atDelay = delay;
 }

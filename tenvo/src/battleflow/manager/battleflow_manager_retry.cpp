@@ -1,6 +1,6 @@
 // The retry of a lost turn battle: the battle's records written into the play data before the
-// snapshot, and the restore that puts the battle back from the snapshot. The snapshot is stored
-// data, so every index and count in it is checked before use.
+// snapshot, and the restore that puts the battle back from the regions the snapshot wrote. The
+// snapshot is stored data, so every index and count in it is checked before use.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +14,8 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_color_layers.h"
 #include "core/debug/debug_print.h"
+#include "datatable/chara/datatable_monster_setting.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/monster/fieldmap_monster.h"
@@ -107,6 +109,43 @@ Chara* RetryRecreateMonster(Manager& manager, const uint8_t* record) {
   return manager.AddChara(actor, 0);
 }
 
+// The actor's position and yaw where a retry reads a stored pose.
+void RetryWritePose(uint8_t* block, uint32_t position, uint32_t yawOffset, chara::Actor& actor) {
+  const vmath::Vector3 at = actor.GetTransform()->position;
+  rb::Write<float>(block, position, at.x);
+  rb::Write<float>(block, position + 4, at.y);
+  rb::Write<float>(block, position + 8, at.z);
+  rb::Write<float>(block, yawOffset, actor.GetYaw());
+}
+
+// A listed monster's record: its field behaviour's own saved fields when it has one, with its
+// area, entry and table row so that a monster gone by the retry can be made again; then the
+// battle's in-use mark, chr id, pose and status as the battle stands.
+void RetryWriteMonster(const Manager& manager, chara::Actor& actor, const Status& status, uint8_t* out) {
+  using Layout = savedata::FieldMonsterRecordLayout;
+  static_assert(Layout::kAreaHash == rb::kCharaRecordArea && Layout::kChrId == rb::kCharaRecordChrId &&
+                Layout::kMonsterFlags == rb::kCharaRecordFlags && Layout::kStatus == rb::kCharaRecordStatus);
+  rb::Write<uint8_t>(out, Layout::kEntryIndex, Layout::kNoEntry);
+  rb::Write<uint16_t>(out, Layout::kRowIndex, Layout::kNoRow);
+  if (const fieldmap::monster::Monster* monster = manager.FindMonster(&actor)) monster->SaveRecord(out);
+  if (const fieldmap::MonsterAreaActor* area = actor.monsterArea) {
+    rb::Write<uint32_t>(out, Layout::kAreaHash, area->GetNameHash());
+    for (uint32_t i = 0; i < area->entries.GetCount() && i < Layout::kNoEntry; ++i) {
+      if (area->entries[i].row != actor.monsterSetting) continue;
+      rb::Write<uint8_t>(out, Layout::kEntryIndex, static_cast<uint8_t>(i));
+      break;
+    }
+  }
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MonsterSettingTable* table = tables != nullptr ? tables->GetMonsterSettingTable() : nullptr;
+  const int32_t row = table != nullptr ? table->GetRowIndex(actor.monsterSetting) : -1;
+  if (row >= 0 && row < Layout::kNoRow) rb::Write<uint16_t>(out, Layout::kRowIndex, static_cast<uint16_t>(row));
+  out[rb::kCharaRecordFlags] |= 1;
+  rb::Write<int32_t>(out, rb::kCharaRecordChrId, static_cast<int32_t>(actor.chrId));
+  RetryWritePose(out, rb::kCharaRecordPosition, rb::kCharaRecordYaw, actor);
+  std::memcpy(out + rb::kCharaRecordStatus, &status, sizeof(Status));
+}
+
 bool RetryListed(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& list, const Chara* chara) {
   for (const Chara* listed : list) {
     if (listed == chara) return true;
@@ -116,41 +155,71 @@ bool RetryListed(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& list, const
 
 }  // namespace
 
-void Manager::WriteRetryRecords(uint8_t* block) const {
-  if (block == nullptr) return;
+static_assert(Manager::kRetryRegionAll == (Manager::kRetryRegionParty | Manager::kRetryRegionPlayer |
+                                           Manager::kRetryRegionPlacements | Manager::kRetryRegionPops |
+                                           Manager::kRetryRegionCharas | Manager::kRetryRegionAtDelays |
+                                           Manager::kRetryRegionGauges));
+
+uint32_t Manager::WriteRetryRecords(uint8_t* block) const {
+  if (block == nullptr) return 0;
+  uint32_t regions = kRetryRegionCharas | kRetryRegionAtDelays | kRetryRegionPlacements | kRetryRegionPops;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr) {
+    for (uint32_t i = 0; i < rb::kPartyListCount; ++i) {
+      fieldmap::PartySaveRecord record;
+      field->parties[i].SaveToSaveData(&record);
+      std::memcpy(block + rb::kPartyLists + i * rb::kPartyListSize, &record, sizeof record);
+    }
+    rb::Write<uint32_t>(block, rb::kCurrentPartyList, field->partyIndex);
+    regions |= kRetryRegionParty;
+    if (chara::Actor* player = field->player.GetChara()) {
+      RetryWritePose(block, rb::kPlayerPosition, rb::kPlayerYaw, *player);
+      regions |= kRetryRegionPlayer;
+    }
+  }
   std::memset(block + rb::kCharaRecords, 0, rb::kCharaRecordSize * rb::kCharaRecordCount);
+  std::memset(block + rb::kPlacements, 0, rb::kPlacementSize * rb::kPlacementCount);
+  std::memset(block + rb::kPopRecords, 0, rb::kPopRecordSize * rb::kPopRecordCount);
   for (uint32_t i = 0; i < rb::kAtDelayCount; ++i) {
     rb::Write<uint16_t>(block, rb::kAtDelays + i * rb::kAtDelaySize, rb::kNoChara);
     rb::Write<float>(block, rb::kAtDelays + i * rb::kAtDelaySize + 4, 0.0f);
   }
+  uint32_t pop = 0;
+  for (const MonsterAreaRecord& listed : monsterAreas) {
+    const fieldmap::MonsterAreaActor* area = listed.area;
+    for (uint32_t i = 0; area != nullptr && i < area->entries.GetCount() && pop < rb::kPopRecordCount; ++i) {
+      if (area->SaveEntryRecord(i, block + rb::kPopRecords + pop * rb::kPopRecordSize)) ++pop;
+    }
+  }
   plat::ScopedLock lock(battleLock);
   uint32_t record = 0;
   uint32_t delay = 0;
+  uint32_t placement = 0;
   for (const Chara* chara : charas) {
-    const chara::Actor* actor = chara->actor;
+    chara::Actor* actor = chara->actor;
     if (actor == nullptr || actor->chrId >= rb::kNoChara) continue;
     if (delay < rb::kAtDelayCount) {
       const uint32_t at = rb::kAtDelays + delay++ * rb::kAtDelaySize;
       rb::Write<uint16_t>(block, at, static_cast<uint16_t>(actor->chrId));
       rb::Write<float>(block, at + 4, chara->atDelay);
     }
+    if (placement < rb::kPlacementCount) {
+      const uint32_t at = rb::kPlacements + placement++ * rb::kPlacementSize;
+      rb::Write<uint16_t>(block, at, static_cast<uint16_t>(actor->chrId));
+      block[at + 2] = rb::kPlacementBattleChara;
+      RetryWritePose(block, at + 4, at + 16, *actor);
+    }
     const Object* object = chara->GetObject();
     const Status* status = object != nullptr ? object->GetStatus() : nullptr;
     if (actor->kind != chara::kCharaKindMonster || status == nullptr || record == rb::kCharaRecordCount) continue;
-    uint8_t* out = block + rb::kCharaRecords + record++ * rb::kCharaRecordSize;
-    out[rb::kCharaRecordFlags] = 1;
-    rb::Write<int32_t>(out, rb::kCharaRecordChrId, static_cast<int32_t>(actor->chrId));
-    const vmath::Vector3 position = const_cast<chara::Actor*>(actor)->GetTransform()->position;
-    rb::Write<float>(out, rb::kCharaRecordPosition, position.x);
-    rb::Write<float>(out, rb::kCharaRecordPosition + 4, position.y);
-    rb::Write<float>(out, rb::kCharaRecordPosition + 8, position.z);
-    rb::Write<float>(out, rb::kCharaRecordYaw, actor->GetYaw());
-    std::memcpy(out + rb::kCharaRecordStatus, status, sizeof(Status));
+    RetryWriteMonster(*this, *actor, *status, block + rb::kCharaRecords + record++ * rb::kCharaRecordSize);
   }
   if (hud != nullptr) {
     rb::Write<int32_t>(block, rb::kGauges, hud->chargeGauge);
     rb::Write<int32_t>(block, rb::kGauges + 4, hud->bravePoints);
+    regions |= kRetryRegionGauges;
   }
+  return regions;
 }
 
 void Manager::RestoreRetryState() {
@@ -162,8 +231,10 @@ void Manager::RestoreRetryState() {
     return;
   }
   std::memcpy(block, snapshot, savedata::Manager::kPlayDataSize);
+  // A region the snapshot did not write holds nothing of this battle: it is left alone.
+  const auto wrote = [this](uint32_t region) { return (retryRegions & region) != 0; };
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (field != nullptr) {
+  if (field != nullptr && wrote(kRetryRegionParty)) {
     for (uint32_t i = 0; i < rb::kPartyListCount; ++i) {
       savedata::PartySaveRecord record;
       std::memcpy(&record, block + rb::kPartyLists + i * rb::kPartyListSize, sizeof record);
@@ -171,15 +242,17 @@ void Manager::RestoreRetryState() {
     }
   }
 
-  // The leader of the current party list takes the stored player position and is controlled.
+  // The leader of the current party list takes the stored player position and is controlled;
+  // without the stored party there is no stored leader.
   const uint32_t list = rb::Read<uint32_t>(block, rb::kCurrentPartyList);
   const uint32_t party = rb::kPartyLists + list * rb::kPartyListSize;
   const uint32_t leader = list < rb::kPartyListCount ? rb::Read<uint32_t>(block, party + rb::kPartyLeader) : 0;
-  if (list >= rb::kPartyListCount) {
+  const bool partyStored = wrote(kRetryRegionParty);
+  if (partyStored && list >= rb::kPartyListCount) {
     VRX_LOG(3, kRetryLogBadPartyList, list);
-  } else if (leader >= rb::kPartyMemberCount) {
+  } else if (partyStored && leader >= rb::kPartyMemberCount) {
     VRX_LOG(3, kRetryLogBadLeader, leader);
-  } else {
+  } else if (partyStored) {
     const uint16_t leaderId = rb::Read<uint16_t>(block, party + rb::kPartyMembers + leader * 2);
     chara::Actor* battleLeader = nullptr;
     {
@@ -188,7 +261,7 @@ void Manager::RestoreRetryState() {
     }
     chara::Actor* actor = battleLeader;
     if (actor == nullptr && field != nullptr && leaderId != rb::kNoChara) actor = field->FindChara(leaderId);
-    if (actor != nullptr) RetryPlace(actor, block, rb::kPlayerPosition, rb::kPlayerYaw);
+    if (actor != nullptr && wrote(kRetryRegionPlayer)) RetryPlace(actor, block, rb::kPlayerPosition, rb::kPlayerYaw);
     if (battleLeader != nullptr && field != nullptr) field->player.SetChara(battleLeader);
   }
 
@@ -223,7 +296,7 @@ void Manager::RestoreRetryState() {
   SyncFollowers();
 
   // Placements of battle charas.
-  for (uint32_t i = 0; i < rb::kPlacementCount; ++i) {
+  for (uint32_t i = 0; i < rb::kPlacementCount && wrote(kRetryRegionPlacements); ++i) {
     const uint32_t at = rb::kPlacements + i * rb::kPlacementSize;
     if (block[at + 2] != rb::kPlacementBattleChara) continue;
     if (Chara* chara = RetryFindChara(listed, rb::Read<uint16_t>(block, at))) {
@@ -231,10 +304,10 @@ void Manager::RestoreRetryState() {
     }
   }
 
-  RetryRestorePops(*this, block);
+  if (wrote(kRetryRegionPops)) RetryRestorePops(*this, block);
 
   // The charas' battle records: a listed chara is restored in place.
-  for (uint32_t i = 0; i < rb::kCharaRecordCount; ++i) {
+  for (uint32_t i = 0; i < rb::kCharaRecordCount && wrote(kRetryRegionCharas); ++i) {
     const uint8_t* record = block + rb::kCharaRecords + i * rb::kCharaRecordSize;
     if ((record[rb::kCharaRecordFlags] & 1) == 0) continue;
     const int32_t chrId = rb::Read<int32_t>(record, rb::kCharaRecordChrId);
@@ -253,7 +326,7 @@ void Manager::RestoreRetryState() {
     object->SetStatus(&stored);
   }
 
-  for (uint32_t i = 0; i < rb::kAtDelayCount; ++i) {
+  for (uint32_t i = 0; i < rb::kAtDelayCount && wrote(kRetryRegionAtDelays); ++i) {
     const uint32_t at = rb::kAtDelays + i * rb::kAtDelaySize;
     const uint16_t chrId = rb::Read<uint16_t>(block, at);
     if (chrId == rb::kNoChara) continue;
@@ -282,7 +355,9 @@ void Manager::RestoreRetryState() {
       status->SetupMonsterLevel(chara->actor->statusParam, -1, kRetryKeepLevelOffset, 0, enemyWeakenCount, true);
     }
   }
-  RestoreGauges(rb::Read<int32_t>(block, rb::kGauges), rb::Read<int32_t>(block, rb::kGauges + 4));
+  if (wrote(kRetryRegionGauges)) {
+    RestoreGauges(rb::Read<int32_t>(block, rb::kGauges), rb::Read<int32_t>(block, rb::kGauges + 4));
+  }
 }
 
 }  // namespace tenvo::battle

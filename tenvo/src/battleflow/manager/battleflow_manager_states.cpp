@@ -441,8 +441,8 @@ void Manager::StateBattleBegin(Manager* self, float dt) {
   const bool keepFirst = (self->startFlags & TurnBattleStartFlag::kKeepWeaken) != 0 && !self->entryRecords.IsEmpty();
   if (!keepFirst) {
     if (savedata::Manager* save = savedata::Manager::GetInstance()) {
-      self->WriteRetryRecords(save->GetPlayData());
-      save->SnapshotRetryBlock();
+      const uint32_t regions = self->WriteRetryRecords(save->GetPlayData());
+      self->retryRegions = save->SnapshotRetryBlock() ? regions : 0;
     }
     self->entryRecords.Clear();
     plat::ScopedLock lock(self->battleLock);

@@ -976,6 +976,7 @@ void Manager::TurnBattleEnd(int32_t result) {
   if (eventBattle && (startFlags & kStartKeepNpcs) == 0) ShowHiddenNpcs(hiddenNpcs);
   hiddenNpcs.RemoveAll();
   entryRecords.Clear();
+  retryRegions = 0;
   if (scripts != nullptr && battleScript != nullptr) scripts->UnloadScripts(battleScript);
   battleScript = nullptr;
   battleMonsterArea = nullptr;

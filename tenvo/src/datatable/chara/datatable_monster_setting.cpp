@@ -14,14 +14,15 @@ constexpr FieldLayout kMonsterParamFields[] = {
     vrx::datatable::ArrayField(16, 24, sizeof(int32_t)),  StringField(0),  vrx::datatable::FlagField(32, kParamLetters, 5),
     vrx::datatable::ArrayField(48, 56, sizeof(uint16_t)), vrx::datatable::ArrayField(64, 72, sizeof(uint16_t)),
     StringField(80), StringField(120), StringField(128), StringField(136), StringField(160), StringField(168),
-    vrx::datatable::ArrayField(144, 152, sizeof(int32_t))};
+    vrx::datatable::ArrayField(112, 148, sizeof(int32_t))};
 static_assert(offsetof(MonsterSettingParam, placeIds) == 16 && offsetof(MonsterSettingParam, flags) == 32 &&
               offsetof(MonsterSettingParam, eventId) == 40 && offsetof(MonsterSettingParam, requiredFlags) == 48 &&
               offsetof(MonsterSettingParam, forbiddenFlags) == 64 && offsetof(MonsterSettingParam, areaName) == 80 &&
               offsetof(MonsterSettingParam, position) == 92 && offsetof(MonsterSettingParam, initFunction) == 120 &&
               offsetof(MonsterSettingParam, function) == 160 && offsetof(MonsterSettingParam, settingFlags) == 36 &&
-              offsetof(MonsterSettingParam, environmentIds) == 144 && offsetof(MonsterSettingParam, levelMin) == 156 &&
-              offsetof(MonsterSettingParam, waveNumber) == 112 &&
+              offsetof(MonsterSettingParam, environmentIds) == 112 &&
+              offsetof(MonsterSettingParam, environmentIdCount) == 148 && offsetof(MonsterSettingParam, levelMin) == 156 &&
+              offsetof(MonsterSettingParam, waveNumber) == 144 &&
               offsetof(MonsterSettingParam, battleStartFlags) == 44 && offsetof(MonsterSettingParam, bgmSetId) == 60 &&
               offsetof(MonsterSettingParam, atBonusSetId) == 76 &&
               offsetof(MonsterSettingParam, battleSettingName) == 168);

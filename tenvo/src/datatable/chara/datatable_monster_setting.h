@@ -58,17 +58,18 @@ struct MonsterSettingParam {
   float position[3];
   float yaw;  // degrees
   float loadDistance;
-  // The wave of a turn battle the row's monster joins in (1 = the first after the opening one);
-  // 0 for the map's own monsters.
-  int32_t waveNumber;
-  uint32_t reserved116;
+  // Environments in which the field monster stays; empty, or holding 0, means every one. The
+  // count sits at 148, beside the wave number.
+  const int32_t* environmentIds;
   const char* initFunction;
   const char* runFunction;
   // The script function the field monster runs when it settles in Neutral; may be empty.
   const char* neutralFunction;
-  // Environments in which the field monster stays; empty, or holding 0, means every one.
-  const int32_t* environmentIds;
+  // The wave of a turn battle the row's monster joins in (1 = the first after the opening one);
+  // 0 for the map's own monsters.
+  int32_t waveNumber;
   uint32_t environmentIdCount;
+  uint32_t reserved152;
   // Bounds of the level a new field monster draws, in either order.
   int8_t levelMin;
   int8_t levelMax;

@@ -161,6 +161,9 @@ class MonsterAreaActor : public vrx::Actor {
   // pending refill and the area's special monsters. False, nothing changed, when its index lies
   // outside the entries.
   bool RestoreEntryRecord(const uint8_t* record);
+  // The entry at `index` as a saved entry record (AreaEntryRecordLayout::kSize bytes), the form
+  // RestoreEntryRecord reads back; false, nothing written, past the entries.
+  bool SaveEntryRecord(uint32_t index, uint8_t* record) const;
   // The first entry of the defeated chara's row counts one less alive and one more defeated.
   void OnMonsterDefeated(const battle::Object* object);
   // The area's entry of a row, or null.

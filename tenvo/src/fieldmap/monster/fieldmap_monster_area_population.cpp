@@ -343,6 +343,22 @@ monster::Monster* MonsterAreaActor::RestoreMonster(const uint8_t* record) {
   return battles != nullptr ? battles->RegisterMonster(this, chara, record) : nullptr;
 }
 
+bool MonsterAreaActor::SaveEntryRecord(uint32_t index, uint8_t* record) const {
+  using Layout = savedata::AreaEntryRecordLayout;
+  if (record == nullptr || index >= entries.GetCount() || index > INT16_MAX) return false;
+  const Entry& entry = entries[index];
+  std::memset(record, 0, Layout::kSize);
+  const auto put = [record](uint32_t offset, auto value) { std::memcpy(record + offset, &value, sizeof value); };
+  put(Layout::kAreaHash, GetNameHash());
+  put(Layout::kEntryIndex, static_cast<int16_t>(index));
+  put(Layout::kAlive, static_cast<uint16_t>(std::clamp(entry.alive, 0, int32_t{UINT16_MAX})));
+  put(Layout::kDefeated, static_cast<uint16_t>(std::clamp(entry.defeated, 0, int32_t{UINT16_MAX})));
+  put(Layout::kTarget, static_cast<uint32_t>(std::max(entry.target, 0)));
+  record[Layout::kFlags] = static_cast<uint8_t>((hasSpecial ? Layout::kFlagSpecial : 0) |
+                                                (entry.pending ? Layout::kFlagPending : 0));
+  return true;
+}
+
 bool MonsterAreaActor::RestoreEntryRecord(const uint8_t* record) {
   using Layout = savedata::AreaEntryRecordLayout;
   const int16_t index = savedata::ReadRecordField<int16_t>(record, Layout::kEntryIndex);

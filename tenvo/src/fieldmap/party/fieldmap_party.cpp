@@ -265,4 +265,15 @@ void Party::LoadFromSaveData(const savedata::PartySaveRecord& record) {
   memberLimit = std::clamp(record.memberLimit, 0, kMaxMemberLimit);
 }
 
+void Party::SaveToSaveData(PartySaveRecord* record) const {
+  if (record == nullptr) return;
+  record->leaderIndex = leaderIndex;
+  record->memberLimit = memberLimit;
+  for (uint32_t i = 0; i < kCapacity; ++i) {
+    const bool used = i < count;
+    record->chrIds[i] = static_cast<uint16_t>(used ? entries[i].chrId : kNoChara);
+    record->flags[i] = used ? static_cast<int32_t>(entries[i].flags) : 0;
+  }
+}
+
 }  // namespace tenvo::fieldmap

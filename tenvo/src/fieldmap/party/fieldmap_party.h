@@ -83,6 +83,8 @@ struct Party {
   // members; the saved leader index is taken only inside the first four members (else the first
   // member leads), the member limit is clamped to 0..8.
   void LoadFromSaveData(const savedata::PartySaveRecord& record);
+  // The list as the save image keeps it: the members in order, the slots past them empty.
+  void SaveToSaveData(savedata::PartySaveRecord* record) const;
   // Empties the list; the leader index stays.
   void Clear() {
     count = 0;

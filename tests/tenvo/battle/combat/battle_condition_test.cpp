@@ -166,6 +166,18 @@ TEST_F(ConditionTest, ChanceResistanceAndNullifiersDecideInfliction) {
   }
 }
 
+TEST_F(ConditionTest, SureChancesStillTakeTheirDrawSoLaterDrawsKeepTheirOrder) {
+  LoadStatus("");
+  for (const int32_t chance : {100, 1000, ConditionList::kForcedChance}) {
+    SCOPED_TRACE(chance);
+    List().entries.Clear();
+    drawCount_ = 0;
+    draws_ = {99};
+    EXPECT_NE(List().AddCondition(&attacker_, nullptr, kPoison, 1, chance, 3, 0, 0, 0, 2, nullptr), nullptr);
+    EXPECT_EQ(drawCount_, 1u);
+  }
+}
+
 TEST_F(ConditionTest, PredictionAnswersWithoutDrawingOrAdding) {
   LoadStatus("", 0);
   bool resisted = false;

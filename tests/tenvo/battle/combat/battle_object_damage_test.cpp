@@ -12,6 +12,7 @@
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
+#include "battle/combat/battle_support_ability.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
@@ -78,6 +79,25 @@ TEST_F(DamageTest, TheBaseDamageVariesByATenthEitherWay) {
   EXPECT_EQ(untouched.value, 77);
 }
 
+TEST_F(DamageTest, AFixedHitNeverDrawsFromTheBattle) {
+  // The low end of each draw: the variance, the zero base's coin and the party's field rate.
+  const struct {
+    int32_t def;
+    int32_t type;
+    uint32_t attackerKind;
+    int32_t damage;
+  } cases[] = {{40, 12, kMonsterKind, 135}, {1000, 12, kMonsterKind, 0}, {40, 1, Object::kKindPartyMember, 67}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    attacker_.charaKind = c.attackerKind;
+    drawCount_ = 0;
+    DamageResult result;
+    EXPECT_EQ(Hit(80, c.def, true, &result, c.type), c.damage);
+    EXPECT_EQ(result.kind, DamageResult::kKindHpDamage);
+    EXPECT_EQ(drawCount_, 0u);
+  }
+}
+
 TEST_F(DamageTest, GuardStanceRatesAndCriticalsScaleTheTurnDamage) {
   // STR 4, DEF 0: E = 10, the draw 0 gives the variance -1, so D = 9.
   draws_ = {0};
@@ -112,14 +132,14 @@ TEST_F(DamageTest, AShieldTakesWhatItCanAndBreaksOnTheRest) {
   for (const auto& c : cases) {
     target_.conditions.entries.Clear();
     target_.results.Clear();
-    target_.conditions.Add(Object::kConditionShield, 0, 3, 40);
+    target_.conditions.Add(Object::kConditionShield, 0, 3, 0)->shield = 40;
     targetStatus_.damageRate[3] = c.rate;
     DamageResult result;
     result.extraCount = 2;
     EXPECT_EQ(Hit(2, 0, false, &result), c.damage) << c.rate;
     EXPECT_EQ(result.kind, c.kind) << c.rate;
     const tenvo::battle::ConditionEntry* shield = target_.conditions.Find(Object::kConditionShield);
-    EXPECT_EQ(shield != nullptr ? shield->value : -1, c.shieldLeft) << c.rate;
+    EXPECT_EQ(shield != nullptr ? shield->shield : -1, c.shieldLeft) << c.rate;
     if (c.kind == DamageResult::kKindGuard) {
       EXPECT_EQ(result.extraCount, 0u);
       ASSERT_EQ(target_.results.GetCount(), 1u);
@@ -128,11 +148,11 @@ TEST_F(DamageTest, AShieldTakesWhatItCanAndBreaksOnTheRest) {
   }
   // A skill with effect 23 goes through the shield.
   target_.conditions.entries.Clear();
-  target_.conditions.Add(Object::kConditionShield, 0, 3, 40);
+  target_.conditions.Add(Object::kConditionShield, 0, 3, 0)->shield = 40;
   targetStatus_.damageRate[3] = 500;
   skill_.effects[0].id = 23;
   EXPECT_EQ(Hit(2, 0, false), 25);
-  EXPECT_EQ(target_.conditions.Find(Object::kConditionShield)->value, 40);
+  EXPECT_EQ(target_.conditions.Find(Object::kConditionShield)->shield, 40);
 }
 
 TEST_F(DamageTest, ExtraElementDamageStopsAtSevenExtras) {
@@ -235,6 +255,46 @@ TEST_F(DamageTest, TheSCraftRatioFollowsTheCurrentCp) {
   skill_.kind = 3;
   draws_ = {15};
   EXPECT_EQ(Hit(80, 40, false), 150 + 75);
+}
+
+// The battle chara's action state the cover test reports.
+int32_t g_damageCoverState = 0;
+
+TEST_F(DamageTest, CoverAbilitiesAddTheirBonusWhileTheTargetCovers) {
+  tenvo::battle::FlowLink link;
+  link.charaInfo = [](const tenvo::battle::Chara*) {
+    tenvo::battle::CharaInfo info;
+    info.state = g_damageCoverState;
+    return info;
+  };
+  tenvo::battle::InstallFlowLink(&link);
+  static int chara = 0;
+  target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(&chara);
+  // Two covers of 120 and 110 and one finishing-blow ability: +30 % of D = 150 while covering.
+  tenvo::datatable::SupportAbilityParam rows[3] = {};
+  rows[0].kind = 2;
+  rows[0].bonus = 120;
+  rows[1].kind = 2;
+  rows[1].bonus = 110;
+  rows[2].kind = 1;
+  rows[2].bonus = 300;
+  for (const tenvo::datatable::SupportAbilityParam& row : rows) {
+    tenvo::battle::SupportActivation activation;
+    activation.row = &row;
+    target_.support.activations.Add(activation);
+  }
+  const struct {
+    int32_t state;
+    int32_t damage;
+  } cases[] = {{49, 150 + 45}, {11, 150}};
+  for (const auto& c : cases) {
+    g_damageCoverState = c.state;
+    draws_ = {15};
+    EXPECT_EQ(Hit(80, 40, false), c.damage) << c.state;
+  }
+  target_.support.activations.Clear();
+  target_.battleChara = nullptr;
+  tenvo::battle::InstallFlowLink(nullptr);
 }
 
 // AT bonuses the attacker's battle chara holds: effect 4 raises criticals, effect 6 arts.

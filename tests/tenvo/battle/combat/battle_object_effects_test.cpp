@@ -54,7 +54,7 @@ class EffectTest : public battle_rules_test::RulesFixture {
   void SetUp() override {
     RulesFixture::SetUp();
     std::vector<Row> rows;
-    for (const uint32_t id : {1u, 27u, 28u, 29u, 30u, 31u, 32u}) rows.push_back(EffCondRow(id));
+    for (const uint32_t id : {1u, 14u, 27u, 28u, 29u, 30u, 31u, 32u}) rows.push_back(EffCondRow(id));
     Load(tenvo::datatable::kHolderConditionInfo, {{"ConditionInfoTableData", 88, rows, {}}});
     // Constant 23: the delay scale.
     Load(tenvo::datatable::kHolderConstantValue, {{"ConstantValue", 8, {Row().I32(0, 23).I32(4, 10)}, {}}});
@@ -130,16 +130,45 @@ TEST_F(EffectTest, TestModeComputesDamageButChangesNothing) {
 }
 
 TEST_F(EffectTest, StatUpsOfOneEffectShareASingleRoll) {
+  // One roll of the effect's chance; each sure condition still takes its own resistance draw.
   draws_ = {10};
   EXPECT_EQ(Eff(92, 50, 3, 1), Object::kEffPositive);
-  EXPECT_EQ(drawCount_, 1u);
+  EXPECT_EQ(drawCount_, 7u);
   EXPECT_EQ(target_.conditions.entries.GetCount(), 6u);
   // A failed roll adds none of them.
   target_.conditions.entries.Clear();
   draws_ = {60};
   EXPECT_EQ(Eff(92, 50, 3, 1), 0);
-  EXPECT_EQ(drawCount_, 2u);
+  EXPECT_EQ(drawCount_, 8u);
   EXPECT_TRUE(target_.conditions.entries.IsEmpty());
+}
+
+TEST_F(EffectTest, ABarrierTakesTheHitsItCanAndBreaksOnTheRest) {
+  // STR 80 against DEF 40: power 40 makes E = 30, power 65 makes E = 80; the draw sets the
+  // variance to 0.
+  const struct {
+    int32_t power;
+    uint32_t draw;
+    int32_t damage;
+    int32_t shieldLeft;  // -1: the barrier is gone
+    int32_t kind;
+  } cases[] = {{40, 3, 0, 20, DamageResult::kKindGuard}, {65, 8, 30, -1, DamageResult::kKindHpDamage}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.power);
+    target_.conditions.entries.Clear();
+    EXPECT_EQ(Eff(225, 50), Object::kEffPositive);
+    const tenvo::battle::ConditionEntry* barrier = target_.conditions.Find(Object::kConditionShield);
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_EQ(barrier->shield, 50);
+    target_.results.Clear();
+    draws_ = {c.draw};
+    DamageResult result;
+    EXPECT_EQ(Eff(12, c.power, 0, 0, Object::kEffApply, &result), Object::kEffDamage);
+    EXPECT_EQ(result.value, c.damage);
+    EXPECT_EQ(result.kind, c.kind);
+    barrier = target_.conditions.Find(Object::kConditionShield);
+    EXPECT_EQ(barrier != nullptr ? barrier->shield : -1, c.shieldLeft);
+  }
 }
 
 TEST_F(EffectTest, ConditionChancesByMode) {

@@ -171,6 +171,19 @@ TEST_F(HitTest, AFieldHitIdWaitsForItsInterval) {
   EXPECT_EQ(targetStatus_.hp, 970);
 }
 
+TEST_F(HitTest, AFieldTargetThatCannotBeHitTakesOnlyReplayedHits) {
+  battles_.turnBattleActive = 0;
+  skill_.kind = 0;
+  skill_.effects[0] = {24, 0, 10, 0, 0};
+  target_.flags = Object::kFlagCannotBeHit;
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 5, 1.0f, 0, 0), Object::kHitMissed);
+  EXPECT_EQ(targetStatus_.hp, 1000);
+  EXPECT_TRUE(target_.results.IsEmpty());
+  // A replayed hit passes the flag, and its id was not taken by the refused one.
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, Object::kHitReflected, 5, 1.0f, 0, 0), Object::kHitApplied);
+  EXPECT_EQ(targetStatus_.hp, 990);
+}
+
 TEST_F(HitTest, TwoDamageEntriesShowAsOneResultWithTheirSum) {
   skill_.kind = 0;
   skill_.effects[0] = {24, 0, 30, 0, 0};
@@ -195,6 +208,40 @@ TEST_F(HitTest, TwoDamageEntriesShowAsOneResultWithTheirSum) {
   ASSERT_EQ(target_.results.GetCount(), 1u);
   EXPECT_EQ(target_.results[0].result.kind, Object::kResultMiss);
   EXPECT_EQ(targetStatus_.hp, 958);
+}
+
+TEST_F(HitTest, EveryDamageEntryCountsItsExtrasIntoTheHit) {
+  // Two equal physical entries, each with half again as element-3 extra damage (no draws: both
+  // entries come out the same).
+  skill_.effects[1] = {12, 0, 100, 0, 0};
+  skill_.effects[2] = {21, 0, 3, 50, 0};
+  attackerStatus_.str = 80;
+  targetStatus_.def = 40;
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, Object::kHitSure, -1, 0.0f, 0, 0), Object::kHitApplied);
+  ASSERT_EQ(target_.results.GetCount(), 1u);
+  const DamageResult& shown = target_.results[0].result;
+  int32_t element = 0;
+  for (uint32_t i = 0; i < shown.extraCount; ++i) {
+    if (shown.extras[i].id == 3) element = shown.extras[i].amount;
+  }
+  ASSERT_GT(shown.value, 0);
+  ASSERT_GT(element, 0);
+  EXPECT_EQ(1000 - targetStatus_.hp, 2 * (shown.value + element));
+}
+
+TEST_F(HitTest, AHarmfulHitThatChangesNothingShowsAMissOnTheFieldToo) {
+  // A skill whose only entry is a harmful condition the target takes nothing from.
+  skill_.kind = 0;
+  skill_.effects[0] = {31, 0, 0, 0, 0};
+  for (const uint8_t turn : {1, 0}) {
+    SCOPED_TRACE(static_cast<int>(turn));
+    battles_.turnBattleActive = turn;
+    target_.results.Clear();
+    // A field hit needs an id of its own.
+    EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, Object::kHitSure, 9 + turn, 0.0f, 0, 0), Object::kHitMissed);
+    ASSERT_EQ(target_.results.GetCount(), 1u);
+    EXPECT_EQ(target_.results[0].result.kind, Object::kResultMiss);
+  }
 }
 
 TEST_F(HitTest, OverkillNeedsTheConstantsShareOfTheHp) {

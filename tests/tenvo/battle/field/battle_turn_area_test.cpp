@@ -31,6 +31,8 @@ TEST(BattleTurnAreaTest, InsideTestsFollowTheShapeGrownByTheMargin) {
   TurnAreaInfo rounded = box;
   rounded.kind = TurnAreaInfo::kKindRoundedBox;
   rounded.radius = 2.0f;
+  TurnAreaInfo unknown = circle;
+  unknown.kind = 7;
   struct Case {
     const char* name;
     const TurnAreaInfo* area;
@@ -52,6 +54,7 @@ TEST(BattleTurnAreaTest, InsideTestsFollowTheShapeGrownByTheMargin) {
       {"rounded end cap", &rounded, {11.5f, 0.0f, 0.0f}, 0.0f, true},
       {"rounded corner", &rounded, {11.5f, 0.0f, 1.9f}, 0.0f, false},
       {"rounded disc beyond the box side", &rounded, {10.0f, 0.0f, 2.0f}, 0.0f, true},
+      {"unknown shape, far away", &unknown, {100.0f, 0.0f, 0.0f}, 0.0f, true},
   };
   for (const Case& c : cases) EXPECT_EQ(c.area->IsInside(c.point, c.margin), c.inside) << c.name;
 }

@@ -7,6 +7,7 @@
 #include "battle/manager/battle_manager.h"
 #include "support/output_capture.h"
 
+namespace battle_flow_link_test {
 namespace {
 
 using tenvo::battle::CharaInfo;
@@ -27,6 +28,9 @@ size_t Count(const std::string& text, const std::string& part) {
 
 class FlowLinkTest : public ::testing::Test {
  protected:
+  // Whatever ran before may have called entries already: each test starts with no link and no
+  // entry reported.
+  void SetUp() override { tenvo::battle::InstallFlowLink(nullptr); }
   void TearDown() override { tenvo::battle::InstallFlowLink(nullptr); }
   test::OutputCapture capture_;
   Manager manager_;
@@ -66,8 +70,11 @@ TEST_F(FlowLinkTest, EntriesNotInstalledAnswerNothingAndLogOnce) {
 }
 
 TEST_F(FlowLinkTest, InstalledEntriesAreCalledAndARemovedOneLogsAgain) {
-  static int updates = 0;
-  static float lastDt = 0.0f;
+  // The hooks reach these without captures; each run of the test starts them afresh.
+  static int updates;
+  static float lastDt;
+  updates = 0;
+  lastDt = 0.0f;
   FlowLink link;
   link.update = [](Manager&, float dt) {
     ++updates;
@@ -96,6 +103,8 @@ TEST_F(FlowLinkTest, InstalledEntriesAreCalledAndARemovedOneLogsAgain) {
 TEST_F(FlowLinkTest, TraceAndBattleLogLinesGoToTheirHooks) {
   static std::string trace;
   static std::string battleLog;
+  trace.clear();
+  battleLog.clear();
   Manager::traceHook = [](int32_t level, const char* text) { trace += std::to_string(level) + ":" + text; };
   Manager::battleLogHook = [](int32_t level, const char* text) { battleLog += std::to_string(level) + ":" + text; };
   manager_.TraceAI(2, "think %d", 7);
@@ -109,3 +118,4 @@ TEST_F(FlowLinkTest, TraceAndBattleLogLinesGoToTheirHooks) {
 }
 
 }  // namespace
+}  // namespace battle_flow_link_test

@@ -269,6 +269,22 @@ TEST_F(BattleAIInterruptTest, Skill1074NeverInterruptsRightBeforeTheOwnersTurn) 
   bar_.NewIcon(owner_);
   EXPECT_EQ(Choose(3), 1074u);
   EXPECT_EQ(interrupt.uses, 1);
+
+  // The next to act is the manager's: a held front chara (condition 23) or one that left the turn
+  // order is passed over, so the owner behind it acts next; an ailment of type 2 holds nobody.
+  const struct {
+    const char* name;
+    uint32_t condition;
+    uint32_t actionFlags;
+    uint32_t chosen;
+  } cases[] = {{"held", Chara::kConditionHeld, 0, 0}, {"left the order", 0, 0x2, 0}, {"type 2", 2, 0, 1074}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    other->GetObject()->conditions.entries.Clear();
+    if (c.condition != 0) other->GetObject()->conditions.Add(c.condition, 0, 3, 0);
+    other->actionFlags = c.actionFlags;
+    EXPECT_EQ(Choose(3), c.chosen);
+  }
 }
 
 }  // namespace

@@ -60,6 +60,10 @@ class AISummonTest : public battleflow_test::TurnFixture {
       tenvo::chara::Actor* actor =
           test->MakeActor(monster ? test->nextMonsterId_++ : chrId, "Plain",
                           monster ? tenvo::chara::kCharaKindMonster : tenvo::chara::kCharaKindPartyMember);
+      if (test->summonSpd_ != 0) {
+        actor->CreateBattleObject(nullptr);
+        actor->battleObject->spd = test->summonSpd_;
+      }
       test->created_.push_back(statusName);
       // The field lists the charas it makes: the next summon finds the id taken.
       if (!monster) test->field_->charas.PushBack(actor);
@@ -101,6 +105,8 @@ class AISummonTest : public battleflow_test::TurnFixture {
   std::unique_ptr<tenvo::fieldmap::Manager> field_ = std::make_unique<tenvo::fieldmap::Manager>();
   std::vector<std::string> created_;
   uint32_t nextMonsterId_ = 60000;
+  // The SPD the summons start with when set (the field's monster set-up is not run here).
+  int32_t summonSpd_ = 0;
 };
 
 TEST_F(AISummonTest, MaskBitsCreateEachEntryCountTimesInOrderWithTheirLinks) {
@@ -196,6 +202,10 @@ TEST_F(AISummonTest, ACopyEntryStartsWithTheSummonersStatusAtFullHp) {
 }
 
 TEST_F(AISummonTest, APresetSummonActsInItsPlaceOthersAfterTheWaitDelay) {
+  // The wait (skill 60) stiffens for 10 with the delay scale 100: at SPD 100 a delay of 10.
+  LoadSkills({{60, 0xFFFF, 1, "", 0, 10}});
+  LoadConstants({{23, 100}});
+  summonSpd_ = 100;
   Chara* owner = Summoner(kMonster, {{1, "Wolf"}});
   bar_.AddForcedOrder(7);
   bar_.AddForcedOrder(60001);
@@ -204,7 +214,8 @@ TEST_F(AISummonTest, APresetSummonActsInItsPlaceOthersAfterTheWaitDelay) {
   const std::vector<Chara*> summoned = Summoned();
   ASSERT_EQ(summoned.size(), 2u);
   EXPECT_EQ(summoned[0]->chrId, 60000u);
-  EXPECT_FLOAT_EQ(summoned[0]->atDelay, summoned[0]->ComputeDelay(nullptr, false, false, nullptr));
+  ASSERT_EQ(summoned[0]->GetObject()->GetParam(tenvo::battle::Object::kParamSpd), 100);
+  EXPECT_FLOAT_EQ(summoned[0]->atDelay, 10.0f);
   EXPECT_EQ(summoned[1]->chrId, 60001u);
   EXPECT_FLOAT_EQ(summoned[1]->atDelay, 20.0f);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
@@ -18,6 +19,7 @@
 #include "core/vrx_hash.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_party.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
@@ -56,11 +58,25 @@ class BattleManagerRetry : public battleflow_test::BattleFixture {
     chara->atDelay = x * 10.0f;
     return chara;
   }
-  // The battle's records into the live play data and the snapshot of it.
+  // The battle's records into the live play data and the snapshot of it, as the battle's begin
+  // takes it.
   uint8_t* Snapshot() {
-    battles_.WriteRetryRecords(save_->GetPlayData());
+    battles_.retryRegions = battles_.WriteRetryRecords(save_->GetPlayData());
     EXPECT_TRUE(save_->SnapshotRetryBlock());
     return save_->GetRetryBlock();
+  }
+  // A field manager without a scene, for the party lists and the player.
+  tenvo::fieldmap::Manager* UseField() {
+    field_ = std::make_unique<tenvo::fieldmap::Manager>();
+    tenvo::fieldmap::Manager::SetInstance(field_.get());
+    return field_.get();
+  }
+  // The party list holds the members in order, led by the one at `leader`.
+  static void SetParty(tenvo::fieldmap::Party& party, const std::vector<int32_t>& members, int32_t leader) {
+    party.count = 0;
+    for (int32_t chrId : members) party.entries[party.count++] = tenvo::fieldmap::PartyMember{chrId, 0};
+    party.leaderIndex = leader;
+    party.memberLimit = static_cast<int32_t>(members.size());
   }
   uint8_t* Record(uint8_t* block, uint32_t index) { return block + rb::kCharaRecords + index * rb::kCharaRecordSize; }
   static int32_t Hp(const Chara* chara) { return chara->GetObject()->GetStatus()->hp; }
@@ -97,6 +113,8 @@ TEST_F(BattleManagerRetry, ASnapshotRestoredGivesBackTheBattleItWasTakenOf) {
 }
 
 TEST_F(BattleManagerRetry, BadStoredValuesAreLoggedAndSkippedAndTheRestIsRestored) {
+  // The party lists are part of the snapshot with a field.
+  UseField();
   struct Case {
     const char* name;
     void (*spoil)(uint8_t* block);
@@ -193,34 +211,83 @@ TEST_F(BattleManagerRetry, ThePopRecordsGoBackIntoTheirAreasEntries) {
   battles_.monsterAreas.Clear();
 }
 
-TEST_F(BattleManagerRetry, TheFieldsPartyListsAndTheCharasLookComeBackFromTheSnapshot) {
-  auto field = std::make_unique<tenvo::fieldmap::Manager>();
-  tenvo::fieldmap::Manager::SetInstance(field.get());
-  uint8_t* block = Snapshot();
-  // Party list 2 holds members 5 and 1, led by the second.
-  const uint32_t list = rb::kPartyLists + 2 * rb::kPartyListSize;
-  rb::Write<int32_t>(block, list + rb::kPartyLeader, 1);
-  rb::Write<int32_t>(block, list + 4, 2);
-  for (uint32_t i = 0; i < rb::kPartyMemberCount; ++i) {
-    rb::Write<uint16_t>(block, list + rb::kPartyMembers + i * 2, i == 0 ? 5 : (i == 1 ? 1 : rb::kNoChara));
-  }
-  rb::Write<uint32_t>(block, rb::kCurrentPartyList, 2);
-  rb::Write<float>(block, rb::kPlayerPosition, 4.0f);
+TEST_F(BattleManagerRetry, TheSnapshotKeepsThePartyThePlayerAndThePopsAsTheBattleBegan) {
+  tenvo::fieldmap::Manager* field = UseField();
+  // Party list 2 holds members 5 and 1, led by the second, who is the player at x = 1.
+  SetParty(field->parties[2], {5, 1}, 1);
+  SetParty(field->parties[0], {1}, 0);
+  field->partyIndex = 2;
+  field->player.SetChara(member_->actor);
+  tenvo::fieldmap::MonsterAreaActor area;
+  area.SetName("area0");
+  area.entries.PushBack(tenvo::fieldmap::MonsterAreaActor::Entry{nullptr, 3, 4, 5, true, true});
+  tenvo::battle::MonsterAreaRecord listed;
+  listed.area = &area;
+  battles_.monsterAreas.PushBack(std::move(listed));
+  Snapshot();
+
+  // The battle goes on and the field changes under it.
+  SetParty(field->parties[2], {1}, 0);
+  SetParty(field->parties[0], {}, 0);
+  field->partyIndex = 0;
+  field->player.SetChara(first_->actor);
+  member_->actor->GetTransform()->position = vmath::Vector3(9.0f, 9.0f, 9.0f);
+  second_->actor->GetTransform()->position = vmath::Vector3(7.0f, 7.0f, 7.0f);
+  area.entries[0] = tenvo::fieldmap::MonsterAreaActor::Entry{};
   member_->actor->colorLayers.alphaTween.Set(0.25f);
   member_->actor->partSetDirty = 0;
   member_->defeatHandled = 1;
+
   battles_.RestoreRetryState();
-  EXPECT_EQ(field->parties[2].count, 2u);
+  ASSERT_EQ(field->parties[2].count, 2u);
+  EXPECT_EQ(field->parties[2].entries[0].chrId, 5);
   EXPECT_EQ(field->parties[2].leaderIndex, 1);
+  EXPECT_EQ(field->parties[2].memberLimit, 2);
+  ASSERT_EQ(field->parties[0].count, 1u);
+  EXPECT_EQ(field->parties[0].entries[0].chrId, 1);
   // The stored leader is the member, a battle chara: it leads and stands where the player stood.
   EXPECT_EQ(field->player.chara, member_->actor);
-  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->position.x, 4.0f);
-  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->previousPosition.x, 4.0f);
+  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->position.x, 1.0f);
+  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->position.y, 0.0f);
+  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->previousPosition.x, 1.0f);
+  // Every battle chara's placement comes back.
+  EXPECT_FLOAT_EQ(second_->actor->GetTransform()->position.x, 3.0f);
+  EXPECT_EQ(area.entries[0].alive, 3);
+  EXPECT_EQ(area.entries[0].defeated, 4);
+  EXPECT_EQ(area.entries[0].target, 5);
+  EXPECT_TRUE(area.entries[0].pending);
   EXPECT_FLOAT_EQ(member_->actor->colorLayers.alphaTween.current, 1.0f);
   // Its model takes the full fade on its next frame, and a new fall of it is handled again.
   EXPECT_NE(member_->actor->partSetDirty & tenvo::chara::ColorLayerSet::kPartDirtyAlphaFade, 0u);
   EXPECT_EQ(member_->defeatHandled, 0);
-  tenvo::fieldmap::Manager::SetInstance(nullptr);
+  battles_.monsterAreas.Clear();
+}
+
+TEST_F(BattleManagerRetry, ARegionTheSnapshotDidNotWriteIsLeftAlone) {
+  // Taken without a field: no party lists and no player position in the snapshot.
+  Snapshot();
+  tenvo::fieldmap::Manager* field = UseField();
+  SetParty(field->parties[0], {1, 5}, 1);
+  field->player.SetChara(member_->actor);
+  member_->actor->GetTransform()->position = vmath::Vector3(0.0f, 0.0f, 6.0f);
+  first_->GetObject()->GetStatus()->hp = 1;
+  battles_.RestoreRetryState();
+  ASSERT_EQ(field->parties[0].count, 2u);
+  EXPECT_EQ(field->parties[0].entries[0].chrId, 1);
+  EXPECT_EQ(field->parties[0].leaderIndex, 1);
+  EXPECT_EQ(field->player.chara, member_->actor);
+  // The member's battle placement was written: it stands where the battle began.
+  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->position.x, 1.0f);
+  EXPECT_FLOAT_EQ(member_->actor->GetTransform()->position.z, 0.0f);
+  EXPECT_EQ(Hp(first_), 60);
+  // Nothing was written at all: nothing is restored.
+  battles_.retryRegions = 0;
+  first_->GetObject()->GetStatus()->hp = 1;
+  SetParty(field->parties[0], {5}, 0);
+  battles_.RestoreRetryState();
+  EXPECT_EQ(Hp(first_), 1);
+  ASSERT_EQ(field->parties[0].count, 1u);
+  EXPECT_EQ(field->parties[0].entries[0].chrId, 5);
 }
 
 }  // namespace

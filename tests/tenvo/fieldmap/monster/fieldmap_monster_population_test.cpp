@@ -583,6 +583,8 @@ TEST_F(MapMonsters, ARetriedBattleHasTheAreaMakeAGoneMonsterAgain) {
   ASSERT_NE(block, nullptr);
   std::memcpy(block + rb::kCharaRecords, record.data(), rb::kCharaRecordSize);
   block[rb::kCharaRecords + rb::kCharaRecordFlags] = 1;
+  // The snapshot stands for one that wrote its records.
+  battles_.retryRegions = tenvo::battle::Manager::kRetryRegionCharas;
   battles_.RestoreRetryState();
   ASSERT_EQ(battles_.charas.GetCount(), 1u) << Log();
   const tenvo::chara::Actor* monster = battles_.charas[0]->actor;
