@@ -166,7 +166,7 @@ uint32_t Manager::WriteRetryRecords(uint8_t* block) const {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr) {
     for (uint32_t i = 0; i < rb::kPartyListCount; ++i) {
-      fieldmap::PartySaveRecord record;
+      savedata::PartySaveRecord record;
       field->parties[i].SaveToSaveData(&record);
       std::memcpy(block + rb::kPartyLists + i * rb::kPartyListSize, &record, sizeof record);
     }

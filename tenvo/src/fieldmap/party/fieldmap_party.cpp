@@ -265,7 +265,7 @@ void Party::LoadFromSaveData(const savedata::PartySaveRecord& record) {
   memberLimit = std::clamp(record.memberLimit, 0, kMaxMemberLimit);
 }
 
-void Party::SaveToSaveData(PartySaveRecord* record) const {
+void Party::SaveToSaveData(savedata::PartySaveRecord* record) const {
   if (record == nullptr) return;
   record->leaderIndex = leaderIndex;
   record->memberLimit = memberLimit;
