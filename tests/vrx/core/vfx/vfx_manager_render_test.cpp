@@ -247,12 +247,45 @@ TEST_F(VfxRenderTest, LayersAreFoundByIdAndAnUnknownIdDrawsAndRestoresNothing) {
   context_->ClearLog();
   manager_.RenderLayer(renderer_, 7);
   EXPECT_TRUE(context_->GetLog().empty());
-  // A registered layer binds the scene textures (white for empty ones) and the camera buffer.
+}
+
+TEST_F(VfxRenderTest, ALayerDrawBindsSceneTexturesAndItsCameraAndRestoresTheStates) {
+  StartWithTwoShaders();
+  ASSERT_TRUE(manager_.RegisterRenderLayer(25, "UIの背景に重ねる"));
+  vrx::Camera camera;
+  manager_.SetCamera(0, &camera);
+  manager_.sceneTextures[1] = manager_.GetCheckerTexture();
   manager_.Update(renderer_);
+  vrx::MaterialRenderState additive;
+  additive.blendMode = 2;
+  additive.cullMode = 2;
+  const uint32_t blend = vrx::Material::CreateBlendState(additive);
+  const uint32_t rasterizer = vrx::Material::CreateRasterizerState(additive);
+  renderer_->SetBlendState(blend);
+  renderer_->SetRasterizerState(rasterizer);
+  const uint32_t depthStencil = renderer_->GetDepthStencilState();
   context_->ClearLog();
   manager_.RenderLayer(renderer_, 25);
-  EXPECT_TRUE(Logged(d3d::Command::Draw).empty());
-  EXPECT_FALSE(context_->GetLog().empty());
+
+  // Registers 5 to 8 got the scene textures, the white texture for the empty ones, then nothing.
+  std::vector<const d3d::Resource*> bound;
+  for (const d3d::LogEntry* entry : Logged(d3d::Command::SetShaderResources)) {
+    if (entry->stage != d3d::ShaderStage::Pixel || entry->args[0] < 5 || entry->args[0] > 8) continue;
+    const auto* view = static_cast<const d3d::View*>(entry->objects[0]);
+    bound.push_back(view != nullptr ? view->PeekResource() : nullptr);
+  }
+  const d3d::Resource* white = static_cast<vrx::TextureDX11*>(manager_.GetWhiteTexture())->GetResource();
+  const d3d::Resource* checker = static_cast<vrx::TextureDX11*>(manager_.GetCheckerTexture())->GetResource();
+  EXPECT_EQ(bound, (std::vector<const d3d::Resource*>{white, checker, white, white, nullptr, nullptr, nullptr,
+                                                      nullptr}));
+  const d3d::BoundState& state = context_->GetBoundState();
+  const d3d::Buffer* cameraBuffer = static_cast<vrx::ConstantBufferDX11*>(manager_.GetCameraBuffer(0))->GetBuffer();
+  EXPECT_EQ(state.stages[static_cast<uint32_t>(d3d::ShaderStage::Vertex)].constantBuffers[2], cameraBuffer);
+  EXPECT_EQ(state.stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)].constantBuffers[2], cameraBuffer);
+  EXPECT_EQ(renderer_->GetBlendState(), blend);
+  EXPECT_EQ(renderer_->GetRasterizerState(), rasterizer);
+  EXPECT_EQ(renderer_->GetDepthStencilState(), depthStencil);
+  manager_.sceneTextures[1] = nullptr;
 }
 
 TEST_F(VfxRenderTest, ConcurrentAcquiresOfOneModelLeaveOneEntryWithTwoReferences) {
