@@ -105,7 +105,8 @@ void Manager::RegisterShape(const char* name, const char* label, Mesh* mesh) {
   shape.name = name;
   shape.label = label != nullptr ? label : "";
   shape.mesh = mesh;
-  if (mesh != nullptr) shape.meshInstance = new MeshInstance(mesh, MeshInstanceFactory::GetInstalled(), nullptr, 0);
+  // Plain part instances: effects draw shapes and models with their own material instances.
+  if (mesh != nullptr) shape.meshInstance = new MeshInstance(mesh, nullptr, nullptr, 0);
   shapes_.PushBack(shape);
 }
 
@@ -326,7 +327,7 @@ Model* Manager::AcquireModel(const char* path) {
   auto* entry = new ModelEntry;
   entry->path = path;
   entry->model = model;
-  entry->meshInstance = new MeshInstance(model->GetMeshes()[0], MeshInstanceFactory::GetInstalled(), nullptr, 0);
+  entry->meshInstance = new MeshInstance(model->GetMeshes()[0], nullptr, nullptr, 0);
   entry->references = 1;
   models_.PushBack(entry);
   return model;
