@@ -19,6 +19,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/vfx/vfx_manager.h"
 #include "tenvo/support/application_fixture.h"
+#include "tenvo/support/sample_content.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
 #include "graphics/scene/graphics_deferred_manager.h"
@@ -38,6 +39,8 @@
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tests/platform/environment_override.h"
+#include "tools/dxbc_writer/dxbc_writer.h"
+#include "tools/tool_text.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/table_writer/table_writer.h"
@@ -106,7 +109,30 @@ TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemI
   EXPECT_EQ(effects->GetShader(effects->GetShaderCount() - 1).kind, vrx::vfx::kShaderSplash);
   EXPECT_EQ(effects->GetCapacity(5), 0x8000u);
   EXPECT_EQ(effects->GetCapacity(8), 7000000u);
-  EXPECT_EQ(effects->GetRenderLayerCount(), 5u);
+  // The five of the game and the manager's own "default".
+  EXPECT_EQ(effects->GetRenderLayerCount(), 6u);
+  EXPECT_STREQ(effects->FindRenderLayer(0)->label.CStr(), "default");
+  // Every configured effect shader is in the sample content: a "_v"/"_p" pair, or a compute
+  // program for the splash kind.
+  std::string text;
+  std::string error;
+  std::vector<tools::dxbc::ShaderDescription> programs;
+  ASSERT_TRUE(tools::ReadTextFile(std::string(tenvo_test::SampleShadersFolder()) + "/game_shaders.txt", &text));
+  ASSERT_TRUE(tools::dxbc::ParseDescriptions(text, &programs, &error)) << error;
+  const auto described = [&programs](const std::string& name, tools::dxbc::Stage stage) {
+    return std::any_of(programs.begin(), programs.end(), [&](const tools::dxbc::ShaderDescription& program) {
+      return program.name == name && program.stage == stage;
+    });
+  };
+  for (uint32_t i = 0; i < effects->GetShaderCount(); ++i) {
+    const vrx::vfx::ShaderEntry& shader = effects->GetShader(i);
+    if (shader.kind == vrx::vfx::kShaderSplash) {
+      EXPECT_TRUE(described(shader.name, tools::dxbc::Stage::Compute)) << shader.name;
+      continue;
+    }
+    EXPECT_TRUE(described(std::string(shader.name) + "_v", tools::dxbc::Stage::Vertex)) << shader.name;
+    EXPECT_TRUE(described(std::string(shader.name) + "_p", tools::dxbc::Stage::Pixel)) << shader.name;
+  }
   ASSERT_NE(effects->FindRenderLayer(25), nullptr);
   EXPECT_STREQ(effects->FindRenderLayer(25)->label.CStr(), "UIの背景に重ねる");
   ASSERT_NE(effects->FindCollisionGroup(3), nullptr);

@@ -59,17 +59,20 @@ TEST(VfxManagerTest, RegistrationsRefuseTakenIdsAndFullTablesAndFinalizeDropsThe
   EXPECT_TRUE(manager.RegisterCollisionGroup(1, "キャラ", 0x40800000));
   EXPECT_FALSE(manager.RegisterCollisionGroup(1, "other", 1));
   EXPECT_EQ(manager.FindCollisionGroup(1)->value, 0x40800000u);
-  for (int32_t id = 0; id < static_cast<int32_t>(vrx::vfx::Manager::kMaxRenderLayers); ++id) {
+  // Layer 0 "default" comes with Initialize; a second registration keeps it.
+  EXPECT_FALSE(manager.RegisterRenderLayer(0, "again"));
+  EXPECT_STREQ(manager.FindRenderLayer(0)->label.CStr(), "default");
+  for (int32_t id = 1; id < static_cast<int32_t>(vrx::vfx::Manager::kMaxRenderLayers); ++id) {
     EXPECT_TRUE(manager.RegisterRenderLayer(id, "layer"));
   }
   EXPECT_FALSE(manager.RegisterRenderLayer(100, "one too many"));
   vrx::Camera camera;
-  EXPECT_TRUE(manager.SetCamera(8, &camera));
-  EXPECT_FALSE(manager.SetCamera(9, &camera));
+  EXPECT_TRUE(manager.SetCamera(31, &camera));
+  EXPECT_FALSE(manager.SetCamera(32, &camera));
   manager.Finalize();
   EXPECT_EQ(manager.FindCollisionGroup(1), nullptr);
   EXPECT_EQ(manager.GetRenderLayerCount(), 0u);
-  EXPECT_EQ(manager.GetCamera(8), nullptr);
+  EXPECT_EQ(manager.GetCamera(31), nullptr);
 }
 
 TEST(VfxManagerTest, InitializeRegistersTheThirteenModuleTypesOnceAndTheDefaultRows) {

@@ -58,6 +58,7 @@ bool Manager::Initialize(const InitParam& param) {
     return false;
   }
   RegisterModuleTypes();
+  InitializeRender();
   RegisterSoundCategory(kUnsetSoundCategory, "未設定");
   RegisterCollisionGroup(kDefaultCollisionGroup, "default", 0xFFFFFFFFu);
   initialized_ = true;
@@ -84,14 +85,13 @@ void Manager::Finalize() {
   FlushReleasedData();
   FreeAllData();
   ReleaseQueuedResources(true);
+  FinalizeRender();
   ReleasePools();
   initialized_ = false;
   shaderCount_ = 0;
   for (uint32_t& capacity : capacities_) capacity = 0;
-  renderLayerCount_ = 0;
   collisionGroupCount_ = 0;
   soundCategoryCount_ = 0;
-  for (Camera*& camera : cameras_) camera = nullptr;
   playSeCallback_ = nullptr;
 }
 
@@ -122,11 +122,6 @@ bool Manager::Register(NamedId* table, uint32_t& count, uint32_t capacity, int32
   return true;
 }
 
-bool Manager::RegisterRenderLayer(int32_t id, const char* label) {
-  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
-  return Register(renderLayers_, renderLayerCount_, kMaxRenderLayers, id, label, 0, "render layer");
-}
-
 bool Manager::RegisterCollisionGroup(int32_t id, const char* label, uint32_t mask) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   return Register(collisionGroups_, collisionGroupCount_, kMaxCollisionGroups, id, label, mask, "collision group");
@@ -137,10 +132,6 @@ bool Manager::RegisterSoundCategory(int32_t id, const char* label) {
   return Register(soundCategories_, soundCategoryCount_, kMaxSoundCategories, id, label, 0, "sound category");
 }
 
-const Manager::NamedId* Manager::FindRenderLayer(int32_t id) const {
-  return Find(renderLayers_, renderLayerCount_, id);
-}
-
 const Manager::NamedId* Manager::FindCollisionGroup(int32_t id) const {
   return Find(collisionGroups_, collisionGroupCount_, id);
 }
@@ -148,21 +139,6 @@ const Manager::NamedId* Manager::FindCollisionGroup(int32_t id) const {
 const Manager::NamedId* Manager::FindSoundCategory(int32_t id) const {
   return Find(soundCategories_, soundCategoryCount_, id);
 }
-
-bool Manager::SetCamera(uint32_t slot, Camera* camera) {
-  if (slot >= kCameraSlotCount) return false;
-  cameras_[slot] = camera;
-  return true;
-}
-
-void Manager::Update(Renderer*) {
-  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
-  DestroyReleasedEmitterInstances();
-  FlushReleasedData();
-}
-
-// Drawing waits on the effect render services (layers' mesh batches and camera buffers).
-void Manager::RenderLayer(Renderer*, int32_t) {}
 
 // Waits on the GPU particles.
 void Manager::UpdateGpuParticles(Renderer*) {}
@@ -200,7 +176,7 @@ void Manager::SetPlaySpeedByGroupID(uint32_t group, float speed) {
 
 void Manager::UpdateInstances(float dt, Camera* camera) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
-  cameras_[0] = camera;
+  cameraSlots_[0].world.camera = camera;
   for (uint64_t i = 0; i < instances_.GetCount(); ++i) {
     Instance* instance = instances_[i];
     // Detached from its released data: nothing to step until its owner destroys it.

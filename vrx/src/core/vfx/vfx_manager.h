@@ -16,6 +16,7 @@
 #include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_pool.h"
+#include "core/vfx/vfx_render_types.h"
 #include "core/vfx/vfx_trail_work.h"
 #include "core/vrx_array.h"
 #include "core/vrx_random.h"
@@ -25,6 +26,13 @@
 
 namespace vrx {
 class Camera;
+class ComputeShader;
+class ConstantBuffer;
+class Material;
+class Mesh;
+class MeshInstance;
+class MaterialInstance;
+class Model;
 class Renderer;
 class ResourceBase;
 class SceneElementsAccumulator;
@@ -62,7 +70,14 @@ class Manager : public Singleton<Manager> {
  public:
   static constexpr uint32_t kMaxShaders = 32;
   static constexpr uint32_t kMaxRenderLayers = 16;
-  static constexpr uint32_t kCameraSlotCount = 9;  // slot 0 is the main camera
+  static constexpr uint32_t kCameraSlotCount = 32;  // slot 0 is the main camera
+  // A camera slot's constant buffer: 116 floats.
+  static constexpr uint32_t kCameraBufferSize = 464;
+  static constexpr uint32_t kWhiteTextureSize = 32;
+  static constexpr uint32_t kCheckerTextureSize = 256;
+  static constexpr uint32_t kCheckerSquare = 32;
+  // Every layer batch's instance stride.
+  static constexpr uint32_t kLayerInstanceStride = 288;
   static constexpr uint32_t kMaxCollisionGroups = 8;
   static constexpr uint32_t kMaxSoundCategories = 16;
   // The generator's seed at construction.
@@ -93,29 +108,73 @@ class Manager : public Singleton<Manager> {
   bool IsInitialized() const { return initialized_; }
 
   void SetRenderSize(uint32_t width, uint32_t height, float scaleX, float scaleY);
-  // Each registration is refused with a message for a taken id or a full table.
+  // Each registration is refused with a message for a taken id or a full table. A render layer
+  // gets a mesh batch sized for the particle capacity.
   bool RegisterRenderLayer(int32_t id, const char* label);
   bool RegisterCollisionGroup(int32_t id, const char* label, uint32_t mask);
   bool RegisterSoundCategory(int32_t id, const char* label);
-  // Slots 0 to 8; null clears a slot. False for a slot out of range.
+  // The source camera of a slot (0 to 31); null clears it. False for a slot out of range.
   bool SetCamera(uint32_t slot, Camera* camera);
-  Camera* GetCamera(uint32_t slot) const { return slot < kCameraSlotCount ? cameras_[slot] : nullptr; }
+  Camera* GetCamera(uint32_t slot) const { return slot < kCameraSlotCount ? cameraSlots_[slot].world.camera : nullptr; }
+  const CameraSlot& GetCameraSlot(uint32_t slot) const { return cameraSlots_[slot < kCameraSlotCount ? slot : 0]; }
+  ConstantBuffer* GetCameraBuffer(uint32_t slot) const {
+    return slot < kCameraSlotCount ? cameraBuffers_[slot] : nullptr;
+  }
+  // Refreshes the world and screen views of every slot that has a source camera.
+  void UpdateCameras();
   void SetPlaySeCallback(PlaySeCallback callback) { playSeCallback_ = std::move(callback); }
   const PlaySeCallback& GetPlaySeCallback() const { return playSeCallback_; }
   // Whether the game's field camera is the view on screen; the game's camera writes it every
   // frame.
   bool fieldCameraCurrent = false;
 
-  // Per frame before drawing, under the lock: destroys the emitter instances released since the
-  // last call and frees the released data, then prepares the draw data of the live instances.
+  // Per frame before drawing, under the lock: detaches the instances of released data, destroys
+  // the emitter instances released since the last call and frees the released data, fills the
+  // camera buffers and refills every layer's batch against its slot's camera.
   void Update(Renderer* renderer);
-  // Draws the live instances of a registered render layer.
+  // Draws what Update put into a registered layer's batch; takes no lock (the render thread reads
+  // only what Update prepared). An unregistered id draws nothing.
   void RenderLayer(Renderer* renderer, int32_t layerId);
   // Steps the GPU particles of the live instances, which read the scene textures below.
   void UpdateGpuParticles(Renderer* renderer);
 
-  const NamedId* FindRenderLayer(int32_t id) const;
+  // By binary search of the id index.
+  const RenderLayerInfo* FindRenderLayer(int32_t id) const;
   uint32_t GetRenderLayerCount() const { return renderLayerCount_; }
+
+  // Shared render resources ---------------------------------------------------------------------
+  // Appends a shape unless the name exists; a mesh (owned from then on) gets a mesh instance.
+  void RegisterShape(const char* name, const char* label, Mesh* mesh);
+  const Shape* FindShape(const char* name) const;
+  uint32_t GetShapeCount() const { return static_cast<uint32_t>(shapes_.GetCount()); }
+  const Shape& GetShapeAt(uint32_t index) const { return shapes_[index]; }
+  // The configured shaders that loaded, in configuration order.
+  const ShaderRow* FindShaderRow(const char* name) const;
+  uint32_t GetShaderRowCount() const { return static_cast<uint32_t>(shaderRows_.GetCount()); }
+  const ShaderRow& GetShaderRow(uint32_t index) const { return shaderRows_[index]; }
+  // The compute shaders of kinds 4 and 5, held for the GPU particle manager (it waits on the GPU
+  // particles to take them).
+  ComputeShader* GetGpuPointCloudShader() const { return gpuPointCloudShader_; }
+  ComputeShader* GetGpuSecondComputeShader() const { return gpuSecondComputeShader_; }
+  // A material instance for the key with one more reference; null without shaders or for a key
+  // whose shader row does not exist.
+  MaterialInstance* AcquireMaterial(const MaterialKey& key);
+  // Drops a reference; the last frees the instance and its material. A pointer the cache does not
+  // hold is only logged.
+  void ReleaseMaterial(MaterialInstance* instance);
+  uint32_t GetMaterialCacheCount() const { return static_cast<uint32_t>(materials_.GetCount()); }
+  // The model of the path with one more reference; null when it does not load or has no mesh.
+  Model* AcquireModel(const char* path);
+  // The mesh instance of a cached model's first mesh; null for a model the cache does not hold.
+  MeshInstance* FindModelMeshInstance(const Model* model);
+  void ReleaseModel(Model* model);
+  uint32_t GetModelCacheCount() const { return static_cast<uint32_t>(models_.GetCount()); }
+  // The references of a cached path; 0 when it is not cached.
+  int32_t GetModelReferences(const char* path);
+  Texture* GetWhiteTexture() const { return whiteTexture_; }
+  Texture* GetCheckerTexture() const { return checkerTexture_; }
+  // The extra matrix every camera buffer carries (identity).
+  vmath::Matrix4 extraMatrix = vmath::Matrix4::Identity();
   const NamedId* FindCollisionGroup(int32_t id) const;
   const NamedId* FindSoundCategory(int32_t id) const;
   uint32_t GetShaderCount() const { return shaderCount_; }
@@ -227,9 +286,9 @@ class Manager : public Singleton<Manager> {
   // What effect shaders sample of the scene (depth and G-buffer images) and the sampler states
   // they sample with; the scene renderer sets them around each draw and clears them after. Not
   // owned.
-  static constexpr uint32_t kSceneTextureCount = 3;
+  static constexpr uint32_t kSceneTextureCount = 4;
   Texture* sceneTextures[kSceneTextureCount] = {};
-  uint32_t sceneSamplers[kSceneTextureCount] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  uint32_t sceneSamplers[kSceneTextureCount] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 
   uint32_t renderWidth = 0;
   uint32_t renderHeight = 0;
@@ -259,6 +318,33 @@ class Manager : public Singleton<Manager> {
   // Hands the queued resources to the resource cache; `wait` takes its lock even when busy.
   void ReleaseQueuedResources(bool wait);
 
+  // The render half of Initialize and Finalize: shapes, shaders, textures, cameras and their
+  // buffers, the default layer; and the release of all of it with the layers and caches.
+  void InitializeRender();
+  void FinalizeRender();
+  void LoadShaders();
+  void CreateTextures();
+  // Writes one slot's buffer; the caller holds the lock.
+  void WriteCameraBuffer(Renderer* renderer, uint32_t slot);
+  void FillLayers(Renderer* renderer);
+
+  struct MaterialEntry {
+    MaterialKey key;
+    Material* material = nullptr;
+    MaterialInstance* instance = nullptr;
+    int32_t references = 0;
+  };
+  struct ModelEntry {
+    StaticString<32> path;
+    Model* model = nullptr;
+    MeshInstance* meshInstance = nullptr;
+    int32_t references = 0;
+  };
+  struct LayerIndex {
+    int32_t id = 0;
+    uint32_t row = 0;
+  };
+
   static bool Register(NamedId* table, uint32_t& count, uint32_t capacity, int32_t id, const char* label,
                        uint32_t value, const char* what);
 
@@ -266,13 +352,24 @@ class Manager : public Singleton<Manager> {
   ShaderEntry shaders_[kMaxShaders];
   uint32_t shaderCount_ = 0;
   uint32_t capacities_[InitParam::kCapacityCount] = {};
-  NamedId renderLayers_[kMaxRenderLayers];
+  RenderLayerInfo renderLayers_[kMaxRenderLayers];
+  LayerIndex layerIndex_[kMaxRenderLayers];  // sorted by id
   uint32_t renderLayerCount_ = 0;
+  Array<Shape> shapes_;
+  Array<ShaderRow> shaderRows_;
+  ComputeShader* gpuPointCloudShader_ = nullptr;
+  ComputeShader* gpuSecondComputeShader_ = nullptr;
+  Array<MaterialEntry*> materials_;
+  Array<ModelEntry*> models_;
+  Texture* whiteTexture_ = nullptr;
+  Texture* checkerTexture_ = nullptr;
+  CameraSlot cameraSlots_[kCameraSlotCount];
+  Camera screenCameras_[kCameraSlotCount];
+  ConstantBuffer* cameraBuffers_[kCameraSlotCount] = {};
   NamedId collisionGroups_[kMaxCollisionGroups];
   uint32_t collisionGroupCount_ = 0;
   NamedId soundCategories_[kMaxSoundCategories];
   uint32_t soundCategoryCount_ = 0;
-  Camera* cameras_[kCameraSlotCount] = {};
   PlaySeCallback playSeCallback_;
   plat::RecursiveMutex mutex_;
   MersenneTwister ownRandom_{kRandomSeed};

@@ -15,6 +15,7 @@
 namespace vrx::vfx {
 
 Manager::~Manager() {
+  FinalizeRender();
   FreeAllData();
   ReleaseQueuedResources(true);
   ReleasePools();
