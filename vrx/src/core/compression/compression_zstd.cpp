@@ -40,7 +40,7 @@ bool Compressor::CompressZstd(const void* data, uint64_t size, int level, Array<
 }
 
 bool Decompressor::DecompressZstd(const void* data, uint64_t size, uint64_t maxSize, Array<uint8_t>& out) {
-  out.Clear();
+  out.RemoveAll();
   if (data == nullptr || size == 0 || size > static_cast<uint64_t>(SIZE_MAX)) {
     VRX_LOG(3, "Decompressor::DecompressZstd failed. Not compressed by zstd.");
     return false;
@@ -55,11 +55,12 @@ bool Decompressor::DecompressZstd(const void* data, uint64_t size, uint64_t maxS
     return false;
   }
   if (content > maxSize || content > static_cast<unsigned long long>(SIZE_MAX)) return false;
+  // The storage of an earlier image is reused: loading again costs no new block.
   if (!out.Resize(content)) return false;
   const size_t produced = ZSTD_decompress(out.GetData(), static_cast<size_t>(content), data, static_cast<size_t>(size));
   if (ZSTD_isError(produced) || produced != content) {
     VRX_LOG(3, "Decompressor::DecompressZstd failed. %s", ZSTD_isError(produced) ? ZSTD_getErrorName(produced) : "Short frame.");
-    out.Clear();
+    out.RemoveAll();
     return false;
   }
   return true;

@@ -18,7 +18,7 @@ class Compressor {
 
 class Decompressor {
  public:
-  // Replaces `out` with the content of the zstd frame at `data`. The size the header records is
+  // Replaces `out` (reusing its storage) with the content of the zstd frame at `data`. The size the header records is
   // read first: a buffer that is not a frame or a frame without a recorded size is refused with
   // its message; a recorded size above `maxSize` is refused before anything is allocated
   // (nothing logged: the caller knows what it expected). False, with `out` empty, on failure.
