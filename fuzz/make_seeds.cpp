@@ -43,6 +43,8 @@
 #include "tools/field_save_writer/field_save_writer.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
+#include "tools/save_image_writer/save_image_writer.h"
+#include "tools/save_slot_writer/save_slot_writer.h"
 #include "tools/path_curve_writer/path_curve_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
 #include "tools/script_assembler/script_assembler.h"
@@ -496,6 +498,45 @@ void AddRetryBlockSeeds(const fs::path& output) {
   seeds.Add("retry_out_of_range.bin", fuzz::retry::Gather(block));
 }
 
+// One save slot as the accessor finds it: a play image's data file in each of the slot writer's
+// kinds, then the marker, then a "detail.json" (whole, with times out of range, cut short, or
+// with a long multi-byte title).
+void AddSaveSlotSeeds(const fs::path& output) {
+  SeedFolder seeds(output, "savedata_slot_load_fuzz");
+  const Bytes image = tools::save_image::WriteImage(tools::save_image::Description{});
+  const std::string marker = "\xFF" "DETAIL\xFF";
+  const std::string whole = tools::save_slot::WriteDetail({});
+  for (tools::save_slot::DataKind kind : tools::save_slot::AllDataKinds()) {
+    Bytes seed = tools::save_slot::WriteDataFile(image, kind);
+    seed.insert(seed.end(), marker.begin(), marker.end());
+    seed.insert(seed.end(), whole.begin(), whole.end());
+    seeds.Add(std::string("slot_") + tools::save_slot::DataKindName(kind) + ".bin", seed);
+  }
+  tools::save_slot::Detail outOfRange;
+  outOfRange.year = 99999;
+  outOfRange.month = 14;
+  outOfRange.day = -3;
+  outOfRange.second = 61;
+  std::string longTitle;
+  for (int i = 0; i < 60; ++i) longTitle += "\xE3\x81\x82";
+  tools::save_slot::Detail multiByte;
+  multiByte.title = longTitle;
+  multiByte.detail = std::string(1100, 'd');
+  const Bytes raw = tools::save_slot::WriteDataFile(image, tools::save_slot::DataKind::Zstd);
+  const std::pair<const char*, std::string> details[] = {
+      {"detail_out_of_range.bin", tools::save_slot::WriteDetail(outOfRange)},
+      {"detail_multibyte.bin", tools::save_slot::WriteDetail(multiByte)},
+      {"detail_cut.bin", whole.substr(0, whole.size() / 2)},
+      {"detail_empty_object.bin", "{}"},
+  };
+  for (const auto& [name, text] : details) {
+    Bytes seed = raw;
+    seed.insert(seed.end(), marker.begin(), marker.end());
+    seed.insert(seed.end(), text.begin(), text.end());
+    seeds.Add(name, seed);
+  }
+}
+
 // The save image's record of cut plants: two places with a few cuts, once per damage of the writer.
 void AddWeedingSeeds(const fs::path& output) {
   SeedFolder seeds(output, "fieldmap_weeding_fuzz");
@@ -860,6 +901,7 @@ int main(int argc, char** argv) {
   AddMonsterRecordSeeds(output);
   AddPartyRecordSeeds(output);
   AddRetryBlockSeeds(output);
+  AddSaveSlotSeeds(output);
   AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);

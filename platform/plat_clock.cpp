@@ -11,6 +11,7 @@ namespace {
 constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
 
 std::atomic<PerformanceCounterSource> g_counterSource{nullptr};
+std::atomic<LocalTimeSource> g_localTimeSource{nullptr};
 
 }  // namespace
 
@@ -39,7 +40,12 @@ void SetPerformanceCounterSourceForTests(PerformanceCounterSource source) {
   g_counterSource.store(source, std::memory_order_release);
 }
 
+void SetLocalTimeSourceForTests(LocalTimeSource source) {
+  g_localTimeSource.store(source, std::memory_order_release);
+}
+
 LocalTime GetLocalTime() {
+  if (LocalTimeSource source = g_localTimeSource.load(std::memory_order_acquire)) return source();
   LocalTime result;
   timespec now;
   tm local;

@@ -35,4 +35,9 @@ struct LocalTime {
 // The current date and time in the user's time zone; all zero if the system cannot tell.
 LocalTime GetLocalTime();
 
+// Replaces the source of GetLocalTime so tests can dictate the date; null restores the system
+// clock. The source may be called from any thread.
+using LocalTimeSource = LocalTime (*)();
+void SetLocalTimeSourceForTests(LocalTimeSource source);
+
 }  // namespace plat

@@ -26,6 +26,15 @@ constexpr int kMaxLinkHops = 40;
 // stays within the system's limit on a file name.
 constexpr size_t kTemporaryNamePart = 64;
 
+std::atomic<FileFault> g_fault{FileFault::None};
+
+// True, clearing the hook, when a test asked for this step to fail.
+bool Faulted(FileFault step) {
+  FileFault expected = step;
+  return g_fault.load(std::memory_order_relaxed) == step &&
+         g_fault.compare_exchange_strong(expected, FileFault::None);
+}
+
 size_t ReadAll(int descriptor, void* buffer, size_t bytes) {
   auto* out = static_cast<unsigned char*>(buffer);
   size_t done = 0;
@@ -39,6 +48,7 @@ size_t ReadAll(int descriptor, void* buffer, size_t bytes) {
 }
 
 size_t WriteAll(int descriptor, const void* data, size_t bytes) {
+  if (Faulted(FileFault::Write)) return 0;
   const auto* in = static_cast<const unsigned char*>(data);
   size_t done = 0;
   while (done < bytes) {
@@ -178,7 +188,14 @@ bool File::Open(std::string_view path, int flags) {
 
 bool File::OpenRead(std::string_view path) { return Open(path, O_RDONLY); }
 
-bool File::OpenWrite(std::string_view path) { return Open(path, O_WRONLY | O_CREAT | O_TRUNC); }
+bool File::OpenWrite(std::string_view path) {
+  if (Faulted(FileFault::OpenWrite)) {
+    Close();
+    openError_ = FileError::System;
+    return false;
+  }
+  return Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
 
 bool File::Close() {
   if (descriptor_ < 0) return true;
@@ -241,7 +258,7 @@ int64_t File::Tell() const {
 
 bool File::Flush() { return descriptor_ >= 0; }
 
-bool File::FlushToDisk() { return descriptor_ >= 0 && fsync(descriptor_) == 0; }
+bool File::FlushToDisk() { return descriptor_ >= 0 && !Faulted(FileFault::FlushToDisk) && fsync(descriptor_) == 0; }
 
 // ---- Whole files
 
@@ -253,12 +270,20 @@ bool RemoveFile(std::string_view path) {
 bool RenameFile(std::string_view from, std::string_view to) {
   const std::string source = ToNativePath(from);
   const std::string target = ToNativePath(to);
-  if (source.empty() || target.empty()) return false;
+  if (source.empty() || target.empty() || Faulted(FileFault::Rename)) return false;
   return rename(source.c_str(), target.c_str()) == 0;
 }
 
 bool WriteFileAtomically(std::string_view path, const void* data, size_t size,
                          FileError* error) {
+  StagedFile staged;
+  if (!staged.Stage(path, data, size, error)) return false;
+  if (!staged.Commit()) return Fail(error, FileError::System);
+  return true;
+}
+
+bool StagedFile::Stage(std::string_view path, const void* data, size_t size, FileError* error) {
+  Discard();
   if (error != nullptr) *error = FileError::None;
   if (data == nullptr && size > 0) return Fail(error, FileError::System);
   std::string target = ToNativePath(path);
@@ -285,6 +310,7 @@ bool WriteFileAtomically(std::string_view path, const void* data, size_t size,
   static std::atomic<uint32_t> s_serial{0};
   std::string temporary;
   int descriptor = -1;
+  if (Faulted(FileFault::OpenWrite)) return Fail(error, FileError::System);
   for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt) {
     temporary = folder + "/" + prefix + std::to_string(getpid()) + "-" +
                 std::to_string(s_serial.fetch_add(1));
@@ -296,14 +322,36 @@ bool WriteFileAtomically(std::string_view path, const void* data, size_t size,
   if (descriptor < 0) return Fail(error, FileError::System);
 
   bool written = (!replacing || fchmod(descriptor, old.st_mode & 0777) == 0) &&
-                 WriteAll(descriptor, data, size) == size && fsync(descriptor) == 0;
+                 WriteAll(descriptor, data, size) == size && !Faulted(FileFault::FlushToDisk) &&
+                 fsync(descriptor) == 0;
   written = close(descriptor) == 0 && written;
-  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!written) {
     unlink(temporary.c_str());
     return Fail(error, FileError::System);
   }
-  SyncFolder(folder);
+  target_ = std::move(target);
+  folder_ = std::move(folder);
+  temporary_ = std::move(temporary);
   return true;
 }
+
+bool StagedFile::Commit() {
+  if (temporary_.empty()) return false;
+  if (Faulted(FileFault::Rename) || rename(temporary_.c_str(), target_.c_str()) != 0) {
+    Discard();
+    return false;
+  }
+  temporary_.clear();
+  SyncFolder(folder_);
+  return true;
+}
+
+void StagedFile::Discard() {
+  if (temporary_.empty()) return;
+  unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+void SetFileFaultForTests(FileFault fault) { g_fault.store(fault, std::memory_order_relaxed); }
 
 }  // namespace plat

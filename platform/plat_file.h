@@ -99,4 +99,35 @@ bool RenameFile(std::string_view from, std::string_view to);
 bool WriteFileAtomically(std::string_view path, const void* data, size_t size,
                          FileError* error = nullptr);
 
+// One file replaced in two steps, so that several files can be replaced as a group and put in
+// place in a chosen order: Stage writes the new content to a temporary file beside the target
+// (WriteFileAtomically's rules: links followed, permissions kept, read-only and non-regular
+// targets refused, flushed to disk) and Commit renames it over the target. A staged file that is
+// not committed is removed by Discard or the destructor, leaving the old file as it was.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  ~StagedFile() { Discard(); }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Discards whatever was staged before. On failure nothing stays behind.
+  bool Stage(std::string_view path, const void* data, size_t size, FileError* error = nullptr);
+  // False, with the temporary removed, when the rename fails or nothing is staged.
+  bool Commit();
+  void Discard();
+  bool IsStaged() const { return !temporary_.empty(); }
+
+ private:
+  std::string target_;
+  std::string folder_;
+  std::string temporary_;
+};
+
+// Test hook: the next call of one step fails as if the system had refused it, once. It covers
+// File::OpenWrite, File::Write, File::FlushToDisk and RenameFile, and the same steps of
+// WriteFileAtomically and StagedFile.
+enum class FileFault { None, OpenWrite, Write, FlushToDisk, Rename };
+void SetFileFaultForTests(FileFault fault);
+
 }  // namespace plat

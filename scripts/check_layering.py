@@ -39,7 +39,8 @@ FOLDERS_ONLY = "tenvo/src"
 # Search roots of quoted and angled includes, after the including file's own folder.
 INCLUDE_ROOTS = ("", "vrx/src", "tenvo/src")
 # Where the back ends are chosen: these may include any back-end header.
-COMPOSITION_ROOT_FILES = ("vrx/src/core/application.cpp", "vrx/src/core/main_win32.cpp")
+COMPOSITION_ROOT_FILES = ("vrx/src/core/application.cpp", "vrx/src/core/main_win32.cpp",
+                          "tenvo/src/application/application_savedata_accessor.cpp")
 COMPOSITION_ROOT_FOLDERS = ("app/",)
 # The battle flow, and who besides itself may include its headers: the application, which
 # installs it.

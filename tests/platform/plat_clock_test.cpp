@@ -103,6 +103,19 @@ TEST_F(PlatClock, LocalTimeIsTheWallClockInTheUsersZone) {
   EXPECT_LE(asUtc, after.tv_sec);
 }
 
+plat::LocalTime InjectedLocalTime() { return plat::LocalTime{2025, 1, 31, 23, 59, 58, 7}; }
+
+TEST_F(PlatClock, LocalTimeSourceReplacesTheWallClockUntilCleared) {
+  plat::SetLocalTimeSourceForTests(&InjectedLocalTime);
+  const plat::LocalTime injected = plat::GetLocalTime();
+  plat::SetLocalTimeSourceForTests(nullptr);
+  EXPECT_EQ(injected.year, 2025);
+  EXPECT_EQ(injected.second, 58);
+  EXPECT_EQ(injected.milliseconds, 7);
+  const plat::LocalTime system = plat::GetLocalTime();
+  EXPECT_FALSE(system.year == 2025 && system.month == 1 && system.day == 31 && system.milliseconds == 7);
+}
+
 }  // namespace
 
 }  // namespace plat_clock_test

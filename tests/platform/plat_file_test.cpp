@@ -210,6 +210,58 @@ TEST(PlatFile, FailedAtomicWriteKeepsWhatWasThereAndCleansUp) {
   EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"occupied"});
 }
 
+TEST(PlatFile, StagedFilesReachTheirTargetsOnlyWhenCommitted) {
+  test::TempDir dir;
+  ASSERT_TRUE(WriteWholeFile(dir.Join("a.dat"), "old a"));
+  ASSERT_TRUE(WriteWholeFile(dir.Join("b.dat"), "old b"));
+  {
+    plat::StagedFile a;
+    plat::StagedFile b;
+    ASSERT_TRUE(a.Stage(dir.Join("a.dat"), "new a", 5));
+    ASSERT_TRUE(b.Stage(dir.Join("b.dat"), "new b", 5));
+    EXPECT_EQ(ReadWholeFile(dir.Join("a.dat")), "old a");
+    EXPECT_EQ(NamesIn(dir.Path()).size(), 4u);
+    ASSERT_TRUE(a.Commit());
+    EXPECT_FALSE(a.IsStaged());
+    EXPECT_FALSE(a.Commit());
+    // b goes out of scope uncommitted.
+  }
+  EXPECT_EQ(ReadWholeFile(dir.Join("a.dat")), "new a");
+  EXPECT_EQ(ReadWholeFile(dir.Join("b.dat")), "old b");
+  EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"a.dat", "b.dat"}));
+}
+
+TEST(PlatFile, InjectedFaultFailsTheNextStepOnceAndAtomicWritesKeepTheOldFile) {
+  test::TempDir dir;
+  const std::string path = dir.Join("save.dat");
+  ASSERT_TRUE(WriteWholeFile(path, "old"));
+  for (plat::FileFault fault : {plat::FileFault::OpenWrite, plat::FileFault::Write, plat::FileFault::FlushToDisk,
+                                plat::FileFault::Rename}) {
+    plat::SetFileFaultForTests(fault);
+    plat::FileError error = plat::FileError::None;
+    EXPECT_FALSE(plat::WriteFileAtomically(path, "new", 3, &error)) << static_cast<int>(fault);
+    EXPECT_EQ(error, plat::FileError::System);
+    EXPECT_EQ(ReadWholeFile(path), "old");
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"save.dat"});
+  }
+  // Each fault was used up by the write it failed.
+  ASSERT_TRUE(plat::WriteFileAtomically(path, "new", 3));
+
+  plat::File file;
+  plat::SetFileFaultForTests(plat::FileFault::OpenWrite);
+  EXPECT_FALSE(file.OpenWrite(dir.Join("loose.dat")));
+  ASSERT_TRUE(file.OpenWrite(dir.Join("loose.dat")));
+  plat::SetFileFaultForTests(plat::FileFault::Write);
+  EXPECT_EQ(file.Write("abc", 3), 0u);
+  plat::SetFileFaultForTests(plat::FileFault::FlushToDisk);
+  EXPECT_FALSE(file.FlushToDisk());
+  EXPECT_TRUE(file.FlushToDisk());
+  file.Close();
+  plat::SetFileFaultForTests(plat::FileFault::Rename);
+  EXPECT_FALSE(plat::RenameFile(dir.Join("loose.dat"), dir.Join("moved.dat")));
+  EXPECT_TRUE(plat::RenameFile(dir.Join("loose.dat"), dir.Join("moved.dat")));
+}
+
 mode_t ModeOf(const std::string& path) {
   struct stat status = {};
   return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;

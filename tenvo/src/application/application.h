@@ -37,6 +37,9 @@ namespace vrx {
 class JSONImplText;
 class Renderer;
 class VertexBuffer;
+namespace savedata {
+class Accessor;
+}  // namespace savedata
 }  // namespace vrx
 
 namespace tenvo {
@@ -386,6 +389,8 @@ class Application : public vrx::Application {
   void RunStartupJob();
   void FinishLoading();
   void StepGameEffects(float dt);
+  // The platform's save-data accessor (the one place that names its back end).
+  static vrx::savedata::Accessor* CreateSaveDataAccessor();
   static void StateInit(Application* self, float dt);
   static void StateLoad(Application* self, float dt);
   static void StateInitGame(Application* self, float dt);

@@ -108,6 +108,7 @@ void Application::StateInit(Application* self, float dt) {
         return;
       }
       SetDefaultSystemSettings(save->GetSystemData().GetSettings());
+      save->SetAccessor(CreateSaveDataAccessor());
     }
     self->LoadSettings();
   } else if (save->saveLoad.systemDataLoaded != 0) {

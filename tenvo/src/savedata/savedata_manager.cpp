@@ -26,7 +26,13 @@ Manager::~Manager() {
   thumbnailTarget = nullptr;
 }
 
-void Manager::Update(float) {
+void Manager::SetAccessor(vrx::savedata::Accessor* accessor) {
+  accessor_.reset(accessor);
+  if (accessor_ != nullptr) accessor_->Setup(nullptr, 0);
+}
+
+void Manager::Update(float dt) {
+  if (accessor_ != nullptr) accessor_->Update(dt);
   // No system data is stored yet: the block keeps the defaults the application gave it.
   saveLoad.systemDataLoaded = 1;
   if (saveLoad.state == SaveLoadState::kSearching) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "battlestatus/battlestatus_record.h"
+#include "core/savedata/savedata_accessor.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
@@ -135,8 +136,12 @@ class Manager : public vrx::Singleton<Manager> {
   SystemSaveData& GetSystemData() { return systemData_; }
   const SystemSaveData& GetSystemData() const { return systemData_; }
 
-  // Once per frame: answers the pending request (see SaveLoadState).
+  // Once per frame: steps the accessor, then answers the pending request (see SaveLoadState).
   void Update(float dt);
+  // The platform's save-data accessor, handed over once by the application: the manager owns
+  // it, sets it up at once and steps it every frame.
+  void SetAccessor(vrx::savedata::Accessor* accessor);
+  vrx::savedata::Accessor* GetAccessor() const { return accessor_.get(); }
   // Looks for the newest save; then foundSlot, or -1.
   void RequestSearchLatest();
   void RequestLoadSlot(int32_t slot);
@@ -368,6 +373,7 @@ class Manager : public vrx::Singleton<Manager> {
   void AddToCounter(uint32_t counter, int64_t n, uint32_t limit);
 
   SystemSaveData systemData_;
+  std::unique_ptr<vrx::savedata::Accessor> accessor_;
   ItemRecord items_[kItemRecordCount] = {};
   bool autoSaveRequested_ = false;
   std::unique_ptr<uint8_t[]> playData_;

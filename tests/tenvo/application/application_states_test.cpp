@@ -173,6 +173,10 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   EXPECT_EQ(achievements->links.questBook(), &tenvo::quest::Manager::GetInstance()->quests);
   EXPECT_NE(achievements->links.countEquippedInParty, nullptr);
   EXPECT_NE(tenvo::savedata::Manager::GetInstance()->achievementLink.itemAdded, nullptr);
+  // The save-data manager holds the platform's accessor, set up and stepped every frame.
+  const vrx::savedata::Accessor* accessor = tenvo::savedata::Manager::GetInstance()->GetAccessor();
+  ASSERT_NE(accessor, nullptr);
+  EXPECT_TRUE(accessor->IsIdle());
   EXPECT_EQ(application_->renderSuspended.load(), 0);
   // The sample scripts build the voice graph through the sound manager's hook; nothing is
   // refused.

@@ -63,8 +63,13 @@ TEST(Array, ResizeValueInitialisesAndDestroys) {
   EXPECT_EQ(words.GetCapacity(), 4u);  // exactly the new count
   EXPECT_EQ(words[0], 5u);
   for (uint64_t i = 1; i < 4; ++i) EXPECT_EQ(words[i], 0u);
+  words[3] = 9;
   ASSERT_TRUE(words.Resize(1));
   EXPECT_EQ(words.GetCapacity(), 4u);
+  // Growing again within the capacity clears what the dropped elements held.
+  ASSERT_TRUE(words.Resize(4));
+  EXPECT_EQ(words[3], 0u);
+  ASSERT_TRUE(words.Resize(1));
 
   vrx::Array<vrx::String> names;
   names.Resize(3);

@@ -102,7 +102,12 @@ class Array {
       return true;
     }
     if (!Reserve(n)) return false;
-    for (uint64_t i = count_; i < n; ++i) new (data_ + i) T();
+    if constexpr (std::is_trivial_v<T>) {
+      // One fill instead of an element loop: byte arrays of megabytes are resized this way.
+      std::memset(static_cast<void*>(data_ + count_), 0, static_cast<std::size_t>(n - count_) * sizeof(T));
+    } else {
+      for (uint64_t i = count_; i < n; ++i) new (data_ + i) T();
+    }
     count_ = n;
     return true;
   }

@@ -4,6 +4,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/input/input.h"
+#include "core/store/store_write_batch.h"
 
 namespace vrx::store::steam {
 namespace {
@@ -138,5 +139,15 @@ void Manager::OnUserStatsStored(const plat::store::UserStatsStored& event) {
 }
 
 void Manager::RequestUserStats() { plat::store::RequestUserStats(plat::store::GetUserId()); }
+
+FileWriteBatch::FileWriteBatch() {
+  const Manager* manager = Manager::GetInstance();
+  active_ = manager != nullptr && manager->IsInitialized();
+  if (active_ && !plat::store::BeginFileWriteBatch()) VRX_LOG(3, "Steam: BeginFileWriteBatch failed.");
+}
+
+FileWriteBatch::~FileWriteBatch() {
+  if (active_ && !plat::store::EndFileWriteBatch()) VRX_LOG(3, "Steam: EndFileWriteBatch failed.");
+}
 
 }  // namespace vrx::store::steam

@@ -1,0 +1,164 @@
+// The desktop save-data accessor: a 15-state machine stepped once per frame, worker threads for
+// the directory search and the automatic save and load, and the slot files under the user's save
+// folder (<root>/savedata/<prefix><number>/ with the data file, "icon0.png" and "detail.json").
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/file/json_impl_text.h"
+#include "core/savedata/savedata_accessor.h"
+#include "core/savedata/win32/savedata_common_dialog.h"
+#include "core/vrx_array.h"
+#include "core/vrx_state_machine.h"
+#include "core/vrx_string.h"
+#include "core/vrx_thread.h"
+
+namespace vrx {
+class Texture;
+}
+
+namespace vrx::savedata {
+
+// The game's compression level (zstd's maximum).
+inline constexpr int kSaveCompressionLevel = 22;
+
+class AccessorWin32 : public Accessor {
+ public:
+  enum State : int32_t {
+    kStateNone,
+    kStateDialogOpen,
+    kStateDialog,
+    kStateDialogWait,
+    kStateDialogSave,
+    kStateDialogLoad,
+    kStateDialogDelete,
+    kStateDialogClose,
+    kStateDialogFinish,
+    kStateAutoSave,
+    kStateAutoLoad,
+    kStateWriteFile,
+    kStateReadFile,
+    kStateSearchSaveDataDir,
+    kStateIdle,
+    kStateCount
+  };
+
+  struct SlotEntry {
+    Texture* thumbnail = nullptr;
+    JSONImplText* detail = nullptr;
+    bool detailLoaded = false;
+  };
+
+  // The save root is this application's folder under the saved-games folder; empty (every
+  // operation fails) when the system has none.
+  AccessorWin32();
+  // The same with the root given, '/'-separated (tests and tools).
+  explicit AccessorWin32(const char* saveRoot);
+  // Joins a running worker and releases the slot table.
+  ~AccessorWin32() override;
+  AccessorWin32(const AccessorWin32&) = delete;
+  AccessorWin32& operator=(const AccessorWin32&) = delete;
+
+  void Setup(const SystemDataDescription* descriptions, uint32_t count) override;
+  void Update(float dt) override;
+  bool OpenSaveDialog(const CommonDialogLayoutParam& layout, const SlotListParam* param) override;
+  bool OpenLoadDialog(const CommonDialogLayoutParam& layout, const SlotListParam* param) override;
+  bool OpenDeleteDialog(const CommonDialogLayoutParam& layout, const SlotListParam* param) override;
+  bool AutoSave(int32_t slot) override;
+  bool AutoLoad(int32_t slot) override;
+  bool WriteFile(int32_t fileNumber, const AccessRequest& request) override;
+  bool ReadFile(int32_t fileNumber, const AccessRequest& request) override;
+  bool SearchSaveDataDir(const SlotListParam* param, SaveDataList* out) override;
+  bool IsIdle() const override;
+  AccessResult GetResult() const override { return result_; }
+  int32_t GetSelectedSlot() const override { return selectedSlot_; }
+
+  // Tests compress faster; every level decodes the same.
+  void SetCompressionLevel(int level) { compressionLevel_ = level; }
+  const String& GetSaveRoot() const { return root_; }
+  int32_t GetState() const { return machine_.GetCurrentState(); }
+  const SlotEntry& GetSlotEntry(int32_t slot) const { return slots_[static_cast<uint64_t>(slot)]; }
+
+  // The slot files (savedata_accessor_win32_files.cpp). `system` picks the system-file
+  // directory ("sdmem" + number) instead of the request's slot prefix.
+  // The directory of a slot or system file with a trailing '/'; false, logged, when the root is
+  // unavailable or a name of the request is not one path component.
+  bool MakeSlotDirectoryPath(StaticString<1024>& out, int32_t number, bool system, const AccessRequest& request) const;
+  // 1 or 6. The three files are written beside the old ones and renamed over them, "detail.json"
+  // last; any failure keeps every old file. With `detailOut` the new detail document replaces
+  // the one held there.
+  AccessResult ExecSave(int32_t number, JSONImplText** detailOut, const AccessRequest& request, bool system);
+  // 1, 6, 7 or 9. The request's buffer is written only when the whole load succeeds (or, for a
+  // missing system file, zeroed).
+  AccessResult ExecLoad(int32_t number, const AccessRequest& request, bool system);
+  // 1, or 6 when a file or the directory remains.
+  AccessResult ExecDelete(int32_t slot);
+  // 1, 6 (no root) or 7 (no "savedata" folder, or the listing failed).
+  AccessResult ExecSearchSaveDataDir(const SlotListParam& param, SaveDataList& list);
+  void LoadSlotIcons();
+  // The slot's "detail.json", loaded at most once per opened dialog; null when it cannot be read.
+  const JSONImplText* LoadSaveDetail(int32_t slot);
+  void ReleaseSlotData();
+
+ private:
+  using Machine = StateMachine<AccessorWin32, kStateCount>;
+
+  static void StateNone(AccessorWin32* self, float dt);
+  static void StateDialogOpen(AccessorWin32* self, float dt);
+  static void StateDialog(AccessorWin32* self, float dt);
+  static void StateDialogWait(AccessorWin32* self, float dt);
+  static void StateDialogSave(AccessorWin32* self, float dt);
+  static void StateDialogLoad(AccessorWin32* self, float dt);
+  static void StateDialogDelete(AccessorWin32* self, float dt);
+  static void StateDialogClose(AccessorWin32* self, float dt);
+  static void StateDialogFinish(AccessorWin32* self, float dt);
+  static void StateAutoSave(AccessorWin32* self, float dt);
+  static void StateAutoLoad(AccessorWin32* self, float dt);
+  static void StateWriteFile(AccessorWin32* self, float dt);
+  static void StateReadFile(AccessorWin32* self, float dt);
+  static void StateSearchSaveDataDir(AccessorWin32* self, float dt);
+  static void StateIdle(AccessorWin32* self, float dt);
+
+  // Idle with no operation requested and not yet entered.
+  bool CanStart() const;
+  void Start(int32_t state);
+  bool OpenDialog(int32_t mode, const CommonDialogLayoutParam& layout, const SlotListParam* param);
+  // A worker state's step: starts `operation` on a thread on the state's first frame; true once
+  // it has finished and been joined (workerResult_ holds its result).
+  bool StepWorker(const char* name, AccessResult (AccessorWin32::*operation)());
+  AccessResult RunDialogSearch();
+  AccessResult RunAutoSave();
+  AccessResult RunAutoLoad();
+  AccessResult RunCallerSearch();
+  // The root of the request's application; false, logged, when there is none.
+  bool GetRequestRoot(const AccessRequest& request, String& out) const;
+  bool InActiveRange(int32_t slot) const;
+  // The list's initial slot by the parameter's rule (save dialogs may start on a free slot).
+  void ChooseInitialSlot(const SlotListParam& param, SaveDataList& list) const;
+
+  int32_t dialogMode_ = 0;
+  Machine machine_;
+  Array<SlotEntry> slots_;
+  String root_;
+  CommonDialogLayoutParam layout_;
+  String pageFormat_;
+  String dateFormat_;
+  Texture* newDataIcon_ = nullptr;
+  AccessResult result_ = kAccessNone;
+  AccessResult workerResult_ = kAccessNone;
+  int32_t pendingSlot_ = -1;
+  int32_t selectedSlot_ = -1;
+  Thread worker_;
+  std::atomic<uint8_t> busy_{0};
+  AccessRequest fileRequest_;
+  int32_t fileNumber_ = 0;
+  const SlotListParam* activeParam_ = nullptr;
+  SaveDataList* callerList_ = nullptr;
+  SlotListParam defaultParam_;
+  SaveDataList dialogList_;
+  AccessorCommonDialog dialog_;
+  int compressionLevel_ = kSaveCompressionLevel;
+};
+
+}  // namespace vrx::savedata
