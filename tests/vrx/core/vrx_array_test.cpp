@@ -77,6 +77,11 @@ TEST(Array, ResizeValueInitialisesAndDestroys) {
   names[2].Append("a heap-backed name");
   names.Resize(1);  // destroys the dropped strings (checked by the leak sanitizer)
   EXPECT_EQ(names.GetCount(), 1u);
+  names[0].Append("another heap-backed name");
+  names.RemoveLast();
+  EXPECT_TRUE(names.IsEmpty());
+  names.RemoveLast();  // nothing left: nothing happens
+  EXPECT_TRUE(names.IsEmpty());
 }
 
 TEST(Array, StringsSurviveGrowthEraseAndCopies) {

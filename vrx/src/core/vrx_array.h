@@ -93,6 +93,13 @@ class Array {
     count_ = 0;
   }
 
+  // Drops the last element, if any.
+  void RemoveLast() {
+    if (count_ == 0) return;
+    DestroyRange(count_ - 1, count_);
+    --count_;
+  }
+
   // Sets the count: new elements are value-initialised (zero for plain types), dropped ones are
   // destroyed from the end. Growing past the capacity reallocates to exactly n.
   bool Resize(uint64_t n) {
@@ -101,12 +108,15 @@ class Array {
       count_ = n;
       return true;
     }
+    // Kept in a local: the compiler cannot tell that Reserve leaves the count alone, and would
+    // otherwise see a fill of a wrapped size.
+    const uint64_t old = count_;
     if (!Reserve(n)) return false;
     if constexpr (std::is_trivial_v<T>) {
       // One fill instead of an element loop: byte arrays of megabytes are resized this way.
-      std::memset(static_cast<void*>(data_ + count_), 0, static_cast<std::size_t>(n - count_) * sizeof(T));
+      std::memset(static_cast<void*>(data_ + old), 0, static_cast<std::size_t>(n - old) * sizeof(T));
     } else {
-      for (uint64_t i = count_; i < n; ++i) new (data_ + i) T();
+      for (uint64_t i = old; i < n; ++i) new (data_ + i) T();
     }
     count_ = n;
     return true;

@@ -498,7 +498,7 @@ void ShadowMapRenderer::PrepareLocalSlots(Renderer* renderer) {
     }
     if (&slot == chosen && !scratchPool_.IsEmpty()) {
       slot.scratch = scratchPool_[scratchPool_.GetCount() - 1];
-      scratchPool_.Resize(scratchPool_.GetCount() - 1);
+      scratchPool_.RemoveLast();
       slot.state = kLocalRefreshNeeded;
     }
     vmath::Vector4 planes[6];
