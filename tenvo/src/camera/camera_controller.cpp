@@ -291,7 +291,7 @@ void Controller::PopState(uint32_t flags, float time, int32_t easing) {
   if ((flags & kPartEye) != 0) data->eye.Start(saved.eye.current, time, easing);
   if ((flags & kPartFov) != 0) data->fov.Start(saved.fov.current, time, easing);
   data->collision = saved.collision;
-  states.Resize(states.GetCount() - 1);
+  states.RemoveLast();
 }
 
 void Controller::ClearStates() { states.RemoveAll(); }

@@ -512,7 +512,7 @@ void Manager::PopTopSet() {
       }
     }
   }
-  stack_.Resize(stack_.GetCount() - 1);
+  stack_.RemoveLast();
 }
 
 void Manager::RestorePartyAfterEvent(uint32_t kind) {

@@ -697,7 +697,7 @@ void CameraController::PopState(uint32_t flags, float time, int32_t easing) {
   }
   camera::Controller::PopState(flags, time, easing);
   const FieldState state = savedFieldStates[savedFieldStates.GetCount() - 1];
-  savedFieldStates.Resize(savedFieldStates.GetCount() - 1);
+  savedFieldStates.RemoveLast();
   if ((flags & kPartRotation) != 0) {
     userPitch = state.pitch;
     userYaw = state.yaw;

@@ -159,7 +159,7 @@ bool JSONImplBinary::CheckStructure() const {
   bool sound = mark(root) && pending.PushBack(root) == 1;
   while (sound && !pending.IsEmpty()) {
     const uint32_t node = pending[pending.GetCount() - 1];
-    pending.Resize(pending.GetCount() - 1);
+    pending.RemoveLast();
     uint64_t payload;
     uint8_t type;
     // Every pending node passed CheckNode, so it resolves; a miss would mean an unchecked node.

@@ -187,7 +187,7 @@ int32_t JSONImplText::BeginObject(const char* key) { return Begin(key, kJSONType
 int32_t JSONImplText::BeginArray(const char* key) { return Begin(key, kJSONTypeArray); }
 
 int32_t JSONImplText::EndObject() {
-  if (!stack_.IsEmpty()) stack_.Resize(stack_.GetCount() - 1);
+  stack_.RemoveLast();
   return 0;
 }
 
