@@ -200,6 +200,43 @@ TEST_F(SceneQueryTest, ASweepAgainstAWallStopsBeforeItsFaceAtEveryHeight) {
   }
 }
 
+// Actor rays pass over solids whose bounds they miss, but a mesh is tested where its matrix puts
+// it now, though its bounds were taken where it stood at its last update.
+TEST_F(SceneQueryTest, ActorRaysFindSolidsByTheirBoundsAndMeshesWhereTheirMatrixIs) {
+  TestActor* sphere = AddSphereActor(Vector3(4.0f, 0.0f, 0.0f));
+  vrx::collision::BVH tree;
+  ASSERT_TRUE(collision_test::LoadMeshTree(QueryBoxTriangles(Vector3(-1.0f), Vector3(1.0f)), &tree));
+  vmath::Matrix4 meshMatrix = vmath::Matrix4::Translation(Vector3(0.0f, 0.0f, 10.0f));
+  auto* actor = new TestActor();
+  auto* mesh = scene_test::OwnedCollider<vrx::MeshCollider>(actor, Collider::kCategoryActor);
+  mesh->SetMesh(nullptr, &tree, &meshMatrix);
+  actor->SetMainCollider(mesh);
+  scene_test::Place(actor, Vector3(0.0f));
+  scene_.AddActor(actor, vrx::kSceneAddNoNode);
+  Ready();
+  // The mesh moves away from where its bounds were taken.
+  meshMatrix = vmath::Matrix4::Translation(Vector3(0.0f, 0.0f, -10.0f));
+
+  struct Case {
+    Vector3 from, to;
+    std::vector<Collider*> expected;
+  };
+  const Case cases[] = {
+      {Vector3(0.0f, 0.0f, 0.0f), Vector3(8.0f, 0.0f, 0.0f), {sphere->GetMainCollider()}},
+      {Vector3(0.0f, 3.0f, 0.0f), Vector3(8.0f, 3.0f, 0.0f), {}},
+      {Vector3(0.0f, 0.0f, -15.0f), Vector3(0.0f, 0.0f, -5.0f), {mesh}},
+      {Vector3(0.0f, 0.0f, 5.0f), Vector3(0.0f, 0.0f, 15.0f), {}},
+  };
+  for (const Case& c : cases) {
+    const vrx::collision::Ray ray(c.from, c.to, scene_test::kGroup, 2);
+    RecordingRayCallback callback;
+    scene_.RayCast(ray, callback);
+    SCOPED_TRACE(testing::Message() << "from " << c.from.x << "," << c.from.y << "," << c.from.z);
+    EXPECT_EQ(callback.hits.size(), c.expected.size());
+    for (Collider* collider : c.expected) EXPECT_EQ(callback.hits[collider], 1);
+  }
+}
+
 TEST_F(SceneQueryTest, FiltersAndNoPushObstaclesDoNotStopASweep) {
   TestActor* wall = AddWall(Vector3(5.5f, 0.0f, 0.0f), Vector3(1.0f, 4.0f, 4.0f));
   Ready();
