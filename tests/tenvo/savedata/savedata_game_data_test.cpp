@@ -18,7 +18,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
 #include "platform/store/plat_store.h"
-#include "tenvo/support/game_fixture.h"
+#include "tenvo/support/script_file_fixture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace savedata_game_data_test {
@@ -154,11 +154,14 @@ TEST(GameSaveDataChecksum, CoversTheBodyAndNotTheHeader) {
   }
 }
 
-class GameSaveDataResetTest : public game_test::GameFixture {
+// A folder of its own with the file layer over it, and a data-table manager holding the name table
+// the roster's reset reads.
+class GameSaveDataResetTest : public script_test::ScriptFileFixture {
  protected:
   static constexpr uint16_t kAda = 12;
   void SetUp() override {
-    GameFixture::SetUp();
+    ScriptFileFixture::SetUp();
+    tenvo::datatable::Manager::SetInstance(&tables_);
     tables_.CreateHolders();
     const std::vector<uint8_t> bytes = table_test::TableBytes(
         {{"NameTableData", sizeof(tenvo::datatable::NameTableData), {table_test::Row().U16(0, kAda).U8(56, 3).Str(64, "ada")}, {}}});
@@ -172,8 +175,11 @@ class GameSaveDataResetTest : public game_test::GameFixture {
   }
   void TearDown() override {
     tables_.GetHolder(tenvo::datatable::kHolderName)->Release();
-    GameFixture::TearDown();
+    tenvo::datatable::Manager::SetInstance(nullptr);
+    ScriptFileFixture::TearDown();
   }
+
+  tenvo::datatable::Manager tables_;
 };
 
 TEST_F(GameSaveDataResetTest, AConstructedImageIsZeroAndAResetOneHoldsTheSentinels) {
