@@ -440,10 +440,10 @@ TEST_F(AtBarTest, TheHudHandsTheBattlesEventsOnToTheBar) {
   Chara* acting = Taker(1, kParty, 0.0f);
   Chara* ally = Taker(2, kParty, 5.0f);
   Chara* other = Taker(3, kMonster, 7.0f);
-  hud_.PrepareTurnBattle();
+  hud_.BeginTurnBattle();
   EXPECT_EQ(Order(), (std::vector<Chara*>{acting, ally, other}));
   EXPECT_EQ(bar_.stateMachine.GetRequestedState(), TurnATBar::kStateAppearing);
-  hud_.ShowTurn(acting);
+  hud_.BeginCommand(acting);
   EXPECT_EQ(bar_.actor, acting);
 
   // A skill preview reaches the bar in a turn battle only.
@@ -468,7 +468,7 @@ TEST_F(AtBarTest, TheHudHandsTheBattlesEventsOnToTheBar) {
   // A chara the battle lets go leaves the bar with it.
   RemoveListed(other);
   EXPECT_EQ(bar_.FindIcon(other, TurnATBar::kFindFirst), nullptr);
-  hud_.CloseTurnBattle();
+  hud_.EndTurnBattle(0);
   EXPECT_EQ(bar_.stateMachine.GetRequestedState(), TurnATBar::kStateDisappearing);
   EXPECT_EQ(bar_.actor, nullptr);
 }
