@@ -233,7 +233,7 @@ class Hud {
   void ShowCommandNoticeSign(int32_t type, bool dismissable);
 
   // The command-button panel under the command ring: its state (0 resting, 1 in) and the state
-  // asked for. Its buttons and their animation come with the HUD's main state machine.
+  // asked for. Its buttons and their animation wait on the HUD's command selection.
   struct CommandButtons {
     static constexpr int32_t kResting = 0;
     static constexpr int32_t kIn = 1;
@@ -259,8 +259,9 @@ class Hud {
 
   // While a turn battle waits for the player's command; the command panel opens and closes it.
   bool IsCommandInputOpen() const { return commandInputOpen; }
-  // Whether the HUD takes the player's commands: its command phase sets it, and that waits on the
-  // HUD's main state machine. Until then the player's side takes its commands from its AI.
+  // Whether the HUD takes the player's commands: its command selection sets it, and that waits on
+  // the HUD's command-selection states. Until then the player's side takes its commands from its
+  // AI while the ring stands open.
   bool takesCommands = false;
 
   // ---- The widgets (defined with the battle flow) ----
@@ -296,8 +297,8 @@ class Hud {
   uint8_t pinchLevel = 0;
   uint8_t guardRequest = 0;
   uint8_t itemRequest = 0;
-  // The sub-information panel is open or opening: every AT bar icon shows its delay. The panel
-  // comes with the HUD's main state machine, which sets it.
+  // The sub-information panel is open or opening: every AT bar icon shows its delay. Set by that
+  // panel, which waits on its widget; the turn battle's closing clears it.
   bool subInfoOpen = false;
   // The enemy information page while it is open (owned). The command input opens it on the target
   // cursor's monster when the player asks for it (EnemyInfoMenu::MayOpen), true when it opened;
