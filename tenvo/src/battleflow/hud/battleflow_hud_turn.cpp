@@ -13,6 +13,7 @@
 #include "battleflow/hud/battleflow_hud_panels.h"
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
+#include "battleflow/turn/battleflow_escape_gauge.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -221,10 +222,14 @@ void Hud::RefreshPortrait(const Chara* chara, bool clear) {
 }
 
 void Hud::EndTurnBattle(int32_t code) {
-  // The sub-information panel and the S-break bar reset with their widgets; the escape hold
-  // gauge is cleared by the battle's end itself.
+  // The sub-information panel and the S-break bar reset with their widgets.
   subInfoOpen = false;
   if (TurnATBar* bar = HudTurnBar()) bar->Close();
+  // The ring's escape hold gauge: nothing gathered, its display's machine back at rest.
+  if (Manager* manager = Manager::GetInstance(); manager != nullptr && manager->escapeGauge != nullptr) {
+    manager->escapeGauge->Clear();
+    manager->escapeGauge->view->stateMachine.Reset(EscapeGaugeView::kStateNone);
+  }
   if (ring != nullptr) {
     ring->openClose.ChangeState(CommandRing::kClosed);
     if (ring->command != nullptr) {
