@@ -93,7 +93,7 @@ class Hud {
   static constexpr int32_t kHudShown = 0;
   static constexpr int32_t kHudHidden = 1;
   static constexpr uint32_t kHideHudFlag = 10;
-  // `decidedCommand` of an S-break pick: the turn goes back to idle.
+  // The decided command (`command.kind`) of an S-break pick: the turn goes back to idle.
   static constexpr uint32_t kCommandSBreakPick = 8;
   vrx::StateMachine<Hud, kStateCount> machine;
   vrx::StateMachine<Hud, 2> visibility;
@@ -109,7 +109,7 @@ class Hud {
   bool IsStateChanging() const { return machine.GetRequestedState() != machine.GetCurrentState(); }
 
   // Defined with the battle flow (battleflow/hud/battleflow_hud.cpp):
-  // Asks for a main state on the top level; above 21 nothing.
+  // Asks for a main state on the top level; one outside 0-21 is ignored.
   void ChangeState(int32_t requested);
   // Starts the HUD's alpha fade (fades[0]) from its current value towards `target` (at once for a
   // duration of 0 or less; `easing` -1 keeps the tween's) and the command ring root's the same way.
