@@ -123,7 +123,11 @@ std::vector<LayoutCase> LayoutCases() {
        {"pivot_main/main/cbtl>arts_icon"}, {"pivot_main/main/cbtl>overdrive_icon"}, {"pivot_main/main/cbtl>button_a"},
        {"pivot_main/main/cbtl>button_x"}, {"pivot_main/main/cbtl>button_y"}, {"pivot_main/main/cbtl>button_b"},
        {"command/pivot_sub/escape_icon"}, {"command/pivot_sub/button_b/hold"},
-       {"command/pivot_sub/button_b/gauge_root/gauge", kCircle}, {"item_list/base"}},
+       {"command/pivot_sub/button_b/gauge_root/gauge", kCircle}},
+      // What the HUD itself holds: the field column, the pinch warning, the weakness mark and the
+      // damage bonus under the craft list in the ring.
+      {{"field"}, {"pinch"}, {"command>pivot_main>weak"}, {"command>pivot_menu>damage_bonus>base"},
+       {"command>pivot_menu>damage_bonus>num", kNumber}},
       // The brave gauge, the charge gauge and the skill list with its row template.
       {{"brave_gauge/gauge", kCircle}, {"brave_gauge/gauge_block", kCircle}, {"brave_gauge/num", kNumber},
        {"brave_gauge/gear"}, {"brave_gauge_origin"}, {"charge_gauge/slide"}, {"charge_gauge/half"},
@@ -152,7 +156,8 @@ std::vector<LayoutCase> LayoutCases() {
       Cells("attr", "attr", 4, {{"icon", kSprite}, {"gauge", 0}, {"num", kNumber}, {"arrow", kSprite}}),
   });
   return {
-      {"btl_hud", 14, hud, {"atbar_in", "cmd_in", "cmd_out", "cmd_gear_in", "place_in", "place_out"}},
+      {"btl_hud", 14, hud,
+       {"atbar_in", "cmd_in", "cmd_out", "cmd_gear_in", "place_in", "place_out", "fbtl_to_cbtl", "cbtl_to_fbtl"}},
       {"btl_damage", 17, {{"str_root"}, {"item_template"}, {"item_template/Number", kNumber}, {"item_template/Weak"}}, {}},
       {"btl_condition_icon", 25,
        {{"condition_icon"}, {"condition_icon/icon", kSprite}, {"condition_icon/level_mark", kSprite},

@@ -5,6 +5,8 @@
 
 #include "battle/manager/battle_manager.h"
 #include "core/input/input.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
@@ -90,9 +92,11 @@ bool Hud::HasPlayerInput() {
   return motion.x != 0.0f || motion.y != 0.0f;
 }
 
-void Hud::Update(float dt) {
-  chargeGaugeShown.Update(dt);
+bool Hud::CanPresent() const {
+  return layout != nullptr && layout->visible != 0 && layout->root != nullptr && !layout->root->IsHidden();
 }
+
+bool Hud::IsIdle() const { return state == kStateIdle || !CanPresent(); }
 
 void Hud::ResetPanels() {
   realtimeHelp = RealtimeHelp{};
@@ -107,8 +111,6 @@ void Hud::ResetTips() {
 }
 
 void Hud::PrepareForBattle() {
-  state = kStateIdle;
-  requestedState = kStateIdle;
   command = Command{};
   commandInputOpen = false;
   commandPartHidden = false;
@@ -118,7 +120,6 @@ void Hud::PrepareForBattle() {
 }
 
 void Hud::CloseBattle(int32_t gameOverChoice) {
-  requestedState = kStateIdle;
   commandInputOpen = false;
   battleOpen = 0;
   closedWithChoice = gameOverChoice;

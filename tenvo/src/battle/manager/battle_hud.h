@@ -1,12 +1,15 @@
-// The battle HUD: the battle's on-screen panels. This is the part the field and the script
-// commands use: the four status plates and the two accompany plates, filled from the selected
-// party list, and the records of the realtime-help, tips and place-name panels that scripts and
-// the battle manager set. The widgets that draw them live with the battle flow.
+// The battle HUD: the battle's on-screen layer and the owner of its widgets. This is the part the
+// field and the script commands use: the four status plates and the two accompany plates, filled
+// from the selected party list, the records of the realtime-help, tips and place-name panels that
+// scripts and the battle manager set, and the gauge values. The widgets that draw them, the HUD's
+// two modes (the field column, the turn battle's command ring) and its state machines are defined
+// with the battle flow (battleflow/hud/), marked so below.
 #pragma once
 
 #include <cstdint>
 
 #include "core/vrx_array.h"
+#include "core/vrx_state_machine.h"
 #include "core/vrx_tween.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/world/datatable_place.h"
@@ -15,14 +18,21 @@ namespace tenvo::chara {
 class Actor;
 }
 namespace vrx::ui {
+class Item;
 class Layout;
-}
+}  // namespace vrx::ui
 
 namespace tenvo::battle {
 
+class BraveGauge;
+class BraveGaugeEffects;
 class Chara;
+class ChargeGauge;
+class CommandRing;
 class EnemyInfoMenu;
 class HudPanels;
+class HudPlates;
+class SkillSelectCommand;
 class TurnATBar;
 
 // A member of the field's selected party list as the plates read it.
@@ -62,17 +72,55 @@ class Hud {
   void SetupPartyPlates(bool keepFaces);
   void ClearPlates();
 
-  // ---- The HUD's presentation state ----
-  // Idle while nothing plays. The turn loop asks for the command ring's closing and the end of an
-  // action; those presentations come with the HUD's main state machine, so until then the HUD
-  // stays idle and keeps the last request.
+  // ---- The HUD's modes ----
+  // The main machine: state 0 is the field battle's mode, every other state the turn battle's.
+  // The battle flow asks for the command ring's closing (10) and the end of an action (15); the
+  // encounter and the turn loop wait for the turn battle's idle state (2).
+  static constexpr int32_t kStateCount = 22;
+  static constexpr int32_t kStateFieldIdle = 0;
+  static constexpr int32_t kStateFieldToTurn = 1;
   static constexpr int32_t kStateIdle = 2;
+  static constexpr int32_t kStateTurnAction = 3;
+  static constexpr int32_t kStateCommandBegin = 4;
+  static constexpr int32_t kStateCommandSelect = 5;
+  static constexpr int32_t kStateSCraftSelect = 9;
   static constexpr int32_t kStateCommandClose = 10;
   static constexpr int32_t kStateActionEnd = 15;
-  void RequestState(int32_t requested) { requestedState = requested; }
-  bool IsIdle() const { return state == kStateIdle; }
-  int32_t state = kStateIdle;
-  int32_t requestedState = kStateIdle;
+  static constexpr int32_t kStateFirstNotice = 16;
+  static constexpr int32_t kStateLastNotice = 20;
+  static constexpr int32_t kStateTurnToField = 21;
+  // The visibility machine: shown, or faded out while scenario flag 10 holds.
+  static constexpr int32_t kHudShown = 0;
+  static constexpr int32_t kHudHidden = 1;
+  static constexpr uint32_t kHideHudFlag = 10;
+  // The decided command (`command.kind`) of an S-break pick: the turn goes back to idle.
+  static constexpr uint32_t kCommandSBreakPick = 8;
+  vrx::StateMachine<Hud, kStateCount> machine;
+  vrx::StateMachine<Hud, 2> visibility;
+  // The main state last run (-1 before the first), as the turn loop, the key help and the
+  // command ring read it.
+  int32_t state = -1;
+  // Idle in the turn battle; a HUD that cannot show anything (no layout, an inactive one or its
+  // root hidden) runs no state and holds nothing up, so it counts as idle.
+  bool IsIdle() const;
+  // The layout is there, active and its root shown: only then does Update run.
+  bool CanPresent() const;
+  // A state asked for on the top level that has not started yet.
+  bool IsStateChanging() const { return machine.GetRequestedState() != machine.GetCurrentState(); }
+
+  // Defined with the battle flow (battleflow/hud/battleflow_hud.cpp):
+  // Asks for a main state on the top level; one outside 0-21 is ignored.
+  void ChangeState(int32_t requested);
+  // Starts the HUD's alpha fade (fades[0]) from its current value towards `target` (at once for a
+  // duration of 0 or less; `easing` -1 keeps the tween's) and the command ring root's the same way.
+  void FadeHud(float target, float duration, int32_t easing);
+  // Every widget back to its field-battle rest, main state 0 asked for.
+  void Reset();
+  // The HUD's frame: nothing while it cannot present; the plates, both machines, the AT bar, the
+  // turn battle's panels, the field step, the alpha, the ring, gauges and panels.
+  void Update(float dt);
+  // Whether the command ring stands open.
+  bool IsCommandRingOpen() const;
 
   // ---- Information panels ----
   // The records below are what scripts and the battle manager set; the panels that show them
@@ -171,8 +219,6 @@ class Hud {
   };
   PlaceName placeName;
 
-  // The HUD's frame: the gauges ease towards their values.
-  void Update(float dt);
   // Back to rest between maps: the realtime help and tips hidden, the place name reset.
   void ResetPanels();
   // The panels' widgets (defined with the battle flow): the quest navigation, place name, tips,
@@ -181,12 +227,13 @@ class Hud {
   HudPanels* panels = nullptr;
   // Darkens the screen and shows the one command (type 0-4: attack, craft, attack and craft,
   // arts, overdrive) a restriction still allows; nothing while a sign is up. A dismissable sign
-  // fades out on the confirm action. Defined with the battle flow. The restriction notices
-  // (states 16-20) that raise it come with the HUD's main state machine.
+  // fades out on the confirm action, and any switch of the main state that neither leaves nor
+  // enters a restriction notice (states 16-20) fades it out too. Defined with the battle flow. The
+  // notice states that raise it come with the HUD's command selection.
   void ShowCommandNoticeSign(int32_t type, bool dismissable);
 
   // The command-button panel under the command ring: its state (0 resting, 1 in) and the state
-  // asked for. Its buttons and their animation come with the HUD's main state machine.
+  // asked for. Its buttons and their animation wait on the HUD's command selection.
   struct CommandButtons {
     static constexpr int32_t kResting = 0;
     static constexpr int32_t kIn = 1;
@@ -197,12 +244,11 @@ class Hud {
   };
   CommandButtons commandButtons;
 
-  // A turn battle opens: the presentation back to idle with nothing asked for, no command chosen
-  // or open, no voice waiting, the command part shown. The command buttons keep what a retry
-  // asked of them. The HUD's opening animation comes with its main state machine.
+  // A turn battle opens: no command chosen or open, no voice waiting, the command part shown. The
+  // command buttons keep what a retry asked of them; the HUD's own opening is BeginTurnBattle.
   void PrepareForBattle();
-  // The turn battle's HUD closes; `gameOverChoice` is the game-over menu's choice (0 none) the
-  // battle ends with, which decides how the panels leave once they animate.
+  // The turn battle's record closes; `gameOverChoice` is the game-over menu's choice (0 none) the
+  // battle ends with, which EndTurnBattle is given too.
   void CloseBattle(int32_t gameOverChoice);
   uint8_t battleOpen = 0;
   int32_t closedWithChoice = 0;
@@ -213,20 +259,46 @@ class Hud {
 
   // While a turn battle waits for the player's command; the command panel opens and closes it.
   bool IsCommandInputOpen() const { return commandInputOpen; }
-  // Whether the HUD takes the player's commands: its command phase sets it, and that waits on the
-  // HUD's main state machine. Until then the player's side takes its commands from its AI.
+  // Whether the HUD takes the player's commands: its command selection sets it, and that waits on
+  // the HUD's command-selection states. Until then the player's side takes its commands from its
+  // AI while the ring stands open.
   bool takesCommands = false;
 
-  // ---- The turn battle's widgets (defined with the battle flow) ----
-  // The HUD's layout ("layout/btl_hud.lay", id 14) and the AT bar built on it; both made with
-  // the flow's parts and owned here. The command ring and command panel come with the HUD's main
-  // state machine.
+  // ---- The widgets (defined with the battle flow) ----
+  // The HUD's layout ("layout/btl_hud.lay", id 14) and everything built on it, made with the
+  // flow's parts (MakeHudTurnWidgets) and owned here. A widget or item the layout cannot give
+  // stays null and every use of it is skipped.
   static constexpr int32_t kLayoutId = 14;
   static constexpr uint32_t kLayoutGroups = 0x821;
+  static constexpr uint32_t kSkillListCount = 3;  // crafts and S-crafts, arts, the chosen item
+  static constexpr int32_t kBraveGaugeEffectBase = 100;
   vrx::ui::Layout* layout = nullptr;
   TurnATBar* atBar = nullptr;
-  // The sub-information panel is open or opening: every AT bar icon shows its delay. The panel
-  // comes with the HUD's main state machine, which sets it.
+  CommandRing* ring = nullptr;
+  SkillSelectCommand* skillLists[kSkillListCount] = {};
+  HudPlates* plates = nullptr;
+  BraveGauge* braveGaugeWidget = nullptr;
+  BraveGaugeEffects* braveGaugeEffects = nullptr;
+  ChargeGauge* chargeGaugeWidget = nullptr;
+  // The field battle's column, the weakness mark in the ring's "pivot_main", the pinch warning,
+  // the plates' parent and the damage bonus under the craft list.
+  vrx::ui::Item* fieldItem = nullptr;
+  vrx::ui::Item* weakItem = nullptr;
+  vrx::ui::Item* pinchItem = nullptr;
+  vrx::ui::Item* statusPlatesItem = nullptr;
+  struct DamageBonus {
+    vrx::ui::Item* root = nullptr;
+    vrx::ui::Item* base = nullptr;
+    vrx::ui::Item* num = nullptr;
+  };
+  DamageBonus damageBonus;
+  // The pinch level last announced to the script (0-2), and the one-key guard and item shortcuts
+  // of the command selection that its sub-command state takes.
+  uint8_t pinchLevel = 0;
+  uint8_t guardRequest = 0;
+  uint8_t itemRequest = 0;
+  // The sub-information panel is open or opening: every AT bar icon shows its delay. Set by that
+  // panel, which waits on its widget; the turn battle's closing clears it.
   bool subInfoOpen = false;
   // The enemy information page while it is open (owned). The command input opens it on the target
   // cursor's monster when the player asks for it (EnemyInfoMenu::MayOpen), true when it opened;
@@ -236,17 +308,20 @@ class Hud {
   bool TryOpenEnemyInfo(chara::Actor* target);
   bool UpdateEnemyInfo(float dt);
   void ReleaseEnemyInfo();
-  // What the HUD hands on to the battle's AT bar: the turn battle's opening at the encounter,
-  // the turn display, a skill preview (outside a turn battle nothing), an S-break (passing the
-  // actor's own turn while the command input is open), a chara forgotten, a portrait refreshed
-  // (or given back with `clear`) and the turn battle's closing.
-  void PrepareTurnBattle();
-  void ShowTurn(Chara* chara);
+  // The switches between the modes and what the HUD hands on to the battle's AT bar (defined with
+  // the battle flow, battleflow/hud/battleflow_hud_turn.cpp): the turn battle's opening at the
+  // encounter (the field column out, the ring in, TurnIdle once the transition has played), a
+  // chara's turn (state 4 for one that takes the player's commands, else 3), a skill preview
+  // (outside a turn battle nothing), an S-break (passing the actor's own turn while the command
+  // input is open), a chara forgotten, a portrait refreshed (or given back with `clear`) and the
+  // turn battle's closing with the battle's end code (through state 21 back to the field).
+  void BeginTurnBattle();
+  void BeginCommand(Chara* chara);
   void PreviewSkill(const datatable::SkillParam* skill);
   void RequestSBreak(Chara* chara);
   void ForgetChara(const Chara* chara);
   void RefreshPortrait(const Chara* chara, bool clear);
-  void CloseTurnBattle();
+  void EndTurnBattle(int32_t code);
 
   // The command the player chose in the command panel: a command kind of the battle chara (0 none
   // yet) and its skill. The acting chara takes it over; the panel writes it.
@@ -297,8 +372,9 @@ class Hud {
   static constexpr float kGaugeDisplayTime = 0.2f;
   int32_t chargeGauge = 0;
   vrx::Tween<float> chargeGaugeShown;
-  // The two fades (1 opaque) the HUD's panels and gauges are drawn through; scripted staging
-  // runs them out and back.
+  // The HUD's alpha (fades[0], written into the layout root each frame unless scenario flag 10
+  // hides the HUD) and the command ring root's fade beside it (fades[1], the record of the ring's
+  // own alpha); FadeHud starts both.
   vrx::Tween<float> fades[2] = {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
 
   RealtimeHelp realtimeHelp;

@@ -12,11 +12,12 @@ namespace tenvo::battle {
 // The part's name in logs.
 const char* ManagerPartName(ManagerPart part);
 
-// Makes `*part` unless it is held; false (logged) when the hook refuses or memory runs out.
-template <typename T>
-bool MakeManagerPart(T*& part, ManagerPart which) {
+// Makes `*part` (from `args`) unless it is held; false (logged) when the hook refuses or memory
+// runs out.
+template <typename T, typename... Args>
+bool MakeManagerPart(T*& part, ManagerPart which, Args... args) {
   if (part != nullptr) return true;
-  if (Manager::MayCreatePart(which)) part = new (std::nothrow) T;
+  if (Manager::MayCreatePart(which)) part = new (std::nothrow) T(args...);
   if (part != nullptr) return true;
   VRX_LOG(3, kMessagePartNotMade, ManagerPartName(which));
   return false;

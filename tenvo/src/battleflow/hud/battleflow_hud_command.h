@@ -77,8 +77,9 @@ class CommandRing {
   static constexpr int32_t kHudCraftList = 7;
   static constexpr int32_t kHudArtsList = 8;
 
-  // What the ring reads of the battle, the field and the acting chara each frame. The HUD's
-  // command phase writes it; until that arrives, ReadWorld fills what the managers hold.
+  // What the ring reads of the battle, the field and the acting chara each frame: ReadWorld fills
+  // what the managers hold, then the HUD its own state, the acting chara's facts, the skill lists'
+  // counts and the brave gauge's, before the ring's Update.
   struct Inputs {
     int32_t hudState = kHudIdle;
     bool turnBattle = false;

@@ -155,7 +155,7 @@ KeyHelp::Inputs KeyHelp::Read(const Hud& hud) {
   in.canSBreak = in.turnBattle && battles != nullptr && (battles->startFlags & kKeyHelpStartNoSBreak) == 0 && !event &&
                  !KeyHelpNoticeState(state) && !scenario::GetFlag(kKeyHelpSBreakFlag) &&
                  !KeyHelpAnyFlag(kKeyHelpLockFlags, 5);
-  in.canOpenSubInfo = !event && state == kKeyHelpCommandInput && hud.requestedState == state &&
+  in.canOpenSubInfo = !event && state == kKeyHelpCommandInput && !hud.IsStateChanging() &&
                       !KeyHelpAnyFlag(kKeyHelpLockFlags, 5);
   if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
     in.noteShortcutState = field->noteShortcutState;

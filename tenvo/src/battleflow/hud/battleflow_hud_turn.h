@@ -1,15 +1,22 @@
-// The battle HUD's turn-battle widgets: the HUD's layout and the AT bar built on it, made and
-// released with the flow's parts, and the HUD calls that hand the battle's events on to the bar.
+// The battle HUD's assembly and its switches between the modes: the HUD's layout and every widget
+// built on it, made and released with the flow's parts, and the HUD calls that open and close the
+// turn battle, begin a chara's turn and hand the battle's events on to the AT bar.
 #pragma once
 
 namespace tenvo::battle {
 
+class Hud;
 class Manager;
 
-// Makes the HUD's layout and its AT bar (once; the layout may be missing, the bar then keeps the
-// order alone) and gives the bar to the manager.
+// Builds the HUD once on its layout ("layout/btl_hud.lay"): the machines, the plates, the clips
+// at their first pose, the AT bar, the panels, the brave and charge gauges, the three skill lists
+// on "pivot_menu" and its two copies, the command ring, the damage bonus, "field" hidden. A
+// missing layout or item leaves what needs it null, each missing item logged once; the bar is made
+// in any case (without a layout it keeps the order alone) and given to the manager.
 void MakeHudTurnWidgets(Manager& manager);
-// Releases the bar, then the layout it was built on.
+// Frees every widget once, then the layout they were built on.
 void ReleaseHudTurnWidgets(Manager& manager);
+// The main and visibility machines' states (battleflow_hud.cpp): state 0 asked for, nothing run.
+void InstallHudStates(Hud& hud);
 
 }  // namespace tenvo::battle

@@ -21,7 +21,6 @@
 #include "battleflow/hud/battleflow_damage_popup.h"
 #include "battleflow/field/battleflow_field_battle.h"
 #include "battleflow/turn/battleflow_game_over.h"
-#include "battleflow/hud/battleflow_hud_panels.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
 #include "battleflow/turn/battleflow_presentation.h"
 #include "battleflow/turn/battleflow_scraft_space.h"
@@ -30,6 +29,7 @@
 #include "battleflow/turn/battleflow_skip_stage.h"
 #include "battleflow/turn/battleflow_wave.h"
 #include "chara/actor/chara_actor.h"
+#include "core/ui/ui_layout.h"
 
 namespace tenvo::battle {
 namespace {
@@ -42,8 +42,12 @@ bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 &&
 bool InitializeFlowParts(Manager& manager) {
   manager.InstallStates();
   if (manager.fieldBattle != nullptr) manager.fieldBattle->InstallStates();
+  // The HUD first: the escape gauge binds to the ring's escape button on its layout.
+  MakeHudTurnWidgets(manager);
+  const vrx::ui::Layout* hudLayout = manager.hud != nullptr ? manager.hud->layout : nullptr;
+  vrx::ui::Item* hudRoot = hudLayout != nullptr ? hudLayout->root : nullptr;
   const bool made = MakeManagerPart(manager.popups, ManagerPart::kPopups) && manager.popups->Initialize() &&
-                    MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
+                    MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge, hudRoot) &&
                     MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
                     MakeManagerPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
                     MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
@@ -55,17 +59,17 @@ bool InitializeFlowParts(Manager& manager) {
   // One stage serves every manager: it keeps no state of its own.
   static FieldSkipStage stage;
   if (manager.skipAction != nullptr && manager.skipAction->stage == nullptr) manager.skipAction->stage = &stage;
-  MakeHudTurnWidgets(manager);
   return made;
 }
 
 void FinalizeFlowParts(Manager& manager) {
   manager.RemoveAllCharas();
+  // The escape gauge holds items of the HUD's layout: it goes first.
+  ReleaseManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge);
   ReleaseHudTurnWidgets(manager);
   delete manager.gameOver;
   manager.gameOver = nullptr;
   ReleaseManagerPart(manager.popups, ManagerPart::kPopups);
-  ReleaseManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge);
   ReleaseManagerPart(manager.waves, ManagerPart::kWaves);
   ReleaseManagerPart(manager.braveAttack, ManagerPart::kBraveAttack);
   ReleaseManagerPart(manager.skipAction, ManagerPart::kSkipAction);
@@ -83,6 +87,9 @@ void ResetFlowParts(Manager& manager) {
   if (manager.atBar != nullptr) manager.atBar->Reset();
   if (manager.popups != nullptr) manager.popups->ReleaseAll();
   if (manager.sepith != nullptr) manager.sepith->ReleaseAll();
+  // The HUD's widgets back to the field mode; the battle manager then clears the plates' record
+  // and the panels' requests.
+  if (manager.hud != nullptr) manager.hud->Reset();
 }
 
 void CloseFlowWindows(Manager& manager) {
@@ -102,12 +109,14 @@ void UpdateFlowParts(Manager& manager, float dt) {
 
 void Manager::UpdateUi(float dt) {
   if (hud != nullptr) {
+    // The HUD steps its AT bar and panels itself.
     hud->Update(dt);
     // While the command input waits, the enemy information page opens on the cursor's monster.
     if (!hud->UpdateEnemyInfo(dt) && hud->IsCommandInputOpen()) hud->TryOpenEnemyInfo(targetCursor.GetTarget());
-    if (hud->panels != nullptr) hud->panels->Update(dt, ReadHudConfirm());
   }
-  if (atBar != nullptr) atBar->Update(dt);
+  // A bar the HUD does not step (none of its own, or a HUD that cannot show) steps here, so that
+  // the turn order moves on once a frame either way.
+  if (atBar != nullptr && (hud == nullptr || hud->atBar != atBar || !hud->CanPresent())) atBar->Update(dt);
   if (braveAttack != nullptr) {
     braveAttack->Update(dt);
     if (braveAttack->cutin != nullptr) braveAttack->cutin->Update(dt);

@@ -111,8 +111,7 @@ void FadeMarkers(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& charas, flo
 }
 
 void FadeHud(Hud* hud, float target) {
-  if (hud == nullptr) return;
-  for (vrx::Tween<float>& fade : hud->fades) fade.Start(target, Manager::kStagingHudFadeTime, vrx::kEasingLinear);
+  if (hud != nullptr) hud->FadeHud(target, Manager::kStagingHudFadeTime, vrx::kEasingLinear);
 }
 
 // The camera the staging keeps and gives back.

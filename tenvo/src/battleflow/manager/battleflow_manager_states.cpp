@@ -370,7 +370,7 @@ void Manager::StateEncount(Manager* self, float dt) {
       }
       camera->SetupBattleDistances(listed.GetData(), listed.GetCount());
     }
-    if (self->hud != nullptr) self->hud->PrepareTurnBattle();
+    if (self->hud != nullptr) self->hud->BeginTurnBattle();
     self->turnCount = 0;
     self->secondTurnCount = 0;
     self->frameCounter = 0;
@@ -538,7 +538,7 @@ void Manager::StateEnd(Manager* self, float dt) {
     if (result == TurnBattleResult::kVictory) MgrRegisterDefeats(*self);
     self->ResetTargetCursor();
     if (Hud* hud = self->hud) {
-      hud->CloseTurnBattle();
+      hud->EndTurnBattle(self->gameOverChoice);
       hud->CloseBattle(self->gameOverChoice);
     }
     if (self->braveAttack != nullptr) {

@@ -31,6 +31,7 @@
 #include "core/scene/scene_animation_player.h"
 #include "core/script/script_file.h"
 #include "core/vrx_format.h"
+#include "core/vrx_tween.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/plat_sync.h"
@@ -52,6 +53,8 @@ constexpr float kTurnDistanceTime = 0.5f;
 // cursor out, eases the camera's side offset back and tilts a low camera up to 5 degrees.
 constexpr float kTurnAreaShowTime = 0.15f;
 constexpr float kTurnAreaHideTime = 0.1f;
+// The HUD and the command ring come back to full alpha after an action over this time.
+constexpr float kTurnHudFadeTime = 0.2f;
 constexpr float kTurnCameraTime = 0.5f;
 constexpr float kTurnFollowBlendTime = 0.25f;
 constexpr float kTurnMinPitch = 0.08726646f;
@@ -559,8 +562,7 @@ void Manager::SetupTurnPresentation(Chara* chara) {
   if (chara == nullptr) return;
   actingChara = chara;
   ShowMoveArea(chara);
-  // The HUD's turn display forwards the turn's begin to the bar.
-  if (hud != nullptr) hud->ShowTurn(chara);
+  if (hud != nullptr) hud->BeginCommand(chara);
   // The target cursor's candidates for the party's skill and its fade wait on the target
   // cursor's turn choices.
   if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kTurnPresentationFlag);
@@ -573,7 +575,7 @@ void Manager::SetupTurnPresentation(Chara* chara) {
 
 void Manager::EndCommandInput(Chara* chara) {
   if (atBar != nullptr) atBar->RefreshFaceShades();
-  if (hud != nullptr && hud->IsCommandInputOpen()) hud->RequestState(Hud::kStateCommandClose);
+  if (hud != nullptr && hud->IsCommandRingOpen()) hud->ChangeState(Hud::kStateCommandClose);
   if (fieldmap::CameraController* camera = TurnFieldCamera(); camera != nullptr && chara != nullptr) {
     TurnEaseCameraBack(*camera, *chara);
   }
@@ -621,7 +623,10 @@ void Manager::FinishAction(Chara* actor) {
   TriggerSupportOnActorDeath();
   QueueEquipmentRevives();
   if (atBar != nullptr) atBar->OnTurnEnd(actor);
-  if (hud != nullptr) hud->RequestState(Hud::kStateActionEnd);
+  if (hud != nullptr) {
+    if (braveAttack == nullptr || !braveAttack->active) hud->FadeHud(1.0f, kTurnHudFadeTime, vrx::kEasingCosineInOut);
+    hud->ChangeState(Hud::kStateActionEnd);
+  }
   // An action ends with the S-craft space back; one left standing is only reported here, as the
   // battle's end brings it back.
   CheckSCraftSpaceReturned(scraftSpace, false);

@@ -147,6 +147,11 @@ class SystemLog {
     void Update(float dt) { machine_.Update(dt); }
     // Back to the idle state from any state.
     void Reset() { machine_.Reset(kStateIdle); }
+    // A notice coming in or holding goes out now (its out-clip); nothing otherwise.
+    void Leave() {
+      const int32_t state = GetState();
+      if (state == kStateIn || state == kStateShow) machine_.ChangeState(kStateOut);
+    }
     // What Close and ClearLines do to a shown notice other than a play record: it is dropped (in
     // or holding) and the banner goes idle.
     void Interrupt();

@@ -436,14 +436,49 @@ TEST_F(AtBarTest, AnIconShowsItsCharasPortraitAndHoldsItWhileItDoes) {
   cache_->Release(second);
 }
 
+// A chara's turn opens the HUD's command input (state 4) only for a party chara the player
+// controls that may act, has nothing inserted and fights in a battle with player commands; any
+// other turn goes to the action state (3) with the ring closing.
+TEST_F(AtBarTest, TheHudsTurnBeginTakesCommandsOnlyFromAPlayersCharaThatMayAct) {
+  Chara* party = Taker(1, kParty, 0.0f);
+  Chara* monster = Taker(2, kMonster, 5.0f);
+  struct Case {
+    Chara* chara;
+    bool aiControlled;
+    bool inserted;
+    uint32_t startFlags;
+    int32_t state;
+  };
+  const Case cases[] = {
+      {party, false, false, 0, tenvo::battle::Hud::kStateCommandBegin},
+      {monster, false, false, 0, tenvo::battle::Hud::kStateTurnAction},
+      {party, true, false, 0, tenvo::battle::Hud::kStateTurnAction},
+      {party, false, true, 0, tenvo::battle::Hud::kStateTurnAction},
+      {party, false, false, tenvo::battle::Manager::kStartNoPlayerCommands, tenvo::battle::Hud::kStateTurnAction},
+  };
+  for (const Case& c : cases) {
+    c.chara->aiControlled = c.aiControlled ? 1 : 0;
+    if (c.inserted) battles_.insertQueue.Add(tenvo::battle::Manager::InsertEntry{c.chara});
+    battles_.startFlags = c.startFlags;
+    hud_.command.kind = 3;
+    hud_.BeginCommand(c.chara);
+    EXPECT_EQ(hud_.machine.GetRequestedState(), c.state) << c.chara->chrId << c.aiControlled << c.inserted;
+    EXPECT_EQ(hud_.command.kind, 0u);
+    EXPECT_EQ(bar_.actor, c.chara);
+    battles_.insertQueue.Clear();
+    c.chara->aiControlled = 0;
+  }
+  battles_.startFlags = 0;
+}
+
 TEST_F(AtBarTest, TheHudHandsTheBattlesEventsOnToTheBar) {
   Chara* acting = Taker(1, kParty, 0.0f);
   Chara* ally = Taker(2, kParty, 5.0f);
   Chara* other = Taker(3, kMonster, 7.0f);
-  hud_.PrepareTurnBattle();
+  hud_.BeginTurnBattle();
   EXPECT_EQ(Order(), (std::vector<Chara*>{acting, ally, other}));
   EXPECT_EQ(bar_.stateMachine.GetRequestedState(), TurnATBar::kStateAppearing);
-  hud_.ShowTurn(acting);
+  hud_.BeginCommand(acting);
   EXPECT_EQ(bar_.actor, acting);
 
   // A skill preview reaches the bar in a turn battle only.
@@ -468,7 +503,7 @@ TEST_F(AtBarTest, TheHudHandsTheBattlesEventsOnToTheBar) {
   // A chara the battle lets go leaves the bar with it.
   RemoveListed(other);
   EXPECT_EQ(bar_.FindIcon(other, TurnATBar::kFindFirst), nullptr);
-  hud_.CloseTurnBattle();
+  hud_.EndTurnBattle(0);
   EXPECT_EQ(bar_.stateMachine.GetRequestedState(), TurnATBar::kStateDisappearing);
   EXPECT_EQ(bar_.actor, nullptr);
 }

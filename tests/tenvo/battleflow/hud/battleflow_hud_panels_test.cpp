@@ -683,7 +683,6 @@ TEST_F(HudPanelsTest, ThePanelsReadTheOptionsTheBattleAndTheSystemLog) {
   EXPECT_FALSE(TipsPanel::Read().fieldIdle);
 
   hud_.state = 5;
-  hud_.requestedState = 5;
   KeyHelp::Inputs keys = KeyHelp::Read(hud_);
   EXPECT_TRUE(keys.turnBattle);
   EXPECT_TRUE(keys.canOpenHelp);

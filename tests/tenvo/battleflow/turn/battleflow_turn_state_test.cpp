@@ -14,6 +14,7 @@
 #include "battle/field/battle_turn_area_actor.h"
 #include "battle/manager/battle_hud.h"
 #include "battleflow/audio/battleflow_battle_voice.h"
+#include "battleflow/hud/battleflow_hud_command.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "battleflow/turn/battleflow_scraft_space.h"
 #include "battleflow/turn/battleflow_wave.h"
@@ -21,6 +22,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/script/script_command.h"
+#include "core/vrx_tween.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/items/datatable_item.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
@@ -365,7 +367,11 @@ TEST_F(TurnStateTest, FinishActionStepsTheConditionsWithTheMasksOfEachChara) {
     EXPECT_EQ(watcher->GetObject()->GetStatus()->stunTurns, 4);
     EXPECT_EQ(watcher->GetObject()->damageDealt, 0);
     EXPECT_EQ(bar_.stateMachine.GetRequestedState(), tenvo::battle::TurnATBar::kStateTurnEnded);
-    EXPECT_EQ(hud_.requestedState, tenvo::battle::Hud::kStateActionEnd);
+    EXPECT_EQ(hud_.machine.GetRequestedState(), tenvo::battle::Hud::kStateActionEnd);
+    // Without a brave attack the HUD and the ring come back to full alpha.
+    EXPECT_FLOAT_EQ(hud_.fades[0].target, 1.0f);
+    EXPECT_FLOAT_EQ(hud_.fades[0].duration, 0.2f);
+    EXPECT_EQ(hud_.fades[0].easing, vrx::kEasingCosineInOut);
   }
 }
 
@@ -515,15 +521,26 @@ TEST_F(TurnStateTest, TheTurnsAreasShowForAMonstersTurnAndClearWhenTheCommandIsC
   }
   EXPECT_FLOAT_EQ(area.fade.target, 1.0f);
   move.ChangeFlags(tenvo::battle::TurnAreaActor::kMarkerFlag, 0);
-  hud_.commandInputOpen = true;
+  // The HUD closes the command ring only while it stands open.
+  std::unique_ptr<tenvo::battle::CommandRing> ring;
+  {
+    test::OutputCapture quiet;  // a ring without its items logs each one
+    ring = std::make_unique<tenvo::battle::CommandRing>(nullptr, nullptr, nullptr);
+  }
+  hud_.ring = ring.get();
+  // The monster's turn went to the HUD's action state; a closed ring leaves it there.
+  EXPECT_EQ(hud_.machine.GetRequestedState(), tenvo::battle::Hud::kStateTurnAction);
   monster->commandKind = tenvo::battle::CommandKind::kCraft;
+  battles_.EndCommandInput(monster);
+  EXPECT_EQ(hud_.machine.GetRequestedState(), tenvo::battle::Hud::kStateTurnAction);
+  ring->openClose.stack[0].current = ring->openClose.stack[0].requested = tenvo::battle::CommandRing::kOpen;
   battles_.EndCommandInput(monster);
   EXPECT_EQ(move.GetFlags() & tenvo::battle::TurnAreaActor::kMarkerFlag, 0u);
   EXPECT_FLOAT_EQ(move.GetRadius(), 0.0f);
   EXPECT_FLOAT_EQ(range.GetRadius(), 0.0f);
   EXPECT_FLOAT_EQ(area.fade.target, 0.0f);
-  EXPECT_EQ(hud_.requestedState, tenvo::battle::Hud::kStateCommandClose);
-  hud_.commandInputOpen = false;
+  EXPECT_EQ(hud_.machine.GetRequestedState(), tenvo::battle::Hud::kStateCommandClose);
+  hud_.ring = nullptr;
   battles_.battleArea = nullptr;
   battles_.moveArea = nullptr;
   battles_.skillRange = nullptr;
