@@ -43,6 +43,8 @@ class GameMenuCommandTest : public script_test::CommandFixture {
     tenvo::InstallCampMenuLink();
   }
   void TearDown() override {
+    // An open camp menu is deleted through the link, before the link goes.
+    field_->DestroyMenus();
     tenvo::RemoveCampMenuLink();
     tenvo::RemoveMessageLogLink();
     CommandFixture::TearDown();
