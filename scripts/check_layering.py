@@ -17,6 +17,10 @@ Kinds:
   battleflow-header        a header of tenvo/src/battleflow/ included outside it and the
                            application (everything else reaches the battle charas through the
                            battle manager and its flow link)
+  menu-includes-upper      a file of tenvo/src/menu/ includes one from the game UI, the field or
+                           the camp pages (the menu base sits below the modules whose full-screen
+                           menus derive from it: the shop and the notebook below the field, the
+                           camp pages above it)
 
 Modules: each folder directly under vrx/src/core/, tenvo/src/ and platform/ (with its sub-folders,
 which are one module with it), each other folder directly under vrx/src/, each file group
@@ -46,6 +50,9 @@ COMPOSITION_ROOT_FOLDERS = ("app/",)
 # installs it.
 BATTLEFLOW_FOLDER = "tenvo/src/battleflow/"
 BATTLEFLOW_INCLUDERS = (BATTLEFLOW_FOLDER, "tenvo/src/application/", "app/")
+# The menu base's module, and the modules it must not include.
+MENU_FOLDER = "tenvo/src/menu/"
+MENU_UPPER_FOLDERS = ("tenvo/src/ui/", "tenvo/src/fieldmap/", "tenvo/src/campmenu/")
 
 # Headers of the operating system that only platform/ may include (the C and C++ standard
 # libraries may be included anywhere). A name ending in '/' stands for every header under it.
@@ -196,6 +203,9 @@ class Checker:
         if target.startswith(BATTLEFLOW_FOLDER) and not path.startswith(BATTLEFLOW_INCLUDERS):
             self.report(path, line, "battleflow-header",
                         f"{shown} is included outside {BATTLEFLOW_FOLDER} and the application")
+        if path.startswith(MENU_FOLDER) and target.startswith(MENU_UPPER_FOLDERS):
+            self.report(path, line, "menu-includes-upper",
+                        f"{MENU_FOLDER} includes {shown}, which sits above the menu base")
         if target_module != source_module:
             self.edges[(source_module, target_module)].append((path, line, shown))
 

@@ -55,6 +55,9 @@ CLEAN_TREE = {
     "tenvo/src/battleflow/battleflow_chara.cpp":
         '#include "battleflow/battleflow_link.h"\n#include "fieldmap/player/fieldmap_player.h"\n',
     "tenvo/src/battleflow/hud/battleflow_hud_plates.h": '#include "battleflow/battleflow_link.h"\n',
+    # The menu base stands on the shell and the engine only.
+    "tenvo/src/menu/menu_menubase.h": '#include "shell/shell_loading_thread.h"\n',
+    "tenvo/src/shell/shell_loading_thread.h": "#pragma once\n",
     # Sub-folders of a module are one module: includes between them in both directions are fine.
     "tenvo/src/fieldmap/manager/fieldmap_manager.h": '#include "fieldmap/player/fieldmap_player.h"\n',
     "tenvo/src/fieldmap/player/fieldmap_player.h": "#pragma once\n",
@@ -110,6 +113,13 @@ VIOLATIONS = [
       "tenvo/src/ui/panels/ui_status_panel.cpp": '#include "battleflow/hud/battleflow_hud_plates.h"\n'},
      {("tenvo/src/menu/menu_battle.cpp", 2), ("tenvo/src/ui/ui_gauge.cpp", 1),
       ("tenvo/src/ui/panels/ui_status_panel.cpp", 1)}),
+    # The menu base sits below the game UI, the field and the camp pages.
+    ("menu-includes-upper",
+     {"tenvo/src/menu/menu_shop.cpp":
+          '#include "shell/shell_loading_thread.h"\n#include "fieldmap/manager/fieldmap_manager.h"\n'
+          '#include "ui/ui_list_menu.h"\n',
+      "tenvo/src/ui/ui_list_menu.h": "#pragma once\n"},
+     {("tenvo/src/menu/menu_shop.cpp", 2), ("tenvo/src/menu/menu_shop.cpp", 3)}),
     ("loose-game-file",
      {"tenvo/src/hermite.h": "#pragma once\n", "tenvo/src/hermite.cpp": '#include "hermite.h"\n'},
      {("tenvo/src/hermite.h", 1), ("tenvo/src/hermite.cpp", 1)}),

@@ -47,6 +47,7 @@
 #include "shell/shell_loading_thread.h"
 #include "minimap/minimap_manager.h"
 #include "application/application_now_loading.h"
+#include "application/application_camp_menu_link.h"
 #include "application/application_message_log_link.h"
 #include "application/application_party_table_link.h"
 #include "shop/shop_online_manager.h"
@@ -287,6 +288,7 @@ Application::~Application() {
   battle::InstallTurnBattleEventLink(nullptr);
   RemoveStatusTableLink();
   RemoveMessageLogLink();
+  RemoveCampMenuLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
   }
@@ -542,6 +544,7 @@ bool Application::CreateManagers() {
   };
   battle::InstallTurnBattleEventLink(&turnBattleEvents);
   InstallMessageLogLink(&keyConfig);
+  InstallCampMenuLink();
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;
   effectLink.actorAlpha = &EffectActorAlpha;

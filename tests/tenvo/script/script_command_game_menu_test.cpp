@@ -10,7 +10,8 @@
 #include "application/application_message_log_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
-#include "campmenu/campmenu_camp_menu.h"
+#include "application/application_camp_menu_link.h"
+#include "campmenu/hub/campmenu_camp_menu.h"
 #include "fieldmap/manager/fieldmap_message_log_link.h"
 #include "messagelog/messagelog_menu.h"
 #include "notemenu/notemenu_note_menu.h"
@@ -39,8 +40,12 @@ class GameMenuCommandTest : public script_test::CommandFixture {
     field_->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
     StepField();
     tenvo::InstallMessageLogLink(nullptr);
+    tenvo::InstallCampMenuLink();
   }
   void TearDown() override {
+    // An open camp menu is deleted through the link, before the link goes.
+    field_->DestroyMenus();
+    tenvo::RemoveCampMenuLink();
     tenvo::RemoveMessageLogLink();
     CommandFixture::TearDown();
   }
@@ -66,39 +71,39 @@ class GameMenuCommandTest : public script_test::CommandFixture {
 TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldDeletedIt) {
   struct Case {
     const char* page;
-    int32_t menu;
+    int32_t tab;
   };
   const Case cases[] = {{"0", 1}, {"1", 2}, {"7", 8}, {"8", 11}, {"9", 3}, {"10", 1}, {"12", 1}, {"-1", 1}};
   for (const Case& c : cases) {
     tenvo::script::Thread* thread = Start(kGame, 3, {c.page, "\"equip\""});
     EXPECT_TRUE(IsWaiting(thread));
     ASSERT_NE(field_->campMenu, nullptr) << c.page;
-    EXPECT_EQ(field_->campMenu->GetMenuId(), c.menu) << c.page;
-    EXPECT_STREQ(field_->campMenu->GetParameter(), "equip");
+    EXPECT_EQ(field_->campMenu->openTab, c.tab) << c.page;
+    EXPECT_STREQ(field_->campMenu->closeScript.CStr(), "equip");
     EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateCampMenu);
     EXPECT_EQ(gPauseFlags, 119u);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
-    // The pages are not built: the menu says so and finishes; its state deletes it, resumes and
-    // pops back to the field.
-    StepField();
-    EXPECT_EQ(field_->campMenu, nullptr);
+    // The pages' content is not built: the page says so and closes, the menu closes with it, and
+    // its state deletes it, resumes and pops back to the field.
+    for (int frame = 0; frame < 10 && field_->campMenu != nullptr; ++frame) StepField();
+    EXPECT_EQ(field_->campMenu, nullptr) << c.page;
     EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
     EXPECT_EQ(gPauseFlags, 0u);
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread)) << c.page;
   }
-  EXPECT_NE(Log().find("campmenu: the camp menu pages are not built yet (menu 11)"), std::string::npos);
+  EXPECT_NE(Log().find("campmenu: the system page's content is not built yet"), std::string::npos);
 
   // A parameter that is not a string is empty.
   Start(kGame, 3, {"0", "5"});
-  EXPECT_STREQ(field_->campMenu->GetParameter(), "");
+  EXPECT_STREQ(field_->campMenu->closeScript.CStr(), "");
   // While a menu is open another waits for that one to close.
   tenvo::script::Thread* second = Start(kGame, 3, {"2"});
-  EXPECT_EQ(field_->campMenu->GetMenuId(), 1);
+  EXPECT_EQ(field_->campMenu->openTab, 1);
   second->Update(0.1f);
   EXPECT_TRUE(IsWaiting(second));
-  StepField();
+  for (int frame = 0; frame < 10 && field_->campMenu != nullptr; ++frame) StepField();
   second->Update(0.1f);
   EXPECT_FALSE(IsWaiting(second));
 }

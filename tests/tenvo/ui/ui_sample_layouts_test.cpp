@@ -227,6 +227,7 @@ std::vector<LayoutCase> LayoutCases() {
         {"item_template/icon", kSprite}, {"item_template/num", kNumber}, {"item_template/kakeru"}},
        {"in", "out"}},
       {"close_icon", 80, {}, {}},
+      {"camp_common", 33, {{"help/text", kText}, {"help/mira"}}, {"in", "out", "help_in", "help_out", "gear_loop"}},
       {"event_pause", 84, {{">fade", kSprite}, {">fade2", kSprite}}, {"in", "loop", "out", "out2"}},
       {"highspeed", 91, {}, {"loop", "in", "out"}},
       {"message_auto", 95, {}, {"in"}},

@@ -115,6 +115,18 @@ struct TalkChrData {
 };
 static_assert(sizeof(TalkChrData) == 8);
 
+// A row of "PortraitDataParam": where a character's portrait sits in the camp pages for one look
+// (the status row's name, empty for any, and the model of the costume worn).
+struct PortraitDataParam {
+  uint16_t chrId;
+  uint8_t padding2[6];
+  const char* name;
+  const char* model;
+  float x;
+  float y;
+};
+static_assert(sizeof(PortraitDataParam) == 32);
+
 class ChrDataTable : public SectionedTable {
  public:
   enum Slot : uint32_t { kChrData, kTalkChrData, kPortraitData, kSlotCount };
@@ -127,6 +139,11 @@ class ChrDataTable : public SectionedTable {
     return GetRowSize(GetSlot(kTalkChrData)) >= sizeof(TalkChrData) ? GetSlotRowCount(kTalkChrData) : 0;
   }
   const TalkChrData& GetTalkChara(uint32_t row) const { return SlotRow<TalkChrData>(kTalkChrData, row); }
+  // The portrait rows; none when the file's rows are too short to hold one.
+  uint32_t GetPortraitCount() const {
+    return GetRowSize(GetSlot(kPortraitData)) >= sizeof(PortraitDataParam) ? GetSlotRowCount(kPortraitData) : 0;
+  }
+  const PortraitDataParam& GetPortrait(uint32_t row) const { return SlotRow<PortraitDataParam>(kPortraitData, row); }
   // The first row of the character; null when none.
   const ChrDataParam* FindChara(uint32_t chrId) const {
     return reinterpret_cast<const ChrDataParam*>(FindRowByLeadingKey(GetSlot(kChrData), sizeof(uint16_t), chrId));

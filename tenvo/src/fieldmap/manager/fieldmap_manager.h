@@ -769,9 +769,10 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t dropItemSide = 0;
 
   // ---- The camp menu and the notebook (fieldmap_manager_menus.cpp) ----
-  // False while a camp menu is open, or when scenario flag 8 (or flag 33 for menu 9) forbids it
-  // (sound effect 10019), or when the stack has no level left for state 3 (logged); otherwise
-  // pushes state 3, makes and opens the menu and pauses the game.
+  // False while a camp menu is open, or when scenario flag 8 (or flag 33 for tab 9) forbids it
+  // (sound effect 10019), without a camp-menu link (logged once), or when the stack has no level
+  // left for state 3 (logged); otherwise pushes state 3, makes and opens the menu on the tab with
+  // the close script `parameter` through the link, and pauses the game.
   bool OpenCampMenu(int32_t menuId, const char* parameter);
   // False while a notebook is open, for types 0-3 whose scenario flag (63-66) is not set (sound
   // effect 10019), or when the stack has no level left for state 6 (logged); otherwise pushes
@@ -979,8 +980,8 @@ class Manager : public vrx::Singleton<Manager> {
   ObjectOperationRecorder objectOperations;
   // Scene animation players, also in the field scene's slots 0-4; owned, made by Initialize.
   vrx::MayaScenePlayer* mayaScenePlayers[kMayaScenePlayerCount] = {};
-  // The camp menu, the message log and the notebook while they are open (owned); null when
-  // closed.
+  // The camp menu, the message log and the notebook while they are open (owned; the first two
+  // made, stepped and deleted through their links); null when closed.
   campmenu::CampMenu* campMenu = nullptr;
   messagelog::MessageLogMenu* messageLogMenu = nullptr;
   notemenu::NoteMenu* noteMenu = nullptr;

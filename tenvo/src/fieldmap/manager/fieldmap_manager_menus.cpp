@@ -4,9 +4,9 @@
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
-#include "campmenu/campmenu_camp_menu.h"
 #include "core/debug/debug_print.h"
 #include "scenario/scenario_event_kind_link.h"
+#include "fieldmap/manager/fieldmap_camp_menu_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/manager/fieldmap_message_log_link.h"
 #include "notemenu/notemenu_note_menu.h"
@@ -53,12 +53,15 @@ bool Manager::OpenCampMenu(int32_t menuId, const char* parameter) {
     PlayRefused();
     return false;
   }
+  const CampMenuLink* link = GetCampMenuLink();
+  if (link == nullptr) return false;
   // The state first: with no level left for it nothing is made or paused that no state would
   // ever close.
   if (!PushState(kStateCampMenu)) return false;
   VRX_LOG(0, "Camp Open");
-  campMenu = new campmenu::CampMenu(menuId, parameter != nullptr ? parameter : "");
-  campMenu->Open();
+  // The field's camp menu is the root of its tree (menu id 0) and plays the open sound.
+  campMenu = link->create(menuId, parameter, 0, true);
+  if (campMenu != nullptr) link->open(campMenu);
   if (setPause != nullptr) setPause(kMenuPause, 0);
   return true;
 }
@@ -85,7 +88,9 @@ bool Manager::OpenMessageLogMenu() {
 }
 
 void Manager::DestroyMenus() {
-  delete campMenu;
+  if (campMenu != nullptr) {
+    if (const CampMenuLink* link = GetCampMenuLink()) link->destroy(campMenu);
+  }
   campMenu = nullptr;
   if (messageLogMenu != nullptr) {
     if (const MessageLogMenuLink* link = GetMessageLogMenuLink()) link->destroy(messageLogMenu);
@@ -97,20 +102,23 @@ void Manager::DestroyMenus() {
 
 namespace {
 
-// Once the menu has finished it is deleted, the pause is lifted and the state pops. The menu
-// trees' own updates come with the menus' pages.
+// Once the menu has finished it is deleted, the pause is lifted and the state pops.
+void LeaveMenuState(Manager* self) {
+  if (self->setPause != nullptr) self->setPause(0, kMenuPauseUiGroups);
+  self->stateMachine.PopState();
+}
+
 template <typename Menu>
 void FinishMenuState(Manager* self, Menu*& menu) {
   if (menu != nullptr && !menu->IsFinished()) return;
   delete menu;
   menu = nullptr;
-  if (self->setPause != nullptr) self->setPause(0, kMenuPauseUiGroups);
-  self->stateMachine.PopState();
+  LeaveMenuState(self);
 }
 
 }  // namespace
 
-void Manager::StateCampMenu(Manager* self, const UpdateContext&) {
+void Manager::StateCampMenu(Manager* self, const UpdateContext& context) {
   if (self->IsFirstFrame()) {
     HideHudCommandPart();
     // The camp menu holds the options, which may turn the tips off; back on the field the tips
@@ -119,7 +127,17 @@ void Manager::StateCampMenu(Manager* self, const UpdateContext&) {
     // The system log closes and opens again with the game UI's message log.
     if (savedata::Manager* save = savedata::Manager::GetInstance()) save->CaptureThumbnail();
   }
-  FinishMenuState(self, self->campMenu);
+  // The menu tree ticks once a frame; a menu that could not be made (or a link removed meanwhile)
+  // closes the state at once rather than keep the field paused.
+  campmenu::CampMenu* menu = self->campMenu;
+  const CampMenuLink* link = menu != nullptr ? GetCampMenuLink() : nullptr;
+  if (link != nullptr && !link->isFinished(menu)) {
+    link->update(menu, context.steps[UpdateContext::kGameStep]);
+    if (!link->isFinished(menu)) return;
+  }
+  if (link != nullptr) link->destroy(menu);
+  self->campMenu = nullptr;
+  LeaveMenuState(self);
 }
 
 void Manager::StateMessageLog(Manager* self, const UpdateContext& context) {

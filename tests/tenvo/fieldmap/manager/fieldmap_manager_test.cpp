@@ -13,13 +13,13 @@
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
-#include "campmenu/campmenu_camp_menu.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/script/script_value.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_mapjump.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/world/datatable_place.h"
+#include "fieldmap/manager/fieldmap_camp_menu_link.h"
 #include "datatable/manager/datatable_progress.h"
 #include "datatable/world/datatable_npc.h"
 #include "scenario/scenario_event_kind_link.h"
@@ -140,7 +140,15 @@ TEST_F(FieldManagerTest, AWorldPauseHoldsTheWorldButNotTheStatesMinimapEventsAnd
   hud.tips.timer = 3.0f;
 
   // A camp menu whose pages stay open holds the world, as the field's menus do.
-  field_->campMenu = new tenvo::campmenu::CampMenu(1, "");
+  tenvo::fieldmap::CampMenuLink link;
+  link.create = [](int32_t, const char*, int32_t, bool) { return static_cast<tenvo::campmenu::CampMenu*>(nullptr); };
+  link.open = [](tenvo::campmenu::CampMenu*) {};
+  link.update = [](tenvo::campmenu::CampMenu*, float) {};
+  link.isFinished = [](tenvo::campmenu::CampMenu*) { return false; };
+  link.destroy = [](tenvo::campmenu::CampMenu*) {};
+  tenvo::fieldmap::InstallCampMenuLink(&link);
+  int openMenu = 0;
+  field_->campMenu = reinterpret_cast<tenvo::campmenu::CampMenu*>(&openMenu);
   ASSERT_TRUE(field_->PushState(Manager::kStateCampMenu));
   field_->worldPaused = true;
   const float weight = WindWeight();
@@ -166,6 +174,8 @@ TEST_F(FieldManagerTest, AWorldPauseHoldsTheWorldButNotTheStatesMinimapEventsAnd
   EXPECT_EQ(gEventFrames, 3);
   tenvo::eventlink::Uninstall(&events);
   field_->minimapLink = Manager::MinimapLink{};
+  field_->DestroyMenus();
+  tenvo::fieldmap::InstallCampMenuLink(nullptr);
 
   field_->worldPaused = false;
   Step();

@@ -10,7 +10,8 @@
 
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
-#include "campmenu/campmenu_camp_menu.h"
+#include "application/application_camp_menu_link.h"
+#include "campmenu/hub/campmenu_camp_menu.h"
 #include "chara/actor/chara_actor.h"
 #include "core/input/input_records.h"
 #include "core/script/script_value.h"
@@ -94,12 +95,14 @@ class PlayerInputTest : public field_bench::FieldBench {
  protected:
   void SetUp() override {
     FieldBench::SetUp();
+    // The field opens the game's camp menu, as the application links it.
+    tenvo::InstallCampMenuLink();
     g_actions.clear();
     g_keys.clear();
     g_runs.clear();
     g_pauses.clear();
     g_uiCaptured = false;
-    LoadSoundEffects({10019, 1002, 1009});
+    LoadSoundEffects({10019, 10020, 1002, 1009});
     DeclareCharas({{kLeaderId, tenvo::chara::kCharaKindPlayer, {0.0f, 0.0f, 0.0f}, false, false, {}, "global is_armed\n"},
                    {kNpcId, tenvo::chara::kCharaKindNpc, {0.0f, 0.0f, 2.0f}},
                    {kFirstMonsterId, tenvo::chara::kCharaKindNpc, {-3.0f, 0.0f, 6.0f}},
@@ -132,6 +135,7 @@ class PlayerInputTest : public field_bench::FieldBench {
     Manager::scriptLink = previousLink_;
     tenvo::fieldmap::InstallLookPointMarkerLink(nullptr);
     tenvo::fieldmap::InstallCameraInputLink(nullptr);
+    tenvo::RemoveCampMenuLink();
     battles_.targetCursor.target = nullptr;
     battles_.turnBattleStarting = 0;
     battles_.TurnBattleEnd();
@@ -342,10 +346,11 @@ TEST_F(PlayerInputTest, MenuButtonsOpenTheirMenus) {
     std::vector<int32_t> sounds;
     bool taken;
   } cases[] = {
-      {"item", 0, [](Player& p) { p.itemPressed = true; }, 4, {Manager::kStateCampMenu}, {}, true},
-      {"arts", 0, [](Player& p) { p.artsPressed = true; }, 9, {Manager::kStateCampMenu}, {}, true},
-      {"main", 0, [](Player& p) { p.mainMenuPressed = true; }, 1, {Manager::kStateCampMenu}, {}, true},
-      {"main under flag 85", 85, [](Player& p) { p.mainMenuPressed = true; }, 11, {Manager::kStateCampMenu}, {}, true},
+      // The field's camp menu plays its open sound.
+      {"item", 0, [](Player& p) { p.itemPressed = true; }, 4, {Manager::kStateCampMenu}, {10020}, true},
+      {"arts", 0, [](Player& p) { p.artsPressed = true; }, 9, {Manager::kStateCampMenu}, {10020}, true},
+      {"main", 0, [](Player& p) { p.mainMenuPressed = true; }, 1, {Manager::kStateCampMenu}, {10020}, true},
+      {"main under flag 85", 85, [](Player& p) { p.mainMenuPressed = true; }, 11, {Manager::kStateCampMenu}, {10020}, true},
       {"map", 0, [](Player& p) { p.mapMenuPressed = true; }, -1, {Manager::kStateMapMenu}, {}, true},
       {"map under flag 11", 11, [](Player& p) { p.mapMenuPressed = true; }, -1, {}, {10019}, false},
       {"map under flag 90", 90, [](Player& p) { p.mapMenuPressed = true; }, -1, {}, {10019}, false},
@@ -362,7 +367,7 @@ TEST_F(PlayerInputTest, MenuButtonsOpenTheirMenus) {
     EXPECT_EQ(player().HandleFieldInput(0x1BF), c.taken);
     if (c.campTab >= 0) {
       ASSERT_NE(Field().campMenu, nullptr);
-      EXPECT_EQ(Field().campMenu->GetMenuId(), c.campTab);
+      EXPECT_EQ(Field().campMenu->openTab, c.campTab);
     } else {
       EXPECT_EQ(Field().campMenu, nullptr);
     }

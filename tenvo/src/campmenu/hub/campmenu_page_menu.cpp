@@ -1,0 +1,41 @@
+#include "campmenu/hub/campmenu_page_menu.h"
+
+#include "core/debug/debug_print.h"
+
+namespace tenvo::campmenu {
+namespace {
+
+// One note per page id, for the program's whole run.
+bool gPageNotBuiltLogged[16] = {};
+
+}  // namespace
+
+PageMenu::PageMenu(int32_t pageId, CampMenu* camp, int32_t closingState, const char* pageName)
+    : MenuBase(pageId), camp(camp), closingState(closingState), pageName_(pageName) {
+  stateMachine.user = this;
+  stateMachine.states[closingState] = &StateClosing;
+}
+
+bool PageMenu::Open() {
+  const uint32_t slot = static_cast<uint32_t>(menuId) & 15u;
+  if (!gPageNotBuiltLogged[slot]) {
+    VRX_LOG(2, kMessagePageNotBuilt, pageName_);
+    gPageNotBuiltLogged[slot] = true;
+  }
+  stateMachine.Reset(GetOpenState());
+  return true;
+}
+
+bool PageMenu::Close() {
+  stateMachine.ChangeState(closingState);
+  return true;
+}
+
+void PageMenu::Update(float dt) {
+  stateMachine.Update(dt);
+  stateMachine.stateCounter += dt;
+}
+
+void PageMenu::StateClosing(PageMenu* self, float) { self->stateMachine.ChangeState(self->closingState + 1); }
+
+}  // namespace tenvo::campmenu

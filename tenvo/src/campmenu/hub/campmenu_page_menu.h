@@ -1,0 +1,52 @@
+// What the camp menu sees of each of its pages: a menu of the camp tree with a state machine whose
+// two closing states tell the hub the page is done. The pages' content is not built yet: a page
+// opened logs so once and closes at once, except the top page, which waits for cancel.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_state_machine.h"
+#include "menu/menu_menubase.h"
+
+namespace tenvo::campmenu {
+
+class CampMenu;
+
+class PageMenu : public menu::MenuBase {
+ public:
+  // The most states a page has (the orbment page's 41).
+  static constexpr int32_t kMaxStates = 41;
+  using StateMachine = vrx::StateMachine<PageMenu, kMaxStates, float>;
+
+  // `closingState` and the state after it mean the page is closing; the second is its last.
+  PageMenu(int32_t pageId, CampMenu* camp, int32_t closingState, const char* pageName);
+
+  // Starts the page: the state machine starts over, so that a kept page that finished is live
+  // again at once.
+  bool Open() override;
+  bool Close() override;
+  bool IsFinished() override { return stateMachine.GetCurrentState() == closingState + 1; }
+  void Update(float dt) override;
+
+  int32_t GetState() const { return stateMachine.GetCurrentState(); }
+  bool IsClosing() const { return GetState() == closingState || GetState() == closingState + 1; }
+  int32_t GetClosingState() const { return closingState; }
+
+  CampMenu* camp = nullptr;
+  StateMachine stateMachine;
+
+ protected:
+  // The state Open starts; the closing state for a page without content.
+  virtual int32_t GetOpenState() const { return closingState; }
+
+  int32_t closingState = 0;
+
+ private:
+  static void StateClosing(PageMenu* self, float dt);
+
+  const char* pageName_ = "";
+};
+
+inline constexpr char kMessagePageNotBuilt[] = "campmenu: the %s page's content is not built yet";
+
+}  // namespace tenvo::campmenu

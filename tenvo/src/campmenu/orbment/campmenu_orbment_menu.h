@@ -1,0 +1,20 @@
+// The camp's orbment page (page 3): while its 3D view is off the hub drops none of its charas.
+#pragma once
+
+#include <cstdint>
+
+#include "campmenu/hub/campmenu_page_menu.h"
+
+namespace tenvo::campmenu {
+
+class OrbmentMenu : public PageMenu {
+ public:
+  static constexpr int32_t kPageId = 3;
+  static constexpr int32_t kStateClosing = 39;
+  explicit OrbmentMenu(CampMenu* camp) : PageMenu(kPageId, camp, kStateClosing, "orbment") {}
+
+  // While clear, the hub drops no camp chara for this page.
+  bool viewShown = false;
+};
+
+}  // namespace tenvo::campmenu

@@ -1,0 +1,265 @@
+// The camp menu over the field bench: the page flow from the top page and back, the tab remap and
+// the close rules, the script hooks with their arguments, refused pages, the pages' 3D charas on
+// the loading thread, and the party queries.
+#include "campmenu/hub/campmenu_camp_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "campmenu/hub/campmenu_page_menu.h"
+#include "campmenu/hub/campmenu_top_menu.h"
+#include "chara/actor/chara_actor.h"
+#include "core/script/script_value.h"
+#include "script/manager/script_manager.h"
+#include "tenvo/support/field_bench.h"
+#include "ui/list/ui_tab_control.h"
+
+namespace campmenu_camp_menu_test {
+namespace {
+
+using tenvo::campmenu::CampMenu;
+using tenvo::campmenu::PageMenu;
+using tenvo::campmenu::TopMenu;
+
+// Each hook stores its argument (or 1) in its own global work: 0 the decided tab, 1 the close
+// code, 2 the caller's close script.
+constexpr char kSystemScript[] = R"(function OnCampDecidedTab
+  param tab
+  push_local -4
+  push 0
+  command 0 13 2
+  drop_values 2
+  drop_values 1
+  return
+function OnCampMenuClose
+  param code
+  push_local -4
+  push 1
+  command 0 13 2
+  drop_values 2
+  drop_values 1
+  return
+function MyClose
+  push 1
+  push 2
+  command 0 13 2
+  drop_values 2
+  return
+)";
+
+constexpr int32_t kUntouched = -7;
+
+class CampMenuTest : public field_bench::FieldBench {
+ protected:
+  void SetUp() override {
+    FieldBench::SetUp();
+    LoadSoundEffects({10000, 10004, 10019, 10020});
+    WriteScript("scena/system", kSystemScript);
+    ASSERT_NE(Scripts()->LoadScript("scena/system", tenvo::script::kOwnerKeyAny, 1, false), nullptr);
+    for (uint32_t work = 0; work < 3; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
+    ClearSoundEffects();
+  }
+  void TearDown() override {
+    delete camp_;
+    camp_ = nullptr;
+    FieldBench::TearDown();
+  }
+
+  static tenvo::script::Manager* Scripts() { return tenvo::script::Manager::GetInstance(); }
+  static uint32_t Int(int32_t value) { return vrx::script::Value::FromInt(value).GetWord(); }
+  int32_t Work(uint32_t index) const { return vrx::script::Value(Scripts()->GetGlobalWork(index)).GetInt(); }
+
+  // A camp menu opened as the field opens it; the top page gets a strip so that it stays idle.
+  void OpenCamp(int32_t tab, const char* closeScript = nullptr, bool playOpenSound = true) {
+    camp_ = new CampMenu(tab, closeScript, 0, playOpenSound);
+    camp_->Open();
+  }
+  // One frame of the tree, then the loading thread's jobs.
+  void Frame() {
+    camp_->UpdateMenus(1.0f / 60.0f);
+    if (TopMenu* top = Top()) top->strip = &strip_;
+    RunLoadingJobs();
+  }
+  // Frames until the camp menu is in `state` (at most 20).
+  bool RunUntil(int32_t state) {
+    for (int i = 0; i < 20; ++i) {
+      if (camp_->stateMachine.GetCurrentState() == state) return true;
+      Frame();
+    }
+    return camp_->stateMachine.GetCurrentState() == state;
+  }
+  PageMenu* Page(int32_t id) const {
+    for (tenvo::menu::MenuBase* child : camp_->GetChildren()) {
+      if (child->GetMenuId() == id) return static_cast<PageMenu*>(child);
+    }
+    return nullptr;
+  }
+  TopMenu* Top() const { return static_cast<TopMenu*>(Page(CampMenu::kPageTop)); }
+  int32_t State() const { return camp_->stateMachine.GetCurrentState(); }
+
+  CampMenu* camp_ = nullptr;
+  tenvo::ui::TabControll strip_;
+};
+
+TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage) {
+  OpenCamp(1);
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10020});
+  ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
+  Frame();
+  ASSERT_EQ(Top()->GetState(), TopMenu::kStateIdle);
+  ClearSoundEffects();
+
+  Top()->decidedPage = CampMenu::kPageItem;
+  Frame();
+  EXPECT_EQ(camp_->stateMachine.GetRequestedState(), CampMenu::kStateItemMenu);
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10000});
+  EXPECT_EQ(Work(0), 3);
+  ASSERT_NE(Page(CampMenu::kPageItem), nullptr);
+  EXPECT_TRUE(Top()->IsClosing());
+
+  // The item page's content is not built: it closes, and the top page opens again.
+  ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
+  Frame();
+  EXPECT_EQ(Page(CampMenu::kPageItem), nullptr);
+  EXPECT_EQ(Top()->GetState(), TopMenu::kStateIdle);
+
+  // Leaving the top page closes the whole menu.
+  Top()->Close();
+  ASSERT_TRUE(RunUntil(CampMenu::kStateEnd));
+  EXPECT_TRUE(camp_->IsFinished());
+  EXPECT_EQ(Work(1), kUntouched);
+}
+
+TEST_F(CampMenuTest, ARefusedPagePlaysTheRefusalAndTheMenuStaysOnTheTopPage) {
+  OpenCamp(1, nullptr, false);
+  ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
+  Frame();
+  Top()->lockedPages = 1u << CampMenu::kPageSystem;
+  Top()->decidedPage = CampMenu::kPageSystem;
+  Frame();
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
+  EXPECT_EQ(State(), CampMenu::kStateTopMenu);
+  EXPECT_EQ(Top()->GetState(), TopMenu::kStateIdle);
+  EXPECT_EQ(Page(CampMenu::kPageSystem), nullptr);
+  EXPECT_EQ(Work(0), kUntouched);
+}
+
+TEST_F(CampMenuTest, OpenedOnAPageTheMenuClosesWithItAndTheCloseHookFollowsTheTab) {
+  struct Case {
+    int32_t tab;
+    const char* closeScript;
+    int32_t page;
+    int32_t state;
+    bool hookCalled;
+    int32_t closeCode;  // global work 1 after RunOnCampMenuClose
+    int32_t closeScriptWork;
+  };
+  const Case cases[] = {
+      {10, nullptr, CampMenu::kPageOrbment, CampMenu::kStateOrbmentMenu, false, kUntouched, kUntouched},
+      {9, nullptr, CampMenu::kPageOrbment, CampMenu::kStateOrbmentMenu, true, 9, kUntouched},
+      {3, nullptr, CampMenu::kPageOrbment, CampMenu::kStateOrbmentMenu, true, 2, kUntouched},
+      {12, nullptr, CampMenu::kPageSystem, CampMenu::kStateSystemMenu, true, 8, kUntouched},
+      {2, "system.MyClose", CampMenu::kPageEquip, CampMenu::kStateEquipMenu, true, kUntouched, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    for (uint32_t work = 0; work < 3; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
+    OpenCamp(c.tab, c.closeScript, false);
+    ASSERT_TRUE(RunUntil(CampMenu::kStateOpen));
+    EXPECT_EQ(camp_->openTab, c.tab);
+    EXPECT_EQ(camp_->currentTab, c.page);
+    ASSERT_NE(Page(c.page), nullptr);
+    EXPECT_EQ(camp_->RunOnCampMenuClose(), c.hookCalled);
+    EXPECT_EQ(Work(1), c.closeCode);
+    EXPECT_EQ(Work(2), c.closeScriptWork);
+    // The page closes at once, and the menu opened on it closes with it, never via the top page.
+    bool sawPageState = false;
+    for (int i = 0; i < 20 && !camp_->IsFinished(); ++i) {
+      Frame();
+      sawPageState |= State() == c.state;
+      EXPECT_NE(State(), CampMenu::kStateTopMenu);
+    }
+    EXPECT_TRUE(sawPageState);
+    EXPECT_TRUE(camp_->IsFinished());
+    EXPECT_EQ(Top(), nullptr);
+    delete camp_;
+    camp_ = nullptr;
+  }
+}
+
+TEST_F(CampMenuTest, TabsRemapToTheirPagesAndStates) {
+  const int32_t pages[][3] = {{1, 1, CampMenu::kStateTopMenu},       {8, 1, CampMenu::kStateTopMenu},
+                              {9, 3, CampMenu::kStateOrbmentMenu},   {10, 3, CampMenu::kStateOrbmentMenu},
+                              {11, 11, CampMenu::kStateSystemMenu},  {12, 11, CampMenu::kStateSystemMenu},
+                              {7, 7, CampMenu::kStateCostumeMenu},   {13, 13, CampMenu::kStateClose}};
+  for (const auto& row : pages) {
+    EXPECT_EQ(CampMenu::RemapTab(row[0]), row[1]) << row[0];
+    EXPECT_EQ(CampMenu::StateOfTab(row[0]), row[2]) << row[0];
+  }
+  // A tab with no page gives no child, and the menu closes rather than wait.
+  OpenCamp(13, nullptr, false);
+  ASSERT_TRUE(RunUntil(CampMenu::kStateEnd));
+  EXPECT_TRUE(camp_->GetChildren().IsEmpty());
+}
+
+TEST_F(CampMenuTest, ACharaLoadsOnceWhileQueuedReloadsWhenAskedAgainAndIsDroppedWithNoPageShowingIt) {
+  OpenCamp(1, nullptr, false);
+  ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
+  int loaded = 0;
+  HoldLoading();
+  tenvo::chara::Actor* first = camp_->CreateChara(7, [&loaded](tenvo::chara::Actor*) { ++loaded; });
+  ASSERT_NE(first, nullptr);
+  const uint32_t job = camp_->charas[0]->loadJobId.load();
+  EXPECT_EQ(camp_->CreateChara(7, [&loaded](tenvo::chara::Actor*) { ++loaded; }), first);
+  EXPECT_EQ(camp_->charas.GetCount(), 1u);
+  EXPECT_EQ(camp_->charas[0]->loadJobId.load(), job);
+  ReleaseLoading();
+  RunLoadingJobs();
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(camp_->charas[0]->state.load(), tenvo::campmenu::CampChara::kLoaded);
+
+  // Asked again once loaded: a reload.
+  EXPECT_EQ(camp_->CreateChara(7, [&loaded](tenvo::chara::Actor*) { ++loaded; }), first);
+  RunLoadingJobs();
+  EXPECT_EQ(loaded, 2);
+
+  // On the top page no page shows a 3D chara: the loaded one goes with the next frame.
+  Frame();
+  EXPECT_TRUE(camp_->charas.IsEmpty());
+}
+
+TEST_F(CampMenuTest, CharasReleasedWithTheMenuAreNeverHandedToThePageAndAreDeletedAfterTheirJob) {
+  OpenCamp(3, nullptr, false);
+  ASSERT_TRUE(RunUntil(CampMenu::kStateOrbmentMenu));
+  int loaded = 0;
+  HoldLoading();
+  ASSERT_NE(camp_->CreateChara(7, [&loaded](tenvo::chara::Actor*) { ++loaded; }), nullptr);
+  ASSERT_NE(camp_->CreateChara(8, [&loaded](tenvo::chara::Actor*) { ++loaded; }), nullptr);
+  delete camp_;  // releases both while their loads wait
+  camp_ = nullptr;
+  ReleaseLoading();
+  RunLoadingJobs();
+  EXPECT_EQ(loaded, 0);
+}
+
+TEST_F(CampMenuTest, PartyQueries) {
+  tenvo::fieldmap::Party& party = Field().parties[0];
+  party.Clear();
+  ASSERT_TRUE(party.Join(1, 0));
+  ASSERT_TRUE(party.Join(3, 0));
+  Field().partyIndex = 0;
+  EXPECT_TRUE(tenvo::campmenu::IsActivePartyMember(3, 0));
+  EXPECT_TRUE(tenvo::campmenu::IsActivePartyMember(3, -1));
+  EXPECT_FALSE(tenvo::campmenu::IsActivePartyMember(3, 4));
+  EXPECT_FALSE(tenvo::campmenu::IsActivePartyMember(0xFFFF, 0));
+  EXPECT_FALSE(tenvo::campmenu::IsActivePartyMember(9, 0));
+  EXPECT_TRUE(tenvo::campmenu::IsDifferentMember(1, 0xFFFF, 0));
+  EXPECT_TRUE(tenvo::campmenu::IsDifferentMember(1, 3, 0));
+  EXPECT_FALSE(tenvo::campmenu::IsDifferentMember(3, 3, 0));
+  EXPECT_FALSE(tenvo::campmenu::IsDifferentMember(1, 3, 4));
+}
+
+}  // namespace
+}  // namespace campmenu_camp_menu_test
