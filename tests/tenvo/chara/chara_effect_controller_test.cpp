@@ -61,7 +61,7 @@ class EffectControllerTest : public file_test::FileFixture {
   }
 
   Manager manager_;
-  vrx::vfx::Emitter emitter_;
+  vrx::vfx::EmitterInstance emitter_;
 };
 
 void ExpectNear(const vmath::Vector3& actual, const vmath::Vector3& expected, float tolerance) {
@@ -362,16 +362,16 @@ TEST_F(EffectControllerTest, ShiftsMoveFreeEffectsAndWorldParticlesOfAttachedOne
   EffectController::Instance* attached = controller.FindInstance(2);
   vrx::DAGNode node;
   attached->node = &node;
-  vrx::vfx::Emitter recorded;
+  vrx::vfx::EmitterInstance recorded;
   vmath::Vector3 offset;
   recorded.dataMode = 1;
   recorded.offsetRecord = &offset;
-  vrx::vfx::Emitter loose;
+  vrx::vfx::EmitterInstance loose;
   loose.dataMode = 1;
   vrx::vfx::Particle particle;
   particle.position = vmath::Vector3(1.0f, 1.0f, 1.0f);
   loose.particles.PushBack(&particle);
-  vrx::vfx::Emitter local;  // mode 0 moves with its node
+  vrx::vfx::EmitterInstance local;  // mode 0 moves with its node
   vrx::vfx::Particle still;
   local.particles.PushBack(&still);
   attached->effect->emitters.PushBack(&recorded);

@@ -172,7 +172,7 @@ class ParticleHitTest : public field_bench::FieldBench {
 
   vrx::vfx::Manager effects_;
   vrx::vfx::Instance* instance_ = nullptr;
-  vrx::vfx::Emitter emitter_;
+  vrx::vfx::EmitterInstance emitter_;
   vrx::vfx::Particle particle_;
   vrx::SphereCollider shot_;
   vrx::SphereCollider target_;

@@ -59,7 +59,7 @@ class SceneRainTest : public map_test::MapCommandFixture {
   }
 
   vrx::vfx::Manager effects_;
-  vrx::vfx::Emitter emitter_;
+  vrx::vfx::EmitterInstance emitter_;
 };
 
 TEST_F(SceneRainTest, RainFollowsTheEnvironmentAndPlaysOnOneSecondAfterItIsSwitchedOff) {

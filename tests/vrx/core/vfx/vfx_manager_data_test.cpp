@@ -206,8 +206,8 @@ TEST_F(VfxDataTest, AnEmittersTextureSwapIsReleasedWithTheInstance) {
   Start(1, 0, 1, 100);
   Instance* instance = manager_.CreateInstance(manager_.LoadData("vfx/fire.vfx", 0, 0));
   ASSERT_NE(instance, nullptr);
-  vrx::vfx::Emitter named;
-  vrx::vfx::Emitter other;
+  vrx::vfx::EmitterInstance named;
+  vrx::vfx::EmitterInstance other;
   named.name = "face";
   other.name = "glow";
   TextureModule drawn(true);

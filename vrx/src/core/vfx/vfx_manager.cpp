@@ -191,8 +191,8 @@ void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
   for (const Instance* instance : instances_) {
     if (instance == nullptr || (instance->playFlags & kPlayHidden) != 0) continue;
     if (!(instance->distanceFade * instance->alpha.current > 0.0f)) continue;
-    for (Emitter* emitter : instance->emitters) {
-      if (emitter == nullptr || (emitter->flags & Emitter::kFlagHidden) != 0) continue;
+    for (EmitterInstance* emitter : instance->emitters) {
+      if (emitter == nullptr || (emitter->flags & EmitterInstance::kFlagHidden) != 0) continue;
       const float alpha = emitter->GetAlpha(ambientAlpha);
       if (!(alpha > 0.0f)) continue;
       for (RenderModule* module : emitter->renderModules) {
@@ -205,7 +205,7 @@ void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
 void Manager::GatherParticleColliders(Array<Collider*>& colliders) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   for (const Instance* instance : instances_) {
-    for (const Emitter* emitter : instance->emitters) {
+    for (const EmitterInstance* emitter : instance->emitters) {
       for (const Particle* particle : emitter->particles) {
         if (particle->collider != nullptr) colliders.PushBack(particle->collider);
       }

@@ -264,8 +264,8 @@ class Manager : public Singleton<Manager> {
   // The pools of the run-time works. Each take logs the work's message and yields null when the
   // pool is empty. An emitter instance goes back in two steps: released, it keeps its particles
   // until the next Update, which destroys it (its pooled particles returned) and frees it.
-  Emitter* AllocateEmitterInstance();
-  void ReleaseEmitterInstance(Emitter* emitter);
+  EmitterInstance* AllocateEmitterInstance();
+  void ReleaseEmitterInstance(EmitterInstance* emitter);
   void DestroyReleasedEmitterInstances();
   Particle* AllocateParticle();
   void ReleaseParticle(Particle* particle);
@@ -379,8 +379,8 @@ class Manager : public Singleton<Manager> {
   Array<Data*> releasedData_;  // no reference left; freed by FlushReleasedData
   Array<ResourceBase*> queuedReleases_;
   WorkPool<Instance> instancePool_;
-  WorkPool<Emitter> emitterPool_;
-  Array<Emitter*> releasedEmitters_;
+  WorkPool<EmitterInstance> emitterPool_;
+  Array<EmitterInstance*> releasedEmitters_;
   WorkPool<Particle> particlePool_;
   WorkPool<TrailWork> trailPool_;
   WorkPool<PointLight> pointLightPool_;

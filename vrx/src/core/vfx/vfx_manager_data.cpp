@@ -210,7 +210,7 @@ bool Manager::ReplaceEmitterTexture(Instance* instance, const char* emitter, Tex
   if (instance == nullptr || emitter == nullptr) return false;
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   bool replaced = false;
-  for (Emitter* entry : instance->emitters) {
+  for (EmitterInstance* entry : instance->emitters) {
     if (entry == nullptr || std::strcmp(entry->name.CStr(), emitter) != 0) continue;
     for (RenderModule* module : entry->renderModules) {
       module->ReleaseMaterial();
@@ -222,7 +222,7 @@ bool Manager::ReplaceEmitterTexture(Instance* instance, const char* emitter, Tex
 }
 
 void Manager::ReleaseOwnMaterials(Instance* instance) {
-  for (Emitter* entry : instance->emitters) {
+  for (EmitterInstance* entry : instance->emitters) {
     if (entry == nullptr) continue;
     for (RenderModule* module : entry->renderModules) module->ReleaseMaterial();
   }
