@@ -12,7 +12,9 @@ void EmitterInstance::Reset() {
   instance = nullptr;
   name = "";
   particles.RemoveAll();
-  flags = 0;
+  flags = kFlagSpawnNow;
+  elapsed = 0.0f;
+  previousElapsed = 0.0f;
   alpha = 1.0f;
   fadeAlpha = 1.0f;
   ambientWeight = 0.0f;

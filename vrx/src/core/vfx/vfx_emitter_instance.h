@@ -18,6 +18,8 @@ class RenderModule;
 
 class EmitterInstance {
  public:
+  // Bits of flags. Spawn-now asks the Spawn module for a burst whatever its interval says.
+  static constexpr uint32_t kFlagSpawnNow = 0x1;
   static constexpr uint32_t kFlagHidden = 0x20000;
 
   // Back to the state of a fresh emitter, for its reuse from the effect manager's pool.
@@ -30,7 +32,10 @@ class EmitterInstance {
   Instance* instance = nullptr;
   StaticString<32> name;  // from the emitter's data
   Array<Particle*> particles;  // not owned
-  uint32_t flags = 0;
+  uint32_t flags = kFlagSpawnNow;
+  // Seconds into the current cycle, now and at the previous update.
+  float elapsed = 0.0f;
+  float previousElapsed = 0.0f;
   float alpha = 1.0f;
   float fadeAlpha = 1.0f;
   float ambientWeight = 0.0f;  // from the emitter's data

@@ -70,6 +70,7 @@ class Particle {
   Collider* collider = nullptr;
   // The emitter that emitted the particle.
   EmitterInstance* emitter = nullptr;
+  float life = 0.0f;  // seconds, drawn by the Spawn module at birth
   vmath::Vector3 position;
   bool endEventsFired = false;
   bool endedByHit = false;
