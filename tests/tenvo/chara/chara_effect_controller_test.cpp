@@ -12,6 +12,7 @@
 #include "core/vrx_math.h"
 #include "chara/model/chara_effect_controller.h"
 #include "vrx/core/file/file_fixture.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace chara_effect_controller_test {
 namespace {
@@ -29,8 +30,10 @@ class EffectControllerTest : public file_test::FileFixture {
  protected:
   void SetUp() override {
     FileFixture::SetUp();
-    WriteFile("vfx/fire.vfx", "effect");
-    WriteFile("vfx/smoke.vfx", "effect");
+    for (const char* path : {"vfx/fire.vfx", "vfx/smoke.vfx"}) {
+      std::string error;
+      ASSERT_TRUE(tools::WriteVfx(path, tools::kEmptyVfx, &error)) << error;
+    }
     vrx::vfx::InitParam param;
     param.shaders = kShaders;
     param.shaderCount = 1;

@@ -310,8 +310,6 @@ class Manager : public Singleton<Manager> {
   // A reference to the data of that path or id (kShared, `id` set), a refusal (logged), or the
   // id a new record takes (kNew); the caller holds the lock.
   Claim ClaimData(uint32_t pathHash, uint32_t& id);
-  // Reads the effect file into the record; false, logged, when it cannot be read.
-  static bool ReadData(Data& data, const char* path);
   void FreeAllData();
   // Drops the material instances of ReplaceEmitterTexture; the caller holds the lock.
   static void ReleaseOwnMaterials(Instance* instance);

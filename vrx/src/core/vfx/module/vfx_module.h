@@ -104,8 +104,7 @@ const ModuleTypeInfo* GetModuleType(uint32_t index);
 // A module made from one element of an emitter's "Module" array: the row named by its "type"
 // makes it, the module remembers the row and reads the element. Null without a "type" string;
 // null with a level-2 message naming the type when no row has that name or its factory makes
-// nothing. The caller owns the module. Its caller, the effect-file reader, waits on the effect
-// data file.
+// nothing. The caller (the effect-file reader) owns the module.
 Module* CreateModule(const JSON& object);
 
 // A uniform value between a and b: a + r (b - a) / 2^32 in single precision for the next 32-bit
