@@ -1,6 +1,7 @@
 // The Spawn module: when an emitter instance bursts (every interval of its clock, or when it asks
 // for a burst), how many particles a burst holds, the random wait before it, and how long each
-// particle lives.
+// particle lives. Loaded with every effect file; its callers wait on the emitter instances'
+// spawn step.
 #pragma once
 
 #include <cstdint>
