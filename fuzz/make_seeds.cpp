@@ -3,7 +3,8 @@
 // scene asset lists among them; script texts, and one-line descriptions of DDS, PNG, glyph-table,
 // shader, chunk-reader, navigation-block, path-curve, scene data and collision-block inputs, field
 // chara records, model texts and table descriptions; the safe formatter's and the text item's texts,
-// the party record and the sound files are written here), and from the sample content's tables:
+// the party record, the sound files and the effect files are written here), and from the sample
+// content's tables:
 //   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -49,6 +50,7 @@
 #include "tools/scene_data_writer/scene_data_writer.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/table_writer/table_writer.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace {
 
@@ -880,6 +882,31 @@ void AddAudioSeeds(const fs::path& output) {
   }
 }
 
+// The effect files: every sample document of the effect writer, and the full one cut short.
+void AddEffectSeeds(const fs::path& output) {
+  SeedFolder seeds(output, "vfx_data_fuzz");
+  const std::pair<const char*, tools::VfxSample> kSamples[] = {
+      {"spawning", tools::VfxSample::kSpawning},
+      {"wrong_types", tools::VfxSample::kWrongTypes},
+      {"too_many_modules", tools::VfxSample::kTooManyModules},
+      {"unknown_type", tools::VfxSample::kUnknownType},
+      {"deep_nesting", tools::VfxSample::kDeepNesting},
+  };
+  for (const auto& [name, sample] : kSamples) {
+    Bytes bytes;
+    std::string error;
+    if (!tools::BuildVfx(tools::VfxSampleText(sample), std::nullopt, &bytes, &error)) Fail("effect: " + error);
+    seeds.Add(std::string(name) + ".vfx", bytes);
+  }
+  Bytes cut;
+  std::string error;
+  if (!tools::BuildVfx(tools::VfxSampleText(tools::VfxSample::kSpawning), 120u, &cut, &error)) {
+    Fail("effect: " + error);
+  }
+  seeds.Add("spawning_truncated.vfx", cut);
+  seeds.Add("empty.vfx", tools::VfxBytes(tools::kEmptyVfx));
+}
+
 int main(int argc, char** argv) {
   if (argc != 5) {
     Fail("usage: make_seeds <seed sources> <render device shader description> <sample tables> <output folder>");
@@ -912,5 +939,6 @@ int main(int argc, char** argv) {
   AddFaceStepSeeds(output);
   AddMovieSeeds(output);
   AddAudioSeeds(output);
+  AddEffectSeeds(output);
   return 0;
 }

@@ -26,7 +26,7 @@ class ProgramStartupTest(unittest.TestCase):
         log = result.stderr
         self.assertIn("Frames run:", result.stdout)
         for missing in ("file not found", "UIレイアウトがロードできませんでした", "UIレイアウトが生成できませんでした",
-                        "ClearTexture"):
+                        "ClearTexture", "VFXのロードに失敗しました"):
             self.assertNotIn(missing, log, log)
 
 

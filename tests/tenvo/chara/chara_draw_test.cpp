@@ -34,6 +34,7 @@
 #include "core/script/script_value.h"
 #include "script/manager/script_manager.h"
 #include "support/audio_test_engine.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace chara_draw_test {
 namespace {
@@ -639,7 +640,7 @@ TEST_F(CharaFootstepTest, ACharaInWaterLeavesRipplesCloserTogetherTheFasterItMov
   vrx::vfx::Manager vfx;
   ASSERT_TRUE(vfx.Initialize(param));
   vrx::vfx::Manager::SetInstance(&vfx);
-  WriteFile("vfx/ripple.vfx", {'e', 'f', 'f', 'e', 'c', 't'});
+  WriteFile("vfx/ripple.vfx", tools::VfxBytes(tools::kEmptyVfx));
   tenvo::EffectController& effects = *Field().effects;
   ASSERT_TRUE(effects.LoadEffect(217, "ripple", false));
   Actor* chara = Standing(tenvo::chara::kCharaKindNpc);

@@ -12,6 +12,7 @@
 #include "core/vrx_math.h"
 #include "chara/model/chara_effect_controller.h"
 #include "vrx/core/file/file_fixture.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace chara_effect_controller_test {
 namespace {
@@ -29,8 +30,10 @@ class EffectControllerTest : public file_test::FileFixture {
  protected:
   void SetUp() override {
     FileFixture::SetUp();
-    WriteFile("vfx/fire.vfx", "effect");
-    WriteFile("vfx/smoke.vfx", "effect");
+    for (const char* path : {"vfx/fire.vfx", "vfx/smoke.vfx"}) {
+      std::string error;
+      ASSERT_TRUE(tools::WriteVfx(path, tools::kEmptyVfx, &error)) << error;
+    }
     vrx::vfx::InitParam param;
     param.shaders = kShaders;
     param.shaderCount = 1;
@@ -61,7 +64,7 @@ class EffectControllerTest : public file_test::FileFixture {
   }
 
   Manager manager_;
-  vrx::vfx::Emitter emitter_;
+  vrx::vfx::EmitterInstance emitter_;
 };
 
 void ExpectNear(const vmath::Vector3& actual, const vmath::Vector3& expected, float tolerance) {
@@ -362,16 +365,16 @@ TEST_F(EffectControllerTest, ShiftsMoveFreeEffectsAndWorldParticlesOfAttachedOne
   EffectController::Instance* attached = controller.FindInstance(2);
   vrx::DAGNode node;
   attached->node = &node;
-  vrx::vfx::Emitter recorded;
+  vrx::vfx::EmitterInstance recorded;
   vmath::Vector3 offset;
   recorded.dataMode = 1;
   recorded.offsetRecord = &offset;
-  vrx::vfx::Emitter loose;
+  vrx::vfx::EmitterInstance loose;
   loose.dataMode = 1;
   vrx::vfx::Particle particle;
   particle.position = vmath::Vector3(1.0f, 1.0f, 1.0f);
   loose.particles.PushBack(&particle);
-  vrx::vfx::Emitter local;  // mode 0 moves with its node
+  vrx::vfx::EmitterInstance local;  // mode 0 moves with its node
   vrx::vfx::Particle still;
   local.particles.PushBack(&still);
   attached->effect->emitters.PushBack(&recorded);

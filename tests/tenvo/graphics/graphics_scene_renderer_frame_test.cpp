@@ -891,12 +891,12 @@ TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirAmbientWeightedAlphaAndTheSunIn
   effects.ambientColor[3] = 0.5f;
   vrx::vfx::Instance instance;
   AlphaModule modules[4];
-  vrx::vfx::Emitter emitters[4];
+  vrx::vfx::EmitterInstance emitters[4];
   // Plain, ambient-weighted, hidden, and faded out.
   emitters[0].alpha = 0.8f;
   emitters[1].alpha = 0.8f;
   emitters[1].ambientWeight = 1.0f;
-  emitters[2].flags = vrx::vfx::Emitter::kFlagHidden;
+  emitters[2].flags = vrx::vfx::EmitterInstance::kFlagHidden;
   emitters[3].fadeAlpha = 0.0f;
   for (uint32_t i = 0; i < 4; ++i) {
     emitters[i].renderModules.PushBack(&modules[i]);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "tenvo/support/map_command_fixture.h"
 #include "objectop/objectop_recorder.h"
 #include "script/field/script_command_map.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace script_command_mapobject_test {
 namespace {
@@ -73,12 +72,8 @@ class MapObjectCommandTest : public MapCommandFixture {
 // The effect manager of a test, with the effect file "vfx/glow.vfx" registered as data 12.
 struct InstalledEffects {
   InstalledEffects() {
-    std::filesystem::create_directories("vfx");
-    FILE* file = std::fopen("vfx/glow.vfx", "wb");
-    if (file != nullptr) {
-      std::fputs("effect", file);
-      std::fclose(file);
-    }
+    std::string error;
+    EXPECT_TRUE(tools::WriteVfx("vfx/glow.vfx", tools::kEmptyVfx, &error)) << error;
     static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
     vrx::vfx::InitParam param;
     param.shaders = kShaders;

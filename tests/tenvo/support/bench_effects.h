@@ -1,16 +1,15 @@
-// Bench effects for tests that play effects: placeholder effect files (the bench effect manager
-// reads any bytes as an effect without emitters) and an effect manager with the basic shader and
+// Bench effects for tests that play effects: effect files without emitters and an effect manager with the basic shader and
 // room for the hit context as user data.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <initializer_list>
+#include <string>
 
 #include "chara/model/chara_effect_controller.h"
 #include "core/vfx/vfx_manager.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace test {
 
@@ -18,11 +17,8 @@ namespace test {
 inline void SetUpBenchEffects(vrx::vfx::Manager& vfx, std::initializer_list<const char*> files) {
   static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
   for (const char* name : files) {
-    std::filesystem::create_directories(std::filesystem::path(name).parent_path());
-    FILE* file = std::fopen(name, "wb");
-    ASSERT_NE(file, nullptr) << name;
-    std::fputs("effect", file);
-    std::fclose(file);
+    std::string error;
+    ASSERT_TRUE(tools::WriteVfx(name, tools::kEmptyVfx, &error)) << name << ": " << error;
   }
   vrx::vfx::InitParam param;
   param.shaders = kShaders;

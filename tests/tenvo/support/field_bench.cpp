@@ -1,11 +1,10 @@
 #include "tenvo/support/field_bench.h"
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
@@ -45,6 +44,7 @@
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
 #include "vrx/core/datatable/table_fixture.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace field_bench {
 namespace {
@@ -189,14 +189,11 @@ void FieldBench::DeclareCharas(const std::vector<CharaDecl>& decls) {
 
 bool FieldBench::StartBenchEffects(vrx::vfx::Manager& vfx, uint32_t instances, const std::vector<uint32_t>& ids) {
   static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
-  std::filesystem::create_directories("vfx");
-  FILE* file = std::fopen("vfx/spark.vfx", "wb");
-  if (file == nullptr) {
-    ADD_FAILURE() << "the bench effect file could not be written";
+  std::string error;
+  if (!tools::WriteVfx("vfx/spark.vfx", tools::kEmptyVfx, &error)) {
+    ADD_FAILURE() << "the bench effect file could not be written: " << error;
     return false;
   }
-  std::fputs("effect", file);
-  std::fclose(file);
   vrx::vfx::InitParam param;
   param.shaders = kShaders;
   param.shaderCount = 1;

@@ -23,6 +23,7 @@
 #include "tools/field_save_writer/field_save_writer.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace fieldmap_plant_actor_test {
 namespace {
@@ -40,7 +41,7 @@ class PlantActorTest : public field_bench::FieldBench {
   void SetUp() override {
     FieldBench::SetUp();
     WriteNodeModel("grass", {"blade"}, {}, "{}");
-    WriteFile("vfx/cut.vfx", {'v', 'f', 'x'});
+    WriteFile("vfx/cut.vfx", tools::VfxBytes(tools::kEmptyVfx));
     vrx::vfx::InitParam param;
     param.shaders = kShaders;
     param.shaderCount = 1;

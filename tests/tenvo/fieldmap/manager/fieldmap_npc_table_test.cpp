@@ -28,6 +28,7 @@
 #include "ui/staging/ui_staging.h"
 #include "ui/message/ui_talk_guide.h"
 #include "vrx/core/datatable/table_fixture.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace fieldmap_npc_table_test {
 namespace {
@@ -101,7 +102,7 @@ class NpcTableTest : public field_bench::FieldBench {
       *limit = 99;
       return true;
     };
-    WriteFile("vfx/drop.vfx", {'v', 'f', 'x'});
+    WriteFile("vfx/drop.vfx", tools::VfxBytes(tools::kEmptyVfx));
     vrx::vfx::InitParam param;
     param.shaders = kShaders;
     param.shaderCount = 1;

@@ -23,6 +23,7 @@
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 #include "fieldmap/actors/fieldmap_plant_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace fieldmap_scene_particle_test {
 namespace {
@@ -90,7 +91,7 @@ class ParticleHitTest : public field_bench::FieldBench {
  protected:
   void SetUp() override {
     FieldBench::SetUp();
-    WriteFile("vfx/shot.vfx", {'v', 'f', 'x'});
+    WriteFile("vfx/shot.vfx", tools::VfxBytes(tools::kEmptyVfx));
     vrx::vfx::InitParam param;
     param.shaders = kShaders;
     param.shaderCount = 1;
@@ -172,7 +173,7 @@ class ParticleHitTest : public field_bench::FieldBench {
 
   vrx::vfx::Manager effects_;
   vrx::vfx::Instance* instance_ = nullptr;
-  vrx::vfx::Emitter emitter_;
+  vrx::vfx::EmitterInstance emitter_;
   vrx::vfx::Particle particle_;
   vrx::SphereCollider shot_;
   vrx::SphereCollider target_;

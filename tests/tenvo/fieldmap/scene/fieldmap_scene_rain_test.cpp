@@ -3,14 +3,13 @@
 // by StopRainEffect, the end of a story event and the scene's clean-up.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "core/vfx/vfx_manager.h"
 #include "chara/model/chara_effect_controller.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "tenvo/support/map_command_fixture.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace fieldmap_scene_rain_test {
 namespace {
@@ -24,11 +23,8 @@ class SceneRainTest : public map_test::MapCommandFixture {
  protected:
   void SetUp() override {
     MapCommandFixture::SetUp();
-    std::filesystem::create_directories("vfx");
-    FILE* file = std::fopen("vfx/rain.vfx", "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("effect", file);
-    std::fclose(file);
+    std::string error;
+    ASSERT_TRUE(tools::WriteVfx("vfx/rain.vfx", tools::kEmptyVfx, &error)) << error;
     vrx::vfx::InitParam param;
     param.shaders = kRainShaders;
     param.shaderCount = 1;
@@ -59,7 +55,7 @@ class SceneRainTest : public map_test::MapCommandFixture {
   }
 
   vrx::vfx::Manager effects_;
-  vrx::vfx::Emitter emitter_;
+  vrx::vfx::EmitterInstance emitter_;
 };
 
 TEST_F(SceneRainTest, RainFollowsTheEnvironmentAndPlaysOnOneSecondAfterItIsSwitchedOff) {

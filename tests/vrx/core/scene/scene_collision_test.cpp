@@ -241,8 +241,8 @@ TEST(SceneCollisionParticleTest, ParticleCollidersMeetActorsAndOtherEffectsUnder
   int placedBy[2] = {};  // the two effects have different owners
   effectA.owner = &placedBy[0];
   effectB.owner = &placedBy[1];
-  vrx::vfx::Emitter emitterA;
-  vrx::vfx::Emitter emitterB;
+  vrx::vfx::EmitterInstance emitterA;
+  vrx::vfx::EmitterInstance emitterB;
   emitterA.instance = &effectA;
   emitterB.instance = &effectB;
   effectA.emitters.PushBack(&emitterA);
@@ -252,7 +252,7 @@ TEST(SceneCollisionParticleTest, ParticleCollidersMeetActorsAndOtherEffectsUnder
   vrx::SphereCollider colliders[3];
   // Particles of radius 0.2: particle 0 touches the actor, 1 and 2 touch each other.
   const Vector3 places[3] = {Vector3(0.6f, 0.0f, 0.0f), Vector3(20.0f, 0.0f, 0.0f), Vector3(20.3f, 0.0f, 0.0f)};
-  vrx::vfx::Emitter* emitters[3] = {&emitterA, &emitterA, &emitterB};
+  vrx::vfx::EmitterInstance* emitters[3] = {&emitterA, &emitterA, &emitterB};
   for (int i = 0; i < 3; ++i) {
     colliders[i].radius = 0.2f;
     colliders[i].category = Collider::kCategoryNoPush;

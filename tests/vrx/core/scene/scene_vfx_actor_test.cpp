@@ -8,6 +8,7 @@
 #include "core/graphics/camera.h"
 #include "core/vfx/vfx_manager.h"
 #include "scene_fixture.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace scene_vfx_actor_test {
 
@@ -22,7 +23,8 @@ class VFXActorTest : public scene_test::SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
-    WriteFile("vfx/fire.vfx", "effect");
+    std::string error;
+    ASSERT_TRUE(tools::WriteVfx("vfx/fire.vfx", tools::kEmptyVfx, &error)) << error;
     vrx::vfx::InitParam param;
     param.shaders = kShaders;
     param.shaderCount = 1;

@@ -5,6 +5,7 @@
 
 #include "core/vfx/vfx_manager.h"
 #include "vrx/core/file/file_fixture.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace vfx_manager_data_test {
 
@@ -17,8 +18,10 @@ class VfxDataTest : public file_test::FileFixture {
  protected:
   void SetUp() override {
     FileFixture::SetUp();
-    WriteFile("vfx/fire.vfx", "effect");
-    WriteFile("vfx/smoke.vfx", "effect");
+    for (const char* path : {"vfx/fire.vfx", "vfx/smoke.vfx"}) {
+      std::string error;
+      ASSERT_TRUE(tools::WriteVfx(path, tools::kEmptyVfx, &error)) << error;
+    }
   }
 
   // Instances, user-data bytes and the automatic id range.
@@ -60,7 +63,8 @@ TEST_F(VfxDataTest, LoadDataRefusesATakenIdAMissingFileAndAFullRange) {
   EXPECT_NE(capture_.Debugger().find("VFXのロードに失敗しました(vfx/none.vfx)"), std::string::npos);
   EXPECT_EQ(manager_.LoadData("vfx/smoke.vfx", 0, 0), 10u);
   EXPECT_EQ(manager_.LoadData("vfx/fire.vfx", 0, 0), 5u);  // shared by path
-  WriteFile("vfx/ash.vfx", "effect");
+  std::string error;
+  ASSERT_TRUE(tools::WriteVfx("vfx/ash.vfx", tools::kEmptyVfx, &error)) << error;
   EXPECT_EQ(manager_.LoadData("vfx/ash.vfx", 0, 0), 0u);
   EXPECT_NE(capture_.Debugger().find("VFXデータの自動ID割り当てに失敗しました"), std::string::npos);
 }
@@ -206,8 +210,8 @@ TEST_F(VfxDataTest, AnEmittersTextureSwapIsReleasedWithTheInstance) {
   Start(1, 0, 1, 100);
   Instance* instance = manager_.CreateInstance(manager_.LoadData("vfx/fire.vfx", 0, 0));
   ASSERT_NE(instance, nullptr);
-  vrx::vfx::Emitter named;
-  vrx::vfx::Emitter other;
+  vrx::vfx::EmitterInstance named;
+  vrx::vfx::EmitterInstance other;
   named.name = "face";
   other.name = "glow";
   TextureModule drawn(true);

@@ -139,7 +139,7 @@ TEST(VfxManagerTest, WorkPoolsAreFixedAndFirstInFirstOut) {
   const Case cases[] = {
       {"エミッターインスタンスワークが確保できません", [&] { return static_cast<void*>(manager.AllocateEmitterInstance()); },
        [&](void* work) {
-         manager.ReleaseEmitterInstance(static_cast<vrx::vfx::Emitter*>(work));
+         manager.ReleaseEmitterInstance(static_cast<vrx::vfx::EmitterInstance*>(work));
          manager.DestroyReleasedEmitterInstances();
        },
        [&] { return manager.GetEmitterInstancesInUse(); }},
@@ -185,7 +185,7 @@ TEST(VfxManagerTest, WorkPoolsAreFixedAndFirstInFirstOut) {
 TEST(VfxManagerTest, ReleasedEmitterInstancesGoAtTheNextUpdate) {
   vrx::vfx::Manager manager;
   ASSERT_TRUE(manager.Initialize(Param(kShaders, 1)));
-  vrx::vfx::Emitter* emitter = manager.AllocateEmitterInstance();
+  vrx::vfx::EmitterInstance* emitter = manager.AllocateEmitterInstance();
   ASSERT_NE(emitter, nullptr);
   vrx::vfx::Particle* particle = manager.AllocateParticle();
   vrx::vfx::Particle foreign;

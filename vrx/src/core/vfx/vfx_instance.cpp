@@ -5,25 +5,6 @@
 
 namespace vrx::vfx {
 
-float Emitter::GetAlpha(float ambientAlpha) const {
-  const float product = alpha * fadeAlpha;
-  if (!(ambientWeight > 0.0f)) return product;
-  return product + (product * ambientAlpha - product) * ambientWeight;
-}
-
-void Emitter::Reset() {
-  instance = nullptr;
-  name = "";
-  particles.RemoveAll();
-  flags = 0;
-  alpha = 1.0f;
-  fadeAlpha = 1.0f;
-  ambientWeight = 0.0f;
-  dataMode = 0;
-  offsetRecord = nullptr;
-  renderModules.RemoveAll();
-}
-
 void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
   if (particle == nullptr || particle->endEventsFired) return;
   particle->endEventsFired = true;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/vfx/vfx_emitter_instance.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
 #include "core/vrx_transform.h"
@@ -26,7 +27,6 @@ struct HitResult;
 
 namespace vrx::vfx {
 
-class Emitter;
 class Instance;
 class Manager;
 
@@ -69,7 +69,8 @@ class Particle {
   // Optional; its owner kind is 2 and its owner this particle. Not owned.
   Collider* collider = nullptr;
   // The emitter that emitted the particle.
-  Emitter* emitter = nullptr;
+  EmitterInstance* emitter = nullptr;
+  float life = 0.0f;  // seconds, drawn by the Spawn module at birth
   vmath::Vector3 position;
   bool endEventsFired = false;
   bool endedByHit = false;
@@ -89,31 +90,6 @@ class RenderModule {
   }
   // Drops the material instance RecreateMaterial made; the data's material draws again.
   virtual void ReleaseMaterial() {}
-};
-
-class Emitter {
- public:
-  static constexpr uint32_t kFlagHidden = 0x20000;
-
-  // Back to the state of a fresh emitter, for its reuse from the effect manager's pool.
-  void Reset();
-
-  // alpha x fadeAlpha, dimmed towards the effect ambient alpha s by the ambient weight w
-  // (alpha + (alpha s - alpha) w) when w is above 0.
-  float GetAlpha(float ambientAlpha) const;
-
-  Instance* instance = nullptr;
-  StaticString<32> name;  // from the emitter's data
-  Array<Particle*> particles;  // not owned
-  uint32_t flags = 0;
-  float alpha = 1.0f;
-  float fadeAlpha = 1.0f;
-  float ambientWeight = 0.0f;  // from the emitter's data
-  // The data's placement mode: 1 places particles in the world, so a shift of the world moves
-  // them through offsetRecord (or one by one without it).
-  int32_t dataMode = 0;
-  vmath::Vector3* offsetRecord = nullptr;  // not owned; null for none
-  Array<RenderModule*> renderModules;  // not owned
 };
 
 class Instance {
@@ -180,7 +156,7 @@ class Instance {
   float distanceFade = 1.0f;
   // Who placed the effect (an actor, or null); the owner its particles' colliders count as.
   void* owner = nullptr;
-  Array<Emitter*> emitters;  // not owned
+  Array<EmitterInstance*> emitters;  // not owned
   Array<Particle*> particles;  // not owned; particles whose emitter has gone
 
  private:

@@ -2,6 +2,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vrx_hash.h"
 
 namespace vrx::vfx {
@@ -11,23 +12,26 @@ struct ModuleTypeRow {
   const char* name;
   const char* label;
   uint32_t flags;
+  ModuleFactory factory;
 };
 
-// The module types every effect file may name, in their registration order.
+// The module types every effect file may name, in their registration order. The factories of
+// all but Spawn wait on their module types (position, velocity, animation, renderers, noise,
+// light, collider, event).
 constexpr ModuleTypeRow kModuleTypeRows[] = {
-    {"Spawn", "発生", 0x250000},
-    {"Position", "位置", 0x240000},
-    {"Velocity", "速度", 0x340000},
-    {"Animation", "アニメーション", 0x240000},
-    {"MeshRenderer", "描画（メッシュ）", 0x160011},
-    {"GPUParticleRenderer", "描画（GPUパーティクル) ", 0x620011},
-    {"ModelRenderer", "描画（モデル）", 0x9E1011},
-    {"TrailRenderer", "描画（トレイル）", 0x5E0011},
-    {"DecalRenderer", "描画（デカール）", 0x160011},
-    {"Noise", "ノイズ", 0x340001},
-    {"Light", "ライト", 0x9C0001},
-    {"Collider", "コライダー", 0x240001},
-    {"Event", "イベント", 0x100003},
+    {"Spawn", "発生", 0x250000, &module::Spawn::Create},
+    {"Position", "位置", 0x240000, nullptr},
+    {"Velocity", "速度", 0x340000, nullptr},
+    {"Animation", "アニメーション", 0x240000, nullptr},
+    {"MeshRenderer", "描画（メッシュ）", 0x160011, nullptr},
+    {"GPUParticleRenderer", "描画（GPUパーティクル) ", 0x620011, nullptr},
+    {"ModelRenderer", "描画（モデル）", 0x9E1011, nullptr},
+    {"TrailRenderer", "描画（トレイル）", 0x5E0011, nullptr},
+    {"DecalRenderer", "描画（デカール）", 0x160011, nullptr},
+    {"Noise", "ノイズ", 0x340001, nullptr},
+    {"Light", "ライト", 0x9C0001, nullptr},
+    {"Collider", "コライダー", 0x240001, nullptr},
+    {"Event", "イベント", 0x100003, nullptr},
 };
 
 }  // namespace
@@ -74,6 +78,7 @@ void Manager::RegisterModuleTypes() {
     info.name = row.name;
     info.hash = ComputeNameHash(row.name);
     info.flags = row.flags;
+    info.factory = row.factory;
     RegisterModuleType(info);
   }
 }
@@ -191,8 +196,8 @@ void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
   for (const Instance* instance : instances_) {
     if (instance == nullptr || (instance->playFlags & kPlayHidden) != 0) continue;
     if (!(instance->distanceFade * instance->alpha.current > 0.0f)) continue;
-    for (Emitter* emitter : instance->emitters) {
-      if (emitter == nullptr || (emitter->flags & Emitter::kFlagHidden) != 0) continue;
+    for (EmitterInstance* emitter : instance->emitters) {
+      if (emitter == nullptr || (emitter->flags & EmitterInstance::kFlagHidden) != 0) continue;
       const float alpha = emitter->GetAlpha(ambientAlpha);
       if (!(alpha > 0.0f)) continue;
       for (RenderModule* module : emitter->renderModules) {
@@ -205,7 +210,7 @@ void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
 void Manager::GatherParticleColliders(Array<Collider*>& colliders) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   for (const Instance* instance : instances_) {
-    for (const Emitter* emitter : instance->emitters) {
+    for (const EmitterInstance* emitter : instance->emitters) {
       for (const Particle* particle : emitter->particles) {
         if (particle->collider != nullptr) colliders.PushBack(particle->collider);
       }

@@ -264,8 +264,8 @@ class Manager : public Singleton<Manager> {
   // The pools of the run-time works. Each take logs the work's message and yields null when the
   // pool is empty. An emitter instance goes back in two steps: released, it keeps its particles
   // until the next Update, which destroys it (its pooled particles returned) and frees it.
-  Emitter* AllocateEmitterInstance();
-  void ReleaseEmitterInstance(Emitter* emitter);
+  EmitterInstance* AllocateEmitterInstance();
+  void ReleaseEmitterInstance(EmitterInstance* emitter);
   void DestroyReleasedEmitterInstances();
   Particle* AllocateParticle();
   void ReleaseParticle(Particle* particle);
@@ -310,8 +310,6 @@ class Manager : public Singleton<Manager> {
   // A reference to the data of that path or id (kShared, `id` set), a refusal (logged), or the
   // id a new record takes (kNew); the caller holds the lock.
   Claim ClaimData(uint32_t pathHash, uint32_t& id);
-  // Reads the effect file into the record; false, logged, when it cannot be read.
-  static bool ReadData(Data& data, const char* path);
   void FreeAllData();
   // Drops the material instances of ReplaceEmitterTexture; the caller holds the lock.
   static void ReleaseOwnMaterials(Instance* instance);
@@ -379,8 +377,8 @@ class Manager : public Singleton<Manager> {
   Array<Data*> releasedData_;  // no reference left; freed by FlushReleasedData
   Array<ResourceBase*> queuedReleases_;
   WorkPool<Instance> instancePool_;
-  WorkPool<Emitter> emitterPool_;
-  Array<Emitter*> releasedEmitters_;
+  WorkPool<EmitterInstance> emitterPool_;
+  Array<EmitterInstance*> releasedEmitters_;
   WorkPool<Particle> particlePool_;
   WorkPool<TrailWork> trailPool_;
   WorkPool<PointLight> pointLightPool_;

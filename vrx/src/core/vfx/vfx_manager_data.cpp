@@ -7,7 +7,6 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
-#include "core/file/file_stream.h"
 #include "core/resource_cache.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
@@ -47,7 +46,7 @@ Manager::Claim Manager::ClaimData(uint32_t pathHash, uint32_t& id) {
   if (id != 0) {
     Data* data = FindData(id);
     if (data == nullptr) return Claim::kNew;
-    if (data->pathHash != pathHash) {
+    if (data->nameHash != pathHash) {
       VRX_LOG(3, "既に同じIDが異なるVFXデータに割り当てられています(%d)", static_cast<int32_t>(id));
       return Claim::kRefused;
     }
@@ -55,7 +54,7 @@ Manager::Claim Manager::ClaimData(uint32_t pathHash, uint32_t& id) {
     return Claim::kShared;
   }
   for (Data* data : data_) {
-    if (data->pathHash == pathHash) {
+    if (data->nameHash == pathHash) {
       ++data->references;
       id = data->id;
       return Claim::kShared;
@@ -72,18 +71,6 @@ Manager::Claim Manager::ClaimData(uint32_t pathHash, uint32_t& id) {
   return Claim::kRefused;
 }
 
-bool Manager::ReadData(Data&, const char* path) {
-  // The file's emitters and modules wait on the effect data file's reader; here it must exist and
-  // be readable.
-  FileStream file;
-  if (file.Open(path, kStreamModeReadBinary, kFileOpenUsePacks) != 0) {
-    VRX_LOG(3, "VFXのロードに失敗しました(%s)", path);
-    return false;
-  }
-  file.Close();
-  return true;
-}
-
 uint32_t Manager::LoadData(const char* path, uint32_t id, uint32_t flags) {
   if (path == nullptr) return 0;
   const uint32_t pathHash = ComputeNameHash(path);
@@ -93,12 +80,15 @@ uint32_t Manager::LoadData(const char* path, uint32_t id, uint32_t flags) {
     const Claim claim = ClaimData(pathHash, id);
     if (claim != Claim::kNew) return claim == Claim::kShared ? id : 0;
   }
-  Data* data = new (std::nothrow) Data{id, pathHash, 1, (flags & kLoadPersistent) != 0};
+  Data* data = new (std::nothrow) Data;
   if (data == nullptr) return 0;
-  if (!ReadData(*data, path)) {
+  data->id = id;
+  data->nameHash = pathHash;
+  if (!ReadDataFile(*data, path)) {
     delete data;
     return 0;
   }
+  if ((flags & kLoadPersistent) != 0) data->flags |= Data::kFlagPersistent;
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   // Another load may have registered this path or taken the id while the file was read: the
   // first record stays and gains the reference.
@@ -121,7 +111,7 @@ int32_t Manager::ReleaseData(uint32_t id, bool force) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   Data* data = FindData(id);
   if (data == nullptr) return kReleaseUnknown;
-  if (data->persistent && !force) return kReleasePersistent;
+  if ((data->flags & Data::kFlagPersistent) != 0 && !force) return kReleasePersistent;
   if (--data->references > 0) return kReleaseReferenced;
   for (Instance* instance : instances_) {
     if (instance->dataId_ == id) instance->stateFlags |= kInstanceDataReleased;
@@ -174,7 +164,7 @@ void Manager::ReleaseQueuedResources(bool wait) {
 bool Manager::IsDataReady(uint32_t id) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   const Data* data = FindData(id);
-  return data == nullptr || (data->flags & Data::kFlagNotReady) == 0;
+  return data == nullptr || !data->notReady;
 }
 
 Instance* Manager::CreateInstance(uint32_t id) {
@@ -210,7 +200,7 @@ bool Manager::ReplaceEmitterTexture(Instance* instance, const char* emitter, Tex
   if (instance == nullptr || emitter == nullptr) return false;
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   bool replaced = false;
-  for (Emitter* entry : instance->emitters) {
+  for (EmitterInstance* entry : instance->emitters) {
     if (entry == nullptr || std::strcmp(entry->name.CStr(), emitter) != 0) continue;
     for (RenderModule* module : entry->renderModules) {
       module->ReleaseMaterial();
@@ -222,7 +212,7 @@ bool Manager::ReplaceEmitterTexture(Instance* instance, const char* emitter, Tex
 }
 
 void Manager::ReleaseOwnMaterials(Instance* instance) {
-  for (Emitter* entry : instance->emitters) {
+  for (EmitterInstance* entry : instance->emitters) {
     if (entry == nullptr) continue;
     for (RenderModule* module : entry->renderModules) module->ReleaseMaterial();
   }

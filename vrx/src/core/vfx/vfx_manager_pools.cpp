@@ -54,9 +54,9 @@ void Manager::ReleasePools() {
   userDataBlock_ = nullptr;
 }
 
-Emitter* Manager::AllocateEmitterInstance() {
+EmitterInstance* Manager::AllocateEmitterInstance() {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
-  Emitter* emitter = emitterPool_.Take();
+  EmitterInstance* emitter = emitterPool_.Take();
   if (emitter == nullptr) {
     VRX_LOG(2, "エミッターインスタンスワークが確保できません");
     return nullptr;
@@ -65,10 +65,10 @@ Emitter* Manager::AllocateEmitterInstance() {
   return emitter;
 }
 
-void Manager::ReleaseEmitterInstance(Emitter* emitter) {
+void Manager::ReleaseEmitterInstance(EmitterInstance* emitter) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   if (!emitterPool_.IsTaken(emitter)) return;
-  for (const Emitter* released : releasedEmitters_) {
+  for (const EmitterInstance* released : releasedEmitters_) {
     if (released == emitter) return;
   }
   releasedEmitters_.PushBack(emitter);
@@ -76,7 +76,7 @@ void Manager::ReleaseEmitterInstance(Emitter* emitter) {
 
 void Manager::DestroyReleasedEmitterInstances() {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
-  for (Emitter* emitter : releasedEmitters_) {
+  for (EmitterInstance* emitter : releasedEmitters_) {
     for (Particle* particle : emitter->particles) ReleaseParticle(particle);
     emitter->Reset();
     emitterPool_.Return(emitter);

@@ -1,8 +1,14 @@
 #include "core/vfx/module/vfx_module.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "core/file/json_impl.h"
+#include "core/file/json_member.h"
+#include "core/vfx/vfx_manager.h"
+#include "core/vrx_random.h"
 
 namespace vrx::vfx {
 namespace {
@@ -13,6 +19,30 @@ ModuleTypeInfo gModuleTypes[kMaxModuleTypes];
 uint32_t gModuleTypeCount = 0;
 
 }  // namespace
+
+uint32_t Module::GetSpawnCount(EmitterInstance&, float&) const { return 0; }
+
+bool Module::SetupEmitterInstance(EmitterInstance&) const { return true; }
+
+void Module::InitParticle(Particle&) const {}
+
+void Module::PostInitParticle(Particle&) const {}
+
+void Module::UpdateParticle(Particle&) const {}
+
+void Module::SetupGPUParams(GPUEmitterParams&) const {}
+
+void Module::DrawEmitterInstance(EmitterInstance&, MeshDrawContext&) const {}
+
+void Module::Accumulate(EmitterInstance&, SceneElementsAccumulator&) const {}
+
+bool Module::Load(const JSON&) { return true; }
+
+bool Module::Save(JSONImpl& writer) const {
+  return writer.WriteString("type", GetTypeName()) == 0;
+}
+
+void Module::ResolveReferences() {}
 
 const ModuleTypeInfo* RegisterModuleType(const ModuleTypeInfo& info) {
   if (info.name == nullptr || gModuleTypeCount >= kMaxModuleTypes) {
@@ -35,6 +65,35 @@ uint32_t GetModuleTypeCount() { return gModuleTypeCount; }
 
 const ModuleTypeInfo* GetModuleType(uint32_t index) {
   return index < gModuleTypeCount ? &gModuleTypes[index] : nullptr;
+}
+
+Module* CreateModule(const JSON& object) {
+  const char* type = ReadJSONString(object, "type");
+  if (type == nullptr) return nullptr;
+  const ModuleTypeInfo* info = FindModuleType(type);
+  if (info == nullptr) {
+    VRX_LOG(2, "VFX: unknown module type (%s)", type);
+    return nullptr;
+  }
+  Module* module = info->factory != nullptr ? info->factory() : nullptr;
+  if (module == nullptr) {
+    VRX_LOG(2, "VFX: module type %s cannot be made", type);
+    return nullptr;
+  }
+  module->typeInfo = info;
+  module->Load(object);
+  return module;
+}
+
+float UniformRandom(MersenneTwister& random, float a, float b) {
+  const uint32_t r = random.Next();
+  if (std::fabs(b - a) <= FLT_EPSILON) return a;
+  return a + static_cast<float>(r) * (b - a) / 4294967296.0f;
+}
+
+float UniformRandom(float a, float b) {
+  Manager* manager = Manager::GetInstance();
+  return manager != nullptr ? UniformRandom(manager->GetRandom(), a, b) : a;
 }
 
 }  // namespace vrx::vfx

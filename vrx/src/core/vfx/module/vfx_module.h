@@ -1,15 +1,29 @@
-// The module-type registry of the effect system: one row per kind of emitter module (its editor
-// label, type name, name hash, factory and type flags), filled once by the effect manager's
-// initialisation and read by the effect-file reader to make modules by their "type".
+// Emitter modules: the base every module type derives from (a settings object of one registered
+// type, made by type name from an effect file's emitter, loaded, resolved once and saved), the
+// module-type registry the effect manager fills at start-up, and the uniform random draw every
+// module shares. A module keeps no per-instance or per-particle state: emitter instances and
+// particles call its operations at fixed points and keep what changes.
 #pragma once
 
 #include <cstdint>
 
 #include "core/vrx_string.h"
 
+namespace vrx {
+class JSONImpl;
+class MersenneTwister;
+class SceneElementsAccumulator;
+struct JSON;
+struct MeshDrawContext;
+}  // namespace vrx
+
 namespace vrx::vfx {
 
+class Emitter;
+class EmitterInstance;
 class Module;
+class Particle;
+struct GPUEmitterParams;
 
 // Type flags. Bit 16 + k asks the emitter and its instances to call the k-th module operation.
 inline constexpr uint32_t kModuleCallsGetSpawnCount = 0x10000;
@@ -35,8 +49,44 @@ struct ModuleTypeInfo {
   StaticString<32> label;  // a longer label is cut at 31 bytes
   const char* name = nullptr;
   uint32_t hash = 0;  // name hash of the name
-  ModuleFactory factory = nullptr;
+  ModuleFactory factory = nullptr;  // a module with its construction defaults
   uint32_t flags = 0;
+};
+
+class Module {
+ public:
+  Module() = default;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+  virtual ~Module() = default;
+
+  virtual const char* GetTypeName() const = 0;
+  // The name hash of GetTypeName.
+  virtual uint32_t GetTypeHash() const = 0;
+  // Particles to spawn now (0: none) and, through `delay`, the wait before the burst.
+  virtual uint32_t GetSpawnCount(EmitterInstance& emitterInstance, float& delay) const;
+  // Once for a new emitter instance; false discards it.
+  virtual bool SetupEmitterInstance(EmitterInstance& emitterInstance) const;
+  // For a spawned particle, before and after its first transform is built.
+  virtual void InitParticle(Particle& particle) const;
+  virtual void PostInitParticle(Particle& particle) const;
+  // Every frame for every live particle, after its transform is rebuilt.
+  virtual void UpdateParticle(Particle& particle) const;
+  // Writes the module's block of the GPU particles' emitter record.
+  virtual void SetupGPUParams(GPUEmitterParams& params) const;
+  // The draw of a renderer that draws a whole emitter instance at once.
+  virtual void DrawEmitterInstance(EmitterInstance& emitterInstance, MeshDrawContext& context) const;
+  // Adds the module's lights and models to the frame's scene elements.
+  virtual void Accumulate(EmitterInstance& emitterInstance, SceneElementsAccumulator& accumulator) const;
+  // Reads the module's keys from its object in the effect file; missing keys take their defaults.
+  virtual bool Load(const JSON& object);
+  // Writes "type" and then the module's keys into the object the caller has open.
+  virtual bool Save(JSONImpl& writer) const;
+  // Once after every emitter of the file is read (an Event module finds its target then).
+  virtual void ResolveReferences();
+
+  const ModuleTypeInfo* typeInfo = nullptr;  // the registry row it was made from
+  Emitter* emitter = nullptr;  // the owning emitter, once appended to one
 };
 
 // Modules keep a pointer to their row, so rows never move: the registry is a fixed table that
@@ -50,5 +100,18 @@ const ModuleTypeInfo* RegisterModuleType(const ModuleTypeInfo& info);
 const ModuleTypeInfo* FindModuleType(const char* name);
 uint32_t GetModuleTypeCount();
 const ModuleTypeInfo* GetModuleType(uint32_t index);
+
+// A module made from one element of an emitter's "Module" array: the row named by its "type"
+// makes it, the module remembers the row and reads the element. Null without a "type" string;
+// null with a level-2 message naming the type when no row has that name or its factory makes
+// nothing. The caller (the effect-file reader) owns the module.
+Module* CreateModule(const JSON& object);
+
+// A uniform value between a and b: a + r (b - a) / 2^32 in single precision for the next 32-bit
+// output r of `random`, or a itself when a and b differ by no more than FLT_EPSILON. One output
+// is drawn either way, so every module's draws keep their place in the stream.
+float UniformRandom(MersenneTwister& random, float a, float b);
+// The same from the effect manager's generator; a without a draw when there is no manager.
+float UniformRandom(float a, float b);
 
 }  // namespace vrx::vfx
