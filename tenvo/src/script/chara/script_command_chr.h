@@ -6,12 +6,14 @@
 // commands (script_command_chr_ik.cpp); the field-action commands of the leader and the followers
 // (script_command_chr_field.cpp); moves to points, along curves and to charas, turns, and the
 // waits and brakes of a move (script_command_chr_move.cpp); the creation, destruction,
-// placement and chara flags of charas (script_command_chr_create.cpp).
+// placement and chara flags of charas (script_command_chr_create.cpp); the chara information
+// query (script_command_chr_info.cpp).
 #pragma once
 
 #include <cstdint>
 
 #include "core/script/script_command.h"
+#include "platform/vectormath/vectormath.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo::chara {
@@ -280,6 +282,58 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // Whether a clip or asset name from a script may reach the resource cache (no absolute path, no
   // ".."); a refused one goes to the thread's script error.
   static bool IsDataPathArgument(Thread* thread, const char* path);
+  // A battle target code the battle's resolver knows, asked for `chara` (0xFFCF for the thread's
+  // owner; CHR_SELF and CHR_NULL never asked); either output may be null. False when the resolver
+  // names nothing (the code is then read as a chr id).
+  static bool ResolveBattleTarget(const Thread* thread, uint32_t code, chara::Actor* chara, vmath::Vector3* position,
+                                  vmath::Quat* rotation);
+
+  // The property codes of ScpChrGetInfo (ChrInfoKind). Codes 12, 13, 27, 33 and 39 store nothing;
+  // codes above 40 store nothing for a chara and 0 for an id that names none.
+  enum ChrInfoKind : uint32_t {
+    kInfoChrId = 0,             // int: 0xFFFF for an id that names no chara
+    kInfoX = 1,                 // float position of a chr id or a battle target code
+    kInfoY = 2,
+    kInfoZ = 3,
+    kInfoHealthBits = 4,        // int bits of the combat entity: kHealth*
+    kInfoChargingArts = 5,      // its battle chara charges an art
+    kInfoLeader = 6,            // the player's leader (kind 1)
+    kInfoRadius = 7,            // float collision radius
+    kInfoHeight = 8,            // float status height times the y scale
+    kInfoYaw = 9,               // float degrees, 0 to 360
+    kInfoHpRatio = 10,          // float HP share in steps of 0.01; 1.0 when it cannot be told
+    kInfoStatusKind = 11,       // the status row's kind byte (1 a monster's)
+    kInfoStunned = 14,          // the combat entity has stun turns left
+    kInfoActionState = 15,      // its battle chara's action machine is in state 2 or 3
+    kInfoPlayerSide = 16,       // its combat entity is on the player's side (0 while the AI plays it)
+    kInfoActiveMember = 17,     // an active party member
+    kInfoReserveMember = 18,    // a benched reserve member
+    kInfoReserveMark = 19,      // joined from the reserve; without a battle chara the guest entry bit
+    kInfoMonster = 20,          // kind 3
+    kInfoStateFlag2 = 21,       // bit 2 of its battle chara's state flags
+    kInfoEventId = 22,          // the monster setting row's event id; nothing without a row
+    kInfoLocal = 23,            // a local chara (it has an owner)
+    kInfoOwnersSide = 24,       // both it and the thread's owner are monsters, or neither
+    kInfoCannotTakeTurn = 25,   // its battle chara's action flag 0x80
+    kInfoVoiceChrId = 26,       // whose battle voices it speaks; 0xFFFF its own
+    kInfoFollowing = 28,        // it has an option controller
+    kInfoPlacedNpc = 29,        // an NPC (kind 0) with a placement row
+    kInfoPathPosition = 30,     // float position along the move path while it moves
+    kInfoMoving = 31,
+    kInfoMenuChara = 32,        // kind 5
+    kInfoResidentEffects = 34,  // its resident effects are loaded
+    kInfoDead = 35,             // its combat entity is dead
+    kInfoFootIK = 36,           // it has a foot IK
+    kInfoBraveAttack = 37,      // it takes part in the running brave attack
+    kInfoLookIK = 38,           // it has a look controller
+    kInfoLoaded = 40,
+    kInfoLast = 40,
+  };
+  // The bits of kInfoHealthBits: HP at or below 20 % of a max above 0, state bit 3 of the combat
+  // entity, stun turns left.
+  static constexpr int32_t kHealthLow = 0x1;
+  static constexpr int32_t kHealthStateBit = 0x2;
+  static constexpr int32_t kHealthStunned = 0x8;
 
   // The chara flag ScpChrCreate adds outside events and turn battles.
   static constexpr uint32_t kCreateFlagLookPlayer = 0x100;
@@ -475,6 +529,12 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrSetFieldAttackMask(Thread* thread);
   // (chr id, seconds): the leader's dodge cool-down.
   void ScpChrSetAvoidCooldown(Thread* thread);
+
+  // ---- The information query (script_command_chr_info.cpp) ----
+  void SetInfoHandlers();
+  // (chr id or battle target code, property code) -> the property (ChrInfoKind). Without the
+  // battle flow installed the battle codes read as for a chara without a battle chara.
+  void ScpChrGetInfo(Thread* thread);
 
   // ---- Look and IK (script_command_chr_ik.cpp) ----
   // Registers the handlers below.
