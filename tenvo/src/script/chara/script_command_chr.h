@@ -7,7 +7,8 @@
 // (script_command_chr_field.cpp); moves to points, along curves and to charas, turns, and the
 // waits and brakes of a move (script_command_chr_move.cpp); the creation, destruction,
 // placement and chara flags of charas (script_command_chr_create.cpp); the chara information
-// query (script_command_chr_info.cpp).
+// query (script_command_chr_info.cpp); talk, names, local copies and small queries
+// (script_command_chr_talk.cpp).
 #pragma once
 
 #include <cstdint>
@@ -535,6 +536,37 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // (chr id or battle target code, property code) -> the property (ChrInfoKind). Without the
   // battle flow installed the battle codes read as for a chara without a battle chara.
   void ScpChrGetInfo(Thread* thread);
+
+  // ---- Talk, names and queries (script_command_chr_talk.cpp) ----
+  // Names from scripts are cut on a whole UTF-8 character to their 63 bytes.
+  void SetTalkHandlers();
+  // (chr id, text): the leading face tags of the text go to the chara's face.
+  void ScpChrFaceTag(Thread* thread);
+  // (chr id, talk function, second function): a missing one is emptied; while the second is set
+  // the chara shows no event marker.
+  void ScpChrSetTalkFunction(Thread* thread);
+  // (chr id, asset name) and (chr id, status name) -> 1 when the chara's is that one, else 0 (also
+  // for an id that names none).
+  void ScpChrIsAsset(Thread* thread);
+  void ScpChrIsStatusName(Thread* thread);
+  // (chr id, chr id or battle target code) -> the distance between the two charas' surfaces, or
+  // from the chara's surface to the target's point; 0.0 when either names nothing.
+  void ScpChrGetDistance(Thread* thread);
+  // (template chr id, new chr id, chara flags): a copy of the template made for the thread's owner;
+  // also in an asynchronous run.
+  void ScpChrCreateLocal(Thread* thread);
+  // (chr id, name): the name the windows show; a missing one brings back the table names.
+  void ScpChrSetDisplayName(Thread* thread);
+  // (chr id, key, column 0-5) -> the Ani parameter of the chara's asset; 0.0 without a row or for
+  // another column (also for an id that names none).
+  void ScpChrGetAniParam(Thread* thread);
+  // (chr id, reach): 0 or less brings back kDefaultTalkRange.
+  void ScpChrSetTalkRange(Thread* thread);
+  // (chr id): the chara's update and model update at once, with no time passing.
+  void ScpChrUpdateNow(Thread* thread);
+  // (chr id, name, distance, angle in degrees): the chara's notice record.
+  void ScpChrSetNotice(Thread* thread);
+  static constexpr float kDefaultTalkRange = 0.75f;
 
   // ---- Look and IK (script_command_chr_ik.cpp) ----
   // Registers the handlers below.
