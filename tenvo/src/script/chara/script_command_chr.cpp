@@ -16,8 +16,8 @@ CommandChr::CommandChr() {
   for (uint32_t index = 0; index < kVirtualCount; ++index) AddFlags(index, FlagsOf(index));
   // Every index from 28 is a registered command: those not built yet do nothing until their
   // family comes (lights, attach objects and their animation, swing bones, joint controllers,
-  // jumps and path moves, colours, footsteps and markers, Ani scripts, model nodes, skins, facing,
-  // materials, follows, ground queries, move settings, delayed loads).
+  // jumps and path moves, colours, Ani scripts, model nodes, skins, facing, materials, follows,
+  // ground queries, move settings, delayed loads).
   for (uint32_t index = kVirtualCount; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   Bind(kAddAnimeClip, &CommandChr::ScpChrAddAnimeClip);
   Bind(kLoadAnimeClip, &CommandChr::ScpChrLoadAnimeClip);
@@ -42,6 +42,7 @@ CommandChr::CommandChr() {
   SetCreateHandlers();
   SetInfoHandlers();
   SetTalkHandlers();
+  SetMarkerHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {

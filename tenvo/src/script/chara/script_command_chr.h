@@ -8,7 +8,8 @@
 // waits and brakes of a move (script_command_chr_move.cpp); the creation, destruction,
 // placement and chara flags of charas (script_command_chr_create.cpp); the chara information
 // query (script_command_chr_info.cpp); talk, names, local copies and small queries
-// (script_command_chr_talk.cpp).
+// (script_command_chr_talk.cpp); footstep triggers and overhead markers
+// (script_command_chr_marker.cpp).
 #pragma once
 
 #include <cstdint>
@@ -567,6 +568,20 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // (chr id, name, distance, angle in degrees): the chara's notice record.
   void ScpChrSetNotice(Thread* thread);
   static constexpr float kDefaultTalkRange = 0.75f;
+
+  // ---- Footstep triggers and markers (script_command_chr_marker.cpp) ----
+  void SetMarkerHandlers();
+  // (chr id, frame, slot, node, flags, kind): a footstep sounds each time the slot's clip passes
+  // the frame; an equal trigger is kept once, and another clip in the slot ends it.
+  void ScpChrAddFootstep(Thread* thread);
+  // (chr id): every footstep trigger of the chara goes.
+  void ScpChrClearFootsteps(Thread* thread);
+  // (marker type, chr id, offset x, y, z, value, flags): a marker over the chara replaces its
+  // earlier one (never a portrait-screen marker).
+  void ScpChrShowMarker(Thread* thread);
+  // (chr id): waits while a marker of the chara is busy, then closes its markers; ends at once for
+  // an id that names none.
+  void ScpChrWaitMarkers(Thread* thread);
 
   // ---- Look and IK (script_command_chr_ik.cpp) ----
   // Registers the handlers below.
