@@ -615,6 +615,15 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrAttachArmIK(Thread* thread);
   // (chr id, arm IK name).
   void ScpChrDetachArmIK(Thread* thread);
+  // (chr id, arm IK name, attach object id, node name, x, y, z): the hand reaches for a node of
+  // the chara's attach object at the offset; a missing object changes nothing.
+  void ScpChrAttachArmIKToObject(Thread* thread);
+  // (chr id, node name, mode, value, slot): the chara follows the node's motion, in modes 2 and 3
+  // the node's translation curve in the slot's clip; a start that finds no node or curve leaves
+  // the move stopped.
+  void ScpChrConstraintMove(Thread* thread);
+  // (chr id): the constraint move stops.
+  void ScpChrConstraintMoveEnd(Thread* thread);
 };
 
 // A clip or asset name from a script that would leave the data folders (the name).
