@@ -9,7 +9,7 @@
 // placement and chara flags of charas (script_command_chr_create.cpp); the chara information
 // query (script_command_chr_info.cpp); talk, names, local copies and small queries
 // (script_command_chr_talk.cpp); footstep triggers and overhead markers
-// (script_command_chr_marker.cpp).
+// (script_command_chr_marker.cpp); joint controllers (script_command_chr_joint.cpp).
 #pragma once
 
 #include <cstdint>
@@ -624,6 +624,24 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrConstraintMove(Thread* thread);
   // (chr id): the constraint move stops.
   void ScpChrConstraintMoveEnd(Thread* thread);
+
+  // ---- Joint controllers (script_command_chr_joint.cpp) ----
+  // Weighted overrides of a node of the chara's loaded model ("" its root) on top of its
+  // animation; fades take (time, easing), easing -1 keeps the running one. A node without a
+  // controller goes to the script error.
+  void SetJointHandlers();
+  // (chr id, node): made, or taken back with its values while it fades out after a release.
+  void ScpChrCreateJointController(Thread* thread);
+  // (chr id, node, time, easing): fades the weight out and then goes; at once for a time of 0 or
+  // less.
+  void ScpChrReleaseJointController(Thread* thread);
+  // (chr id, node, x, y, z, -, time, easing): translation, rotation (degrees; x turns first, then
+  // y, then z) and scale.
+  void ScpChrJointTranslate(Thread* thread);
+  void ScpChrJointRotate(Thread* thread);
+  void ScpChrJointScale(Thread* thread);
+  // (chr id, node, weight, time, easing).
+  void ScpChrJointWeight(Thread* thread);
 };
 
 // A clip or asset name from a script that would leave the data folders (the name).
@@ -638,6 +656,8 @@ inline constexpr char kMessageClipOtherAsset[] =
     "同名のアニメクリップに異なるアセットを上書きしようとしています(chrid = %d, name = %s)";
 inline constexpr char kMessageIKNotFound[] = "キャラのIKが見つかりません(chrid = %d, name = %s)";
 inline constexpr char kMessageIKNodeNotFound[] = "IKアタッチノードが見つかりません(%s)";
+inline constexpr char kMessageJointCreateFailed[] = "ジョイントコントローラを生成できませんでした(chrid = %d, node = %s)";
+inline constexpr char kMessageJointNotFound[] = "ジョイントコントローラが見つかりません(chrid = %d, node = %s)";
 inline constexpr char kMessageClipLoadScriptError[] = "アニメクリップのロードに失敗(chrid = %d, name = %s, filename = %s)";
 
 }  // namespace tenvo::script
