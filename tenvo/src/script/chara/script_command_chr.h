@@ -9,7 +9,8 @@
 // placement and chara flags of charas (script_command_chr_create.cpp); the chara information
 // query (script_command_chr_info.cpp); talk, names, local copies and small queries
 // (script_command_chr_talk.cpp); footstep triggers and overhead markers
-// (script_command_chr_marker.cpp); joint controllers (script_command_chr_joint.cpp).
+// (script_command_chr_marker.cpp); joint controllers (script_command_chr_joint.cpp); attach
+// objects (script_command_chr_attach.cpp).
 #pragma once
 
 #include <cstdint>
@@ -583,6 +584,42 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // an id that names none.
   void ScpChrWaitMarkers(Thread* thread);
 
+  // ---- Attach objects (script_command_chr_attach.cpp) ----
+  // An object is named by its id, the first of the chara's live list; one that is missing changes
+  // nothing. Model names pass the data-path check.
+  void SetAttachHandlers();
+  // (chr id, attach id, model name, load flags): loaded unless the id holds a model (another
+  // model's name fails); load flag 1 passes the chara's clips on binding, 2 lends a collider. In an
+  // asynchronous section the object waits in the pending list until the section's end command or
+  // the chara's next state update.
+  void ScpChrAttachLoadModel(Thread* thread);
+  // (chr id, attach id): unbound and destroyed, from the live and the pending list.
+  void ScpChrAttachRelease(Thread* thread);
+  // (chr id, attach id, chara node, locator): bound ("" the roots); a bound object stays where it
+  // is. (chr id, attach id): unbound, still loaded.
+  void ScpChrAttach(Thread* thread);
+  void ScpChrDetach(Thread* thread);
+  // (chr id, attach id, position x, y, z, rotation x, y, z in degrees, scale x, y, z): the offset
+  // from the binding, scaled, turned x first, then y, then z, and moved.
+  void ScpChrAttachSetOffset(Thread* thread);
+  // (chr id, model name, chara node) -> 1 when a bound object has that model and, for a node
+  // given, is bound there; 0 also for an id that names nobody.
+  void ScpChrHasAttachedModel(Thread* thread);
+  // (chr id, attach id, part key, model name): a disabled material part (a key in use is kept);
+  // (chr id, attach id, part key): removed, -1 every part; (chr id, attach id, part key, enable).
+  void ScpChrAttachLoadMaterial(Thread* thread);
+  void ScpChrAttachReleaseMaterial(Thread* thread);
+  void ScpChrAttachEnableMaterial(Thread* thread);
+  // (chr id, source id, first new id, node text, locator) -> the clones made, one bound on every
+  // node whose name holds the text ("" every node), depth first.
+  void ScpChrAttachClone(Thread* thread);
+  // (chr id, attach id, model name) -> 1 when the id is live and, for a name given, has that
+  // model; 0 also for an id that names nobody.
+  void ScpChrHasAttach(Thread* thread);
+  // (chr id, attach id, mode): 0 keeps the binding, offset and flags; any other mode restores and
+  // forgets them (nothing without a kept record).
+  void ScpChrAttachSaveState(Thread* thread);
+
   // ---- Look and IK (script_command_chr_ik.cpp) ----
   // Registers the handlers below.
   void SetIKHandlers();
@@ -656,6 +693,8 @@ inline constexpr char kMessageClipOtherAsset[] =
     "同名のアニメクリップに異なるアセットを上書きしようとしています(chrid = %d, name = %s)";
 inline constexpr char kMessageIKNotFound[] = "キャラのIKが見つかりません(chrid = %d, name = %s)";
 inline constexpr char kMessageIKNodeNotFound[] = "IKアタッチノードが見つかりません(%s)";
+inline constexpr char kMessageAttachLoadFailed[] = "アタッチ品のロードに失敗(%s)";
+inline constexpr char kMessageAttachFailed[] = "アタッチに失敗(chrid = %d, id = %d, node = %s, locator = %s)";
 inline constexpr char kMessageJointCreateFailed[] = "ジョイントコントローラを生成できませんでした(chrid = %d, node = %s)";
 inline constexpr char kMessageJointNotFound[] = "ジョイントコントローラが見つかりません(chrid = %d, node = %s)";
 inline constexpr char kMessageClipLoadScriptError[] = "アニメクリップのロードに失敗(chrid = %d, name = %s, filename = %s)";
