@@ -217,5 +217,59 @@ TEST_F(ChrAttachCommandTest, MaterialPartsByKey) {
   EXPECT_EQ(Object(3)->partSet->FindPart(5), nullptr);
 }
 
+// A clip only the chara registers plays on an attach model that does not follow the chara's slots;
+// one that follows them and has taken no such clip fails, logged and handed to the script error.
+TEST_F(ChrAttachCommandTest, TheAttachModelPlaysAClipTheCharaRegisters) {
+  chara_test::WriteClipFile("anim_swing", 1.0f);
+  ASSERT_GE(Chara(kCarrier).AddClip(0, "anim_swing", "AniSwing", "", "", true), 0);
+  Run(CommandChr::kAttachLoadModel, {"3", Quoted("prop"), "0"});
+  Run(CommandChr::kAttachLoadModel, {"4", Quoted("prop"), "1"});
+  for (const char* id : {"3", "4"}) Run(CommandChr::kAttach, {id, Quoted("Head"), Quoted("")});
+  Run(CommandChr::kAttachPlayAnimeClip, {"3", Quoted("AniSwing"), "0.0", "0", "0"});
+  EXPECT_EQ(Ask(CommandChr::kAttachIsAnimeClipPlaying, {"3", Quoted("AniSwing"), "0"}), 1);
+  EXPECT_EQ(LogText(), "");
+  tenvo::script::Thread* follower = Run(CommandChr::kAttachPlayAnimeClip, {"4", Quoted("AniSwing"), "0.0", "0", "0"});
+  EXPECT_EQ(std::string(follower->GetLastScriptError()), "アニメクリップの再生に失敗(AniSwing)(chrid=1, attach_id=4)");
+  EXPECT_NE(LogText().find("アニメクリップが見つかりません(AniSwing)"), std::string::npos);
+  EXPECT_EQ(Ask(CommandChr::kAttachIsAnimeClipPlaying, {"4", Quoted("AniSwing"), "0"}), 0);
+}
+
+// The waits end when a clip that does not loop stops, at its end for a frame beyond it, at once
+// for slot 2 (logged) and when the object goes; a frame query of a missing id stores nothing.
+TEST_F(ChrAttachCommandTest, TheAttachWaitsEndWithTheClipTheSlotOrTheObject) {
+  chara_test::WriteClipFile("anim_swing", 1.0f);
+  ASSERT_GE(Chara(kCarrier).AddClip(0, "anim_swing", "AniSwing", "", "", true), 0);
+  Run(CommandChr::kAttachLoadModel, {"3", Quoted("prop"), "0"});
+  Run(CommandChr::kAttach, {"3", Quoted("Head"), Quoted("")});
+  Run(CommandChr::kAttachPlayAnimeClip, {"3", Quoted("AniSwing"), "0.0", "0", "0"});
+  tenvo::script::Thread* clip = Run(CommandChr::kAttachWaitAnimeClip, {"3", "0"});
+  tenvo::script::Thread* frame = Run(CommandChr::kAttachWaitAnimeFrame, {"3", "90.0", "0"});
+  tenvo::script::Thread* loop = Run(CommandChr::kAttachWaitAnimeLoop, {"3", "0"});
+  EXPECT_TRUE(Waiting(clip));
+  EXPECT_TRUE(Waiting(frame));
+  EXPECT_TRUE(Waiting(loop));
+  Frames(30);
+  EXPECT_TRUE(Waiting(loop));
+  EXPECT_NEAR(Result(Run(CommandChr::kAttachGetAnimeFrame, {"3", "0"})).GetFloat(), 15.0f, 1.0f);  // half a second
+  for (int i = 0; i < 120 && !(Finished(clip) && Finished(frame) && Finished(loop)); ++i) Frames(1);
+  EXPECT_TRUE(Finished(clip));
+  EXPECT_TRUE(Finished(frame));
+  EXPECT_TRUE(Finished(loop));
+
+  ClearLog();
+  EXPECT_TRUE(Finished(Run(CommandChr::kAttachWaitAnimeClip, {"3", "2"})));
+  EXPECT_FLOAT_EQ(Result(Run(CommandChr::kAttachGetAnimeFrame, {"3", "2"})).GetFloat(), 0.0f);
+  EXPECT_NE(LogText().find("アニメスロット番号が不正(2)"), std::string::npos);
+  EXPECT_TRUE(Untouched(Run(CommandChr::kAttachGetAnimeFrame, {"9", "0"})));
+
+  Run(CommandChr::kAttachPlayAnimeClip, {"3", Quoted("AniSwing"), "0.0", "1", "0"});
+  tenvo::script::Thread* looping = Run(CommandChr::kAttachWaitAnimeLoop, {"3", "0"});
+  Frames(2);
+  EXPECT_TRUE(Waiting(looping));
+  Run(CommandChr::kAttachRelease, {"3"});
+  Frames(1);
+  EXPECT_TRUE(Finished(looping));
+}
+
 }  // namespace
 }  // namespace script_command_chr_attach_test

@@ -619,6 +619,29 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // (chr id, attach id, mode): 0 keeps the binding, offset and flags; any other mode restores and
   // forgets them (nothing without a kept record).
   void ScpChrAttachSaveState(Thread* thread);
+  // The attach model's own player (two slots, numbered from 0; a bad slot is logged; frames count
+  // 30 to the second). A missing object or player changes nothing, and a wait on it ends.
+  // (chr id, attach id, clip, blend, play flags, slot): the model's own clip, else one it took from
+  // the chara before, else (unless it follows the chara's slots) one the chara registers.
+  void ScpChrAttachPlayAnimeClip(Thread* thread);
+  // (chr id, attach id, blend, slot).
+  void ScpChrAttachStopAnimeClip(Thread* thread);
+  // (chr id, attach id, slot): while the slot's clip plays; (chr id, attach id, frame, slot): until
+  // it reaches the frame; (chr id, attach id, slot): until a looping clip wraps. Each ends when the
+  // clip stops.
+  void ScpChrAttachWaitAnimeClip(Thread* thread);
+  void ScpChrAttachWaitAnimeFrame(Thread* thread);
+  void ScpChrAttachWaitAnimeLoop(Thread* thread);
+  // (chr id, attach id, frame, slot) and (chr id, attach id, slot) -> frame (nothing stored for a
+  // missing object).
+  void ScpChrAttachSetAnimeFrame(Thread* thread);
+  void ScpChrAttachGetAnimeFrame(Thread* thread);
+  // (chr id, attach id, clip, slot) -> 1 while the slot plays that clip.
+  void ScpChrAttachIsAnimeClipPlaying(Thread* thread);
+  // (chr id, attach id, value, slot): speed, additive mode, cross-fade easing.
+  void ScpChrAttachSetAnimeSpeed(Thread* thread);
+  void ScpChrAttachSetAnimeAdditive(Thread* thread);
+  void ScpChrAttachSetAnimeEasing(Thread* thread);
 
   // ---- Look and IK (script_command_chr_ik.cpp) ----
   // Registers the handlers below.
@@ -694,6 +717,7 @@ inline constexpr char kMessageClipOtherAsset[] =
 inline constexpr char kMessageIKNotFound[] = "キャラのIKが見つかりません(chrid = %d, name = %s)";
 inline constexpr char kMessageIKNodeNotFound[] = "IKアタッチノードが見つかりません(%s)";
 inline constexpr char kMessageAttachLoadFailed[] = "アタッチ品のロードに失敗(%s)";
+inline constexpr char kMessageAttachPlayFailed[] = "アニメクリップの再生に失敗(%s)(chrid=%d, attach_id=%d)";
 inline constexpr char kMessageAttachFailed[] = "アタッチに失敗(chrid = %d, id = %d, node = %s, locator = %s)";
 inline constexpr char kMessageJointCreateFailed[] = "ジョイントコントローラを生成できませんでした(chrid = %d, node = %s)";
 inline constexpr char kMessageJointNotFound[] = "ジョイントコントローラが見つかりません(chrid = %d, node = %s)";

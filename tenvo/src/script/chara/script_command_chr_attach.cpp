@@ -1,13 +1,14 @@
 // The character group's attach-object commands: models loaded onto a chara by id (on the loading
 // thread into the pending list), bound to its nodes and unbound, released, offset, cloned onto
-// many nodes, their bindings kept and restored, their material parts, and the queries of what a
-// chara carries.
+// many nodes, their bindings kept and restored, their material parts, the queries of what a chara
+// carries, and the clips of an attach model's own two-slot player with their waits.
 #include <cstdint>
 #include <cstring>
 
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
 #include "chara/model/chara_model_part_set.h"
+#include "chara/motion/chara_animation_controller.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
 #include "core/vrx_math.h"
@@ -32,6 +33,35 @@ chara::AttachObject* ArgAttachObject(const Thread* thread) {
 
 bool SameName(const char* a, const char* b) { return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0; }
 
+constexpr float kAttachFramesPerSecond = 30.0f;
+
+uint32_t AttachSlotArgument(const Thread* thread, uint32_t k) { return static_cast<uint32_t>(thread->GetArgInt(k)); }
+
+// The player of the attach object; null when the chara, the object or its model is missing.
+AnimationController* AttachPlayerOf(const Thread* thread) {
+  chara::AttachObject* object = ArgAttachObject(thread);
+  return object != nullptr ? object->animationController : nullptr;
+}
+
+// The player when the slot is good (a bad one logged); else null.
+AnimationController* AttachSlotPlayer(const Thread* thread, uint32_t slot) {
+  AnimationController* player = AttachPlayerOf(thread);
+  return player != nullptr && player->GetSlot(slot) != nullptr ? player : nullptr;
+}
+
+// One run of a wait on a slot of the attach model: a missing object or player (a released
+// object), a bad slot (logged), a slot without a clip or whose clip has stopped end the wait; else
+// it lasts while `busy` holds.
+template <typename Busy>
+void WaitOnAttachSlot(Thread* thread, uint32_t slot, Busy busy) {
+  const AnimationController* player = AttachSlotPlayer(thread, slot);
+  if (player == nullptr || !player->IsSlotPlaying(slot)) {
+    SetWaiting(thread, false);
+    return;
+  }
+  SetWaiting(thread, busy(*player));
+}
+
 }  // namespace
 
 void CommandChr::SetAttachHandlers() {
@@ -47,6 +77,17 @@ void CommandChr::SetAttachHandlers() {
   Bind(kAttachClone, &CommandChr::ScpChrAttachClone);
   Bind(kHasAttach, &CommandChr::ScpChrHasAttach);
   Bind(kAttachSaveState, &CommandChr::ScpChrAttachSaveState);
+  Bind(kAttachPlayAnimeClip, &CommandChr::ScpChrAttachPlayAnimeClip);
+  Bind(kAttachStopAnimeClip, &CommandChr::ScpChrAttachStopAnimeClip);
+  Bind(kAttachWaitAnimeClip, &CommandChr::ScpChrAttachWaitAnimeClip);
+  Bind(kAttachWaitAnimeFrame, &CommandChr::ScpChrAttachWaitAnimeFrame);
+  Bind(kAttachSetAnimeFrame, &CommandChr::ScpChrAttachSetAnimeFrame);
+  Bind(kAttachGetAnimeFrame, &CommandChr::ScpChrAttachGetAnimeFrame);
+  Bind(kAttachIsAnimeClipPlaying, &CommandChr::ScpChrAttachIsAnimeClipPlaying);
+  Bind(kAttachSetAnimeSpeed, &CommandChr::ScpChrAttachSetAnimeSpeed);
+  Bind(kAttachSetAnimeAdditive, &CommandChr::ScpChrAttachSetAnimeAdditive);
+  Bind(kAttachSetAnimeEasing, &CommandChr::ScpChrAttachSetAnimeEasing);
+  Bind(kAttachWaitAnimeLoop, &CommandChr::ScpChrAttachWaitAnimeLoop);
 }
 
 void CommandChr::ScpChrAttachLoadModel(Thread* thread) {
@@ -165,6 +206,84 @@ void CommandChr::ScpChrAttachSaveState(Thread* thread) {
     chara->SaveAttachBinding(thread->GetArgInt(2));
   } else {
     chara->RestoreAttachBinding(thread->GetArgInt(2));
+  }
+}
+
+// ---- The attach model's clips ----
+
+void CommandChr::ScpChrAttachPlayAnimeClip(Thread* thread) {
+  AnimationController* player = AttachPlayerOf(thread);
+  if (player == nullptr) return;
+  const char* name = thread->GetArgString(3);
+  if (!player->Play(name, thread->GetArgFloat(4), static_cast<uint32_t>(thread->GetArgInt(5)),
+                    AttachSlotArgument(thread, 6), true)) {
+    thread->ScriptError(kMessageAttachPlayFailed, name, thread->GetArgInt(1), thread->GetArgInt(2));
+  }
+}
+
+void CommandChr::ScpChrAttachStopAnimeClip(Thread* thread) {
+  if (AnimationController* player = AttachPlayerOf(thread)) {
+    player->Stop(thread->GetArgFloat(3), AttachSlotArgument(thread, 4));
+  }
+}
+
+void CommandChr::ScpChrAttachWaitAnimeClip(Thread* thread) {
+  WaitOnAttachSlot(thread, AttachSlotArgument(thread, 3), [](const AnimationController&) { return true; });
+}
+
+void CommandChr::ScpChrAttachWaitAnimeFrame(Thread* thread) {
+  const float time = thread->GetArgFloat(3) / kAttachFramesPerSecond;
+  const uint32_t slot = AttachSlotArgument(thread, 4);
+  WaitOnAttachSlot(thread, slot,
+                   [slot, time](const AnimationController& player) { return !player.IsTimeReached(slot, time); });
+}
+
+void CommandChr::ScpChrAttachWaitAnimeLoop(Thread* thread) {
+  const uint32_t slot = AttachSlotArgument(thread, 3);
+  const bool first = !IsWaiting(thread);
+  WaitOnAttachSlot(thread, slot, [thread, slot, first](const AnimationController& player) {
+    // The loop count at the start is kept in the command work word between the runs.
+    const auto loops = static_cast<uint32_t>(player.GetLoopCount(slot));
+    if (first) thread->waitWord = loops;
+    return first || loops == thread->waitWord;
+  });
+}
+
+void CommandChr::ScpChrAttachSetAnimeFrame(Thread* thread) {
+  const uint32_t slot = AttachSlotArgument(thread, 4);
+  if (AnimationController* player = AttachSlotPlayer(thread, slot)) {
+    player->SetTime(slot, thread->GetArgFloat(3) / kAttachFramesPerSecond);
+  }
+}
+
+void CommandChr::ScpChrAttachGetAnimeFrame(Thread* thread) {
+  if (ArgAttachObject(thread) == nullptr) return;
+  const uint32_t slot = AttachSlotArgument(thread, 3);
+  const AnimationController* player = AttachSlotPlayer(thread, slot);
+  thread->SetResultFloat(player != nullptr ? player->GetTime(slot) * kAttachFramesPerSecond : 0.0f);
+}
+
+void CommandChr::ScpChrAttachIsAnimeClipPlaying(Thread* thread) {
+  if (ArgAttachObject(thread) == nullptr) return;
+  const uint32_t slot = AttachSlotArgument(thread, 4);
+  const AnimationController* player = AttachSlotPlayer(thread, slot);
+  thread->SetResultInt(player != nullptr && player->IsPlaying(thread->GetArgString(3), slot) ? 1 : 0);
+}
+
+void CommandChr::ScpChrAttachSetAnimeSpeed(Thread* thread) {
+  const uint32_t slot = AttachSlotArgument(thread, 4);
+  if (AnimationController* player = AttachSlotPlayer(thread, slot)) player->SetSpeed(slot, thread->GetArgFloat(3));
+}
+
+void CommandChr::ScpChrAttachSetAnimeAdditive(Thread* thread) {
+  if (AnimationController* player = AttachPlayerOf(thread)) {
+    player->SetAdditiveMode(thread->GetArgInt(3), AttachSlotArgument(thread, 4));
+  }
+}
+
+void CommandChr::ScpChrAttachSetAnimeEasing(Thread* thread) {
+  if (AnimationController* player = AttachPlayerOf(thread)) {
+    player->SetEasingType(thread->GetArgInt(3), AttachSlotArgument(thread, 4));
   }
 }
 
