@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chara/actor/chara_actor.h"
+#include "script/chara/script_command_chr.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/animation/animation_curve.h"
 #include "core/graphics/dag_node.h"
@@ -173,6 +174,31 @@ TEST_F(ConstrainMoveTest, StartsThatFindNothingLeaveTheCharaWhereItIs) {
   ASSERT_TRUE(chara_.constrainMove->Start("hips", ConstrainMove::kModeNode, 1.0f, 0));
   chara_.Reset(0);
   EXPECT_FALSE(chara_.constrainMove->IsRunning());
+}
+
+// The commands: a start in mode 2 on a node the slot's clip has no curve for stays stopped and
+// inactive; with the curve the chara follows it until the end command.
+TEST_F(ConstrainMoveTest, TheCommandsStartAndEndIt) {
+  using tenvo::script::CommandChr;
+  const int32_t index = PlayWalk();
+  RunCommand(&chara_, 1, CommandChr::kConstraintMove, {"0xFFFE", "\"root\"", "2", "1.0", "1"});
+  ASSERT_NE(chara_.constrainMove, nullptr);
+  EXPECT_FALSE(chara_.constrainMove->IsRunning());
+  EXPECT_EQ(chara_.constrainMove->active, 0);
+  RunCommand(&chara_, 1, CommandChr::kConstraintMove, {"0xFFFE", "\"hips\"", "2", "1.0", "1"});
+  EXPECT_TRUE(chara_.constrainMove->IsRunning());
+  EXPECT_EQ(chara_.constrainMove->active, 1);
+  const vmath::Vector3 before = Position();
+  SetClipTime(index, 1.0f);
+  chara_.Update(1.0f / 30);
+  EXPECT_GT(vmath::Length(Position() - before), 1.0f);  // half of the curve's (2, 4, 6)
+  RunCommand(&chara_, 1, CommandChr::kConstraintMoveEnd, {"0xFFFE"});
+  EXPECT_FALSE(chara_.constrainMove->IsRunning());
+  EXPECT_EQ(chara_.constrainMove->active, 0);
+  const vmath::Vector3 stopped = Position();
+  SetClipTime(index, 2.0f);
+  chara_.Update(1.0f / 30);
+  ExpectNear(Position(), stopped);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_attach_object.h"
 #include "chara/body/chara_arm_ik_controller.h"
 #include "chara/body/chara_foot_ik_controller.h"
 #include "chara/actor/chara_links.h"
@@ -140,8 +141,20 @@ class CharaIKTest : public chara_test::CharaFixture {
     reacher.extraNodes = kArmNodes;
     reacher.extraInfo = kArmInfo;
     WriteCharaModel("reacher", reacher);
+    // A leg that is also set up as an arm: a foot and an arm IK of the one name "thigh".
+    chara_test::CharaModel twin = walker;
+    twin.extraInfo = std::string(kLegInfo).substr(0, std::string(kLegInfo).size() - 1) +
+                     ",{\"root\":\"thigh\",\"middle\":\"knee\",\"top\":\"ankle\",\"type\":3,\"axis_y\":1}]";
+    WriteCharaModel("twin", twin);
+    chara_test::CharaModel prop;
+    prop.extraNodes = {{"grip", "root", 0.0f, 0.2f, 0.0f}};
+    WriteCharaModel("prop", prop);
     WriteScript("ani/chr_empty", "function Init\n  return\n");
-    LoadNames({{1, "Looker", "looker"}, {2, "Plain", "plain"}, {3, "Walker", "walker"}, {4, "Reacher", "reacher"}});
+    LoadNames({{1, "Looker", "looker"},
+               {2, "Plain", "plain"},
+               {3, "Walker", "walker"},
+               {4, "Reacher", "reacher"},
+               {5, "Twin", "twin"}});
     InstallFakeField(&field_);
   }
   void TearDown() override {
@@ -707,6 +720,47 @@ TEST_F(CharaIKCommandTest, ArmCommandsSetModesPinsAndNodesAndReportWhatIsMissing
   EXPECT_NE(Log().find("IKアタッチノードが見つかりません(nothere)"), std::string::npos);
   Run(*chara, CommandChr::kSetIKEnable, {"0xFFFE", "\"nope\"", "1", "0.0", "0"});
   EXPECT_NE(Log().find("キャラのIKが見つかりません(chrid = 4, name = nope)"), std::string::npos);
+}
+
+// A name both a foot and an arm IK carry reaches the foot alone, through both commands that look
+// for feet.
+TEST_F(CharaIKCommandTest, ANameOfAFootAndAnArmReachesTheFoot) {
+  using tenvo::script::CommandChr;
+  auto chara = Make(5);
+  FootIKController* foot = chara->FindFootIKController("thigh");
+  ArmIKController* arm = chara->FindArmIKController("thigh");
+  ASSERT_NE(foot, nullptr);
+  ASSERT_NE(arm, nullptr);
+  const float armWeight = arm->armSolver->GetWeight().current;
+  Run(*chara, CommandChr::kSetIKWeight, {"0xFFFE", "\"thigh\"", "0.25", "0.0"});
+  EXPECT_FLOAT_EQ(foot->legSolver->GetWeight().current, 0.25f);
+  EXPECT_FLOAT_EQ(arm->armSolver->GetWeight().current, armWeight);
+  Run(*chara, CommandChr::kSetIKEnable, {"0xFFFE", "\"thigh\"", "1", "2.0", "0"});
+  EXPECT_FLOAT_EQ(foot->pinTween.current, 1.0f);
+  EXPECT_EQ(arm->flags, 0u);
+}
+
+// The hand reaches for a node of an attach object's model; a missing node is logged and leaves
+// the arm unbound, a missing object changes nothing.
+TEST_F(CharaIKCommandTest, AnArmReachesForANodeOfAnAttachObject) {
+  using tenvo::script::CommandChr;
+  auto chara = Make(4);
+  ArmIKController* arm = chara->FindArmIKController("shoulder");
+  ASSERT_NE(arm, nullptr);
+  const tenvo::chara::AttachObject* prop = chara->LoadAttachObject(2, "prop", false);
+  ASSERT_NE(prop, nullptr);
+  ASSERT_NE(prop->modelInstance, nullptr);
+  Run(*chara, CommandChr::kAttachArmIKToObject, {"0xFFFE", "\"shoulder\"", "2", "\"grip\"", "0.1", "0.2", "0.3"});
+  EXPECT_EQ(arm->flags, ArmIKController::kReachAttach);
+  EXPECT_EQ(arm->targetNode, prop->modelInstance->GetRoot()->Find("grip"));
+  ExpectNear(arm->targetOffset, Vector3(0.1f, 0.2f, 0.3f), 1e-6f);
+  Run(*chara, CommandChr::kAttachArmIKToObject, {"0xFFFE", "\"shoulder\"", "9", "\"grip\"", "0.0", "0.0", "0.0"});
+  EXPECT_EQ(arm->flags, ArmIKController::kReachAttach);
+  capture_.Clear();
+  Run(*chara, CommandChr::kAttachArmIKToObject, {"0xFFFE", "\"shoulder\"", "2", "\"nothere\"", "0.0", "0.0", "0.0"});
+  EXPECT_EQ(arm->flags, 0u);
+  EXPECT_EQ(arm->targetNode, nullptr);
+  EXPECT_NE(Log().find("IKアタッチノードが見つかりません(nothere)"), std::string::npos);
 }
 
 TEST_F(CharaIKCommandTest, AFootAnswersItsNameFirstAndItsPinHoldsAtOnce) {

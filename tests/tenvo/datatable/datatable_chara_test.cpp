@@ -231,9 +231,21 @@ TEST(CharaTables, SectionsAreRewrittenAndBrokenOnesRefused) {
   };
   EXPECT_STREQ((face->SlotRow<EyeAttach>(FaceAnimeTable::kEyeAttach, 0).bone), "bone");
 
-  auto ani = table_test::BuildTable<tenvo::datatable::AniParamTable>(TableBytes({{"", 8, {Row().Str(0, "walk")}, {}}}));
+  // Ani parameters: the first row of the asset and key in file order.
+  auto ani = table_test::BuildTable<tenvo::datatable::AniParamTable>(TableBytes(
+      {{"", 40,
+        {Row().Str(0, "walk").U32(8, 3).F32(12, 1.5f).F32(32, 6.5f), Row().Str(0, "walk").U32(8, 3).F32(12, 9.0f),
+         Row().Str(0, "run").U32(8, 3).F32(12, 2.0f)},
+        {}}}));
   ASSERT_NE(ani, nullptr);
   EXPECT_STREQ(ani->GetRow(0).name, "walk");
+  const tenvo::datatable::AniParamTableData* walk = ani->Find("walk", 3);
+  ASSERT_EQ(walk, &ani->GetRow(0));
+  EXPECT_FLOAT_EQ(walk->values[0], 1.5f);
+  EXPECT_FLOAT_EQ(walk->values[5], 6.5f);
+  EXPECT_FLOAT_EQ(ani->Find("run", 3)->values[0], 2.0f);
+  EXPECT_EQ(ani->Find("walk", 4), nullptr);
+  EXPECT_EQ(ani->Find("swim", 3), nullptr);
 
   test::OutputCapture capture;
   // Portrait rows too short for their string at 16.

@@ -46,6 +46,14 @@ struct CharaInfo {
   bool hidden = false;
   // The entity whose hit felled it (its last defeat record with a source); null none.
   Object* defeatedBy = nullptr;
+  // It joined the battle from the reserve (a benched reserve member has not).
+  bool joinedFromReserve = false;
+  // Its state flag word and its action flag word (the battle flow's ActionFlags; 0x80: it cannot
+  // take a turn).
+  uint32_t stateFlags = 0;
+  uint32_t actionFlags = 0;
+  // It takes part in the running brave attack.
+  bool braveParticipant = false;
 };
 
 // What a chara's received-hit records tell of one source: the HP its hits took during the

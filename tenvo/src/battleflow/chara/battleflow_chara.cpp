@@ -130,6 +130,11 @@ Chara::~Chara() { Release(); }
 
 Object* Chara::GetObject() const { return actor != nullptr ? actor->battleObject : nullptr; }
 
+bool Chara::JoinedFromReserve() const {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr && IsListed(manager->joinedCharas, this);
+}
+
 Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   initialized_ = true;
   for (uint32_t state = 0; state < kStateCount; ++state) {
@@ -484,9 +489,8 @@ void Chara::LeaveBattle(bool skipScript) {
   if (lookAtDriver != nullptr) lookAtDriver->Stop();
   SetTargetHighlight(kHighlightOff);
   if (GetState() == kStateRemoved) return;
-  const Manager* manager = Manager::GetInstance();
   const datatable::StatusParam* row = actor->statusParam;
-  const bool joined = manager != nullptr && IsListed(manager->joinedCharas, this);
+  const bool joined = JoinedFromReserve();
   if (joined && (partnerFlags & kPartnerNoFadeOut) == 0 && (row == nullptr || (row->letters & kRowStaysAtEnd) == 0)) {
     stateMachine.ChangeState(kStateFadeOut);
   } else {

@@ -577,6 +577,8 @@ class Chara {
   bool IsPlayerSide() const { return playerSide; }
   int32_t GetState() const { return stateMachine.GetCurrentState(); }
   Object* GetObject() const;
+  // Whether the chara joined the running battle from the reserve (the manager's joined list).
+  bool JoinedFromReserve() const;
 
   vmath::Vector3 formationPos{0.0f, 0.0f, 0.0f};
   vmath::Vector3 actionStartPos{0.0f, 0.0f, 0.0f};
@@ -645,6 +647,9 @@ class Chara {
   int32_t reflectIndex = 0;
   int32_t actionKillCount = 0;
   uint32_t actionFlags = 0;
+  // State flags the scripts read (the chara information query reads bit 2); no battle rule sets
+  // one yet: their meaning waits on the battle chara's state rules.
+  uint32_t stateFlags = 0;
   uint32_t chrId = kNoChara;
   int32_t lastAnimSlot = -1;
   float targetHeight = 1.0f;

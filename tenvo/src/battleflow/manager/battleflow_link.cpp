@@ -128,6 +128,11 @@ CharaInfo Info(const Chara* chara) {
   }
   info.escort = info.object != nullptr && info.object->partyFlag8;
   info.hidden = chara->actor != nullptr && (chara->actor->charaFlags & kLinkHiddenChara) != 0;
+  info.joinedFromReserve = chara->JoinedFromReserve();
+  info.stateFlags = chara->stateFlags;
+  info.actionFlags = chara->actionFlags;
+  info.braveParticipant =
+      manager != nullptr && manager->braveAttack != nullptr && manager->braveAttack->IsParticipant(chara->actor);
   return info;
 }
 

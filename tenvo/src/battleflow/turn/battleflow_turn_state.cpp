@@ -165,19 +165,10 @@ bool TurnHidden(const Chara* chara) {
   return chara->actor != nullptr && (chara->actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
 }
 
-bool TurnJoinedFromReserve(const Chara& chara) {
-  const Manager* manager = Manager::GetInstance();
-  if (manager == nullptr) return false;
-  for (const Chara* joined : manager->joinedCharas) {
-    if (joined == &chara) return true;
-  }
-  return false;
-}
-
 // A benched reserve member: of the player's side, of the reserve kind and not joined.
 bool TurnBenched(const Chara* chara) {
   return chara->actor != nullptr && chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) &&
-         !TurnJoinedFromReserve(*chara);
+         !chara->JoinedFromReserve();
 }
 
 // One chara passes the settled test: a fallen one rests or is hidden, it neither fades out nor
@@ -236,7 +227,7 @@ void TurnEaseCameraBack(fieldmap::CameraController& camera, const Chara& chara) 
       camera.controlFlags &= ~fieldmap::CameraController::kNoUserRotation;
     }
   }
-  const bool steered = chara.IsPlayerSide(true) && chara.summoner == nullptr && !TurnJoinedFromReserve(chara);
+  const bool steered = chara.IsPlayerSide(true) && chara.summoner == nullptr && !chara.JoinedFromReserve();
   if (command == CommandKind::kDefend || steered || chara.sbreakTurn != 0 || camera.data == nullptr) return;
   if (camera.GetEulerAngles().x < kTurnMinPitch) {
     const float half = kTurnMinPitch * 0.5f;

@@ -332,9 +332,12 @@ class Actor : public vrx::Actor {
   // The model asset: with a name row the explicit asset name, else the current costume's, else the
   // status row's, else the name row's; without one the status row's, else the explicit one; "".
   const char* GetAssetName() const;
-  // A local chara of this one (local ids 22000 to 22011): an NPC the field's registry makes with
-  // this chara as owner, joining the scene with the field's next update, named like this chara
-  // (by its name-table id, else its status name, else its asset name). Null when refused.
+  // A copy of this chara: an NPC the field's registry makes with `owner` (a local id 22000 to
+  // 22011 needs one), joining the scene with the field's next update, named like this chara (by
+  // its name-table id, else its status name, else its asset name). Null when refused.
+  Actor* CreateCopy(uint32_t chrId, uint32_t extraFlags, Actor* owner, Actor* source,
+                    std::function<void(Actor*)> onCreated);
+  // A local chara of this one: a copy with this chara as owner.
   Actor* CreateLocalChara(uint32_t localId, uint32_t extraFlags, Actor* source, std::function<void(Actor*)> onCreated);
   // Makes the five threads "CHR%03d_%s" owned by this chara, unless the kind is 4 or they exist;
   // `nameId` (the chara id when 0xFFFF) forms their names.
@@ -910,6 +913,17 @@ class Actor : public vrx::Actor {
   float legLength = 0.0f;  // height of "LeftLeg"; scales clip strides
   float headHeight = 1.6f;
   float talkRange = 0.75f;
+  // What a script tells of how the player notices an NPC (none until one is set; applying an NPC
+  // placement removes it): a name, the surface distance and the angle (radians) off the NPC's
+  // facing within which it is noticed. The field's talk-target search does not read it yet: that
+  // waits on the player's noticed chara.
+  struct Notice {
+    bool set = false;
+    vrx::StaticString<64> name;
+    float distance = 0.0f;
+    float angle = 0.0f;
+  };
+  Notice notice;
   vmath::Vector3 homePosition{0.0f, 0.0f, 0.0f};
   float homeYaw = 0.0f;
   fieldmap::LookPoint* npcLookPoint = nullptr;

@@ -68,7 +68,8 @@ bool Actor::IsAnimationEventDue(float time, float last, float t, float speed, fl
 }
 
 bool Actor::AddAnimationEvent(float frame, uint32_t slot, const char* nodeName, int32_t footstepSet, uint32_t flags) {
-  if (animationController == nullptr || slot >= animationController->slotCount) return false;
+  // A bad slot is logged by the controller; no event is kept for it.
+  if (animationController == nullptr || animationController->GetSlot(slot) == nullptr) return false;
   AnimationEvent event;
   event.time = frame / kEventFramesPerSecond;
   event.slot = slot;

@@ -703,6 +703,11 @@ void Actor::DestroyLocalCharas() {
 
 Actor* Actor::CreateLocalChara(uint32_t localId, uint32_t extraFlags, Actor* source,
                                std::function<void(Actor*)> onCreated) {
+  return CreateCopy(localId, extraFlags, this, source, std::move(onCreated));
+}
+
+Actor* Actor::CreateCopy(uint32_t chrId, uint32_t extraFlags, Actor* owner, Actor* source,
+                         std::function<void(Actor*)> onCreated) {
   const FieldLink& field = GetFieldLink();
   if (field.createLocalChara == nullptr) {
     ReportMissingLink("chara registry");
@@ -711,7 +716,7 @@ Actor* Actor::CreateLocalChara(uint32_t localId, uint32_t extraFlags, Actor* sou
   const uint32_t nameId = nameRow != nullptr ? nameRow->id : kChrIdNone;
   const char* statusName = nameRow == nullptr && statusParam != nullptr ? statusParam->name : nullptr;
   const char* asset = nameRow == nullptr && statusName == nullptr ? assetName.CStr() : nullptr;
-  return field.createLocalChara(localId, this, extraFlags, source, std::move(onCreated), nameId, statusName, asset);
+  return field.createLocalChara(chrId, owner, extraFlags, source, std::move(onCreated), nameId, statusName, asset);
 }
 
 void Actor::OnActorRemoved(const Actor* removed) {

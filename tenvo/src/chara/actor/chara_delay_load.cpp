@@ -87,6 +87,7 @@ void Actor::SetNpcPlacement(const datatable::NPCTableData* row, bool warp) {
   if (row->talkFunction != nullptr && row->talkFunction[0] != '\0') talkFunction = row->talkFunction;
   eventTalkFunction = "";
   talkFunction2 = "";
+  notice = Notice{};
   // 6.
   charaFlags = row->charaFlags | CharaFlags::kFromPlacement;
   if (loaded.load() && !hidden) {

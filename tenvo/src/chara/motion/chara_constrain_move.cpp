@@ -17,13 +17,14 @@ bool ConstrainMove::Start(const char* nodeName, int32_t newMode, float newScale,
   vrx::DAGNode* root = owner->modelInstance != nullptr ? owner->modelInstance->GetRoot() : nullptr;
   node = root != nullptr && nodeName != nullptr ? root->Find(nodeName) : nullptr;
   curve = nullptr;
+  active = 0;
   if (node == nullptr) return false;
   scale = newScale;
   mode = newMode;
   slot = newSlot;
-  active = 1;
   if (mode != kModeCurve && mode != kModeCurveAbsolute) {
     previousPosition = NodePosition();
+    active = 1;
     return true;
   }
   const int32_t clipIndex = SlotClip();
@@ -43,6 +44,7 @@ bool ConstrainMove::Start(const char* nodeName, int32_t newMode, float newScale,
   }
   previousPosition = CurveValue(0.0f);
   startPosition = owner->GetTransform()->position;
+  active = 1;
   return true;
 }
 

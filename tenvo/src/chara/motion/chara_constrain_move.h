@@ -37,7 +37,10 @@ class ConstrainMove {
   // Moves the chara by `delta` while running: from the position at Start in mode 3, else from
   // where it stands.
   void Apply();
-  void Stop() { node = nullptr; }
+  void Stop() {
+    node = nullptr;
+    active = 0;
+  }
   bool IsRunning() const { return node != nullptr; }
 
   vmath::Vector3 previousPosition{0.0f, 0.0f, 0.0f};

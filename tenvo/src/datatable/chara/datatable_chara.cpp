@@ -60,6 +60,8 @@ static_assert(offsetof(PopupFaceParam, heightOffsetA) == 24 && offsetof(PopupFac
               offsetof(PopupFaceParam, alternativeYawB) == 68);
 constexpr vrx::datatable::SectionLayout kPopupFaceSection =
     Section("PopupFaceParam", sizeof(PopupFaceParam), kStringsAt8And16);
+static_assert(sizeof(AniParamTableData) == 40 && offsetof(AniParamTableData, key) == 8 &&
+              offsetof(AniParamTableData, values) == 12);
 constexpr vrx::datatable::SectionLayout kAniParamSection = Section(nullptr, sizeof(AniParamTableData), kStringAt0);
 
 constexpr vrx::datatable::Letter kCostumeLetters[] = {
@@ -130,6 +132,15 @@ const PopupFaceParam* PopupFaceTable::FindParam(uint16_t id) const {
   return fallback;
 }
 AniParamTable::AniParamTable(void* image, uint64_t size) : SectionedTable(image, size, &kAniParamSection, 1) {}
+
+const AniParamTableData* AniParamTable::Find(const char* assetName, uint32_t key) const {
+  if (assetName == nullptr) return nullptr;
+  for (uint32_t i = 0; i < GetCount(); ++i) {
+    const AniParamTableData& row = GetRow(i);
+    if (row.key == key && row.name != nullptr && std::strcmp(row.name, assetName) == 0) return &row;
+  }
+  return nullptr;
+}
 CostumeTable::CostumeTable(void* image, uint64_t size) : SectionedTable(image, size, kCostumeSections, 2) {}
 
 const CostumeParam* CostumeTable::GetCurrentCostume(uint16_t chrId, uint32_t rosterChoice) const {

@@ -187,8 +187,12 @@ class PopupFaceTable : public SectionedTable {
   const PopupFaceParam* FindParam(uint16_t id) const;
 };
 
+// A row of the Ani parameters: six values a chara's Ani scripts ask for by a key, per asset.
 struct AniParamTableData {
-  const char* name;
+  static constexpr uint32_t kValueCount = 6;
+  const char* name;  // the asset name
+  uint32_t key;
+  float values[kValueCount];
 };
 
 class AniParamTable : public SectionedTable {
@@ -196,6 +200,8 @@ class AniParamTable : public SectionedTable {
   AniParamTable(void* image, uint64_t size);
   uint32_t GetCount() const { return GetSlotRowCount(0); }
   const AniParamTableData& GetRow(uint32_t index) const { return SlotRow<AniParamTableData>(0, index); }
+  // The first row in file order with the key and the asset name; null when none.
+  const AniParamTableData* Find(const char* assetName, uint32_t key) const;
 };
 
 inline constexpr uint32_t kCostumeNoPartConflict = 0x1;  // 'M'

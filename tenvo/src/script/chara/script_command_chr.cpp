@@ -15,10 +15,8 @@ using vrx::script::command::CommandFlag;
 CommandChr::CommandChr() {
   for (uint32_t index = 0; index < kVirtualCount; ++index) AddFlags(index, FlagsOf(index));
   // Every index from 28 is a registered command: those not built yet do nothing until their
-  // family comes (information query, lights, attach objects and their animation, swing bones,
-  // joint controllers, jumps and path moves, colours, talk and queries, footsteps and markers,
-  // Ani scripts, model nodes, skins, facing, materials, follows, ground queries, move settings,
-  // delayed loads).
+  // family comes (lights, swing bones, jumps and path moves, colours, Ani scripts, model nodes,
+  // skins, facing, materials, follows, ground queries, move settings, delayed loads).
   for (uint32_t index = kVirtualCount; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   Bind(kAddAnimeClip, &CommandChr::ScpChrAddAnimeClip);
   Bind(kLoadAnimeClip, &CommandChr::ScpChrLoadAnimeClip);
@@ -41,6 +39,11 @@ CommandChr::CommandChr() {
   SetAnimeHandlers();
   SetMoveHandlers();
   SetCreateHandlers();
+  SetInfoHandlers();
+  SetTalkHandlers();
+  SetMarkerHandlers();
+  SetJointHandlers();
+  SetAttachHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {

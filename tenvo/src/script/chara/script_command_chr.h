@@ -6,12 +6,17 @@
 // commands (script_command_chr_ik.cpp); the field-action commands of the leader and the followers
 // (script_command_chr_field.cpp); moves to points, along curves and to charas, turns, and the
 // waits and brakes of a move (script_command_chr_move.cpp); the creation, destruction,
-// placement and chara flags of charas (script_command_chr_create.cpp).
+// placement and chara flags of charas (script_command_chr_create.cpp); the chara information
+// query (script_command_chr_info.cpp); talk, names, local copies and small queries
+// (script_command_chr_talk.cpp); footstep triggers and overhead markers
+// (script_command_chr_marker.cpp); joint controllers (script_command_chr_joint.cpp); attach
+// objects (script_command_chr_attach.cpp).
 #pragma once
 
 #include <cstdint>
 
 #include "core/script/script_command.h"
+#include "platform/vectormath/vectormath.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo::chara {
@@ -280,6 +285,58 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // Whether a clip or asset name from a script may reach the resource cache (no absolute path, no
   // ".."); a refused one goes to the thread's script error.
   static bool IsDataPathArgument(Thread* thread, const char* path);
+  // A battle target code the battle's resolver knows, asked for `chara` (0xFFCF for the thread's
+  // owner; CHR_SELF and CHR_NULL never asked); either output may be null. False when the resolver
+  // names nothing (the code is then read as a chr id).
+  static bool ResolveBattleTarget(const Thread* thread, uint32_t code, chara::Actor* chara, vmath::Vector3* position,
+                                  vmath::Quat* rotation);
+
+  // The property codes of ScpChrGetInfo (ChrInfoKind). Codes 12, 13, 27, 33 and 39 store nothing;
+  // codes above 40 store nothing for a chara and 0 for an id that names none.
+  enum ChrInfoKind : uint32_t {
+    kInfoChrId = 0,             // int: 0xFFFF for an id that names no chara
+    kInfoX = 1,                 // float position of a chr id or a battle target code
+    kInfoY = 2,
+    kInfoZ = 3,
+    kInfoHealthBits = 4,        // int bits of the combat entity: kHealth*
+    kInfoChargingArts = 5,      // its battle chara charges an art
+    kInfoLeader = 6,            // the player's leader (kind 1)
+    kInfoRadius = 7,            // float collision radius
+    kInfoHeight = 8,            // float status height times the y scale
+    kInfoYaw = 9,               // float degrees, 0 to 360
+    kInfoHpRatio = 10,          // float HP share in steps of 0.01; 1.0 when it cannot be told
+    kInfoStatusKind = 11,       // the status row's kind byte (1 a monster's)
+    kInfoStunned = 14,          // the combat entity has stun turns left
+    kInfoActionState = 15,      // its battle chara's action machine is in state 2 or 3
+    kInfoPlayerSide = 16,       // its combat entity is on the player's side (0 while the AI plays it)
+    kInfoActiveMember = 17,     // an active party member
+    kInfoReserveMember = 18,    // a benched reserve member
+    kInfoReserveMark = 19,      // joined from the reserve; without a battle chara the guest entry bit
+    kInfoMonster = 20,          // kind 3
+    kInfoStateFlag2 = 21,       // bit 2 of its battle chara's state flags
+    kInfoEventId = 22,          // the monster setting row's event id; nothing without a row
+    kInfoLocal = 23,            // a local chara (it has an owner)
+    kInfoOwnersSide = 24,       // both it and the thread's owner are monsters, or neither
+    kInfoCannotTakeTurn = 25,   // its battle chara's action flag 0x80
+    kInfoVoiceChrId = 26,       // whose battle voices it speaks; 0xFFFF its own
+    kInfoFollowing = 28,        // it has an option controller
+    kInfoPlacedNpc = 29,        // an NPC (kind 0) with a placement row
+    kInfoPathPosition = 30,     // float position along the move path while it moves
+    kInfoMoving = 31,
+    kInfoMenuChara = 32,        // kind 5
+    kInfoResidentEffects = 34,  // its resident effects are loaded
+    kInfoDead = 35,             // its combat entity is dead
+    kInfoFootIK = 36,           // it has a foot IK
+    kInfoBraveAttack = 37,      // it takes part in the running brave attack
+    kInfoLookIK = 38,           // it has a look controller
+    kInfoLoaded = 40,
+    kInfoLast = 40,
+  };
+  // The bits of kInfoHealthBits: HP at or below 20 % of a max above 0, state bit 3 of the combat
+  // entity, stun turns left.
+  static constexpr int32_t kHealthLow = 0x1;
+  static constexpr int32_t kHealthStateBit = 0x2;
+  static constexpr int32_t kHealthStunned = 0x8;
 
   // The chara flag ScpChrCreate adds outside events and turn battles.
   static constexpr uint32_t kCreateFlagLookPlayer = 0x100;
@@ -476,6 +533,116 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // (chr id, seconds): the leader's dodge cool-down.
   void ScpChrSetAvoidCooldown(Thread* thread);
 
+  // ---- The information query (script_command_chr_info.cpp) ----
+  void SetInfoHandlers();
+  // (chr id or battle target code, property code) -> the property (ChrInfoKind). Without the
+  // battle flow installed the battle codes read as for a chara without a battle chara.
+  void ScpChrGetInfo(Thread* thread);
+
+  // ---- Talk, names and queries (script_command_chr_talk.cpp) ----
+  // Names from scripts are cut on a whole UTF-8 character to their 63 bytes.
+  void SetTalkHandlers();
+  // (chr id, text): the leading face tags of the text go to the chara's face.
+  void ScpChrFaceTag(Thread* thread);
+  // (chr id, talk function, second function): a missing one is emptied; while the second is set
+  // the chara shows no event marker.
+  void ScpChrSetTalkFunction(Thread* thread);
+  // (chr id, asset name) and (chr id, status name) -> 1 when the chara's is that one, else 0 (also
+  // for an id that names none).
+  void ScpChrIsAsset(Thread* thread);
+  void ScpChrIsStatusName(Thread* thread);
+  // (chr id, chr id or battle target code) -> the distance between the two charas' surfaces, or
+  // from the chara's surface to the target's point; 0.0 when either names nothing.
+  void ScpChrGetDistance(Thread* thread);
+  // (template chr id, new chr id, chara flags): a copy of the template made for the thread's owner;
+  // also in an asynchronous run.
+  void ScpChrCreateLocal(Thread* thread);
+  // (chr id, name): the name the windows show; a missing one brings back the table names.
+  void ScpChrSetDisplayName(Thread* thread);
+  // (chr id, key, column 0-5) -> the Ani parameter of the chara's asset; 0.0 without a row or for
+  // another column (also for an id that names none).
+  void ScpChrGetAniParam(Thread* thread);
+  // (chr id, reach): 0 or less brings back kDefaultTalkRange.
+  void ScpChrSetTalkRange(Thread* thread);
+  // (chr id): the chara's update and model update at once, with no time passing.
+  void ScpChrUpdateNow(Thread* thread);
+  // (chr id, name, distance, angle in degrees): the chara's notice record.
+  void ScpChrSetNotice(Thread* thread);
+  static constexpr float kDefaultTalkRange = 0.75f;
+
+  // ---- Footstep triggers and markers (script_command_chr_marker.cpp) ----
+  void SetMarkerHandlers();
+  // (chr id, frame, slot, node, flags, kind): a footstep sounds each time the slot's clip passes
+  // the frame; an equal trigger is kept once, and another clip in the slot ends it.
+  void ScpChrAddFootstep(Thread* thread);
+  // (chr id): every footstep trigger of the chara goes.
+  void ScpChrClearFootsteps(Thread* thread);
+  // (marker type, chr id, offset x, y, z, value, flags): a marker over the chara replaces its
+  // earlier one (never a portrait-screen marker).
+  void ScpChrShowMarker(Thread* thread);
+  // (chr id): waits while a marker of the chara is busy, then closes its markers; ends at once for
+  // an id that names none.
+  void ScpChrWaitMarkers(Thread* thread);
+
+  // ---- Attach objects (script_command_chr_attach.cpp) ----
+  // An object is named by its id, the first of the chara's live list; one that is missing changes
+  // nothing. Model names pass the data-path check.
+  void SetAttachHandlers();
+  // (chr id, attach id, model name, load flags): loaded unless the id holds a model (another
+  // model's name fails); load flag 1 passes the chara's clips on binding, 2 lends a collider. In an
+  // asynchronous section the object waits in the pending list until the section's end command or
+  // the chara's next state update.
+  void ScpChrAttachLoadModel(Thread* thread);
+  // (chr id, attach id): unbound and destroyed, from the live and the pending list.
+  void ScpChrAttachRelease(Thread* thread);
+  // (chr id, attach id, chara node, locator): bound ("" the roots); a bound object stays where it
+  // is. (chr id, attach id): unbound, still loaded.
+  void ScpChrAttach(Thread* thread);
+  void ScpChrDetach(Thread* thread);
+  // (chr id, attach id, position x, y, z, rotation x, y, z in degrees, scale x, y, z): the offset
+  // from the binding, scaled, turned x first, then y, then z, and moved.
+  void ScpChrAttachSetOffset(Thread* thread);
+  // (chr id, model name, chara node) -> 1 when a bound object has that model and, for a node
+  // given, is bound there; 0 also for an id that names nobody.
+  void ScpChrHasAttachedModel(Thread* thread);
+  // (chr id, attach id, part key, model name): a disabled material part (a key in use is kept);
+  // (chr id, attach id, part key): removed, -1 every part; (chr id, attach id, part key, enable).
+  void ScpChrAttachLoadMaterial(Thread* thread);
+  void ScpChrAttachReleaseMaterial(Thread* thread);
+  void ScpChrAttachEnableMaterial(Thread* thread);
+  // (chr id, source id, first new id, node text, locator) -> the clones made, one bound on every
+  // node whose name holds the text ("" every node), depth first.
+  void ScpChrAttachClone(Thread* thread);
+  // (chr id, attach id, model name) -> 1 when the id is live and, for a name given, has that
+  // model; 0 also for an id that names nobody.
+  void ScpChrHasAttach(Thread* thread);
+  // (chr id, attach id, mode): 0 keeps the binding, offset and flags; any other mode restores and
+  // forgets them (nothing without a kept record).
+  void ScpChrAttachSaveState(Thread* thread);
+  // The attach model's own player (two slots, numbered from 0; a bad slot is logged; frames count
+  // 30 to the second). A missing object or player changes nothing, and a wait on it ends.
+  // (chr id, attach id, clip, blend, play flags, slot): the model's own clip, else one it took from
+  // the chara before, else (unless it follows the chara's slots) one the chara registers.
+  void ScpChrAttachPlayAnimeClip(Thread* thread);
+  // (chr id, attach id, blend, slot).
+  void ScpChrAttachStopAnimeClip(Thread* thread);
+  // (chr id, attach id, slot): while the slot's clip plays; (chr id, attach id, frame, slot): until
+  // it reaches the frame; (chr id, attach id, slot): until a looping clip wraps. Each ends when the
+  // clip stops.
+  void ScpChrAttachWaitAnimeClip(Thread* thread);
+  void ScpChrAttachWaitAnimeFrame(Thread* thread);
+  void ScpChrAttachWaitAnimeLoop(Thread* thread);
+  // (chr id, attach id, frame, slot) and (chr id, attach id, slot) -> frame (nothing stored for a
+  // missing object).
+  void ScpChrAttachSetAnimeFrame(Thread* thread);
+  void ScpChrAttachGetAnimeFrame(Thread* thread);
+  // (chr id, attach id, clip, slot) -> 1 while the slot plays that clip.
+  void ScpChrAttachIsAnimeClipPlaying(Thread* thread);
+  // (chr id, attach id, value, slot): speed, additive mode, cross-fade easing.
+  void ScpChrAttachSetAnimeSpeed(Thread* thread);
+  void ScpChrAttachSetAnimeAdditive(Thread* thread);
+  void ScpChrAttachSetAnimeEasing(Thread* thread);
+
   // ---- Look and IK (script_command_chr_ik.cpp) ----
   // Registers the handlers below.
   void SetIKHandlers();
@@ -508,6 +675,33 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrAttachArmIK(Thread* thread);
   // (chr id, arm IK name).
   void ScpChrDetachArmIK(Thread* thread);
+  // (chr id, arm IK name, attach object id, node name, x, y, z): the hand reaches for a node of
+  // the chara's attach object at the offset; a missing object changes nothing.
+  void ScpChrAttachArmIKToObject(Thread* thread);
+  // (chr id, node name, mode, value, slot): the chara follows the node's motion, in modes 2 and 3
+  // the node's translation curve in the slot's clip; a start that finds no node or curve leaves
+  // the move stopped.
+  void ScpChrConstraintMove(Thread* thread);
+  // (chr id): the constraint move stops.
+  void ScpChrConstraintMoveEnd(Thread* thread);
+
+  // ---- Joint controllers (script_command_chr_joint.cpp) ----
+  // Weighted overrides of a node of the chara's loaded model ("" its root) on top of its
+  // animation; fades take (time, easing), easing -1 keeps the running one. A node without a
+  // controller goes to the script error.
+  void SetJointHandlers();
+  // (chr id, node): made, or taken back with its values while it fades out after a release.
+  void ScpChrCreateJointController(Thread* thread);
+  // (chr id, node, time, easing): fades the weight out and then goes; at once for a time of 0 or
+  // less.
+  void ScpChrReleaseJointController(Thread* thread);
+  // (chr id, node, x, y, z, -, time, easing): translation, rotation (degrees; x turns first, then
+  // y, then z) and scale.
+  void ScpChrJointTranslate(Thread* thread);
+  void ScpChrJointRotate(Thread* thread);
+  void ScpChrJointScale(Thread* thread);
+  // (chr id, node, weight, time, easing).
+  void ScpChrJointWeight(Thread* thread);
 };
 
 // A clip or asset name from a script that would leave the data folders (the name).
@@ -522,6 +716,11 @@ inline constexpr char kMessageClipOtherAsset[] =
     "同名のアニメクリップに異なるアセットを上書きしようとしています(chrid = %d, name = %s)";
 inline constexpr char kMessageIKNotFound[] = "キャラのIKが見つかりません(chrid = %d, name = %s)";
 inline constexpr char kMessageIKNodeNotFound[] = "IKアタッチノードが見つかりません(%s)";
+inline constexpr char kMessageAttachLoadFailed[] = "アタッチ品のロードに失敗(%s)";
+inline constexpr char kMessageAttachPlayFailed[] = "アニメクリップの再生に失敗(%s)(chrid=%d, attach_id=%d)";
+inline constexpr char kMessageAttachFailed[] = "アタッチに失敗(chrid = %d, id = %d, node = %s, locator = %s)";
+inline constexpr char kMessageJointCreateFailed[] = "ジョイントコントローラを生成できませんでした(chrid = %d, node = %s)";
+inline constexpr char kMessageJointNotFound[] = "ジョイントコントローラが見つかりません(chrid = %d, node = %s)";
 inline constexpr char kMessageClipLoadScriptError[] = "アニメクリップのロードに失敗(chrid = %d, name = %s, filename = %s)";
 
 }  // namespace tenvo::script

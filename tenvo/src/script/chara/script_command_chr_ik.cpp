@@ -1,11 +1,13 @@
 // The character group's look and IK commands: they forward to the chara's look, foot and arm
-// controllers, converting the scripts' degrees.
+// controllers, converting the scripts' degrees, and start and end the chara's constraint move.
 #include <cstring>
 
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_arm_ik_controller.h"
 #include "chara/body/chara_foot_ik_controller.h"
 #include "chara/body/chara_look_ik_controller.h"
+#include "chara/model/chara_attach_object.h"
+#include "chara/motion/chara_constrain_move.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_ik_solver.h"
@@ -59,6 +61,9 @@ void CommandChr::SetIKHandlers() {
   Bind(kSetIKEnable, &CommandChr::ScpChrSetIKEnable);
   Bind(kAttachArmIK, &CommandChr::ScpChrAttachArmIK);
   Bind(kDetachArmIK, &CommandChr::ScpChrDetachArmIK);
+  Bind(kAttachArmIKToObject, &CommandChr::ScpChrAttachArmIKToObject);
+  Bind(kConstraintMove, &CommandChr::ScpChrConstraintMove);
+  Bind(kConstraintMoveEnd, &CommandChr::ScpChrConstraintMoveEnd);
   Bind(kSetLookJoint, &CommandChr::ScpChrSetLookJoint);
   Bind(kSetLookWeight, &CommandChr::ScpChrSetLookWeight);
   Bind(kLookCamera, &CommandChr::ScpChrLookCamera);
@@ -210,6 +215,37 @@ void CommandChr::ScpChrAttachArmIK(Thread* thread) {
     return;
   }
   arm.flags = target != nullptr ? chara::ArmIKController::kReach : chara::ArmIKController::kFollowNode;
+}
+
+void CommandChr::ScpChrAttachArmIKToObject(Thread* thread) {
+  chara::Actor* chara = ArgChara(thread, 1);
+  const chara::AttachObject* object = chara != nullptr ? chara->FindAttachObject(thread->GetArgInt(3)) : nullptr;
+  if (object == nullptr) return;
+  const FoundIK ik = FindIK(thread, true);
+  if (ik.arm == nullptr) return;
+  const char* nodeName = thread->GetArgString(4);
+  chara::ArmIKController& arm = *ik.arm;
+  arm.targetOffset = vmath::Vector3(thread->GetArgFloat(5), thread->GetArgFloat(6), thread->GetArgFloat(7));
+  vrx::DAGNode* root = object->modelInstance != nullptr ? object->modelInstance->GetRoot() : nullptr;
+  arm.targetNode = root != nullptr ? root->Find(nodeName) : nullptr;
+  if (arm.targetNode == nullptr) {
+    arm.flags = 0;
+    VRX_LOG(3, kMessageIKNodeNotFound, nodeName);
+    return;
+  }
+  arm.flags = chara::ArmIKController::kReachAttach;
+}
+
+void CommandChr::ScpChrConstraintMove(Thread* thread) {
+  if (chara::Actor* chara = ArgChara(thread, 1)) {
+    chara::StartConstrainMove(*chara, thread->GetArgString(2), thread->GetArgInt(3), thread->GetArgFloat(4),
+                              thread->GetArgInt(5));
+  }
+}
+
+void CommandChr::ScpChrConstraintMoveEnd(Thread* thread) {
+  chara::Actor* chara = ArgChara(thread, 1);
+  if (chara != nullptr && chara->constrainMove != nullptr) chara->constrainMove->Stop();
 }
 
 void CommandChr::ScpChrDetachArmIK(Thread* thread) {

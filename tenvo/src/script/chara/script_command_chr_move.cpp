@@ -53,13 +53,7 @@ struct MoveTarget {
 
 bool ResolveMoveTarget(const Thread* thread, uint32_t code, chara::Actor* mover, MoveTarget* out) {
   out->chara = thread->GetActor(code);
-  if (code != ChrId::kSelf && code != ChrId::kNull) {
-    chara::Actor* asking = code == battle::ScriptCommand::kCodeAreaCentreFacing ? thread->owner : mover;
-    const vmath::Quat* reference = asking != nullptr ? &asking->GetTransform()->rotation : nullptr;
-    if (battle::ScriptCommand::ResolveTarget(code, reference, &out->position, &out->rotation, nullptr, asking)) {
-      return true;
-    }
-  }
+  if (CommandChr::ResolveBattleTarget(thread, code, mover, &out->position, &out->rotation)) return true;
   if (out->chara == nullptr) return false;
   out->position = out->chara->GetTransform()->position;
   out->rotation = out->chara->GetTransform()->rotation;
@@ -87,6 +81,14 @@ void WaitOnMove(Thread* thread, Busy busy) {
 }
 
 }  // namespace
+
+bool CommandChr::ResolveBattleTarget(const Thread* thread, uint32_t code, chara::Actor* chara,
+                                     vmath::Vector3* position, vmath::Quat* rotation) {
+  if (code == ChrId::kSelf || code == ChrId::kNull) return false;
+  chara::Actor* asking = code == battle::ScriptCommand::kCodeAreaCentreFacing ? thread->owner : chara;
+  const vmath::Quat* reference = asking != nullptr ? &asking->GetTransform()->rotation : nullptr;
+  return battle::ScriptCommand::ResolveTarget(code, reference, position, rotation, nullptr, asking);
+}
 
 void CommandChr::ScpChrMove(Thread* thread) {
   if (chara::MoveController* mover = OperableMover(thread)) {

@@ -15,8 +15,8 @@
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "sound/sound_manager.h"
 #include "support/output_capture.h"
+#include "tenvo/support/chara_icon_layout.h"
 #include "tenvo/support/game_fixture.h"
-#include "tools/json_binary_writer/json_binary_writer.h"
 #include "ui/manager/ui_manager.h"
 
 namespace ui_chara_icon_test {
@@ -24,38 +24,17 @@ namespace {
 
 using tenvo::ui::CharaIcon;
 
-void RegisterIconLayout(vrx::ui::Manager& ui, int32_t id, const std::string& children, const std::string& clips) {
-  const std::string path = "layout/icon" + std::to_string(id) + ".lay";
-  const std::string json = R"({"Layout": {"width": 1920, "height": 1080},
- "Root": {"flag": 0, "alpha": 1, "children": [)" + children + R"(]}, "AnimationClips": [)" + clips + "]}";
-  std::string error;
-  ASSERT_TRUE(tools::WriteJSONBinary(path, json, {}, &error)) << error;
-  ASSERT_TRUE(ui.RegisterLayout(path.c_str(), id));
-}
-
 void ExpectSamePoint(const vmath::Vector3& actual, const vmath::Vector3& expected) {
   EXPECT_FLOAT_EQ(actual.x, expected.x);
   EXPECT_FLOAT_EQ(actual.y, expected.y);
   EXPECT_FLOAT_EQ(actual.z, expected.z);
 }
 
-// A clip of one second, or of `seconds`.
-std::string Clip(const char* name, int seconds = 1) {
-  return std::string(R"({"name": ")") + name + R"(", "end_time": )" + std::to_string(seconds) + R"(, "flag": 0})";
-}
-
 class CharaIconTest : public game_test::GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    const std::string null = game_test::kNullType;
-    RegisterIconLayout(*ui_, CharaIcon::kLayoutTalk,
-                       "{\"type\": " + null + R"(, "name": "ev_marker", "flag": 0, "alpha": 1}, )" + "{\"type\": " +
-                           null + R"(, "name": "new", "flag": 0, "alpha": 1})",
-                       Clip("talk_1") + ", " + Clip("ev_main") + ", " + Clip("ev_quest") + ", " + Clip("ev_sub"));
-    RegisterIconLayout(*ui_, 75, "",
-                       Clip("emo_bikkuri") + ", " + Clip("emo_ten") + ", " + Clip("emo_ten_loop", 100) + ", " +
-                           Clip("emo_moya", 100));
+    chara_icon_layout::RegisterMarkerLayouts(*ui_);
     tenvo::sound::Manager::SetInstance(&sounds_);
     actor_.chrId = 7;
   }

@@ -355,6 +355,25 @@ TEST_F(ModelInstanceRigTest, JointControllersBlendBackInAndAreReleasedAtZero) {
   ExpectNear(At(Node("hand")), vmath::Vector3(2, 1, 0));
 }
 
+// The empty name is the root; a controller is found by its node's name and removed at once.
+TEST_F(ModelInstanceRigTest, JointControllersAreFoundByNodeAndRemovedAtOnce) {
+  vrx::NodeControl* root = instance_->AcquireNodeControl("");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->node, instance_->GetRoot());
+  vrx::NodeControl* arm = instance_->AcquireNodeControl("arm");
+  EXPECT_EQ(instance_->FindNodeControl(""), root);
+  EXPECT_EQ(instance_->FindNodeControl("arm"), arm);
+  EXPECT_EQ(instance_->FindNodeControl("hand"), nullptr);
+  EXPECT_EQ(instance_->FindNodeControl("nowhere"), nullptr);
+  EXPECT_TRUE(instance_->RemoveNodeControl(arm));
+  EXPECT_EQ(Node("arm")->control, nullptr);
+  EXPECT_EQ(instance_->FindNodeControl("arm"), nullptr);
+  ASSERT_EQ(instance_->GetNodeControls().GetCount(), 1u);
+  EXPECT_EQ(instance_->GetNodeControls()[0], root);
+  vrx::NodeControl stranger;
+  EXPECT_FALSE(instance_->RemoveNodeControl(&stranger));
+}
+
 TEST_F(ModelInstanceRigTest, SwayingSettlePassesAndNegativeStepsAreSpentByOneUpdate) {
   CountingModifier modifier;
   instance_->dynamicBoneModifier = &modifier;

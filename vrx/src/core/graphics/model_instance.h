@@ -134,9 +134,14 @@ class ModelInstance {
   // IK solvers, driven keys, then (unless the swaying step is negative) the swaying bones with
   // their colliders and the settle passes; the settle count is 0 afterwards.
   void UpdateSolvers(float dt, const vmath::Vector4& force, const float* swayingStep);
-  // The joint controller of the named node, made when missing or blended back in when fading out;
-  // null when the tree has no such node.
+  // The joint controller of the named node ("" the root), made when missing or blended back in
+  // when fading out; null when the tree has no such node.
   NodeControl* AcquireNodeControl(const char* nodeName);
+  // The joint controller of the named node ("" the root), or null.
+  NodeControl* FindNodeControl(const char* nodeName) const;
+  // Takes the controller out of the list and off its node and frees it at once; false when the
+  // list does not hold it.
+  bool RemoveNodeControl(NodeControl* control);
   // Blends the named node back to the model's pose over `time` (easing -1 keeps the record's);
   // false when this tree or the model's has no such node.
   bool ResetNodePose(const char* nodeName, float time, int32_t easing);
@@ -269,6 +274,8 @@ class ModelInstance {
   // Joint lookup for the mesh instances: the world matrix of this tree's node of that name.
   std::function<const vmath::Matrix4*(const char*)> JointLookup() const;
   DAGNode* FindNode(const char* name) const;
+  // The node a joint controller names: the root for "", else as FindNode.
+  DAGNode* FindControlNode(const char* name) const;
   void BuildTree();
   void CreateMeshInstances(uint32_t flags);
   void ChooseBounds();

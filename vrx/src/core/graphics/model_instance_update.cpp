@@ -178,8 +178,28 @@ void ModelInstance::UpdateSolvers(float dt, const vmath::Vector4& force, const f
 
 // Run-time controls -------------------------------------------------------------------------------
 
+DAGNode* ModelInstance::FindControlNode(const char* name) const {
+  return name != nullptr && name[0] == '\0' ? root_ : FindNode(name);
+}
+
+NodeControl* ModelInstance::FindNodeControl(const char* nodeName) const {
+  const DAGNode* node = FindControlNode(nodeName);
+  return node != nullptr ? node->control : nullptr;
+}
+
+bool ModelInstance::RemoveNodeControl(NodeControl* control) {
+  for (NodeControl** entry = nodeControls_.begin(); entry != nodeControls_.end(); ++entry) {
+    if (*entry != control) continue;
+    if (control->node != nullptr && control->node->control == control) control->node->control = nullptr;
+    nodeControls_.Erase(entry);
+    delete control;
+    return true;
+  }
+  return false;
+}
+
 NodeControl* ModelInstance::AcquireNodeControl(const char* nodeName) {
-  DAGNode* node = FindNode(nodeName);
+  DAGNode* node = FindControlNode(nodeName);
   if (node == nullptr) return nullptr;
   if (NodeControl* control = node->control) {
     // Blended back in over as long as it has been fading.
