@@ -39,7 +39,8 @@ void Manager::AddTacticalBonus(uint32_t bonus) {
     VRX_LOG(2, kMessageBadTacticalBonus, bonus);
     return;
   }
-  ++tacticalBonuses[bonus];
+  TacticalBonusEntry& entry = tacticalBonuses[bonus];
+  if (entry.times < UINT8_MAX) ++entry.times;
 }
 
 bool Manager::RegisterDefeatedEnemy(const DefeatedEnemy& enemy, uint32_t bits) {
@@ -79,11 +80,17 @@ bool RecordsAddKeyed(Entry* entries, uint32_t count, Key Entry::*keyField, Value
 }  // namespace
 
 bool Manager::BattleRecord::AddExperience(uint32_t chrId, int32_t amount) {
-  return RecordsAddKeyed(experience, kExperienceCount, &Experience::chrId, &Experience::amount, chrId, 0xFFFFu, amount);
+  return RecordsAddKeyed(experience, kExperienceCount, &Experience::chrId, &Experience::amount,
+                         static_cast<int32_t>(chrId), kBattleResultNoChara, amount);
 }
 
 bool Manager::BattleRecord::AddDefeated(uint32_t enemyId, int32_t count) {
   return RecordsAddKeyed(defeated, kDefeatedCount, &Defeated::enemyId, &Defeated::count, enemyId, 0u, count);
+}
+
+void Manager::BattleRecord::Reset() {
+  stored_.Reset();
+  for (Defeated& entry : defeated) entry = {};
 }
 
 void Manager::ResetBattleResultCharas() {

@@ -21,6 +21,8 @@ constexpr uint32_t kTriangleStrip = 4;
 
 }  // namespace
 
+Manager::Manager() { live_->Reset(); }
+
 Manager::~Manager() {
   if (thumbnailTarget != nullptr) vrx::ReleaseGraphicsResource(thumbnailTarget);
   thumbnailTarget = nullptr;

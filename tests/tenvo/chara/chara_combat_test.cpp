@@ -226,13 +226,13 @@ TEST_F(CharaCombatTest, APlayerDefeatCountsAchievementsAndTheTacticalBonus) {
     SCOPED_TRACE(c.what);
     const int32_t works86 = tenvo::achievement::ReadWork(86);
     const int32_t works87 = tenvo::achievement::ReadWork(87);
-    const uint32_t bonus = save->tacticalBonuses[13];
+    const uint32_t bonus = save->tacticalBonuses[13].times;
     battles_.flags = c.battleFlags;
     SetHp(monster_, c.hp, 100);
     EXPECT_TRUE(Hit(player_, monster_, skill));
     EXPECT_EQ(tenvo::achievement::ReadWork(86) - works86, c.works);
     EXPECT_EQ(tenvo::achievement::ReadWork(87) - works87, c.works);
-    EXPECT_EQ(save->tacticalBonuses[13] - bonus, c.bonus);
+    EXPECT_EQ(save->tacticalBonuses[13].times - bonus, c.bonus);
     EXPECT_EQ(tenvo::achievement::ReadWork(91), 0);
   }
   // A chara that was dead before the hit counts nothing.
