@@ -71,6 +71,7 @@ static_assert(sizeof(FollowerRecord) == 8);
 
 // A monster of the notebook: bit 0 of the flags registered; the value is the level or count.
 struct MonsterNoteEntry {
+  static constexpr uint8_t kRegistered = 0x1;
   uint8_t flags;
   uint8_t reserved;
   uint16_t value;

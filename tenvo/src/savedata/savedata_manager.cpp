@@ -1,6 +1,7 @@
 #include "savedata/savedata_manager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
@@ -20,6 +21,48 @@ constexpr uint32_t kQuadStride = 16;
 constexpr uint32_t kTriangleStrip = 4;
 
 }  // namespace
+
+namespace {
+
+// A region of the image seen as an array of another element type of the same size in bytes.
+template <typename Array, typename Region>
+Array& RegionAs(Region& region) {
+  static_assert(sizeof(Array) == sizeof(Region));
+  return *reinterpret_cast<Array*>(&region);
+}
+
+}  // namespace
+
+FieldSaveData::FieldSaveData(GameSaveData& image)
+    : scenarioFlags(image.scenarioFlags),
+      talkFlags(image.scriptWork),
+      globalWork(image.globalWork),
+      mapName(image.sceneName),
+      leaderPosition(image.playerPosition),
+      leaderYaw(image.playerYaw),
+      cameraRotation(image.cameraAngles),
+      charaRecords(RegionAs<uint8_t[kCharaRecordCount * kCharaRecordSize]>(image.fieldCharas)),
+      areaEntries(RegionAs<uint8_t[kAreaEntryBytes]>(image.monsterSpawns)),
+      monsterRecords(RegionAs<uint8_t[kMonsterRecordBytes]>(image.fieldMonsters)) {}
+
+void FieldSaveData::Clear() {
+  std::memset(scenarioFlags, 0, sizeof scenarioFlags);
+  std::memset(talkFlags, 0, sizeof talkFlags);
+  std::memset(globalWork, 0, sizeof globalWork);
+  std::memset(mapName, 0, sizeof mapName);
+  std::memset(leaderPosition, 0, sizeof leaderPosition);
+  leaderYaw = 0.0f;
+  std::memset(cameraRotation, 0, sizeof cameraRotation);
+  std::memset(charaRecords, 0, sizeof charaRecords);
+  std::memset(areaEntries, 0, sizeof areaEntries);
+  std::memset(monsterRecords, 0, sizeof monsterRecords);
+}
+
+FieldMonsterSnapshot::FieldMonsterSnapshot(const FieldSaveData& field) {
+  std::memcpy(mapName, field.mapName, sizeof mapName);
+  std::memcpy(areaEntries, field.areaEntries, sizeof areaEntries);
+  std::memcpy(monsterRecords, field.monsterRecords, sizeof monsterRecords);
+}
 
 Manager::Manager() { live_->Reset(); }
 

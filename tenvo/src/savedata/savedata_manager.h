@@ -85,24 +85,44 @@ struct AchievementLink {
 
 inline constexpr char kMessageBadAchievementIndex[] = "アチーブメントセーブ番号が不正です";
 
-// What the field keeps in the save image: the script stores, the leader's placement, the camera's
-// rotation and the placement records of the field's charas (each kCharaRecordSize bytes: u16 chr
-// id, 0xFFFF for none; u8 kind; u8 flags; f32 x, y, z; f32 yaw).
+// What the field keeps in the live image, by the field's names, a view over its regions: the
+// script stores (scenario flags, talk flags, global work), the name of the map saved on, the
+// leader's placement, the camera's rotation, the placement records of the field's charas (each
+// kCharaRecordSize bytes: u16 chr id, 0xFFFF for none; u8 kind; u8 flags; f32 x, y, z; f32 yaw),
+// and the map's monsters: the counters of the monster areas' entries and the field monsters
+// present (layouts in savedata_field_monster_record.h).
 struct FieldSaveData {
-  static constexpr uint32_t kScriptBlockBytes = 4096 + 65536 + 256 * 4;
-  static constexpr uint32_t kCharaRecordCount = 512;
-  static constexpr uint32_t kCharaRecordSize = 20;
-  uint8_t scriptBlocks[kScriptBlockBytes] = {};
-  float leaderPosition[3] = {};
-  float leaderYaw = 0.0f;
-  float cameraRotation[3] = {};
-  uint8_t charaRecords[kCharaRecordCount * kCharaRecordSize] = {};
+  static constexpr uint32_t kCharaRecordCount = kFieldCharaRecordCount;
+  static constexpr uint32_t kCharaRecordSize = sizeof(FieldCharaRecord);
+  static constexpr uint32_t kAreaEntryBytes = AreaEntryRecordLayout::kCount * AreaEntryRecordLayout::kSize;
+  static constexpr uint32_t kMonsterRecordBytes = FieldMonsterRecordLayout::kCount * FieldMonsterRecordLayout::kSize;
+  static constexpr uint32_t kMapNameBytes = sizeof GameSaveData::sceneName;
 
-  // ---- The map's monsters: the map the save was made on, the counters of the monster areas'
-  // entries and the field monsters present (layouts in savedata_field_monster_record.h) ----
-  char mapName[32] = {};
-  uint8_t areaEntries[AreaEntryRecordLayout::kCount * AreaEntryRecordLayout::kSize] = {};
-  uint8_t monsterRecords[FieldMonsterRecordLayout::kCount * FieldMonsterRecordLayout::kSize] = {};
+  explicit FieldSaveData(GameSaveData& image);
+  FieldSaveData(const FieldSaveData&) = delete;
+  FieldSaveData& operator=(const FieldSaveData&) = delete;
+  // Zeroes every region of the view.
+  void Clear();
+
+  uint8_t (&scenarioFlags)[sizeof GameSaveData::scenarioFlags];
+  uint8_t (&talkFlags)[sizeof GameSaveData::scriptWork];
+  uint32_t (&globalWork)[sizeof GameSaveData::globalWork / sizeof(uint32_t)];
+  char (&mapName)[sizeof GameSaveData::sceneName];
+  float (&leaderPosition)[3];
+  float& leaderYaw;
+  float (&cameraRotation)[3];
+  uint8_t (&charaRecords)[kCharaRecordCount * kCharaRecordSize];
+  uint8_t (&areaEntries)[kAreaEntryBytes];
+  uint8_t (&monsterRecords)[kMonsterRecordBytes];
+};
+
+// The map's monsters of the live image as they stood at one moment (a map jump that brings them
+// back takes this copy, whatever the load changes in the image).
+struct FieldMonsterSnapshot {
+  explicit FieldMonsterSnapshot(const FieldSaveData& field);
+  char mapName[sizeof GameSaveData::sceneName] = {};
+  uint8_t areaEntries[FieldSaveData::kAreaEntryBytes] = {};
+  uint8_t monsterRecords[FieldSaveData::kMonsterRecordBytes] = {};
 };
 
 class Manager : public vrx::Singleton<Manager> {
@@ -223,7 +243,7 @@ class Manager : public vrx::Singleton<Manager> {
 
   SaveLoadState saveLoad;
   // The field's part of the loaded save, which a map load from save data reads.
-  FieldSaveData field;
+  FieldSaveData field{*live_};
   // Copies of the script manager's talk flags that event scripts keep and bring back (stash
   // numbers 1 to 3).
   static constexpr uint32_t kTalkFlagStashCount = 3;
@@ -246,24 +266,22 @@ class Manager : public vrx::Singleton<Manager> {
 
   // ---- Monster notebook and tactical bonuses (savedata_battle_records.cpp) ----
   static constexpr uint32_t kTacticalBonusCount = 32;
-  static constexpr uint32_t kMaxMonsterNotes = 1024;
-  // A monster met in a fight, with the highest level it was met at.
-  struct MonsterNote {
-    static constexpr uint32_t kRegistered = 0x1;
-    vrx::StaticString<64> name;
-    int32_t level = 0;
-    // kRegistered: the monster counts as known (an entry restored from a save may lack it).
-    uint32_t flags = 0;
-  };
-  // Notes the monster as registered (a null or empty name notes nothing); a known one keeps its
-  // highest level.
-  // A note past kMaxMonsterNotes is refused with a message.
+  static constexpr uint32_t kMaxMonsterNotes = kMonsterNoteCount;
+  // A monster met in a fight, with the highest level it was met at (the value), kept in the
+  // notebook entry of its notebook number; kRegistered: the monster counts as known (a loaded
+  // entry may lack it).
+  using MonsterNote = MonsterNoteEntry;
+  // Notes the monster as registered: a registered entry keeps the larger level, another takes
+  // the level. A monster without a notebook number below kMaxMonsterNotes in the note-menu table
+  // is refused with kMessageMonsterNoteNotSet.
   void SetMonsterNoteFlag(const char* monsterName, int32_t level);
+  // The notebook entry of the monster; null, with kMessageMonsterNoteNotFound, without a
+  // notebook number below kMaxMonsterNotes.
   const MonsterNote* FindMonsterNote(const char* monsterName) const;
   // Counts a tactical bonus (at most 255 times); an id of kTacticalBonusCount or more is refused
   // with a message.
   void AddTacticalBonus(uint32_t bonus);
-  vrx::Array<MonsterNote> monsterNotes;
+  MonsterNote (&monsterNotes)[kMonsterNoteCount] = live_->monsterNotes;
   // Record A's counters: how often each bonus was obtained and the progress value it last saw.
   TacticalBonusEntry (&tacticalBonuses)[kTacticalBonusCount] = live_->battleRecord.bonusCounters;
   // Marks of the play's fights, the field-battle block's flag word; kFightFlagFieldAlert:
@@ -389,7 +407,8 @@ class Manager : public vrx::Singleton<Manager> {
 
 inline constexpr char kMessageBadTacticalBonus[] = "savedata: tactical bonus %u is out of range";
 inline constexpr char kMessageDefeatedEnemiesFull[] = "リザルト：これ以上倒した敵を登録出来ません。";
-inline constexpr char kMessageMonsterNotesFull[] = "savedata: the monster notebook is full; %s not noted";
+inline constexpr char kMessageMonsterNoteNotSet[] = "モンスター図鑑フラグを設定できません(%s)";
+inline constexpr char kMessageMonsterNoteNotFound[] = "モンスター図鑑フラグを取得できません(%s)";
 inline constexpr char kMessageSavingNotBuilt[] = "savedata: saving is not built yet (slot %d)";
 
 }  // namespace tenvo::savedata

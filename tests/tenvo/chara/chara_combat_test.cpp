@@ -19,6 +19,8 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/chara/datatable_skill.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_notebook.h"
 #include "tenvo/support/field_battle_enemy.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
@@ -382,6 +384,9 @@ TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {
   setting.function = "OnSetting";
   monster_->monsterSetting = &setting;
   monster_->battleObject->GetStatus()->level = 12;
+  // The wolf's notebook entry is number 40.
+  LoadRows(tenvo::datatable::kHolderNoteMenu, "NoteMonsRecordData", sizeof(tenvo::datatable::NoteMonsRecordData),
+           {table_test::Row().Str(0, "wolf").U32(12, 40)});
   monster_->NotifyBattleStun();
   EXPECT_EQ(Global(monster_, kLast), 1);
   monster_->NotifyBattleDead();
@@ -389,8 +394,8 @@ TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {
   EXPECT_EQ(Global(monster_, kCalls), 2);
   const tenvo::savedata::Manager::MonsterNote* note =
       tenvo::savedata::Manager::GetInstance()->FindMonsterNote("wolf");
-  ASSERT_NE(note, nullptr);
-  EXPECT_EQ(note->level, 12);
+  ASSERT_EQ(note, &tenvo::savedata::Manager::GetInstance()->monsterNotes[40]);
+  EXPECT_EQ(note->value, 12);
   // A function no script has is logged.
   setting.function = "Missing";
   ClearLog();
