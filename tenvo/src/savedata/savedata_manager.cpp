@@ -91,6 +91,8 @@ void Manager::Update(float dt) {
   }
   saveLoad.state = SaveLoadState::kIdle;
   saveLoad.dialogFinished = 1;
+  live_->playTime += dt;
+  autoSaveCoolDown = std::max(autoSaveCoolDown - dt, 0.0f);
 }
 
 void Manager::RequestSave(int32_t mode) {

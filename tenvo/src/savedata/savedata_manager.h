@@ -148,8 +148,14 @@ class Manager : public vrx::Singleton<Manager> {
   SystemSaveData& GetSystemData() { return systemData_; }
   const SystemSaveData& GetSystemData() const { return systemData_; }
 
-  // Once per frame: steps the accessor, then answers the pending request (see SaveLoadState).
+  // Once per frame: steps the accessor, answers the pending request (see SaveLoadState), adds dt
+  // to the live image's play time and lowers the autosave cool-down by dt, not below 0.
   void Update(float dt);
+  // Seconds before another autosave may be asked for.
+  float autoSaveCoolDown = 0.0f;
+  // The settings changed since they were last written; writing them waits on the save and load
+  // flow.
+  bool systemDataDirty = false;
   // The platform's save-data accessor, handed over once by the application: the manager owns
   // it, sets it up at once and steps it every frame.
   void SetAccessor(vrx::savedata::Accessor* accessor);

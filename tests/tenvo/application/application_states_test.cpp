@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,7 +151,11 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
     Frame();
     if (loading && State() != Application::kStateLoad) {
       tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
-      imagesAfterLoad = {newGameImage(save->GetLiveImage()), newGameImage(save->GetRetryImage())};
+      // The live image's play time runs from the frame on; the rest is as the reset left it.
+      const auto live = std::make_unique<tenvo::savedata::GameSaveData>();
+      std::memcpy(static_cast<void*>(live.get()), &save->GetLiveImage(), sizeof *live);
+      live->playTime = 0.0;
+      imagesAfterLoad = {newGameImage(*live), newGameImage(save->GetRetryImage())};
     }
     if (logos && fieldStepDuringLogos < 0.0f) fieldStepDuringLogos = tenvo::fieldmap::Manager::GetInstance()->frameTime;
     if (State() == Application::kStateLogo && elapsedAtLogos < 0.0f) elapsedAtLogos = application_->elapsed;

@@ -173,5 +173,17 @@ TEST(LiveImageTest, TheImageCopiedOutAndBackBringsTheRecordsBack) {
   EXPECT_EQ(save->battleRecord.sepithGains[0], 9);
 }
 
+TEST(LiveImageTest, TheFrameCountsThePlayTimeInTheImageAndLowersTheAutosaveCoolDown) {
+  const auto save = std::make_unique<Manager>();
+  save->GetLiveImage().playTime = 10.0;
+  save->autoSaveCoolDown = 0.5f;
+  save->Update(0.25f);
+  EXPECT_DOUBLE_EQ(save->GetLiveImage().playTime, 10.25);
+  EXPECT_FLOAT_EQ(save->autoSaveCoolDown, 0.25f);
+  save->Update(0.5f);
+  EXPECT_DOUBLE_EQ(save->GetLiveImage().playTime, 10.75);
+  EXPECT_EQ(save->autoSaveCoolDown, 0.0f);
+}
+
 }  // namespace
 }  // namespace savedata_live_image_test
