@@ -211,6 +211,17 @@ bool Manager::SetItemCount(uint32_t id, int32_t count) {
   return true;
 }
 
+bool Manager::HasItemFlag(uint32_t id, uint8_t flag) {
+  const ItemRecord* record = GetItemRecord(id);
+  return record != nullptr && (record->flags & flag) != 0;
+}
+
+void Manager::ChangeItemFlag(uint32_t id, uint8_t flag, bool set) {
+  ItemRecord* record = GetItemRecord(id);
+  if (record == nullptr) return;
+  record->flags = static_cast<uint8_t>(set ? record->flags | flag : record->flags & ~flag);
+}
+
 void Manager::AddMira(int32_t n) {
   AddToCounter(kCounterMira, n, kMiraLimit);
   if (achievementLink.miraAdded != nullptr) achievementLink.miraAdded(n);

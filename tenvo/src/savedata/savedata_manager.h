@@ -211,6 +211,19 @@ class Manager : public vrx::Singleton<Manager> {
   void SetAchievementUnlocked(uint32_t index);
   bool IsAchievementUnlocked(uint32_t index) const;
 
+  // The flags of an item's record (kItemFlag*): an id of kItemRecordCount or more is logged as in
+  // GetItemRecord; a set or clear then changes nothing and a test answers false.
+  bool IsItemObtained(uint32_t id) { return HasItemFlag(id, kItemFlagObtained); }
+  void SetItemSeen(uint32_t id) { ChangeItemFlag(id, kItemFlagSeen, true); }
+  void ClearItemSeen(uint32_t id) { ChangeItemFlag(id, kItemFlagSeen, false); }
+  bool IsItemSeen(uint32_t id) { return HasItemFlag(id, kItemFlagSeen); }
+  void SetItemCooked(uint32_t id) { ChangeItemFlag(id, kItemFlagCooked, true); }
+  bool IsItemCooked(uint32_t id) { return HasItemFlag(id, kItemFlagCooked); }
+  void SetItemBought(uint32_t id) { ChangeItemFlag(id, kItemFlagBought, true); }
+  void ClearItemBought(uint32_t id) { ChangeItemFlag(id, kItemFlagBought, false); }
+  bool IsItemBought(uint32_t id) { return HasItemFlag(id, kItemFlagBought); }
+  bool IsItemFirstCookDone(uint32_t id) { return HasItemFlag(id, kItemFlagFirstCooked); }
+
   // ---- Message log and active-voice history (savedata_message_log.cpp) ----
   // Logs a message after the newest entry of the ring (null texts read as ""): the text in chunks
   // of at most kMessageLogChunkBytes of whole characters, one entry each, the first flagged newest
@@ -401,6 +414,8 @@ class Manager : public vrx::Singleton<Manager> {
 
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);
+  bool HasItemFlag(uint32_t id, uint8_t flag);
+  void ChangeItemFlag(uint32_t id, uint8_t flag, bool set);
   void AddToCounter(uint32_t counter, int64_t n, uint32_t limit);
 
   SystemSaveData systemData_;

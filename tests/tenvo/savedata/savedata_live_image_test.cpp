@@ -185,5 +185,27 @@ TEST(LiveImageTest, TheFrameCountsThePlayTimeInTheImageAndLowersTheAutosaveCoolD
   EXPECT_EQ(save->autoSaveCoolDown, 0.0f);
 }
 
+TEST(LiveImageTest, TheItemFlagAccessorsChangeTheirOwnBitOfTheRecord) {
+  const auto save = std::make_unique<Manager>();
+  tenvo::savedata::ItemRecord* record = save->GetItemRecord(120);
+  ASSERT_NE(record, nullptr);
+  record->flags = tenvo::savedata::kItemFlagObtained | tenvo::savedata::kItemFlagFirstCooked;
+  EXPECT_TRUE(save->IsItemObtained(120));
+  EXPECT_TRUE(save->IsItemFirstCookDone(120));
+  save->SetItemSeen(120);
+  save->SetItemCooked(120);
+  save->SetItemBought(120);
+  EXPECT_EQ(record->flags, 0x1F);
+  EXPECT_TRUE(save->IsItemSeen(120) && save->IsItemCooked(120) && save->IsItemBought(120));
+  save->ClearItemSeen(120);
+  save->ClearItemBought(120);
+  EXPECT_EQ(record->flags, 0x15);
+  EXPECT_FALSE(save->IsItemSeen(120) || save->IsItemBought(120));
+  // An id past the records changes nothing and tests false (the id is logged).
+  save->SetItemSeen(tenvo::savedata::kItemRecordCount);
+  EXPECT_FALSE(save->IsItemSeen(tenvo::savedata::kItemRecordCount));
+  EXPECT_FALSE(save->IsItemObtained(0xFFFFFFFFu));
+}
+
 }  // namespace
 }  // namespace savedata_live_image_test
