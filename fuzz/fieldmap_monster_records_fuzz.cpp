@@ -1,6 +1,6 @@
 // Random bytes as the save image's monster blocks: the first kEntryBytes as monster-area entry
 // records, the rest as field-monster records (each block padded with empty records to its size),
-// restored into two listed areas of three and one entries. Whatever the bytes, an entry takes the
+// laid on their regions of the live image and restored from the field's view of them into two listed areas of three and one entries. Whatever the bytes, an entry takes the
 // counters of the last record naming its area and an index inside its entries, every other entry
 // keeps its counters, an area holds the special monsters only when such a record says so, and no
 // monster is made without a field to make it on. Each field-monster record the bytes reach is then
@@ -27,6 +27,9 @@
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fuzz_support.h"
 #include "savedata/savedata_field_monster_record.h"
+#include "savedata/savedata_game_data.h"
+#include "savedata/savedata_manager.h"
+#include "savedata_live_image.h"
 
 namespace {
 
@@ -127,11 +130,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& world = GetWorld();
-  std::vector<uint8_t> entries(size_t{EntryLayout::kCount} * EntryLayout::kSize, 0);
-  std::vector<uint8_t> monsters(size_t{MonsterLayout::kCount} * MonsterLayout::kSize, 0);
+  // The two parts laid on their regions of the live image, read through the field's view of it.
+  using tenvo::savedata::GameSaveData;
+  const tenvo::savedata::FieldSaveData& saved = fuzz::LiveSaveData().field;
   const size_t entryPart = std::min(size, kEntryBytes);
-  std::memcpy(entries.data(), data, entryPart);
-  std::memcpy(monsters.data(), data + entryPart, std::min(size - entryPart, monsters.size()));
+  fuzz::LayOnLiveImage(offsetof(GameSaveData, monsterSpawns), sizeof saved.areaEntries, data, entryPart, 0);
+  fuzz::LayOnLiveImage(offsetof(GameSaveData, fieldMonsters), sizeof saved.monsterRecords, data + entryPart,
+                       size - entryPart, 0);
+  const uint8_t* entries = saved.areaEntries;
+  const uint8_t* monsters = saved.monsterRecords;
 
   // What each entry should hold: untouched, or the last record naming it.
   MonsterAreaActor::Entry expected[kAreaCount][3];
@@ -146,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (uint32_t i = 0; i < EntryLayout::kCount; ++i) {
-    const uint8_t* record = entries.data() + size_t{i} * EntryLayout::kSize;
+    const uint8_t* record = entries + size_t{i} * EntryLayout::kSize;
     const uint32_t hash = tenvo::savedata::ReadRecordField<uint32_t>(record, EntryLayout::kAreaHash);
     const int16_t index = tenvo::savedata::ReadRecordField<int16_t>(record, EntryLayout::kEntryIndex);
     for (uint32_t a = 0; a < kAreaCount; ++a) {
@@ -165,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  tenvo::fieldmap::Manager::RestoreMonsterRecords(entries.data(), monsters.data());
+  tenvo::fieldmap::Manager::RestoreMonsterRecords(entries, monsters);
 
   for (uint32_t a = 0; a < kAreaCount; ++a) {
     Require(world.areas[a]->entries.GetCount() == kEntryCounts[a]);
@@ -181,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const size_t monsterBytes = size - entryPart;
   for (size_t i = 0; i * MonsterLayout::kSize < monsterBytes && i < MonsterLayout::kCount; ++i) {
-    RestoreOne(world, monsters.data() + i * MonsterLayout::kSize);
+    RestoreOne(world, monsters + i * MonsterLayout::kSize);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // Random bytes as the save image's block of field chara records (cut or padded with empty records
-// to the block's size), read record by record as the map load reads them. Whatever the bytes, a
+// to the block's size), laid on its region of the live image and read record by record from the
+// field's view of it, as the map load reads them. Whatever the bytes, a
 // record passes only with a known kind, an id outside the local range and a finite placement, and
 // reading it again gives the same answer.
 #include <cmath>
@@ -11,7 +12,9 @@
 #include "chara/actor/chara_actor.h"
 #include "fieldmap/manager/fieldmap_save_records.h"
 #include "fuzz_support.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
+#include "savedata_live_image.h"
 
 namespace {
 
@@ -39,10 +42,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> block(kBlockSize, 0xFF);
-  std::memcpy(block.data(), data, size < kBlockSize ? size : kBlockSize);
+  fuzz::LayOnLiveImage(offsetof(tenvo::savedata::GameSaveData, fieldCharas), kBlockSize, data, size, 0xFF);
+  const uint8_t* block = fuzz::LiveSaveData().field.charaRecords;
   for (uint32_t i = 0; i < FieldSaveData::kCharaRecordCount; ++i) {
-    const uint8_t* bytes = block.data() + size_t{i} * FieldSaveData::kCharaRecordSize;
+    const uint8_t* bytes = block + size_t{i} * FieldSaveData::kCharaRecordSize;
     SavedCharaRecord record;
     const SavedCharaCheck check = tenvo::fieldmap::ReadSavedCharaRecord(bytes, &record);
     Require((check == SavedCharaCheck::kApply) == Applicable(record));

@@ -1,5 +1,6 @@
 // Random bytes as the save image's record of cut plants (cut or padded with zeros to its size),
-// then the reads and writes a plant makes of it: for each slot's key and for a key neither holds,
+// laid on its region of the live image, then the reads and writes a plant makes of the record that
+// region is: for each slot's key and for a key neither holds,
 // flags across the whole index range and beyond it. Whatever the record holds, no read or write
 // leaves the slot it names, a bad current-slot index reads as 0, and a flag written reads back.
 #include <cstddef>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_weeding.h"
+#include "savedata_live_image.h"
 
 namespace {
 
@@ -27,11 +30,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> bytes(WeedingRecord::kStoredSize, 0);
-  std::memcpy(bytes.data(), data, size < bytes.size() ? size : bytes.size());
-  static WeedingRecord record;
-  Require(!record.Read(bytes.data(), bytes.size() - 1));
-  Require(record.Read(bytes.data(), bytes.size()));
+  const uint8_t* region = fuzz::LayOnLiveImage(offsetof(tenvo::savedata::GameSaveData, weeding),
+                                               WeedingRecord::kStoredSize, data, size, 0);
+  WeedingRecord& record = fuzz::LiveSaveData().weeding;
+  // The stored form read into a record of its own is the region's record.
+  const std::vector<uint8_t> bytes(region, region + WeedingRecord::kStoredSize);
+  static WeedingRecord copy;
+  Require(!copy.Read(bytes.data(), bytes.size() - 1));
+  Require(copy.Read(bytes.data(), bytes.size()));
+  Require(copy.GetCurrentSlot() == record.GetCurrentSlot() && copy.slots[1].key == record.slots[1].key);
   Require(record.GetCurrentSlot() < WeedingRecord::kSlotCount);
   const uint32_t keys[] = {record.slots[0].key, record.slots[1].key, record.slots[0].key ^ record.slots[1].key ^ 1u};
   for (const uint32_t key : keys) {

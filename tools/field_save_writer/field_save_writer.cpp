@@ -270,4 +270,22 @@ std::vector<uint8_t> WriteFieldMonsters(const std::vector<FieldMonsterRecord>& r
   return out;
 }
 
+size_t ImageRegionOffset(ImageRegion region) {
+  switch (region) {
+    case ImageRegion::CharaRecords: return 268912;
+    case ImageRegion::PartyLists: return 267340;
+    case ImageRegion::Weeding: return 2004508;
+    case ImageRegion::AreaEntries: return 1041008;
+    case ImageRegion::FieldMonsters: return 279152;
+  }
+  return 0;
+}
+
+void PlaceInImage(std::vector<uint8_t>* image, ImageRegion region, const std::vector<uint8_t>& block, size_t at) {
+  if (image->size() != kImageSize) image->assign(kImageSize, 0);
+  const size_t offset = ImageRegionOffset(region) + at;
+  if (offset >= kImageSize) return;
+  std::memcpy(image->data() + offset, block.data(), std::min(block.size(), kImageSize - offset));
+}
+
 }  // namespace tools::field_save

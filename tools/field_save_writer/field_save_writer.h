@@ -5,9 +5,10 @@
 // cut plants (two slots of {u32 place key, 8192 flag bytes}, then the u32 current-slot index); the
 // monster areas' entry records and the field-monster records (laid out as
 // savedata_field_monster_record.h says); each optionally broken in one of the ways a bad save file
-// can be.
+// can be; and a whole play-data image holding any of them at its place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,5 +124,17 @@ std::vector<uint8_t> WriteAreaEntries(const std::vector<AreaEntryRecord>& record
                                       MonsterDamage damage = MonsterDamage::None);
 std::vector<uint8_t> WriteFieldMonsters(const std::vector<FieldMonsterRecord>& records,
                                         MonsterDamage damage = MonsterDamage::None);
+
+// ---- The play-data image ----
+// The blocks' places in the play-data image (2,048,008 bytes) as the game lays it out: the chara
+// records, the four party records one after another, the record of cut plants, the entry records
+// and the field-monster records.
+inline constexpr size_t kImageSize = 2048008;
+enum class ImageRegion { CharaRecords, PartyLists, Weeding, AreaEntries, FieldMonsters };
+size_t ImageRegionOffset(ImageRegion region);
+// Copies `block` onto `image` at the region's offset plus `at` (a party record: 392 x its index),
+// after making `image` a whole zeroed image when it is not one; the bytes past the image's end
+// are left out.
+void PlaceInImage(std::vector<uint8_t>* image, ImageRegion region, const std::vector<uint8_t>& block, size_t at = 0);
 
 }  // namespace tools::field_save

@@ -1,5 +1,6 @@
 // Command-line front of the field save writer: the chara records of a text description (one
-// "chrid kind flags x y z yaw" per line), optionally damaged, written as the 10,240-byte block.
+// "chrid kind flags x y z yaw" per line), optionally damaged, written as the 10,240-byte block, or
+// with --image as a whole play-data image holding the block at its place.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,7 +11,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: field_save_writer [--damage NAME] RECORDS.txt OUT.bin\n");
+  std::fprintf(stderr, "usage: field_save_writer [--damage NAME] [--image] RECORDS.txt OUT.bin\n");
   return 2;
 }
 
@@ -20,9 +21,12 @@ int main(int argc, char** argv) {
   tools::field_save::Damage damage = tools::field_save::Damage::None;
   std::string input;
   std::string output;
+  bool image = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--damage" && i + 1 < argc) {
+    if (arg == "--image") {
+      image = true;
+    } else if (arg == "--damage" && i + 1 < argc) {
       const std::string name = argv[++i];
       bool known = false;
       for (tools::field_save::Damage candidate : tools::field_save::AllDamages()) {
@@ -54,7 +58,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "field_save_writer: %s: %s\n", input.c_str(), error.c_str());
     return 1;
   }
-  const std::vector<uint8_t> bytes = tools::field_save::WriteCharaRecords(records, damage);
+  std::vector<uint8_t> bytes = tools::field_save::WriteCharaRecords(records, damage);
+  if (image) {
+    std::vector<uint8_t> whole;
+    tools::field_save::PlaceInImage(&whole, tools::field_save::ImageRegion::CharaRecords, bytes);
+    bytes.swap(whole);
+  }
   std::ofstream out(output, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) {

@@ -37,12 +37,12 @@ constexpr NamedField kGameFields[] = {
     {"player_z", offsetof(GameSaveData, playerPosition) + 8, "f32"},
     {"player_yaw", offsetof(GameSaveData, playerYaw), "f32"},
     {"current_party", offsetof(GameSaveData, currentPartyList), "u32"},
-    {"weeding_slot", offsetof(GameSaveData, weedingSlot), "u32"},
+    {"weeding_slot", offsetof(GameSaveData, weeding) + offsetof(tenvo::savedata::WeedingRecord, currentSlot), "u32"},
     {"mira", offsetof(GameSaveData, counters) + 4 * tenvo::savedata::kCounterMira, "u32"},
     {"medals", offsetof(GameSaveData, counters) + 4 * tenvo::savedata::kCounterMedals, "u32"},
     {"play_time", offsetof(GameSaveData, playTime), "f64"},
-    {"trail_index", offsetof(GameSaveData, trailIndex), "u32"},
-    {"trail_count", offsetof(GameSaveData, trailCount), "u32"},
+    {"trail_index", offsetof(GameSaveData, positionTrail) + offsetof(tenvo::savedata::PositionTrail, next), "u32"},
+    {"trail_count", offsetof(GameSaveData, positionTrail) + offsetof(tenvo::savedata::PositionTrail, count), "u32"},
 };
 
 #define SAVE_IMAGE_CONFIG_FIELD(field) {#field, kSettings + offsetof(ConfigData, field), "u8"}

@@ -208,6 +208,18 @@ bool Application::InitializeField() {
   return true;
 }
 
+namespace {
+
+// The live and the battle-retry images hold a new game's records until a game is loaded.
+void ResetGameImages() {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  if (save == nullptr) return;
+  save->GetLiveImage().Reset();
+  save->GetRetryImage().Reset();
+}
+
+}  // namespace
+
 void Application::FinishLoading() {
   if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
     const int32_t limit = device->GetSettings().frame_rate_limit;
@@ -218,6 +230,7 @@ void Application::FinishLoading() {
       framework->frameRateLimit = vrx::Framework::kDefaultFrameRateLimit;
     }
   }
+  ResetGameImages();
   if (savedata::Manager* save = savedata::Manager::GetInstance()) {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && save->saveLoad.savingIndicator == nullptr) {
       save->saveLoad.savingIndicator = ui->CreateLayout(kSavingIndicatorLayout, kSavingIndicatorGroups, false);
@@ -232,9 +245,10 @@ void Application::FinishLoading() {
       save->thumbnailTarget = device->CreateRenderTarget(desc);
     }
   }
-  // The game-save blocks come with the save flow, the system icon and the field HUD's element with
-  // the game UI's screens, and the game UI's own start-up with its manager's set-up; a new quest
-  // manager's records start clear.
+  // The game-save images once more, now that the settings may have been written; the system icon
+  // and the field HUD's element come with the game UI's screens, and the game UI's own start-up
+  // with its manager's set-up; a new quest manager's records start clear.
+  ResetGameImages();
   if (activevoice::Manager::GetInstance() == nullptr) {
     activevoice::Manager::SetInstance(new (std::nothrow) activevoice::Manager());
     if (!Created("tenvo::activevoice::Manager", activevoice::Manager::GetInstance() != nullptr)) {

@@ -3,35 +3,45 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_notebook.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::savedata {
 
+namespace {
+
+// The notebook number of a monster's note-menu row; false without a row or without a number in
+// the notebook.
+bool FindMonsterNoteNumber(const char* monsterName, uint32_t* number) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::NoteMenuTable* notes = tables != nullptr ? tables->GetNoteMenuTable() : nullptr;
+  const datatable::NoteMonsRecordData* row =
+      notes != nullptr && monsterName != nullptr ? notes->FindMonsRecord(monsterName) : nullptr;
+  if (row == nullptr || row->notebookIndex >= kMonsterNoteCount) return false;
+  *number = row->notebookIndex;
+  return true;
+}
+
+}  // namespace
+
 const Manager::MonsterNote* Manager::FindMonsterNote(const char* monsterName) const {
-  if (monsterName == nullptr) return nullptr;
-  for (const MonsterNote& note : monsterNotes) {
-    if (std::strcmp(note.name.CStr(), monsterName) == 0) return &note;
-  }
+  uint32_t number = 0;
+  if (FindMonsterNoteNumber(monsterName, &number)) return &monsterNotes[number];
+  VRX_LOG(3, kMessageMonsterNoteNotFound, monsterName != nullptr ? monsterName : "");
   return nullptr;
 }
 
 void Manager::SetMonsterNoteFlag(const char* monsterName, int32_t level) {
-  if (monsterName == nullptr || monsterName[0] == '\0') return;
-  if (const MonsterNote* known = FindMonsterNote(monsterName)) {
-    MonsterNote& note = monsterNotes[static_cast<uint64_t>(known - monsterNotes.begin())];
-    if (level > note.level) note.level = level;
-    note.flags |= MonsterNote::kRegistered;
+  uint32_t number = 0;
+  if (!FindMonsterNoteNumber(monsterName, &number)) {
+    VRX_LOG(3, kMessageMonsterNoteNotSet, monsterName != nullptr ? monsterName : "");
     return;
   }
-  if (monsterNotes.GetCount() >= kMaxMonsterNotes) {
-    VRX_LOG(2, kMessageMonsterNotesFull, monsterName);
-    return;
-  }
-  MonsterNote note;
-  note.name = monsterName;
-  note.level = level;
-  note.flags = MonsterNote::kRegistered;
-  monsterNotes.PushBack(note);
+  MonsterNote& note = monsterNotes[number];
+  const auto value = static_cast<uint16_t>(std::clamp(level, 0, int32_t{UINT16_MAX}));
+  if ((note.flags & MonsterNote::kRegistered) == 0 || value > note.value) note.value = value;
+  note.flags |= MonsterNote::kRegistered;
 }
 
 void Manager::AddTacticalBonus(uint32_t bonus) {
@@ -39,7 +49,8 @@ void Manager::AddTacticalBonus(uint32_t bonus) {
     VRX_LOG(2, kMessageBadTacticalBonus, bonus);
     return;
   }
-  ++tacticalBonuses[bonus];
+  TacticalBonusEntry& entry = tacticalBonuses[bonus];
+  if (entry.times < UINT8_MAX) ++entry.times;
 }
 
 bool Manager::RegisterDefeatedEnemy(const DefeatedEnemy& enemy, uint32_t bits) {
@@ -79,11 +90,17 @@ bool RecordsAddKeyed(Entry* entries, uint32_t count, Key Entry::*keyField, Value
 }  // namespace
 
 bool Manager::BattleRecord::AddExperience(uint32_t chrId, int32_t amount) {
-  return RecordsAddKeyed(experience, kExperienceCount, &Experience::chrId, &Experience::amount, chrId, 0xFFFFu, amount);
+  return RecordsAddKeyed(experience, kExperienceCount, &Experience::chrId, &Experience::amount,
+                         static_cast<int32_t>(chrId), kBattleResultNoChara, amount);
 }
 
 bool Manager::BattleRecord::AddDefeated(uint32_t enemyId, int32_t count) {
   return RecordsAddKeyed(defeated, kDefeatedCount, &Defeated::enemyId, &Defeated::count, enemyId, 0u, count);
+}
+
+void Manager::BattleRecord::Reset() {
+  stored_.Reset();
+  for (Defeated& entry : defeated) entry = {};
 }
 
 void Manager::ResetBattleResultCharas() {

@@ -21,11 +21,11 @@ inline constexpr int32_t kBattleResultNoChara = 0xFFFF;
 // An enemy the battle defeated: the flag bits its registration OR-ed in, its level and chr id
 // (a chr id other than 0 marks the entry used) and its name key, which need not end in a NUL.
 struct DefeatedEnemyEntry {
-  uint32_t flags;
-  int32_t level;
-  int32_t chrId;
-  uint8_t reserved12[16];
-  char name[32];
+  uint32_t flags = 0;
+  int32_t level = 0;
+  uint32_t chrId = 0;
+  uint8_t reserved12[16] = {};
+  char name[32] = {};
 };
 static_assert(sizeof(DefeatedEnemyEntry) == 60 && offsetof(DefeatedEnemyEntry, name) == 28);
 

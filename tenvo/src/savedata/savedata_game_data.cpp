@@ -21,14 +21,16 @@ static_assert(offsetof(GameSaveData, scenarioFlags) == 12 && offsetof(GameSaveDa
               offsetof(GameSaveData, fieldBattle) == 1140440 && offsetof(GameSaveData, items) == 1140508 &&
               offsetof(GameSaveData, miniMapLog) == 1160508 && offsetof(GameSaveData, messageLog) == 1368508 &&
               offsetof(GameSaveData, activeVoiceHistory) == 2002108 && offsetof(GameSaveData, weeding) == 2004508 &&
-              offsetof(GameSaveData, weedingSlot) == 2020900 && offsetof(GameSaveData, quests) == 2020904 &&
+              offsetof(GameSaveData, weeding) + offsetof(WeedingRecord, currentSlot) == 2020900 && offsetof(GameSaveData, quests) == 2020904 &&
               offsetof(GameSaveData, monsterNotes) == 2041384 && offsetof(GameSaveData, notePages) == 2045480 &&
               offsetof(GameSaveData, achievements) == 2045528 && offsetof(GameSaveData, counters) == 2046168 &&
               offsetof(GameSaveData, playTime) == 2046208 && offsetof(GameSaveData, queuedVoices) == 2046216 &&
               offsetof(GameSaveData, queuedVoiceFlags) == 2046280 && offsetof(GameSaveData, positionTrail) == 2046284 &&
-              offsetof(GameSaveData, trailIndex) == 2047484 && offsetof(GameSaveData, trailCount) == 2047488 &&
+              offsetof(GameSaveData, positionTrail) + offsetof(PositionTrail, next) == 2047484 &&
+              offsetof(GameSaveData, positionTrail) + offsetof(PositionTrail, count) == 2047488 &&
               offsetof(GameSaveData, reserved2047492) == 2047492);
-static_assert(sizeof(battle::Status) == 664 && sizeof(MiniMapLogEntry) == 208 && sizeof(WeedingSlot) == 8196);
+static_assert(sizeof(battle::Status) == 664 && sizeof(MiniMapLogEntry) == 208 && sizeof(WeedingSlot) == 8196 &&
+              sizeof(MiniMapLog) == 208000 && sizeof(WeedingRecord) == 16396 && sizeof(PositionTrail) == 1208);
 
 uint32_t ComputeBodyChecksum(const uint8_t* body, uint32_t size) {
   uint32_t crc = size;
@@ -75,7 +77,7 @@ void GameSaveData::InitRecord(uint8_t* monsterRecord) {
 }
 
 void GameSaveData::InitRecordTables(BattleRecord& record) {
-  std::memset(record.defeatedEnemies, 0, sizeof record.defeatedEnemies);
+  for (DefeatedEnemyEntry& enemy : record.defeatedEnemies) enemy = {};
   std::memset(record.drops, 0, sizeof record.drops);
   std::memset(record.counterAmounts, 0, sizeof record.counterAmounts + sizeof record.bonusAmounts);
 }

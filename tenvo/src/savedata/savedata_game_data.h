@@ -13,6 +13,7 @@
 #include "savedata/savedata_message_log.h"
 #include "savedata/savedata_minimap_log.h"
 #include "savedata/savedata_party_record.h"
+#include "savedata/savedata_position_trail.h"
 #include "savedata/savedata_weeding.h"
 
 namespace tenvo::savedata {
@@ -70,6 +71,7 @@ static_assert(sizeof(FollowerRecord) == 8);
 
 // A monster of the notebook: bit 0 of the flags registered; the value is the level or count.
 struct MonsterNoteEntry {
+  static constexpr uint8_t kRegistered = 0x1;
   uint8_t flags;
   uint8_t reserved;
   uint16_t value;
@@ -92,13 +94,25 @@ inline constexpr uint32_t kNotePageRecordCount = 6;
 inline constexpr uint32_t kNotePageLastHelp = 4;
 
 // The field battle's words: the normal attacks since the last hard one (two sets of constants),
-// the seconds since the last field attack of each action code, the battle flag word (low half of
-// a u64) and a word of its own.
+// the seconds since the last field attack of each action code (0..12), the battle flag word (low
+// half of a u64) and a word of its own.
 struct FieldBattleBlock {
+  static constexpr uint32_t kAttackIntervalCount = 13;
+  // Set at a field alert; a turn battle's start clears it.
+  static constexpr uint32_t kBattleFlagStartCleared = 0x2;
+
+  // The fight's tally ends with the field fight: both attack counts and every interval go back to
+  // zero, the flag word and the block's own word stay.
+  void ClearFieldFight() {
+    normalAttackCount = 0;
+    normalAttackCount2 = 0;
+    for (float& interval : attackIntervals) interval = 0.0f;
+  }
+
   uint8_t normalAttackCount;
   uint8_t normalAttackCount2;
   uint8_t reserved2[2];
-  float attackIntervals[13];
+  float attackIntervals[kAttackIntervalCount];
   uint32_t battleFlags;
   uint32_t battleFlagsHigh;
   int16_t fieldWord;
@@ -106,6 +120,8 @@ struct FieldBattleBlock {
 };
 static_assert(sizeof(FieldBattleBlock) == 68 && offsetof(FieldBattleBlock, attackIntervals) == 4 &&
               offsetof(FieldBattleBlock, battleFlags) == 56 && offsetof(FieldBattleBlock, fieldWord) == 64);
+// The name the field and the battle know the block by.
+using GameState = FieldBattleBlock;
 
 inline constexpr uint32_t kPartyListCount = 4;
 inline constexpr uint32_t kFieldCharaRecordCount = 512;
@@ -167,11 +183,11 @@ struct GameSaveData {
   BattleRecord battleResultLog;
   FieldBattleBlock fieldBattle;
   ItemRecord items[kItemRecordCount];
-  MiniMapLogEntry miniMapLog[MiniMapLog::kEntryCount];
+  MiniMapLog miniMapLog;
   MessageLogEntry messageLog[kMessageLogEntryCount];
   ActiveVoiceRecord activeVoiceHistory[kActiveVoiceRecordCount];
-  WeedingSlot weeding[WeedingRecord::kSlotCount];
-  uint32_t weedingSlot;
+  // The two slots, then the index of the current one.
+  WeedingRecord weeding;
   quest::QuestRecord quests[quest::kQuestCount];
   MonsterNoteEntry monsterNotes[kMonsterNoteCount];
   LastHelpRecord notePages[kNotePageRecordCount];
@@ -181,9 +197,8 @@ struct GameSaveData {
   double playTime;
   int32_t queuedVoices[kQueuedVoiceCount];
   uint32_t queuedVoiceFlags;
-  float positionTrail[kPositionTrailCount][3];
-  uint32_t trailIndex;
-  uint32_t trailCount;
+  // The ring, then its write index and count.
+  PositionTrail positionTrail;
   uint8_t reserved2047492[516];
 };
 static_assert(sizeof(GameSaveData) == GameSaveData::kSize, "the play-data image is stored as it is");

@@ -1,6 +1,7 @@
 #include "savedata/savedata_manager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
@@ -20,6 +21,50 @@ constexpr uint32_t kQuadStride = 16;
 constexpr uint32_t kTriangleStrip = 4;
 
 }  // namespace
+
+namespace {
+
+// A region of the image seen as an array of another element type of the same size in bytes.
+template <typename Array, typename Region>
+Array& RegionAs(Region& region) {
+  static_assert(sizeof(Array) == sizeof(Region));
+  return *reinterpret_cast<Array*>(&region);
+}
+
+}  // namespace
+
+FieldSaveData::FieldSaveData(GameSaveData& image)
+    : scenarioFlags(image.scenarioFlags),
+      talkFlags(image.scriptWork),
+      globalWork(image.globalWork),
+      mapName(image.sceneName),
+      leaderPosition(image.playerPosition),
+      leaderYaw(image.playerYaw),
+      cameraRotation(image.cameraAngles),
+      charaRecords(RegionAs<uint8_t[kCharaRecordCount * kCharaRecordSize]>(image.fieldCharas)),
+      areaEntries(RegionAs<uint8_t[kAreaEntryBytes]>(image.monsterSpawns)),
+      monsterRecords(RegionAs<uint8_t[kMonsterRecordBytes]>(image.fieldMonsters)) {}
+
+void FieldSaveData::Clear() {
+  std::memset(scenarioFlags, 0, sizeof scenarioFlags);
+  std::memset(talkFlags, 0, sizeof talkFlags);
+  std::memset(globalWork, 0, sizeof globalWork);
+  std::memset(mapName, 0, sizeof mapName);
+  std::memset(leaderPosition, 0, sizeof leaderPosition);
+  leaderYaw = 0.0f;
+  std::memset(cameraRotation, 0, sizeof cameraRotation);
+  std::memset(charaRecords, 0, sizeof charaRecords);
+  std::memset(areaEntries, 0, sizeof areaEntries);
+  std::memset(monsterRecords, 0, sizeof monsterRecords);
+}
+
+FieldMonsterSnapshot::FieldMonsterSnapshot(const FieldSaveData& field) {
+  std::memcpy(mapName, field.mapName, sizeof mapName);
+  std::memcpy(areaEntries, field.areaEntries, sizeof areaEntries);
+  std::memcpy(monsterRecords, field.monsterRecords, sizeof monsterRecords);
+}
+
+Manager::Manager() { live_->Reset(); }
 
 Manager::~Manager() {
   if (thumbnailTarget != nullptr) vrx::ReleaseGraphicsResource(thumbnailTarget);
@@ -46,6 +91,8 @@ void Manager::Update(float dt) {
   }
   saveLoad.state = SaveLoadState::kIdle;
   saveLoad.dialogFinished = 1;
+  live_->playTime += dt;
+  autoSaveCoolDown = std::max(autoSaveCoolDown - dt, 0.0f);
 }
 
 void Manager::RequestSave(int32_t mode) {
@@ -162,6 +209,17 @@ bool Manager::SetItemCount(uint32_t id, int32_t count) {
   }
   items_[id].count = static_cast<uint16_t>(std::min({value, stackLimit, uint32_t{0xFFFF}}));
   return true;
+}
+
+bool Manager::HasItemFlag(uint32_t id, uint8_t flag) {
+  const ItemRecord* record = GetItemRecord(id);
+  return record != nullptr && (record->flags & flag) != 0;
+}
+
+void Manager::ChangeItemFlag(uint32_t id, uint8_t flag, bool set) {
+  ItemRecord* record = GetItemRecord(id);
+  if (record == nullptr) return;
+  record->flags = static_cast<uint8_t>(set ? record->flags | flag : record->flags & ~flag);
 }
 
 void Manager::AddMira(int32_t n) {

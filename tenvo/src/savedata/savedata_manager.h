@@ -1,9 +1,7 @@
-// The save-data manager: the singleton that owns the game state kept from one run to the next.
-// So far it holds the settings record, whose system settings block the application shell fills
-// with defaults and the graphics options, and which input, fast-forward and the loading screen
-// read, the autosave request that the end of a turn battle makes, and the save/load state the
-// application's states follow; the play data and the save files arrive with the save-data
-// subsystem.
+// The save-data manager: the singleton that owns the game state kept from one run to the next:
+// the live play-data image, whose regions the game's records are (each member below that names a
+// record is that region or a view over it), the battle's retry image and the carried-over image,
+// the settings record, the autosave request and the save/load state the application follows.
 #pragma once
 
 #include <cstdint>
@@ -87,43 +85,57 @@ struct AchievementLink {
 
 inline constexpr char kMessageBadAchievementIndex[] = "アチーブメントセーブ番号が不正です";
 
-// What the field keeps in the save image: the script stores, the leader's placement, the camera's
-// rotation and the placement records of the field's charas (each kCharaRecordSize bytes: u16 chr
-// id, 0xFFFF for none; u8 kind; u8 flags; f32 x, y, z; f32 yaw).
+// What the field keeps in the live image, by the field's names, a view over its regions: the
+// script stores (scenario flags, talk flags, global work), the name of the map saved on, the
+// leader's placement, the camera's rotation, the placement records of the field's charas (each
+// kCharaRecordSize bytes: u16 chr id, 0xFFFF for none; u8 kind; u8 flags; f32 x, y, z; f32 yaw),
+// and the map's monsters: the counters of the monster areas' entries and the field monsters
+// present (layouts in savedata_field_monster_record.h).
 struct FieldSaveData {
-  static constexpr uint32_t kScriptBlockBytes = 4096 + 65536 + 256 * 4;
-  static constexpr uint32_t kCharaRecordCount = 512;
-  static constexpr uint32_t kCharaRecordSize = 20;
-  uint8_t scriptBlocks[kScriptBlockBytes] = {};
-  float leaderPosition[3] = {};
-  float leaderYaw = 0.0f;
-  float cameraRotation[3] = {};
-  uint8_t charaRecords[kCharaRecordCount * kCharaRecordSize] = {};
+  static constexpr uint32_t kCharaRecordCount = kFieldCharaRecordCount;
+  static constexpr uint32_t kCharaRecordSize = sizeof(FieldCharaRecord);
+  static constexpr uint32_t kAreaEntryBytes = AreaEntryRecordLayout::kCount * AreaEntryRecordLayout::kSize;
+  static constexpr uint32_t kMonsterRecordBytes = FieldMonsterRecordLayout::kCount * FieldMonsterRecordLayout::kSize;
+  static constexpr uint32_t kMapNameBytes = sizeof GameSaveData::sceneName;
 
-  // ---- The map's monsters: the map the save was made on, the counters of the monster areas'
-  // entries and the field monsters present (layouts in savedata_field_monster_record.h) ----
-  char mapName[32] = {};
-  uint8_t areaEntries[AreaEntryRecordLayout::kCount * AreaEntryRecordLayout::kSize] = {};
-  uint8_t monsterRecords[FieldMonsterRecordLayout::kCount * FieldMonsterRecordLayout::kSize] = {};
+  explicit FieldSaveData(GameSaveData& image);
+  FieldSaveData(const FieldSaveData&) = delete;
+  FieldSaveData& operator=(const FieldSaveData&) = delete;
+  // Zeroes every region of the view.
+  void Clear();
+
+  uint8_t (&scenarioFlags)[sizeof GameSaveData::scenarioFlags];
+  uint8_t (&talkFlags)[sizeof GameSaveData::scriptWork];
+  uint32_t (&globalWork)[sizeof GameSaveData::globalWork / sizeof(uint32_t)];
+  char (&mapName)[sizeof GameSaveData::sceneName];
+  float (&leaderPosition)[3];
+  float& leaderYaw;
+  float (&cameraRotation)[3];
+  uint8_t (&charaRecords)[kCharaRecordCount * kCharaRecordSize];
+  uint8_t (&areaEntries)[kAreaEntryBytes];
+  uint8_t (&monsterRecords)[kMonsterRecordBytes];
 };
 
-// The game-state record's part that the field battle keeps: per field-action code (0..12) the
-// seconds since the last field attack of that code.
-struct GameState {
-  static constexpr uint32_t kAttackIntervalCount = 13;
-  float attackIntervals[kAttackIntervalCount] = {};
-  // Normal attacks since the last hard one, per set of hard-attack constants (field monsters,
-  // fieldmap_monster_attack.cpp).
-  uint8_t normalAttackCount = 0;
-  uint8_t normalAttackCount2 = 0;
-  // The play data's battle flag word; a turn battle's start clears kBattleFlagStartCleared.
-  static constexpr uint32_t kBattleFlagStartCleared = 0x2;
-  uint32_t battleFlags = 0;
+// The map's monsters of the live image as they stood at one moment (a map jump that brings them
+// back takes this copy, whatever the load changes in the image).
+struct FieldMonsterSnapshot {
+  explicit FieldMonsterSnapshot(const FieldSaveData& field);
+  char mapName[sizeof GameSaveData::sceneName] = {};
+  uint8_t areaEntries[FieldSaveData::kAreaEntryBytes] = {};
+  uint8_t monsterRecords[FieldSaveData::kMonsterRecordBytes] = {};
 };
 
 class Manager : public vrx::Singleton<Manager> {
+  // The three images come first: every record member below is bound to the live one. Each is 2 MB
+  // and made once with the manager.
+  std::unique_ptr<GameSaveData> live_ = std::make_unique<GameSaveData>();
+  std::unique_ptr<GameSaveData> retry_ = std::make_unique<GameSaveData>();
+  std::unique_ptr<GameSaveData> carried_ = std::make_unique<GameSaveData>();
+
  public:
-  Manager() = default;
+  // The images are built all zero; the live one then holds a new game's records (Reset), so that
+  // the roster and the battle records read as unused until a game is started or loaded.
+  Manager();
   // Releases the thumbnail target.
   ~Manager() override;
   Manager(const Manager&) = delete;
@@ -136,8 +148,14 @@ class Manager : public vrx::Singleton<Manager> {
   SystemSaveData& GetSystemData() { return systemData_; }
   const SystemSaveData& GetSystemData() const { return systemData_; }
 
-  // Once per frame: steps the accessor, then answers the pending request (see SaveLoadState).
+  // Once per frame: steps the accessor, answers the pending request (see SaveLoadState), adds dt
+  // to the live image's play time and lowers the autosave cool-down by dt, not below 0.
   void Update(float dt);
+  // Seconds before another autosave may be asked for.
+  float autoSaveCoolDown = 0.0f;
+  // The settings changed since they were last written; writing them waits on the save and load
+  // flow.
+  bool systemDataDirty = false;
   // The platform's save-data accessor, handed over once by the application: the manager owns
   // it, sets it up at once and steps it every frame.
   void SetAccessor(vrx::savedata::Accessor* accessor);
@@ -177,7 +195,7 @@ class Manager : public vrx::Singleton<Manager> {
   void AddMira(int32_t n);
   void RemoveMira(int32_t n) { AddToCounter(kCounterMira, -int64_t{n}, kMiraLimit); }
   void AddMedals(int32_t n) { AddToCounter(kCounterMedals, n, kMedalLimit); }
-  uint32_t GetMira() const { return counters[kCounterMira]; }
+  uint32_t GetMira() const { return live_->counters[kCounterMira]; }
   // The roster record of the character: the record with its chr id, else the record at the name
   // table's roster slot (1-99); null when neither.
   battle::Status* FindCharaRecord(uint16_t chrId);
@@ -192,6 +210,19 @@ class Manager : public vrx::Singleton<Manager> {
   // nothing and the test answers false.
   void SetAchievementUnlocked(uint32_t index);
   bool IsAchievementUnlocked(uint32_t index) const;
+
+  // The flags of an item's record (kItemFlag*): an id of kItemRecordCount or more is logged as in
+  // GetItemRecord; a set or clear then changes nothing and a test answers false.
+  bool IsItemObtained(uint32_t id) { return HasItemFlag(id, kItemFlagObtained); }
+  void SetItemSeen(uint32_t id) { ChangeItemFlag(id, kItemFlagSeen, true); }
+  void ClearItemSeen(uint32_t id) { ChangeItemFlag(id, kItemFlagSeen, false); }
+  bool IsItemSeen(uint32_t id) { return HasItemFlag(id, kItemFlagSeen); }
+  void SetItemCooked(uint32_t id) { ChangeItemFlag(id, kItemFlagCooked, true); }
+  bool IsItemCooked(uint32_t id) { return HasItemFlag(id, kItemFlagCooked); }
+  void SetItemBought(uint32_t id) { ChangeItemFlag(id, kItemFlagBought, true); }
+  void ClearItemBought(uint32_t id) { ChangeItemFlag(id, kItemFlagBought, false); }
+  bool IsItemBought(uint32_t id) { return HasItemFlag(id, kItemFlagBought); }
+  bool IsItemFirstCookDone(uint32_t id) { return HasItemFlag(id, kItemFlagFirstCooked); }
 
   // ---- Message log and active-voice history (savedata_message_log.cpp) ----
   // Logs a message after the newest entry of the ring (null texts read as ""): the text in chunks
@@ -223,7 +254,7 @@ class Manager : public vrx::Singleton<Manager> {
   // Told the page the message log should open at whenever a line is logged; the field map, which
   // sits above the save data and keeps that page, installs it while it exists.
   static inline void (*setMessageLogPage)(uint32_t page) = nullptr;
-  MessageLogEntry messageLog[kMessageLogEntryCount] = {};
+  MessageLogEntry (&messageLog)[kMessageLogEntryCount] = live_->messageLog;
 
   // Told the id after AddItem or RemoveItem changed an item record; the script manager, which
   // sits above the save data, installs it when it is made (it runs "system.OnItemCountChanged").
@@ -231,57 +262,51 @@ class Manager : public vrx::Singleton<Manager> {
 
   SaveLoadState saveLoad;
   // The field's part of the loaded save, which a map load from save data reads.
-  FieldSaveData field;
+  FieldSaveData field{*live_};
   // Copies of the script manager's talk flags that event scripts keep and bring back (stash
   // numbers 1 to 3).
   static constexpr uint32_t kTalkFlagStashCount = 3;
   static constexpr uint32_t kTalkFlagStashBytes = 65536;
-  uint8_t talkFlagStashes[kTalkFlagStashCount][kTalkFlagStashBytes] = {};
+  uint8_t (&talkFlagStashes)[kTalkFlagStashCount][kTalkFlagStashBytes] = live_->talkFlagStashes;
   TableLookups tableLookups;
   AchievementLink achievementLink;
-  uint8_t achievements[kAchievementCount] = {};
-  uint32_t counters[kCounterCount] = {};
-  battle::Status roster[kRosterCount];
+  uint8_t (&achievements)[kAchievementCount] = live_->achievements;
+  uint32_t (&counters)[kCounterCount] = live_->counters;
+  battle::Status (&roster)[kRosterCount] = live_->roster;
   // The save thumbnail's render target, made by the load state; released with the manager.
   vrx::RenderTarget* thumbnailTarget = nullptr;
   // The minimap's visited nodes per map key.
-  MiniMapLog miniMapLog;
+  MiniMapLog& miniMapLog = live_->miniMapLog;
   // The leader's recent positions (PositionTrail says which are kept).
   void RecordPositionTrail(const vmath::Vector3& position) { positionTrail.Record(position); }
-  PositionTrail positionTrail;
+  PositionTrail& positionTrail = live_->positionTrail;
   // The cut plants of the two places cut in last.
-  WeedingRecord weeding;
+  WeedingRecord& weeding = live_->weeding;
 
   // ---- Monster notebook and tactical bonuses (savedata_battle_records.cpp) ----
   static constexpr uint32_t kTacticalBonusCount = 32;
-  static constexpr uint32_t kMaxMonsterNotes = 1024;
-  // A monster met in a fight, with the highest level it was met at.
-  struct MonsterNote {
-    static constexpr uint32_t kRegistered = 0x1;
-    vrx::StaticString<64> name;
-    int32_t level = 0;
-    // kRegistered: the monster counts as known (an entry restored from a save may lack it).
-    uint32_t flags = 0;
-  };
-  // Notes the monster as registered (a null or empty name notes nothing); a known one keeps its
-  // highest level.
-  // A note past kMaxMonsterNotes is refused with a message.
+  static constexpr uint32_t kMaxMonsterNotes = kMonsterNoteCount;
+  // A monster met in a fight, with the highest level it was met at (the value), kept in the
+  // notebook entry of its notebook number; kRegistered: the monster counts as known (a loaded
+  // entry may lack it).
+  using MonsterNote = MonsterNoteEntry;
+  // Notes the monster as registered: a registered entry keeps the larger level, another takes
+  // the level. A monster without a notebook number below kMaxMonsterNotes in the note-menu table
+  // is refused with kMessageMonsterNoteNotSet.
   void SetMonsterNoteFlag(const char* monsterName, int32_t level);
+  // The notebook entry of the monster; null, with kMessageMonsterNoteNotFound, without a
+  // notebook number below kMaxMonsterNotes.
   const MonsterNote* FindMonsterNote(const char* monsterName) const;
-  // Counts a tactical bonus; an id of kTacticalBonusCount or more is refused with a message.
+  // Counts a tactical bonus (at most 255 times); an id of kTacticalBonusCount or more is refused
+  // with a message.
   void AddTacticalBonus(uint32_t bonus);
-  vrx::Array<MonsterNote> monsterNotes;
-  uint32_t tacticalBonuses[kTacticalBonusCount] = {};
-  // The field fight going on: its count and work bytes, emptied when the field calms again.
-  struct FieldBattleTally {
-    static constexpr uint32_t kWorkBytes = 52;
-    uint16_t count = 0;
-    uint8_t work[kWorkBytes] = {};
-  };
-  FieldBattleTally fieldBattleTally;
-  // Marks of the play's fights; kFightFlagFieldAlert: monsters on the field have been alerted.
-  static constexpr uint32_t kFightFlagFieldAlert = 0x2;
-  uint32_t fightFlags = 0;
+  MonsterNote (&monsterNotes)[kMonsterNoteCount] = live_->monsterNotes;
+  // Record A's counters: how often each bonus was obtained and the progress value it last saw.
+  TacticalBonusEntry (&tacticalBonuses)[kTacticalBonusCount] = live_->battleRecord.bonusCounters;
+  // Marks of the play's fights, the field-battle block's flag word; kFightFlagFieldAlert:
+  // monsters on the field have been alerted (a turn battle's start clears it).
+  static constexpr uint32_t kFightFlagFieldAlert = GameState::kBattleFlagStartCleared;
+  uint32_t& fightFlags = live_->fieldBattle.battleFlags;
   // The play's damage-taken mark: the player was hit on the field, or a chara of the player's
   // side took damage in a turn battle.
   bool damageTaken = false;
@@ -291,66 +316,84 @@ class Manager : public vrx::Singleton<Manager> {
   void ResetBattleResultCharas();
   // Whether a battle has been logged: the first character record is in use.
   bool HasBattleResultLog() const { return battleResultCharas[0].chrId != kBattleResultNoChara; }
-  savedata::BattleRecord battleResultLog = {};
+  // Record B of the live image.
+  savedata::BattleRecord& battleResultLog = live_->battleResultLog;
   // An enemy the turn battle defeated, as its result lists it: the registration's flag bits, the
-  // chr id (0: a free entry) and level of its battle side, and its name key.
-  struct DefeatedEnemy {
-    uint32_t flags = 0;
-    uint32_t chrId = 0;
-    int32_t level = 0;
-    char name[32] = {};
-  };
-  static constexpr uint32_t kDefeatedEnemyCount = 64;
-  // The turn battle being fought: its sepith gains, the items its defeated enemies dropped and
-  // the enemies themselves.
-  struct BattleRecord {
+  // level and chr id (0: a free entry) of its battle side, and its name key.
+  using DefeatedEnemy = DefeatedEnemyEntry;
+  static constexpr uint32_t kDefeatedEnemyCount = kBattleRecordEnemyCount;
+  // The turn battle being fought: record A of the live image, by the names the battle uses (its
+  // sepith gains, the items its defeated enemies dropped, the enemies themselves and the
+  // experience skills granted), with the enemies skills counted as defeated, which the image has
+  // no place for.
+  class BattleRecord {
+   public:
     static constexpr int32_t kSepithGainLimit = 999;
-    int32_t sepithGains[kSepithKindCount] = {};       // each within ±kSepithGainLimit
-    int32_t bonusSepithGains[kSepithKindCount] = {};  // likewise
-    savedata::BattleRecord::Drop items[kBattleResultDropCount] = {};
-    DefeatedEnemy defeatedEnemies[kDefeatedEnemyCount] = {};
-    // What skills granted outside the defeats: experience per chara (0xFFFF a free entry) and
-    // enemies counted as defeated (0 a free entry).
-    struct Experience {
-      uint32_t chrId = 0xFFFF;
-      int32_t amount = 0;
-    };
+    using Experience = savedata::BattleRecord::Experience;
+    // An enemy counted as defeated by a skill (0 a free entry).
     struct Defeated {
       uint32_t enemyId = 0;
       int32_t count = 0;
     };
-    static constexpr uint32_t kExperienceCount = 32;
+    static constexpr uint32_t kExperienceCount = kBattleRecordExperienceCount;
     static constexpr uint32_t kDefeatedCount = 64;
-    Experience experience[kExperienceCount] = {};
-    Defeated defeated[kDefeatedCount] = {};
-    // Adds to the entry of the id, else takes the first free one; false when the table is full.
+
+    explicit BattleRecord(savedata::BattleRecord& stored)
+        : stored_(stored),
+          sepithGains(stored.counterAmounts),
+          bonusSepithGains(stored.bonusAmounts),
+          items(stored.drops),
+          defeatedEnemies(stored.defeatedEnemies),
+          experience(stored.experience) {}
+    BattleRecord(const BattleRecord&) = delete;
+    BattleRecord& operator=(const BattleRecord&) = delete;
+
+    // Adds to the entry of the id, else takes the first free one (experience: chr id 0xFFFF);
+    // false when the table is full.
     bool AddExperience(uint32_t chrId, int32_t amount);
     bool AddDefeated(uint32_t enemyId, int32_t count);
-    void Reset() { *this = BattleRecord{}; }
+    // Record A's reset (its tactical-bonus counters with it) and the skills' defeats emptied.
+    void Reset();
     // Something to show: a defeated enemy, an item, experience from a skill, or sepith whose
     // gains do not cancel out.
     bool HoldsResult() const {
       int32_t sepith = 0;
       for (const int32_t gain : sepithGains) sepith += gain;
-      return defeatedEnemies[0].chrId != 0 || items[0].itemId != 0 || experience[0].chrId != 0xFFFF || sepith != 0;
+      return defeatedEnemies[0].chrId != 0 || items[0].itemId != 0 || experience[0].chrId != kBattleResultNoChara ||
+             sepith != 0;
     }
+
+   private:
+    savedata::BattleRecord& stored_;
+
+   public:
+    int32_t (&sepithGains)[kSepithKindCount];       // each within ±kSepithGainLimit
+    int32_t (&bonusSepithGains)[kSepithKindCount];  // likewise
+    savedata::BattleRecord::Drop (&items)[kBattleResultDropCount];
+    DefeatedEnemy (&defeatedEnemies)[kBattleRecordEnemyCount];
+    Experience (&experience)[kExperienceCount];
+    Defeated defeated[kDefeatedCount] = {};
   };
-  BattleRecord battleRecord;
+  BattleRecord battleRecord{live_->battleRecord};
   // Lists a defeated enemy in the first free entry of the battle record, with the low byte of
   // `bits` added to its flags; the name is cut to fit. False for chr id 0, and with the message
   // when every entry is taken. Listing the party's members beside it comes with the result's
   // member registry.
   bool RegisterDefeatedEnemy(const DefeatedEnemy& enemy, uint32_t bits);
-  BattleResultChara battleResultCharas[kBattleResultCharaCount] = {};
+  // Record B's member registry.
+  BattleResultChara (&battleResultCharas)[kBattleResultCharaCount] = live_->battleResultLog.registry;
 
   // ---- The play data as one stored block, and the turn battle's copy of it for a retry
   // (savedata_play_data.cpp) ----
-  static constexpr uint32_t kPlayDataSize = 2048008;
-  // The live play-data block and the battle-retry block, each kPlayDataSize bytes, made zeroed on
-  // first use; null when the memory could not be had. The block's fields are written by their
-  // owners as the save-data subsystem lays them out.
-  uint8_t* GetPlayData();
-  uint8_t* GetRetryBlock();
+  static constexpr uint32_t kPlayDataSize = GameSaveData::kSize;
+  // The live image, the battle-retry image and the carried-over image.
+  GameSaveData& GetLiveImage() { return *live_; }
+  const GameSaveData& GetLiveImage() const { return *live_; }
+  GameSaveData& GetRetryImage() { return *retry_; }
+  GameSaveData& GetCarriedImage() { return *carried_; }
+  // The live image and the battle-retry image as bytes (kPlayDataSize each).
+  uint8_t* GetPlayData() { return reinterpret_cast<uint8_t*>(live_.get()); }
+  uint8_t* GetRetryBlock() { return reinterpret_cast<uint8_t*>(retry_.get()); }
   // Copies the live play data into `destination` (kPlayDataSize bytes), the queued story voices
   // stored first; mode 0 is the battle retry's copy, the only mode there is. False (nothing
   // written) without the live block, for a null destination or another mode.
@@ -359,32 +402,34 @@ class Manager : public vrx::Singleton<Manager> {
   bool SnapshotRetryBlock() { return BuildSaveImage(GetRetryBlock(), 0); }
 
   // ---- Game state ----
-  GameState gameState;
-  // Indexed by kLastHelpField and kLastHelpBattle.
-  LastHelpRecord lastHelp[2];
+  // The field-battle block of the live image.
+  GameState& gameState = live_->fieldBattle;
+  // Indexed by kLastHelpField and kLastHelpBattle: the notebook's page records 4 and 5.
+  LastHelpRecord (&lastHelp)[2] = *reinterpret_cast<LastHelpRecord(*)[2]>(&live_->notePages[kNotePageLastHelp]);
 
   // ---- Sepith picked up on the field ----
-  // How many of each sepith type the field's drops have given; the field keeps each at
+  // The eight sepith counters, which the field's drops raise; the field keeps each at
   // kSepithLimit at most.
-  uint32_t sepithObtained[kSepithKindCount] = {};
+  uint32_t (&sepithObtained)[kSepithKindCount] = *reinterpret_cast<uint32_t(*)[kSepithKindCount]>(&live_->counters[kCounterSepith]);
 
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);
+  bool HasItemFlag(uint32_t id, uint8_t flag);
+  void ChangeItemFlag(uint32_t id, uint8_t flag, bool set);
   void AddToCounter(uint32_t counter, int64_t n, uint32_t limit);
 
   SystemSaveData systemData_;
   std::unique_ptr<vrx::savedata::Accessor> accessor_;
-  ItemRecord items_[kItemRecordCount] = {};
+  ItemRecord (&items_)[kItemRecordCount] = live_->items;
   bool autoSaveRequested_ = false;
-  std::unique_ptr<uint8_t[]> playData_;
-  std::unique_ptr<uint8_t[]> retryBlock_;
-  ActiveVoiceRecord activeVoiceHistory_[kActiveVoiceRecordCount] = {};
+  ActiveVoiceRecord (&activeVoiceHistory_)[kActiveVoiceRecordCount] = live_->activeVoiceHistory;
   SavedActiveVoices savedActiveVoices_;
 };
 
 inline constexpr char kMessageBadTacticalBonus[] = "savedata: tactical bonus %u is out of range";
 inline constexpr char kMessageDefeatedEnemiesFull[] = "リザルト：これ以上倒した敵を登録出来ません。";
-inline constexpr char kMessageMonsterNotesFull[] = "savedata: the monster notebook is full; %s not noted";
+inline constexpr char kMessageMonsterNoteNotSet[] = "モンスター図鑑フラグを設定できません(%s)";
+inline constexpr char kMessageMonsterNoteNotFound[] = "モンスター図鑑フラグを取得できません(%s)";
 inline constexpr char kMessageSavingNotBuilt[] = "savedata: saving is not built yet (slot %d)";
 
 }  // namespace tenvo::savedata

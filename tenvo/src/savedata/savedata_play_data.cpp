@@ -2,24 +2,10 @@
 // put back from.
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::savedata {
-namespace {
-
-uint8_t* PlayDataBlock(std::unique_ptr<uint8_t[]>& block) {
-  if (block == nullptr) block.reset(new (std::nothrow) uint8_t[Manager::kPlayDataSize]());
-  return block.get();
-}
-
-}  // namespace
-
-uint8_t* Manager::GetPlayData() { return PlayDataBlock(playData_); }
-
-uint8_t* Manager::GetRetryBlock() { return PlayDataBlock(retryBlock_); }
 
 bool Manager::BuildSaveImage(uint8_t* destination, int32_t mode) {
   const uint8_t* live = GetPlayData();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,15 +139,31 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   test::OutputCapture output;
   float elapsedAtLogos = -1.0f;
   float fieldStepDuringLogos = -1.0f;
+  // Kind, version and a matching checksum of the live and the retry image as the load state left
+  // them.
+  std::vector<bool> imagesAfterLoad;
+  const auto newGameImage = [](const tenvo::savedata::GameSaveData& image) {
+    return image.kind == 6 && image.version == 2 && image.checksum == image.Checksum();
+  };
   for (int i = 0; i < 64 && State() != Application::kStateGame; ++i) {
     const bool logos = State() == Application::kStateLogo;
+    const bool loading = State() == Application::kStateLoad;
     Frame();
+    if (loading && State() != Application::kStateLoad) {
+      tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+      // The live image's play time runs from the frame on; the rest is as the reset left it.
+      const auto live = std::make_unique<tenvo::savedata::GameSaveData>();
+      std::memcpy(static_cast<void*>(live.get()), &save->GetLiveImage(), sizeof *live);
+      live->playTime = 0.0;
+      imagesAfterLoad = {newGameImage(*live), newGameImage(save->GetRetryImage())};
+    }
     if (logos && fieldStepDuringLogos < 0.0f) fieldStepDuringLogos = tenvo::fieldmap::Manager::GetInstance()->frameTime;
     if (State() == Application::kStateLogo && elapsedAtLogos < 0.0f) elapsedAtLogos = application_->elapsed;
   }
   // The field map steps behind the logos with the frame time.
   EXPECT_FLOAT_EQ(fieldStepDuringLogos, kFrame);
   EXPECT_EQ(Visited(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(imagesAfterLoad, (std::vector<bool>{true, true}));
   // The logos begin once two seconds have passed since the load state began, though the job
   // ended at once.
   EXPECT_EQ(elapsedAtLogos, 2.0f);

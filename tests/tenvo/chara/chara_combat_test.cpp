@@ -19,6 +19,8 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/chara/datatable_skill.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_notebook.h"
 #include "tenvo/support/field_battle_enemy.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
@@ -226,13 +228,13 @@ TEST_F(CharaCombatTest, APlayerDefeatCountsAchievementsAndTheTacticalBonus) {
     SCOPED_TRACE(c.what);
     const int32_t works86 = tenvo::achievement::ReadWork(86);
     const int32_t works87 = tenvo::achievement::ReadWork(87);
-    const uint32_t bonus = save->tacticalBonuses[13];
+    const uint32_t bonus = save->tacticalBonuses[13].times;
     battles_.flags = c.battleFlags;
     SetHp(monster_, c.hp, 100);
     EXPECT_TRUE(Hit(player_, monster_, skill));
     EXPECT_EQ(tenvo::achievement::ReadWork(86) - works86, c.works);
     EXPECT_EQ(tenvo::achievement::ReadWork(87) - works87, c.works);
-    EXPECT_EQ(save->tacticalBonuses[13] - bonus, c.bonus);
+    EXPECT_EQ(save->tacticalBonuses[13].times - bonus, c.bonus);
     EXPECT_EQ(tenvo::achievement::ReadWork(91), 0);
   }
   // A chara that was dead before the hit counts nothing.
@@ -382,6 +384,9 @@ TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {
   setting.function = "OnSetting";
   monster_->monsterSetting = &setting;
   monster_->battleObject->GetStatus()->level = 12;
+  // The wolf's notebook entry is number 40.
+  LoadRows(tenvo::datatable::kHolderNoteMenu, "NoteMonsRecordData", sizeof(tenvo::datatable::NoteMonsRecordData),
+           {table_test::Row().Str(0, "wolf").U32(12, 40)});
   monster_->NotifyBattleStun();
   EXPECT_EQ(Global(monster_, kLast), 1);
   monster_->NotifyBattleDead();
@@ -389,8 +394,8 @@ TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {
   EXPECT_EQ(Global(monster_, kCalls), 2);
   const tenvo::savedata::Manager::MonsterNote* note =
       tenvo::savedata::Manager::GetInstance()->FindMonsterNote("wolf");
-  ASSERT_NE(note, nullptr);
-  EXPECT_EQ(note->level, 12);
+  ASSERT_EQ(note, &tenvo::savedata::Manager::GetInstance()->monsterNotes[40]);
+  EXPECT_EQ(note->value, 12);
   // A function no script has is logged.
   setting.function = "Missing";
   ClearLog();

@@ -9,16 +9,35 @@ namespace {
 
 using tenvo::savedata::PositionTrail;
 
-TEST(PositionTrailTest, PointsWithinHalfAUnitOfTheNewestAreSkipped) {
+TEST(PositionTrailTest, PointsCloserThanHalfAUnitToTheNewestAreSkipped) {
   PositionTrail trail;
   trail.Record(vmath::Vector3(0.0f, 0.0f, 0.0f));
   trail.Record(vmath::Vector3(0.3f, 0.0f, 0.3f));  // 0.42 away
-  trail.Record(vmath::Vector3(0.0f, 0.5f, 0.0f));  // exactly 0.5 away
   EXPECT_EQ(trail.count, 1u);
-  trail.Record(vmath::Vector3(0.0f, 0.0f, 0.6f));
-  trail.Record(vmath::Vector3(0.0f, 0.0f, 0.1f));  // the newest is the one to beat, not the first
-  ASSERT_EQ(trail.count, 2u);
+  trail.Record(vmath::Vector3(0.0f, 0.5f, 0.0f));  // exactly 0.5 away: kept
+  EXPECT_EQ(trail.count, 2u);
+  trail.Record(vmath::Vector3(0.0f, 0.5f, 0.6f));
+  trail.Record(vmath::Vector3(0.0f, 0.5f, 0.3f));  // the newest is the one to beat, not the first
+  ASSERT_EQ(trail.count, 3u);
   EXPECT_FLOAT_EQ(trail.GetNewest(0).z, 0.6f);
+}
+
+TEST(PositionTrailTest, AStoredIndexOrCountOutOfRangeReadsAsAnEmptyTrail) {
+  struct Case {
+    uint32_t next;
+    uint32_t count;
+    uint32_t read;
+  };
+  for (const Case& c : {Case{99, 100, 100}, Case{100, 5, 0}, Case{3, 101, 0}, Case{0xFFFFFFFFu, 0xFFFFFFFFu, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.next << " " << c.count);
+    PositionTrail trail;
+    trail.next = c.next;
+    trail.count = c.count;
+    EXPECT_EQ(trail.GetCount(), c.read);
+    trail.Record(vmath::Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_LE(trail.GetCount(), PositionTrail::kCapacity);
+    EXPECT_FLOAT_EQ(trail.GetNewest(0).y, 2.0f);
+  }
 }
 
 TEST(PositionTrailTest, TheRingKeepsTheNewestHundredThroughTheManager) {

@@ -22,6 +22,7 @@
 #include "application/application_now_loading.h"
 #include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
+#include "savedata/savedata_game_data.h"
 #include "script/manager/script_command_groups.h"
 #include "script/system/script_command_sys.h"
 #include "script/manager/script_thread.h"
@@ -301,13 +302,15 @@ TEST_F(ScriptManagerTest, StoresKeepTheirRangesAndSaveBlocksTheirSizes) {
   manager_->SetScenarioFlag(7);
   EXPECT_FALSE(manager_->CheckScenarioFlags(a, 2, b, 2));
 
-  std::vector<uint8_t> image(Manager::kSaveBlockBytes);
-  EXPECT_EQ(image.size(), 4096u + 65536u + 1024u);
-  manager_->WriteSaveBlocks(image.data());
-  EXPECT_EQ(image[4096 + 0xFFFF], 3u);
-  EXPECT_EQ(std::memcmp(&image[4096 + 65536], &manager_->globalWork[0], 4), 0);
+  // The stores land on their regions of the image: talk flags at 4,108, global work at 266,252.
+  const auto image = std::make_unique<tenvo::savedata::GameSaveData>();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(image.get());
+  manager_->WriteSaveBlocks(*image);
+  EXPECT_EQ(bytes[4108 + 0xFFFF], 3u);
+  EXPECT_EQ(std::memcmp(&bytes[266252], &manager_->globalWork[0], 4), 0);
+  EXPECT_EQ(std::memcmp(&bytes[12], manager_->scenarioFlags, 4096), 0);
   manager_->ResetStores();
-  manager_->ReadSaveBlocks(image.data());
+  manager_->ReadSaveBlocks(*image);
   EXPECT_TRUE(manager_->GetScenarioFlag(302));
   EXPECT_TRUE(manager_->GetScenarioFlag(7));
   EXPECT_EQ(manager_->GetGlobalWork(0), IntWord(77));

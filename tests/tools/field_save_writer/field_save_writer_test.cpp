@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "savedata/savedata_game_data.h"
 #include "tools/field_save_writer/field_save_writer.h"
 
 namespace field_save_writer_test {
@@ -55,6 +59,39 @@ TEST(FieldSaveWriterTest, ReadsOneRecordPerLineAndNamesTheBadLine) {
     EXPECT_FALSE(tools::field_save::ParseCharaRecords(std::string("1 0 0 0 0 0 0\n") + bad, &records, &error)) << bad;
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
   }
+}
+
+TEST(FieldSaveWriterTest, PlacesEachBlockWhereTheGamesImageHoldsIt) {
+  using tenvo::savedata::GameSaveData;
+  using tools::field_save::ImageRegion;
+  const std::pair<ImageRegion, size_t> places[] = {
+      {ImageRegion::CharaRecords, offsetof(GameSaveData, fieldCharas)},
+      {ImageRegion::PartyLists, offsetof(GameSaveData, partyLists)},
+      {ImageRegion::Weeding, offsetof(GameSaveData, weeding)},
+      {ImageRegion::AreaEntries, offsetof(GameSaveData, monsterSpawns)},
+      {ImageRegion::FieldMonsters, offsetof(GameSaveData, fieldMonsters)},
+  };
+  for (const auto& [region, offset] : places) EXPECT_EQ(tools::field_save::ImageRegionOffset(region), offset);
+  EXPECT_EQ(tools::field_save::kImageSize, sizeof(GameSaveData));
+
+  // The records and the second party record read back from the image as the game reads it.
+  std::vector<uint8_t> bytes;
+  tools::field_save::PlaceInImage(&bytes, ImageRegion::CharaRecords,
+                                  tools::field_save::WriteCharaRecords({{7, 2, 0x4, {1.0f, 2.0f, 3.0f}, 0.25f}}));
+  tools::field_save::PartyRecord party;
+  party.leaderIndex = 1;
+  party.members = {{30, 0}, {31, 0}};
+  tools::field_save::PlaceInImage(&bytes, ImageRegion::PartyLists, tools::field_save::WritePartyRecord(party),
+                                  tools::field_save::kPartyRecordSize);
+  ASSERT_EQ(bytes.size(), sizeof(GameSaveData));
+  const auto image = std::make_unique<GameSaveData>();
+  std::memcpy(static_cast<void*>(image.get()), bytes.data(), bytes.size());
+  EXPECT_EQ(image->fieldCharas[0].chrId, 7);
+  EXPECT_FLOAT_EQ(image->fieldCharas[0].position[1], 2.0f);
+  EXPECT_EQ(image->fieldCharas[1].chrId, -1);
+  EXPECT_EQ(image->partyLists[1].leaderIndex, 1);
+  EXPECT_EQ(image->partyLists[1].chrIds[1], 31u);
+  EXPECT_EQ(image->partyLists[0].leaderIndex, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What happens to a battle chara between and instead of actions: its conditions at the start of
 // a turn, a frozen pose, the stun, defeat with its rewards and consequences, fading out and
 // hiding, leaving, and the chara change that swaps a reserve member in or out.
+#include <algorithm>
 #include <cstdint>
 
 #include "achievement/achievement_manager.h"
@@ -269,7 +270,9 @@ void Chara::CountDefeat() {
     const int32_t kills = ++attacker->actionKillCount;
     // The bonus advances step by step up to the kills of this action.
     if (savedata::Manager* save = savedata::Manager::GetInstance()) {
-      while (save->tacticalBonuses[kTacticalBonusMultiKill] < static_cast<uint32_t>(kills)) {
+      // The counter stops at 255: the steps end there however many the action killed.
+      const int32_t target = std::min(kills, int32_t{UINT8_MAX});
+      while (save->tacticalBonuses[kTacticalBonusMultiKill].times < target) {
         save->AddTacticalBonus(kTacticalBonusMultiKill);
       }
     }

@@ -215,7 +215,7 @@ void FieldBattle::StateCalm(FieldBattle* self, float) {
   // A result still to be shown needs the counters of the fight.
   if (link.resultDialogAllowed == nullptr || !link.resultDialogAllowed()) {
     if (savedata::Manager* save = savedata::Manager::GetInstance()) {
-      std::fill(std::begin(save->tacticalBonuses), std::end(save->tacticalBonuses), 0u);
+      std::fill(std::begin(save->tacticalBonuses), std::end(save->tacticalBonuses), savedata::TacticalBonusEntry{});
     }
     VRX_LOG(0, "%s", kLogResetTacticalBonus);
     if (link.clearPlayerTarget != nullptr) link.clearPlayerTarget();

@@ -154,7 +154,7 @@ void LinkClearPlayerTarget() {
 bool LinkResultDialogAllowed() { return ResultDialog::IsAllowed(); }
 
 void LinkClearFieldBattleTally() {
-  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->fieldBattleTally = {};
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->gameState.ClearFieldFight();
 }
 
 void LinkSetFightFlags(uint32_t bits) {

@@ -109,7 +109,10 @@ class HelpTable : public SectionedTable {
 
 struct NoteMonsRecordData {
   const char* name;
-  uint64_t fields8[2];
+  int32_t recordNumber;
+  // The monster's entry in the play data's notebook (below 1024 when it has one).
+  uint32_t notebookIndex;
+  uint64_t field16;
   uint32_t flags;  // 'A' 0x1
   uint32_t flagsHigh;
   const char* string32;

@@ -102,7 +102,8 @@ namespace tenvo::notemenu {
 class NoteMenu;
 }
 namespace tenvo::savedata {
-struct FieldSaveData;
+struct FieldMonsterSnapshot;
+struct GameSaveData;
 }
 namespace tenvo::title {
 class Menu;
@@ -322,7 +323,7 @@ class Manager : public vrx::Singleton<Manager> {
     void (*resetStores)() = nullptr;
     // Copies the scenario flags, talk flags and global works from the save image's blocks (sets
     // scenario flag 302).
-    void (*restoreStores)(const uint8_t* blocks) = nullptr;
+    void (*restoreStores)(const savedata::GameSaveData& image) = nullptr;
     // Starts the function on the script manager's first named thread, from the first map script
     // (in load order) that defines it, with script argument words; nothing without one. While that
     // thread runs nothing starts and the answer is true.
@@ -909,7 +910,7 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t jumpFlags = 0;
   // The save's field records as they were at a jump with kJumpRestoreMonsters, which the monster
   // set-up of the map reached restores from; null otherwise.
-  std::unique_ptr<savedata::FieldSaveData> monsterRestoreCopy;
+  std::unique_ptr<savedata::FieldMonsterSnapshot> monsterRestoreCopy;
   // The fast-travel spot handed to "system.MapJumpAfterCallScript"; -1 none.
   int32_t jumpScriptArgument = -1;
   MapLoadMode loadMode = MapLoadMode::Normal;

@@ -186,7 +186,7 @@ void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& 
   monsterRestoreCopy.reset();
   if ((flags & kJumpRestoreMonsters) != 0) {
     if (const savedata::Manager* save = savedata::Manager::GetInstance()) {
-      monsterRestoreCopy = std::make_unique<savedata::FieldSaveData>(save->field);
+      monsterRestoreCopy = std::make_unique<savedata::FieldMonsterSnapshot>(save->field);
     }
   }
   LowerCase(nextMapName);
@@ -531,7 +531,7 @@ void Manager::LoadMapASync() {
   // 2.
   if (loadMode == MapLoadMode::FromSaveData && save != nullptr && scriptLink != nullptr &&
       scriptLink->restoreStores != nullptr) {
-    scriptLink->restoreStores(save->field.scriptBlocks);
+    scriptLink->restoreStores(save->GetLiveImage());
   }
   // 3. The map's effects end with it; those played to last across maps go on.
   if (effects != nullptr) effects->RemoveInstancesExcept(EffectController::kPlaySurvivesReleaseAll);

@@ -3,6 +3,7 @@
 // from a save made on the same map (a loaded save, or the save's records kept at a jump that asks
 // for them).
 #include <cstring>
+#include <optional>
 
 #include "battle/manager/battle_manager.h"
 #include "core/debug/debug_print.h"
@@ -96,16 +97,24 @@ void Manager::RestoreMonsterRecords(const uint8_t* areaEntries, const uint8_t* m
 void Manager::SetupMapMonsters(int32_t mode) {
   if (!eventlink::IsCreationAllowed(4)) return;
   battle::Manager* battles = battle::Manager::GetInstance();
-  const savedata::FieldSaveData* work = nullptr;
+  // The saved monsters to bring back: the live image's, or the copy a map jump took.
+  struct SavedMonsters {
+    const char* mapName;
+    const uint8_t* areaEntries;
+    const uint8_t* monsterRecords;
+  };
+  std::optional<SavedMonsters> work;
   const bool restoreJump = (jumpFlags & kJumpRestoreMonsters) != 0;
   if (mode != kModeAfterBattle && loadMode == MapLoadMode::FromSaveData) {
-    if (const savedata::Manager* save = savedata::Manager::GetInstance()) work = &save->field;
+    if (const savedata::Manager* save = savedata::Manager::GetInstance()) {
+      work = SavedMonsters{save->field.mapName, save->field.areaEntries, save->field.monsterRecords};
+    }
     if (battles != nullptr) battles->OnMapLoaded();
   } else if (mode != kModeAfterBattle && restoreJump && monsterRestoreCopy != nullptr &&
              std::strncmp(monsterRestoreCopy->mapName, currentMapName.CStr(), sizeof monsterRestoreCopy->mapName) == 0) {
-    work = monsterRestoreCopy.get();
+    work = SavedMonsters{monsterRestoreCopy->mapName, monsterRestoreCopy->areaEntries, monsterRestoreCopy->monsterRecords};
   }
-  if (work == nullptr) CallScript(kScriptSetRandomMonsterFlag);
+  if (!work) CallScript(kScriptSetRandomMonsterFlag);
 
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::MonsterSettingTable* table = tables != nullptr ? tables->GetMonsterSettingTable() : nullptr;
@@ -121,13 +130,13 @@ void Manager::SetupMapMonsters(int32_t mode) {
     if (area != nullptr && !listed) specialAreas.PushBack(area);
   }
 
-  if (work == nullptr && !specialAreas.IsEmpty()) {
+  if (!work && !specialAreas.IsEmpty()) {
     bool held = false;
     for (const MonsterAreaActor* area : specialAreas) held = held || area->hasSpecial;
     if (!held) specialAreas[static_cast<uint32_t>(random()) % specialAreas.GetCount()]->hasSpecial = true;
   }
 
-  if (work != nullptr && std::strncmp(work->mapName, currentMapName.CStr(), sizeof work->mapName) == 0) {
+  if (work && std::strncmp(work->mapName, currentMapName.CStr(), savedata::FieldSaveData::kMapNameBytes) == 0) {
     RestoreMonsterRecords(work->areaEntries, work->monsterRecords);
   }
 

@@ -212,10 +212,8 @@ void ResetFieldStores() {
   if (Manager* scripts = Manager::GetInstance()) scripts->ResetStores();
 }
 
-static_assert(Manager::kSaveBlockBytes == savedata::FieldSaveData::kScriptBlockBytes);
-
-void RestoreFieldStores(const uint8_t* blocks) {
-  if (Manager* scripts = Manager::GetInstance()) scripts->ReadSaveBlocks(blocks);
+void RestoreFieldStores(const savedata::GameSaveData& image) {
+  if (Manager* scripts = Manager::GetInstance()) scripts->ReadSaveBlocks(image);
 }
 
 bool NamedThreadRunsField(uint32_t index, const char* name) {
@@ -623,16 +621,20 @@ void Manager::ClearTalkFlags(uint32_t chrId, uint8_t bits) {
   VRX_LOG(3, kMessageTalkFlagRange);
 }
 
-void Manager::WriteSaveBlocks(uint8_t* out) const {
-  std::memcpy(out, scenarioFlags, sizeof(scenarioFlags));
-  std::memcpy(out + sizeof(scenarioFlags), talkFlags, sizeof(talkFlags));
-  std::memcpy(out + sizeof(scenarioFlags) + sizeof(talkFlags), globalWork, sizeof(globalWork));
+static_assert(sizeof(savedata::GameSaveData::scenarioFlags) == kScenarioFlagBytes &&
+              sizeof(savedata::GameSaveData::scriptWork) == kTalkFlagBytes &&
+              sizeof(savedata::GameSaveData::globalWork) == kGlobalWorkCount * 4);
+
+void Manager::WriteSaveBlocks(savedata::GameSaveData& image) const {
+  std::memcpy(image.scenarioFlags, scenarioFlags, sizeof(scenarioFlags));
+  std::memcpy(image.scriptWork, talkFlags, sizeof(talkFlags));
+  std::memcpy(image.globalWork, globalWork, sizeof(globalWork));
 }
 
-void Manager::ReadSaveBlocks(const uint8_t* in) {
-  std::memcpy(scenarioFlags, in, sizeof(scenarioFlags));
-  std::memcpy(talkFlags, in + sizeof(scenarioFlags), sizeof(talkFlags));
-  std::memcpy(globalWork, in + sizeof(scenarioFlags) + sizeof(talkFlags), sizeof(globalWork));
+void Manager::ReadSaveBlocks(const savedata::GameSaveData& image) {
+  std::memcpy(scenarioFlags, image.scenarioFlags, sizeof(scenarioFlags));
+  std::memcpy(talkFlags, image.scriptWork, sizeof(talkFlags));
+  std::memcpy(globalWork, image.globalWork, sizeof(globalWork));
   SetScenarioFlag(kScenarioFlagInitialized);
 }
 

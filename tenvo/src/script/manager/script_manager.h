@@ -42,6 +42,10 @@ namespace tenvo::fieldmap {
 class ObjectActor;
 }
 
+namespace tenvo::savedata {
+struct GameSaveData;
+}
+
 namespace tenvo::script {
 
 class Thread;
@@ -204,11 +208,11 @@ class Manager : public vrx::Singleton<Manager> {
   void SetTalkFlags(uint32_t chrId, uint8_t bits);
   void ClearTalkFlags(uint32_t chrId, uint8_t bits);
 
-  // The three blocks a save image holds, in order: scenario flags, talk flags, global work.
-  static constexpr uint32_t kSaveBlockBytes = kScenarioFlagBytes + kTalkFlagBytes + kGlobalWorkCount * 4;
-  void WriteSaveBlocks(uint8_t* out) const;
-  // Restores the blocks and sets scenario flag 302.
-  void ReadSaveBlocks(const uint8_t* in);
+  // The three stores a play-data image holds: scenario flags, talk flags (its script work area)
+  // and global work.
+  void WriteSaveBlocks(savedata::GameSaveData& image) const;
+  // Restores the stores and sets scenario flag 302.
+  void ReadSaveBlocks(const savedata::GameSaveData& image);
   // Zeroes the three stores (a map re-initialisation in reset mode).
   void ResetStores();
 

@@ -483,10 +483,10 @@ class HitTacticsTest : public HitTest {
   // One sure hit of the skill; the bonus counters 8 and 6 afterwards.
   std::pair<uint32_t, uint32_t> Hit() {
     attacker_.hitCount = 0;
-    const uint32_t weakness = save_.tacticalBonuses[8];
-    const uint32_t overkill = save_.tacticalBonuses[6];
+    const uint32_t weakness = save_.tacticalBonuses[8].times;
+    const uint32_t overkill = save_.tacticalBonuses[6].times;
     target_.ApplySkillHit(&attacker_, &skill_, Object::kHitSure, -1, 0.0f, 0, 0);
-    return {save_.tacticalBonuses[8] - weakness, save_.tacticalBonuses[6] - overkill};
+    return {save_.tacticalBonuses[8].times - weakness, save_.tacticalBonuses[6].times - overkill};
   }
 };
 

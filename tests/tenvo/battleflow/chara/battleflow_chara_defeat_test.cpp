@@ -153,7 +153,7 @@ TEST_F(BattleCharaDefeatTest, PartnersFallOnTheSameFrameAndKillsCountForTheAttac
   bound->partnerFlags = 0x1;
   loose->partner = leader;
   for (Chara* foe : {leader, bound}) foe->AddDamageRecord(attacker->GetObject(), 12, 0);
-  const uint32_t bonus = save_->tacticalBonuses[5];
+  const uint32_t bonus = save_->tacticalBonuses[5].times;
 
   Defeat(leader);
   EXPECT_EQ(StatusOf(bound).hp, 0);
@@ -167,7 +167,7 @@ TEST_F(BattleCharaDefeatTest, PartnersFallOnTheSameFrameAndKillsCountForTheAttac
     foe->Update(0.1f);
   }
   EXPECT_EQ(attacker->actionKillCount, 2);
-  EXPECT_EQ(save_->tacticalBonuses[5], bonus + 2);
+  EXPECT_EQ(save_->tacticalBonuses[5].times, bonus + 2);
   EXPECT_EQ(tenvo::achievement::ReadWork(82), 2);
   EXPECT_EQ(tenvo::achievement::ReadWork(87), 2);
   EXPECT_EQ(tenvo::achievement::ReadWork(91), 1);

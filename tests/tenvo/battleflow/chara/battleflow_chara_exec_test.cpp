@@ -263,7 +263,7 @@ TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNot
   const tenvo::datatable::SkillParam* use = &items->GetItemSkills()[0].skill;
   tenvo::item::Manager::ConnectSaveData(*save_);
   ASSERT_TRUE(save_->AddItem(100, 2));
-  const uint32_t bonus = save_->tacticalBonuses[2];
+  const uint32_t bonus = save_->tacticalBonuses[2].times;
 
   Chara* chara = MakeActing(1, "Hero", kParty);
   const vrx::Collider* collider = GiveCollider(chara);
@@ -271,7 +271,7 @@ TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNot
   EXPECT_TRUE(Plays(chara, "AniBtlItem"));
   EXPECT_EQ(collider->priority, -10);
   EXPECT_EQ(save_->GetItemCount(100), 1u);
-  EXPECT_EQ(save_->tacticalBonuses[2], bonus + 1);
+  EXPECT_EQ(save_->tacticalBonuses[2].times, bonus + 1);
   EXPECT_EQ(skip_.skipArmed, 1);
   chara->Update(0.1f);
   EXPECT_EQ(save_->GetItemCount(100), 1u);
@@ -284,7 +284,7 @@ TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNot
   Enter(chara, Chara::kStateItem, &items->GetItemSkills()[1].skill);
   EXPECT_TRUE(Plays(chara, "AniBtlItem"));
   EXPECT_NE(Log().find("不正なアイテムIDでセーブデータにアクセスしようとしています(6000)"), std::string::npos) << Log();
-  EXPECT_EQ(save_->tacticalBonuses[2], bonus + 2);
+  EXPECT_EQ(save_->tacticalBonuses[2].times, bonus + 2);
   EndAni(chara);
 
   // A use skill whose id no item generated is a data fault: nothing is used up or executed.
@@ -295,7 +295,7 @@ TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNot
   EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateCannotAct);
   EXPECT_FALSE(Plays(chara, "AniBtlItem"));
   EXPECT_EQ(save_->GetItemCount(100), 1u);
-  EXPECT_EQ(save_->tacticalBonuses[2], bonus + 2);
+  EXPECT_EQ(save_->tacticalBonuses[2].times, bonus + 2);
   EXPECT_NE(Log().find("item skill 1180 of chara 1"), std::string::npos) << Log();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,7 +296,7 @@ TEST_F(FieldBattleWatch, CalmsWhenNothingIsListedAndKeepsTheTacticalCountersForA
     SCOPED_TRACE(allowed);
     g_dialogAllowed = allowed;
     g_calls.clear();
-    save_->tacticalBonuses[4] = 3;
+    save_->tacticalBonuses[4].times = 3;
     battles_.monsterAreas[0].monsters.RemoveAll();
     Place(0, 1);
     g_monsters[0].facts.alerted = true;
@@ -310,7 +311,7 @@ TEST_F(FieldBattleWatch, CalmsWhenNothingIsListedAndKeepsTheTacticalCountersForA
     EXPECT_EQ(Watch().stateMachine.GetCurrentState(), FieldBattle::kStateCalm);
     EXPECT_EQ(Watch().combatants[0].monster, nullptr);
     EXPECT_EQ(battles_.fieldBattleVoiceTimer, 0.0f);
-    EXPECT_EQ(save_->tacticalBonuses[4], allowed ? 3u : 0u);
+    EXPECT_EQ(save_->tacticalBonuses[4].times, allowed ? 3u : 0u);
     const std::vector<std::string> expected =
         allowed ? std::vector<std::string>{"place music"}
                 : std::vector<std::string>{"clear player target", "place music"};
@@ -354,10 +355,11 @@ TEST_F(FieldBattleWatch, GoingCalmAfterAnAlertKeepsTheTacticalCountersOnlyForARe
     SCOPED_TRACE(c.what);
     save_->battleRecord.Reset();
     c.fill(save_->battleRecord);
+    // Every byte of the field-battle block marked, the flag word clear.
+    auto* block = reinterpret_cast<uint8_t*>(&save_->gameState);
+    std::memset(block, 0x5A, sizeof(tenvo::savedata::GameState));
     save_->fightFlags = 0;
-    save_->tacticalBonuses[4] = 3;
-    save_->fieldBattleTally.count = 2;
-    save_->fieldBattleTally.work[51] = 9;
+    save_->tacticalBonuses[4].times = 3;
     battles_.monsterAreas[0].monsters.RemoveAll();
     Place(0, 1);
     g_monsters[0].facts.alerted = true;
@@ -369,9 +371,14 @@ TEST_F(FieldBattleWatch, GoingCalmAfterAnAlertKeepsTheTacticalCountersOnlyForARe
     Watch().Update(0.1f);
     Watch().Update(0.1f);
     ASSERT_EQ(Watch().stateMachine.GetCurrentState(), FieldBattle::kStateCalm);
-    EXPECT_EQ(save_->tacticalBonuses[4], c.kept ? 3u : 0u);
-    EXPECT_EQ(save_->fieldBattleTally.count, 0);
-    EXPECT_EQ(save_->fieldBattleTally.work[51], 0);
+    EXPECT_EQ(save_->tacticalBonuses[4].times, c.kept ? 3u : 0u);
+    // The calm clears the attack counts and intervals (+0..+1, +4..+55) and nothing else.
+    for (uint32_t i = 0; i < sizeof(tenvo::savedata::GameState); ++i) {
+      if (i >= 56 && i < 60) continue;
+      const bool cleared = i < 2 || (i >= 4 && i < 56);
+      EXPECT_EQ(block[i], cleared ? 0 : 0x5A) << "byte " << i;
+    }
+    EXPECT_EQ(save_->fightFlags, tenvo::savedata::Manager::kFightFlagFieldAlert);
   }
   tenvo::battle::InstallFieldBattleLink(&kWatchLink);
 }

@@ -53,10 +53,40 @@ std::string InfoStatRow(const std::string& name) {
 
 bool InfoHasRow(int32_t id) { return id == 500 || id == 600; }
 
-class EnemyInfoTest : public game_test::GameFixture {
+// The game fixture with tables loaded from rows, and the notebook's row of "m_wolf" (notebook
+// number kWolfNote), without which no note of the wolf is kept.
+class EnemyInfoTables : public game_test::GameFixture {
  protected:
+  static constexpr uint32_t kWolfNote = 7;
   void SetUp() override {
     GameFixture::SetUp();
+    tables_.CreateHolders();
+  }
+  void DestroyGameObjects() override {
+    for (uint32_t holder : loaded_) tables_.GetHolder(holder)->Release();
+  }
+  void Load(uint32_t holder, const std::vector<table_test::Section>& sections) {
+    const std::string path = "table/enemy_info_" + std::to_string(holder) + ".tbl";
+    WriteFile(path, table_test::TableBytes(sections));
+    tables_.GetHolder(holder)->Load(path.c_str());
+    loaded_.push_back(holder);
+    ASSERT_NE(tables_.GetTable(holder), nullptr);
+  }
+  void LoadWolfNote() {
+    Load(tenvo::datatable::kHolderNoteMenu,
+         {{"NoteMonsRecordData", sizeof(tenvo::datatable::NoteMonsRecordData),
+           {table_test::Row().Str(0, "m_wolf").U32(12, kWolfNote).Str(32, "A grey wolf.")},
+           {}}});
+  }
+
+  std::vector<uint32_t> loaded_;
+};
+
+class EnemyInfoTest : public EnemyInfoTables {
+ protected:
+  void SetUp() override {
+    EnemyInfoTables::SetUp();
+    LoadWolfNote();
     const std::string status = InfoNode(
         "status", InfoStatRow("str") + ", " + InfoStatRow("spd") + ", " +
                       InfoNode("explain", InfoNode("text") + ", " + InfoNode("unknown")));
@@ -98,12 +128,12 @@ TEST_F(EnemyInfoTest, AnUnknownMonsterHidesExplanationAndDropsAndAKnownOneShowsT
   EXPECT_FALSE(Find("str")->IsHidden());
 
   // An entry without its registered bit is not known either.
-  tenvo::savedata::Manager::MonsterNote unregistered;
-  unregistered.name = "m_wolf";
-  save_.monsterNotes.PushBack(unregistered);
+  save_.monsterNotes[kWolfNote] = {0, 0, 9};
   EXPECT_FALSE(EnemyInfoMenu::IsKnown(&save_, "m_wolf"));
   save_.SetMonsterNoteFlag("m_wolf", 3);
   ASSERT_TRUE(EnemyInfoMenu::IsKnown(&save_, "m_wolf"));
+  // The note is the wolf's entry of the notebook: it took the level, not being registered before.
+  EXPECT_EQ(save_.monsterNotes[kWolfNote].value, 3);
   EnemyInfoMenu::ShowKnowledge(Find("status"), Find("drop"), true);
   EXPECT_FALSE(Under("explain", "text")->IsHidden());
   EXPECT_TRUE(Under("explain", "unknown")->IsHidden());
@@ -631,7 +661,7 @@ TEST_F(EnemyInfoInputTest, ThePageOpensOnlyOnAMonsterWithItsActionPressedAndNoth
 // The status and drop blocks of a known monster over item and notebook tables: the explanation
 // from its record, sepith cells only where the item table has the sepith, and drop ids without an
 // item row skipped.
-class EnemyInfoBlocksTest : public game_test::GameFixture {
+class EnemyInfoBlocksTest : public EnemyInfoTables {
  protected:
   static std::string Typed(const char* type, const std::string& name, const std::string& children = "") {
     std::string node = std::string(R"({"type": )") + type + R"(, "name": ")" + name + R"(", "flag": 0, "alpha": 1)";
@@ -642,8 +672,7 @@ class EnemyInfoBlocksTest : public game_test::GameFixture {
     return InfoNode(name, Typed(game_test::kSpriteType, "icon") + ", " + Typed(valueType, valueName));
   }
   void SetUp() override {
-    GameFixture::SetUp();
-    tables_.CreateHolders();
+    EnemyInfoTables::SetUp();
     const char* number = "1858332061";  // "Number"
     const std::string drop = InfoNode(
         "drop", InfoNode("unknown") + ", " + InfoNode("known") + ", " + Cell("sepith0", number, "num") + ", " +
@@ -663,19 +692,7 @@ class EnemyInfoBlocksTest : public game_test::GameFixture {
                                           {table_test::Row().U32(0, 310).Str(200, "Earth Sepith"),
                                            table_test::Row().U32(0, 500).Str(200, "Wolf Fang")},
                                           {}}});
-    Load(tenvo::datatable::kHolderNoteMenu, {{"NoteMonsRecordData", sizeof(tenvo::datatable::NoteMonsRecordData),
-                                              {table_test::Row().Str(0, "m_wolf").Str(32, "A grey wolf.")},
-                                              {}}});
-  }
-  void DestroyGameObjects() override {
-    for (uint32_t holder : loaded_) tables_.GetHolder(holder)->Release();
-  }
-  void Load(uint32_t holder, const std::vector<table_test::Section>& sections) {
-    const std::string path = "table/enemy_info_" + std::to_string(holder) + ".tbl";
-    WriteFile(path, table_test::TableBytes(sections));
-    tables_.GetHolder(holder)->Load(path.c_str());
-    loaded_.push_back(holder);
-    ASSERT_NE(tables_.GetTable(holder), nullptr);
+    LoadWolfNote();
   }
   vrx::ui::Item* Find(const char* parent, const char* name) {
     return layout_->root->Find(parent, vrx::ui::kFindWholeTree, false)->Find(name, vrx::ui::kFindWholeTree, false);
@@ -683,7 +700,6 @@ class EnemyInfoBlocksTest : public game_test::GameFixture {
   const char* TextOf(const char* parent, const char* name) { return static_cast<vrx::ui::Text*>(Find(parent, name))->GetText(); }
 
   vrx::ui::Layout* layout_ = nullptr;
-  std::vector<uint32_t> loaded_;
 };
 
 TEST_F(EnemyInfoBlocksTest, AKnownMonsterShowsItsExplanationSepithAndTheDropsThatHaveRows) {

@@ -87,8 +87,18 @@ class BattleManagerRetry : public battleflow_test::BattleFixture {
 };
 
 TEST_F(BattleManagerRetry, ASnapshotRestoredGivesBackTheBattleItWasTakenOf) {
+  // The party's records of the play data as the battle begins: a roster HP, an item count, mira
+  // and a sepith counter.
+  save_->roster[3].hp = 250;
+  save_->GetItemRecord(42)->count = 6;
+  save_->counters[tenvo::savedata::kCounterMira] = 500;
+  save_->counters[tenvo::savedata::kCounterSepith + 2] = 12;
   Snapshot();
-  // The battle goes on: hits, moves, turns and a new order.
+  // The battle goes on: hits, moves, turns and a new order, an item used, sepith and mira spent.
+  save_->roster[3].hp = 10;
+  save_->GetItemRecord(42)->count = 5;
+  save_->counters[tenvo::savedata::kCounterMira] = 100;
+  save_->counters[tenvo::savedata::kCounterSepith + 2] = 0;
   first_->GetObject()->GetStatus()->hp = 0;
   second_->GetObject()->GetStatus()->level = 30;
   first_->actor->GetTransform()->position = vmath::Vector3(9.0f, 9.0f, 9.0f);
@@ -108,8 +118,12 @@ TEST_F(BattleManagerRetry, ASnapshotRestoredGivesBackTheBattleItWasTakenOf) {
   EXPECT_FLOAT_EQ(first_->actor->GetTransform()->position.x, 2.0f);
   EXPECT_FLOAT_EQ(first_->actor->GetTransform()->position.y, 0.0f);
   EXPECT_FLOAT_EQ(first_->atDelay, 20.0f);
-  // The live play data is the snapshot again.
+  // The live play data is the snapshot again, the party's records with it.
   EXPECT_EQ(save_->GetPlayData()[rb::kCharaRecords + rb::kCharaRecordFlags], 1);
+  EXPECT_EQ(save_->roster[3].hp, 250);
+  EXPECT_EQ(save_->GetItemRecord(42)->count, 6);
+  EXPECT_EQ(save_->GetMira(), 500u);
+  EXPECT_EQ(save_->counters[tenvo::savedata::kCounterSepith + 2], 12u);
 }
 
 TEST_F(BattleManagerRetry, BadStoredValuesAreLoggedAndSkippedAndTheRestIsRestored) {

@@ -119,7 +119,7 @@ TEST_F(ScriptAttackTest, AHitFromBehindCountsTheTacticalBonusOnlyForThePlayerSid
     SCOPED_TRACE(c.what);
     tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
     ASSERT_NE(save, nullptr);
-    save->tacticalBonuses[9] = 0;
+    save->tacticalBonuses[9].times = 0;
     battles_.flags = c.managerFlags;
     Chara* attacker = MakeActing(1, c.attackerKind == kParty ? "Hero" : "Mob", c.attackerKind);
     Chara* target = MakeActing(2, c.attackerKind == kParty ? "Mob" : "Hero", c.attackerKind == kParty ? kMonster : kParty);
@@ -127,7 +127,7 @@ TEST_F(ScriptAttackTest, AHitFromBehindCountsTheTacticalBonusOnlyForThePlayerSid
     attacker->currentSkill = &skill;
     battles_.ApplyScriptAttack(attacker, target, 0, 0);
     EXPECT_EQ(StatusOf(target).hp, 90);
-    EXPECT_EQ(save->tacticalBonuses[9], c.counted);
+    EXPECT_EQ(save->tacticalBonuses[9].times, c.counted);
     attacker->currentSkill = nullptr;
     battles_.RemoveAllCharas();
   }

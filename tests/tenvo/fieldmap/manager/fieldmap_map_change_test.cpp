@@ -486,8 +486,8 @@ TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundR
   tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
   ASSERT_NE(save, nullptr);
   tenvo::savedata::FieldSaveData& data = save->field;
-  std::memset(static_cast<void*>(&data), 0, sizeof data);
-  data.scriptBlocks[kProbeFlag / 8] |= static_cast<uint8_t>(1u << (kProbeFlag % 8));
+  data.Clear();
+  data.scenarioFlags[kProbeFlag / 8] |= static_cast<uint8_t>(1u << (kProbeFlag % 8));
   data.cameraRotation[1] = std::numeric_limits<float>::quiet_NaN();
   data.cameraRotation[0] = 1.0f;
   PutRecords(data.charaRecords, {{10, tenvo::chara::kCharaKindNpc, 0x4, {3.0f, 0.0f, 0.0f}, 0.0f},
@@ -825,9 +825,9 @@ TEST_F(MapChangeTest, ALoadFromSaveDataReportsTheAchievementsTheSaveHoldsAgain) 
   tenvo::achievement::Manager achievements;
   tenvo::achievement::Manager::SetInstance(&achievements);
   tenvo::savedata::FieldSaveData& data = tenvo::savedata::Manager::GetInstance()->field;
-  std::memset(static_cast<void*>(&data), 0, sizeof data);
+  data.Clear();
   for (uint32_t flag : {899u, 903u, 999u, 1000u}) {
-    data.scriptBlocks[flag / 8] |= static_cast<uint8_t>(1u << (flag % 8));
+    data.scenarioFlags[flag / 8] |= static_cast<uint8_t>(1u << (flag % 8));
   }
   EnterField();
   field_->loadMode = MapLoadMode::FromSaveData;

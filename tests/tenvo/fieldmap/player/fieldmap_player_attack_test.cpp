@@ -332,14 +332,14 @@ TEST_F(PlayerAttackTest, AChargeAttackNeedsHalfTheGaugeAndPaysOncePerAttack) {
   player().RestartState(Player::kStateChargeAttack);
   Step();
   const tenvo::datatable::SkillParam charge = SkillOfKind(8);
-  const uint32_t bonuses = save_->tacticalBonuses[12];
+  const uint32_t bonuses = save_->tacticalBonuses[12].times;
   ASSERT_NE(tenvo::chara::GetCombatLink().playerAttackLanded, nullptr);
   tenvo::chara::GetCombatLink().playerAttackLanded(&charge);
   tenvo::chara::GetCombatLink().playerAttackLanded(&charge);
   EXPECT_EQ(hud_.chargeGauge, 50);
   EXPECT_FLOAT_EQ(hud_.chargeGaugeShown.target, 50.0f);
   EXPECT_FLOAT_EQ(hud_.chargeGaugeShown.duration, tenvo::battle::Hud::kGaugeDisplayTime);
-  EXPECT_EQ(save_->tacticalBonuses[12], bonuses + 2);
+  EXPECT_EQ(save_->tacticalBonuses[12].times, bonuses + 2);
   EXPECT_EQ(player().fieldHitChara, leader_);
   // A new charge attack pays again, never below 0; the record flag only stops the bonus.
   battles_.flags = tenvo::battle::Manager::kFlagNoTacticalBonus;
@@ -347,7 +347,7 @@ TEST_F(PlayerAttackTest, AChargeAttackNeedsHalfTheGaugeAndPaysOncePerAttack) {
   Step();
   player().OnAttackHit(leader_, &charge);
   EXPECT_EQ(hud_.chargeGauge, 0);
-  EXPECT_EQ(save_->tacticalBonuses[12], bonuses + 2);
+  EXPECT_EQ(save_->tacticalBonuses[12].times, bonuses + 2);
   // A plain hit only marks the attack.
   const tenvo::datatable::SkillParam plain = SkillOfKind(24);
   player().OnAttackHit(leader_, &plain);
@@ -579,7 +579,7 @@ TEST_F(PlayerAttackTest, AJustAvoidDuringARollFillsTheChargeGauge) {
     hud_.chargeGauge = 20;
     battles_.flags = c.recordFlags;
     if (c.flag != 0) scripts_->SetScenarioFlag(c.flag);
-    const uint32_t bonuses = save_->tacticalBonuses[11];
+    const uint32_t bonuses = save_->tacticalBonuses[11].times;
     const int32_t work = tenvo::achievement::ReadWork(90);
     ReceiveHit(c.hitKind);
     Step();
@@ -589,7 +589,7 @@ TEST_F(PlayerAttackTest, AJustAvoidDuringARollFillsTheChargeGauge) {
     EXPECT_EQ(Logged("フィールド：ジャスト回避 (0.43/0.45s)"), c.justAvoid) << c.what;
     EXPECT_EQ(Logged("Ani関数が見つかりません (chrid=1)(btlcom.AniBtlAvoidSuccess)"), c.justAvoid) << c.what;
     EXPECT_FLOAT_EQ(player().justAvoidAfterTime, c.justAvoid ? 0.5f : 0.0f) << c.what;
-    EXPECT_EQ(save_->tacticalBonuses[11], bonuses + (c.bonus ? 1 : 0)) << c.what;
+    EXPECT_EQ(save_->tacticalBonuses[11].times, bonuses + (c.bonus ? 1 : 0)) << c.what;
     EXPECT_EQ(tenvo::achievement::ReadWork(90), work + (c.justAvoid ? 1 : 0)) << c.what;
     if (c.flag != 0) scripts_->ClearScenarioFlag(c.flag);
   }
