@@ -59,7 +59,7 @@ class EffectControllerTest : public file_test::FileFixture {
   // An effect that stays alive while it has this emitter.
   EffectController::Instance* Alive(EffectController& controller, int32_t key) {
     EffectController::Instance* instance = controller.FindInstance(key);
-    if (instance != nullptr) instance->effect->emitters.PushBack(&emitter_);
+    if (instance != nullptr) instance->effect->activeEmitters.PushBack(&emitter_);
     return instance;
   }
 
@@ -151,11 +151,11 @@ TEST_F(EffectControllerTest, ADeferredReleaseKeepsTheDataUntilTheLastInstanceFin
   EXPECT_EQ(controller.loadSlots[1].useCount, 2);
   controller.Update(0.1f);
   EXPECT_EQ(manager_.GetDataCount(), 1u);
-  controller.FindInstance(1)->effect->emitters.Clear();
+  controller.FindInstance(1)->effect->activeEmitters.Clear();
   controller.Update(0.1f);
   EXPECT_EQ(controller.instances.GetCount(), 1u);
   EXPECT_EQ(manager_.GetDataCount(), 1u);
-  second->effect->emitters.Clear();
+  second->effect->activeEmitters.Clear();
   controller.Update(0.1f);
   EXPECT_EQ(controller.instances.GetCount(), 0u);
   EXPECT_EQ(manager_.GetDataCount(), 0u);
@@ -377,9 +377,9 @@ TEST_F(EffectControllerTest, ShiftsMoveFreeEffectsAndWorldParticlesOfAttachedOne
   vrx::vfx::EmitterInstance local;  // mode 0 moves with its node
   vrx::vfx::Particle still;
   local.particles.PushBack(&still);
-  attached->effect->emitters.PushBack(&recorded);
-  attached->effect->emitters.PushBack(&loose);
-  attached->effect->emitters.PushBack(&local);
+  attached->effect->activeEmitters.PushBack(&recorded);
+  attached->effect->activeEmitters.PushBack(&loose);
+  attached->effect->activeEmitters.PushBack(&local);
   const vmath::Vector3 delta(0.0f, 0.0f, -10.0f);
   controller.ShiftPositions(delta, nullptr);
   controller.ShiftPositions(delta, nullptr);
@@ -387,7 +387,7 @@ TEST_F(EffectControllerTest, ShiftsMoveFreeEffectsAndWorldParticlesOfAttachedOne
   ExpectNear(offset, delta, 0.0f);  // the record is set, not added to
   ExpectNear(particle.position, vmath::Vector3(1.0f, 1.0f, -19.0f), 0.0f);
   ExpectNear(still.position, vmath::Vector3(), 0.0f);
-  attached->effect->emitters.Clear();
+  attached->effect->activeEmitters.Clear();
   attached->node = nullptr;
 }
 

@@ -900,7 +900,7 @@ TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirAmbientWeightedAlphaAndTheSunIn
   emitters[3].fadeAlpha = 0.0f;
   for (uint32_t i = 0; i < 4; ++i) {
     emitters[i].renderModules.PushBack(&modules[i]);
-    instance.emitters.PushBack(&emitters[i]);
+    instance.activeEmitters.PushBack(&emitters[i]);
   }
   ASSERT_TRUE(effects.AddInstance(&instance));
   renderer_.Reset();

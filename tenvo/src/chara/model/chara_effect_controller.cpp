@@ -755,7 +755,7 @@ void EffectController::ShiftPositions(const vmath::Vector3& delta, chara::Actor*
       effect->positionOffset += delta;
       continue;
     }
-    for (vrx::vfx::EmitterInstance* emitter : effect->emitters) {
+    for (vrx::vfx::EmitterInstance* emitter : effect->activeEmitters) {
       if (emitter->dataMode != 1) continue;
       if (emitter->offsetRecord != nullptr) {
         *emitter->offsetRecord = delta;

@@ -427,7 +427,7 @@ void CommandEffect::ScpEffectMoveCurve(Thread* thread) {
 
 void CommandEffect::ScpEffectSetColor(Thread* thread) {
   if (EffectController::Instance* instance = PlaceInstance(thread, false, nullptr, nullptr)) {
-    instance->effect->color.Start(PlaceArgVector(thread, 3), thread->GetArgFloat(6), thread->GetArgInt(7));
+    instance->effect->SetColor(PlaceArgVector(thread, 3), thread->GetArgFloat(6), thread->GetArgInt(7));
   }
 }
 
@@ -439,14 +439,15 @@ void CommandEffect::ScpEffectSetAlpha(Thread* thread) {
 
 void CommandEffect::ScpEffectSetSpecular(Thread* thread) {
   if (EffectController::Instance* instance = PlaceInstance(thread, false, nullptr, nullptr)) {
-    instance->effect->specular.Start(PlaceArgVector(thread, 3), thread->GetArgFloat(6), thread->GetArgInt(7));
+    instance->effect->SetSpecular(PlaceArgVector(thread, 3), thread->GetArgFloat(6), thread->GetArgInt(7));
   }
 }
 
 void CommandEffect::ScpEffectSetHSV(Thread* thread) {
   if (EffectController::Instance* instance = PlaceInstance(thread, false, nullptr, nullptr)) {
     instance->effect->playFlags |= vrx::vfx::kPlayHsvActive;
-    instance->effect->hsv.Start(PlaceArgVector(thread, 3), thread->GetArgFloat(6), thread->GetArgInt(7));
+    const vmath::Vector3 hsv = PlaceArgVector(thread, 3);
+    instance->effect->SetHSV(hsv.x, hsv.y, hsv.z, thread->GetArgFloat(6), thread->GetArgInt(7));
   }
 }
 

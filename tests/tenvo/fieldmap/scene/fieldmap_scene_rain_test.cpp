@@ -50,7 +50,7 @@ class SceneRainTest : public map_test::MapCommandFixture {
   // The playing rain, kept alive by an emitter; null when none plays under the scene's key.
   EffectController::Instance* Rain() {
     EffectController::Instance* rain = field_->effects->FindInstance(scene_->rainEffect);
-    if (rain != nullptr && rain->effect->emitters.IsEmpty()) rain->effect->emitters.PushBack(&emitter_);
+    if (rain != nullptr && rain->effect->activeEmitters.IsEmpty()) rain->effect->activeEmitters.PushBack(&emitter_);
     return rain;
   }
 

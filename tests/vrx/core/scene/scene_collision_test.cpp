@@ -245,8 +245,8 @@ TEST(SceneCollisionParticleTest, ParticleCollidersMeetActorsAndOtherEffectsUnder
   vrx::vfx::EmitterInstance emitterB;
   emitterA.instance = &effectA;
   emitterB.instance = &effectB;
-  effectA.emitters.PushBack(&emitterA);
-  effectB.emitters.PushBack(&emitterB);
+  effectA.activeEmitters.PushBack(&emitterA);
+  effectB.activeEmitters.PushBack(&emitterB);
   vrx::vfx::Particle particles[3];
   vrx::Transform transforms[3];
   vrx::SphereCollider colliders[3];

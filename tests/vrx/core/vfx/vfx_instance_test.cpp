@@ -1,14 +1,24 @@
 // The effect step of the in-game frame: catch-up in whole 1/30 s steps, then the normal step;
-// paused instances; play speeds by group; the main camera.
+// paused instances; play speeds by group; the main camera. An instance's play: its tweens, the
+// emitter instances it creates, stops in each mode, the distance fade and its render layers.
 #include "core/vfx/vfx_instance.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/graphics/camera.h"
+#include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_spawn.h"
+#include "core/vfx/vfx_data.h"
+#include "core/vfx/vfx_emitter.h"
+#include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_manager.h"
+#include "core/vrx_hash.h"
+#include "vrx/core/vfx/module/vfx_module_fixture.h"
 
 namespace vfx_instance_test {
 
@@ -97,6 +107,312 @@ TEST(VfxInstanceTest, TheManagerStepsItsInstancesAndSetsSpeedsByGroup) {
   EXPECT_EQ(second.steps.size(), 2u);
   manager.RemoveInstance(&second);
   EXPECT_EQ(manager.GetInstanceCount(), 0u);
+}
+
+// A renderer module that names its layer and may refuse new emitter instances.
+class LayerRenderer : public vrx::vfx::Module {
+ public:
+  static constexpr const char* kName = "LayerRenderer";
+  const char* GetTypeName() const override { return kName; }
+  uint32_t GetTypeHash() const override { return vrx::ComputeNameHash(kName); }
+  int32_t GetRenderLayer() const override { return layer; }
+  bool SetupEmitterInstance(vrx::vfx::EmitterInstance&) const override { return accept; }
+  int32_t layer = 0;
+  bool accept = true;
+};
+
+const vrx::vfx::ModuleTypeInfo& RendererRow(uint32_t extraFlags) {
+  static vrx::vfx::ModuleTypeInfo rows[2];
+  vrx::vfx::ModuleTypeInfo& row = rows[extraFlags != 0 ? 1 : 0];
+  row.name = LayerRenderer::kName;
+  row.flags = vrx::vfx::kModuleRenderer | vrx::vfx::kModuleCallsSetupEmitterInstance | extraFlags;
+  return row;
+}
+
+// An instance of in-memory data on the published manager, with emitters added per test.
+class EffectTest : public vfx_module_test_support::ModuleFixture {
+ protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    instance_.manager = &manager_;
+    instance_.data = &data_;
+  }
+  void TearDown() override {
+    instance_.Stop(0);
+    manager_.DestroyReleasedEmitterInstances();
+    ModuleFixture::TearDown();
+  }
+
+  vrx::vfx::Emitter* AddEmitter(const char* name, uint32_t flags, float duration, bool spawnLoops = false) {
+    auto* emitter = new vrx::vfx::Emitter;
+    emitter->name = name;
+    emitter->flags = flags;
+    emitter->duration = duration;
+    emitter->data = &data_;
+    if (spawnLoops) {
+      vrx::vfx::Module* spawn = vrx::vfx::module::Spawn::Create();
+      static_cast<vrx::vfx::module::Spawn*>(spawn)->isLoop = true;
+      emitter->AppendModule(spawn);
+    }
+    data_.emitters.PushBack(emitter);
+    return emitter;
+  }
+
+  LayerRenderer* AddRenderer(vrx::vfx::Emitter* emitter, int32_t layer, uint32_t extraFlags = 0) {
+    auto* renderer = new LayerRenderer;
+    renderer->typeInfo = &RendererRow(extraFlags);
+    renderer->layer = layer;
+    emitter->AppendModule(renderer);
+    return renderer;
+  }
+
+  std::set<std::string> ActiveNames() const {
+    std::set<std::string> names;
+    for (const vrx::vfx::EmitterInstance* entry : instance_.activeEmitters) names.insert(entry->name.CStr());
+    return names;
+  }
+
+  // One frame of 1/30 s, then the released emitter instances go back to the pool.
+  bool Frame() {
+    const bool running = instance_.Update(kStep, true);
+    manager_.DestroyReleasedEmitterInstances();
+    return running;
+  }
+
+  vrx::vfx::Data data_;
+  Instance instance_;
+};
+
+TEST_F(EffectTest, SettersTweenAlongTheirEasingOrSetAtOnce) {
+  using vmath::Vector3;
+  instance_.SetColor(Vector3(0.0f), 1.0f, 3);
+  instance_.SetColor(Vector3(1.0f, 0.0f, 0.0f), 0.0f, -1);
+  EXPECT_EQ(instance_.color.current.x, 1.0f);
+  EXPECT_EQ(instance_.color.current.y, 0.0f);
+  EXPECT_EQ(static_cast<int32_t>(instance_.color.easing), 3);  // kept
+
+  struct Case {
+    int32_t easing;
+    float atHalf;
+  };
+  for (const Case& c : {Case{2, 0.75f}, Case{3, 0.5f}}) {
+    instance_.SetColor(Vector3(0.0f), 0.0f, 0);
+    instance_.SetSpecular(Vector3(0.0f), 0.0f, 0);
+    instance_.SetHSV(0.0f, 1.0f, 1.0f, 0.0f, 0);
+    instance_.SetColor(Vector3(1.0f), 1.0f, c.easing);
+    instance_.SetSpecular(Vector3(2.0f), 1.0f, c.easing);
+    instance_.SetHSV(1.0f, 1.0f, 1.0f, 1.0f, c.easing);
+    instance_.Update(0.5f, true);
+    EXPECT_NEAR(instance_.color.current.y, c.atHalf, 1e-6f) << c.easing;
+    EXPECT_NEAR(instance_.specular.current.z, 2.0f * c.atHalf, 1e-6f) << c.easing;
+    EXPECT_NEAR(instance_.hsv.current.x, c.atHalf, 1e-6f) << c.easing;
+  }
+  // SetAlpha ends a running alpha tween.
+  instance_.alpha.Start(0.0f, 1.0f, 0);
+  instance_.SetAlpha(0.5f);
+  instance_.Update(0.5f, true);
+  EXPECT_EQ(instance_.alpha.current, 0.5f);
+}
+
+TEST_F(EffectTest, PlayStartsTheDataColoursWhenTheDataAsksForThem) {
+  struct Case {
+    uint32_t flags;
+    vmath::Vector3 hsv;
+    float hue;  // the instance's after Play
+    bool hsvApplied;
+  };
+  const Case cases[] = {
+      {vrx::vfx::Data::kFlagStartFromFileColors, vmath::Vector3(0.1f, 1.0f, 1.0f), 0.1f, true},
+      {vrx::vfx::Data::kFlagStartFromFileColors, vmath::Vector3(0.0f, 1.0f, 1.0f), 0.0f, false},
+      {0, vmath::Vector3(0.1f, 1.0f, 1.0f), 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    instance_.Reset();
+    instance_.data = &data_;
+    data_.flags = c.flags;
+    data_.hsv = c.hsv;
+    data_.alpha = 0.25f;
+    instance_.Play(vrx::vfx::PlayParam{});
+    EXPECT_EQ(instance_.hsv.current.x, c.hue) << c.flags;
+    EXPECT_EQ(instance_.alpha.current, c.flags != 0 ? 0.25f : 1.0f) << c.flags;
+    EXPECT_EQ((instance_.playFlags & vrx::vfx::kPlayHsvActive) != 0, c.hsvApplied) << c.flags;
+  }
+}
+
+TEST_F(EffectTest, PlayCreatesPendingEmitterInstancesOfTheTopEmittersOnly) {
+  AddEmitter("top", 0, 1.0f);
+  vrx::vfx::Emitter* child = AddEmitter("child", vrx::vfx::Emitter::kFlagChild, 1.0f);
+  vrx::vfx::Emitter* elsewhere = AddEmitter("elsewhere", 0, 1.0f);
+  elsewhere->platformFlags = ~(1u << 2);
+  manager_.platformIndex = 2;
+  instance_.Play(vrx::vfx::PlayParam{});
+  ASSERT_EQ(instance_.pendingEmitters.GetCount(), 1u);
+  EXPECT_TRUE(instance_.activeEmitters.IsEmpty());
+  EXPECT_TRUE(instance_.IsPlaying());
+  EXPECT_EQ(instance_.pendingEmitters[0]->emitter, data_.emitters[0]);
+  EXPECT_EQ(instance_.pendingEmitters[0]->instance, &instance_);
+  EXPECT_TRUE(Frame());
+  EXPECT_EQ(ActiveNames(), (std::set<std::string>{"top"}));
+  EXPECT_NE(instance_.CreateEmitterInstance(child, nullptr, nullptr), nullptr);
+  EXPECT_EQ(instance_.CreateEmitterInstance(elsewhere, nullptr, nullptr), nullptr);
+  // Playing again restarts: the old emitter instances go, new ones are pending.
+  instance_.Play(vrx::vfx::PlayParam{});
+  EXPECT_TRUE(instance_.activeEmitters.IsEmpty());
+  EXPECT_EQ(instance_.pendingEmitters.GetCount(), 1u);
+  manager_.DestroyReleasedEmitterInstances();
+  EXPECT_EQ(manager_.GetEmitterInstancesInUse(), 1u);
+}
+
+TEST_F(EffectTest, StopReleasesByMode) {
+  AddEmitter("loop", vrx::vfx::Emitter::kFlagLoop, 1.0f);
+  AddEmitter("spawn-loop", 0, 1.0f, true);
+  AddEmitter("once", 0, 1.0f);
+  vrx::vfx::Emitter* child = AddEmitter("child", vrx::vfx::Emitter::kFlagChild, 1.0f);
+  struct Case {
+    int32_t mode;
+    std::set<std::string> left;
+    bool noNewOnes;
+  };
+  const Case cases[] = {
+      {0, {}, false},
+      {3, {}, false},
+      {1, {"once", "child"}, true},
+      {4, {"once", "child"}, true},
+      {2, {"child"}, false},
+      {5, {"child"}, false},
+      {7, {"loop", "spawn-loop", "once", "child"}, false},
+  };
+  for (const Case& c : cases) {
+    instance_.Play(vrx::vfx::PlayParam{});
+    instance_.farDistance = 10.0f;
+    Frame();
+    ASSERT_NE(instance_.CreateEmitterInstance(child, nullptr, nullptr), nullptr) << c.mode;
+    instance_.Stop(c.mode);
+    EXPECT_TRUE(instance_.pendingEmitters.IsEmpty()) << c.mode;
+    EXPECT_EQ(ActiveNames(), c.left) << c.mode;
+    EXPECT_EQ(instance_.farDistance, 0.0f) << c.mode;
+    EXPECT_EQ(instance_.CreateEmitterInstance(child, nullptr, nullptr) == nullptr, c.noNewOnes) << c.mode;
+    instance_.Stop(0);
+  }
+  manager_.DestroyReleasedEmitterInstances();
+  EXPECT_EQ(manager_.GetEmitterInstancesInUse(), 0u);
+}
+
+// A Stop that lets one-shot emitter instances finish keeps new ones from starting; the next Play
+// starts them all again.
+TEST_F(EffectTest, AOneShotFinishesAfterStopAndPlayStartsAgain) {
+  AddEmitter("loop", vrx::vfx::Emitter::kFlagLoop, 1.0f);
+  AddEmitter("once", 0, 0.49f);
+  instance_.Play(vrx::vfx::PlayParam{});
+  Frame();
+  instance_.Stop(1);
+  EXPECT_EQ(ActiveNames(), (std::set<std::string>{"once"}));
+  int frames = 1;
+  while (Frame()) ++frames;
+  EXPECT_EQ(frames, 15);  // its cycle, in frames of 1/30 s
+  EXPECT_FALSE(instance_.IsPlaying());
+  EXPECT_EQ(manager_.GetEmitterInstancesInUse(), 0u);
+  instance_.Play(vrx::vfx::PlayParam{});
+  EXPECT_EQ(instance_.pendingEmitters.GetCount(), 2u);
+}
+
+TEST_F(EffectTest, TheDistanceFadeReleasesAndRestartsTheEffect) {
+  AddEmitter("loop", vrx::vfx::Emitter::kFlagLoop, 1.0f);
+  vrx::Camera camera;
+  camera.eye = vmath::Vector3(11.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(manager_.SetCamera(0, &camera));
+  vrx::vfx::PlayParam param;
+  param.farDistance = 10.0f;
+  instance_.Play(param);
+  for (int i = 0; i < 7; ++i) EXPECT_TRUE(Frame()) << i;
+  EXPECT_GT(instance_.distanceFade, 0.0f);
+  EXPECT_FALSE(Frame());
+  EXPECT_EQ(instance_.distanceFade, 0.0f);
+  EXPECT_FALSE(instance_.IsPlaying());
+  EXPECT_EQ(manager_.GetEmitterInstancesInUse(), 0u);
+
+  camera.eye = vmath::Vector3(9.0f, 0.0f, 0.0f);
+  EXPECT_TRUE(Frame());
+  ASSERT_EQ(instance_.activeEmitters.GetCount(), 1u);
+  EXPECT_EQ(instance_.activeEmitters[0]->elapsed, 0.0f);  // from its beginning
+  EXPECT_NEAR(instance_.distanceFade, 4.0f * kStep, 1e-6f);
+  manager_.SetCamera(0, nullptr);
+}
+
+TEST_F(EffectTest, EmitterInstancesGoIntoTheLayersTheirRenderersName) {
+  ASSERT_TRUE(manager_.RegisterRenderLayer(105, "front"));
+  struct Case {
+    const char* what;
+    int32_t offset;
+    int32_t override;
+    uint32_t playFlags;
+    int32_t layerId;
+    bool registered;
+    uint32_t drawn;
+  };
+  const Case cases[] = {
+      {"offset", 100, -1, vrx::vfx::kPlayDefaultFlags, 105, true, 1},
+      {"override", 100, 5, vrx::vfx::kPlayDefaultFlags, 105, true, 1},
+      {"unregistered", 0, -1, vrx::vfx::kPlayDefaultFlags, 5, false, 0},
+      {"paused", 100, -1, vrx::vfx::kPlayDefaultFlags | vrx::vfx::kPlayPaused, 105, true, 1},
+      {"hidden", 100, -1, vrx::vfx::kPlayDefaultFlags | vrx::vfx::kPlayHidden, 105, true, 0},
+  };
+  vrx::vfx::Emitter* emitter = AddEmitter("drawn", vrx::vfx::Emitter::kFlagLoop, 1.0f);
+  AddRenderer(emitter, 5);
+  const size_t logged = capture_.Debugger().size();
+  for (const Case& c : cases) {
+    vrx::vfx::PlayParam param;
+    param.flags = c.playFlags;
+    param.layerOffset = c.offset;
+    param.layerOverride = c.override;
+    instance_.Play(param);
+    Frame();
+    Frame();
+    ASSERT_EQ(instance_.activeEmitters.GetCount(), 1u) << c.what;
+    const vrx::vfx::EmitterInstance* entry = instance_.activeEmitters[0];
+    EXPECT_EQ(entry->layerId, c.layerId) << c.what;
+    EXPECT_EQ(entry->layer != nullptr, c.registered) << c.what;
+    // Its first frame runs it at dt 0; paused, its clock stands still and it is still drawn.
+    EXPECT_EQ(entry->elapsed, (c.playFlags & vrx::vfx::kPlayPaused) != 0 ? 0.0f : kStep) << c.what;
+    EXPECT_EQ(instance_.AddToRenderLayer(nullptr, c.layerId), c.drawn) << c.what;
+    EXPECT_EQ(capture_.Debugger().substr(logged), "") << c.what;
+  }
+  // Renderers that draw models with their own materials stay out of the layers.
+  instance_.Stop(0);
+  emitter->renderer->typeInfo = &RendererRow(vrx::vfx::kModuleOwnMaterials);
+  vrx::vfx::PlayParam param;
+  param.layerOffset = 100;
+  instance_.Play(param);
+  Frame();
+  EXPECT_EQ(instance_.AddToRenderLayer(nullptr, 105), 0u);
+}
+
+TEST_F(EffectTest, ARefusingModuleOrAnEmptyPoolCreatesNothing) {
+  vrx::vfx::Emitter* emitter = AddEmitter("refused", 0, 1.0f);
+  AddRenderer(emitter, 0)->accept = false;
+  instance_.Play(vrx::vfx::PlayParam{});
+  EXPECT_FALSE(instance_.IsPlaying());
+  manager_.DestroyReleasedEmitterInstances();
+  EXPECT_EQ(manager_.GetEmitterInstancesInUse(), 0u);
+
+  static_cast<LayerRenderer*>(emitter->renderer)->accept = true;
+  const uint32_t capacity = manager_.GetCapacity(vrx::vfx::Manager::kCapacityEmitterInstances);
+  std::vector<vrx::vfx::EmitterInstance*> taken;
+  for (uint32_t i = 0; i < capacity; ++i) taken.push_back(manager_.AllocateEmitterInstance());
+  instance_.Play(vrx::vfx::PlayParam{});
+  EXPECT_FALSE(instance_.IsPlaying());
+  EXPECT_NE(capture_.Debugger().find("エミッターインスタンスワークが確保できません"), std::string::npos);
+  for (vrx::vfx::EmitterInstance* entry : taken) manager_.ReleaseEmitterInstance(entry);
+}
+
+TEST_F(EffectTest, DetachedDataPlaysNothing) {
+  AddEmitter("loop", vrx::vfx::Emitter::kFlagLoop, 1.0f);
+  instance_.Play(vrx::vfx::PlayParam{});
+  instance_.DetachData();
+  EXPECT_EQ(instance_.data, nullptr);
+  EXPECT_FALSE(instance_.IsPlaying());
+  instance_.Play(vrx::vfx::PlayParam{});
+  EXPECT_FALSE(instance_.IsPlaying());
 }
 
 }  // namespace

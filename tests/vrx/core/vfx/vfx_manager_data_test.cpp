@@ -220,8 +220,8 @@ TEST_F(VfxDataTest, AnEmittersTextureSwapIsReleasedWithTheInstance) {
   named.renderModules.PushBack(&drawn);
   named.renderModules.PushBack(&plain);
   other.renderModules.PushBack(&untouched);
-  instance->emitters.PushBack(&named);
-  instance->emitters.PushBack(&other);
+  instance->activeEmitters.PushBack(&named);
+  instance->activeEmitters.PushBack(&other);
   auto* first = reinterpret_cast<vrx::Texture*>(0x1000);
   auto* second = reinterpret_cast<vrx::Texture*>(0x2000);
 
@@ -238,7 +238,7 @@ TEST_F(VfxDataTest, AnEmittersTextureSwapIsReleasedWithTheInstance) {
   EXPECT_EQ(drawn.held, nullptr);
   EXPECT_EQ(drawn.releases, 2);
   EXPECT_EQ(untouched.releases, 0);
-  instance->emitters.Clear();
+  instance->activeEmitters.Clear();
 }
 
 }  // namespace vfx_manager_data_test

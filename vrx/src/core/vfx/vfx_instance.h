@@ -1,10 +1,10 @@
-// One effect brought to life: an instance of loaded effect data with the settings its owner may
-// change while it plays (colour, alpha, specular, HSV, spawn rate, speed, visibility), the
-// transform it follows, and the step the effect manager gives it each frame (with its catch-up).
-// Instances come from the effect manager's pool, or are added to its live list by their owner.
-// Emitters and particles (some carrying a collider the scene's collision pass walks) arrive with
-// the effect subsystem; until then a pooled instance keeps its settings and spawns nothing, and
-// an emitter holds only what its owner sets.
+// One effect brought to life: an instance of loaded effect data that owns the emitter instances of
+// its emitters (active ones, and pending ones created since the last update), the settings its
+// owner may change while it plays (colour, alpha, specular, HSV, spawn rate, speed, visibility)
+// as tweens, the distance fade, the transform it follows and the step the effect manager gives it
+// each frame (with its catch-up). It plays, stops in six ways and adds its emitter instances to
+// the render layers their renderers name. Instances come from the effect manager's pool, or are
+// added to its live list by their owner.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@
 
 namespace vrx {
 class Collider;
+class DAGNode;
+class MeshBatch;
 class SceneElementsAccumulator;
 class Texture;
 namespace collision {
@@ -27,6 +29,8 @@ struct HitResult;
 
 namespace vrx::vfx {
 
+class Data;
+class Emitter;
 class Instance;
 class Manager;
 
@@ -41,6 +45,8 @@ inline constexpr uint32_t kPlayHsvActive = 0x80000;
 inline constexpr uint32_t kPlayDefaultFlags = kPlayFollowParent | kPlayInheritScale | kPlayInheritRotation;
 
 // State flags of an instance.
+// Set by a Stop that lets emitter instances finish: no further emitter instance is created.
+inline constexpr uint32_t kInstanceNoNewEmitters = 0x2;
 inline constexpr uint32_t kInstanceDataReleased = 0x4;
 // Some render module holds a material instance made for this instance; the manager releases it.
 inline constexpr uint32_t kInstanceOwnMaterials = 0x8;
@@ -71,6 +77,7 @@ class Particle {
   // The emitter that emitted the particle.
   EmitterInstance* emitter = nullptr;
   float life = 0.0f;  // seconds, drawn by the Spawn module at birth
+  float alpha = 1.0f;  // the alpha of its curves; a child emitter's alpha factor takes it over
   vmath::Vector3 position;
   bool endEventsFired = false;
   bool endedByHit = false;
@@ -99,22 +106,40 @@ class Instance {
   static constexpr uint32_t kStepPaused = 0x4;
   // The fixed step of the catch-up.
   static constexpr float kCatchUpStep = 1.0f / 30.0f;
+  // How fast the distance fade moves per second: a full fade takes 0.25 s.
+  static constexpr float kDistanceFadeRate = 4.0f;
 
   Instance();
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
   virtual ~Instance() = default;
 
-  // Takes the play settings and copies the user data into this instance's slice.
+  // Starts the effect: a playing one stops at once first; takes the play settings (and, with the
+  // data's flag 0x4, the data's colours), copies the user data into this instance's slice and
+  // creates the emitter instances of the data's emitters that are not children.
   void Play(const PlayParam& param);
-  // Stops the instance; the far distance drops to 0 so the distance fade cannot restart it.
+  // Under the manager's lock: pending emitter instances become active, then by mode 0 every one is
+  // released, 1 the looping ones (the others finish; no new ones are created), 2 all but those of
+  // child emitters; 3, 4 and 5 as 0, 1 and 2 with the released ones' stop events fired first; any
+  // other mode releases nothing. The far distance drops to 0 so the distance fade cannot restart
+  // the effect, and own materials are released.
   void Stop(int32_t mode);
   // Back to the initial values; the play settings keep their last values.
   void Reset();
+  // Releases every emitter instance and forgets the data (released data).
+  void DetachData();
+  // The emitter instances of the data's emitters that are not children.
+  void StartEmitters();
+  // A new pending emitter instance of `emitter` (of this instance's data), following the parent
+  // particle or node when given; null when no new ones may be made, the emitter is not for this
+  // platform, the pool is empty or a module refuses it.
+  EmitterInstance* CreateEmitterInstance(const Emitter* emitter, Particle* parentParticle, DAGNode* parentNode);
 
-  // One step of dt seconds, a normal one or a catch-up one; false once the effect has ended. An
-  // instance without emitters has nothing to advance and keeps going.
-  virtual bool Update(float dt, bool normal);
+  // One step of dt seconds (0 while paused by play flag 0x10000; times the play speed when
+  // applySpeed): tweens, distance fade, the active emitter instances (those that end are
+  // released), then the pending ones with dt 0, which become active. False once no active emitter
+  // instance remains.
+  virtual bool Update(float dt, bool applySpeed);
   // The frame's step of a paused instance.
   virtual void UpdatePaused();
   // A paused instance gets only its paused step. One with a start time above 0 first catches up
@@ -123,9 +148,33 @@ class Instance {
   // step of dt.
   void Step(float dt);
 
+  // Tweens to the value over `time` seconds (at once when time <= 0); easing -1 keeps the
+  // current easing.
+  void SetColor(const vmath::Vector3& rgb, float time, int32_t easing) { color.Start(rgb, time, easing); }
+  void SetSpecular(const vmath::Vector3& rgb, float time, int32_t easing) { specular.Start(rgb, time, easing); }
+  void SetHSV(float hue, float saturation, float value, float time, int32_t easing) {
+    hsv.Start(vmath::Vector3(hue, saturation, value), time, easing);
+  }
+  // The alpha at once; a running alpha tween ends.
+  void SetAlpha(float value) {
+    alpha.start = alpha.target = alpha.current = value;
+    alpha.duration = alpha.elapsed = 0.0f;
+  }
+
+  // The alpha its emitter instances draw with: distance fade x alpha, dimmed towards the ambient
+  // alpha by the data's ambient colour ratio.
+  float GetDrawAlpha(float ambientAlpha) const;
+  // Adds what this instance draws in the layer to the batch; nothing while hidden (play flag
+  // 0x20000), detached or fully faded. The batch entries of emitter instances and particles wait
+  // on their draw records; until then this counts the emitter instances it would add.
+  uint32_t AddToRenderLayer(MeshBatch* batch, int32_t layerId);
+
   uint32_t GetDataId() const { return dataId_; }
-  // Whether anything of the effect is still alive: emitters, or particles that outlived theirs.
-  bool HasContent() const { return !emitters.IsEmpty() || !particles.IsEmpty(); }
+  // While active or pending emitter instances exist.
+  bool IsPlaying() const { return !activeEmitters.IsEmpty() || !pendingEmitters.IsEmpty(); }
+  // Whether anything of the effect is still alive: emitter instances, or particles that outlived
+  // theirs.
+  bool HasContent() const { return IsPlaying() || !particles.IsEmpty(); }
   // The instance's copy of the play's user data, or null.
   const void* GetUserData() const { return userData_; }
   // The same copy for its readers that update it (a field attack marks itself warded off).
@@ -133,8 +182,16 @@ class Instance {
   // Bytes of the copy; 0 without one.
   uint32_t GetUserDataSize() const { return userData_ != nullptr ? userDataSize_ : 0; }
 
+  // The effect manager of a pooled instance, and its data (null once detached); an instance its
+  // owner made has neither and only steps what its owner put into it.
+  Manager* manager = nullptr;
+  const Data* data = nullptr;
   uint32_t stateFlags = 0;
   uint32_t stepFlags = 0;
+  // Updated and drawn; not owned (the manager's pool holds them).
+  Array<EmitterInstance*> activeEmitters;
+  // Created since the last update; moved to the active list by the next update.
+  Array<EmitterInstance*> pendingEmitters;
   Transform* parentTransform = nullptr;
   vmath::Vector3 positionOffset;
   uint32_t playFlags = kPlayDefaultFlags;
@@ -151,16 +208,24 @@ class Instance {
   Tween<vmath::Vector3> specular;
   Tween<vmath::Vector3> hsv;  // hue shift, saturation and value factors
   Tween<float> spawnRate;
-  // Scales how many particles the emitters make (the field's rain follows its environment).
+  // Scales how many particles the emitters make, with the spawn rate (the field's rain follows
+  // its environment).
   Tween<float> countScale;
   float distanceFade = 1.0f;
   // Who placed the effect (an actor, or null); the owner its particles' colliders count as.
   void* owner = nullptr;
-  Array<EmitterInstance*> emitters;  // not owned
   Array<Particle*> particles;  // not owned; particles whose emitter has gone
 
  private:
   friend class Manager;
+
+  // Unlinks the emitter instance at `index` of the active list and hands it to the manager.
+  void ReleaseActiveAt(uint64_t index);
+  void ReleaseAll();
+  void MovePendingToActive();
+  // Drops the material instances that render modules made for this instance (state flag 0x8).
+  void ReleaseOwnMaterials();
+  void UpdateDistanceFade(float dt);
 
   uint32_t dataId_ = 0;
   uint8_t* userDataSlice_ = nullptr;  // from the manager's block; null without user data

@@ -196,7 +196,7 @@ void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
   for (const Instance* instance : instances_) {
     if (instance == nullptr || (instance->playFlags & kPlayHidden) != 0) continue;
     if (!(instance->distanceFade * instance->alpha.current > 0.0f)) continue;
-    for (EmitterInstance* emitter : instance->emitters) {
+    for (EmitterInstance* emitter : instance->activeEmitters) {
       if (emitter == nullptr || (emitter->flags & EmitterInstance::kFlagHidden) != 0) continue;
       const float alpha = emitter->GetAlpha(ambientAlpha);
       if (!(alpha > 0.0f)) continue;
@@ -210,7 +210,7 @@ void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
 void Manager::GatherParticleColliders(Array<Collider*>& colliders) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   for (const Instance* instance : instances_) {
-    for (const EmitterInstance* emitter : instance->emitters) {
+    for (const EmitterInstance* emitter : instance->activeEmitters) {
       for (const Particle* particle : emitter->particles) {
         if (particle->collider != nullptr) colliders.PushBack(particle->collider);
       }

@@ -296,6 +296,8 @@ class Manager : public Singleton<Manager> {
   float renderScaleY = 1.0f;
   // 0 normal; 3 on handheld devices.
   int32_t qualityLevel = 0;
+  // The bit of an emitter's platform flags that lets its emitter instances be made here.
+  uint32_t platformIndex = 0;
 
  private:
   // What LoadData does with a path and an id under the lock.
@@ -311,8 +313,6 @@ class Manager : public Singleton<Manager> {
   // id a new record takes (kNew); the caller holds the lock.
   Claim ClaimData(uint32_t pathHash, uint32_t& id);
   void FreeAllData();
-  // Drops the material instances of ReplaceEmitterTexture; the caller holds the lock.
-  static void ReleaseOwnMaterials(Instance* instance);
   // Hands the queued resources to the resource cache; `wait` takes its lock even when busy.
   void ReleaseQueuedResources(bool wait);
 

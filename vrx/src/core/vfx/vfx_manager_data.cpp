@@ -177,6 +177,8 @@ Instance* Manager::CreateInstance(uint32_t id) {
   }
   instances_.PushBack(instance);
   instance->Reset();
+  instance->manager = this;
+  instance->data = FindData(id);
   instance->dataId_ = id;
   return instance;
 }
@@ -185,7 +187,6 @@ void Manager::DestroyInstance(Instance* instance) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   // Only the pool's instances go back to the pool; one an owner added stays that owner's.
   if (!instancePool_.IsTaken(instance)) return;
-  if ((instance->stateFlags & kInstanceOwnMaterials) != 0) ReleaseOwnMaterials(instance);
   instance->Stop(0);
   for (Instance*& entry : instances_) {
     if (entry == instance) {
@@ -200,23 +201,18 @@ bool Manager::ReplaceEmitterTexture(Instance* instance, const char* emitter, Tex
   if (instance == nullptr || emitter == nullptr) return false;
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   bool replaced = false;
-  for (EmitterInstance* entry : instance->emitters) {
-    if (entry == nullptr || std::strcmp(entry->name.CStr(), emitter) != 0) continue;
-    for (RenderModule* module : entry->renderModules) {
-      module->ReleaseMaterial();
-      if (module->RecreateMaterial(texture)) replaced = true;
+  // Pending ones too: a texture replaced right after Play reaches the emitter instances it made.
+  for (const Array<EmitterInstance*>* list : {&instance->activeEmitters, &instance->pendingEmitters}) {
+    for (EmitterInstance* entry : *list) {
+      if (entry == nullptr || std::strcmp(entry->name.CStr(), emitter) != 0) continue;
+      for (RenderModule* module : entry->renderModules) {
+        module->ReleaseMaterial();
+        if (module->RecreateMaterial(texture)) replaced = true;
+      }
     }
   }
   if (replaced) instance->stateFlags |= kInstanceOwnMaterials;
   return replaced;
-}
-
-void Manager::ReleaseOwnMaterials(Instance* instance) {
-  for (EmitterInstance* entry : instance->emitters) {
-    if (entry == nullptr) continue;
-    for (RenderModule* module : entry->renderModules) module->ReleaseMaterial();
-  }
-  instance->stateFlags &= ~kInstanceOwnMaterials;
 }
 
 }  // namespace vrx::vfx

@@ -457,7 +457,7 @@ void Manager::FillLayers(Renderer* renderer) {
     const uint32_t slot = static_cast<uint32_t>(layer.cameraSlot);
     const Camera* camera = slot < kCameraSlotCount ? cameraSlots_[slot].world.camera : nullptr;
     if (camera == nullptr) continue;
-    // Adding the emitter instances of this layer waits on the emitter instances' layer draws.
+    for (Instance* instance : instances_) instance->AddToRenderLayer(layer.batch, layer.id);
     layer.batch->BuildDrawListForCamera(*camera, nullptr, 0, true);
     layer.batch->SortDrawList();
     if (renderer != nullptr) layer.batch->UpdateGPUBuffer(renderer);
@@ -466,8 +466,10 @@ void Manager::FillLayers(Renderer* renderer) {
 
 void Manager::Update(Renderer* renderer) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
-  // Detaching the instances of released data waits on the instances' play control; they are
-  // skipped by the step meanwhile.
+  // Before the data goes: instances of released data let go of their emitter instances.
+  for (Instance* instance : instances_) {
+    if ((instance->stateFlags & kInstanceDataReleased) != 0) instance->DetachData();
+  }
   DestroyReleasedEmitterInstances();
   FlushReleasedData();
   // Returning trail draw arguments and the GPU frame preparation wait on the GPU particles.

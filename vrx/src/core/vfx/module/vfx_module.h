@@ -84,6 +84,8 @@ class Module {
   virtual bool Save(JSONImpl& writer) const;
   // Once after every emitter of the file is read (an Event module finds its target then).
   virtual void ResolveReferences();
+  // The render layer a renderer module names (its "render_layer"); 0 for any other module.
+  virtual int32_t GetRenderLayer() const { return 0; }
 
   const ModuleTypeInfo* typeInfo = nullptr;  // the registry row it was made from
   Emitter* emitter = nullptr;  // the owning emitter, once appended to one
