@@ -30,6 +30,7 @@ class Chara;
 class ChargeGauge;
 class CommandRing;
 class EnemyInfoMenu;
+class HPGauge;
 class HudPanels;
 class HudPlates;
 class SkillSelectCommand;
@@ -280,6 +281,12 @@ class Hud {
   BraveGauge* braveGaugeWidget = nullptr;
   BraveGaugeEffects* braveGaugeEffects = nullptr;
   ChargeGauge* chargeGaugeWidget = nullptr;
+  // The small gauges the HUD hangs over field monsters; hidden and unbound while free.
+  static constexpr uint32_t kHpGaugeCount = 16;
+  HPGauge* hpGauges[kHpGaugeCount] = {};
+  uint32_t hpGaugeCount = 0;
+  // Every gauge of the pool hidden and unbound (defined in battleflow/).
+  void ClearHpGauges();
   // The field battle's column, the weakness mark in the ring's "pivot_main", the pinch warning,
   // the plates' parent and the damage bonus under the craft list.
   vrx::ui::Item* fieldItem = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
@@ -287,13 +288,17 @@ void Hud::FadeHud(float target, float duration, int32_t easing) {
   }
 }
 
+void Hud::ClearHpGauges() {
+  for (uint32_t i = 0; i < hpGaugeCount; ++i) hpGauges[i]->Clear();
+}
+
 bool Hud::IsCommandRingOpen() const {
   return ring != nullptr && ring->openClose.GetCurrentState() == CommandRing::kOpen;
 }
 
 void Hud::Reset() {
   ClearPlates();
-  // The HP gauges' release waits on the battle HP gauges.
+  ClearHpGauges();
   if (ring != nullptr) ring->Reset();
   machine.Reset(kStateFieldIdle);
   if (pinchItem != nullptr) {
