@@ -464,7 +464,7 @@ TEST_F(SampleBattleContentTest, TheScriptsDefineEveryFunctionTheBattleRunsByName
         "AniBtlRegene", "AniBtlBuffEffect", "AniBtlBuffCancel", "AniBtlOnceResurectItem", "AttackCritical",
         "FAttackCritical", "OnAttackHit", "AniBtlBraveAttackEffect", "AniBtlBraveAttackOpen",
         "AniBtlBraveAttackCutinSetup", "AniBtlBraveAttackChase", "AniBtlBraveAttackRush", "AniBtlBraveAttackBurst",
-        "AniBtlBraveAttackFullBurst", "ShowUnlockRecipeMessage"}) {
+        "AniBtlBraveAttackFullBurst", "ShowUnlockRecipeMessage", "AniBtlPinchEffect"}) {
     EXPECT_TRUE(common.Defines(name)) << name;
   }
 

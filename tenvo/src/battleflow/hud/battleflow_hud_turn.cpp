@@ -250,6 +250,7 @@ void Hud::EndTurnBattle(int32_t code) {
   // The sub-information panel and the S-break bar reset with their widgets.
   subInfoOpen = false;
   if (TurnATBar* bar = HudTurnBar()) bar->Close();
+  UpdateFieldGauges();
   // The ring's escape hold gauge: nothing gathered, its display's machine back at rest.
   if (Manager* manager = Manager::GetInstance(); manager != nullptr && manager->escapeGauge != nullptr) {
     manager->escapeGauge->Clear();

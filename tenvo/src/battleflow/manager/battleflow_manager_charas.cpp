@@ -276,6 +276,7 @@ void ForgetReleasedActor(Manager& manager, chara::Actor* actor) {
   }
   RegistryReleaseFieldBattleSlots(manager, actor);
   if (manager.popups != nullptr) manager.popups->ForgetChara(actor);
+  if (manager.hud != nullptr) manager.hud->ForgetActorWidgets(actor);
   if (manager.charaUi != nullptr) {
     for (HudSlot& slot : manager.charaUi->slots) {
       if (slot.hpGauge.chara == actor) slot.hpGauge.Clear();
