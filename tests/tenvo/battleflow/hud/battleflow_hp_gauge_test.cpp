@@ -38,8 +38,7 @@ class HPGaugeTest : public game_test::GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
     std::string error;
-    ASSERT_TRUE(tenvo_test::WriteSampleLayout("btl_hp_gauge", &error)) << error;
-    ASSERT_TRUE(ui_->RegisterLayout("layout/btl_hp_gauge.lay", HPGauge::kLayoutId));
+    ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_hp_gauge", HPGauge::kLayoutId, &error)) << error;
     cameras_.camera.eye = vmath::Vector3(0.0f, 0.0f, 10.0f);
     cameras_.camera.target = vmath::Vector3(0.0f, 0.0f, 0.0f);
     cameras_.camera.Update();

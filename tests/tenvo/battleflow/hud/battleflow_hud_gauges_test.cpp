@@ -38,8 +38,7 @@ class HudGaugesTest : public game_test::GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
     std::string error;
-    ASSERT_TRUE(tenvo_test::WriteSampleLayout("btl_hp_gauge", &error)) << error;
-    ASSERT_TRUE(ui_->RegisterLayout("layout/btl_hp_gauge.lay", HPGauge::kLayoutId));
+    ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_hp_gauge", HPGauge::kLayoutId, &error)) << error;
     pinch_ = std::make_unique<vrx::ui::NullItem>();
     hud_.pinchItem = pinch_.get();
     // As the HUD's reset leaves it.

@@ -194,8 +194,7 @@ TEST_F(HudAssemblyTest, TheSampleLayoutGivesEveryBuiltWidgetItsItemsAndPlaysBoth
   ASSERT_TRUE(tenvo_test::WriteSampleLayout("btl_condition_icon", &error)) << error;
   ASSERT_TRUE(ui_->RegisterLayout("layout/btl_condition_icon.lay", kConditionIconLayoutId));
   // The field monsters' HP gauges take the resident HP gauge layout.
-  ASSERT_TRUE(tenvo_test::WriteSampleLayout("btl_hp_gauge", &error)) << error;
-  ASSERT_TRUE(ui_->RegisterLayout("layout/btl_hp_gauge.lay", tenvo::battle::HPGauge::kLayoutId));
+  ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_hp_gauge", tenvo::battle::HPGauge::kLayoutId, &error)) << error;
   test::OutputCapture capture;
   Build("");
   EXPECT_EQ(hud_.hpGaugeCount, tenvo::battle::Hud::kHpGaugeCount);

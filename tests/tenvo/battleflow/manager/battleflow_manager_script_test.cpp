@@ -43,8 +43,7 @@ class ScriptAttackTest : public battleflow_test::ActionFixture {
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
     std::string error;
-    ASSERT_TRUE(tenvo_test::WriteSampleLayout("btl_hp_gauge", &error)) << error;
-    ASSERT_TRUE(ui_->RegisterLayout("layout/btl_hp_gauge.lay", tenvo::battle::HPGauge::kLayoutId));
+    ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_hp_gauge", tenvo::battle::HPGauge::kLayoutId, &error)) << error;
     battles_.charaUi->CreateWidgets();
   }
   void TearDown() override {
