@@ -159,6 +159,11 @@ std::vector<LayoutCase> LayoutCases() {
       {"btl_hud", 14, hud,
        {"atbar_in", "cmd_in", "cmd_out", "cmd_gear_in", "place_in", "place_out", "fbtl_to_cbtl", "cbtl_to_fbtl"}},
       {"btl_damage", 17, {{"str_root"}, {"item_template"}, {"item_template/Number", kNumber}, {"item_template/Weak"}}, {}},
+      {"btl_hp_gauge", 18,
+       {{"hp_gauge/gauge", kSprite}, {"hp_gauge/damage", kSprite}, {"stun_gauge/gauge", kSprite},
+        {"stun_gauge/damage", kSprite}, {"shield/gauge", kSprite}, {"shield/damage", kSprite}, {"direction/side"},
+        {"direction/back"}, {"name", kText}},
+       {}},
       {"btl_condition_icon", 25,
        {{"condition_icon"}, {"condition_icon/icon", kSprite}, {"condition_icon/level_mark", kSprite},
         {"condition_icon/count", kNumber}},
@@ -459,7 +464,7 @@ TEST_F(SampleBattleContentTest, TheScriptsDefineEveryFunctionTheBattleRunsByName
         "AniBtlRegene", "AniBtlBuffEffect", "AniBtlBuffCancel", "AniBtlOnceResurectItem", "AttackCritical",
         "FAttackCritical", "OnAttackHit", "AniBtlBraveAttackEffect", "AniBtlBraveAttackOpen",
         "AniBtlBraveAttackCutinSetup", "AniBtlBraveAttackChase", "AniBtlBraveAttackRush", "AniBtlBraveAttackBurst",
-        "AniBtlBraveAttackFullBurst", "ShowUnlockRecipeMessage"}) {
+        "AniBtlBraveAttackFullBurst", "ShowUnlockRecipeMessage", "AniBtlPinchEffect"}) {
     EXPECT_TRUE(common.Defines(name)) << name;
   }
 

@@ -3,6 +3,8 @@
 // them between checkouts).
 #include "tenvo/support/sample_content.h"
 
+#include "core/ui/ui_manager.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -145,6 +147,13 @@ const char* GameSourcesFolder() { return TENVO_GAME_SOURCES; }
 
 bool WriteSampleLayout(const std::string& name, std::string* error) {
   return WriteLayoutFrom(fs::path(SampleLayoutsFolder()) / (name + ".json"), error);
+}
+
+bool UseSampleLayout(vrx::ui::Manager& ui, const std::string& name, int32_t id, std::string* error) {
+  if (!WriteSampleLayout(name, error)) return false;
+  if (ui.RegisterLayout(("layout/" + name + ".lay").c_str(), id)) return true;
+  *error = "layout/" + name + ".lay: not registered";
+  return false;
 }
 
 bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std::string* error) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace vrx::ui {
+class Manager;
+}
+
 namespace tenvo_test {
 
 const char* SampleTablesFolder();
@@ -29,6 +33,8 @@ const char* GameSourcesFolder();
 // as the build writes it beside the program, for a widget test that registers it itself. False
 // with the reason on an error.
 bool WriteSampleLayout(const std::string& name, std::string* error);
+// WriteSampleLayout, then registers "layout/<name>.lay" with `ui` under `id`.
+bool UseSampleLayout(vrx::ui::Manager& ui, const std::string& name, int32_t id, std::string* error);
 
 // Writes what the sample models need below the current folder, as the build writes it beside the
 // program: the game's shader programs and material variants (asset/dx11/shader/), a plain image

@@ -158,7 +158,7 @@ std::vector<std::string> EmotionClips() {
 
 // Every layout file the game's code names, under the id the code registers it with. The battle's
 // own layouts are held to their items by battleflow_sample_content_test.cpp; those no code
-// instantiates yet (the HP gauge, the result, the S-break and the two target cursors), the close
+// instantiates yet (the result, the S-break and the two target cursors), the close
 // icon, the note shortcut and the minimap, whose layouts the code shows without finding anything in
 // them, the number presets and the saving indicator name nothing here.
 std::vector<LayoutCase> LayoutCases() {

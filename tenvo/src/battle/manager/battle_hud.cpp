@@ -15,6 +15,11 @@ namespace {
 // Keyboard keys (0-255), mouse buttons (256-258) and pad buttons (259-288).
 constexpr int32_t kLastButtonCode = 288;
 
+bool HudStartedWithoutCommands() {
+  const Manager* battles = Manager::GetInstance();
+  return battles != nullptr && (battles->startFlags & Manager::kStartNoPlayerCommands) != 0;
+}
+
 }  // namespace
 
 uint32_t Hud::CountPlateMembers(const PlateMember* members, uint32_t count) {
@@ -32,10 +37,9 @@ void Hud::ClearPlates() {
   std::fill(std::begin(plateRedraw), std::end(plateRedraw), true);
 }
 
-void Hud::SetupPartyPlates(bool /*keepFaces*/) {
-  ClearPlates();
-  const Manager* battles = Manager::GetInstance();
-  if (battles != nullptr && (battles->startFlags & Manager::kStartNoPlayerCommands) != 0) return;
+void Hud::ComputePlates(int32_t (&status)[kStatusPlateCount], int32_t (&accompany)[kAccompanyPlateCount]) const {
+  std::fill(std::begin(status), std::end(status), kEmptyPlate);
+  std::fill(std::begin(accompany), std::end(accompany), kEmptyPlate);
   PlateMember members[kMaxPartyMembers];
   const uint32_t count = readParty != nullptr ? std::min(readParty(members, kMaxPartyMembers), kMaxPartyMembers) : 0;
   const uint32_t plateCount = CountPlateMembers(members, count);
@@ -45,15 +49,68 @@ void Hud::SetupPartyPlates(bool /*keepFaces*/) {
     if ((members[i].flags & kSkipPlate) == 0) collected[collectedCount++] = &members[i];
   }
   for (uint32_t i = 0; i < collectedCount; ++i) {
-    if (collected[i]->hasChara != 0) statusPlates[collectedCount - 1 - i] = collected[i]->chrId;
+    if (collected[i]->hasChara != 0) status[collectedCount - 1 - i] = collected[i]->chrId;
   }
-  uint32_t accompany = 0;
-  for (uint32_t i = 0; i < count && accompany < kAccompanyPlateCount; ++i) {
-    if ((members[i].flags & kAccompanyMask) != 0 && members[i].hasChara != 0) {
-      accompanyPlates[accompany++] = members[i].chrId;
-    }
+  uint32_t taken = 0;
+  for (uint32_t i = 0; i < count && taken < kAccompanyPlateCount; ++i) {
+    if ((members[i].flags & kAccompanyMask) != 0 && members[i].hasChara != 0) accompany[taken++] = members[i].chrId;
+  }
+}
+
+void Hud::SetupPartyPlates(bool keepFaces) {
+  int32_t status[kStatusPlateCount];
+  int32_t accompany[kAccompanyPlateCount];
+  if (HudStartedWithoutCommands()) {
+    std::fill(std::begin(status), std::end(status), kEmptyPlate);
+    std::fill(std::begin(accompany), std::end(accompany), kEmptyPlate);
+  } else {
+    ComputePlates(status, accompany);
+  }
+  for (uint32_t i = 0; i < kStatusPlateCount + kAccompanyPlateCount; ++i) {
+    int32_t& shown = i < kStatusPlateCount ? statusPlates[i] : accompanyPlates[i - kStatusPlateCount];
+    const int32_t next = i < kStatusPlateCount ? status[i] : accompany[i - kStatusPlateCount];
+    // A redraw starts the plate's face and gauges over; kept faces spare the plates that stay.
+    if (!keepFaces || next != shown) plateRedraw[i] = true;
+    shown = next;
   }
   plateFlag30 = scenario::GetFlag(kPlateScenarioFlag) ? 1 : 0;
+  // The command ring's plate-dependent parts wait on the ring drawing them.
+}
+
+bool Hud::PlatesNeedSetup() const {
+  const Manager* battles = Manager::GetInstance();
+  if (battles != nullptr && battles->turnBattleActive != 0) {
+    if (!HudStartedWithoutCommands()) return false;
+    return std::any_of(std::begin(statusPlates), std::end(statusPlates), [](int32_t id) { return id != kEmptyPlate; }) ||
+           std::any_of(std::begin(accompanyPlates), std::end(accompanyPlates), [](int32_t id) { return id != kEmptyPlate; });
+  }
+  int32_t status[kStatusPlateCount];
+  int32_t accompany[kAccompanyPlateCount];
+  ComputePlates(status, accompany);
+  return !std::equal(std::begin(status), std::end(status), std::begin(statusPlates)) ||
+         !std::equal(std::begin(accompany), std::end(accompany), std::begin(accompanyPlates)) ||
+         plateFlag30 != (scenario::GetFlag(kPlateScenarioFlag) ? 1 : 0);
+}
+
+void Hud::RefreshCharaFaces(const chara::Actor* actor, bool clear) {
+  if (actor == nullptr) return;
+  // A newer request for the chara replaces the one not yet taken.
+  for (uint32_t i = faceRefreshes.GetCount(); i-- > 0;) {
+    if (faceRefreshes[i].actor == actor) faceRefreshes.Erase(faceRefreshes.GetData() + i);
+  }
+  if (faceRefreshes.IsFull()) faceRefreshes.Erase(faceRefreshes.GetData());
+  FaceRefresh request;
+  request.actor = actor;
+  request.clear = clear;
+  request.pending = kFaceForPlates | kFaceForAtBar;
+  faceRefreshes.Add(request);
+}
+
+void Hud::TakeFaceRefreshes(uint8_t taker) {
+  for (uint32_t i = faceRefreshes.GetCount(); i-- > 0;) {
+    faceRefreshes[i].pending &= static_cast<uint8_t>(~taker);
+    if (faceRefreshes[i].pending == 0) faceRefreshes.Erase(faceRefreshes.GetData() + i);
+  }
 }
 
 void Hud::ShowRealtimeHelp(const char* text, uint32_t shownFlag, int32_t duration) {
@@ -155,6 +212,9 @@ void Hud::ForgetActor(const chara::Actor* actor) {
   }
   for (uint32_t i = sepithSpawns.GetCount(); i-- > 0;) {
     if (sepithSpawns[i].actor == actor) sepithSpawns.Erase(sepithSpawns.GetData() + i);
+  }
+  for (uint32_t i = faceRefreshes.GetCount(); i-- > 0;) {
+    if (faceRefreshes[i].actor == actor) faceRefreshes.Erase(faceRefreshes.GetData() + i);
   }
 }
 

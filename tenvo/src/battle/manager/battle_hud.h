@@ -30,6 +30,7 @@ class Chara;
 class ChargeGauge;
 class CommandRing;
 class EnemyInfoMenu;
+class HPGauge;
 class HudPanels;
 class HudPlates;
 class SkillSelectCommand;
@@ -67,10 +68,56 @@ class Hud {
   // Empties every plate, then (unless the battle runs without player commands) fills the status
   // plates from the selected list, the first member on the highest used plate, and the accompany
   // plates from its guests and companions; a member without a field chara leaves its plate empty.
-  // With `keepFaces` false each filled plate would start its face and gauges over, which come
-  // with the plates' presentation.
+  // With `keepFaces` false every plate redraws, its face and gauges starting over without
+  // animation; with true only the plates whose chara changed do.
   void SetupPartyPlates(bool keepFaces);
   void ClearPlates();
+  // In a turn battle: one begun without player commands still shows a chara. Elsewhere: the plates
+  // differ from what a set-up would show now, or scenario flag 30 changed since.
+  bool PlatesNeedSetup() const;
+  // The plates a set-up would show now, from the selected list (one mask and one collected list
+  // for the set-up and its check).
+  void ComputePlates(int32_t (&status)[kStatusPlateCount], int32_t (&accompany)[kAccompanyPlateCount]) const;
+
+  // A chara's skin changes: its face is dropped (`clear`) before and reloaded after. The plates
+  // and the AT bar each take the request on their next update.
+  static constexpr uint8_t kFaceForPlates = 0x1;
+  static constexpr uint8_t kFaceForAtBar = 0x2;
+  struct FaceRefresh {
+    const chara::Actor* actor = nullptr;
+    bool clear = false;
+    uint8_t pending = 0;  // the kFaceFor* bits not yet taken
+  };
+  static constexpr uint32_t kMaxFaceRefreshes = 8;
+  void RefreshCharaFaces(const chara::Actor* actor, bool clear);
+  // Clears `taker`'s bit of every request, dropping those nobody still waits for.
+  void TakeFaceRefreshes(uint8_t taker);
+  vrx::FixedArray<FaceRefresh, kMaxFaceRefreshes> faceRefreshes;
+
+  // The status plates' alternation between a shield and the HP under it during a turn battle:
+  // `share` is the shield's share of alpha, swinging 1 <-> 0 every two seconds while no plate's
+  // HP changes and held at 1 on a change (stepped in battleflow/hud/battleflow_hud_gauges.cpp).
+  struct PlateWatcher {
+    static constexpr int32_t kActive = 0;
+    static constexpr int32_t kIdle = 1;
+    static constexpr float kSwingSeconds = 2.0f;
+    static constexpr float kFadeSeconds = 0.2f;
+    vrx::Tween<float> share;
+    int32_t state = kActive;
+    bool entered = false;
+    float idleTimer = 0.0f;
+  };
+  PlateWatcher plateWatcher;
+  // Defined in battleflow/hud/battleflow_hud_gauges.cpp: one step of the plate watcher; the field
+  // monsters' gauges (bound within surface distance 50, shown while engaged, faded out under the
+  // target cursor); one monster's gauge shown with its direction marker; the pinch warning of the
+  // field player's HP (levels 0-2 at > 40 %, <= 40 %, <= 20 %, announced to the script when they
+  // rise or change); the HUD's gauges and plates showing an actor that goes.
+  void StepPlateWatcher(float dt);
+  void UpdateFieldGauges();
+  void ShowFieldGauge(chara::Actor* chara);
+  void UpdatePinch(bool force);
+  void ForgetActorWidgets(const chara::Actor* actor);
 
   // ---- The HUD's modes ----
   // The main machine: state 0 is the field battle's mode, every other state the turn battle's.
@@ -280,6 +327,12 @@ class Hud {
   BraveGauge* braveGaugeWidget = nullptr;
   BraveGaugeEffects* braveGaugeEffects = nullptr;
   ChargeGauge* chargeGaugeWidget = nullptr;
+  // The small gauges the HUD hangs over field monsters; hidden and unbound while free.
+  static constexpr uint32_t kHpGaugeCount = 16;
+  HPGauge* hpGauges[kHpGaugeCount] = {};
+  uint32_t hpGaugeCount = 0;
+  // Every gauge of the pool hidden and unbound (defined in battleflow/).
+  void ClearHpGauges();
   // The field battle's column, the weakness mark in the ring's "pivot_main", the pinch warning,
   // the plates' parent and the damage bonus under the craft list.
   vrx::ui::Item* fieldItem = nullptr;
@@ -344,7 +397,8 @@ class Hud {
   };
   static constexpr uint32_t kMaxVoiceRequests = 8;
   void RequestVoice(int32_t type, const chara::Actor* actor, int32_t otherChrId = 0xFFFF, bool flag = false);
-  // The actor goes: its voice requests and pick-up requests are dropped.
+  // The actor goes: its voice, pick-up and face requests are dropped and the plates showing it
+  // empty.
   void ForgetActor(const chara::Actor* actor);
   vrx::FixedArray<VoiceRequest, kMaxVoiceRequests> voiceRequests;
 

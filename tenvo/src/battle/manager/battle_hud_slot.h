@@ -1,23 +1,27 @@
 // A per-chara UI slot of the battle: the HP gauge, the condition icon row, the third element, the
 // script selection list and the writable skill row kept for one battle chara. The battle flow's
 // pool holds 70 of them; a battle chara takes the first free slot when it is made and gives it
-// back when it goes, and the slot's objects serve the next chara. How the HUD draws a slot comes
-// with its widgets.
+// back when it goes, and the slot's objects serve the next chara.
 #pragma once
 
 #include <cstdint>
 
 #include "core/vrx_array.h"
 #include "datatable/chara/datatable_skill.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {
 class Actor;
+}
+namespace tenvo::ui {
+class HPGauge;
 }
 namespace vrx::ui {
 class Item;
 class Layout;
 class Number;
 class Sprite;
+class Text;
 }  // namespace vrx::ui
 
 namespace tenvo::battle {
@@ -25,25 +29,81 @@ namespace tenvo::battle {
 class Chara;
 struct ConditionEntry;
 
-struct HPGauge {
-  void Bind(const chara::Actor* chara) {
-    actor = chara;
-    visible = chara != nullptr;
-  }
-  void Reset() { actor = nullptr; }
-  void Hide() { visible = false; }
-  // A scripted hit keeps the gauge in sight: fully opaque at once and shown, its two secondary
-  // items (the change marks) hidden.
-  void ShowOpaque() {
-    if (alpha < 1.0f) alpha = 1.0f;
-    visible = true;
-    secondaryShown = false;
-  }
+// The small gauge floating over a battle chara: its HP bar with a damage trail, a stun bar for
+// charas off the player's side, a shield bar while a shield condition holds, the name of a
+// player-side chara and the side or back marker. One instance of "layout/btl_hp_gauge.lay" per
+// gauge. The record is plain here; its members are defined in battleflow/
+// (battleflow_hp_gauge.cpp), above the game UI whose bars it owns.
+class HPGauge {
+ public:
+  static constexpr int32_t kLayoutId = 18;
+  static constexpr uint32_t kGroups = 0x801;
+  // Show's flags: shown, and the marker telling where the party's leader stands.
+  static constexpr uint32_t kShow = 0x1;
+  static constexpr uint32_t kSideMarker = 0x10;
+  static constexpr uint32_t kBackMarker = 0x20;
+  // How long a changed value eases on the bars each frame's refresh.
+  static constexpr float kEaseSeconds = 0.6f;
+  // Layout units a value strictly between empty and full keeps off either end of a bar.
+  static constexpr float kBarMargin = 2.0f;
+  // The chara's point the gauge hangs over: this far above its position.
+  static constexpr float kHeadRaise = 0.25f;
+  // The lowest the gauge goes on screen, as a share of the layout's height.
+  static constexpr float kLowestShare = 0.9f;
+  // Where a chara behind the camera puts its gauge: off screen.
+  static constexpr float kOffScreenX = -1000.0f;
+  // The shield bar's height above the HP bar, with and without a stun bar between them.
+  static constexpr float kShieldOverStun = 20.0f;
+  static constexpr float kShieldAlone = 10.0f;
+  static constexpr uint32_t kConditionShield = 14;
 
-  const chara::Actor* actor = nullptr;
-  bool visible = false;
-  float alpha = 1.0f;
-  bool secondaryShown = false;
+  HPGauge() = default;
+  HPGauge(const HPGauge&) = delete;
+  HPGauge& operator=(const HPGauge&) = delete;
+  // Destroy.
+  ~HPGauge();
+
+  // Makes the layout instance (not drawn until a chara is bound), finds its items and builds the
+  // bars; false when the layout cannot be made, the gauge staying inert. A missing bar's items
+  // leave that bar null.
+  bool Create();
+  // Drops the bars and releases the layout.
+  void Destroy();
+  // No chara, the layout not drawn, the root hidden with its fade cleared, the name empty.
+  void Clear();
+  // Binds a chara and jumps the bars to its values (null: Clear).
+  void SetChara(chara::Actor* chara);
+  // Shows (kShow) with a fade-in that a running or finished one does not restart, or hides; picks
+  // the direction marker.
+  void Show(uint32_t flags, float fadeTime);
+  // A scripted hit keeps the gauge in sight: fully opaque at once, shown, both markers hidden.
+  void ShowOpaque();
+  // The bars follow the chara, the fade and the hide timer run and the root follows the chara on
+  // screen.
+  void Update(float dt);
+  // The bars ease to the chara's HP, stun and shield over `duration`.
+  void RefreshValues(float duration);
+  // The chara's head point on the layout: x, y and the view depth; (-1000, 0, 0) behind the camera.
+  vmath::Vector3 GetScreenPosition() const;
+  // Whether the root is up (shown, whatever its alpha).
+  bool IsShown() const;
+  // The value the HP bar eases towards.
+  float GetHpTarget() const;
+
+  vrx::ui::Layout* layout = nullptr;
+  vrx::ui::Item* root = nullptr;
+  vrx::ui::Item* direction = nullptr;
+  vrx::ui::Item* sideMarker = nullptr;
+  vrx::ui::Item* backMarker = nullptr;
+  vrx::ui::Text* name = nullptr;
+  chara::Actor* chara = nullptr;
+  int32_t lastHp = 0;
+  // Seconds until the root hides; 0 or less: no countdown.
+  float hideTimer = 0.0f;
+  // Owned; null when the layout lacks the bar's items.
+  ui::HPGauge* hp = nullptr;
+  ui::HPGauge* stun = nullptr;
+  ui::HPGauge* shield = nullptr;
 };
 
 // The active conditions of one chara as small icons with their turn counts and level marks, in

@@ -182,7 +182,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   actor->CallAniFunctionSync("AniBtlInit");
   actor->battleLook.flags |= chara::Actor::BattleLook::kFlagTakesPart;
   SelectSBreakSkill(0);
-  if (hpGauge != nullptr) hpGauge->Bind(actor);
+  if (hpGauge != nullptr) hpGauge->SetChara(actor);
   return this;
 }
 
@@ -192,7 +192,7 @@ void Chara::TakeHudSlot() {
   HudSlot* slot = manager->charaUi != nullptr ? manager->charaUi->FindFree() : nullptr;
   if (slot == nullptr) return;
   slot->chara = this;
-  slot->hpGauge.Bind(actor);
+  slot->hpGauge.SetChara(actor);
   slot->conditionIcons.Clear();
   slot->conditionIcons.Bind(actor);
   slot->conditionIcons.SetOwner(actor);
@@ -269,8 +269,7 @@ void Chara::Release() {
   }
   if (HudSlot* slot = manager != nullptr && manager->charaUi != nullptr ? manager->charaUi->FindOf(this) : nullptr) {
     slot->chara = nullptr;
-    slot->hpGauge.Hide();
-    slot->hpGauge.Reset();
+    slot->hpGauge.Clear();
     slot->conditionIcons.Bind(nullptr);
     slot->conditionIcons.SetOwner(nullptr);
     slot->selection.Clear();

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
+#include "battleflow/chara/battleflow_chara.h"
 #include "battle/combat/battle_object.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
@@ -179,6 +181,16 @@ float PopupTextHeight(const vrx::ui::Number* number) {
   return number != nullptr ? number->height * number->scale.current.y : 0.0f;
 }
 
+// The HP gauge of the chara's battle chara, which a hit's number shows and hides in a turn battle;
+// null outside one.
+HPGauge* PopupTurnBattleGauge(const chara::Actor* chara) {
+  const Manager* battles = Manager::GetInstance();
+  if (battles == nullptr || battles->turnBattleActive == 0 || chara == nullptr || chara->battleChara == nullptr) {
+    return nullptr;
+  }
+  return chara->battleChara->hpGauge;
+}
+
 vmath::Vector3 PopupColour(uint8_t red, uint8_t green, uint8_t blue) {
   return vmath::Vector3(red / 255.0f, green / 255.0f, blue / 255.0f);
 }
@@ -326,7 +338,7 @@ void DamagePopup::Show(const ResultEntry& result, chara::Actor* chara, float del
   Entry entry;
   entry.item = item;
   entry.number = number;
-  // The battle chara's HP gauge showing in full at a hit comes with the HP gauge widget.
+  if (HPGauge* gauge = PopupTurnBattleGauge(chara)) gauge->ShowOpaque();
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::OrbmentTable* orbments = tables != nullptr ? tables->GetOrbmentTable() : nullptr;
   const uint32_t extras = std::min(damage.extraCount, DamageResult::kMaxExtras);
@@ -469,7 +481,9 @@ void DamagePopup::Update(float dt) {
           entry.state = kStateFading;
         }
       } else if (entry.item->alpha.IsFinished() || entry.item->IsHidden()) {
-        // The HP gauge hiding at 0 HP as the last number goes comes with the HP gauge widget.
+        // A chara left at 0 HP loses its gauge with its last number.
+        HPGauge* gauge = PopupTurnBattleGauge(group.chara);
+        if (gauge != nullptr && gauge->GetHpTarget() <= 0.0f) gauge->Show(0, 0.0f);
         DestroyEntry(entry);
         group.entries.Erase(&entry);
         continue;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
@@ -18,6 +19,7 @@
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
+#include "chara/actor/chara_actor.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -101,13 +103,15 @@ void HudStateFieldToTurn(Hud* hud, float) {
   vrx::ui::Layout* layout = hud->layout;
   if (hud->machine.GetFramesInState() == 0) {
     HudFade(hud->fieldItem, 0.0f, kHudFieldFade);
-    // The pinch warning's forced update at a battle begun by the player's hit waits on the HUD's
-    // plates and gauges.
+    // A battle begun by the player's own hit on the field warns at once.
+    if (const Manager* battles = Manager::GetInstance()) {
+      hud->UpdatePinch((battles->startFlags & TurnBattleStartFlag::kHitFirst) != 0);
+    }
     HudPlayOn(layout, "cmd_gear_in", true);
     layout->PlayAnimationClip("fbtl_to_cbtl");
     HudSettle(hud->fades[0], 1.0f);
     HudFade(hud->pinchItem, 0.0f, kHudPinchFade);
-    // The plate watcher's tween waits on the HUD's plates and gauges.
+    hud->plateWatcher.share = vrx::Tween<float>{};
     for (SkillSelectCommand* list : hud->skillLists) {
       if (list == nullptr) continue;
       list->crafts.Clear();
@@ -287,13 +291,17 @@ void Hud::FadeHud(float target, float duration, int32_t easing) {
   }
 }
 
+void Hud::ClearHpGauges() {
+  for (uint32_t i = 0; i < hpGaugeCount; ++i) hpGauges[i]->Clear();
+}
+
 bool Hud::IsCommandRingOpen() const {
   return ring != nullptr && ring->openClose.GetCurrentState() == CommandRing::kOpen;
 }
 
 void Hud::Reset() {
   ClearPlates();
-  // The HP gauges' release waits on the battle HP gauges.
+  ClearHpGauges();
   if (ring != nullptr) ring->Reset();
   machine.Reset(kStateFieldIdle);
   if (pinchItem != nullptr) {
@@ -330,7 +338,7 @@ void Hud::Update(float dt) {
   if (!CanPresent()) return;
   const Manager* manager = Manager::GetInstance();
   if (!eventlink::IsEventRunning()) {
-    // Setting the plates up again when the party changed waits on the HUD's plate check.
+    if (PlatesNeedSetup()) SetupPartyPlates(true);
     if (plates != nullptr && (manager == nullptr || manager->gameOverActive == 0)) {
       plates->Update(dt, *this, PlateWorld::Read());
     }
@@ -340,9 +348,25 @@ void Hud::Update(float dt) {
   machine.Update(dt);
   machine.stateCounter += dt;
   state = machine.lastRun;
-  if (atBar != nullptr) atBar->Update(dt);
-  // In a turn battle the sub-information panel, the S-break bar and the plate watcher step here
-  // once they are built; in the field mode the monsters' HP gauges and the pinch warning do.
+  if (atBar != nullptr) {
+    for (const FaceRefresh& request : faceRefreshes) {
+      if ((request.pending & kFaceForAtBar) != 0 && request.actor->battleChara != nullptr) {
+        atBar->RefreshFace(request.actor->battleChara, request.clear);
+      }
+    }
+    TakeFaceRefreshes(kFaceForAtBar);
+    atBar->Update(dt);
+  }
+  // In a turn battle the plate watcher steps here (the sub-information panel and the S-break bar
+  // wait on their widgets); in the field mode the monsters' HP gauges and the pinch warning do.
+  if (manager != nullptr && manager->turnBattleActive != 0) StepPlateWatcher(dt);
+  if (machine.GetCurrentState() == kStateFieldIdle) {
+    UpdateFieldGauges();
+    UpdatePinch(false);
+    for (uint32_t i = 0; i < hpGaugeCount; ++i) {
+      if (hpGauges[i]->chara != nullptr && hpGauges[i]->IsShown()) hpGauges[i]->Update(dt);
+    }
+  }
   if (!scenario::GetFlag(kHideHudFlag)) {
     fades[0].Update(dt);
     HudSettle(layout->root->alpha, fades[0].current);

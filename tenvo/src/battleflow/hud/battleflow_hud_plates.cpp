@@ -178,7 +178,9 @@ PlateWorld PlateWorld::Read() {
   if (const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && ui->screenScaleY > 0.0) {
     world.aspect = static_cast<float>((1920.0 * ui->screenScaleX) / (1080.0 * ui->screenScaleY));
   }
-  // The shield's alternation with the HP comes with the HUD's frame; until then the shield shows.
+  if (const Manager* battles = Manager::GetInstance(); battles != nullptr && battles->hud != nullptr) {
+    world.shieldShare = battles->hud->plateWatcher.share.current;
+  }
   return world;
 }
 
@@ -475,6 +477,21 @@ void HudPlates::Destroy() {
 }
 
 void HudPlates::Update(float dt, Hud& hud, const PlateWorld& world) {
+  // A skin change: the face goes before it and comes back from the new portrait after it.
+  for (const Hud::FaceRefresh& request : hud.faceRefreshes) {
+    if ((request.pending & Hud::kFaceForPlates) == 0) continue;
+    const auto refresh = [&request, &world](auto* plate) {
+      if (plate == nullptr || plate->actor != request.actor) return;
+      if (!request.clear) {
+        plate->SetActor(plate->actor, world);
+      } else if (plate->face != nullptr) {
+        plate->face->ClearTexture();
+      }
+    };
+    for (PartyPlate* plate : party) refresh(plate);
+    for (AccompanyPlate* plate : accompany) refresh(plate);
+  }
+  hud.TakeFaceRefreshes(Hud::kFaceForPlates);
   for (uint32_t i = 0; i < Hud::kStatusPlateCount + Hud::kAccompanyPlateCount; ++i) {
     if (!hud.plateRedraw[i]) continue;
     hud.plateRedraw[i] = false;

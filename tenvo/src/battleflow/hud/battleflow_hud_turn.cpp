@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/brave/battleflow_brave_attack.h"
@@ -20,6 +21,7 @@
 #include "core/ui/ui_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/panels/ui_gauge.h"
 #include "ui/panels/ui_system_log.h"
 #include "ui/staging/ui_fade_manager.h"
 
@@ -27,6 +29,8 @@ namespace tenvo::battle {
 namespace {
 
 constexpr float kHudTurnBannerFade = 0.2f;
+// The field monsters' HP bars stand lower than a battle chara's.
+constexpr float kHudFieldGaugeSquat = 0.75f;
 // End codes of a battle after which the ring and the field column stand at their rest at once.
 constexpr int32_t kHudTurnEndLeaving1 = 1;
 constexpr int32_t kHudTurnEndLeaving2 = 2;
@@ -53,6 +57,24 @@ template <typename T>
 void HudTurnFree(T*& widget) {
   delete widget;
   widget = nullptr;
+}
+
+// The field monsters' gauges: hidden, their HP bar squat. A layout that cannot be made leaves the
+// pool empty.
+void HudTurnMakeHpGauges(Hud& hud) {
+  while (hud.hpGaugeCount < Hud::kHpGaugeCount) {
+    auto* gauge = new HPGauge();
+    if (!gauge->Create()) {
+      VRX_LOG(2, "battle HUD: layout %d cannot be made; the field monsters get no HP gauges", HPGauge::kLayoutId);
+      delete gauge;
+      return;
+    }
+    gauge->Show(0, 0.0f);
+    if (gauge->hp != nullptr && gauge->hp->root != nullptr) {
+      gauge->hp->root->StartScale(vmath::Vector3(1.0f, kHudFieldGaugeSquat, 1.0f), 0.0f, vrx::kEasingLinear);
+    }
+    hud.hpGauges[hud.hpGaugeCount++] = gauge;
+  }
 }
 
 void HudTurnMakePlates(Hud& hud, vrx::ui::Item* root) {
@@ -124,7 +146,8 @@ void MakeHudTurnWidgets(Manager& manager) {
   vrx::ui::Item* charge = HudTurnNeed(root, "charge_gauge");
   vrx::ui::Item* chargeAttach = HudTurnNeed(root, "charge_gauge_attach");
   if (charge != nullptr && chargeAttach != nullptr) hud->chargeGaugeWidget = new ChargeGauge(layout, charge, chargeAttach);
-  // The overdrive button, the HP gauges and the enemy information panel wait on their widgets.
+  HudTurnMakeHpGauges(*hud);
+  // The overdrive button and the enemy information panel wait on their widgets.
   vrx::ui::Item* command = HudTurnNeed(root, "command");
   vrx::ui::Item* menu = HudTurnNeed(command, "pivot_menu");
   HudTurnMakeSkillLists(*hud, command, menu);
@@ -159,6 +182,8 @@ void ReleaseHudTurnWidgets(Manager& manager) {
   HudTurnFree(hud->braveGaugeWidget);
   HudTurnFree(hud->braveGaugeEffects);
   HudTurnFree(hud->chargeGaugeWidget);
+  for (uint32_t i = 0; i < hud->hpGaugeCount; ++i) HudTurnFree(hud->hpGauges[i]);
+  hud->hpGaugeCount = 0;
   hud->fieldItem = hud->weakItem = hud->pinchItem = hud->statusPlatesItem = nullptr;
   hud->damageBonus = Hud::DamageBonus{};
   if (hud->layout != nullptr) {
@@ -168,7 +193,7 @@ void ReleaseHudTurnWidgets(Manager& manager) {
 }
 
 void Hud::BeginTurnBattle() {
-  // Hiding the HP gauges of the pool waits on the battle HP gauges.
+  ClearHpGauges();
   command.skill = nullptr;
   if (TurnATBar* bar = HudTurnBar()) bar->SetupForBattle();
   if (tips.state == Tips::kShowing || tips.state == Tips::kTimed) tips.Request(Tips::kHiding);
@@ -225,6 +250,7 @@ void Hud::EndTurnBattle(int32_t code) {
   // The sub-information panel and the S-break bar reset with their widgets.
   subInfoOpen = false;
   if (TurnATBar* bar = HudTurnBar()) bar->Close();
+  UpdateFieldGauges();
   // The ring's escape hold gauge: nothing gathered, its display's machine back at rest.
   if (Manager* manager = Manager::GetInstance(); manager != nullptr && manager->escapeGauge != nullptr) {
     manager->escapeGauge->Clear();

@@ -37,6 +37,28 @@ namespace {
 // Battle-chara states a fallen chara may rest in.
 bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 && state <= 43); }
 
+// While the command input is open only the icons that matter to the choice stay over the charas:
+// monsters', reserve members' and escorted members' of the player's side.
+bool KeepsIconsDuringInput(const Chara& chara) {
+  const chara::Actor* actor = chara.actor;
+  if (actor == nullptr) return false;
+  if (actor->kind == chara::kCharaKindMonster || actor->kind == chara::kCharaKindReserve) return true;
+  return chara.IsPlayerSide(true) && actor->IsEscortMember();
+}
+
+void UpdateCharaSlotWidgets(Manager& manager, float dt) {
+  const bool inputOpen = manager.hud != nullptr && manager.hud->IsCommandInputOpen();
+  for (Chara* chara : manager.charas) {
+    if (chara->hpGauge != nullptr) chara->hpGauge->Update(dt);
+    ConditionIconList* icons = chara->conditionIcons;
+    if (icons == nullptr) continue;
+    if (inputOpen && !KeepsIconsDuringInput(*chara)) {
+      icons->Clear();
+    }
+    icons->Update(dt);
+  }
+}
+
 }  // namespace
 
 bool InitializeFlowParts(Manager& manager) {
@@ -123,8 +145,8 @@ void Manager::UpdateUi(float dt) {
   }
   if (resultDialog != nullptr) resultDialog->Update(dt);
   if (popups != nullptr) popups->Update(dt);
-  // The target cursor's panel and the charas' gauges and condition icon rows come with the
-  // battle HUD's widgets.
+  // The target cursor's panel comes with the target cursor's widgets.
+  UpdateCharaSlotWidgets(*this, dt);
 }
 
 bool IsBattleSettled(const Manager& manager) {

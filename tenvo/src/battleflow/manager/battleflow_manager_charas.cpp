@@ -276,12 +276,10 @@ void ForgetReleasedActor(Manager& manager, chara::Actor* actor) {
   }
   RegistryReleaseFieldBattleSlots(manager, actor);
   if (manager.popups != nullptr) manager.popups->ForgetChara(actor);
+  if (manager.hud != nullptr) manager.hud->ForgetActorWidgets(actor);
   if (manager.charaUi != nullptr) {
     for (HudSlot& slot : manager.charaUi->slots) {
-      if (slot.hpGauge.actor == actor) {
-        slot.hpGauge.Hide();
-        slot.hpGauge.Reset();
-      }
+      if (slot.hpGauge.chara == actor) slot.hpGauge.Clear();
       if (slot.conditionIcons.actor == actor || slot.conditionIcons.owner == actor) {
         slot.conditionIcons.Bind(nullptr);
         slot.conditionIcons.SetOwner(nullptr);

@@ -21,6 +21,7 @@
 #include "core/debug/debug_print.h"
 #include "core/vrx_transform.h"
 #include "core/vrx_tween.h"
+#include "ui/panels/ui_gauge.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
@@ -189,7 +190,12 @@ void Manager::EndScriptStaging(uint32_t flags, const StagingView* saved) {
   }
 }
 
-bool Manager::CreateCharaUiPool() { return MakeManagerPart(charaUi, ManagerPart::kCharaUi); }
+bool Manager::CreateCharaUiPool() {
+  if (charaUi != nullptr) return true;
+  if (!MakeManagerPart(charaUi, ManagerPart::kCharaUi)) return false;
+  charaUi->CreateWidgets();
+  return true;
+}
 
 void Manager::ApplyScriptAttack(Chara* attacker, Chara* target, int32_t value, int32_t value2) {
   Object* attackerObject = attacker != nullptr ? attacker->GetObject() : nullptr;
@@ -239,6 +245,23 @@ void Manager::ApplyScriptAttack(Chara* attacker, Chara* target, int32_t value, i
   }
   if (target->conditionIcons != nullptr && target->conditionIcons->rootVisible && target->hpGauge != nullptr) {
     target->hpGauge->ShowOpaque();
+  }
+}
+
+void CharaUiPool::CreateWidgets() {
+  // A layout that cannot be made fails every slot alike: the first failure says so once and the
+  // rest of the pool stays inert.
+  bool gauges = true;
+  bool rows = true;
+  for (HudSlot& slot : slots) {
+    if (gauges && !slot.hpGauge.Create()) {
+      VRX_LOG(2, "battle chara UI: layout %d cannot be made; the charas' HP gauges are not drawn", HPGauge::kLayoutId);
+      gauges = false;
+    }
+    if (rows && !slot.conditionIcons.Create(nullptr, ConditionIconList::kModeGauge, nullptr)) rows = false;
+    // The row follows the gauge over the chara's head, lower while the stun bar shows.
+    slot.conditionIcons.gauge = slot.hpGauge.root;
+    slot.conditionIcons.gaugeSub = slot.hpGauge.stun != nullptr ? slot.hpGauge.stun->root : nullptr;
   }
 }
 

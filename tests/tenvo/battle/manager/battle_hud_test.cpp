@@ -1,6 +1,7 @@
 // The battle HUD's party plates: which members of the selected list get status plates and in
-// which order, which get accompany plates, and when the plates stay empty; and the player's any
-// input that the idle tips wait for.
+// which order, which get accompany plates, and when the plates stay empty; the check that sets
+// them up again over frames, kept faces and the face requests; and the player's any input that
+// the idle tips wait for.
 #include "battle/manager/battle_hud.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "battle/manager/battle_manager.h"
+#include "chara/actor/chara_actor.h"
 #include "tenvo/support/fake_input.h"
+#include "tenvo/support/scenario_flag_store.h"
 
 namespace battle_hud_test {
 namespace {
@@ -33,8 +36,10 @@ class HudTest : public ::testing::Test {
   void SetUp() override {
     Hud::readParty = ReadParty;
     tenvo::battle::Manager::SetInstance(&battles_);
+    scenario_test::InstallFlagStore();
   }
   void TearDown() override {
+    scenario_test::RemoveFlagStore();
     tenvo::battle::Manager::SetInstance(nullptr);
     Hud::readParty = nullptr;
     gParty.clear();
@@ -52,6 +57,7 @@ TEST_F(HudTest, PlatesFollowTheLeadingMembersInReverseAndTheAccompanyingMembers)
   };
   const Case cases[] = {
       {"four regulars: the first on plate 3", {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {5, 0, 1}}, {4, 3, 2, 1}, {E, E}},
+      {"a third member not fighting leaves two plates", {{1, 0, 1}, {2, 0, 1}, {3, 0x40, 1}, {4, 0, 1}}, {2, 1, E, E}, {E, E}},
       {"a benched member ends the run", {{1, 0, 1}, {2, 0x40, 1}, {3, 0, 1}}, {1, E, E, E}, {E, E}},
       {"guests and companions accompany, at most two",
        {{1, 0, 1}, {7, 0x1, 1}, {8, 0x2, 1}, {9, 0x2, 1}},
@@ -82,6 +88,84 @@ TEST_F(HudTest, ABattleWithoutPlayerCommandsLeavesThePlatesEmpty) {
   EXPECT_EQ(hud_.accompanyPlates[0], E);
   // The plates' presentation redraws every plate, emptied ones too.
   for (bool redraw : hud_.plateRedraw) EXPECT_TRUE(redraw);
+}
+
+// The HUD's frame: the check, and a set-up keeping faces when it finds a difference.
+int CountSetups(Hud& hud, int frames) {
+  int setups = 0;
+  for (int i = 0; i < frames; ++i) {
+    if (hud.PlatesNeedSetup()) {
+      hud.SetupPartyPlates(true);
+      ++setups;
+    }
+  }
+  return setups;
+}
+
+TEST_F(HudTest, TheCheckSetsThePlatesUpOnceForEachChange) {
+  // A guest (0x01) before a companion (0x02): both accompany and the check compares both.
+  gParty = {{1, 0, 1}, {7, 0x1, 1}, {8, 0x2, 1}};
+  EXPECT_EQ(CountSetups(hud_, 5), 1);
+  EXPECT_EQ(hud_.accompanyPlates[0], 7);
+  EXPECT_EQ(hud_.accompanyPlates[1], 8);
+  // A member flagged 0x200 does not make the check differ from the set-up.
+  gParty = {{1, 0, 1}, {2, 0x200, 1}, {3, 0, 1}};
+  EXPECT_EQ(CountSetups(hud_, 5), 1);
+  // A member whose chara is not there yet sets up once when it comes.
+  gParty = {{1, 0, 1}, {2, 0, 0}};
+  EXPECT_EQ(CountSetups(hud_, 5), 1);
+  gParty[1].hasChara = 1;
+  EXPECT_EQ(CountSetups(hud_, 5), 1);
+  EXPECT_EQ(hud_.statusPlates[0], 2);
+  // Scenario flag 30 toggled: one set-up each way.
+  scenario_test::Flags().insert(Hud::kPlateScenarioFlag);
+  EXPECT_EQ(CountSetups(hud_, 5), 1);
+  scenario_test::Flags().clear();
+  EXPECT_EQ(CountSetups(hud_, 5), 1);
+}
+
+TEST_F(HudTest, InATurnBattleOnlyABattleWithoutCommandsShowingACharaNeedsASetup) {
+  gParty = {{1, 0, 1}, {2, 0, 1}};
+  hud_.SetupPartyPlates(false);
+  battles_.turnBattleActive = 1;
+  gParty = {{3, 0, 1}};
+  EXPECT_FALSE(hud_.PlatesNeedSetup());
+  battles_.startFlags = tenvo::battle::Manager::kStartNoPlayerCommands;
+  EXPECT_TRUE(hud_.PlatesNeedSetup());
+  hud_.SetupPartyPlates(true);
+  EXPECT_FALSE(hud_.PlatesNeedSetup());
+}
+
+TEST_F(HudTest, KeptFacesRedrawOnlyThePlatesWhoseCharaChanged) {
+  gParty = {{1, 0, 1}, {2, 0, 1}, {7, 0x2, 1}};
+  hud_.SetupPartyPlates(false);
+  std::fill(std::begin(hud_.plateRedraw), std::end(hud_.plateRedraw), false);
+  gParty = {{1, 0, 1}, {3, 0, 1}, {7, 0x2, 1}};
+  hud_.SetupPartyPlates(true);
+  // Plate 1 keeps member 1, plate 0 changes to member 3, the companion stays.
+  const bool kept[6] = {true, false, false, false, false, false};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(hud_.plateRedraw[i], kept[i]) << i;
+  std::fill(std::begin(hud_.plateRedraw), std::end(hud_.plateRedraw), false);
+  hud_.SetupPartyPlates(false);
+  for (bool redraw : hud_.plateRedraw) EXPECT_TRUE(redraw);
+}
+
+TEST_F(HudTest, AFaceRequestWaitsForBothTakersAndGoesWithItsActor) {
+  tenvo::chara::Actor charaA;
+  tenvo::chara::Actor charaB;
+  const tenvo::chara::Actor* a = &charaA;
+  const tenvo::chara::Actor* b = &charaB;
+  hud_.RefreshCharaFaces(a, true);
+  hud_.RefreshCharaFaces(a, false);  // the newer request for a replaces the first
+  hud_.RefreshCharaFaces(b, true);
+  ASSERT_EQ(hud_.faceRefreshes.GetCount(), 2u);
+  EXPECT_FALSE(hud_.faceRefreshes[0].clear);
+  hud_.TakeFaceRefreshes(Hud::kFaceForPlates);
+  EXPECT_EQ(hud_.faceRefreshes.GetCount(), 2u);
+  hud_.ForgetActor(b);
+  EXPECT_EQ(hud_.faceRefreshes.GetCount(), 1u);
+  hud_.TakeFaceRefreshes(Hud::kFaceForAtBar);
+  EXPECT_TRUE(hud_.faceRefreshes.IsEmpty());
 }
 
 class StillMouse : public vrx::MouseDevice {

@@ -128,15 +128,15 @@ TEST_F(BattleCharaTest, ReleaseGivesBackTheHudSlotAreasAiAndLookAtDriver) {
   EXPECT_EQ(actor->battleChara, &chara);
   EXPECT_EQ(CountHudSlotsOf(battles_, &chara), 1);
   ASSERT_NE(chara.hpGauge, nullptr);
-  EXPECT_EQ(chara.hpGauge->actor, actor);
+  EXPECT_EQ(chara.hpGauge->chara, actor);
   EXPECT_TRUE(chara.conditionIcons->rootVisible);
   ASSERT_NE(chara.ai, nullptr);
   ASSERT_NE(chara.lookAtDriver, nullptr);
   chara.Release();
   EXPECT_EQ(actor->battleChara, nullptr);
   EXPECT_EQ(CountHudSlotsOf(battles_, &chara), 0);
-  EXPECT_EQ(battles_.charaUi->slots[0].hpGauge.actor, nullptr);
-  EXPECT_FALSE(battles_.charaUi->slots[0].hpGauge.visible);
+  EXPECT_EQ(battles_.charaUi->slots[0].hpGauge.chara, nullptr);
+  EXPECT_FALSE(battles_.charaUi->slots[0].hpGauge.IsShown());
   EXPECT_FALSE(battles_.charaUi->slots[0].conditionIcons.rootVisible);
   EXPECT_EQ(chara.hpGauge, nullptr);
   EXPECT_EQ(chara.ai, nullptr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/brave/battleflow_brave_attack.h"
@@ -192,8 +193,11 @@ TEST_F(HudAssemblyTest, TheSampleLayoutGivesEveryBuiltWidgetItsItemsAndPlaysBoth
   // The plates' condition rows copy the resident condition icon layout.
   ASSERT_TRUE(tenvo_test::WriteSampleLayout("btl_condition_icon", &error)) << error;
   ASSERT_TRUE(ui_->RegisterLayout("layout/btl_condition_icon.lay", kConditionIconLayoutId));
+  // The field monsters' HP gauges take the resident HP gauge layout.
+  ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_hp_gauge", tenvo::battle::HPGauge::kLayoutId, &error)) << error;
   test::OutputCapture capture;
   Build("");
+  EXPECT_EQ(hud_.hpGaugeCount, tenvo::battle::Hud::kHpGaugeCount);
   for (const auto* widget :
        {static_cast<const void*>(hud_.plates), static_cast<const void*>(hud_.ring),
         static_cast<const void*>(hud_.braveGaugeWidget), static_cast<const void*>(hud_.chargeGaugeWidget),

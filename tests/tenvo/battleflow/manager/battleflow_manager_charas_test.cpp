@@ -487,7 +487,7 @@ TEST_F(BattleManagerCharas, AnActorTheFieldDestroysLeavesNoReferenceBehind) {
   EXPECT_EQ(acting->actor, nullptr);
   EXPECT_EQ(other->targetActor, nullptr);
   EXPECT_EQ(watch.combatants[0].monster, nullptr);
-  for (const tenvo::battle::HudSlot& slot : battles_.charaUi->slots) EXPECT_NE(slot.hpGauge.actor, actor);
+  for (const tenvo::battle::HudSlot& slot : battles_.charaUi->slots) EXPECT_NE(slot.hpGauge.chara, actor);
   // The field frees the actor; every query afterwards runs clean under the sanitizer.
   for (auto& owned : actors_) {
     if (owned.get() == actor) owned.reset();

@@ -2,6 +2,7 @@
 // scripted staging and the per-chara UI pool.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "battle/manager/battle_flow_link.h"
@@ -17,12 +18,15 @@
 #include "battleflow/manager/battleflow_link.h"
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_manager.h"
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "support/output_capture.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
+#include "tenvo/support/sample_content.h"
 
 namespace battleflow_manager_script_test {
 namespace {
@@ -35,8 +39,18 @@ class ScriptAttackTest : public battleflow_test::ActionFixture {
   void SetUp() override {
     ActionFixture::SetUp();
     tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+    // The charas' HP gauges draw from the sample layout.
+    ui_ = std::make_unique<vrx::ui::Manager>();
+    vrx::ui::Manager::SetInstance(ui_.get());
+    std::string error;
+    ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_hp_gauge", tenvo::battle::HPGauge::kLayoutId, &error)) << error;
+    battles_.charaUi->CreateWidgets();
   }
   void TearDown() override {
+    battles_.RemoveAllCharas();
+    for (tenvo::battle::HudSlot& slot : battles_.charaUi->slots) slot.hpGauge.Destroy();
+    ui_.reset();
+    vrx::ui::Manager::SetInstance(nullptr);
     tenvo::battle::InstallFlowLink(nullptr);
     ActionFixture::TearDown();
   }
@@ -49,6 +63,8 @@ class ScriptAttackTest : public battleflow_test::ActionFixture {
     skill.effects[0].a = amount;
     return skill;
   }
+
+  std::unique_ptr<vrx::ui::Manager> ui_;
 };
 
 TEST_F(ScriptAttackTest, AnAppliedHitFacesSpeaksAndBringsTheGaugeIntoSight) {
@@ -78,9 +94,12 @@ TEST_F(ScriptAttackTest, AnAppliedHitFacesSpeaksAndBringsTheGaugeIntoSight) {
     const tenvo::datatable::SkillParam skill = SkillOf(c.effect, c.amount);
     healer->currentSkill = &skill;
     ASSERT_NE(target->hpGauge, nullptr);
-    target->hpGauge->alpha = 0.25f;
-    target->hpGauge->visible = false;
-    target->hpGauge->secondaryShown = true;
+    tenvo::battle::HPGauge& gauge = *target->hpGauge;
+    ASSERT_NE(gauge.root, nullptr);
+    // Half faded in with its side marker up, then hidden.
+    gauge.Show(tenvo::battle::HPGauge::kShow | tenvo::battle::HPGauge::kSideMarker, 1.0f);
+    gauge.root->alpha.current = 0.25f;
+    gauge.root->SetHidden(true);
     hud_.voiceRequests.Clear();
     battles_.ApplyScriptAttack(healer, target, 0, 0);
     EXPECT_EQ(StatusOf(target).hp, c.hpAfter);
@@ -92,9 +111,10 @@ TEST_F(ScriptAttackTest, AnAppliedHitFacesSpeaksAndBringsTheGaugeIntoSight) {
       EXPECT_EQ(request.otherChrId, 1);
       EXPECT_EQ(request.flag, c.rallied);
     }
-    EXPECT_FLOAT_EQ(target->hpGauge->alpha, 1.0f);
-    EXPECT_TRUE(target->hpGauge->visible);
-    EXPECT_FALSE(target->hpGauge->secondaryShown);
+    EXPECT_FLOAT_EQ(gauge.root->alpha.current, 1.0f);
+    EXPECT_TRUE(gauge.IsShown());
+    EXPECT_TRUE(gauge.sideMarker->IsHidden());
+    EXPECT_TRUE(gauge.backMarker->IsHidden());
     healer->currentSkill = nullptr;
     battles_.RemoveAllCharas();
   }
@@ -160,10 +180,10 @@ TEST_F(ScriptAttackTest, AHitThatStunsRunsTheCriticalStagingUnlessTheBraveAttack
 TEST_F(ScriptAttackTest, WithoutASkillNothingLandsButTheGaugeStillComesIntoSight) {
   Chara* attacker = MakeActing(1, "Hero", kParty);
   Chara* target = MakeActing(2, "Mob", kMonster);
-  target->hpGauge->visible = false;
+  target->hpGauge->Show(0, 0.0f);
   battles_.ApplyScriptAttack(attacker, target, 0, 0);
   EXPECT_EQ(StatusOf(target).hp, 100);
-  EXPECT_TRUE(target->hpGauge->visible);
+  EXPECT_TRUE(target->hpGauge->IsShown());
   battles_.ApplyScriptAttack(nullptr, target, 0, 0);
   battles_.ApplyScriptAttack(attacker, nullptr, 0, 0);
 }
