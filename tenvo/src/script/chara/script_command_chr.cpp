@@ -45,6 +45,7 @@ CommandChr::CommandChr() {
   SetJointHandlers();
   SetAttachHandlers();
   SetSwingHandlers();
+  SetNodeHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {

@@ -11,7 +11,7 @@
 // (script_command_chr_talk.cpp); footstep triggers and overhead markers
 // (script_command_chr_marker.cpp); joint controllers (script_command_chr_joint.cpp); attach
 // objects (script_command_chr_attach.cpp); swaying bones and their shapes
-// (script_command_chr_swing.cpp).
+// (script_command_chr_swing.cpp); riding charas and model nodes (script_command_chr_nodes.cpp).
 #pragma once
 
 #include <cstdint>
@@ -740,6 +740,33 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // (chr id, chain name, freeze): the named chain ("" every chain) keeps its shape from the next
   // update, or swings again; an unknown name changes nothing.
   void ScpChrFreezeSwing(Thread* thread);
+
+  // ---- Riding charas and model nodes (script_command_chr_nodes.cpp) ----
+  // A chara, model or node that is missing changes nothing and answers nothing.
+  void SetNodeHandlers();
+  // (carrier chr id, node, rider chr id, offset x, y, z): the rider rides on the carrier's node
+  // at the offset; a rider already riding, the carrier itself or one carrying it is refused and
+  // logged.
+  void ScpChrAttachChr(Thread* thread);
+  // (carrier chr id, rider chr id): the rider stays where it is seen.
+  void ScpChrDetachChr(Thread* thread);
+  // (chr id, node ("" the root), out x, y, z, mode): mode 4 the world position, else mode 1 the
+  // position in the parent node, else the position in the chara's space.
+  void ScpChrGetNodePos(Thread* thread);
+  // (chr id, map object ("" the thread's own), node, offset x, y, z): the chara follows the node
+  // of the object's loaded model at the offset; a chara following a node keeps it and its offset.
+  void ScpChrAttachToObject(Thread* thread);
+  // (chr id): the link goes and the chara stays where it is seen.
+  void ScpChrDetachFromObject(Thread* thread);
+  // (chr id, node, visible): the mesh the node places is shown or hidden; other nodes are left.
+  void ScpChrSetMeshVisible(Thread* thread);
+  // (chr id, node) -> 1 when the chara's model has the node, else 0.
+  void ScpChrHasNode(Thread* thread);
+  // (chr id, node, out x, y, z): the node's turn in its parent's space, in degrees.
+  void ScpChrGetNodeRot(Thread* thread);
+  // (chr id, node, time, easing): the node's position eases back to the model's (at once for a
+  // time of 0 or less; easing -1 keeps the running one); its turn and scale stay.
+  void ScpChrResetNodePos(Thread* thread);
 };
 
 // A clip or asset name from a script that would leave the data folders (the name).
