@@ -568,10 +568,13 @@ class Actor : public vrx::Actor {
   bool SaveAttachBinding(int32_t id);
   bool RestoreAttachBinding(int32_t id);
   // `other` rides on `node` of this chara's model, placed at `offset`; refused (logged) when it
-  // already rides on a chara.
+  // already rides on a chara, is this chara, or carries this chara.
   bool AttachChara(Actor* other, const char* node, const vmath::Vector3& offset);
   // Lets `other` go where it stands; false when it does not ride on this chara.
   bool DetachChara(Actor* other);
+  // The chara's position and rotation become its model root's world placement, so that a chara
+  // let go by what carried it stays where it was seen.
+  void PlaceAtModelRoot();
   // The effects of the chara's effect controller (and of the field's, with `fieldToo`) bound to
   // nodes of `model` let go of them.
   void DetachEffectsFrom(vrx::ModelInstance* model, bool fieldToo);

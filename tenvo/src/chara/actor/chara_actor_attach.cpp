@@ -66,6 +66,16 @@ void CollectNodes(vrx::DAGNode* node, const char* pattern, vrx::Array<vrx::DAGNo
   }
 }
 
+// True when `rider` rides on `carrier`, directly or on a chara riding on it. Refusing cycles when
+// attaching keeps the walk finite.
+bool Carries(const Actor& carrier, const Actor& rider) {
+  for (const AttachObject* object : carrier.attachObjects) {
+    const Actor* riding = object->attachedChara;
+    if (riding != nullptr && (riding == &rider || Carries(*riding, rider))) return true;
+  }
+  return false;
+}
+
 const char* NameOrRoot(const char* text) { return text != nullptr ? text : ""; }
 
 // The costume table's offset for the object's model on this chara: rotation from the Euler angles
@@ -289,7 +299,8 @@ bool Actor::RestoreAttachBinding(int32_t id) {
 
 bool Actor::AttachChara(Actor* other, const char* node, const vmath::Vector3& offset) {
   if (other == nullptr) return false;
-  if (other->attachedToChara) {
+  // A chara riding on itself, or on one it carries, would place itself by its own transform.
+  if (other->attachedToChara || other == this || Carries(*other, *this)) {
     VRX_LOG(3, kMessageCharaAttachedTwice, other->GetDisplayName(), GetDisplayName());
     return false;
   }
@@ -313,19 +324,22 @@ bool Actor::DetachChara(Actor* other) {
     object->Detach();
     attachObjects.Erase(&entry);
     delete object;
-    // Left where it rode: the world place of its model's root.
-    const vrx::DAGNode* root = other->modelInstance != nullptr ? other->modelInstance->GetRoot() : nullptr;
-    if (root != nullptr) {
-      const vmath::Matrix4& world = root->transform.worldMatrix;
-      const vmath::Quat rotation(world.GetUpper3x3());
-      if (vmath::Length(rotation) > 0.0f) other->GetTransform()->rotation = vmath::Normalize(rotation);
-      const vmath::Vector3 position = world.GetTranslation();
-      other->GetTransform()->position = position;
-      other->GetTransform()->previousPosition = position;
-    }
+    // Left where it rode.
+    other->PlaceAtModelRoot();
     return true;
   }
   return false;
+}
+
+void Actor::PlaceAtModelRoot() {
+  const vrx::DAGNode* root = modelInstance != nullptr ? modelInstance->GetRoot() : nullptr;
+  if (root == nullptr) return;
+  const vmath::Matrix4& world = root->transform.worldMatrix;
+  const vmath::Quat rotation(world.GetUpper3x3());
+  if (vmath::Length(rotation) > 0.0f) GetTransform()->rotation = vmath::Normalize(rotation);
+  const vmath::Vector3 position = world.GetTranslation();
+  GetTransform()->position = position;
+  GetTransform()->previousPosition = position;
 }
 
 void Actor::LinkClipToAttachObjects(int32_t clipIndex, uint32_t nameHash) {

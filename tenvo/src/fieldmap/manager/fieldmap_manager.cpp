@@ -370,6 +370,10 @@ Manager::~Manager() {
   // otherwise delete the ones it lists.
   {
     plat::ScopedLock lock(charaListLock);
+    // A carrier deleted after the chara riding on it would touch that chara again: every rider
+    // is let go while all of them still live.
+    for (chara::Actor* chara : charas) chara->ReleaseAllAttachObjects();
+    for (const PendingDestroy& entry : pendingDestroys) entry.chara->ReleaseAllAttachObjects();
     for (chara::Actor* chara : pendingSceneCharas) {
       bool listed = false;
       for (const chara::Actor* registered : charas) listed |= registered == chara;

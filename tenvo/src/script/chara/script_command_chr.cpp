@@ -44,6 +44,8 @@ CommandChr::CommandChr() {
   SetMarkerHandlers();
   SetJointHandlers();
   SetAttachHandlers();
+  SetSwingHandlers();
+  SetNodeHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
@@ -85,6 +87,10 @@ bool CommandChr::IsDataPathArgument(Thread* thread, const char* path) {
 
 chara::Actor* CommandChr::ArgChara(const Thread* thread, uint32_t k) {
   return thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(k)));
+}
+
+vrx::ModelInstance* CommandChr::LoadedModelOf(const chara::Actor* chara) {
+  return chara != nullptr && chara->loaded.load() ? chara->modelInstance : nullptr;
 }
 
 bool CommandChr::IsOperable(Thread* thread, const chara::Actor* chara) {

@@ -10,7 +10,8 @@
 // query (script_command_chr_info.cpp); talk, names, local copies and small queries
 // (script_command_chr_talk.cpp); footstep triggers and overhead markers
 // (script_command_chr_marker.cpp); joint controllers (script_command_chr_joint.cpp); attach
-// objects (script_command_chr_attach.cpp).
+// objects (script_command_chr_attach.cpp); swaying bones and their shapes
+// (script_command_chr_swing.cpp); riding charas and model nodes (script_command_chr_nodes.cpp).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@
 #include "core/script/script_command.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/manager/script_thread.h"
+
+namespace vrx {
+class ModelInstance;
+}
 
 namespace tenvo::chara {
 class Actor;
@@ -273,6 +278,8 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // ---- The rules the group's commands share ----
   // The chara a chr id argument names, or null (the command then does nothing).
   static chara::Actor* ArgChara(const Thread* thread, uint32_t k);
+  // The chara's model while it is loaded, else null (also for a null chara).
+  static vrx::ModelInstance* LoadedModelOf(const chara::Actor* chara);
   // The loaded guard: true for a chara that is loaded and shown; any other hands
   // kMessageCharaNotLoaded to the thread's script error (never logged) and answers false.
   static bool IsOperable(Thread* thread, const chara::Actor* chara);
@@ -702,6 +709,64 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrJointScale(Thread* thread);
   // (chr id, node, weight, time, easing).
   void ScpChrJointWeight(Thread* thread);
+
+  // ---- Swaying bones (script_command_chr_swing.cpp) ----
+  // Weight fades keep their easing; a time of 0 or less sets the weight at once.
+  void SetSwingHandlers();
+  // (chr id, weight, time, name, flags): flag 0 clear fades the named chain ("" every chain); set,
+  // the joint on the named node of every chain reaching it (with flag 1 the joints below it too;
+  // "" every joint). Flag 2 hands a missing model, chain or node to the script error.
+  void ScpChrSetSwingWeight(Thread* thread);
+  // (chr id, enable, shape name): the first shape of that name, or every shape for "", switched
+  // on (a non-zero number) or off; a missing model or named shape goes to the script error.
+  void ScpChrSetSwingCollider(Thread* thread);
+  // (chr or group id, frame count, mode): 1 settles the chains to the bones, 2 to the rest pose.
+  void ScpChrResetSwing(Thread* thread);
+  // (chr id, inertia): 0 carries the chains rigidly with the chara, 1 leaves them in the world; a
+  // negative value is 0.2.
+  void ScpChrSetSwingInertia(Thread* thread);
+  // (chr id, shape id, point x, y, z, rotation x, y, z in degrees, node, flags): on a loaded, shown
+  // chara, a plane through the point facing the turned up axis, fixed in the world with flag 1,
+  // else in the node's space ("" the root; a node the model lacks adds nothing). Id -1 or one in
+  // use adds nothing.
+  void ScpChrAddSwingPlane(Thread* thread);
+  // (chr id, shape id): out of every chain; -1 (the model's own shapes) does nothing.
+  void ScpChrRemoveSwingCollider(Thread* thread);
+  // (chr id, attach id, weight, time, chain name): the named chain of the attach model, "" every
+  // chain; a missing chain goes to the script error.
+  void ScpChrAttachSetSwingWeight(Thread* thread);
+  // (chr id, attach id, inertia), as ScpChrSetSwingInertia.
+  void ScpChrAttachSetSwingInertia(Thread* thread);
+  // (chr id, chain name, freeze): the named chain ("" every chain) keeps its shape from the next
+  // update, or swings again; an unknown name changes nothing.
+  void ScpChrFreezeSwing(Thread* thread);
+
+  // ---- Riding charas and model nodes (script_command_chr_nodes.cpp) ----
+  // A chara, model or node that is missing changes nothing and answers nothing.
+  void SetNodeHandlers();
+  // (carrier chr id, node, rider chr id, offset x, y, z): the rider rides on the carrier's node
+  // at the offset; a rider already riding, the carrier itself or one carrying it is refused and
+  // logged.
+  void ScpChrAttachChr(Thread* thread);
+  // (carrier chr id, rider chr id): the rider stays where it is seen.
+  void ScpChrDetachChr(Thread* thread);
+  // (chr id, node ("" the root), out x, y, z, mode): mode 4 the world position, else mode 1 the
+  // position in the parent node, else the position in the chara's space.
+  void ScpChrGetNodePos(Thread* thread);
+  // (chr id, map object ("" the thread's own), node, offset x, y, z): the chara follows the node
+  // of the object's loaded model at the offset; a chara following a node keeps it and its offset.
+  void ScpChrAttachToObject(Thread* thread);
+  // (chr id): the link goes and the chara stays where it is seen.
+  void ScpChrDetachFromObject(Thread* thread);
+  // (chr id, node, visible): the mesh the node places is shown or hidden; other nodes are left.
+  void ScpChrSetMeshVisible(Thread* thread);
+  // (chr id, node) -> 1 when the chara's model has the node, else 0.
+  void ScpChrHasNode(Thread* thread);
+  // (chr id, node, out x, y, z): the node's turn in its parent's space, in degrees.
+  void ScpChrGetNodeRot(Thread* thread);
+  // (chr id, node, time, easing): the node's position eases back to the model's (at once for a
+  // time of 0 or less; easing -1 keeps the running one); its turn and scale stay.
+  void ScpChrResetNodePos(Thread* thread);
 };
 
 // A clip or asset name from a script that would leave the data folders (the name).
@@ -721,6 +786,10 @@ inline constexpr char kMessageAttachPlayFailed[] = "アニメクリップの再�
 inline constexpr char kMessageAttachFailed[] = "アタッチに失敗(chrid = %d, id = %d, node = %s, locator = %s)";
 inline constexpr char kMessageJointCreateFailed[] = "ジョイントコントローラを生成できませんでした(chrid = %d, node = %s)";
 inline constexpr char kMessageJointNotFound[] = "ジョイントコントローラが見つかりません(chrid = %d, node = %s)";
+inline constexpr char kMessageSwingBoneNotFound[] = "キャラの揺れ骨が見つかりません(chrid = %d, name = %s)";
+inline constexpr char kMessageSwingColliderNotFound[] = "キャラの揺れ骨コライダーが見つかりません(chrid = %d, name = %s)";
+inline constexpr char kMessageAttachSwingBoneNotFound[] =
+    "キャラのアタッチ品の揺れ骨が見つかりません(chrid = %d, obj = %d, name = %s)";
 inline constexpr char kMessageClipLoadScriptError[] = "アニメクリップのロードに失敗(chrid = %d, name = %s, filename = %s)";
 
 }  // namespace tenvo::script

@@ -24,7 +24,8 @@ vmath::Vector3 Unit(const vmath::Vector3& v) {
   return length > 0.0f ? v * (1.0f / length) : v;
 }
 
-void StartWeight(Tween<float>& tween, float weight, float time) { tween.Start(weight, time, kEasingLinear); }
+// The easing a script or the model chose for the weight stays.
+void StartWeight(Tween<float>& tween, float weight, float time) { tween.Start(weight, time, kKeepEasing); }
 
 Tween<float> FullWeight() {
   Tween<float> tween;
@@ -167,6 +168,11 @@ bool DynamicBone::SetJointWeight(const char* nodeName, float weight, float time,
     }
   }
   return true;
+}
+
+void DynamicBone::SetFrozen(bool frozen) {
+  // A request is recorded by the next PostSimulate, so a joint frozen again takes its new shape.
+  for (Joint& joint : joints_) joint.pinState = frozen ? kPinRequested : kPinFree;
 }
 
 float DynamicBone::ScaleOfFirstNode() const {

@@ -83,6 +83,9 @@ class DynamicBone {
   // Tweens the weight of the joint on the named node (with `propagate`, of every joint at or
   // below it); false when no joint has that node.
   bool SetJointWeight(const char* nodeName, float weight, float time, bool propagate);
+  // Frozen joints keep the shape they have at the next step, carried along with the model's root,
+  // and are not simulated; unfreezing lets every joint swing again.
+  void SetFrozen(bool frozen);
 
   Array<Joint>& GetJoints() { return joints_; }
   const Array<Joint>& GetJoints() const { return joints_; }
