@@ -3,7 +3,8 @@
 // only in the field state, a far field target looked for again, the chara cursors placed on
 // screen (parked behind the camera, held between 0.24 and 0.95 of the height), the blink of the
 // turn state, the marker kept by a second turn battle, the chara cursors living with their charas
-// and the information panel's level arrow and bars.
+// and posing their looks, the fades of Show and Hide, and the information panel's level arrow and
+// bars.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,10 +22,12 @@
 #include "core/ui/ui_sprite.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/vrx_hash.h"
+#include "core/vrx_tween.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -369,6 +372,79 @@ TEST_F(TargetCursorTest, TheMarkerGoesWithTheCursorOnceWhenNoTurnBattleEndTookIt
   for (const vrx::Actor* actor : field_->GetScene()->GetActors()) EXPECT_NE(actor, marker);
   cursor().Destroy();
   EXPECT_EQ(cursor().marker, nullptr);
+}
+
+TEST_F(TargetCursorTest, TheLooksPoseTheirClipsAndTheLoopRestartsOnlyWhenTheCursorAppears) {
+  Chara* chara = Monster(10, vmath::Vector3(1.0f, 0.0f, 0.0f));
+  vrx::ui::Layout* own = CursorOf(chara)->layout;
+  auto posed = [own](const char* name) {
+    for (const vrx::ui::AnimationClipPlayer& player : own->players) {
+      if (std::string(player.clip->name.CStr()) == name) {
+        return player.time == 0.0f && player.speed == -1.0f && player.flags == vrx::ui::kClipPlayingClamped;
+      }
+    }
+    return false;
+  };
+  auto reset = [own] {
+    for (vrx::ui::AnimationClipPlayer& player : own->players) {
+      player.time = 1.0f;
+      player.speed = 1.0f;
+      player.flags = 0;
+    }
+  };
+  struct Case {
+    uint32_t look;
+    const char* size;
+    const char* shown;
+  };
+  // A big cursor has a disabled look; a small one shows grey for both disabled and grey.
+  const Case cases[] = {
+      {0x1, "cursor_big", "cursor_enable"},    {0x5, "cursor_big", "cursor_disable"},
+      {0x9, "cursor_big", "cursor_grayout"},   {0x2, "cursor_small", "cursor_enable"},
+      {0x6, "cursor_small", "cursor_grayout"}, {0xA, "cursor_small", "cursor_grayout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.look);
+    reset();
+    cursor().PlayCharaCursorClips(chara->actor, c.look);
+    EXPECT_TRUE(posed(c.size));
+    EXPECT_TRUE(posed(c.shown));
+    for (const char* other : {"cursor_enable", "cursor_disable", "cursor_grayout"}) {
+      if (std::string(other) != c.shown) {
+        EXPECT_FALSE(posed(other)) << other;
+      }
+    }
+  }
+  // Visible already: the loop runs on; appearing again: it starts over.
+  own->visible = 0;
+  reset();
+  cursor().PlayCharaCursorClips(chara->actor, 0x2);
+  own->SetAnimationClipTime("cursor_loop", 0.5f);
+  cursor().PlayCharaCursorClips(chara->actor, 0x2);
+  EXPECT_FLOAT_EQ(own->GetAnimationClipTime("cursor_loop"), 0.5f);
+  own->visible = 0;
+  cursor().PlayCharaCursorClips(chara->actor, 0x2);
+  EXPECT_FLOAT_EQ(own->GetAnimationClipTime("cursor_loop"), 0.0f);
+  EXPECT_TRUE(own->IsAnimationClipPlaying("cursor_loop"));
+}
+
+TEST_F(TargetCursorTest, ShowAndHideOfZeroActAtOnceAndLongerOnesFadeLinearly) {
+  vrx::ui::Item* root = cursor().layout->root;
+  cursor().Hide(0.0f);
+  EXPECT_FLOAT_EQ(root->alpha.current, 0.0f);
+  cursor().Show(0.4f);
+  EXPECT_FLOAT_EQ(root->alpha.duration, 0.4f);
+  EXPECT_EQ(root->alpha.easing, vrx::kEasingLinear);
+  root->alpha.Update(0.1f);
+  EXPECT_FLOAT_EQ(root->alpha.current, 0.25f);
+  cursor().Show(0.0f);
+  EXPECT_FLOAT_EQ(root->alpha.current, 1.0f);
+  // Outside a turn battle showing is the field state; hiding the hidden one.
+  Frame();
+  EXPECT_EQ(cursor().stateMachine.GetCurrentState(), TargetCursor::kStateField);
+  cursor().Hide(0.2f);
+  Frame();
+  EXPECT_EQ(cursor().stateMachine.GetCurrentState(), TargetCursor::kStateHidden);
 }
 
 TEST_F(TargetCursorTest, ThePanelComparesLevelsAndRedrawsTheHpBarInTheFrameItsMaximumChanges) {
