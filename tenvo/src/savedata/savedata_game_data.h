@@ -333,6 +333,10 @@ struct SystemSaveData {
   static constexpr uint8_t kDashModeToggleKept = 2;
   // The pad button chosen for each basic action, from this byte on.
   static constexpr uint32_t kPadButtonsOffset = 532;
+  // The key of the lock-on action; kUnassignedKey when none is bound.
+  static constexpr uint32_t kLockOnKeyOffset = 540;
+  static constexpr uint8_t kUnassignedKey = 126;
+  uint8_t GetLockOnKey() const { return body[kLockOnKeyOffset]; }
   // Not 0: the field monsters' engagement lines stay hidden.
   static constexpr uint32_t kContactLinesHiddenOffset = 552;
   static constexpr uint8_t kMaxPadOption = 10;

@@ -66,7 +66,7 @@ bool Manager::Initialize() {
       VRX_LOG(3, kMessagePartNotMade, ManagerPartName(ManagerPart::kTargetCursor));
       return false;
     }
-    targetCursor = TargetCursor{};
+    targetCursor.Reset();
     targetCursorReady = true;
   }
   // The flow's parts (and the states); without the link the battle data alone is ready.
@@ -78,7 +78,7 @@ bool Manager::Initialize() {
 bool Manager::HasFlowParts() const {
   return popups != nullptr || escapeGauge != nullptr || waves != nullptr || braveAttack != nullptr ||
          skipAction != nullptr || scraftSpace != nullptr || camera != nullptr || charaUi != nullptr ||
-         (hud != nullptr && hud->atBar != nullptr) || battleVoice != nullptr;
+         (hud != nullptr && hud->atBar != nullptr) || battleVoice != nullptr || targetCursor.layout != nullptr;
 }
 
 bool Manager::HasFlowState() const { return !charas.IsEmpty() || !createdCharas.IsEmpty() || HasFlowParts(); }
@@ -92,7 +92,8 @@ void Manager::Finalize() {
   ReleaseManagerPart(fieldBattle, ManagerPart::kFieldBattle);
   ReleaseManagerPart(resultDialog, ManagerPart::kResultDialog);
   if (targetCursorReady) {
-    targetCursor = TargetCursor{};
+    // Its layout side went with the flow's parts.
+    targetCursor.Reset();
     targetCursorReady = false;
     PartReleased(ManagerPart::kTargetCursor);
   }
@@ -119,7 +120,7 @@ void Manager::Update(float dt) {
 void Manager::ResetTargetCursor() {
   if (!targetCursorReady) return;
   targetCursor.SetTarget(nullptr);
-  targetCursor = TargetCursor{};
+  targetCursor.Reset();
 }
 
 void Manager::Reset() {

@@ -1,5 +1,5 @@
-// Locking on and switching targets: the lock-on search among the field monsters and the cursor's
-// steps through them in screen order.
+// Locking on and switching targets: the lock-on search among the field monsters, the cursor's
+// steps through them in screen order, and the cursor's record as the field and the charas set it.
 #include "battle/manager/battle_target_cursor.h"
 
 #include <algorithm>
@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "battle/manager/battle_manager.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "sound/sound_manager.h"
 
 namespace tenvo::battle {
 namespace {
@@ -105,10 +108,36 @@ chara::Actor* Manager::FindLockOnTarget(const chara::Actor* searcher, uint32_t t
   return best;
 }
 
+TargetCursor::TargetCursor() {
+  stateMachine.user = this;
+  stateMachine.Reset(kStateField);
+}
+
 void TargetCursor::SetTarget(chara::Actor* actor) {
   if (actor == target) return;
+  if (actor != nullptr && target == nullptr) {
+    if (layout != nullptr) layout->visible = 1;
+    charaCursorFade = 1;
+  } else if (actor == nullptr) {
+    charaCursorFade = 0;
+  } else {
+    sound::PlaySE(kSwitchSound);
+  }
   target = actor;
+  if (stateMachine.GetCurrentState() == kStateField && infoRoot != nullptr) {
+    infoRoot->SetHidden(actor == nullptr);
+    infoTargetChanged = actor != nullptr;
+  }
   if (g_lockOnLink.targetChanged != nullptr) g_lockOnLink.targetChanged(actor);
+}
+
+void TargetCursor::Reset() {
+  if (point != nullptr) point->alpha = vrx::Tween<float>{};
+  if (infoRoot != nullptr) infoRoot->SetHidden(true);
+  target = nullptr;
+  areaFlags = kNoSkillAreaFlags;
+  skill = nullptr;
+  stateMachine.Reset(kStateField);
 }
 
 void TargetCursor::UpdateLockOn(int32_t step, bool skipOccluded, bool wrap) {

@@ -168,7 +168,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   }
   if ((flags & kInitDummy) == 0) {
     TakeHudSlot();
-    // Registering with the target cursor waits on the battle HUD's cursor markers.
+    if (Manager* cursorOwner = Manager::GetInstance()) cursorOwner->targetCursor.AddCharaCursor(this);
     CreateAreas();
     ai = new BattleAI(actor);
     if (chrId < kFirstTemporaryChrId || chrId > kLastTemporaryChrId) {
@@ -267,6 +267,7 @@ void Chara::Release() {
     if (actor->constrainMove != nullptr) actor->constrainMove->Stop();
     actor->battleLook.flags &= ~chara::Actor::BattleLook::kFlagTakesPart;
   }
+  if (manager != nullptr) manager->targetCursor.RemoveCharaCursor(this);
   if (HudSlot* slot = manager != nullptr && manager->charaUi != nullptr ? manager->charaUi->FindOf(this) : nullptr) {
     slot->chara = nullptr;
     slot->hpGauge.Clear();
@@ -333,7 +334,7 @@ void Chara::Update(float dt) {
   if (highlightMode != kHighlightOff) {
     const float(&base)[3] = highlightMode == kHighlightTarget ? kHighlightTargetValues : kHighlightAreaValues;
     const Manager* manager = Manager::GetInstance();
-    const float k = manager != nullptr ? manager->targetCursor.highlightBlend : 0.0f;
+    const float k = manager != nullptr ? manager->targetCursor.GetHighlightBlend() : 0.0f;
     float blended[3];
     for (int i = 0; i < 3; ++i) blended[i] = base[i] * kHighlightBase + base[i] * kHighlightPulse * k;
     ApplyHighlight(blended);

@@ -7,6 +7,8 @@
 #include "battle/combat/battle_object.h"
 #include "battle/manager/battle_turn_state.h"
 #include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/hud/battleflow_target_cursor.h"
+#include "core/scene/scene_actor.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
 #include "core/graphics/dag_node.h"
@@ -92,13 +94,17 @@ void LookAtDriver::StateCursor(LookAtDriver* driver, float) {
   const Manager* manager = Manager::GetInstance();
   chara::Actor* actor = driver->actor;
   chara::LookIKController* look = actor != nullptr ? actor->lookIK : nullptr;
-  // The cursor's own point waits on the battle HUD's free cursor; its target stands for it.
+  // The marker's point while the cursor has placed it (its update on), else its target.
+  MarkerActor* marker = manager != nullptr ? manager->targetCursor.marker : nullptr;
+  if (marker != nullptr && (marker->GetFlags() & vrx::kActorNoUpdate) != 0) marker = nullptr;
   chara::Actor* cursor = manager != nullptr ? manager->targetCursor.target : nullptr;
-  if (cursor == nullptr || look == nullptr) return;
+  if ((marker == nullptr && cursor == nullptr) || look == nullptr) return;
   const vmath::Vector3 position = actor->GetTransform()->position;
   const float height = actor->headNode != nullptr ? vrx::PositionOf(actor->headNode).y - position.y
                                                   : kDefaultHeadHeight;
-  const vmath::Vector3 point = cursor->GetTransform()->position + vmath::Vector3(0.0f, height, 0.0f);
+  const vmath::Vector3 aimed = marker != nullptr ? marker->GetTransform()->position
+                                                 : cursor->GetTransform()->position;
+  const vmath::Vector3 point = aimed + vmath::Vector3(0.0f, height, 0.0f);
   if (vmath::LengthSqr(point - driver->lastPoint) < kMinCursorMove * kMinCursorMove) return;
   const vmath::Vector3 d(point.x - position.x, 0.0f, point.z - position.z);
   const float length = std::sqrt(d.x * d.x + d.z * d.z);

@@ -16,7 +16,6 @@
 #include "core/ui/ui_item.h"
 #include "core/vrx_tween.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "fieldmap/monster/fieldmap_monster.h"
 #include "script/manager/script_manager.h"
 #include "ui/panels/ui_gauge.h"
 
@@ -61,6 +60,15 @@ HPGauge* GaugesBoundTo(Hud& hud, const chara::Actor* chara) {
   return nullptr;
 }
 
+// A free gauge: hidden and bound to no chara. A hidden gauge still bound to a nearby monster is
+// taken, so a seventeenth monster cannot steal it from one of the sixteen.
+HPGauge* GaugesFirstFree(Hud& hud) {
+  for (uint32_t i = 0; i < hud.hpGaugeCount; ++i) {
+    if (hud.hpGauges[i]->chara == nullptr && !hud.hpGauges[i]->IsShown()) return hud.hpGauges[i];
+  }
+  return nullptr;
+}
+
 HPGauge* GaugesFirstHidden(Hud& hud) {
   for (uint32_t i = 0; i < hud.hpGaugeCount; ++i) {
     if (!hud.hpGauges[i]->IsShown()) return hud.hpGauges[i];
@@ -68,7 +76,15 @@ HPGauge* GaugesFirstHidden(Hud& hud) {
   return nullptr;
 }
 
-// A free gauge keeps no chara; one that shows still counts as taken.
+// The monster's chara as the field's monster link gives it; null without the link.
+chara::Actor* GaugesMonsterChara(const fieldmap::monster::Monster* monster) {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (monster == nullptr || link == nullptr || link->monsterChara == nullptr) return nullptr;
+  // The link hands the chara read-only; the gauge only reads it, through its binding.
+  return const_cast<chara::Actor*>(link->monsterChara(monster));
+}
+
+// A gauge let go keeps no chara; one that shows still counts as taken.
 void GaugesReleaseHidden(Hud& hud, const chara::Actor* chara) {
   for (uint32_t i = 0; i < hud.hpGaugeCount; ++i) {
     HPGauge* gauge = hud.hpGauges[i];
@@ -132,18 +148,29 @@ void Hud::UpdateFieldGauges() {
   Manager* battles = Manager::GetInstance();
   if (battles == nullptr) return;
   const chara::Actor* target = battles->targetCursor.GetTarget();
+  // The gauges bound to a monster this pass found near: the rest let go once hidden.
+  bool near[kHpGaugeCount] = {};
+  const auto markNear = [this, &near](const chara::Actor* chara) {
+    for (uint32_t i = 0; i < hpGaugeCount; ++i) {
+      if (hpGauges[i]->chara == chara) near[i] = true;
+    }
+  };
   for (const MonsterAreaRecord& record : battles->monsterAreas) {
     for (fieldmap::monster::Monster* monster : record.monsters) {
-      chara::Actor* chara = monster != nullptr ? monster->GetChara() : nullptr;
+      chara::Actor* chara = GaugesMonsterChara(monster);
       if (chara == nullptr) continue;
-      if (!monster->IsTargetable() || chara->GetSurfaceDistance(*player) >= kFieldGaugeReach) {
+      const bool targetable = (GetMonsterState(monster) & FieldMonsterLink::kTargetable) != 0;
+      if (!targetable || chara->GetSurfaceDistance(*player) >= kFieldGaugeReach) {
         GaugesReleaseHidden(*this, chara);
-      } else if (GaugesBoundTo(*this, chara) == nullptr) {
-        // Bound while near, shown only once it fights.
-        if (HPGauge* gauge = GaugesFirstHidden(*this)) {
-          if (gauge->chara != chara) gauge->SetChara(chara);
-          GaugesSetMaxAndValue(*gauge, *chara, 0.0f);
+      } else {
+        if (GaugesBoundTo(*this, chara) == nullptr) {
+          // Bound while near, shown only once it fights.
+          if (HPGauge* gauge = GaugesFirstFree(*this)) {
+            gauge->SetChara(chara);
+            GaugesSetMaxAndValue(*gauge, *chara, 0.0f);
+          }
         }
+        markNear(chara);
       }
       if (chara == target) {
         // The target's information panel shows that monster instead.
@@ -155,17 +182,20 @@ void Hud::UpdateFieldGauges() {
         }
       } else if (battles->IsEngagingCombatant(chara)) {
         ShowFieldGauge(chara);
+        markNear(chara);
       }
     }
   }
   for (uint32_t i = 0; i < hpGaugeCount; ++i) {
-    if (hpGauges[i]->chara != nullptr && !hpGauges[i]->IsShown()) hpGauges[i]->Clear();
+    if (!near[i] && hpGauges[i]->chara != nullptr && !hpGauges[i]->IsShown()) hpGauges[i]->Clear();
   }
 }
 
 void Hud::ShowFieldGauge(chara::Actor* chara) {
   if (chara == nullptr) return;
   HPGauge* gauge = GaugesBoundTo(*this, chara);
+  if (gauge == nullptr) gauge = GaugesFirstFree(*this);
+  // A fighting monster outranks one that only stands near with its gauge hidden.
   if (gauge == nullptr) gauge = GaugesFirstHidden(*this);
   if (gauge == nullptr) return;
   if (gauge->chara != chara) gauge->SetChara(chara);

@@ -1,7 +1,7 @@
 // The battle manager's members that make, reset, step and release the flow's parts and read the
 // charas' state: the parts the battle data cannot see (pop-ups, escape gauge, waves, brave attack,
-// skip, S-craft space, camera, chara UI slots, battle voices), the UI frame and the settled test
-// over the charas.
+// skip, S-craft space, camera, chara UI slots, battle voices, the target cursor's layout side), the
+// UI frame and the settled test over the charas.
 #include "battleflow/manager/battleflow_manager.h"
 
 #include "battle/field/battle_field_battle.h"
@@ -66,6 +66,8 @@ bool InitializeFlowParts(Manager& manager) {
   if (manager.fieldBattle != nullptr) manager.fieldBattle->InstallStates();
   // The HUD first: the escape gauge binds to the ring's escape button on its layout.
   MakeHudTurnWidgets(manager);
+  // A cursor without its layout stays inert; the battle goes on without it.
+  manager.targetCursor.Create();
   const vrx::ui::Layout* hudLayout = manager.hud != nullptr ? manager.hud->layout : nullptr;
   vrx::ui::Item* hudRoot = hudLayout != nullptr ? hudLayout->root : nullptr;
   const bool made = MakeManagerPart(manager.popups, ManagerPart::kPopups) && manager.popups->Initialize() &&
@@ -89,6 +91,7 @@ void FinalizeFlowParts(Manager& manager) {
   // The escape gauge holds items of the HUD's layout: it goes first.
   ReleaseManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge);
   ReleaseHudTurnWidgets(manager);
+  manager.targetCursor.Destroy();
   delete manager.gameOver;
   manager.gameOver = nullptr;
   ReleaseManagerPart(manager.popups, ManagerPart::kPopups);
@@ -145,7 +148,7 @@ void Manager::UpdateUi(float dt) {
   }
   if (resultDialog != nullptr) resultDialog->Update(dt);
   if (popups != nullptr) popups->Update(dt);
-  // The target cursor's panel comes with the target cursor's widgets.
+  targetCursor.Update(dt);
   UpdateCharaSlotWidgets(*this, dt);
 }
 

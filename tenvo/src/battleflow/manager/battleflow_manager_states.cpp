@@ -361,6 +361,7 @@ void Manager::StateEncount(Manager* self, float dt) {
       voices->allowStart = 1;
     }
     self->ResetTargetCursor();
+    self->targetCursor.EnterTurnBattle();
     if (CameraController* camera = self->camera) {
       if (self->retryInProgress == 0) camera->RememberFieldView();
       vrx::FixedArray<Chara*, kMaxCharas> listed;

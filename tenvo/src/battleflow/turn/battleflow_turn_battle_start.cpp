@@ -959,6 +959,7 @@ void Manager::TurnBattleEnd(int32_t result) {
   bravePartnerId = 0xFFFF;
   if (turnState != nullptr) turnState->Stop();
   CheckSCraftSpaceReturned(scraftSpace);
+  targetCursor.ExitTurnBattle();
   ResetTargetCursor();
   if (gameOverChoice == 0 && !eventBattle && resultDialog != nullptr) resultDialog->Request(0);
   ResetEndVoices(*this, field, result);

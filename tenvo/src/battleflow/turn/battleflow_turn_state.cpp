@@ -48,6 +48,8 @@ constexpr float kTurnNoDelay = 0.00001f;
 constexpr float kTurnRelayoutTime = 0.2f;
 constexpr float kTurnStanceTime = 0.25f;
 constexpr float kTurnMusicFade = 1.0f;
+// The target cursor fades in at a command's start and out at its end.
+constexpr float kTurnCursorFade = 0.2f;
 constexpr float kTurnDistanceTime = 0.5f;
 // The turn presentation: the battle area fades in, and the command's end fades it and the target
 // cursor out, eases the camera's side offset back and tilts a low camera up to 5 degrees.
@@ -554,8 +556,8 @@ void Manager::SetupTurnPresentation(Chara* chara) {
   actingChara = chara;
   ShowMoveArea(chara);
   if (hud != nullptr) hud->BeginCommand(chara);
-  // The target cursor's candidates for the party's skill and its fade wait on the target
-  // cursor's turn choices.
+  // The target cursor's candidates for the party's skill wait on its target candidates.
+  targetCursor.Show(kTurnCursorFade);
   if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kTurnPresentationFlag);
   if (camera != nullptr) camera->SetCharaTurnBeginCamera(chara);
   if (TurnCanAct(*this, chara) && !chara->IsPlayerSide(true) && battleArea != nullptr) {
@@ -570,8 +572,9 @@ void Manager::EndCommandInput(Chara* chara) {
   if (fieldmap::CameraController* camera = TurnFieldCamera(); camera != nullptr && chara != nullptr) {
     TurnEaseCameraBack(*camera, *chara);
   }
-  // The target cursor's fade, the HP gauges of the fallen and the charas' look, aim, turn mark
-  // and cursor markers wait on the target cursor's turn choices and the HUD's HP gauges.
+  // The HP gauges of the fallen and the charas' look, aim and turn mark wait on the target
+  // cursor's target candidates.
+  targetCursor.Hide(kTurnCursorFade);
   targetCursor.SetTarget(nullptr);
   if (moveArea != nullptr) {
     TurnEmptyArea(*moveArea);

@@ -149,6 +149,8 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t messageLogState = 0;
   // The hide-UI input has faded the HUD layouts out.
   uint8_t uiHidden = 0;
+  // Not 0: the target cursor's candidates get no highlight.
+  uint8_t suppressTargetHighlight = 0;
   MonoTone monoTone;
   // Owned; null while not made.
   MessageAutoIndicator* messageAuto = nullptr;

@@ -1,13 +1,17 @@
 // The AT bar's turn order: the preset order at the battle's opening and its turn ends, the turns
-// the bar drops and gives at a refresh, and the delay just behind the next turn.
+// the bar drops and gives at a refresh, the delay just behind the next turn, and the faces its
+// icons and the HUD's plates drop for a skin change.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "battle/combat/battle_condition.h"
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_hud.h"
+#include "battleflow/hud/battleflow_hud_plates.h"
+#include "battleflow/hud/battleflow_hud_turn.h"
 #include "battleflow/manager/battleflow_link.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
@@ -16,6 +20,7 @@
 #include "core/ui/ui_sprite.h"
 #include "tenvo/battleflow/atbar/battleflow_at_bar_layout.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
+#include "tenvo/support/sample_content.h"
 
 namespace battleflow_at_bar_test {
 namespace {
@@ -434,6 +439,68 @@ TEST_F(AtBarTest, AnIconShowsItsCharasPortraitAndHoldsItWhileItDoes) {
   vrx::ui::Manager::SetInstance(nullptr);
   cache_->Release(first);
   cache_->Release(second);
+}
+
+// The charas the HUD's plates look up in the face refresh test.
+tenvo::chara::Actor* gPlateActors[2] = {};
+
+// A skin change drops a chara's face before it: after the HUD's next frame neither its plate nor
+// its AT icon shows one, while another chara keeps its face on both.
+TEST_F(AtBarTest, AClearingFaceRefreshLeavesThePlateAndTheIconOfItsCharaFacelessAfterTheNextFrame) {
+  WriteTexture("at_face_a", 8, 8);
+  vrx::Texture* portrait = cache_->LoadTexture("at_face_a", 0);
+  ASSERT_NE(portrait, nullptr);
+  vrx::ui::Manager ui;
+  vrx::ui::Manager::SetInstance(&ui);
+  std::string error;
+  ASSERT_TRUE(tenvo_test::UseSampleLayout(ui, "btl_hud", tenvo::battle::Hud::kLayoutId, &error)) << error;
+  battles_.atBar = nullptr;
+  tenvo::battle::MakeHudTurnWidgets(battles_);
+  ASSERT_NE(hud_.plates, nullptr);
+  ASSERT_NE(hud_.atBar, nullptr);
+  Chara* changing = Taker(1, kParty, 1.0f);
+  Chara* other = Taker(2, kParty, 2.0f);
+  gPlateActors[0] = changing->actor;
+  gPlateActors[1] = other->actor;
+  changing->actor->portraitImages[0] = portrait;
+  other->actor->portraitImages[0] = portrait;
+  hud_.atBar->SetupForBattle();
+  hud_.plates->findChara = [](int32_t chrId) -> tenvo::chara::Actor* {
+    for (tenvo::chara::Actor* actor : gPlateActors) {
+      if (static_cast<int32_t>(actor->chrId) == chrId) return actor;
+    }
+    return nullptr;
+  };
+  for (uint32_t plate = 0; plate < 2; ++plate) {
+    hud_.statusPlates[plate] = static_cast<int32_t>(gPlateActors[plate]->chrId);
+    hud_.plateRedraw[plate] = true;
+  }
+  hud_.Update(1.0f / 60.0f);
+  auto plateFace = [this](uint32_t plate) { return hud_.plates->party[plate]->face->texture; };
+  vrx::Texture* const blank = plateFace(0);
+  for (uint32_t plate = 0; plate < 2; ++plate) {
+    ASSERT_EQ(hud_.plates->party[plate]->actor, gPlateActors[plate]);
+    // The face as a loaded portrait would show it.
+    ASSERT_TRUE(cache_->AddRef(portrait));
+    hud_.plates->party[plate]->face->SetTexture(portrait, false);
+  }
+  ASSERT_EQ(hud_.atBar->FindIcon(changing, TurnATBar::kFindFirst)->faceTexture, portrait);
+
+  hud_.RefreshCharaFaces(changing->actor, true);
+  hud_.Update(1.0f / 60.0f);
+  EXPECT_EQ(plateFace(0), blank);
+  EXPECT_EQ(hud_.atBar->FindIcon(changing, TurnATBar::kFindFirst)->faceTexture, nullptr);
+  EXPECT_EQ(plateFace(1), portrait);
+  EXPECT_EQ(hud_.atBar->FindIcon(other, TurnATBar::kFindFirst)->faceTexture, portrait);
+  EXPECT_EQ(hud_.faceRefreshes.GetCount(), 0u);
+
+  tenvo::battle::ReleaseHudTurnWidgets(battles_);
+  battles_.atBar = &bar_;
+  changing->actor->portraitImages[0] = nullptr;
+  other->actor->portraitImages[0] = nullptr;
+  gPlateActors[0] = gPlateActors[1] = nullptr;
+  vrx::ui::Manager::SetInstance(nullptr);
+  cache_->Release(portrait);
 }
 
 // A chara's turn opens the HUD's command input (state 4) only for a party chara the player

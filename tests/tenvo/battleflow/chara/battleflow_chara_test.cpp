@@ -243,10 +243,10 @@ TEST_F(BattleCharaTest, TargetHighlightWritesOnlyOnAChange) {
   EXPECT_FLOAT_EQ(look.highlightCurrent[2], 0.0f);
   // A pointed chara pulses with the cursor's blend.
   chara->SetTargetHighlight(Chara::kHighlightArea);
-  battles_.targetCursor.highlightBlend = 1.0f;
+  battles_.targetCursor.blink.current = 1.0f;
   chara->Update(0.0f);
   EXPECT_FLOAT_EQ(look.highlightCurrent[1], 3.0f);
-  battles_.targetCursor.highlightBlend = 0.0f;
+  battles_.targetCursor.blink.current = 0.0f;
   chara->Update(0.0f);
   EXPECT_FLOAT_EQ(look.highlightCurrent[1], 0.75f);
 }

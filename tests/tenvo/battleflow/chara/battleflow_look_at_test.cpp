@@ -1,5 +1,5 @@
-// The battle chara's look-at driver: the cursor the acting chara follows with its head, and the
-// opponent in front the others look at.
+// The battle chara's look-at driver: the cursor (its placed point, else its target) the acting
+// chara follows with its head, and the opponent in front the others look at.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,8 @@
 #include "battle/manager/battle_turn_state.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/chara/battleflow_look_at.h"
+#include "battleflow/hud/battleflow_target_cursor.h"
+#include "core/scene/scene_actor.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
@@ -90,6 +92,26 @@ TEST_F(BattleLookAtTest, TheCursorIsFollowedOnlyWhenItMovedAndLiesInFront) {
   Place(mob, 0.0f, -5.0f);
   hero->lookAtDriver->states.Update(0.1f);
   EXPECT_EQ(look->flags & LookIKController::kPosition, 0u);
+}
+
+TEST_F(BattleLookAtTest, APlacedMarkerIsLookedAtInsteadOfTheTarget) {
+  Chara* hero = Looker(1, tenvo::chara::kCharaKindPartyMember, 0.0f, 0.0f);
+  Chara* mob = Looker(2, tenvo::chara::kCharaKindMonster, 0.0f, 5.0f);
+  LookIKController* look = hero->actor->lookIK;
+  tenvo::battle::MarkerActor marker;
+  marker.GetTransform()->position = vmath::Vector3(3.0f, 0.0f, 4.0f);
+  battles_.targetCursor.target = mob->actor;
+  battles_.targetCursor.marker = &marker;
+  // Still, as a turn battle's start leaves it: the target stands for the point.
+  marker.ChangeFlags(vrx::kActorNoUpdate, 0);
+  Drive(hero, LookAtDriver::kStateCursor);
+  EXPECT_NEAR(look->targetPosition.x, 0.0f, 1e-4f);
+  // Placed: its point.
+  marker.ChangeFlags(0, vrx::kActorNoUpdate);
+  hero->lookAtDriver->states.Update(0.1f);
+  EXPECT_NEAR(look->targetPosition.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(look->targetPosition.z, 4.0f, 1e-4f);
+  battles_.targetCursor.marker = nullptr;
 }
 
 TEST_F(BattleLookAtTest, TheNearestOpponentInFrontIsLookedAtUntilAKnockDown) {

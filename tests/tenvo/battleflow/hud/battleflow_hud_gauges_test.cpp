@@ -1,12 +1,14 @@
 // The battle HUD's gauges over a HUD record with the sample HP gauge layout: the pinch warning's
-// levels, alphas and announcements, the plate watcher's swing as the plates read it, and the
-// pool of 16 field gauges running out and freed by an actor's release.
+// levels, alphas and announcements, the plate watcher's swing as the plates read it, the pool of
+// 16 field gauges running out and freed by an actor's release, and the field gauges bound to the
+// monsters near the leader, shown while they fight and faded under the target cursor.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "battle/combat/battle_object.h"
+#include "battle/field/battle_field_battle.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
@@ -24,6 +26,45 @@ namespace {
 
 using tenvo::battle::HPGauge;
 using tenvo::battle::Hud;
+
+// The field monsters of the gauge tests: tokens the battle's lists hold, each answered through
+// the monster link by the chara and engagement the test set.
+struct FieldMonsters {
+  static constexpr uint32_t kCount = Hud::kHpGaugeCount + 1;
+  int tokens[kCount] = {};
+  tenvo::chara::Actor charas[kCount];
+  std::unique_ptr<tenvo::battle::Object> objects[kCount];
+  bool engaging[kCount] = {};
+  tenvo::battle::Status status;
+};
+FieldMonsters* gMonsters = nullptr;
+
+uint32_t IndexOf(const tenvo::fieldmap::monster::Monster* monster) {
+  return static_cast<uint32_t>(reinterpret_cast<const int*>(monster) - gMonsters->tokens);
+}
+
+tenvo::fieldmap::monster::Monster* Listed(uint32_t i) {
+  return reinterpret_cast<tenvo::fieldmap::monster::Monster*>(&gMonsters->tokens[i]);
+}
+
+const tenvo::battle::FieldMonsterLink kMonsterLink = [] {
+  tenvo::battle::FieldMonsterLink link;
+  link.monsterChara = [](const tenvo::fieldmap::monster::Monster* monster) -> const tenvo::chara::Actor* {
+    return &gMonsters->charas[IndexOf(monster)];
+  };
+  link.monsterObject = [](tenvo::fieldmap::monster::Monster* monster) -> tenvo::battle::Object* {
+    return gMonsters->objects[IndexOf(monster)].get();
+  };
+  link.monsterState = [](const tenvo::fieldmap::monster::Monster*) -> uint32_t {
+    return tenvo::battle::FieldMonsterLink::kActive | tenvo::battle::FieldMonsterLink::kTargetable;
+  };
+  link.monsterFacts = [](const tenvo::fieldmap::monster::Monster* monster) {
+    tenvo::battle::FieldMonsterFacts facts;
+    facts.engaging = gMonsters->engaging[IndexOf(monster)];
+    return facts;
+  };
+  return link;
+}();
 
 constexpr char kPinchMissing[] = "スクリプト関数名が不正 (btlcom.AniBtlPinchEffect)";
 
@@ -51,12 +92,69 @@ class HudGaugesTest : public game_test::GameFixture {
     field_.player.chara = &leader_;
   }
   void DestroyGameObjects() override {
+    if (gMonsters != nullptr) {
+      tenvo::battle::InstallFieldMonsterLink(nullptr);
+      battles_.monsterAreas.Clear();
+      for (tenvo::chara::Actor& chara : gMonsters->charas) chara.battleObject = nullptr;
+      battles_.targetCursor.target = nullptr;
+      delete battles_.fieldBattle;
+      battles_.fieldBattle = nullptr;
+      delete gMonsters;
+      gMonsters = nullptr;
+    }
     for (uint32_t i = 0; i < hud_.hpGaugeCount; ++i) delete hud_.hpGauges[i];
     hud_.hpGaugeCount = 0;
     field_.player.chara = nullptr;
     leader_.battleObject = nullptr;
     battles_.hud = nullptr;
   }
+  void MakeGauges() {
+    battles_.hud = &hud_;
+    for (uint32_t i = 0; i < Hud::kHpGaugeCount; ++i) {
+      hud_.hpGauges[i] = new HPGauge();
+      ASSERT_TRUE(hud_.hpGauges[i]->Create());
+      hud_.hpGaugeCount = i + 1;
+    }
+  }
+  // `count` field monsters of 80 HP in one group, standing `distance` from the leader along x;
+  // the engaged ones fill the field battle's slots.
+  void PlaceMonsters(uint32_t count, float distance) {
+    gMonsters = new FieldMonsters();
+    gMonsters->status.hp = gMonsters->status.maxHp = 80;
+    tenvo::battle::InstallFieldMonsterLink(&kMonsterLink);
+    battles_.fieldBattle = new tenvo::battle::FieldBattle;
+    battles_.monsterAreas.PushBack(tenvo::battle::MonsterAreaRecord{});
+    for (uint32_t i = 0; i < count; ++i) {
+      tenvo::chara::Actor& chara = gMonsters->charas[i];
+      chara.kind = tenvo::chara::kCharaKindMonster;
+      gMonsters->objects[i] = std::make_unique<tenvo::battle::Object>(&gMonsters->status, &chara);
+      chara.battleObject = gMonsters->objects[i].get();
+      chara.GetTransform()->position = vmath::Vector3(distance, 0.0f, 0.0f);
+      battles_.monsterAreas[0].monsters.PushBack(Listed(i));
+    }
+  }
+  void Engage(uint32_t i) {
+    gMonsters->engaging[i] = true;
+    tenvo::battle::FieldBattle::Combatant& slot = battles_.fieldBattle->combatants[0];
+    slot.monster = Listed(i);
+    slot.actor = &gMonsters->charas[i];
+  }
+  HPGauge* GaugeOf(const tenvo::chara::Actor* chara) const {
+    for (uint32_t i = 0; i < hud_.hpGaugeCount; ++i) {
+      if (hud_.hpGauges[i]->chara == chara) return hud_.hpGauges[i];
+    }
+    return nullptr;
+  }
+  // One HUD frame of the field gauges: binding and showing, the gauges' own step, then the UI's
+  // (which runs the fades).
+  void GaugeFrame(float dt) {
+    hud_.UpdateFieldGauges();
+    for (uint32_t i = 0; i < hud_.hpGaugeCount; ++i) {
+      if (hud_.hpGauges[i]->chara != nullptr && hud_.hpGauges[i]->IsShown()) hud_.hpGauges[i]->Update(dt);
+    }
+    ui_->Update(dt);
+  }
+
   // The pinch step at `hp` of 100, its fade run out.
   void PinchAt(int32_t hp) {
     leaderStatus_.hp = hp;
@@ -166,6 +264,79 @@ TEST_F(HudGaugesTest, SixteenFieldGaugesServeSixteenMonstersUntilOneIsReleased) 
   EXPECT_EQ(gaugeOf(&monsters[Hud::kHpGaugeCount]), first);
   for (tenvo::chara::Actor& monster : monsters) monster.battleObject = nullptr;
   for (uint32_t i = 0; i < hud_.hpGaugeCount; ++i) hud_.hpGauges[i]->Clear();
+}
+
+TEST_F(HudGaugesTest, AMonsterJustInsideFiftyIsBoundHiddenAndShownOnlyOnceItFights) {
+  MakeGauges();
+  struct Case {
+    float distance;
+    bool bound;
+  };
+  for (const Case& c : {Case{49.9f, true}, Case{50.0f, false}}) {
+    SCOPED_TRACE(c.distance);
+    PlaceMonsters(1, c.distance);
+    const tenvo::chara::Actor* monster = &gMonsters->charas[0];
+    for (int frame = 0; frame < 3; ++frame) GaugeFrame(0.1f);
+    HPGauge* gauge = GaugeOf(monster);
+    EXPECT_EQ(gauge != nullptr, c.bound);
+    if (gauge != nullptr) {
+      EXPECT_FALSE(gauge->IsShown());
+      EXPECT_FLOAT_EQ(gauge->GetHpTarget(), 80.0f);
+      Engage(0);
+      GaugeFrame(0.1f);
+      EXPECT_EQ(GaugeOf(monster), gauge);
+      EXPECT_TRUE(gauge->IsShown());
+    }
+    DestroyGameObjects();
+    MakeGauges();
+  }
+}
+
+TEST_F(HudGaugesTest, TheSeventeenthNearMonsterWaitsForAGaugeUntilOneIsLetGo) {
+  MakeGauges();
+  PlaceMonsters(FieldMonsters::kCount, 10.0f);
+  GaugeFrame(0.1f);
+  const tenvo::chara::Actor* last = &gMonsters->charas[FieldMonsters::kCount - 1];
+  for (uint32_t i = 0; i + 1 < FieldMonsters::kCount; ++i) EXPECT_NE(GaugeOf(&gMonsters->charas[i]), nullptr) << i;
+  // Further frames do not hand a hidden gauge from one near monster to another.
+  GaugeFrame(0.1f);
+  EXPECT_EQ(GaugeOf(last), nullptr);
+  HPGauge* first = GaugeOf(&gMonsters->charas[0]);
+  // The first walks away: its gauge goes free and the last one takes it in the same frame.
+  gMonsters->charas[0].GetTransform()->position = vmath::Vector3(80.0f, 0.0f, 0.0f);
+  GaugeFrame(0.1f);
+  EXPECT_EQ(GaugeOf(&gMonsters->charas[0]), nullptr);
+  EXPECT_EQ(GaugeOf(last), first);
+}
+
+TEST_F(HudGaugesTest, TheTargetedMonstersGaugeFadesOutAndReturnsWhenTheCursorLeaves) {
+  MakeGauges();
+  PlaceMonsters(1, 5.0f);
+  tenvo::chara::Actor* monster = &gMonsters->charas[0];
+  Engage(0);
+  GaugeFrame(0.1f);
+  GaugeFrame(0.2f);
+  HPGauge* gauge = GaugeOf(monster);
+  ASSERT_NE(gauge, nullptr);
+  ASSERT_TRUE(gauge->IsShown());
+  EXPECT_FLOAT_EQ(gauge->root->alpha.current, 1.0f);
+  battles_.targetCursor.target = monster;
+  GaugeFrame(0.1f);
+  EXPECT_FLOAT_EQ(gauge->root->alpha.target, 0.0f);
+  EXPECT_FLOAT_EQ(gauge->root->alpha.duration, 0.2f);
+  EXPECT_NEAR(gauge->root->alpha.current, 0.5f, 1e-4f);
+  GaugeFrame(0.1f);
+  GaugeFrame(0.1f);
+  EXPECT_FLOAT_EQ(gauge->root->alpha.current, 0.0f);
+  EXPECT_FALSE(gauge->IsShown());
+  // Still targeted and fighting: it stays faded.
+  GaugeFrame(0.1f);
+  EXPECT_FALSE(gauge->IsShown());
+  battles_.targetCursor.target = nullptr;
+  GaugeFrame(0.1f);
+  ASSERT_EQ(GaugeOf(monster), gauge);
+  EXPECT_TRUE(gauge->IsShown());
+  EXPECT_FLOAT_EQ(gauge->root->alpha.target, 1.0f);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ class TestDevice : public vrx::RenderDeviceDX11 {
     RunReleasePass();
   }
   void SetFrameRateLimit(int32_t) override {}
-  float GetSafeAreaRatio() override { return 1.0f; }
+  // As the program's device answers from its start.
+  float GetSafeAreaRatio() override { return 0.9f; }
   int32_t GetFrameLatency() override { return 3; }
   void SetGamma(float) override {}
   // Records the options a vertex shader is made with.
