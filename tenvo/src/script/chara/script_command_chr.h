@@ -12,7 +12,8 @@
 // (script_command_chr_talk.cpp); footstep triggers and overhead markers
 // (script_command_chr_marker.cpp); joint controllers (script_command_chr_joint.cpp); attach
 // objects (script_command_chr_attach.cpp); swaying bones and their shapes
-// (script_command_chr_swing.cpp); riding charas and model nodes (script_command_chr_nodes.cpp).
+// (script_command_chr_swing.cpp); riding charas and model nodes (script_command_chr_nodes.cpp);
+// facing, ground, line-of-sight and position queries (script_command_chr_turn.cpp).
 #pragma once
 
 #include <cstdint>
@@ -298,6 +299,11 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // names nothing (the code is then read as a chr id).
   static bool ResolveBattleTarget(const Thread* thread, uint32_t code, chara::Actor* chara, vmath::Vector3* position,
                                   vmath::Quat* rotation);
+  // Where a reference argument stands for `chara`: a battle target code the resolver knows (as
+  // ResolveBattleTarget), else the chara the code names as a chr id, its position and rotation.
+  // False when neither reading gives a place.
+  static bool ResolveTargetPlace(const Thread* thread, uint32_t code, chara::Actor* chara, vmath::Vector3* position,
+                                 vmath::Quat* rotation);
   // A turn's rate argument for the turn controller: an angular speed in degrees becomes radians;
   // with turn flag 4 or 8 the value is a rate or a time and is passed as it is.
   static float TurnRateArgument(float value, uint32_t turnFlags);
@@ -539,6 +545,52 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrMoveOnPath(Thread* thread);
   static constexpr float kStepExtra = 0.66666f;
   static constexpr float kStepOpenEnd = 1000.0f;
+
+  // ---- Facing and surroundings (script_command_chr_turn.cpp) ----
+  // A reference is a battle target code the resolver knows or a chr id (ResolveTargetPlace); turn
+  // speeds are read as TurnRateArgument reads them. An id naming nobody changes and stores nothing
+  // unless a command says otherwise.
+  void SetTurnHandlers();
+  // (group id, reference, yaw offset in degrees, turn speed, turn flags, easing): each chara turns to
+  // the reference's facing turned by the offset; one whose reference does not resolve is skipped.
+  void ScpChrMatchRotation(Thread* thread);
+  // (kTurnToCamera, chr id, turn speed, turn flags, easing): toward the field camera's eye, nothing
+  // for a chara standing at it. (kTurnToFreeDirection, chr id, probe radius, probe length, world
+  // switch, yaw offset in degrees, turn speed, turn flags, easing): to the first of 16 directions,
+  // 22.5 degrees apart from the facing on alternate sides, in which a capsule from the chara's look
+  // height meets no static collider (of the world groups with the switch, else group 8), turned
+  // further by the offset; nothing when all are blocked. Other modes do nothing.
+  void ScpChrTurnControll(Thread* thread);
+  static constexpr int32_t kTurnToCamera = 0;
+  static constexpr int32_t kTurnToFreeDirection = 1;
+  // (chr id, reference, magnitude) -> float degrees between the chara's facing and the way to the
+  // reference, signed unless magnitude is non-zero; 0.0 when either does not resolve.
+  void ScpChrGetAngleTo(Thread* thread);
+  // (chr id, surface distance, angle in degrees, below 0 any) -> 1 when another field chara
+  // (neither disabled nor flagged 0x2) stands within both; float 0.0 for an id naming nobody.
+  void ScpChrIsChrInFront(Thread* thread);
+  // (chr id, mode, per second) -> float 3D distance moved in the chara's last update (0.0 for mode
+  // 0), per second of the thread's frame with the switch; loaded guard.
+  void ScpChrGetMoveDistance(Thread* thread);
+  // (chr id, reference chr id, maximum distance, out distance) -> 1 when the chara was placed at the
+  // reference's battle target (the leader's field-attack target when it has none), drawn in to the
+  // maximum (0 or less none); the distance from the reference goes out. 0 without a target.
+  void ScpChrPlaceAtTarget(Thread* thread);
+  // (chr id, box index, kEventBoxInside) -> 1 when that box (an invalid index: any box of kind 0 or
+  // 1) holds the chara; (chr id, box index, kEventBoxSide, yaw in degrees) -> 1 when the chara
+  // stands on the yaw's side of the box's origin, -1 on the other, 0 on the origin or for an
+  // invalid index. Other modes store nothing.
+  void ScpChrCheckEventBox(Thread* thread);
+  static constexpr int32_t kEventBoxInside = 0;
+  static constexpr int32_t kEventBoxSide = 1;
+  // (chr id): on the ground found 1.5 above to 1000 below it (kept where there is none).
+  void ScpChrSnapToGround(Thread* thread);
+  // (reference, offset x, y, z, out height) -> 1 when the ground lies under the offset turned by the
+  // reference's rotation (its height out), else 0 (0.0 out).
+  void ScpChrGetGroundHeight(Thread* thread);
+  // (chr id, chr id) -> 1 when the line between the two charas' centres meets a collider other than
+  // the first chara's own.
+  void ScpChrIsLineBlocked(Thread* thread);
 
   // ---- Animation slots (script_command_chr_anime.cpp) ----
   // Registers the handlers below.

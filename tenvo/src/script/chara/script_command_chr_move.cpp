@@ -60,11 +60,7 @@ struct MoveTarget {
 
 bool ResolveMoveTarget(const Thread* thread, uint32_t code, chara::Actor* mover, MoveTarget* out) {
   out->chara = thread->GetActor(code);
-  if (CommandChr::ResolveBattleTarget(thread, code, mover, &out->position, &out->rotation)) return true;
-  if (out->chara == nullptr) return false;
-  out->position = out->chara->GetTransform()->position;
-  out->rotation = out->chara->GetTransform()->rotation;
-  return true;
+  return CommandChr::ResolveTargetPlace(thread, code, mover, &out->position, &out->rotation);
 }
 
 float TargetRadius(const MoveTarget& target) {
@@ -95,6 +91,16 @@ bool CommandChr::ResolveBattleTarget(const Thread* thread, uint32_t code, chara:
   chara::Actor* asking = code == battle::ScriptCommand::kCodeAreaCentreFacing ? thread->owner : chara;
   const vmath::Quat* reference = asking != nullptr ? &asking->GetTransform()->rotation : nullptr;
   return battle::ScriptCommand::ResolveTarget(code, reference, position, rotation, nullptr, asking);
+}
+
+bool CommandChr::ResolveTargetPlace(const Thread* thread, uint32_t code, chara::Actor* chara,
+                                    vmath::Vector3* position, vmath::Quat* rotation) {
+  if (ResolveBattleTarget(thread, code, chara, position, rotation)) return true;
+  chara::Actor* named = thread->GetActor(code);
+  if (named == nullptr) return false;
+  if (position != nullptr) *position = named->GetTransform()->position;
+  if (rotation != nullptr) *rotation = named->GetTransform()->rotation;
+  return true;
 }
 
 void CommandChr::ScpChrMove(Thread* thread) {
