@@ -13,7 +13,8 @@
 // (script_command_chr_marker.cpp); joint controllers (script_command_chr_joint.cpp); attach
 // objects (script_command_chr_attach.cpp); swaying bones and their shapes
 // (script_command_chr_swing.cpp); riding charas and model nodes (script_command_chr_nodes.cpp);
-// facing, ground, line-of-sight and position queries (script_command_chr_turn.cpp).
+// facing, ground, line-of-sight and position queries (script_command_chr_turn.cpp); the chara's
+// own light and its model's lights (script_command_chr_light.cpp).
 #pragma once
 
 #include <cstdint>
@@ -545,6 +546,25 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrMoveOnPath(Thread* thread);
   static constexpr float kStepExtra = 0.66666f;
   static constexpr float kStepOpenEnd = 1000.0f;
+
+  // ---- The chara's lights (script_command_chr_light.cpp) ----
+  // An id naming nobody changes nothing. Fades take (value, time, easing): a time of 0 or less
+  // sets the value at once, easing -1 keeps the fade's easing; the chara's update runs them.
+  void SetLightHandlers();
+  // (chr id, enable, light name): "" the own light (its fade back to 1 at once), kEveryModelLight
+  // every light of the chara's model, any other name the model light of that name.
+  void ScpChrSetLightEnable(Thread* thread);
+  static constexpr char kEveryModelLight[] = "*";
+  // (chr id, offset x, y, z, colour r, g, b, intensity, radius, attenuation, specular intensity,
+  // -, far clip): the own light set up, every fade at rest on its new value; the scatter
+  // intensity takes the radius.
+  void ScpChrSetLight(Thread* thread);
+  // (chr id, value, time, easing) of the own light; the colour takes (chr id, r, g, b, time,
+  // easing), and the radius fades with its base.
+  void ScpChrFadeLightIntensity(Thread* thread);
+  void ScpChrFadeLightScatter(Thread* thread);
+  void ScpChrFadeLightColor(Thread* thread);
+  void ScpChrFadeLightRadius(Thread* thread);
 
   // ---- Facing and surroundings (script_command_chr_turn.cpp) ----
   // A reference is a battle target code the resolver knows or a chr id (ResolveTargetPlace); turn
