@@ -1,16 +1,24 @@
 // The character group's moves and turns on bench charas: moves up to a chara by its stop distance
 // and radii or by a walked distance, curves that skip a repeated point, turns in degrees, move
-// waits that end with the move or the chara, and stops that honour the loaded guard.
+// waits that end with the move or the chara, and stops that honour the loaded guard; turns toward
+// battle targets, turn waits by progress, random walks over the ground, jumps, steps by their
+// ramps, and moves along the field's paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/manager/battle_flow_link.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_hermite.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
+#include "core/file/json_impl.h"
+#include "fieldmap/actors/fieldmap_path_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
@@ -191,6 +199,210 @@ TEST_F(ChrMoveCommandTest, StopsEndTheMoveAndSkipAHiddenChara) {
   Start(CommandChr::kMove, {"1", "8.0", "0.0", "0.0", "2.0", "0", "0"});
   Start(CommandChr::kBrakeMove, {"1", "1", "0.0"});
   EXPECT_TRUE(walker.moveController->IsHalted());
+}
+
+// ---- Turns toward targets, random walks, jumps, steps and paths ----
+
+constexpr float kDegree = 0.017453292f;
+
+// The battle side answers the destination code for the walker (where it stands) and for the
+// third chara (three units to its right), and for the second chara nothing.
+bool ResolveDestinationOfTwo(uint32_t code, const Actor* relative, vmath::Vector3* position, vmath::Quat*) {
+  if (code != 0xFFF0 || relative == nullptr || relative->chrId == kTarget) return false;
+  const vmath::Vector3 at = relative->chrId == kWalker ? vmath::Vector3(0.0f, 0.0f, 0.0f)
+                                                       : vmath::Vector3(13.0f, 0.0f, 6.0f);
+  if (position != nullptr) *position = at;
+  return true;
+}
+
+TEST_F(ChrMoveCommandTest, TurnsTowardATargetSkipTheCharaItMissesAndKeepTheYawOnIt) {
+  tenvo::battle::FlowLink flow;
+  flow.resolveTarget = &ResolveDestinationOfTwo;
+  tenvo::battle::InstallFlowLink(&flow);
+  Start(CommandChr::kTurn, {"1", "30.0", "0.0", "0", "0"});
+  Start(CommandChr::kTurn, {"2", "45.0", "0.0", "0", "0"});
+  Start(CommandChr::kTurnToChr, {"0xFFFC", "0xFFF0", "0.0", "0", "0"});
+  tenvo::battle::InstallFlowLink(nullptr);
+  EXPECT_NEAR(Chara(kWalker).GetYaw(), 30.0f * kDegree, 1e-5f);
+  EXPECT_NEAR(Chara(kTarget).GetYaw(), 45.0f * kDegree, 1e-5f);
+  EXPECT_NEAR(Chara(kOther).GetYaw(), 90.0f * kDegree, 1e-5f);  // after the chara that was skipped
+
+  // A chr id target; the rate is in degrees a second.
+  Start(CommandChr::kTurnToChr, {"1", "3", "90.0", "0x2", "0"});
+  EXPECT_TRUE(Chara(kWalker).turnController->IsTurning());
+  tenvo::script::Thread* wait = Start(CommandChr::kWaitTurn, {"1"});
+  EXPECT_TRUE(FramesUntilFinished(wait, 120));
+  EXPECT_NEAR(Chara(kWalker).GetYaw(), std::atan2(10.0f, 6.0f), 1e-3f);
+}
+
+// A wait for half a turn of one second goes on at its 30th frame; with no turn it goes on at once.
+// A turn stopped keeps the rotation it has reached.
+TEST_F(ChrMoveCommandTest, TurnRateWaitsEndAtTheFractionAndStoppedTurnsStayWhereTheyAre) {
+  EXPECT_TRUE(Finished(Start(CommandChr::kWaitTurnRate, {"1", "0.5"})));
+  Start(CommandChr::kTurn, {"1", "90.0", "1.0", "0xA", "0"});  // a time, no turn Ani
+  tenvo::script::Thread* half = Start(CommandChr::kWaitTurnRate, {"1", "0.5"});
+  Frames(28);
+  EXPECT_TRUE(Waiting(half));
+  Frames(3);
+  EXPECT_TRUE(Finished(half));
+  EXPECT_TRUE(Chara(kWalker).turnController->IsTurning());
+
+  Start(CommandChr::kStopTurn, {"1"});
+  EXPECT_FALSE(Chara(kWalker).turnController->IsTurning());
+  const float stopped = Chara(kWalker).GetYaw();
+  EXPECT_GT(stopped, 30.0f * kDegree);
+  EXPECT_LT(stopped, 60.0f * kDegree);
+  Frames(10);
+  EXPECT_FLOAT_EQ(Chara(kWalker).GetYaw(), stopped);
+}
+
+// Steps go the ramps' distances plus 0.66666 along the facing (backwards for a negative speed);
+// a negative deceleration time leaves 1000 for it.
+TEST_F(ChrMoveCommandTest, StepsGoTheDistanceTheirRampsCover) {
+  struct Case {
+    const char* speed;
+    const char* accel;
+    const char* decel;
+    float along;  // along the facing (+z)
+  };
+  const Case cases[] = {
+      {"-2.0", "0.5", "0.5", -1.66666f},
+      {"-2.0", "0.5", "-1.0", -1001.16666f},
+      {"3.0", "1.0", "0.5", 2.91666f},
+      {"2.0", "0.0", "0.0", 0.66666f},
+  };
+  const tenvo::chara::MoveController& mover = *Chara(kWalker).moveController;
+  for (const Case& c : cases) {
+    Start(CommandChr::kMoveStep, {"1", c.speed, c.accel, c.decel, "0", "0"});
+    EXPECT_NEAR(mover.target.z - Position(kWalker).z, c.along, 1e-3f) << c.speed << " " << c.decel;
+    EXPECT_NEAR(mover.target.x, Position(kWalker).x, 1e-5f);
+    EXPECT_EQ(mover.flags & 0x4001u, 0x4001u);
+    EXPECT_FLOAT_EQ(mover.decelTime, std::stof(c.decel));
+    Start(CommandChr::kStopMove, {"1", "0.0"});
+  }
+  // The step backwards ends where its speed has ramped down, the ramps' distance back, short of
+  // its target.
+  Start(CommandChr::kMoveStep, {"1", "-2.0", "0.5", "0.5", "0", "0x440"});  // no turn, backwards
+  EXPECT_TRUE(FramesUntilFinished(Start(CommandChr::kWaitMove, {"1"}), 120));
+  EXPECT_NEAR(Position(kWalker).z, -1.0f, 0.05f);
+}
+
+// With radius 0 the walk goes to the ground under the centre; where 100 draws find no ground no
+// move starts. A radius keeps the drawn point within it.
+TEST_F(ChrMoveCommandTest, RandomWalksGoToGroundPointsAndNowhereWithoutGround) {
+  const tenvo::chara::MoveController& mover = *Chara(kWalker).moveController;
+  Start(CommandChr::kMoveRandom, {"1", "3.0", "5.0", "4.0", "0.0", "2.0", "0", "0"});
+  EXPECT_TRUE(mover.IsMoving());
+  EXPECT_NEAR(vmath::Length(mover.target - vmath::Vector3(3.0f, 0.0f, 4.0f)), 0.0f, 1e-4f);
+  Start(CommandChr::kStopMove, {"1", "0.0"});
+
+  Start(CommandChr::kMoveRandom, {"1", "500.0", "0.0", "500.0", "3.0", "2.0", "0", "0"});
+  EXPECT_FALSE(mover.IsMoving());
+
+  Field().random.seed(7);
+  Start(CommandChr::kMoveRandomHome, {"1", "2.0", "2.0", "0", "0"});
+  ASSERT_TRUE(mover.IsMoving());
+  EXPECT_LE(vmath::Length(mover.target - Position(kWalker)), 2.0f + 1e-4f);
+  EXPECT_NEAR(mover.target.y, 0.0f, 1e-4f);
+}
+
+// A jump without gravity moves flat to its point and ends there; with gravity the time to the apex
+// is the rise time at first and 0 past the apex. Forward jumps and jumps to a chara's offset
+// aim in the chara's frame.
+TEST_F(ChrMoveCommandTest, JumpsRiseToTheirApexAndWithoutGravityMoveFlat) {
+  Start(CommandChr::kJump, {"1", "3.0", "0.0", "0.0", "1.0", "0.0", "0", "0"});
+  tenvo::script::Thread* wait = Start(CommandChr::kWaitMove, {"1"});
+  float highest = 0.0f;
+  for (int i = 0; i < 240 && !Finished(wait); ++i) {
+    Frames(1);
+    highest = std::max(highest, std::fabs(Position(kWalker).y));
+  }
+  EXPECT_TRUE(Finished(wait));
+  EXPECT_FLOAT_EQ(highest, 0.0f);
+  EXPECT_NEAR(Position(kWalker).x, 3.0f, 1e-3f);
+
+  // From y 0 to y 0 with height 1 and gravity 10 the launch rises at sqrt(20).
+  Start(CommandChr::kJump, {"1", "7.0", "0.0", "0.0", "1.0", "10.0", "0", "0"});
+  EXPECT_NEAR(Result(Start(CommandChr::kGetJumpTime, {"1"})).GetFloat(), std::sqrt(20.0f) / 10.0f, 1e-4f);
+  Frames(30);
+  EXPECT_GT(Position(kWalker).y, 0.5f);  // still in the air
+  EXPECT_FLOAT_EQ(Result(Start(CommandChr::kGetJumpTime, {"1"})).GetFloat(), 0.0f);
+  EXPECT_TRUE(FramesUntilFinished(Start(CommandChr::kWaitMove, {"1"}), 120));
+  EXPECT_NEAR(Position(kWalker).x, 7.0f, 1e-3f);
+  EXPECT_NEAR(Position(kWalker).y, 0.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(Result(Start(CommandChr::kGetJumpTime, {"999"})).GetFloat(), 0.0f);
+
+  const tenvo::chara::MoveController& mover = *Chara(kWalker).moveController;
+  Start(CommandChr::kTurn, {"1", "90.0", "0.0", "0", "0"});
+  Start(CommandChr::kJumpForward, {"1", "2.0", "1.0", "10.0", "0", "0"});
+  EXPECT_NEAR(mover.target.x, 9.0f, 1e-4f);
+  EXPECT_EQ(mover.flags & 0x101u, 0x101u);
+  Start(CommandChr::kStopMove, {"1", "0.0"});
+
+  Start(CommandChr::kTurn, {"2", "90.0", "0.0", "0", "0"});  // forward is +x
+  Frames(1);                                                  // its world matrix follows
+  Start(CommandChr::kStopMove, {"1", "0.0"});
+  Start(CommandChr::kJumpToChr, {"1", "2", "0.0", "0.0", "2.0", "1.0", "10.0", "0", "0"});
+  EXPECT_NEAR(mover.target.x, 12.0f, 1e-3f);
+  EXPECT_NEAR(mover.target.z, 0.0f, 1e-3f);
+  Start(CommandChr::kStopMove, {"1", "0.0"});
+  Start(CommandChr::kJumpNear, {"1", "2", "1.0", "1.0", "10.0", "0", "0"});
+  EXPECT_NEAR(mover.target.x, 10.0f, 1e-4f);
+  EXPECT_NEAR(mover.arriveTolerance, 1.0f + kRadii, 1e-4f);
+}
+
+class ChrPathMoveCommandTest : public ChrMoveCommandTest {
+ protected:
+  // A straight path "route" from (0, 0, -4) to (8, 0, -4), not yet in the field's list.
+  void SetUp() override {
+    ChrMoveCommandTest::SetUp();
+    path_->Load(vrx::JSON{}, nullptr);
+    path_->SetName("route");
+    tenvo::Hermite& curve = *path_->GetCurve();
+    curve.AddPoint(vmath::Vector3(0.0f, 0.0f, -4.0f));
+    curve.AddPoint(vmath::Vector3(8.0f, 0.0f, -4.0f));
+    curve.Build();
+  }
+  void AddPath() { Field().paths.PushBack(path_.get()); }
+
+  // Freed after the field, which lists it.
+  std::unique_ptr<tenvo::fieldmap::PathActor> path_ = std::make_unique<tenvo::fieldmap::PathActor>();
+};
+
+// Start 0.5 puts the chara at the middle of the path before it walks to its end.
+TEST_F(ChrPathMoveCommandTest, APathMoveStartsAtItsFractionAndWalksToTheEnd) {
+  AddPath();
+  tenvo::script::Thread* thread = Start(CommandChr::kMoveOnPath, {"1", "\"route\"", "3.0", "0.5", "0", "0", "5.0", "0.0"});
+  EXPECT_TRUE(Finished(thread));
+  EXPECT_NEAR(Position(kWalker).x, 4.0f, 0.05f);
+  EXPECT_NEAR(Position(kWalker).z, -4.0f, 0.05f);
+  EXPECT_TRUE(Moving(kWalker));
+  EXPECT_TRUE(FramesUntilFinished(Start(CommandChr::kWaitMove, {"1"}), 200));
+  EXPECT_NEAR(Position(kWalker).x, 8.0f, 0.05f);
+  // The start was this move's own: the chara's own curve starts where the chara stands.
+  EXPECT_LT(Chara(kWalker).moveController->pathStartRatio, 0.0f);
+}
+
+// A path the map brings one frame later starts the move on the second run; a path that never
+// comes lets the script go on after one frame, its message kept as the thread's script error.
+TEST_F(ChrPathMoveCommandTest, AMissingPathIsAskedForOnceMore) {
+  tenvo::script::Thread* late = Start(CommandChr::kMoveOnPath, {"1", "\"route\"", "3.0", "0.0", "0", "0", "5.0", "0.0"});
+  EXPECT_TRUE(Waiting(late));
+  EXPECT_STREQ(late->GetLastScriptError(), "移動パスが発見できません(name = route)");
+  EXPECT_FALSE(Moving(kWalker));
+  AddPath();
+  Frames(1);
+  EXPECT_TRUE(Finished(late));
+  EXPECT_TRUE(Moving(kWalker));
+  Start(CommandChr::kStopMove, {"1", "0.0"});
+
+  tenvo::script::Thread* never = Start(CommandChr::kMoveOnPath, {"3", "\"nowhere\"", "3.0", "0.0", "0", "0", "5.0", "0.0"});
+  EXPECT_TRUE(Waiting(never));
+  Frames(1);
+  EXPECT_TRUE(Finished(never));
+  EXPECT_FALSE(Moving(kOther));
+  EXPECT_STREQ(never->GetLastScriptError(), "移動パスが発見できません(name = nowhere)");
+  EXPECT_EQ(LogText(), "");
 }
 
 }  // namespace

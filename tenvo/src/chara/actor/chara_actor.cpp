@@ -81,6 +81,9 @@ Actor::Actor() {
   windInfluence.owner = this;
   interactionSphere.owner = this;
   pointLight.colorTween.Set(vmath::Vector3(1.0f));
+  pointLight.intensityTween.Set(pointLight.light.intensity);
+  pointLight.scatterTween.Set(pointLight.light.scatterIntensity);
+  pointLight.radiusTween.Set(pointLight.light.radius);
   delayLoadStates.user = this;
   delayLoadStates.states[kDelayLoadStateIdle] = &Actor::DelayLoadStateIdle;
   delayLoadStates.states[kDelayLoadStateLoading] = &Actor::DelayLoadStateLoading;

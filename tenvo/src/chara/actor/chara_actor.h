@@ -261,11 +261,15 @@ class Actor : public vrx::Actor {
     vrx::Tween<float> scale;
   };
 
-  // The chara's own point light: its colour and the tween the update copies into it, the light
-  // the frame draws and where it sits in the chara's frame.
+  // The chara's own point light: its colour and the tween the update copies into it, the fades of
+  // its intensity, scatter intensity and radius (UpdatePointLight writes each into the light while
+  // it runs), the light the frame draws and where it sits in the chara's frame.
   struct PointLight {
     vmath::Vector4 color{1.0f, 1.0f, 1.0f, 1.0f};
     vrx::Tween<vmath::Vector3> colorTween;
+    vrx::Tween<float> intensityTween;
+    vrx::Tween<float> scatterTween;
+    vrx::Tween<float> radiusTween;
     vrx::PointLight light;
     vmath::Vector3 offset{0.0f, 0.0f, 0.0f};
   };

@@ -224,6 +224,19 @@ void Actor::UpdateVisibility(float dt) {
 
 void Actor::UpdatePointLight(float s) {
   vrx::PointLight& light = pointLight.light;
+  // A fade writes the light while it runs; a finished one leaves what it (or a jump) wrote.
+  auto fade = [s](vrx::Tween<float>& tween, float* field) {
+    if (tween.IsFinished()) return;
+    tween.Update(s);
+    *field = tween.current;
+  };
+  fade(pointLight.intensityTween, &light.intensity);
+  fade(pointLight.scatterTween, &light.scatterIntensity);
+  if (!pointLight.radiusTween.IsFinished()) {
+    // The radius in use goes with its base.
+    fade(pointLight.radiusTween, &light.radius);
+    light.animatedRadius = light.radius;
+  }
   light.position = (transform_.worldMatrix * vmath::Vector4(pointLight.offset, 1.0f)).GetXYZ();
   light.color = pointLight.color;
   light.SetActive(true);

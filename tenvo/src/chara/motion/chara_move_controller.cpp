@@ -389,6 +389,19 @@ bool MoveController::PickRandomPointNear(const vmath::Vector3& centre, float rad
   return false;
 }
 
+void MoveController::MoveAlongPath(Hermite* curve, float start, float spacing, float moveSpeed, float moveTurnSpeed,
+                                   int32_t mode, uint32_t moveFlags) {
+  currentPath = curve;
+  // A path move is a point move too: it ends where its target lies, which is the path's end in the
+  // direction it runs (a stale target would keep it from ever ending).
+  const uint64_t count = curve->CtrlPoints.GetCount();
+  if (!inMove && count > 0) target = (moveSpeed < 0.0f ? curve->CtrlPoints[0] : curve->CtrlPoints[count - 1]).Position();
+  pathStartRatio = start;
+  convoySpacing = spacing;
+  Move(moveSpeed, moveTurnSpeed, mode, moveFlags);
+  pathStartRatio = -1.0f;
+}
+
 float MoveController::GetRemainingDistance() const {
   if ((flags & Flag::CHR_MOVE_FLAG_CURVE) != 0 && currentPath != nullptr) return currentPath->curve_dist - pathPosition;
   if ((flags & Flag::CHR_MOVE_FLAG_POINT) != 0) return vmath::Length(target - Position());
@@ -578,8 +591,15 @@ void MoveController::UpdatePointMove(float dt) {
       if (std::fabs(slope) < kMaxSlope) position.y = height;
     }
   }
-  // 6. The flight of a jump; it lands on the first falling frame that meets the ground.
-  if ((flags & Flag::CHR_MOVE_FLAG_JUMP) != 0) {
+  // 6. The flight of a jump; it lands on the first falling frame that meets the ground. Without
+  // gravity there is no arc: the jump travels flat and lands where it arrives (it would never fall,
+  // and a gravity below 0 would carry it up for good).
+  if ((flags & Flag::CHR_MOVE_FLAG_JUMP) != 0 && !(gravity > 0.0f)) {
+    if (arrived) {
+      flags &= ~Flag::CHR_MOVE_FLAG_JUMP;
+      verticalSpeed = 0.0f;
+    }
+  } else if ((flags & Flag::CHR_MOVE_FLAG_JUMP) != 0) {
     verticalSpeed -= dt * gravity;
     timeToApex = std::max(timeToApex - dt, 0.0f);
     position.y += dt * verticalSpeed;

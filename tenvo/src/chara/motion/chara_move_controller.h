@@ -121,6 +121,12 @@ class MoveController {
   void ResetPath(bool snapToGround);
   // A random ground point within `radius` of `centre` becomes the target; false after 100 misses.
   bool PickRandomPointNear(const vmath::Vector3& centre, float radius);
+  // A move along a curve the chara does not own (a path of the field): from `start` as a fraction
+  // of its length (negative: the nearest point), keeping `spacing` behind charas ahead on it. The
+  // target becomes the path's end in the direction of the speed (unless locked). The start holds
+  // for this move only; a later curve move starts at its nearest point again.
+  void MoveAlongPath(Hermite* curve, float start, float spacing, float moveSpeed, float moveTurnSpeed, int32_t mode,
+                     uint32_t moveFlags);
   // A trigger box on the chara's model: only charas standing on the curve stop the mover then.
   void SetPushBox(const vmath::Vector3& offset, const vmath::Vector3& halfExtents);
   void Update(float dt);

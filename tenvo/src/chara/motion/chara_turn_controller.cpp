@@ -131,6 +131,11 @@ void TurnController::Update(float dt) {
   flags &= ~TurnFlag::kTurning;
 }
 
+float TurnController::GetTurnProgress() const {
+  if (rotationTween.duration <= 0.0f) return rotationTween.elapsed == rotationTween.duration ? 1.0f : 0.0f;
+  return rotationTween.elapsed / rotationTween.duration;
+}
+
 uint32_t TurnController::AniThread() const {
   return (flags & TurnFlag::kAniThread1) != 0 ? Actor::ANI_THREAD_1 : Actor::ANI_THREAD_0;
 }

@@ -44,6 +44,9 @@ class TurnController {
   // stops, on ANI_THREAD_0 the wait Ani takes over.
   void StopTurnAni();
   bool IsTurning() const { return (flags & TurnFlag::kTurning) != 0; }
+  // How far the running rotation fade has come, 0 to 1: a fade without time is 1 once its elapsed
+  // time equals it and 0 otherwise.
+  float GetTurnProgress() const;
 
   // Chooses the turn Ani for turning `chara` toward `direction` by the angle and side, fits its
   // speed to `time` and plays it on `thread`; its name goes to `nameOut` when given.

@@ -15,8 +15,7 @@ using vrx::script::command::CommandFlag;
 CommandChr::CommandChr() {
   for (uint32_t index = 0; index < kVirtualCount; ++index) AddFlags(index, FlagsOf(index));
   // Every index from 28 is a registered command: those not built yet do nothing until their
-  // family comes (lights, swing bones, jumps and path moves, colours, Ani scripts, model nodes,
-  // skins, facing, materials, follows, ground queries, move settings, delayed loads).
+  // family comes (colours, Ani scripts, skins, materials, follows, move settings, delayed loads).
   for (uint32_t index = kVirtualCount; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   Bind(kAddAnimeClip, &CommandChr::ScpChrAddAnimeClip);
   Bind(kLoadAnimeClip, &CommandChr::ScpChrLoadAnimeClip);
@@ -46,6 +45,8 @@ CommandChr::CommandChr() {
   SetAttachHandlers();
   SetSwingHandlers();
   SetNodeHandlers();
+  SetTurnHandlers();
+  SetLightHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
@@ -65,6 +66,8 @@ void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
     case kStopMove: ScpChrStopMove(thread); break;
     case kSetMoveAccel: ScpChrSetMoveAccel(thread); break;
     case kTurn: ScpChrTurn(thread); break;
+    case kTurnToChr: ScpChrTurnToChr(thread); break;
+    case kWaitTurn: ScpChrWaitTurn(thread); break;
     case kCurveBegin: ScpChrCurveBegin(thread); break;
     case kCurveAddPoint: ScpChrCurveAddPoint(thread); break;
     case kCurveMove: ScpChrCurveMove(thread); break;

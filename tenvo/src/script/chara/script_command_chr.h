@@ -4,14 +4,17 @@
 // "AnimeClipTable" functions and other scripts register a chara's animation clips, take and drop
 // references on them, load a whole group and ask whether a clip is registered; the look and IK
 // commands (script_command_chr_ik.cpp); the field-action commands of the leader and the followers
-// (script_command_chr_field.cpp); moves to points, along curves and to charas, turns, and the
-// waits and brakes of a move (script_command_chr_move.cpp); the creation, destruction,
+// (script_command_chr_field.cpp); moves to points, along curves, to charas, to random points and
+// along the field's paths, jumps, steps, turns, and the waits and brakes of moves and turns
+// (script_command_chr_move.cpp); the creation, destruction,
 // placement and chara flags of charas (script_command_chr_create.cpp); the chara information
 // query (script_command_chr_info.cpp); talk, names, local copies and small queries
 // (script_command_chr_talk.cpp); footstep triggers and overhead markers
 // (script_command_chr_marker.cpp); joint controllers (script_command_chr_joint.cpp); attach
 // objects (script_command_chr_attach.cpp); swaying bones and their shapes
-// (script_command_chr_swing.cpp); riding charas and model nodes (script_command_chr_nodes.cpp).
+// (script_command_chr_swing.cpp); riding charas and model nodes (script_command_chr_nodes.cpp);
+// facing, ground, line-of-sight and position queries (script_command_chr_turn.cpp); the chara's
+// own light and its model's lights (script_command_chr_light.cpp).
 #pragma once
 
 #include <cstdint>
@@ -297,6 +300,14 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // names nothing (the code is then read as a chr id).
   static bool ResolveBattleTarget(const Thread* thread, uint32_t code, chara::Actor* chara, vmath::Vector3* position,
                                   vmath::Quat* rotation);
+  // Where a reference argument stands for `chara`: a battle target code the resolver knows (as
+  // ResolveBattleTarget), else the chara the code names as a chr id, its position and rotation.
+  // False when neither reading gives a place.
+  static bool ResolveTargetPlace(const Thread* thread, uint32_t code, chara::Actor* chara, vmath::Vector3* position,
+                                 vmath::Quat* rotation);
+  // A turn's rate argument for the turn controller: an angular speed in degrees becomes radians;
+  // with turn flag 4 or 8 the value is a rate or a time and is passed as it is.
+  static float TurnRateArgument(float value, uint32_t turnFlags);
 
   // The property codes of ScpChrGetInfo (ChrInfoKind). Codes 12, 13, 27, 33 and 39 store nothing;
   // codes above 40 store nothing for a chara and 0 for an id that names none.
@@ -402,6 +413,14 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // (chr id, yaw, rate or time, turn flags, easing): degrees, the rate too unless turn flag 4 or 8
   // makes it a plain value; a time of 0 or less snaps the yaw.
   virtual void ScpChrTurn(Thread* thread);
+  // (chr or group id, target, rate or time, turn flags, easing): each chara turns toward the
+  // target (a battle target code or a chr id, as the moves read it), the rate as ScpChrTurn reads
+  // it; a chara whose target does not resolve is skipped, one standing on it keeps its yaw. No
+  // loaded guard.
+  virtual void ScpChrTurnToChr(Thread* thread);
+  // (chr id): waits while the chara turns, or while it moves with a turn to come at the move's end
+  // (CHR_MOVE_FLAG_RESTORE_TURN).
+  virtual void ScpChrWaitTurn(Thread* thread);
   // (chr id): the own curve emptied, made current, starting where the chara stands.
   virtual void ScpChrCurveBegin(Thread* thread);
   // (chr id, x, y, z): a point too near the last one is not added again.
@@ -422,8 +441,8 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   virtual void ScpChrSetAnimeSpeed(Thread* thread);
 
  protected:
-  // The virtual commands not built yet do nothing: the turns to charas and their waits wait on
-  // the turn and path-move family, the colour fades on the render-value family.
+  // The virtual commands not built yet do nothing: the colour fades wait on the render-value
+  // family.
   void VirtualCommand(uint32_t slot, Thread* thread) override;
 
  private:
@@ -486,6 +505,112 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // (chr id, mode, time): mode 0 slows the move to its end over the time; any other halts it
   // (over the time, at once for 0 or less).
   void ScpChrBrakeMove(Thread* thread);
+
+  // ---- Turns, random walks, jumps, steps and paths (script_command_chr_move.cpp) ----
+  // (chr id): a running turn stops where it has come, its turn Ani ended.
+  void ScpChrStopTurn(Thread* thread);
+  // (chr id, centre x, y, z, radius, speed, animation mode, move flags): a point move to a random
+  // ground point within the radius, drawn from the field's generator; none when 100 draws find no
+  // ground.
+  void ScpChrMoveRandom(Thread* thread);
+  // (chr id, radius, speed, animation mode, move flags): a monster walks at its status row's move
+  // speed to a random standing point of its monster area; any other chara to a random ground point
+  // around its home (a placed NPC's home, else its monster area's origin, else where it stands).
+  void ScpChrMoveRandomHome(Thread* thread);
+  // Jumps, without the loaded guard: the arc's apex lies the height above the higher end, pulled
+  // down by the gravity (0 or less: a flat move).
+  // (chr id, x, y, z, height, gravity, animation mode, move flags).
+  void ScpChrJump(Thread* thread);
+  // (chr id, target, offset x, y, z, height, gravity, animation mode, move flags): the offset in
+  // the frame of the chara the target names, else around a battle target's place in world axes.
+  void ScpChrJumpToChr(Thread* thread);
+  // (chr id, target, distance, height, gravity, animation mode, move flags): toward the target,
+  // landing the distance and both collision radii short of it.
+  void ScpChrJumpNear(Thread* thread);
+  // (chr id, distance, height, gravity, animation mode, move flags): along the forward axis.
+  void ScpChrJumpForward(Thread* thread);
+  // (chr id) -> float time left until the jump's apex; 0.0 past it and for an id naming nobody.
+  void ScpChrGetJumpTime(Thread* thread);
+  // (chr id, speed, acceleration time, deceleration time, animation mode, move flags): a step along
+  // the forward axis (backwards for a negative speed) as long as the speed ramps cover, plus
+  // kStepExtra; a negative deceleration time leaves kStepOpenEnd for the deceleration. No loaded
+  // guard.
+  void ScpChrMoveStep(Thread* thread);
+  // (chr id, fraction): waits while a running turn has come less than the fraction of its time.
+  void ScpChrWaitTurnRate(Thread* thread);
+  // (chr id, path name, speed, start, animation mode, move flags, turn speed, spacing): a curve move
+  // along the field's first "Path" actor of that name, from the start as a fraction of its length
+  // (negative: its nearest point), kept the spacing behind charas ahead on it. A missing path is
+  // asked for once more on the next frame (kMessagePathNotFound to the script error); then the
+  // script goes on without a move.
+  void ScpChrMoveOnPath(Thread* thread);
+  static constexpr float kStepExtra = 0.66666f;
+  static constexpr float kStepOpenEnd = 1000.0f;
+
+  // ---- The chara's lights (script_command_chr_light.cpp) ----
+  // An id naming nobody changes nothing. Fades take (value, time, easing): a time of 0 or less
+  // sets the value at once, easing -1 keeps the fade's easing; the chara's update runs them.
+  void SetLightHandlers();
+  // (chr id, enable, light name): "" the own light (its fade back to 1 at once), kEveryModelLight
+  // every light of the chara's model, any other name the model light of that name.
+  void ScpChrSetLightEnable(Thread* thread);
+  static constexpr char kEveryModelLight[] = "*";
+  // (chr id, offset x, y, z, colour r, g, b, intensity, radius, attenuation, specular intensity,
+  // -, far clip): the own light set up, every fade at rest on its new value; the scatter
+  // intensity takes the radius.
+  void ScpChrSetLight(Thread* thread);
+  // (chr id, value, time, easing) of the own light; the colour takes (chr id, r, g, b, time,
+  // easing), and the radius fades with its base.
+  void ScpChrFadeLightIntensity(Thread* thread);
+  void ScpChrFadeLightScatter(Thread* thread);
+  void ScpChrFadeLightColor(Thread* thread);
+  void ScpChrFadeLightRadius(Thread* thread);
+
+  // ---- Facing and surroundings (script_command_chr_turn.cpp) ----
+  // A reference is a battle target code the resolver knows or a chr id (ResolveTargetPlace); turn
+  // speeds are read as TurnRateArgument reads them. An id naming nobody changes and stores nothing
+  // unless a command says otherwise.
+  void SetTurnHandlers();
+  // (group id, reference, yaw offset in degrees, turn speed, turn flags, easing): each chara turns to
+  // the reference's facing turned by the offset; one whose reference does not resolve is skipped.
+  void ScpChrMatchRotation(Thread* thread);
+  // (kTurnToCamera, chr id, turn speed, turn flags, easing): toward the field camera's eye, nothing
+  // for a chara standing at it. (kTurnToFreeDirection, chr id, probe radius, probe length, world
+  // switch, yaw offset in degrees, turn speed, turn flags, easing): to the first of 16 directions,
+  // 22.5 degrees apart from the facing on alternate sides, in which a capsule from the chara's look
+  // height meets no static collider (of the world groups with the switch, else group 8), turned
+  // further by the offset; nothing when all are blocked. Other modes do nothing.
+  void ScpChrTurnControll(Thread* thread);
+  static constexpr int32_t kTurnToCamera = 0;
+  static constexpr int32_t kTurnToFreeDirection = 1;
+  // (chr id, reference, magnitude) -> float degrees between the chara's facing and the way to the
+  // reference, signed unless magnitude is non-zero; 0.0 when either does not resolve.
+  void ScpChrGetAngleTo(Thread* thread);
+  // (chr id, surface distance, angle in degrees, below 0 any) -> 1 when another field chara
+  // (neither disabled nor flagged 0x2) stands within both; float 0.0 for an id naming nobody.
+  void ScpChrIsChrInFront(Thread* thread);
+  // (chr id, mode, per second) -> float 3D distance moved in the chara's last update (0.0 for mode
+  // 0), per second of the thread's frame with the switch; loaded guard.
+  void ScpChrGetMoveDistance(Thread* thread);
+  // (chr id, reference chr id, maximum distance, out distance) -> 1 when the chara was placed at the
+  // reference's battle target (the leader's field-attack target when it has none), drawn in to the
+  // maximum (0 or less none); the distance from the reference goes out. 0 without a target.
+  void ScpChrPlaceAtTarget(Thread* thread);
+  // (chr id, box index, kEventBoxInside) -> 1 when that box (an invalid index: any box of kind 0 or
+  // 1) holds the chara; (chr id, box index, kEventBoxSide, yaw in degrees) -> 1 when the chara
+  // stands on the yaw's side of the box's origin, -1 on the other, 0 on the origin or for an
+  // invalid index. Other modes store nothing.
+  void ScpChrCheckEventBox(Thread* thread);
+  static constexpr int32_t kEventBoxInside = 0;
+  static constexpr int32_t kEventBoxSide = 1;
+  // (chr id): on the ground found 1.5 above to 1000 below it (kept where there is none).
+  void ScpChrSnapToGround(Thread* thread);
+  // (reference, offset x, y, z, out height) -> 1 when the ground lies under the offset turned by the
+  // reference's rotation (its height out), else 0 (0.0 out).
+  void ScpChrGetGroundHeight(Thread* thread);
+  // (chr id, chr id) -> 1 when the line between the two charas' centres meets a collider other than
+  // the first chara's own.
+  void ScpChrIsLineBlocked(Thread* thread);
 
   // ---- Animation slots (script_command_chr_anime.cpp) ----
   // Registers the handlers below.
@@ -790,6 +915,8 @@ inline constexpr char kMessageSwingBoneNotFound[] = "キャラの揺れ骨が見
 inline constexpr char kMessageSwingColliderNotFound[] = "キャラの揺れ骨コライダーが見つかりません(chrid = %d, name = %s)";
 inline constexpr char kMessageAttachSwingBoneNotFound[] =
     "キャラのアタッチ品の揺れ骨が見つかりません(chrid = %d, obj = %d, name = %s)";
+// ScpChrMoveOnPath finds no path of the name (the name).
+inline constexpr char kMessagePathNotFound[] = "移動パスが発見できません(name = %s)";
 inline constexpr char kMessageClipLoadScriptError[] = "アニメクリップのロードに失敗(chrid = %d, name = %s, filename = %s)";
 
 }  // namespace tenvo::script

@@ -1,7 +1,10 @@
 // The character group's moves and turns: point moves, moves along the chara's own curve, moves up
-// to other charas or to an offset around them, turns, and the waits and brakes of a move. Each
-// works on a loaded and shown chara only; the move and turn controllers do the walking.
+// to other charas or to an offset around them, turns (also toward charas), random walks, jumps,
+// steps, moves along the field's paths, and the waits and brakes of moves and turns. Most work on
+// a loaded and shown chara only; the move and turn controllers do the walking.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
@@ -11,6 +14,10 @@
 #include "chara/motion/chara_turn_controller.h"
 #include "core/vrx_array.h"
 #include "core/vrx_math.h"
+#include "datatable/chara/datatable_battle.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/actors/fieldmap_path_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
 #include "script/manager/script_thread.h"
@@ -53,11 +60,7 @@ struct MoveTarget {
 
 bool ResolveMoveTarget(const Thread* thread, uint32_t code, chara::Actor* mover, MoveTarget* out) {
   out->chara = thread->GetActor(code);
-  if (CommandChr::ResolveBattleTarget(thread, code, mover, &out->position, &out->rotation)) return true;
-  if (out->chara == nullptr) return false;
-  out->position = out->chara->GetTransform()->position;
-  out->rotation = out->chara->GetTransform()->rotation;
-  return true;
+  return CommandChr::ResolveTargetPlace(thread, code, mover, &out->position, &out->rotation);
 }
 
 float TargetRadius(const MoveTarget& target) {
@@ -90,6 +93,16 @@ bool CommandChr::ResolveBattleTarget(const Thread* thread, uint32_t code, chara:
   return battle::ScriptCommand::ResolveTarget(code, reference, position, rotation, nullptr, asking);
 }
 
+bool CommandChr::ResolveTargetPlace(const Thread* thread, uint32_t code, chara::Actor* chara,
+                                    vmath::Vector3* position, vmath::Quat* rotation) {
+  if (ResolveBattleTarget(thread, code, chara, position, rotation)) return true;
+  chara::Actor* named = thread->GetActor(code);
+  if (named == nullptr) return false;
+  if (position != nullptr) *position = named->GetTransform()->position;
+  if (rotation != nullptr) *rotation = named->GetTransform()->rotation;
+  return true;
+}
+
 void CommandChr::ScpChrMove(Thread* thread) {
   if (chara::MoveController* mover = OperableMover(thread)) {
     StartPointMove(mover, ArgPoint(thread, 2), thread->GetArgFloat(5), thread->GetArgInt(6),
@@ -120,18 +133,20 @@ void CommandChr::ScpChrSetMoveAccel(Thread* thread) {
   }
 }
 
+float CommandChr::TurnRateArgument(float value, uint32_t turnFlags) {
+  // Turn flags 4 and 8 take the value as it is (a rate per frame step, a time); else it is an
+  // angular speed in degrees.
+  if ((turnFlags & (TurnController::TurnFlag::kByRate | TurnController::TurnFlag::kDuration)) != 0) return value;
+  return value * vrx::kDegreesToRadians;
+}
+
 void CommandChr::ScpChrTurn(Thread* thread) {
   chara::Actor* chara = ArgChara(thread, 1);
   if (chara == nullptr || !IsOperable(thread, chara) || chara->turnController == nullptr) return;
   const auto flags = static_cast<uint32_t>(thread->GetArgInt(4));
-  float rateOrTime = thread->GetArgFloat(3);
-  // Turn flags 4 and 8 take the value as it is (a rate per frame step, a time); else it is an
-  // angular speed in degrees.
-  if ((flags & (TurnController::TurnFlag::kByRate | TurnController::TurnFlag::kDuration)) == 0) {
-    rateOrTime *= vrx::kDegreesToRadians;
-  }
-  chara->turnController->TurnToYaw(thread->GetArgFloat(2) * vrx::kDegreesToRadians, rateOrTime, flags,
-                                   thread->GetArgInt(5), vrx::kDegreesToRadians);
+  chara->turnController->TurnToYaw(thread->GetArgFloat(2) * vrx::kDegreesToRadians,
+                                   TurnRateArgument(thread->GetArgFloat(3), flags), flags, thread->GetArgInt(5),
+                                   vrx::kDegreesToRadians);
 }
 
 void CommandChr::ScpChrCurveBegin(Thread* thread) {
@@ -235,11 +250,228 @@ void CommandChr::ScpChrBrakeMove(Thread* thread) {
   }
 }
 
+// ---- Turns toward charas and their waits ----
+
+void CommandChr::ScpChrTurnToChr(Thread* thread) {
+  const auto code = static_cast<uint32_t>(thread->GetArgInt(2));
+  const auto flags = static_cast<uint32_t>(thread->GetArgInt(4));
+  const float rate = TurnRateArgument(thread->GetArgFloat(3), flags);
+  const int32_t easing = thread->GetArgInt(5);
+  vrx::Array<chara::Actor*> turners;
+  thread->GetActorList(static_cast<uint32_t>(thread->GetArgInt(1)), turners);
+  for (chara::Actor* chara : turners) {
+    if (chara->turnController == nullptr) continue;
+    MoveTarget target;
+    if (!ResolveMoveTarget(thread, code, chara, &target)) continue;
+    const vmath::Vector3 here = chara->GetTransform()->position;
+    const float dx = target.position.x - here.x;
+    const float dz = target.position.z - here.z;
+    const float yaw = dx * dx + dz * dz > 0.0f ? std::atan2(dx, dz) : chara->GetYaw();
+    chara->turnController->TurnToYaw(yaw, rate, flags, easing, vrx::kDegreesToRadians);
+  }
+}
+
+void CommandChr::ScpChrWaitTurn(Thread* thread) {
+  const chara::Actor* chara = ArgChara(thread, 1);
+  if (DecideWaitByChara(thread, chara, false)) return;
+  const bool turning = chara->turnController != nullptr && chara->turnController->IsTurning();
+  const chara::MoveController* mover = chara->moveController;
+  const bool turnAtEnd =
+      mover != nullptr && mover->IsMoving() && (mover->flags & MoveFlag::CHR_MOVE_FLAG_RESTORE_TURN) != 0;
+  SetWaiting(thread, turning || turnAtEnd);
+}
+
+void CommandChr::ScpChrWaitTurnRate(Thread* thread) {
+  const chara::Actor* chara = ArgChara(thread, 1);
+  if (DecideWaitByChara(thread, chara, false)) return;
+  const TurnController* turner = chara->turnController;
+  SetWaiting(thread, turner != nullptr && turner->IsTurning() && turner->GetTurnProgress() < thread->GetArgFloat(2));
+}
+
+void CommandChr::ScpChrStopTurn(Thread* thread) {
+  chara::Actor* chara = ArgChara(thread, 1);
+  if (chara == nullptr || !IsOperable(thread, chara) || chara->turnController == nullptr) return;
+  TurnController& turner = *chara->turnController;
+  if (turner.IsTurning()) turner.StopTurnAni();
+  turner.flags &= ~TurnController::TurnFlag::kTurning;
+}
+
+// ---- Random walks ----
+
+void CommandChr::ScpChrMoveRandom(Thread* thread) {
+  chara::MoveController* mover = OperableMover(thread);
+  if (mover == nullptr || !mover->PickRandomPointNear(ArgPoint(thread, 2), thread->GetArgFloat(5))) return;
+  mover->Move(thread->GetArgFloat(6), kMoveTurnSpeed, thread->GetArgInt(7),
+              static_cast<uint32_t>(thread->GetArgInt(8)) | MoveFlag::CHR_MOVE_FLAG_POINT);
+}
+
+void CommandChr::ScpChrMoveRandomHome(Thread* thread) {
+  chara::MoveController* mover = OperableMover(thread);
+  if (mover == nullptr) return;
+  chara::Actor* chara = mover->owner;
+  fieldmap::MonsterAreaActor* area = chara->monsterArea;
+  const vmath::Vector3 here = chara->GetTransform()->position;
+  float speed = thread->GetArgFloat(3);
+  if (chara->kind == chara::kCharaKindMonster) {
+    // A monster strolls inside its own area, at its own pace.
+    if (mover->inMove || area == nullptr) return;
+    vmath::Vector3 point;
+    if (!area->FindSpawnPoint(here, chara->GetCollisionRadius(), false, &point)) return;
+    mover->target = point;
+    speed = chara->statusParam != nullptr ? chara->statusParam->moveSpeed : 0.0f;
+  } else {
+    vmath::Vector3 home = here;
+    if (chara->npcPlacement != nullptr) {
+      home = chara->homePosition;
+    } else if (chara->monsterSetting != nullptr && area != nullptr) {
+      home = area->GetTransform()->worldMatrix.GetTranslation();
+    }
+    if (!mover->PickRandomPointNear(home, thread->GetArgFloat(2))) return;
+  }
+  mover->Move(speed, kMoveTurnSpeed, thread->GetArgInt(4),
+              static_cast<uint32_t>(thread->GetArgInt(5)) | MoveFlag::CHR_MOVE_FLAG_POINT);
+}
+
+// ---- Jumps and steps ----
+
+namespace {
+
+// The move controller of the chara argument 1 names, without the loaded guard; null otherwise.
+chara::MoveController* ArgMover(const Thread* thread) {
+  chara::Actor* chara = CommandChr::ArgChara(thread, 1);
+  return chara != nullptr ? chara->moveController : nullptr;
+}
+
+// A jump to `point`: a point move at speed 1 whose arc the controller makes from the height and
+// the gravity.
+void StartJump(chara::MoveController* mover, const vmath::Vector3& point, float height, float gravity,
+               int32_t aniMode, uint32_t flags) {
+  mover->jumpHeight = height;
+  mover->gravity = gravity;
+  StartPointMove(mover, point, 1.0f, aniMode, flags | MoveFlag::CHR_MOVE_FLAG_JUMP);
+}
+
+}  // namespace
+
+void CommandChr::ScpChrJump(Thread* thread) {
+  if (chara::MoveController* mover = ArgMover(thread)) {
+    StartJump(mover, ArgPoint(thread, 2), thread->GetArgFloat(5), thread->GetArgFloat(6), thread->GetArgInt(7),
+              static_cast<uint32_t>(thread->GetArgInt(8)));
+  }
+}
+
+void CommandChr::ScpChrJumpToChr(Thread* thread) {
+  chara::MoveController* mover = ArgMover(thread);
+  if (mover == nullptr) return;
+  const auto code = static_cast<uint32_t>(thread->GetArgInt(2));
+  const vmath::Vector3 offset = ArgPoint(thread, 3);
+  vmath::Vector3 point;
+  // A chara carries the offset in its own frame; a battle target's place takes it in world axes.
+  if (chara::Actor* target = thread->GetActor(code)) {
+    point = (target->GetTransform()->worldMatrix * vmath::Point3(offset)).GetXYZ();
+  } else if (ResolveBattleTarget(thread, code, mover->owner, &point, nullptr)) {
+    point += offset;
+  } else {
+    return;
+  }
+  StartJump(mover, point, thread->GetArgFloat(6), thread->GetArgFloat(7), thread->GetArgInt(8),
+            static_cast<uint32_t>(thread->GetArgInt(9)));
+}
+
+void CommandChr::ScpChrJumpNear(Thread* thread) {
+  chara::MoveController* mover = ArgMover(thread);
+  if (mover == nullptr) return;
+  MoveTarget target;
+  if (!ResolveMoveTarget(thread, static_cast<uint32_t>(thread->GetArgInt(2)), mover->owner, &target)) return;
+  StartJump(mover, target.position, thread->GetArgFloat(4), thread->GetArgFloat(5), thread->GetArgInt(6),
+            static_cast<uint32_t>(thread->GetArgInt(7)));
+  mover->arriveTolerance = thread->GetArgFloat(3) + TargetRadius(target) + mover->owner->GetCollisionRadius();
+}
+
+void CommandChr::ScpChrJumpForward(Thread* thread) {
+  chara::MoveController* mover = ArgMover(thread);
+  if (mover == nullptr) return;
+  chara::Actor* chara = mover->owner;
+  const vmath::Vector3 point = chara->GetTransform()->position + chara->GetFacing() * thread->GetArgFloat(2);
+  StartJump(mover, point, thread->GetArgFloat(3), thread->GetArgFloat(4), thread->GetArgInt(5),
+            static_cast<uint32_t>(thread->GetArgInt(6)));
+}
+
+void CommandChr::ScpChrGetJumpTime(Thread* thread) {
+  const chara::MoveController* mover = ArgMover(thread);
+  thread->SetResultFloat(mover != nullptr ? mover->timeToApex : 0.0f);
+}
+
+void CommandChr::ScpChrMoveStep(Thread* thread) {
+  chara::MoveController* mover = ArgMover(thread);
+  if (mover == nullptr) return;
+  const float speed = thread->GetArgFloat(2);
+  const float v = std::fabs(speed);
+  const float accel = thread->GetArgFloat(3);
+  const float decel = thread->GetArgFloat(4);
+  // The ramps cover v * time / 2 each; a negative deceleration time leaves the end open.
+  const float accelDistance = accel != 0.0f ? v * accel * 0.5f : 0.0f;
+  float decelDistance = 0.0f;
+  if (decel > 0.0f) {
+    decelDistance = v * decel * 0.5f;
+  } else if (decel < 0.0f) {
+    decelDistance = kStepOpenEnd;
+  }
+  float length = accelDistance + decelDistance + kStepExtra;
+  if (speed < 0.0f) length = -length;
+  chara::Actor* chara = mover->owner;
+  if (!mover->inMove) mover->target = chara->GetTransform()->position + chara->GetFacing() * length;
+  mover->Move(v, kMoveTurnSpeed, thread->GetArgInt(5),
+              static_cast<uint32_t>(thread->GetArgInt(6)) | MoveFlag::CHR_MOVE_FLAG_TIMED_DECEL |
+                  MoveFlag::CHR_MOVE_FLAG_POINT);
+  mover->SetAccelDecel(accel, decel);
+}
+
+// ---- Paths of the field ----
+
+void CommandChr::ScpChrMoveOnPath(Thread* thread) {
+  chara::Actor* chara = ArgChara(thread, 1);
+  if (chara == nullptr) {
+    // The chara went while the command asked for its path again: the script goes on.
+    SetWaiting(thread, false);
+    return;
+  }
+  if (!IsOperable(thread, chara) || chara->moveController == nullptr) return;
+  const char* name = thread->GetArgString(2);
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const fieldmap::PathActor* path = nullptr;
+  for (uint64_t i = 0; field != nullptr && path == nullptr && i < field->paths.GetCount(); ++i) {
+    if (field->paths[i] != nullptr && std::strcmp(field->paths[i]->GetName(), name) == 0) path = field->paths[i];
+  }
+  if (path == nullptr || path->GetCurve() == nullptr) {
+    // A path another part of the map brings in this frame is found on the next: ask once more.
+    if (!IsWaiting(thread)) thread->ScriptError(kMessagePathNotFound, name);
+    SetWaiting(thread, !IsWaiting(thread));
+    return;
+  }
+  chara->moveController->MoveAlongPath(path->GetCurve(), thread->GetArgFloat(4), thread->GetArgFloat(8),
+                                       thread->GetArgFloat(3), thread->GetArgFloat(7), thread->GetArgInt(5),
+                                       static_cast<uint32_t>(thread->GetArgInt(6)) | MoveFlag::CHR_MOVE_FLAG_POINT |
+                                           MoveFlag::CHR_MOVE_FLAG_CURVE);
+  SetWaiting(thread, false);
+}
+
 void CommandChr::SetMoveHandlers() {
   Bind(kMoveToChr, &CommandChr::ScpChrMoveToChr);
   Bind(kMoveToChrOffset, &CommandChr::ScpChrMoveToChrOffset);
   Bind(kWaitMoveDistance, &CommandChr::ScpChrWaitMoveDistance);
   Bind(kBrakeMove, &CommandChr::ScpChrBrakeMove);
+  Bind(kStopTurn, &CommandChr::ScpChrStopTurn);
+  Bind(kMoveRandom, &CommandChr::ScpChrMoveRandom);
+  Bind(kMoveRandomHome, &CommandChr::ScpChrMoveRandomHome);
+  Bind(kJump, &CommandChr::ScpChrJump);
+  Bind(kJumpToChr, &CommandChr::ScpChrJumpToChr);
+  Bind(kJumpNear, &CommandChr::ScpChrJumpNear);
+  Bind(kJumpForward, &CommandChr::ScpChrJumpForward);
+  Bind(kGetJumpTime, &CommandChr::ScpChrGetJumpTime);
+  Bind(kMoveStep, &CommandChr::ScpChrMoveStep);
+  Bind(kWaitTurnRate, &CommandChr::ScpChrWaitTurnRate);
+  Bind(kMoveOnPath, &CommandChr::ScpChrMoveOnPath);
 }
 
 }  // namespace tenvo::script
