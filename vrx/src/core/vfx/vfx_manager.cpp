@@ -192,13 +192,12 @@ void Manager::UpdateInstances(float dt, Camera* camera) {
 
 void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
-  const float ambientAlpha = ambientColor[3];
   for (const Instance* instance : instances_) {
     if (instance == nullptr || (instance->playFlags & kPlayHidden) != 0) continue;
     if (!(instance->distanceFade * instance->alpha.current > 0.0f)) continue;
     for (EmitterInstance* emitter : instance->activeEmitters) {
       if (emitter == nullptr || (emitter->flags & EmitterInstance::kFlagHidden) != 0) continue;
-      const float alpha = emitter->GetAlpha(ambientAlpha);
+      const float alpha = emitter->GetDrawAlpha();
       if (!(alpha > 0.0f)) continue;
       for (RenderModule* module : emitter->renderModules) {
         if (module != nullptr) module->Accumulate(accumulator, alpha);

@@ -1,0 +1,67 @@
+// One particle simulated on the CPU: taken from the effect manager's pool when its emitter
+// instance spawns it, aged and placed every frame by that emitter instance, and handed back when
+// it ends or its emitter instance goes. A generation counter tells followers that it was re-pooled.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vectormath/vectormath.h"
+
+namespace vrx {
+class Collider;
+namespace collision {
+struct HitResult;
+}  // namespace collision
+}  // namespace vrx
+
+namespace vrx::vfx {
+
+class EmitterInstance;
+
+class Particle {
+ public:
+  // Bits of stateFlags.
+  static constexpr uint32_t kStateSpawned = 0x1;  // the spawn sequence is complete
+  static constexpr uint32_t kStateNew = 0x2;      // cleared by the first Update
+  static constexpr uint32_t kStateEndedByHit = 0x4;
+  static constexpr uint32_t kStateOnEndedList = 0x8;  // set and cleared by its emitter instance
+
+  // Runs the particle's end-of-life or hit events, once: later calls do nothing. The particle
+  // records that they ran and the hit that ran them (when given).
+  static void FireEndEvents(Particle* particle, const collision::HitResult* hit);
+
+  // The values of a particle just taken from the pool; the generation is kept.
+  void Reset();
+  // Moves the spawn position and direction from the emitter's space into the world, for emitters
+  // whose particles stay where they were born (space 1).
+  void ApplyEmitterSpace();
+  // The world and render matrices from the position and the owner's world matrix; `first` for the
+  // spawn's call.
+  void BuildTransform(bool first);
+  // Ages the particle by dt and rebuilds its transform, then runs the modules' per-particle
+  // updates; false once it has ended (its life reached without a looping Spawn, a hit that ends
+  // it, or its stopped emitter instance ending its particles at once).
+  bool Update(float dt);
+
+  // The emitter instance that spawned the particle.
+  EmitterInstance* emitter = nullptr;
+  uint32_t stateFlags = kStateNew;
+  float life = 0.0f;  // seconds, drawn by the Spawn module at birth
+  float frameTime = 0.0f;  // dt of the last Update
+  float age = 0.0f;
+  float previousAge = 0.0f;
+  // Emitter-local (space 0) or world (space 1) position of its origin, and its unit direction.
+  vmath::Vector3 position;
+  vmath::Vector3 direction;
+  vmath::Matrix4 worldMatrix = vmath::Matrix4::Identity();
+  vmath::Matrix4 renderMatrix = vmath::Matrix4::Identity();
+  float alpha = 1.0f;  // the alpha of its curves; a child emitter's alpha factor takes it over
+  // Optional; its owner kind is 2 and its owner this particle. Not owned.
+  Collider* collider = nullptr;
+  bool endEventsFired = false;
+  bool endedByHit = false;
+  // Raised each time the particle goes back to the pool; never reset.
+  uint32_t generation = 0;
+};
+
+}  // namespace vrx::vfx
