@@ -2,7 +2,10 @@
 
 #include "core/debug/debug_print.h"
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_animation.h"
+#include "core/vfx/module/vfx_module_position.h"
 #include "core/vfx/module/vfx_module_spawn.h"
+#include "core/vfx/module/vfx_module_velocity.h"
 #include "core/vrx_hash.h"
 
 namespace vrx::vfx {
@@ -16,13 +19,12 @@ struct ModuleTypeRow {
 };
 
 // The module types every effect file may name, in their registration order. The factories of
-// all but Spawn wait on their module types (position, velocity, animation, renderers, noise,
-// light, collider, event).
+// the rest wait on their module types (renderers, noise, light, collider, event).
 constexpr ModuleTypeRow kModuleTypeRows[] = {
     {"Spawn", "発生", 0x250000, &module::Spawn::Create},
-    {"Position", "位置", 0x240000, nullptr},
-    {"Velocity", "速度", 0x340000, nullptr},
-    {"Animation", "アニメーション", 0x240000, nullptr},
+    {"Position", "位置", 0x240000, &module::Position::Create},
+    {"Velocity", "速度", 0x340000, &module::Velocity::Create},
+    {"Animation", "アニメーション", 0x240000, &module::Animation::Create},
     {"MeshRenderer", "描画（メッシュ）", 0x160011, nullptr},
     {"GPUParticleRenderer", "描画（GPUパーティクル) ", 0x620011, nullptr},
     {"ModelRenderer", "描画（モデル）", 0x9E1011, nullptr},

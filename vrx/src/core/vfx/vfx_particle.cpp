@@ -4,12 +4,19 @@
 #include <cmath>
 
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_animation.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vrx_math.h"
 
 namespace vrx::vfx {
+namespace {
+
+// Units per second squared of a gravity factor of 1.
+constexpr float kGravity = 9.8f;
+
+}  // namespace
 
 void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
   if (particle == nullptr || particle->endEventsFired) return;
@@ -18,9 +25,14 @@ void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit
 }
 
 void Particle::Reset() {
-  const uint32_t kept = generation;
-  *this = Particle();
-  generation = kept;
+  Particle fresh;
+  fresh.generation = generation;
+  fresh.positionRandom = positionRandom;
+  fresh.rotationRandom = rotationRandom;
+  fresh.scaleFactor = scaleFactor;
+  fresh.orbitRotationRandom = orbitRotationRandom;
+  fresh.positionScaleFactor = positionScaleFactor;
+  *this = fresh;
 }
 
 void Particle::ApplyEmitterSpace() {
@@ -32,14 +44,22 @@ void Particle::ApplyEmitterSpace() {
   direction = length > 0.0f ? turned / length : turned;
 }
 
-// Animation matrices, align to motion, billboards, bounds and collider wait on the particle's transform step.
+// Align to motion, billboards, the render offsets, bounds and collider wait on the particle's transform step.
 void Particle::BuildTransform(bool first) {
   (void)first;
+  const Emitter* data = emitter != nullptr ? emitter->emitter : nullptr;
   const vmath::Matrix4 emitterWorld = emitter != nullptr ? emitter->worldMatrix : vmath::Matrix4::Identity();
-  const bool emitterSpace = emitter == nullptr || emitter->emitter == nullptr || emitter->emitter->space == 0;
+  const bool emitterSpace = data == nullptr || data->space == 0;
+  // Without an Animation module the particle has no local shape of its own: L and O are identity.
+  const auto* animation = data != nullptr ? static_cast<const module::Animation*>(data->animation) : nullptr;
   vmath::Matrix4 world = vmath::Matrix4::Identity();
+  if (emitterSpace) world.SetTranslation(position);
+  if (animation != nullptr) world = world * animation->ComputeLocalMatrix(*this);
+  if (emitterSpace && animation != nullptr) {
+    const vmath::Vector4 orbited = animation->ComputeOrbitMatrix(*this) * vmath::Vector4(world.GetTranslation(), 1.0f);
+    world.SetTranslation(orbited.GetXYZ());
+  }
   if (emitterSpace) {
-    world.SetTranslation(position);
     world = emitterWorld * world;
   } else {
     vmath::Matrix4 placed = emitterWorld;
@@ -73,7 +93,11 @@ bool Particle::Update(float dt) {
       alive = false;
     }
   }
-  // Motion, noise turning and the hit cooldown wait on the particle's motion step.
+  // Gravity builds up a fall speed of its own; the speed moves along the direction.
+  fallSpeed -= gravityFactor * kGravity * dt;
+  velocity = vmath::Vector3(speed * direction.x, fallSpeed + speed * direction.y, speed * direction.z);
+  position += velocity * dt;
+  // Noise turning and the hit cooldown wait on the particle's motion step.
   BuildTransform(false);
   if (data != nullptr) {
     for (uint32_t i = 0; i < data->moduleCount; ++i) {

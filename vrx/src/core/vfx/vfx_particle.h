@@ -30,7 +30,8 @@ class Particle {
   // records that they ran and the hit that ran them (when given).
   static void FireEndEvents(Particle* particle, const collision::HitResult* hit);
 
-  // The values of a particle just taken from the pool; the generation is kept.
+  // The values of a particle just taken from the pool; the generation and the Animation module's
+  // draws are kept.
   void Reset();
   // Moves the spawn position and direction from the emitter's space into the world, for emitters
   // whose particles stay where they were born (space 1).
@@ -50,9 +51,21 @@ class Particle {
   float frameTime = 0.0f;  // dt of the last Update
   float age = 0.0f;
   float previousAge = 0.0f;
-  // Emitter-local (space 0) or world (space 1) position of its origin, and its unit direction.
+  // Emitter-local (space 0) or world (space 1) position of its origin.
   vmath::Vector3 position;
-  vmath::Vector3 direction;
+  // Derived each frame: speed x direction plus the fall speed on Y.
+  vmath::Vector3 velocity;
+  vmath::Vector3 direction;  // unit length once the Velocity module ran
+  float speed = 0.0f;  // never negative
+  float gravityFactor = 0.0f;  // 1: 9.8 units per second squared downwards
+  float fallSpeed = 0.0f;  // vertical speed built up by gravity
+  // The Animation module's draws at birth (kept by Reset: every spawn writes them): ranges added
+  // to its curves (rotations in degrees) and factors multiplied into them.
+  vmath::Vector3 positionRandom;
+  vmath::Vector3 rotationRandom;
+  vmath::Vector3 scaleFactor = vmath::Vector3(1.0f);
+  vmath::Vector3 orbitRotationRandom;
+  vmath::Vector3 positionScaleFactor = vmath::Vector3(1.0f);
   vmath::Matrix4 worldMatrix = vmath::Matrix4::Identity();
   vmath::Matrix4 renderMatrix = vmath::Matrix4::Identity();
   float alpha = 1.0f;  // the alpha of its curves; a child emitter's alpha factor takes it over
