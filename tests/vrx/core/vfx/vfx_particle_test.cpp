@@ -1,19 +1,28 @@
 // The CPU particle: ageing to its life (held, or wrapped under a looping Spawn module) with the
-// modules' per-frame update seeing the last age, motion by speed and gravity, and its transform in
-// the emitter's space or left in the world, through the Animation module's matrices.
+// modules' per-frame update seeing the last age, motion by speed and gravity, noise turning, its
+// transform in the emitter's space or left in the world (Animation matrices, alignment to its
+// motion, billboards), hits that end it, and the works it hands back on release.
 #include "core/vfx/vfx_particle.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "core/collision/collision_collider.h"
+#include "core/collision/collision_ray.h"
+#include "core/graphics/camera.h"
+#include "core/graphics/light.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_animation.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
+#include "core/vfx/vfx_instance.h"
+#include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
+#include "vrx/core/vfx/module/vfx_module_fixture.h"
 
 namespace vfx_particle_test {
 
@@ -142,6 +151,124 @@ TEST_F(VfxParticleTest, TheAnimationModulesMatricesShapeItsTransform) {
   particle_.BuildTransform(false);
   EXPECT_NEAR(particle_.worldMatrix.GetTranslation().x, 0.0f, 1e-6f);
   EXPECT_NEAR(particle_.worldMatrix.GetTranslation().z, 4.0f, 1e-6f);
+}
+
+TEST_F(VfxParticleTest, NoiseTurnsTheDirectionTowardsItsTargetByTheRatePerThirtieth) {
+  struct Case {
+    float rate;
+    vmath::Vector3 target;
+    float degreesTurned;
+  };
+  const Case cases[] = {
+      {1.0f, {0.0f, 1.0f, 0.0f}, 90.0f},         // t = 1: onto the target in one frame
+      {1.0f / 9.0f, {0.0f, 1.0f, 0.0f}, 10.0f},  // one ninth of the angle
+      {0.5f, {-1.0f, 0.0f, 0.0f}, 0.0f},  // opposite: halfway the linear blend has no length
+  };
+  for (const Case& c : cases) {
+    particle_.Reset();
+    particle_.emitter = &running_;
+    particle_.life = 10.0f;
+    particle_.direction = vmath::Vector3(1.0f, 0.0f, 0.0f);
+    particle_.noiseTarget = c.target;
+    particle_.noiseRate = c.rate;
+    ASSERT_TRUE(particle_.Update(kStep));
+    const vmath::Vector3 d = particle_.direction;
+    ASSERT_TRUE(std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z)) << c.rate;
+    EXPECT_NEAR(vmath::Length(d), 1.0f, 1e-6f) << c.rate;
+    EXPECT_NEAR(std::acos(std::fmin(d.x, 1.0f)) * 57.29578f, c.degreesTurned, 1e-3f) << c.rate;
+  }
+}
+
+TEST_F(VfxParticleTest, AlignedToItsMotionItFacesWhereItGoesAndKeepsThatWhenItStops) {
+  emitter_.flags |= vrx::vfx::Emitter::kFlagAlignToMotion;
+  particle_.life = 10.0f;
+  particle_.speed = 1.0f;
+  particle_.direction = vmath::Vector3(1.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(particle_.Update(kStep));
+  vmath::Vector3 facing = particle_.worldMatrix.col[2].GetXYZ();
+  EXPECT_NEAR(facing.x, 1.0f, 1e-6f);
+  // Neither speed nor direction: the axes stay, never NaN.
+  particle_.speed = 0.0f;
+  particle_.direction = vmath::Vector3();
+  ASSERT_TRUE(particle_.Update(kStep));
+  facing = particle_.worldMatrix.col[2].GetXYZ();
+  EXPECT_NEAR(facing.x, 1.0f, 1e-6f);
+  // Straight back along -Z: a half turn about Y.
+  particle_.speed = 1.0f;
+  particle_.direction = vmath::Vector3(0.0f, 0.0f, -1.0f);
+  ASSERT_TRUE(particle_.Update(kStep));
+  facing = particle_.worldMatrix.col[2].GetXYZ();
+  EXPECT_NEAR(facing.z, -1.0f, 1e-6f);
+  EXPECT_NEAR(particle_.worldMatrix.col[0].x, -1.0f, 1e-6f);
+}
+
+TEST_F(VfxParticleTest, AHitEndsItOnlyWhenItsEmitterEndsParticlesOnHitsAndOnlyOnce) {
+  vrx::collision::HitResult hit;
+  particle_.life = 10.0f;
+  Particle::FireEndEvents(&particle_, &hit);
+  EXPECT_TRUE(particle_.endEventsFired);
+  EXPECT_EQ(particle_.stateFlags & Particle::kStateEndedByHit, 0u);
+  EXPECT_TRUE(particle_.Update(kStep));
+
+  emitter_.flags |= vrx::vfx::Emitter::kFlagEndOnHit;
+  particle_.OnHit(hit);
+  EXPECT_NE(particle_.stateFlags & Particle::kStateEndedByHit, 0u);
+  EXPECT_FALSE(particle_.Update(kStep));
+  // A hit on an ended particle changes nothing.
+  const uint32_t before = particle_.stateFlags;
+  particle_.OnHit(hit);
+  EXPECT_EQ(particle_.stateFlags, before);
+}
+
+// Particles from a manager's pool, with its camera slots.
+class VfxParticlePoolTest : public vfx_module_test_support::ModuleFixture {};
+
+TEST_F(VfxParticlePoolTest, ReleaseHandsItsWorksBackAndDeletesWhatItOwns) {
+  // Its collider reports its deletion.
+  struct Watched : vrx::SphereCollider {
+    explicit Watched(bool* deleted) : deleted_(deleted) {}
+    ~Watched() override { *deleted_ = true; }
+    bool* deleted_;
+  };
+  Particle* particle = manager_.AllocateParticle();
+  ASSERT_NE(particle, nullptr);
+  const uint32_t lights = manager_.GetLightsInUse();
+  particle->light = manager_.AllocateLight(vrx::kLightPoint);
+  particle->trailWork = manager_.AllocateTrailWork();
+  bool deleted = false;
+  particle->collider = new Watched(&deleted);
+  EXPECT_EQ(manager_.GetLightsInUse(), lights + 1);
+  manager_.ReleaseParticle(particle);
+  EXPECT_EQ(manager_.GetLightsInUse(), lights);
+  EXPECT_EQ(manager_.GetTrailWorksInUse(), 0u);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(particle->collider, nullptr);
+  EXPECT_EQ(particle->light, nullptr);
+  EXPECT_EQ(manager_.GetParticlesInUse(), 0u);
+}
+
+TEST_F(VfxParticlePoolTest, ABillboardFacesTheCameraWhateverTheEmittersTurn) {
+  vrx::Camera camera;
+  camera.eye = vmath::Vector3(0.0f, 0.0f, 10.0f);
+  camera.Update();
+  ASSERT_TRUE(manager_.SetCamera(0, &camera));
+  manager_.UpdateCameras();
+  vrx::vfx::Emitter emitter;
+  emitter.flags = vrx::vfx::Emitter::kFlagBillboard;
+  vrx::vfx::Instance instance;
+  instance.manager = &manager_;
+  vrx::vfx::EmitterInstance running;
+  running.instance = &instance;
+  running.emitter = &emitter;
+  running.worldMatrix = vmath::Matrix4::RotationY(0.7f);
+  running.rotationInverse = vmath::Transpose(vmath::Matrix3::RotationY(0.7f));
+  Particle particle;
+  particle.emitter = &running;
+  particle.BuildTransform(true);
+  EXPECT_NEAR(particle.worldMatrix.col[0].x, 1.0f, 1e-6f);
+  EXPECT_NEAR(particle.worldMatrix.col[2].z, 1.0f, 1e-6f);
+  manager_.SetCamera(0, nullptr);
+  running.instance = nullptr;
 }
 
 }  // namespace

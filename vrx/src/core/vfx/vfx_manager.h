@@ -268,8 +268,8 @@ class Manager : public Singleton<Manager> {
   void ReleaseEmitterInstance(EmitterInstance* emitter);
   void DestroyReleasedEmitterInstances();
   Particle* AllocateParticle();
-  // Raises the particle's generation and returns it; a particle this pool did not hand out is
-  // left alone.
+  // Releases the particle's works (Particle::Release), raises its generation and returns it; a
+  // particle this pool did not hand out is left alone.
   void ReleaseParticle(Particle* particle);
   TrailWork* AllocateTrailWork();
   void ReleaseTrailWork(TrailWork* work);

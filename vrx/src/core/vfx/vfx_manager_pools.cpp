@@ -99,6 +99,7 @@ void Manager::ReleaseParticle(Particle* particle) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   // A particle this pool did not hand out (one its owner made) is not the pool's to recycle.
   if (!particlePool_.IsTaken(particle)) return;
+  particle->Release(this);
   // Whoever still follows it now sees a stranger and lets go.
   ++particle->generation;
   particlePool_.Return(particle);
@@ -144,6 +145,8 @@ void Manager::ReleaseLight(Light* light) {
     pointLightPool_.Return(static_cast<PointLight*>(light));
   } else if (light->GetType() == kLightSpot) {
     spotLightPool_.Return(static_cast<SpotLight*>(light));
+  } else {
+    VRX_LOG(2, "vfx: a light of type %d has no pool; dropped", light->GetType());
   }
 }
 

@@ -9,6 +9,8 @@
 
 namespace vrx {
 class Collider;
+class Light;
+class ModelInstance;
 namespace collision {
 struct HitResult;
 }  // namespace collision
@@ -17,6 +19,8 @@ struct HitResult;
 namespace vrx::vfx {
 
 class EmitterInstance;
+class Manager;
+struct TrailWork;
 
 class Particle {
  public:
@@ -26,8 +30,8 @@ class Particle {
   static constexpr uint32_t kStateEndedByHit = 0x4;
   static constexpr uint32_t kStateOnEndedList = 0x8;  // set and cleared by its emitter instance
 
-  // Runs the particle's end-of-life or hit events, once: later calls do nothing. The particle
-  // records that they ran and the hit that ran them (when given).
+  // The scene's report of a hit, once: later calls do nothing. The particle records that it came
+  // and the hit (when given), which it takes through OnHit.
   static void FireEndEvents(Particle* particle, const collision::HitResult* hit);
 
   // The values of a particle just taken from the pool; the generation and the Animation module's
@@ -43,6 +47,12 @@ class Particle {
   // updates; false once it has ended (its life reached without a looping Spawn, a hit that ends
   // it, or its stopped emitter instance ending its particles at once).
   bool Update(float dt);
+  // A hit of its collider: nothing once it has ended by a hit; the hit events wait on the Event
+  // module; with its emitter's flag 0x80 it ends on its next Update.
+  void OnHit(const collision::HitResult& hit);
+  // Before it goes back to the pool: its trail work and light back to the pools of `pools`, its
+  // collider and model instance deleted, every pointer cleared.
+  void Release(Manager* pools);
 
   // The emitter instance that spawned the particle.
   EmitterInstance* emitter = nullptr;
@@ -56,6 +66,9 @@ class Particle {
   // Derived each frame: speed x direction plus the fall speed on Y.
   vmath::Vector3 velocity;
   vmath::Vector3 direction;  // unit length once the Velocity module ran
+  // The Noise module's direction to turn to and how fast (0: no turning).
+  vmath::Vector3 noiseTarget;
+  float noiseRate = 0.0f;
   float speed = 0.0f;  // never negative
   float gravityFactor = 0.0f;  // 1: 9.8 units per second squared downwards
   float fallSpeed = 0.0f;  // vertical speed built up by gravity
@@ -68,9 +81,16 @@ class Particle {
   vmath::Vector3 positionScaleFactor = vmath::Vector3(1.0f);
   vmath::Matrix4 worldMatrix = vmath::Matrix4::Identity();
   vmath::Matrix4 renderMatrix = vmath::Matrix4::Identity();
+  // The turn of its last alignment to its motion, kept while it has neither speed nor direction.
+  vmath::Quat motionTurn = vmath::Quat::Identity();
   float alpha = 1.0f;  // the alpha of its curves; a child emitter's alpha factor takes it over
-  // Optional; its owner kind is 2 and its owner this particle. Not owned.
+  TrailWork* trailWork = nullptr;  // from the manager's trail pool
+  Light* light = nullptr;  // from the manager's point or spot light pool
+  // Optional; its owner kind is 2 and its owner this particle. Deleted by Release.
   Collider* collider = nullptr;
+  ModelInstance* modelInstance = nullptr;  // deleted by Release
+  uint32_t clipIndex = 0;
+  float hitCooldown = 0.0f;  // seconds in which hit events are ignored
   bool endEventsFired = false;
   bool endedByHit = false;
   // Raised each time the particle goes back to the pool; never reset.
