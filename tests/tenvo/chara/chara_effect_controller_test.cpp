@@ -3,6 +3,7 @@
 // manager with effect files on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "core/vrx_math.h"
 #include "chara/model/chara_effect_controller.h"
 #include "vrx/core/file/file_fixture.h"
+#include "tenvo/support/sample_content.h"
+#include "tools/tool_text.h"
 #include "tools/vfx_writer/vfx_writer.h"
 
 namespace chara_effect_controller_test {
@@ -420,6 +423,39 @@ TEST_F(EffectControllerTest, BlockingPlaybackStopsTheRecordedKeys) {
   EXPECT_NE(controller.FindInstance(5)->effect->playFlags & EffectController::kInstanceFrozenHidden, 0u);
   controller.Resume(-1);
   EXPECT_EQ(controller.FindInstance(5)->effect->playFlags & EffectController::kInstanceFrozenHidden, 0u);
+}
+
+// The program's sample effect, written from its content source, runs its emitter frame by frame:
+// bursts of 2 to 4 sparks every 0.25 s, each living 0.5 to 1.5 s and flying up from where its
+// Position module put it, handed back when they end.
+TEST_F(EffectControllerTest, TheSampleEffectSpawnsAndRetiresItsParticlesFrameByFrame) {
+  std::string text;
+  ASSERT_TRUE(tools::ReadTextFile(std::string(tenvo_test::SampleEffectsFolder()) + "/sample_spark.json", &text));
+  std::string error;
+  ASSERT_TRUE(tools::WriteVfx("vfx/sample_spark.vfx", text, &error)) << error;
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "sample_spark", false));
+  ASSERT_EQ(controller.Play(1, 1, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  vrx::vfx::Instance* effect = controller.FindInstance(1)->effect;
+  uint32_t most = 0;
+  float highest = 0.0f;
+  for (int frame = 0; frame < 90; ++frame) {
+    manager_.UpdateInstances(1.0f / 30.0f, nullptr);
+    ASSERT_EQ(effect->activeEmitters.GetCount(), 1u) << frame;
+    for (const vrx::vfx::Particle* particle : effect->activeEmitters[0]->particles) {
+      EXPECT_LT(particle->age, particle->life) << frame;
+      // Born on a shell of 0.1 to 0.3 around (0, 1, 0), they fly up and out of it.
+      highest = std::max(highest, particle->worldMatrix.GetTranslation().y);
+    }
+    most = std::max(most, manager_.GetParticlesInUse());
+  }
+  EXPECT_GE(most, 4u);
+  EXPECT_LE(most, 28u);  // at most seven bursts of 4 in flight
+  EXPECT_GT(highest, 1.5f);
+  effect->Stop(0);
+  manager_.DestroyReleasedEmitterInstances();
+  EXPECT_EQ(manager_.GetParticlesInUse(), 0u);
+  EXPECT_EQ(capture_.Debugger(), "");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_environment.h"
 #include "core/ui/ui_manager.h"
+#include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_manager.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/post/graphics_glow.h"
@@ -885,27 +886,39 @@ TEST_F(SceneFrameTest, TheLateScreenPassesRunInTheirStepsWhenTheirSwitchesAllow)
   renderer_.renderQuality = nullptr;
 }
 
-TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirAmbientWeightedAlphaAndTheSunIntoTheAccumulator) {
+TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirDrawAlphaAndTheSunIntoTheAccumulator) {
   vrx::vfx::Manager effects;
   vrx::vfx::Manager::SetInstance(&effects);
   effects.ambientColor[3] = 0.5f;
   vrx::vfx::Instance instance;
+  // An effect whose alpha follows the ambient alpha fully.
+  vrx::vfx::Data ambientData;
+  ambientData.ambientColorRatio = 1.0f;
+  vrx::vfx::Instance weighted;
+  weighted.manager = &effects;
+  weighted.data = &ambientData;
+  vrx::vfx::RenderLayerInfo fadedLayer;
+  fadedLayer.opacity.current = 0.0f;
   AlphaModule modules[4];
   vrx::vfx::EmitterInstance emitters[4];
-  // Plain, ambient-weighted, hidden, and faded out.
+  // Plain, ambient-weighted, hidden, and in a faded-out layer.
   emitters[0].alpha = 0.8f;
   emitters[1].alpha = 0.8f;
-  emitters[1].ambientWeight = 1.0f;
+  emitters[1].instance = &weighted;
   emitters[2].flags = vrx::vfx::EmitterInstance::kFlagHidden;
-  emitters[3].fadeAlpha = 0.0f;
+  emitters[3].layer = &fadedLayer;
   for (uint32_t i = 0; i < 4; ++i) {
     emitters[i].renderModules.PushBack(&modules[i]);
-    instance.activeEmitters.PushBack(&emitters[i]);
+    (i == 1 ? weighted : instance).activeEmitters.PushBack(&emitters[i]);
   }
   ASSERT_TRUE(effects.AddInstance(&instance));
+  ASSERT_TRUE(effects.AddInstance(&weighted));
   renderer_.Reset();
   vrx::vfx::Manager::SetInstance(nullptr);
   effects.RemoveInstance(&instance);
+  effects.RemoveInstance(&weighted);
+  weighted.data = nullptr;
+  emitters[1].instance = nullptr;
   EXPECT_EQ(modules[0].alphas, std::vector<float>{0.8f});
   EXPECT_EQ(modules[0].into, &renderer_.GetAccumulator());
   EXPECT_EQ(modules[1].alphas, std::vector<float>{0.4f});

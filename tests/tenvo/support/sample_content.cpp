@@ -143,6 +143,7 @@ const char* SampleModelsFolder() { return TENVO_SAMPLE_MODELS; }
 const char* SampleModelInfoFolder() { return TENVO_SAMPLE_MODEL_INFO; }
 const char* SampleShadersFolder() { return TENVO_SAMPLE_SHADERS; }
 const char* SampleVoicesFolder() { return TENVO_SAMPLE_VOICES; }
+const char* SampleEffectsFolder() { return TENVO_SAMPLE_EFFECTS; }
 const char* GameSourcesFolder() { return TENVO_GAME_SOURCES; }
 
 bool WriteSampleLayout(const std::string& name, std::string* error) {

@@ -26,6 +26,8 @@ const char* SampleModelInfoFolder();
 const char* SampleShadersFolder();
 // The sample voices' sound-file writer options, one file per voice.
 const char* SampleVoicesFolder();
+// The effects' readable JSON sources, one "<name>.json" per "vfx/<name>.vfx".
+const char* SampleEffectsFolder();
 // The game's sources (tenvo/src), for the tests that hold a table of what the code names.
 const char* GameSourcesFolder();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/graphics/camera.h"
+#include "core/graphics/mesh_batch.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_emitter.h"
@@ -19,12 +20,6 @@ constexpr float kDelayEpsilon = 1.0f / 8388608.0f;  // 2^-23
 constexpr float kTwoPow32 = 4294967296.0f;
 
 }  // namespace
-
-void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
-  if (particle == nullptr || particle->endEventsFired) return;
-  particle->endEventsFired = true;
-  particle->endedByHit = hit != nullptr;
-}
 
 Instance::Instance() { Reset(); }
 
@@ -91,8 +86,8 @@ EmitterInstance* Instance::CreateEmitterInstance(const Emitter* emitter, Particl
   created->instance = this;
   created->emitter = emitter;
   created->name = emitter->name.CStr();
-  created->parentParticle = parentParticle;
-  created->parentNode = parentNode;
+  created->SetParent(parentParticle, parentNode);
+  created->dataMode = emitter->space;
   created->cycleLength = emitter->duration;
   const float low = emitter->spawnDelayMin;
   const float high = emitter->spawnDelayMax;
@@ -260,16 +255,23 @@ float Instance::GetDrawAlpha(float ambientAlpha) const {
 }
 
 uint32_t Instance::AddToRenderLayer(MeshBatch* batch, int32_t layerId) {
-  (void)batch;
   if ((stateFlags & kInstanceDataReleased) != 0 || (playFlags & kPlayHidden) != 0) return 0;
   const float ambientAlpha = manager != nullptr ? manager->ambientColor[3] : 1.0f;
   if (!(GetDrawAlpha(ambientAlpha) > 0.0f)) return 0;
   uint32_t added = 0;
-  for (const EmitterInstance* entry : activeEmitters) {
+  for (EmitterInstance* entry : activeEmitters) {
     const Module* renderer = entry->emitter != nullptr ? entry->emitter->renderer : nullptr;
     if (renderer == nullptr || entry->layer == nullptr || entry->layerId != layerId) continue;
-    if (renderer->typeInfo != nullptr && (renderer->typeInfo->flags & kModuleOwnMaterials) != 0) continue;
+    const uint32_t typeFlags = renderer->typeInfo != nullptr ? renderer->typeInfo->flags : 0;
+    if ((typeFlags & kModuleOwnMaterials) != 0) continue;
     ++added;
+    if (batch == nullptr) continue;
+    if ((typeFlags & kModuleCallsDrawEmitterInstance) != 0) {
+      MeshBatch::MeshInstanceHolder holder;
+      holder.drawable = entry;
+      batch->AddInstance(holder);
+    }
+    // One entry per live particle waits on the particles' mesh-batch renderer interface.
   }
   return added;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/vfx/vfx_emitter_instance.h"
+#include "core/vfx/vfx_particle.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
 #include "core/vrx_transform.h"
@@ -17,14 +18,10 @@
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
-class Collider;
 class DAGNode;
 class MeshBatch;
 class SceneElementsAccumulator;
 class Texture;
-namespace collision {
-struct HitResult;
-}  // namespace collision
 }  // namespace vrx
 
 namespace vrx::vfx {
@@ -64,23 +61,6 @@ struct PlayParam {
   int32_t layerOffset = 0;
   int32_t layerOverride = -1;
   float farDistance = 0.0f;
-};
-
-class Particle {
- public:
-  // Runs the particle's end-of-life or hit events, once: later calls do nothing. The particle
-  // records that they ran and the hit that ran them (when given).
-  static void FireEndEvents(Particle* particle, const collision::HitResult* hit);
-
-  // Optional; its owner kind is 2 and its owner this particle. Not owned.
-  Collider* collider = nullptr;
-  // The emitter that emitted the particle.
-  EmitterInstance* emitter = nullptr;
-  float life = 0.0f;  // seconds, drawn by the Spawn module at birth
-  float alpha = 1.0f;  // the alpha of its curves; a child emitter's alpha factor takes it over
-  vmath::Vector3 position;
-  bool endEventsFired = false;
-  bool endedByHit = false;
 };
 
 // The drawing part of an emitter: it adds its draws to a frame's accumulator, at the emitter's
@@ -164,9 +144,9 @@ class Instance {
   // The alpha its emitter instances draw with: distance fade x alpha, dimmed towards the ambient
   // alpha by the data's ambient colour ratio.
   float GetDrawAlpha(float ambientAlpha) const;
-  // Adds what this instance draws in the layer to the batch; nothing while hidden (play flag
-  // 0x20000), detached or fully faded. The batch entries of emitter instances and particles wait
-  // on their draw records; until then this counts the emitter instances it would add.
+  // Adds what this instance draws in the layer to the batch (none given: only counts); nothing
+  // while hidden (play flag 0x20000), detached or fully faded. An emitter instance whose renderer
+  // draws it at once is one entry. Answers the emitter instances it drew in the layer.
   uint32_t AddToRenderLayer(MeshBatch* batch, int32_t layerId);
 
   uint32_t GetDataId() const { return dataId_; }

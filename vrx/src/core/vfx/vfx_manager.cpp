@@ -2,7 +2,10 @@
 
 #include "core/debug/debug_print.h"
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_animation.h"
+#include "core/vfx/module/vfx_module_position.h"
 #include "core/vfx/module/vfx_module_spawn.h"
+#include "core/vfx/module/vfx_module_velocity.h"
 #include "core/vrx_hash.h"
 
 namespace vrx::vfx {
@@ -16,13 +19,12 @@ struct ModuleTypeRow {
 };
 
 // The module types every effect file may name, in their registration order. The factories of
-// all but Spawn wait on their module types (position, velocity, animation, renderers, noise,
-// light, collider, event).
+// the rest wait on their module types (renderers, noise, light, collider, event).
 constexpr ModuleTypeRow kModuleTypeRows[] = {
     {"Spawn", "発生", 0x250000, &module::Spawn::Create},
-    {"Position", "位置", 0x240000, nullptr},
-    {"Velocity", "速度", 0x340000, nullptr},
-    {"Animation", "アニメーション", 0x240000, nullptr},
+    {"Position", "位置", 0x240000, &module::Position::Create},
+    {"Velocity", "速度", 0x340000, &module::Velocity::Create},
+    {"Animation", "アニメーション", 0x240000, &module::Animation::Create},
     {"MeshRenderer", "描画（メッシュ）", 0x160011, nullptr},
     {"GPUParticleRenderer", "描画（GPUパーティクル) ", 0x620011, nullptr},
     {"ModelRenderer", "描画（モデル）", 0x9E1011, nullptr},
@@ -192,13 +194,12 @@ void Manager::UpdateInstances(float dt, Camera* camera) {
 
 void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
-  const float ambientAlpha = ambientColor[3];
   for (const Instance* instance : instances_) {
     if (instance == nullptr || (instance->playFlags & kPlayHidden) != 0) continue;
     if (!(instance->distanceFade * instance->alpha.current > 0.0f)) continue;
     for (EmitterInstance* emitter : instance->activeEmitters) {
       if (emitter == nullptr || (emitter->flags & EmitterInstance::kFlagHidden) != 0) continue;
-      const float alpha = emitter->GetAlpha(ambientAlpha);
+      const float alpha = emitter->GetDrawAlpha();
       if (!(alpha > 0.0f)) continue;
       for (RenderModule* module : emitter->renderModules) {
         if (module != nullptr) module->Accumulate(accumulator, alpha);

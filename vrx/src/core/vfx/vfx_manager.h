@@ -256,7 +256,7 @@ class Manager : public Singleton<Manager> {
   void UpdateInstances(float dt, Camera* camera);
   // Lets the visible effects add their draws, lights and models to the frame's accumulator: for
   // every live instance that is not hidden and whose alpha is above 0, the render modules of its
-  // shown emitters at their alpha.
+  // shown emitters at their draw alpha.
   void AccumulateInstances(SceneElementsAccumulator* accumulator);
   // Appends the collider of every particle of the live instances' emitters that has one.
   void GatherParticleColliders(Array<Collider*>& colliders);
@@ -268,6 +268,8 @@ class Manager : public Singleton<Manager> {
   void ReleaseEmitterInstance(EmitterInstance* emitter);
   void DestroyReleasedEmitterInstances();
   Particle* AllocateParticle();
+  // Releases the particle's works (Particle::Release), raises its generation and returns it; a
+  // particle this pool did not hand out is left alone.
   void ReleaseParticle(Particle* particle);
   TrailWork* AllocateTrailWork();
   void ReleaseTrailWork(TrailWork* work);

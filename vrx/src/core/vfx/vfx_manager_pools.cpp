@@ -77,7 +77,7 @@ void Manager::ReleaseEmitterInstance(EmitterInstance* emitter) {
 void Manager::DestroyReleasedEmitterInstances() {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   for (EmitterInstance* emitter : releasedEmitters_) {
-    for (Particle* particle : emitter->particles) ReleaseParticle(particle);
+    emitter->Destroy(this);
     emitter->Reset();
     emitterPool_.Return(emitter);
   }
@@ -91,12 +91,17 @@ Particle* Manager::AllocateParticle() {
     VRX_LOG(2, "パーティクルワークが確保できません");
     return nullptr;
   }
-  *particle = Particle();
+  particle->Reset();
   return particle;
 }
 
 void Manager::ReleaseParticle(Particle* particle) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  // A particle this pool did not hand out (one its owner made) is not the pool's to recycle.
+  if (!particlePool_.IsTaken(particle)) return;
+  particle->Release(this);
+  // Whoever still follows it now sees a stranger and lets go.
+  ++particle->generation;
   particlePool_.Return(particle);
 }
 
@@ -140,6 +145,8 @@ void Manager::ReleaseLight(Light* light) {
     pointLightPool_.Return(static_cast<PointLight*>(light));
   } else if (light->GetType() == kLightSpot) {
     spotLightPool_.Return(static_cast<SpotLight*>(light));
+  } else {
+    VRX_LOG(2, "vfx: a light of type %d has no pool; dropped", light->GetType());
   }
 }
 

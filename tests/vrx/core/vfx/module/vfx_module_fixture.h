@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -19,6 +21,14 @@
 #include "vrx/core/file/file_fixture.h"
 
 namespace vfx_module_test_support {
+
+// The value of type T at byte `offset` of a GPU record, as the shaders read it.
+template <typename T, typename Record>
+T RecordValueAt(const Record& record, uint32_t offset) {
+  T value{};
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&record) + offset, sizeof(value));
+  return value;
+}
 
 class ModuleFixture : public file_test::FileFixture {
  protected:
@@ -54,6 +64,13 @@ class ModuleFixture : public file_test::FileFixture {
     vrx::JSONTextBuffer text;
     EXPECT_TRUE(vrx::SerializeJSONText(writer.GetRoot(), false, &text));
     return text.GetData();
+  }
+
+  // Saved without the layout's spaces and line breaks (module keys and names hold none).
+  static std::string SavedCompact(const vrx::vfx::Module& module) {
+    std::string text = Saved(module);
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
+    return text;
   }
 
   // The generator the manager draws from, and a copy of its stream from the start (seed 123).

@@ -85,6 +85,24 @@ Module* CreateModule(const JSON& object) {
   return module;
 }
 
+namespace {
+
+constexpr const char* kComponentKeys[4] = {"x", "y", "z", "w"};
+
+}  // namespace
+
+void ReadModuleFloats(const JSON& object, const char* key, float* out, uint32_t count) {
+  const JSON member = FindJSONMember(object, key, kJSONTypeObject);
+  for (uint32_t i = 0; i < count && i < 4; ++i) out[i] = ReadJSONFloat(member, kComponentKeys[i], 0.0f);
+}
+
+bool WriteModuleFloats(JSONImpl& writer, const char* key, const float* values, uint32_t count) {
+  int32_t failed = writer.BeginObject(key);
+  for (uint32_t i = 0; i < count && i < 4; ++i) failed |= writer.WriteFloat(kComponentKeys[i], values[i]);
+  failed |= writer.EndObject();
+  return failed == 0;
+}
+
 float UniformRandom(MersenneTwister& random, float a, float b) {
   const uint32_t r = random.Next();
   if (std::fabs(b - a) <= FLT_EPSILON) return a;

@@ -109,6 +109,17 @@ const ModuleTypeInfo* GetModuleType(uint32_t index);
 // nothing. The caller (the effect-file reader) owns the module.
 Module* CreateModule(const JSON& object);
 
+// Angles in effect files are degrees; this turns them into radians.
+inline constexpr float kModuleRadiansPerDegree = 0.017453292f;
+inline constexpr float kModulePi = 3.14159265358979f;
+
+// The member `key` of `object` read as an object of floats "x", "y", "z" (and "w" when `count` is
+// 4) into `out`; a missing object or member reads as 0.
+void ReadModuleFloats(const JSON& object, const char* key, float* out, uint32_t count);
+// Writes `count` floats as an object under `key` with the members "x", "y", "z" and "w"; true
+// when every write succeeded.
+bool WriteModuleFloats(JSONImpl& writer, const char* key, const float* values, uint32_t count);
+
 // A uniform value between a and b: a + r (b - a) / 2^32 in single precision for the next 32-bit
 // output r of `random`, or a itself when a and b differ by no more than FLT_EPSILON. One output
 // is drawn either way, so every module's draws keep their place in the stream.
