@@ -104,6 +104,12 @@ const ActiveVoiceRecord& Manager::GetActiveVoiceRecord(uint32_t index) const {
   return activeVoiceHistory_[0];
 }
 
+const MessageLogEntry* Manager::GetMessageLog(uint32_t index) const {
+  if (index < kMessageLogEntryCount) return &messageLog[index];
+  VRX_LOG(3, kMessageActiveVoiceIndexOver);
+  return nullptr;
+}
+
 uint32_t Manager::CountActiveVoiceRecords() const {
   uint32_t count = 0;
   while (count < kActiveVoiceRecordCount && activeVoiceHistory_[count].key != 0) ++count;

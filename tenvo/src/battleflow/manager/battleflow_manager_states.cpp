@@ -560,7 +560,7 @@ void Manager::StateEnd(Manager* self, float dt) {
     savedata::Manager* save = savedata::Manager::GetInstance();
     if (result == TurnBattleResult::kVictory && save != nullptr &&
         (self->startFlags & TurnBattleStartFlag::kNoPlayerCommands) == 0 && self->IsPartyInPinch()) {
-      save->AddTacticalBonus(kMgrBonusPinchVictory);
+      save->AddTacticalBonus(kMgrBonusPinchVictory, save->NextTacticalBonusProgress(kMgrBonusPinchVictory));
     }
   }
   self->RemoveDefeatedMonsters();
