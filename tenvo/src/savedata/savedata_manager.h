@@ -100,6 +100,19 @@ struct CurrentPartyView {
 // and an obtained tactical bonus for the system log (the game UI queues its line). The field, the
 // battle manager and the game UI install their parts while they exist; unset, the party reads as
 // empty, no bonus is excluded and no line is queued.
+// The regions of a save image that modules above the save data fill (Manager::BuildSaveImage): the
+// script stores (scenario flags, talk flags, global work); the field's records (the map's name
+// when no scene name was chosen, the leader's pose, the camera angles, the party lists and their
+// index, the charas and the monster areas' spawn records and monsters); the active voices'
+// queued story voices (Manager::StoreActiveVoices); and the quest book. A missing link leaves its
+// regions as the copy of the live image.
+struct ImageLink {
+  void (*writeScriptStores)(GameSaveData& image) = nullptr;
+  void (*writeField)(GameSaveData& image) = nullptr;
+  void (*storeActiveVoices)() = nullptr;
+  const quest::QuestBook* (*questBook)() = nullptr;
+};
+
 struct BattleRecordLink {
   bool (*readCurrentParty)(CurrentPartyView* out) = nullptr;
   bool (*tacticalBonusExcluded)() = nullptr;
@@ -271,12 +284,10 @@ class Manager : public vrx::Singleton<Manager> {
   // text), for an index of kMessageLogEntryCount or more.
   const MessageLogEntry* GetMessageLog(uint32_t index) const;
   // The story voices kept with the game (the save image's builder stores them; ids beyond the
-  // capacity are dropped); taking them empties the list, so that they are queued again once.
-  void StoreActiveVoices(const int32_t* ids, uint32_t count, bool firstRecorded);
+  // capacity are dropped) with the first one's progress; taking them empties the list, so that
+  // they are queued again once.
+  void StoreActiveVoices(const int32_t* ids, uint32_t count, bool firstRecorded, uint32_t progress = 0);
   SavedActiveVoices TakeSavedActiveVoices();
-  // Asked by the save image's builder to store the queued story voices (StoreActiveVoices); the
-  // active-voice manager, which sits above the save data, installs it while it exists.
-  static inline void (*storeActiveVoices)() = nullptr;
   // Told the page the message log should open at whenever a line is logged; the field map, which
   // sits above the save data and keeps that page, installs it while it exists.
   static inline void (*setMessageLogPage)(uint32_t page) = nullptr;
@@ -478,12 +489,15 @@ class Manager : public vrx::Singleton<Manager> {
   // The live image and the battle-retry image as bytes (kPlayDataSize each).
   uint8_t* GetPlayData() { return reinterpret_cast<uint8_t*>(live_.get()); }
   uint8_t* GetRetryBlock() { return reinterpret_cast<uint8_t*>(retry_.get()); }
-  // Copies the live play data into `destination` (kPlayDataSize bytes), the queued story voices
-  // stored first; mode 0 is the battle retry's copy, the only mode there is. False (nothing
-  // written) without the live block, for a null destination or another mode.
-  bool BuildSaveImage(uint8_t* destination, int32_t mode);
-  // The battle's snapshot: the live play data into the retry block; false when either is missing.
-  bool SnapshotRetryBlock() { return BuildSaveImage(GetRetryBlock(), 0); }
+  // Builds a save image (mode 0 normal, 1 chapter interval) from the live image and the modules
+  // that keep their records apart: the live image copied with the header of a written image, the
+  // snapshot regions cleared to their sentinels, then the script stores, the scene name (mode 1:
+  // the current chapter row's; else, or without one, the map's), the field's records, the quest
+  // book and the queued story voices through imageLink, and the checksum. False, nothing written,
+  // for the live image itself and another mode.
+  bool BuildSaveImage(GameSaveData& image, int32_t mode);
+  // What BuildSaveImage reads of the modules above the save data; the application installs it.
+  static inline ImageLink imageLink;
 
   // ---- Game state ----
   // The field-battle block of the live image.
@@ -506,6 +520,8 @@ class Manager : public vrx::Singleton<Manager> {
   std::unique_ptr<vrx::savedata::Accessor> accessor_;
   ItemRecord (&items_)[kItemRecordCount] = live_->items;
   bool autoSaveRequested_ = false;
+  // The image links already told missing, one bit each, so that each is logged once.
+  uint32_t missingImageLinks_ = 0;
   ActiveVoiceRecord (&activeVoiceHistory_)[kActiveVoiceRecordCount] = live_->activeVoiceHistory;
   SavedActiveVoices savedActiveVoices_;
 };

@@ -441,8 +441,9 @@ void Manager::StateBattleBegin(Manager* self, float dt) {
   const bool keepFirst = (self->startFlags & TurnBattleStartFlag::kKeepWeaken) != 0 && !self->entryRecords.IsEmpty();
   if (!keepFirst) {
     if (savedata::Manager* save = savedata::Manager::GetInstance()) {
-      const uint32_t regions = self->WriteRetryRecords(save->GetPlayData());
-      self->retryRegions = save->SnapshotRetryBlock() ? regions : 0;
+      // The battle's records go into the retry image after it is built, never into the live one.
+      const bool built = save->BuildSaveImage(save->GetRetryImage(), 0);
+      self->retryRegions = built ? self->WriteRetryRecords(save->GetRetryBlock()) : 0;
     }
     self->entryRecords.Clear();
     plat::ScopedLock lock(self->battleLock);
