@@ -21,6 +21,7 @@ constexpr uint32_t kVoiceFirstRecorded = 0x80000000;
 // The four snapshot regions as a new image holds them.
 void ClearSnapshotRegions(GameSaveData& image) {
   for (FieldCharaRecord& record : image.fieldCharas) record = FieldCharaRecord{-1, 0, 0, {}, 0.0f};
+  std::memset(image.fieldMonsters, 0, sizeof image.fieldMonsters);
   for (uint8_t* record : image.fieldMonsters) GameSaveData::InitRecord(record);
   std::memset(image.monsterSpawns, 0, sizeof image.monsterSpawns);
   for (FollowerRecord& follower : image.followers) follower = FollowerRecord{-1, {}, 0};

@@ -133,6 +133,9 @@ TEST_F(SaveImageTest, AChapterJumpKeepsASnapshotOfTheMapLeft) {
 TEST(SaveImageWithoutLinksTest, TheImageIsValidAndEachMissingLinkIsToldOnce) {
   tenvo::savedata::Manager save;
   save.GetLiveImage().globalWork[9] = 0x55;
+  // The live image's snapshot regions are not carried into the image.
+  save.GetLiveImage().fieldMonsters[3][0] = 'm';
+  save.GetLiveImage().fieldCharas[2].chrId = 40;
   auto image = std::make_unique<GameSaveData>();
   test::OutputCapture output;
   ASSERT_TRUE(save.BuildSaveImage(*image, 0));
@@ -141,6 +144,8 @@ TEST(SaveImageWithoutLinksTest, TheImageIsValidAndEachMissingLinkIsToldOnce) {
   EXPECT_TRUE(HasValidChecksum(*image));
   EXPECT_EQ(image->globalWork[9], 0x55u);
   EXPECT_EQ(image->fieldCharas[0].chrId, -1);
+  EXPECT_EQ(image->fieldCharas[2].chrId, -1);
+  EXPECT_EQ(image->fieldMonsters[3][0], 0);
   const std::string log = output.Debugger();
   for (const char* link : {"script stores", "field", "quest book", "active voices"}) {
     const std::string line = std::string("savedata: the save image's ") + link + " link is not installed";
