@@ -83,6 +83,13 @@ TEST_F(SaveImageTest, TheImageHoldsTheFieldsCharasTheScriptStoresAndItsChecksum)
   EXPECT_EQ(tenvo::savedata::ReadRecordField<uint16_t>(image->fieldMonsters[0], Layout::kRowIndex), Layout::kNoRow);
   EXPECT_EQ(tenvo::savedata::ReadRecordField<uint32_t>(image->fieldMonsters[0], Layout::kChrId), 0xFFFFu);
   EXPECT_EQ(image->fieldMonsters[0][Layout::kStatusName], 0);
+
+  // A chapter-interval image without a current chapter row is told and named after the map.
+  ClearLog();
+  ASSERT_TRUE(save_->BuildSaveImage(*image, 1));
+  EXPECT_TRUE(Logged("章間セーブパラメーターが見つかりません"));
+  EXPECT_STREQ(image->sceneName, "m07");
+  EXPECT_TRUE(HasValidChecksum(*image));
 }
 
 TEST_F(SaveImageTest, AnImageBroughtBackByALoadFromSaveDataRestoresWhatChangedSince) {
