@@ -140,6 +140,23 @@ bool CountDoneQuests(Manager* self, int32_t work, int32_t) {
   return true;
 }
 
+// The notebook: registered entries of the monster rows not kept out of the count.
+bool CountMonsterNotes(Manager*, int32_t work, int32_t) {
+  const datatable::Manager* tables = Tables();
+  const datatable::NoteMenuTable* notes = tables != nullptr ? tables->GetNoteMenuTable() : nullptr;
+  const savedata::Manager* save = savedata::Manager::GetInstance();
+  if (notes == nullptr || save == nullptr) return true;
+  constexpr uint32_t kExcluded = 0x1;
+  int32_t noted = 0;
+  for (uint32_t i = 0; i < notes->GetSlotRowCount(datatable::NoteMenuTable::kMonsRecord); ++i) {
+    const auto& row = notes->SlotRow<datatable::NoteMonsRecordData>(datatable::NoteMenuTable::kMonsRecord, i);
+    if ((row.flags & kExcluded) != 0 || row.notebookIndex >= savedata::kMonsterNoteCount) continue;
+    if ((save->monsterNotes[row.notebookIndex].flags & savedata::MonsterNoteEntry::kRegistered) != 0) ++noted;
+  }
+  WriteWork(work, noted);
+  return true;
+}
+
 // Cooking: the dishes named by field `word` (1 the dish, 2 the second item) of the cooking rows of
 // kinds 1..lastKind that were cooked for the first time.
 bool CountCookedDishes(int32_t work, int32_t key, uint32_t word, uint8_t lastKind) {
@@ -299,6 +316,7 @@ void WriteWork(int32_t work, int32_t value) {
 void Manager::Initialize() {
   auto set = [this](int32_t work, UpdateCallback callback) { callbacks_[work - kFirstWork] = callback; };
   set(50, CountDoneQuests);
+  set(51, CountMonsterNotes);
   set(52, CountCookedDishesFirst);
   set(53, CountCookedDishesSecond);
   set(54, CountItemRange);
@@ -311,8 +329,8 @@ void Manager::Initialize() {
   set(64, CountQuartz);
   for (int32_t work = 66; work <= 73; ++work) set(work, CountCharaSlots);
   set(74, CountCompleteOrbments);
-  // Works 51 (monster notebook), 58 (support levels) and 65 (arts) have no callback until the
-  // save data keeps the notebook and the roster records keep support points and arts.
+  // Works 58 (support levels) and 65 (arts) have no callback until the roster records keep
+  // support points and arts.
 
   vrx::trophy::Manager* trophies = vrx::trophy::Manager::GetInstance();
   if (trophies == nullptr || trophies->GetImpl() == nullptr) return;
@@ -324,6 +342,9 @@ void Manager::Initialize() {
 void Manager::ConnectSaveData(savedata::Manager& save) {
   save.achievementLink.itemAdded = OnItemAdded;
   save.achievementLink.miraAdded = OnMiraAdded;
+  save.achievementLink.monsterNoted = [] {
+    if (Manager* self = Manager::GetInstance()) self->UpdateWork(51, 0);
+  };
 }
 
 void Manager::UpdateWork(int32_t work, int32_t chrId) {

@@ -320,10 +320,6 @@ void EndActiveVoicesAtBattle() {
   if (Manager* voices = Manager::GetInstance()) voices->EndAllRequests(true);
 }
 
-void StoreActiveVoices() {
-  if (const Manager* voices = Manager::GetInstance()) voices->StoreStoryVoices();
-}
-
 }  // namespace
 
 Manager::Manager() {
@@ -334,7 +330,6 @@ Manager::Manager() {
   fieldmap::Manager::resetActiveVoices = &EndActiveVoices;
   fieldmap::Manager::updateActiveVoices = &UpdateActiveVoices;
   battle::Manager::endActiveVoices = &EndActiveVoicesAtBattle;
-  savedata::Manager::storeActiveVoices = &StoreActiveVoices;
 }
 
 Manager::~Manager() {
@@ -342,7 +337,6 @@ Manager::~Manager() {
   if (fieldmap::Manager::resetActiveVoices == &EndActiveVoices) fieldmap::Manager::resetActiveVoices = nullptr;
   if (fieldmap::Manager::updateActiveVoices == &UpdateActiveVoices) fieldmap::Manager::updateActiveVoices = nullptr;
   if (battle::Manager::endActiveVoices == &EndActiveVoicesAtBattle) battle::Manager::endActiveVoices = nullptr;
-  if (savedata::Manager::storeActiveVoices == &StoreActiveVoices) savedata::Manager::storeActiveVoices = nullptr;
   chara::CombatLink link = chara::GetCombatLink();
   if (link.requestVoice != &RequestVoiceOfTrigger) return;
   link.requestVoice = nullptr;
@@ -490,7 +484,8 @@ void Manager::StoreStoryVoices() const {
     const ActiveVoiceTableData* row = slot.id != 0 && table != nullptr ? table->FindRow(slot.id, slot.line) : nullptr;
     if (row != nullptr && Kind(*row) == kKindStory) ids[count++] = slot.id;
   }
-  save->StoreActiveVoices(ids, count, count > 0 && ids[0] == slots_[0].id && slots_[0].recorded);
+  const bool first = count > 0 && ids[0] == slots_[0].id;
+  save->StoreActiveVoices(ids, count, first && slots_[0].recorded, first ? static_cast<uint32_t>(slots_[0].line) : 0);
 }
 
 void Manager::RequeueStoryVoices() {

@@ -49,6 +49,7 @@
 #include "application/application_now_loading.h"
 #include "application/application_camp_menu_link.h"
 #include "application/application_message_log_link.h"
+#include "application/application_save_image_link.h"
 #include "application/application_party_table_link.h"
 #include "shop/shop_online_manager.h"
 #include "platform/plat_thread.h"
@@ -288,6 +289,7 @@ Application::~Application() {
   battle::InstallTurnBattleEventLink(nullptr);
   RemoveStatusTableLink();
   RemoveMessageLogLink();
+  RemoveSaveImageLink();
   RemoveCampMenuLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
@@ -544,6 +546,7 @@ bool Application::CreateManagers() {
   };
   battle::InstallTurnBattleEventLink(&turnBattleEvents);
   InstallMessageLogLink(&keyConfig);
+  InstallSaveImageLink();
   InstallCampMenuLink();
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;

@@ -80,7 +80,7 @@ bool Manager::SetNodeShown(int32_t key, uint32_t node, bool show) {
     return false;
   }
   const savedata::Manager* save = savedata::Manager::GetInstance();
-  const bool visited = save != nullptr && save->miniMapLog.IsVisited(key, node);
+  const bool visited = save != nullptr && save->IsMiniMapNodeVisited(key, node);
   const auto sharesFile = [this, key](const MiniMapScene& scene) {
     if (scene.file.CStr()[0] == '\0') return false;
     for (const MiniMapScene& other : scenes) {

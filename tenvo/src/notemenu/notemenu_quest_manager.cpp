@@ -7,6 +7,8 @@
 #include "notemenu/notemenu_quest_board.h"
 #include "notemenu/notemenu_quest_link.h"
 #include "notemenu/notemenu_quest_report.h"
+#include "quest/quest_record.h"
+#include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::quest {
@@ -19,9 +21,23 @@ const datatable::QuestTable* QuestTable() {
 
 }  // namespace
 
-Manager::Manager() = default;
+namespace {
+
+// A new game inheriting the story takes each quest's done-once byte from the carried-over image.
+void CarryQuestsDoneOnce(const QuestRecord* carried) {
+  Manager* self = Manager::GetInstance();
+  if (self == nullptr || carried == nullptr) return;
+  for (uint32_t i = 0; i < kQuestCount; ++i) {
+    if (QuestRecord* record = self->quests.Find(i)) record->doneOnce = carried[i].doneOnce;
+  }
+}
+
+}  // namespace
+
+Manager::Manager() { savedata::Manager::carryQuestsDoneOnce = &CarryQuestsDoneOnce; }
 
 Manager::~Manager() {
+  if (savedata::Manager::carryQuestsDoneOnce == &CarryQuestsDoneOnce) savedata::Manager::carryQuestsDoneOnce = nullptr;
   report_.reset();
   board_.reset();
 }

@@ -245,6 +245,15 @@ void Manager::AddToCounter(uint32_t counter, int64_t n, uint32_t limit) {
   counters[counter] = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{counters[counter]} + n, 0, limit));
 }
 
+bool Manager::SetWeedingFlag(uint32_t mapKey, uint32_t weedingBase, uint32_t index, bool set) {
+  const uint64_t flag = uint64_t{weedingBase} + index;
+  if (flag >= WeedingSlot::kFlagCount) {
+    VRX_LOG(3, kMessageWeedingFlagOutOfRange, static_cast<int32_t>(std::min<uint64_t>(flag, INT32_MAX)));
+    return false;
+  }
+  return weeding.Set(mapKey, static_cast<uint32_t>(flag), set);
+}
+
 battle::Status* Manager::FindCharaRecord(uint16_t chrId) {
   if (chrId == battle::Status::kUnusedChrId) return nullptr;
   for (battle::Status& record : roster) {

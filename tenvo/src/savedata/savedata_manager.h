@@ -81,6 +81,42 @@ struct TableLookups {
 struct AchievementLink {
   void (*itemAdded)(uint32_t id) = nullptr;
   void (*miraAdded)(int32_t n) = nullptr;
+  // A monster was noted in the notebook (the notebook's count is recounted).
+  void (*monsterNoted)() = nullptr;
+};
+
+// The field's current party list as the member registry reads it: the members in list order
+// (chr id and flag word) and the number of active places.
+struct CurrentPartyView {
+  static constexpr uint32_t kCapacity = 64;
+  uint32_t count = 0;
+  uint32_t activeCount = 0;
+  int32_t chrIds[kCapacity] = {};
+  uint32_t flags[kCapacity] = {};
+};
+
+// What the battle-record accessors read and tell of the modules above the save data: the field's
+// current party list (false without a field), the battle manager's tactical-bonus exclusion bit,
+// and an obtained tactical bonus for the system log (the game UI queues its line). The field, the
+// battle manager and the game UI install their parts while they exist; unset, the party reads as
+// empty, no bonus is excluded and no line is queued.
+// The regions of a save image that modules above the save data fill (Manager::BuildSaveImage): the
+// script stores (scenario flags, talk flags, global work); the field's records (the map's name
+// when no scene name was chosen, the leader's pose, the camera angles, the party lists and their
+// index, the charas and the monster areas' spawn records and monsters); the active voices'
+// queued story voices (Manager::StoreActiveVoices); and the quest book. A missing link leaves its
+// regions as the copy of the live image.
+struct ImageLink {
+  void (*writeScriptStores)(GameSaveData& image) = nullptr;
+  void (*writeField)(GameSaveData& image) = nullptr;
+  void (*storeActiveVoices)() = nullptr;
+  const quest::QuestBook* (*questBook)() = nullptr;
+};
+
+struct BattleRecordLink {
+  bool (*readCurrentParty)(CurrentPartyView* out) = nullptr;
+  bool (*tacticalBonusExcluded)() = nullptr;
+  void (*tacticalBonusObtained)(uint32_t id) = nullptr;
 };
 
 inline constexpr char kMessageBadAchievementIndex[] = "アチーブメントセーブ番号が不正です";
@@ -244,13 +280,14 @@ class Manager : public vrx::Singleton<Manager> {
   const ActiveVoiceRecord& GetActiveVoiceRecord(uint32_t index) const;
   // The used records: the leading ones with a key other than 0.
   uint32_t CountActiveVoiceRecords() const;
+  // Entry `index` of the message-log ring; null, with kMessageActiveVoiceIndexOver (the same
+  // text), for an index of kMessageLogEntryCount or more.
+  const MessageLogEntry* GetMessageLog(uint32_t index) const;
   // The story voices kept with the game (the save image's builder stores them; ids beyond the
-  // capacity are dropped); taking them empties the list, so that they are queued again once.
-  void StoreActiveVoices(const int32_t* ids, uint32_t count, bool firstRecorded);
+  // capacity are dropped) with the first one's progress; taking them empties the list, so that
+  // they are queued again once.
+  void StoreActiveVoices(const int32_t* ids, uint32_t count, bool firstRecorded, uint32_t progress = 0);
   SavedActiveVoices TakeSavedActiveVoices();
-  // Asked by the save image's builder to store the queued story voices (StoreActiveVoices); the
-  // active-voice manager, which sits above the save data, installs it while it exists.
-  static inline void (*storeActiveVoices)() = nullptr;
   // Told the page the message log should open at whenever a line is logged; the field map, which
   // sits above the save data and keeps that page, installs it while it exists.
   static inline void (*setMessageLogPage)(uint32_t page) = nullptr;
@@ -277,11 +314,18 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::RenderTarget* thumbnailTarget = nullptr;
   // The minimap's visited nodes per map key.
   MiniMapLog& miniMapLog = live_->miniMapLog;
+  // MiniMapLog::SetVisited and IsVisited: a node of 204 or more and a full log are refused with
+  // their messages.
+  bool SetMiniMapNodeVisited(int32_t mapKey, uint32_t node) { return miniMapLog.SetVisited(mapKey, node); }
+  bool IsMiniMapNodeVisited(int32_t mapKey, uint32_t node) const { return miniMapLog.IsVisited(mapKey, node); }
   // The leader's recent positions (PositionTrail says which are kept).
   void RecordPositionTrail(const vmath::Vector3& position) { positionTrail.Record(position); }
   PositionTrail& positionTrail = live_->positionTrail;
   // The cut plants of the two places cut in last.
   WeedingRecord& weeding = live_->weeding;
+  // Sets or clears the cut mark of a plant of the map: the map's weeding base plus the plant's
+  // index, below WeedingSlot::kFlagCount (else kMessageWeedingFlagOutOfRange and false).
+  bool SetWeedingFlag(uint32_t mapKey, uint32_t weedingBase, uint32_t index, bool set);
 
   // ---- Monster notebook and tactical bonuses (savedata_battle_records.cpp) ----
   static constexpr uint32_t kTacticalBonusCount = 32;
@@ -290,16 +334,34 @@ class Manager : public vrx::Singleton<Manager> {
   // notebook entry of its notebook number; kRegistered: the monster counts as known (a loaded
   // entry may lack it).
   using MonsterNote = MonsterNoteEntry;
-  // Notes the monster as registered: a registered entry keeps the larger level, another takes
-  // the level. A monster without a notebook number below kMaxMonsterNotes in the note-menu table
-  // is refused with kMessageMonsterNoteNotSet.
-  void SetMonsterNoteFlag(const char* monsterName, int32_t level);
+  // Notes the monster as registered: a registered entry keeps the larger value, another takes
+  // it; a value of 0 stands for the monster's adjusted level (its status row's level through
+  // battle::Status::GetAdjustedEnemyLevel). Tells the achievement link. A monster without a
+  // notebook number below kMaxMonsterNotes in the note-menu table or without a status row is
+  // refused with kMessageMonsterNoteNotSet.
+  bool SetMonsterNoteFlag(const char* monsterName, int32_t value);
   // The notebook entry of the monster; null, with kMessageMonsterNoteNotFound, without a
   // notebook number below kMaxMonsterNotes.
-  const MonsterNote* FindMonsterNote(const char* monsterName) const;
-  // Counts a tactical bonus (at most 255 times); an id of kTacticalBonusCount or more is refused
-  // with a message.
-  void AddTacticalBonus(uint32_t bonus);
+  const MonsterNote* GetMonsterNoteFlag(const char* monsterName) const;
+  // Stores `value` as the bonus's progress; once it reaches the battle-sys table row's threshold
+  // the bonus is obtained once more (progress cleared, logged, the link told for the system log)
+  // and true is answered. False while the battle excludes tactical bonuses, at the row's maximum
+  // count, below the threshold, and for an id without a row (kMessageTacticalBonusNotFound).
+  bool AddTacticalBonus(uint32_t id, int32_t value);
+  // The progress the next step of a bonus reaches: its stored progress plus one (1 for an id of
+  // kTacticalBonusCount or more).
+  int32_t NextTacticalBonusProgress(uint32_t id) const {
+    return id < kTacticalBonusCount ? tacticalBonuses[id].lastProgress + 1 : 1;
+  }
+  // Zeroes the 32 counters.
+  void ResetTacticalBonus();
+  // 10 plus the rate of every bonus obtained at least once.
+  int32_t GetTacticalBonusTotal() const;
+  // Applies a dish's bonus (the note-menu table's cooking row of the dish: status change kind
+  // and value) to the roster record of every character of the table's bonus list; false when
+  // the dish has no row.
+  bool ApplyItemToParty(uint32_t dishId);
+  static inline BattleRecordLink battleRecordLink;
   MonsterNote (&monsterNotes)[kMonsterNoteCount] = live_->monsterNotes;
   // Record A's counters: how often each bonus was obtained and the progress value it last saw.
   TacticalBonusEntry (&tacticalBonuses)[kTacticalBonusCount] = live_->battleRecord.bonusCounters;
@@ -376,10 +438,32 @@ class Manager : public vrx::Singleton<Manager> {
   };
   BattleRecord battleRecord{live_->battleRecord};
   // Lists a defeated enemy in the first free entry of the battle record, with the low byte of
-  // `bits` added to its flags; the name is cut to fit. False for chr id 0, and with the message
-  // when every entry is taken. Listing the party's members beside it comes with the result's
-  // member registry.
+  // `bits` added to its flags; the name is cut to fit; then the party's members are registered
+  // beside it (UpdateMemberRegistry). False for chr id 0, and with the message when every entry
+  // is taken.
   bool RegisterDefeatedEnemy(const DefeatedEnemy& enemy, uint32_t bits);
+  // Adds to the item's drop entry, else the first free one (item 0), then UpdateMemberRegistry;
+  // false for item 0, and with kMessageDefeatedEnemiesFull when every entry is taken.
+  bool RegisterItemDrop(int32_t itemId, int32_t count);
+  // Adds to the chara's experience entry, else the first free one, then UpdateMemberRegistry;
+  // false with kMessageGainedExpFull when every entry is taken.
+  bool RegisterGainedExp(uint32_t chrId, int32_t experience);
+  // Marks every member of the field's current party list in record A's member registry (its own
+  // entry, else the first free one; none: the member is skipped) with the participation bits of
+  // its place and flags (kParticipation*), then orders the registry: used entries first, in the
+  // order of the party list, then the free ones.
+  void UpdateMemberRegistry();
+  // At the battle result: record A into record B, B's registry rebuilt from the result's chara
+  // records (at most kBattleResultCharaCount; `count` of that many or more logs
+  // kMessageResultLogShort), then record A reset. Its call at the result waits on the battle's
+  // result dialog.
+  void UpdateResultLog(const BattleResultChara* records, uint32_t count);
+  static constexpr uint32_t kParticipationFront = 0x1;
+  static constexpr uint32_t kParticipationBack = 0x2;
+  static constexpr uint32_t kParticipationReserve = 0x4;
+  static constexpr uint32_t kParticipationGuest = 0x8;
+  static constexpr uint32_t kParticipationFlag100 = 0x10;
+  static constexpr uint32_t kParticipationBenched = 0x20;
   // Record B's member registry.
   BattleResultChara (&battleResultCharas)[kBattleResultCharaCount] = live_->battleResultLog.registry;
 
@@ -391,15 +475,29 @@ class Manager : public vrx::Singleton<Manager> {
   const GameSaveData& GetLiveImage() const { return *live_; }
   GameSaveData& GetRetryImage() { return *retry_; }
   GameSaveData& GetCarriedImage() { return *carried_; }
+  // A new game that inherits from the carried-over image (savedata_carry_over.cpp): the story
+  // records (scenario flag 305, achievements, the achievement works, the carried flag ranges
+  // OR-ed in, the quests' done-once bytes, the roster's kept status ranges, the item counts and
+  // the notebook), or the party (scenario flag 306 and the roster's growth ranges). Roster
+  // records are carried only for carried ids other than 0xFFFF. Their calls wait on the title
+  // screen's inheriting new game.
+  void CarryOverScenario();
+  void CarryOverRoster();
+  // The quest book's done-once bytes taken from the carried-over quests; the quest manager,
+  // which sits above the save data, installs it while it exists.
+  static inline void (*carryQuestsDoneOnce)(const quest::QuestRecord* carried) = nullptr;
   // The live image and the battle-retry image as bytes (kPlayDataSize each).
   uint8_t* GetPlayData() { return reinterpret_cast<uint8_t*>(live_.get()); }
   uint8_t* GetRetryBlock() { return reinterpret_cast<uint8_t*>(retry_.get()); }
-  // Copies the live play data into `destination` (kPlayDataSize bytes), the queued story voices
-  // stored first; mode 0 is the battle retry's copy, the only mode there is. False (nothing
-  // written) without the live block, for a null destination or another mode.
-  bool BuildSaveImage(uint8_t* destination, int32_t mode);
-  // The battle's snapshot: the live play data into the retry block; false when either is missing.
-  bool SnapshotRetryBlock() { return BuildSaveImage(GetRetryBlock(), 0); }
+  // Builds a save image (mode 0 normal, 1 chapter interval) from the live image and the modules
+  // that keep their records apart: the live image copied with the header of a written image, the
+  // snapshot regions cleared to their sentinels, then the script stores, the scene name (mode 1:
+  // the current chapter row's; else, or without one, the map's), the field's records, the quest
+  // book and the queued story voices through imageLink, and the checksum. False, nothing written,
+  // for the live image itself and another mode.
+  bool BuildSaveImage(GameSaveData& image, int32_t mode);
+  // What BuildSaveImage reads of the modules above the save data; the application installs it.
+  static inline ImageLink imageLink;
 
   // ---- Game state ----
   // The field-battle block of the live image.
@@ -422,12 +520,17 @@ class Manager : public vrx::Singleton<Manager> {
   std::unique_ptr<vrx::savedata::Accessor> accessor_;
   ItemRecord (&items_)[kItemRecordCount] = live_->items;
   bool autoSaveRequested_ = false;
+  // The image links already told missing, one bit each, so that each is logged once.
+  uint32_t missingImageLinks_ = 0;
   ActiveVoiceRecord (&activeVoiceHistory_)[kActiveVoiceRecordCount] = live_->activeVoiceHistory;
   SavedActiveVoices savedActiveVoices_;
 };
 
-inline constexpr char kMessageBadTacticalBonus[] = "savedata: tactical bonus %u is out of range";
+inline constexpr char kMessageTacticalBonusNotFound[] = "リザルト：タクティカルボーナステーブルが見つかりません(id = %d)";
 inline constexpr char kMessageDefeatedEnemiesFull[] = "リザルト：これ以上倒した敵を登録出来ません。";
+inline constexpr char kMessageGainedExpFull[] = "リザルト：これ以上獲得した経験値を登録出来ません。";
+inline constexpr char kMessageResultLogShort[] = "update result log is not enough chr info";
+inline constexpr char kMessageWeedingFlagOutOfRange[] = "草刈りフラグに範囲外アクセスしようとしています。草の数が多すぎ。(%d)";
 inline constexpr char kMessageMonsterNoteNotSet[] = "モンスター図鑑フラグを設定できません(%s)";
 inline constexpr char kMessageMonsterNoteNotFound[] = "モンスター図鑑フラグを取得できません(%s)";
 inline constexpr char kMessageSavingNotBuilt[] = "savedata: saving is not built yet (slot %d)";

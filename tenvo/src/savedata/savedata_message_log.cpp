@@ -84,12 +84,13 @@ void Manager::PushActiveVoiceRecord(int32_t key, int32_t line, const char* faceN
   TellMessageLogPage(kMessageLogPageActiveVoices);
 }
 
-void Manager::StoreActiveVoices(const int32_t* ids, uint32_t count, bool firstRecorded) {
+void Manager::StoreActiveVoices(const int32_t* ids, uint32_t count, bool firstRecorded, uint32_t progress) {
   savedActiveVoices_ = SavedActiveVoices{};
   for (uint32_t i = 0; ids != nullptr && i < count && i < SavedActiveVoices::kCapacity; ++i) {
     savedActiveVoices_.ids[savedActiveVoices_.count++] = ids[i];
   }
   savedActiveVoices_.firstRecorded = firstRecorded && savedActiveVoices_.count > 0;
+  savedActiveVoices_.progress = savedActiveVoices_.count > 0 ? progress : 0;
 }
 
 SavedActiveVoices Manager::TakeSavedActiveVoices() {
@@ -102,6 +103,12 @@ const ActiveVoiceRecord& Manager::GetActiveVoiceRecord(uint32_t index) const {
   if (index < kActiveVoiceRecordCount) return activeVoiceHistory_[index];
   VRX_LOG(3, kMessageActiveVoiceIndexOver);
   return activeVoiceHistory_[0];
+}
+
+const MessageLogEntry* Manager::GetMessageLog(uint32_t index) const {
+  if (index < kMessageLogEntryCount) return &messageLog[index];
+  VRX_LOG(3, kMessageActiveVoiceIndexOver);
+  return nullptr;
 }
 
 uint32_t Manager::CountActiveVoiceRecords() const {

@@ -50,6 +50,8 @@ struct SavedActiveVoices {
   int32_t ids[kCapacity] = {};
   uint32_t count = 0;
   bool firstRecorded = false;
+  // The first voice's progress value.
+  uint32_t progress = 0;
 };
 
 // The pages the field opens the message log at, as the last line logged chose it.

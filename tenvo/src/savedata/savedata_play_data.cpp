@@ -1,17 +1,88 @@
-// The play data as one stored block and the turn battle's copy of it, which a retried battle is
-// put back from.
+// The save images built from the live image: the snapshot regions cleared and refilled from the
+// field, the regions kept on save copied from their owners, and the checksum stored.
 #include <cstdint>
 #include <cstring>
 
+#include "core/debug/debug_print.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/manager/datatable_progress.h"
+#include "quest/quest_record.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::savedata {
+namespace {
 
-bool Manager::BuildSaveImage(uint8_t* destination, int32_t mode) {
-  const uint8_t* live = GetPlayData();
-  if (destination == nullptr || live == nullptr || mode != 0) return false;
-  if (storeActiveVoices != nullptr) storeActiveVoices();
-  if (destination != live) std::memcpy(destination, live, kPlayDataSize);
+constexpr char kMessageChapterRowMissing[] = "章間セーブパラメーターが見つかりません";
+constexpr char kMessageImageLinkMissing[] = "savedata: the save image's %s link is not installed; its regions keep the live image's";
+constexpr uint32_t kVoiceProgressMask = 0x7FFFFFFF;
+constexpr uint32_t kVoiceFirstRecorded = 0x80000000;
+
+// The four snapshot regions as a new image holds them.
+void ClearSnapshotRegions(GameSaveData& image) {
+  for (FieldCharaRecord& record : image.fieldCharas) record = FieldCharaRecord{-1, 0, 0, {}, 0.0f};
+  std::memset(image.fieldMonsters, 0, sizeof image.fieldMonsters);
+  for (uint8_t* record : image.fieldMonsters) GameSaveData::InitRecord(record);
+  std::memset(image.monsterSpawns, 0, sizeof image.monsterSpawns);
+  for (FollowerRecord& follower : image.followers) follower = FollowerRecord{-1, {}, 0};
+}
+
+}  // namespace
+
+bool Manager::BuildSaveImage(GameSaveData& image, int32_t mode) {
+  if (&image == live_.get() || (mode != 0 && mode != 1)) return false;
+  std::memcpy(static_cast<void*>(&image), live_.get(), sizeof image);
+  image.kind = GameSaveData::kKind;
+  image.version = GameSaveData::kVersion;
+  ClearSnapshotRegions(image);
+  std::memset(image.sceneName, 0, sizeof image.sceneName);
+  // Each missing link is told once.
+  auto missing = [this](uint32_t bit, const char* name) {
+    if ((missingImageLinks_ & bit) != 0) return;
+    missingImageLinks_ |= bit;
+    VRX_LOG(2, kMessageImageLinkMissing, name);
+  };
+  if (imageLink.writeScriptStores != nullptr) {
+    imageLink.writeScriptStores(image);
+  } else {
+    missing(0x1, "script stores");
+  }
+  if (mode == 1) {
+    const datatable::Manager* tables = datatable::Manager::GetInstance();
+    const datatable::ChapterTable* chapters = tables != nullptr ? tables->GetChapterTable() : nullptr;
+    // The chapter row's event scene waits on the chapter table's event-id column; the map's name
+    // stands in for it.
+    if (chapters == nullptr || chapters->GetCurrentChapter() == nullptr) VRX_LOG(3, kMessageChapterRowMissing);
+  }
+  if (imageLink.writeField != nullptr) {
+    imageLink.writeField(image);
+  } else {
+    missing(0x2, "field");
+  }
+  // The battle's followers and field-state words wait on the battle manager's follower records:
+  // their regions keep the sentinels and the live image's words.
+  if (imageLink.questBook == nullptr) missing(0x4, "quest book");
+  // Without a quest manager the image keeps the live image's quests.
+  if (const quest::QuestBook* book = imageLink.questBook != nullptr ? imageLink.questBook() : nullptr) {
+    for (uint32_t i = 0; i < quest::kQuestCount; ++i) {
+      if (const quest::QuestRecord* record = book->Find(i)) image.quests[i] = *record;
+    }
+  }
+  std::memset(image.queuedVoices, 0, sizeof image.queuedVoices);
+  image.queuedVoiceFlags = 0;
+  if (imageLink.storeActiveVoices != nullptr) {
+    imageLink.storeActiveVoices();
+    for (uint32_t i = 0; i < savedActiveVoices_.count && i < kQueuedVoiceCount; ++i) {
+      image.queuedVoices[i] = savedActiveVoices_.ids[i];
+    }
+    if (savedActiveVoices_.count > 0) {
+      image.queuedVoiceFlags = (savedActiveVoices_.progress & kVoiceProgressMask) |
+                               (savedActiveVoices_.firstRecorded ? kVoiceFirstRecorded : 0);
+    }
+  } else {
+    missing(0x8, "active voices");
+  }
+  image.checksum = image.Checksum();
   return true;
 }
 

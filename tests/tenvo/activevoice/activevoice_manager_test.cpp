@@ -23,6 +23,7 @@
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "shell/shell_async_loader.h"
@@ -479,7 +480,6 @@ TEST_F(ActiveVoiceTest, TheFieldAndTheBattleReachTheVoicesThroughTheirHooks) {
   Manager::SetInstance(nullptr);
   EXPECT_EQ(tenvo::fieldmap::Manager::updateActiveVoices, nullptr);
   EXPECT_EQ(tenvo::battle::Manager::endActiveVoices, nullptr);
-  EXPECT_EQ(tenvo::savedata::Manager::storeActiveVoices, nullptr);
 }
 
 // The story voices the save image keeps come back once on the next map load, slot 0 keeping its
@@ -491,8 +491,16 @@ TEST_F(ActiveVoiceTest, AMapLoadQueuesTheKeptStoryVoicesAgainOnce) {
   ASSERT_TRUE(voices_->Request(103, true));
   ASSERT_TRUE(RunUntil(Manager::kPlay));
   EXPECT_TRUE(voices_->GetSlot(0).recorded);
-  std::vector<uint8_t> image(tenvo::savedata::Manager::kPlayDataSize);
-  ASSERT_TRUE(save_->BuildSaveImage(image.data(), 0));
+  // The image keeps the current voice, its progress with the history mark, then the queue.
+  tenvo::savedata::Manager::imageLink.storeActiveVoices = [] { Manager::GetInstance()->StoreStoryVoices(); };
+  auto image = std::make_unique<tenvo::savedata::GameSaveData>();
+  ASSERT_TRUE(save_->BuildSaveImage(*image, 0));
+  tenvo::savedata::Manager::imageLink = {};
+  EXPECT_EQ(image->queuedVoices[0], 100);
+  EXPECT_EQ(image->queuedVoices[1], 102);
+  EXPECT_EQ(image->queuedVoices[2], 103);
+  EXPECT_EQ(image->queuedVoices[3], 0);
+  EXPECT_EQ(image->queuedVoiceFlags, 0x80000000u | static_cast<uint32_t>(voices_->GetSlot(0).line));
   voices_->EndAllRequests(false);
   ASSERT_TRUE(voices_->Request(101, true));
 

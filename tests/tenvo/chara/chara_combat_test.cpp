@@ -23,6 +23,7 @@
 #include "datatable/text/datatable_notebook.h"
 #include "tenvo/support/field_battle_enemy.h"
 #include "tenvo/support/field_bench.h"
+#include "tenvo/support/tactical_bonus_rows.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/player/fieldmap_player.h"
@@ -211,6 +212,8 @@ TEST_F(CharaCombatTest, TheAvoidColliderLetsTheParticlePass) {
 TEST_F(CharaCombatTest, APlayerDefeatCountsAchievementsAndTheTacticalBonus) {
   tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
   ASSERT_NE(save, nullptr);
+  LoadRows(tenvo::datatable::kHolderBattleSys, tactical_bonus_test::kSection, tactical_bonus_test::kRowSize,
+           tactical_bonus_test::Rows());
   const auto skill = MakeSkill(kOtherSide, kFixedDamage, 50);
   struct Case {
     const char* what;
@@ -378,22 +381,24 @@ TEST_F(CharaCombatTest, TheEntityKnowsItsSideFromTheStartAndAsThePartyChanges) {
 }
 
 TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {
+  // The setting names another status row than the monster's own: the notebook notes that one.
+  const std::string settingName = "bench" + std::to_string(kOtherMonsterId);
   tenvo::datatable::MonsterSettingParam setting;
   std::memset(&setting, 0, sizeof setting);
-  setting.statusName = "wolf";
+  setting.statusName = settingName.c_str();
   setting.function = "OnSetting";
   monster_->monsterSetting = &setting;
   monster_->battleObject->GetStatus()->level = 12;
-  // The wolf's notebook entry is number 40.
+  // Its notebook entry is number 40.
   LoadRows(tenvo::datatable::kHolderNoteMenu, "NoteMonsRecordData", sizeof(tenvo::datatable::NoteMonsRecordData),
-           {table_test::Row().Str(0, "wolf").U32(12, 40)});
+           {table_test::Row().Str(0, settingName).U32(12, 40)});
   monster_->NotifyBattleStun();
   EXPECT_EQ(Global(monster_, kLast), 1);
   monster_->NotifyBattleDead();
   EXPECT_EQ(Global(monster_, kLast), 0);
   EXPECT_EQ(Global(monster_, kCalls), 2);
   const tenvo::savedata::Manager::MonsterNote* note =
-      tenvo::savedata::Manager::GetInstance()->FindMonsterNote("wolf");
+      tenvo::savedata::Manager::GetInstance()->GetMonsterNoteFlag(settingName.c_str());
   ASSERT_EQ(note, &tenvo::savedata::Manager::GetInstance()->monsterNotes[40]);
   EXPECT_EQ(note->value, 12);
   // A function no script has is logged.

@@ -158,8 +158,7 @@ TEST(LiveImageTest, TheImageCopiedOutAndBackBringsTheRecordsBack) {
   save->roster[2].chrId = 7;
   save->positionTrail.Record(vmath::Vector3(4.0f, 5.0f, 6.0f));
   save->battleRecord.sepithGains[0] = 9;
-  ASSERT_TRUE(save->SnapshotRetryBlock());
-  EXPECT_EQ(std::memcmp(save->GetRetryBlock(), save->GetPlayData(), Manager::kPlayDataSize), 0);
+  std::memcpy(save->GetRetryBlock(), save->GetPlayData(), Manager::kPlayDataSize);
 
   save->counters[tenvo::savedata::kCounterMira] = 0;
   save->roster[2].chrId = 8;

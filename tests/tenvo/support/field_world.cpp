@@ -7,6 +7,7 @@
 
 #include "application/application_actor_types.h"
 #include "application/application_battle_links.h"
+#include "application/application_save_image_link.h"
 #include "battle/combat/battle_object.h"
 #include "battle/field/battle_field_battle.h"
 #include "battle/manager/battle_flow_link.h"
@@ -342,6 +343,7 @@ bool World::StartBattle(std::string* error) {
   vrx::SetHashRandomCounter(0);
   battleStarted_ = true;
   tenvo::InstallBattleLinks();
+  tenvo::InstallSaveImageLink();
   if (!battles.Initialize()) return Fail(error, "the battle manager's flow parts are not made");
   return true;
 }
@@ -358,6 +360,7 @@ void World::StopBattle() {
   tenvo::fieldmap::Manager::SetInstance(nullptr);
   field.reset();
   tenvo::RemoveBattleLinks();
+  tenvo::RemoveSaveImageLink();
   if (gameUi != nullptr) gameUi->Finalize();
   tenvo::ui::Manager::SetInstance(nullptr);
   gameUi.reset();

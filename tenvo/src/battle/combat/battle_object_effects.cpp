@@ -363,7 +363,7 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
         const Manager* manager = Manager::GetInstance();
         savedata::Manager* save = savedata::Manager::GetInstance();
         if (save != nullptr && (manager == nullptr || (manager->flags & Manager::kFlagNoTacticalBonus) == 0)) {
-          save->AddTacticalBonus(kEffTacticalCommandCancel);
+          save->AddTacticalBonus(kEffTacticalCommandCancel, save->NextTacticalBonusProgress(kEffTacticalCommandCancel));
         }
       }
       return kEffHarmful;

@@ -455,7 +455,7 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
     if (attacker == nullptr || !attacker->GetPartyMarks().guest) {
       if (tactics && attacker != nullptr && attacker->IsPlayerSide(true) && skill->kind == kHitsKindArts &&
           IsElementWeak(skill)) {
-        save->AddTacticalBonus(kHitsTacticalArtsWeakness);
+        save->AddTacticalBonus(kHitsTacticalArtsWeakness, save->NextTacticalBonusProgress(kHitsTacticalArtsWeakness));
       }
       if (IsPlayerSide(true) && save != nullptr) save->damageTaken = true;
     }
@@ -471,7 +471,7 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
     }
     if (lastHitOverkill) {
       DropSepith(4, 0, 0, false);
-      if (tactics) save->AddTacticalBonus(kHitsTacticalOverkill);
+      if (tactics) save->AddTacticalBonus(kHitsTacticalOverkill, save->NextTacticalBonusProgress(kHitsTacticalOverkill));
     }
   }
   const bool killed = !deadBefore && IsDead();

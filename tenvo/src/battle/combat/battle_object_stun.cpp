@@ -221,8 +221,8 @@ void Object::DropSepith(int32_t mode, int32_t scale, int32_t percentage, bool fl
     record.sepithGains[i] = DropAddGain(record.sepithGains[i], normal[i]);
     record.bonusSepithGains[i] = DropAddGain(record.bonusSepithGains[i], bonus[i]);
   }
-  // Updating the enemy registry (the party recorded in the result's member table) waits on the
-  // save data's member registry.
+  // The party is recorded in the result's member table beside the sepith.
+  if (save != nullptr) save->UpdateMemberRegistry();
   if (mode == 4) return;
   // A disabled or hidden chara leaves no pick-ups.
   if (battleChara != nullptr && FlowCharaInfo(battleChara).hidden) return;
@@ -280,21 +280,7 @@ void Object::DropItems() {
     const auto dropped = static_cast<int32_t>(low + DropDraw() % static_cast<uint32_t>(high - low + 1));
     savedata::Manager* save = savedata::Manager::GetInstance();
     if (dropped == 0 || save == nullptr) return;
-    savedata::BattleRecord::Drop* slot = nullptr;
-    for (savedata::BattleRecord::Drop& drop : save->battleRecord.items) {
-      if (drop.itemId == static_cast<int32_t>(candidates[i]->itemId)) {
-        slot = &drop;
-        break;
-      }
-      if (slot == nullptr && drop.itemId == 0) slot = &drop;
-    }
-    if (slot == nullptr) {
-      VRX_LOG(3, kMessageResultItemsFull);
-      return;
-    }
-    slot->itemId = static_cast<int32_t>(candidates[i]->itemId);
-    slot->count += dropped;
-    // Updating the enemy registry here waits on the save data's member registry as well.
+    save->RegisterItemDrop(static_cast<int32_t>(candidates[i]->itemId), dropped);
     return;
   }
 }

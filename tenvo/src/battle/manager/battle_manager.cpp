@@ -44,9 +44,27 @@ const char* ManagerPartName(ManagerPart part) {
   return index >= 0 && index < static_cast<int32_t>(ManagerPart::kCount) ? kManagerPartNames[index] : "part";
 }
 
-Manager::Manager() : random(BattleSeed()) { stateMachine.user = this; }
+namespace {
 
-Manager::~Manager() { Finalize(); }
+// The save data asks whether the running battle counts tactical bonuses.
+bool TacticalBonusExcluded() {
+  const Manager* battles = Manager::GetInstance();
+  return battles != nullptr && (battles->flags & Manager::kFlagNoTacticalBonus) != 0;
+}
+
+}  // namespace
+
+Manager::Manager() : random(BattleSeed()) {
+  stateMachine.user = this;
+  savedata::Manager::battleRecordLink.tacticalBonusExcluded = &TacticalBonusExcluded;
+}
+
+Manager::~Manager() {
+  Finalize();
+  if (savedata::Manager::battleRecordLink.tacticalBonusExcluded == &TacticalBonusExcluded) {
+    savedata::Manager::battleRecordLink.tacticalBonusExcluded = nullptr;
+  }
+}
 
 bool Manager::MayCreatePart(ManagerPart part) { return partHook == nullptr || partHook(part, true); }
 

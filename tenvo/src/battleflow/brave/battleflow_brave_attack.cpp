@@ -121,7 +121,7 @@ void BraveWork(int32_t work) {
 
 void BraveTacticalBonus(const Manager* manager, uint32_t bonus) {
   if (manager != nullptr && (manager->startFlags & kBraveNoTacticsFlag) != 0) return;
-  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->AddTacticalBonus(bonus);
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->AddTacticalBonus(bonus, save->NextTacticalBonusProgress(bonus));
 }
 
 float BraveHorizontalDistance(const Chara* a, const Chara* b) {

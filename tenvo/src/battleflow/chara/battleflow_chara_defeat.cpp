@@ -268,14 +268,8 @@ void Chara::CountDefeat() {
     Chara* attacker = record.attacker != nullptr ? record.attacker->battleChara : nullptr;
     if (attacker == nullptr) break;
     const int32_t kills = ++attacker->actionKillCount;
-    // The bonus advances step by step up to the kills of this action.
-    if (savedata::Manager* save = savedata::Manager::GetInstance()) {
-      // The counter stops at 255: the steps end there however many the action killed.
-      const int32_t target = std::min(kills, int32_t{UINT8_MAX});
-      while (save->tacticalBonuses[kTacticalBonusMultiKill].times < target) {
-        save->AddTacticalBonus(kTacticalBonusMultiKill);
-      }
-    }
+    // The bonus's progress is the kills of this action.
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->AddTacticalBonus(kTacticalBonusMultiKill, kills);
     if (works != nullptr) works->SetWorkMax(kWorkMultiKill, kills);
     break;
   }

@@ -491,7 +491,7 @@ void Chara::StateItem(Chara* chara, float) {
     save->RemoveItem(id, 1);
     if (savedata::ItemRecord* after = save->GetItemRecord(id)) after->flags |= kRecipeSeenFlag;
     if (manager == nullptr || (manager->flags & Manager::kFlagNoTacticalBonus) == 0) {
-      save->AddTacticalBonus(kTacticalBonusItem);
+      save->AddTacticalBonus(kTacticalBonusItem, save->NextTacticalBonusProgress(kTacticalBonusItem));
     }
   }
   if (skip != nullptr) {

@@ -440,7 +440,9 @@ void Chara::StateCounter(Chara* chara, float) {
   chara->actionFlags &= ~ActionFlags::kEndedByScript;
   const Manager* manager = Manager::GetInstance();
   if (chara->IsPlayerSide(false) && (manager == nullptr || (manager->flags & Manager::kFlagNoTacticalBonus) == 0)) {
-    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->AddTacticalBonus(kTacticalBonusCounter);
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+      save->AddTacticalBonus(kTacticalBonusCounter, save->NextTacticalBonusProgress(kTacticalBonusCounter));
+    }
   }
   VRX_LOG(0, kLogCounter, InsertStateText(actor->GetDisplayName()));
 }

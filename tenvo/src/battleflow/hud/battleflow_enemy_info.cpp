@@ -533,7 +533,7 @@ int32_t EnemyInfoMenu::ResistanceMark(int32_t resistance) {
 }
 
 bool EnemyInfoMenu::IsKnown(const savedata::Manager* save, const char* monsterName) {
-  const savedata::Manager::MonsterNote* note = save != nullptr ? save->FindMonsterNote(monsterName) : nullptr;
+  const savedata::Manager::MonsterNote* note = save != nullptr ? save->GetMonsterNoteFlag(monsterName) : nullptr;
   return note != nullptr && (note->flags & savedata::Manager::MonsterNote::kRegistered) != 0;
 }
 

@@ -240,7 +240,9 @@ void Manager::ApplyScriptAttack(Chara* attacker, Chara* target, int32_t value, i
       popups->Show(critical, actor, kScriptHitPopupTime, 0);
     }
     if ((skillFlags & kScriptHitBonusFlags) != 0 && attacker->IsPlayerSide() && (this->flags & kFlagNoTacticalBonus) == 0) {
-      if (savedata::Manager* save = savedata::Manager::GetInstance()) save->AddTacticalBonus(kScriptHitTacticalBonus);
+      if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+        save->AddTacticalBonus(kScriptHitTacticalBonus, save->NextTacticalBonusProgress(kScriptHitTacticalBonus));
+      }
     }
   }
   if (target->conditionIcons != nullptr && target->conditionIcons->rootVisible && target->hpGauge != nullptr) {

@@ -442,8 +442,9 @@ void Manager::StateBattleBegin(Manager* self, float dt) {
   const bool keepFirst = (self->startFlags & TurnBattleStartFlag::kKeepWeaken) != 0 && !self->entryRecords.IsEmpty();
   if (!keepFirst) {
     if (savedata::Manager* save = savedata::Manager::GetInstance()) {
-      const uint32_t regions = self->WriteRetryRecords(save->GetPlayData());
-      self->retryRegions = save->SnapshotRetryBlock() ? regions : 0;
+      // The battle's records go into the retry image after it is built, never into the live one.
+      const bool built = save->BuildSaveImage(save->GetRetryImage(), 0);
+      self->retryRegions = built ? self->WriteRetryRecords(save->GetRetryBlock()) : 0;
     }
     self->entryRecords.Clear();
     plat::ScopedLock lock(self->battleLock);
@@ -561,7 +562,7 @@ void Manager::StateEnd(Manager* self, float dt) {
     savedata::Manager* save = savedata::Manager::GetInstance();
     if (result == TurnBattleResult::kVictory && save != nullptr &&
         (self->startFlags & TurnBattleStartFlag::kNoPlayerCommands) == 0 && self->IsPartyInPinch()) {
-      save->AddTacticalBonus(kMgrBonusPinchVictory);
+      save->AddTacticalBonus(kMgrBonusPinchVictory, save->NextTacticalBonusProgress(kMgrBonusPinchVictory));
     }
   }
   self->RemoveDefeatedMonsters();

@@ -71,17 +71,17 @@ void GrantPartyLevelExperience(bool* done, int32_t enemyId, int32_t count) {
       const int64_t gain =
           int64_t{Status::GetLevelExp(roster->chrId, roster->level + 1)} - Status::GetLevelExp(roster->chrId, roster->level);
       const auto amount = static_cast<int32_t>(std::clamp<int64_t>(gain, INT32_MIN, INT32_MAX));
-      if (!save->battleRecord.AddExperience(static_cast<uint32_t>(member.chrId), amount)) {
-        VRX_LOG(3, kMessageResultExperienceFull);
-      }
-      // The result member table's refresh comes with the battle result's member records.
+      save->RegisterGainedExp(static_cast<uint32_t>(member.chrId), amount);
     }
     Chara* chara = manager != nullptr ? ExpBattleCharaOf(*manager, member.chrId) : nullptr;
     if (chara != nullptr) ExpMarkBattleChara(*manager, chara, gains);
   }
-  if (enemyId != 0 && count != 0 && !save->battleRecord.AddDefeated(static_cast<uint32_t>(enemyId), count)) {
+  if (enemyId == 0 || count == 0) return;
+  if (!save->battleRecord.AddDefeated(static_cast<uint32_t>(enemyId), count)) {
     VRX_LOG(3, kMessageResultItemsFull);
+    return;
   }
+  save->UpdateMemberRegistry();
 }
 
 }  // namespace tenvo::battle

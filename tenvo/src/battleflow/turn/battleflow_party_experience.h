@@ -11,6 +11,4 @@ namespace tenvo::battle {
 // gains nothing; a full table logs its message and drops the entry.
 void GrantPartyLevelExperience(bool* done, int32_t enemyId, int32_t count);
 
-inline constexpr char kMessageResultExperienceFull[] = "リザルト：これ以上獲得した経験値を登録出来ません。";
-
 }  // namespace tenvo::battle

@@ -263,7 +263,7 @@ bool Actor::OnFieldAttackHit(FieldAttack* attack, const vrx::collision::HitResul
       if (byPlayer) {
         savedata::Manager* save = savedata::Manager::GetInstance();
         if (save != nullptr && (battles == nullptr || (battles->flags & battle::Manager::kFlagNoTacticalBonus) == 0)) {
-          save->AddTacticalBonus(kTacticalBonusFieldDefeat);
+          save->AddTacticalBonus(kTacticalBonusFieldDefeat, save->NextTacticalBonusProgress(kTacticalBonusFieldDefeat));
         }
         // The followers' CP bonus of the chara's row comes with the chara table's battle columns.
         if (battles == nullptr || !battles->IsFieldBattleActive()) {

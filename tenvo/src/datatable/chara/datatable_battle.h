@@ -266,7 +266,10 @@ static_assert(sizeof(ATBonusSet) == 20);
 struct TacticalBonusRow {
   uint32_t reserved0;
   uint8_t rate;  // tenths of the battle's reward rate the bonus adds
-  uint8_t reserved5[3];
+  // The progress a bonus must reach to be obtained once, and how often it can be obtained.
+  uint8_t threshold;
+  uint8_t maxCount;
+  uint8_t reserved7;
   const char* name;
 };
 static_assert(sizeof(TacticalBonusRow) == 16 && offsetof(TacticalBonusRow, name) == 8);

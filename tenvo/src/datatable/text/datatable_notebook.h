@@ -118,12 +118,25 @@ struct NoteMonsRecordData {
   const char* string32;
 };
 
-// A row of "NoteCookItem": a dish and the further items it names.
+// A row of "NoteCookItem": a dish, the further items it names, and the status change (kind and
+// value, battle::Status::Apply) its first cooking gives the party.
 struct NoteCookItem {
   int32_t key;
   int32_t dishItemId;
   int32_t secondItemId;
   int32_t thirdItemId;
+  const char* image;
+  uint16_t bonusKind;
+  uint16_t reserved26;
+  uint32_t bonusValue;
+  const char* firstCookText;
+  const char* string40;
+};
+static_assert(sizeof(NoteCookItem) == 48);
+
+// A row of "NoteCookBonusChara": a character whom a dish's bonus reaches.
+struct NoteCookBonusChara {
+  uint16_t chrId;
 };
 
 // A row of "NoteCookRecipe".
@@ -156,6 +169,13 @@ class NoteMenuTable : public SectionedTable {
         FindRowByLeadingKey(GetSlot(kCookRecipe), sizeof(int32_t), static_cast<uint32_t>(itemId)));
   }
   uint32_t GetCookItemCount() const { return GetSlotRowCount(kCookItem); }
+  // The bonus characters' rows; none when the rows are too short to hold a chr id.
+  uint32_t GetCookBonusCharaCount() const {
+    return GetRowSize(GetSlot(kCookBonusChara)) >= sizeof(NoteCookBonusChara) ? GetSlotRowCount(kCookBonusChara) : 0;
+  }
+  const NoteCookBonusChara& GetCookBonusChara(uint32_t index) const {
+    return SlotRow<NoteCookBonusChara>(kCookBonusChara, index);
+  }
   const NoteCookItem& GetCookItem(uint32_t index) const { return SlotRow<NoteCookItem>(kCookItem, index); }
   // The first monster record of that name, or null.
   const NoteMonsRecordData* FindMonsRecord(const char* name) const {

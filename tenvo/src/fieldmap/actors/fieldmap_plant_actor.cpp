@@ -569,12 +569,7 @@ void PlantActor::SetWeeded(uint32_t placement, bool cut) {
   uint32_t key = 0;
   savedata::Manager* save = savedata::Manager::GetInstance();
   if (save == nullptr || !GetPlaceKey(&key)) return;
-  const uint64_t index = uint64_t{idOffset} + placement;
-  if (index >= kWeedingFlagLimit) {
-    VRX_LOG(3, kMessageWeedingFlagOutOfRange, static_cast<int32_t>(std::min<uint64_t>(index, INT32_MAX)));
-    return;
-  }
-  save->weeding.Set(key, static_cast<uint32_t>(index), cut);
+  save->SetWeedingFlag(key, idOffset, placement, cut);
 }
 
 void PlantActor::Update(float) {

@@ -199,7 +199,5 @@ class PlantActor : public vrx::Actor {
 
 inline constexpr char kMessagePlantPlacementMissing[] = "草木配置情報がファイルに存在しません(scene=(%s), name=(%s))";
 inline constexpr char kMessageWeedingFlagsShort[] = "草刈り管理フラグが足りません。草刈り用の草を配置しすぎです。";
-inline constexpr char kMessageWeedingFlagOutOfRange[] =
-    "草刈りフラグに範囲外アクセスしようとしています。草の数が多すぎ。(%d)";
 
 }  // namespace tenvo::fieldmap

@@ -300,6 +300,20 @@ void SetMessageLogPage(uint32_t page) {
   if (Manager* field = Manager::GetInstance()) field->messageLogMode = page;
 }
 
+// The battle records' member registry reads the current party list.
+bool ReadCurrentParty(savedata::CurrentPartyView* out) {
+  Manager* field = Manager::GetInstance();
+  const Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
+  if (party == nullptr) return false;
+  out->count = std::min<uint32_t>(party->count, savedata::CurrentPartyView::kCapacity);
+  out->activeCount = static_cast<uint32_t>(std::max(party->memberLimit, 0));
+  for (uint32_t i = 0; i < out->count; ++i) {
+    out->chrIds[i] = party->entries[i].chrId;
+    out->flags[i] = party->entries[i].flags;
+  }
+  return true;
+}
+
 }  // namespace
 
 Manager::Manager() : random(WholeCounterSeconds()) {
@@ -342,6 +356,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   InstallCombatLink(true);
   Player::InstallBattleLink(true);
   savedata::Manager::setMessageLogPage = &SetMessageLogPage;
+  savedata::Manager::battleRecordLink.readCurrentParty = &ReadCurrentParty;
 }
 
 Manager::~Manager() {
@@ -357,6 +372,9 @@ Manager::~Manager() {
   InstallCombatLink(false);
   Player::InstallBattleLink(false);
   if (savedata::Manager::setMessageLogPage == &SetMessageLogPage) savedata::Manager::setMessageLogPage = nullptr;
+  if (savedata::Manager::battleRecordLink.readCurrentParty == &ReadCurrentParty) {
+    savedata::Manager::battleRecordLink.readCurrentParty = nullptr;
+  }
   EndSceneDraw();
   // The screens list the charas deleted below.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {

@@ -101,6 +101,9 @@ class MapJumpSpots;
 namespace tenvo::notemenu {
 class NoteMenu;
 }
+namespace tenvo::quest {
+class QuestBook;
+}
 namespace tenvo::savedata {
 struct FieldMonsterSnapshot;
 struct GameSaveData;
@@ -507,6 +510,16 @@ class Manager : public vrx::Singleton<Manager> {
   // placement. Only kinds 0 to 3 and 6 with ids outside the local range are applied; the others
   // are skipped with a message.
   void ApplySavedCharas(const uint8_t* records);
+  // The four party lists of a loaded image, and its current-list index when it names one of them
+  // (else logged and the index kept).
+  void RestoreSavedParties(const savedata::GameSaveData& image);
+  // The quest records of a loaded image into the quest book.
+  static void RestoreSavedQuests(const savedata::GameSaveData& image, quest::QuestBook* book);
+  // The field's part of a save image (fieldmap_manager_save_image.cpp): the map's name when the
+  // image has no scene name yet, the leader's pose, the camera angles, the party lists and their
+  // index, and, under the chara-list lock, the NPCs and party members (at most 512) and the
+  // battle's monster areas' spawn records and kept monsters.
+  void WriteSaveImage(savedata::GameSaveData& image);
   // Pauses the game (UI groups 0x100 go on) and pushes field state 5, which makes and runs the
   // message-log menu; false (logged, nothing paused) when the stack has no level left for it.
   bool OpenMessageLogMenu();
@@ -911,6 +924,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The save's field records as they were at a jump with kJumpRestoreMonsters, which the monster
   // set-up of the map reached restores from; null otherwise.
   std::unique_ptr<savedata::FieldMonsterSnapshot> monsterRestoreCopy;
+  // The snapshot of the game a jump with kJumpChapterSave builds (made at the first such jump).
+  std::unique_ptr<savedata::GameSaveData> jumpImage;
   // The fast-travel spot handed to "system.MapJumpAfterCallScript"; -1 none.
   int32_t jumpScriptArgument = -1;
   MapLoadMode loadMode = MapLoadMode::Normal;

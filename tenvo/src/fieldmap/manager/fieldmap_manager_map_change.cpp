@@ -52,6 +52,8 @@
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
 #include "menu/menu_title.h"
+#include "notemenu/notemenu_quest_manager.h"
+#include "quest/quest_record.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"
@@ -178,7 +180,12 @@ void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& 
     messageLogMode = 0;
   }
   if (name != nullptr) nextMapName = name;
-  // The chapter snapshot of the live save data comes with the save flow's save image.
+  // A jump that keeps a chapter snapshot builds it while the map left is still current.
+  if ((flags & kJumpChapterSave) != 0) {
+    savedata::Manager* save = savedata::Manager::GetInstance();
+    if (jumpImage == nullptr) jumpImage = std::make_unique<savedata::GameSaveData>();
+    if (save != nullptr) save->BuildSaveImage(*jumpImage, 0);
+  }
   jumpPosition = position;
   jumpYaw = yaw;
   jumpFlags = flags;
@@ -529,9 +536,9 @@ void Manager::LoadMapASync() {
   vrx::SpinLockGuard guard(sceneRenderBusy);
   savedata::Manager* save = savedata::Manager::GetInstance();
   // 2.
-  if (loadMode == MapLoadMode::FromSaveData && save != nullptr && scriptLink != nullptr &&
-      scriptLink->restoreStores != nullptr) {
-    scriptLink->restoreStores(save->GetLiveImage());
+  if (loadMode == MapLoadMode::FromSaveData && save != nullptr) {
+    if (scriptLink != nullptr && scriptLink->restoreStores != nullptr) scriptLink->restoreStores(save->GetLiveImage());
+    if (quest::Manager* quests = quest::Manager::GetInstance()) RestoreSavedQuests(save->GetLiveImage(), &quests->quests);
   }
   // 3. The map's effects end with it; those played to last across maps go on.
   if (effects != nullptr) effects->RemoveInstancesExcept(EffectController::kPlaySurvivesReleaseAll);
@@ -600,6 +607,8 @@ void Manager::LoadMapASync() {
     CallScript(kScriptOnMapInit, &fromSave, 1);
     VRX_LOG(0, "Script Init Finish");
   }
+  // 12.
+  if (loadMode == MapLoadMode::FromSaveData && save != nullptr) RestoreSavedParties(save->GetLiveImage());
   // 13.
   if (loadMode != MapLoadMode::Title) {
     const double start = vrx::GetTimeSeconds();
@@ -627,6 +636,21 @@ void Manager::LoadMapASync() {
   // 20.
   UpdateActivePlace(0.0f);
   if (scene_ != nullptr) scene_->SetupStaticMeshBatch();
+}
+
+void Manager::RestoreSavedParties(const savedata::GameSaveData& image) {
+  for (uint32_t i = 0; i < kPartyListCount; ++i) parties[i].LoadFromSaveData(image.partyLists[i]);
+  if (image.currentPartyList < kPartyListCount) {
+    partyIndex = image.currentPartyList;
+  } else {
+    VRX_LOG(3, kMessageSavedPartyListBad, image.currentPartyList);
+  }
+}
+
+void Manager::RestoreSavedQuests(const savedata::GameSaveData& image, quest::QuestBook* book) {
+  for (uint32_t i = 0; i < quest::kQuestCount; ++i) {
+    if (quest::QuestRecord* record = book->Find(i)) *record = image.quests[i];
+  }
 }
 
 void Manager::ApplySavedCharas(const uint8_t* records) {

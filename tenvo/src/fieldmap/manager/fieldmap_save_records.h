@@ -31,5 +31,6 @@ enum class SavedCharaCheck {
 SavedCharaCheck ReadSavedCharaRecord(const uint8_t* bytes, SavedCharaRecord* out);
 
 inline constexpr char kMessageSavedCharaSkipped[] = "fieldmap: saved chara record %u (chrid %u, kind %u) skipped";
+inline constexpr char kMessageSavedPartyListBad[] = "fieldmap: saved party-list index %u is out of range";
 
 }  // namespace tenvo::fieldmap

@@ -386,7 +386,9 @@ void Player::OnAttackHit(Chara* attacker, const datatable::SkillParam* skill) {
   battle::Hud* hud = AttackHud();
   if (chargeHit) {
     savedata::Manager* saves = savedata::Manager::GetInstance();
-    if (saves != nullptr && !AttackBonusesOff()) saves->AddTacticalBonus(kTacticalBonusChargeHit);
+    if (saves != nullptr && !AttackBonusesOff()) {
+      saves->AddTacticalBonus(kTacticalBonusChargeHit, saves->NextTacticalBonusProgress(kTacticalBonusChargeHit));
+    }
     if ((attackEffectFlags & kEffectChargePaid) == 0) {
       if (hud != nullptr) hud->AddChargeGauge(-kChargeAttackCost);
       attackEffectFlags |= kEffectChargePaid;

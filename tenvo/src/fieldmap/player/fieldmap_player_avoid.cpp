@@ -114,7 +114,7 @@ void Player::CheckJustAvoid() {
     justAvoidAfterTime = AvoidSeconds(kConstantJustAvoidAfter);
     savedata::Manager* saves = savedata::Manager::GetInstance();
     if (saves != nullptr && (battles == nullptr || (battles->flags & battle::Manager::kFlagNoTacticalBonus) == 0)) {
-      saves->AddTacticalBonus(kTacticalBonusJustAvoid);
+      saves->AddTacticalBonus(kTacticalBonusJustAvoid, saves->NextTacticalBonusProgress(kTacticalBonusJustAvoid));
     }
     if (achievement::Manager* achievements = achievement::Manager::GetInstance()) {
       achievements->UpdateWork(kAchievementWorkJustAvoid, 0);

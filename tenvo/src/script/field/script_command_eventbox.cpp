@@ -103,7 +103,7 @@ void ScpMapVisitMiniMapNode(Thread* thread) {
   savedata::Manager* save = savedata::Manager::GetInstance();
   const int32_t key = thread->GetArgInt(1);
   const uint32_t node = static_cast<uint32_t>(thread->GetArgInt(2));
-  if (save == nullptr || !save->miniMapLog.SetVisited(key, node)) return;
+  if (save == nullptr || !save->SetMiniMapNodeVisited(key, node)) return;
   minimap::Manager* minimap = minimap::Manager::GetInstance();
   if (minimap != nullptr && minimap->IsLoaded(key)) minimap->SetNodeShown(key, node, true);
 }
@@ -111,7 +111,7 @@ void ScpMapVisitMiniMapNode(Thread* thread) {
 void ScpMapIsMiniMapNodeVisited(Thread* thread) {
   const savedata::Manager* save = savedata::Manager::GetInstance();
   const bool visited =
-      save != nullptr && save->miniMapLog.IsVisited(thread->GetArgInt(1), static_cast<uint32_t>(thread->GetArgInt(2)));
+      save != nullptr && save->IsMiniMapNodeVisited(thread->GetArgInt(1), static_cast<uint32_t>(thread->GetArgInt(2)));
   thread->SetResultInt(visited ? 1 : 0);
 }
 

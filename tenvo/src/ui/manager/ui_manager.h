@@ -420,6 +420,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Installs (or removes) the chara's and the look points' links to the markers (and the talk
   // guide) of the published manager.
   static void LinkCharaMarkers(bool install);
+  // Stops the save data's obtained tactical bonuses from queueing lines here.
+  static void UnlinkTacticalBonusLines();
 
   std::unique_ptr<ItemGetDialog> itemGetDialog_;
   bool hideKeyHeld_ = false;

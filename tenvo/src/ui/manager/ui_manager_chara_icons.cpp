@@ -7,7 +7,9 @@
 #include "ui/manager/ui_chara_icon.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
+#include "savedata/savedata_manager.h"
 #include "ui/message/ui_talk_guide.h"
+#include "ui/panels/ui_system_log.h"
 
 namespace tenvo::ui {
 namespace {
@@ -129,9 +131,24 @@ const fieldmap::LookPointMarkerLink kLookPointMarkerLink = {&OpenLookPointMarker
                                                               &ShowLookPointTalkGuide, &LookPointTalkGuideFade,
                                                               &UiInputCaptured, &ForgetLookPointTalkGuide};
 
+// An obtained tactical bonus queues its line in the system log.
+void QueueTacticalBonusLine(uint32_t id) {
+  Manager* self = Manager::GetInstance();
+  if (self != nullptr) self->GetSystemLog()->PushTacticalBonus(static_cast<int32_t>(id));
+}
+
 }  // namespace
 
-Manager::Manager() { LinkCharaMarkers(true); }
+Manager::Manager() {
+  LinkCharaMarkers(true);
+  savedata::Manager::battleRecordLink.tacticalBonusObtained = &QueueTacticalBonusLine;
+}
+
+void Manager::UnlinkTacticalBonusLines() {
+  if (savedata::Manager::battleRecordLink.tacticalBonusObtained == &QueueTacticalBonusLine) {
+    savedata::Manager::battleRecordLink.tacticalBonusObtained = nullptr;
+  }
+}
 
 void Manager::LinkCharaMarkers(bool install) {
   chara::InstallUiLink(install ? &kCharaUiLink : nullptr);

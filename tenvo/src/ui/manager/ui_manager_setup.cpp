@@ -354,6 +354,7 @@ Manager::~Manager() {
   DeleteCharaIcons(false);
   Finalize();
   LinkCharaMarkers(false);
+  UnlinkTacticalBonusLines();
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (ui != nullptr && ui->defaultTagParser == textTagParser_) ui->defaultTagParser = nullptr;
   if (ui != nullptr && ui->iconDataFinder == iconDataFinder_) ui->iconDataFinder = nullptr;

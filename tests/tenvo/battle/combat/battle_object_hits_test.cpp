@@ -21,6 +21,7 @@
 #include "datatable/text/datatable_name.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/support/battle_rules_fixture.h"
+#include "tenvo/support/tactical_bonus_rows.h"
 
 namespace battle_object_hits_test {
 namespace {
@@ -471,6 +472,7 @@ class HitTacticsTest : public HitTest {
          {{"NameTableData", sizeof(tenvo::datatable::NameTableData), {Row().U16(0, kTargetId).Str(64, "weak")}, {}}});
     Load(tenvo::datatable::kHolderStatus,
          {{"StatusParam", sizeof(tenvo::datatable::StatusParam), {Row().Str(0, "weak").U16(350, 150).U16(352, 100)}, {}}});
+    Load(tenvo::datatable::kHolderBattleSys, {tactical_bonus_test::Section()});
     targetStatus_.chrId = kTargetId;
     attacker_.charaKind = Object::kKindPartyMember;
     // A magical damage entry without power makes the skill a damaging art; the fixed 50 is the

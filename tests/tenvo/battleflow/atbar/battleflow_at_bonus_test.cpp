@@ -363,7 +363,7 @@ TEST_F(AtBonusTest, PartyLevelExperienceIsGrantedOncePerBattle) {
   done = false;
   tenvo::battle::GrantPartyLevelExperience(&done, 77, 2);
   EXPECT_TRUE(done);
-  EXPECT_NE(capture.Debugger().find(tenvo::battle::kMessageResultExperienceFull), std::string::npos);
+  EXPECT_NE(capture.Debugger().find(tenvo::savedata::kMessageGainedExpFull), std::string::npos);
   EXPECT_NE(capture.Debugger().find(tenvo::battle::kMessageResultItemsFull), std::string::npos);
   tenvo::fieldmap::Manager::SetInstance(nullptr);
 }

@@ -14,6 +14,7 @@
 #include "datatable/chara/datatable_monster_setting.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
+#include "tenvo/support/tactical_bonus_rows.h"
 
 namespace {
 
@@ -153,6 +154,8 @@ TEST_F(BattleCharaDefeatTest, PartnersFallOnTheSameFrameAndKillsCountForTheAttac
   bound->partnerFlags = 0x1;
   loose->partner = leader;
   for (Chara* foe : {leader, bound}) foe->AddDamageRecord(attacker->GetObject(), 12, 0);
+  LoadTable(tenvo::datatable::kHolderBattleSys, tactical_bonus_test::kSection, tactical_bonus_test::kRowSize,
+            tactical_bonus_test::Rows());
   const uint32_t bonus = save_->tacticalBonuses[5].times;
 
   Defeat(leader);

@@ -16,6 +16,7 @@
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
+#include "tenvo/support/tactical_bonus_rows.h"
 
 namespace {
 
@@ -263,6 +264,8 @@ TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNot
   const tenvo::datatable::SkillParam* use = &items->GetItemSkills()[0].skill;
   tenvo::item::Manager::ConnectSaveData(*save_);
   ASSERT_TRUE(save_->AddItem(100, 2));
+  LoadTable(tenvo::datatable::kHolderBattleSys, tactical_bonus_test::kSection, tactical_bonus_test::kRowSize,
+            tactical_bonus_test::Rows());
   const uint32_t bonus = save_->tacticalBonuses[2].times;
 
   Chara* chara = MakeActing(1, "Hero", kParty);

@@ -53,8 +53,8 @@ std::string InfoStatRow(const std::string& name) {
 
 bool InfoHasRow(int32_t id) { return id == 500 || id == 600; }
 
-// The game fixture with tables loaded from rows, and the notebook's row of "m_wolf" (notebook
-// number kWolfNote), without which no note of the wolf is kept.
+// The game fixture with tables loaded from rows, and the notebook's and status rows of "m_wolf"
+// (notebook number kWolfNote), without which no note of the wolf is kept.
 class EnemyInfoTables : public game_test::GameFixture {
  protected:
   static constexpr uint32_t kWolfNote = 7;
@@ -77,6 +77,8 @@ class EnemyInfoTables : public game_test::GameFixture {
          {{"NoteMonsRecordData", sizeof(tenvo::datatable::NoteMonsRecordData),
            {table_test::Row().Str(0, "m_wolf").U32(12, kWolfNote).Str(32, "A grey wolf.")},
            {}}});
+    Load(tenvo::datatable::kHolderStatus,
+         {{"StatusParam", sizeof(tenvo::datatable::StatusParam), {table_test::Row().Str(0, "m_wolf")}, {}}});
   }
 
   std::vector<uint32_t> loaded_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,11 +59,11 @@ class BattleManagerRetry : public battleflow_test::BattleFixture {
     chara->atDelay = x * 10.0f;
     return chara;
   }
-  // The battle's records into the live play data and the snapshot of it, as the battle's begin
-  // takes it.
+  // The retry image built from the live play data with the battle's records written into it, as
+  // the battle's begin takes it.
   uint8_t* Snapshot() {
-    battles_.retryRegions = battles_.WriteRetryRecords(save_->GetPlayData());
-    EXPECT_TRUE(save_->SnapshotRetryBlock());
+    EXPECT_TRUE(save_->BuildSaveImage(save_->GetRetryImage(), 0));
+    battles_.retryRegions = battles_.WriteRetryRecords(save_->GetRetryBlock());
     return save_->GetRetryBlock();
   }
   // A field manager without a scene, for the party lists and the player.
@@ -93,7 +94,12 @@ TEST_F(BattleManagerRetry, ASnapshotRestoredGivesBackTheBattleItWasTakenOf) {
   save_->GetItemRecord(42)->count = 6;
   save_->counters[tenvo::savedata::kCounterMira] = 500;
   save_->counters[tenvo::savedata::kCounterSepith + 2] = 12;
+  const std::vector<uint8_t> liveMonsters(save_->GetPlayData() + rb::kCharaRecords,
+                                          save_->GetPlayData() + rb::kCharaRecords + rb::kCharaRecordSize * 4);
   Snapshot();
+  // The battle's records went into the retry image only.
+  EXPECT_TRUE(std::equal(liveMonsters.begin(), liveMonsters.end(), save_->GetPlayData() + rb::kCharaRecords));
+  EXPECT_EQ(save_->GetRetryBlock()[rb::kCharaRecords + rb::kCharaRecordFlags], 1);
   // The battle goes on: hits, moves, turns and a new order, an item used, sepith and mira spent.
   save_->roster[3].hp = 10;
   save_->GetItemRecord(42)->count = 5;

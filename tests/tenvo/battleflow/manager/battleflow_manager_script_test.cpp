@@ -27,6 +27,7 @@
 #include "support/output_capture.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
 #include "tenvo/support/sample_content.h"
+#include "tenvo/support/tactical_bonus_rows.h"
 
 namespace battleflow_manager_script_test {
 namespace {
@@ -135,6 +136,8 @@ TEST_F(ScriptAttackTest, AHitFromBehindCountsTheTacticalBonusOnlyForThePlayerSid
       {"a monster from behind", kMonster, 0x2, 0, 0},
       {"bonuses switched off", kParty, 0x2, Manager::kFlagNoTacticalBonus, 0},
   };
+  LoadTable(tenvo::datatable::kHolderBattleSys, tactical_bonus_test::kSection, tactical_bonus_test::kRowSize,
+            tactical_bonus_test::Rows());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();

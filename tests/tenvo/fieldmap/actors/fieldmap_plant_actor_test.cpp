@@ -272,7 +272,7 @@ TEST_F(PlantActorTest, CutsAreKeptForTheTwoPlacesCutInLast) {
   EXPECT_EQ(plant->weedingVisibility[1], 0);
   EXPECT_FALSE(plant->IsWeeded(1));
   char line[160];
-  std::snprintf(line, sizeof line, tenvo::fieldmap::kMessageWeedingFlagOutOfRange, 0x10000);
+  std::snprintf(line, sizeof line, tenvo::savedata::kMessageWeedingFlagOutOfRange, 0x10000);
   EXPECT_TRUE(Logged(line));
 }
 

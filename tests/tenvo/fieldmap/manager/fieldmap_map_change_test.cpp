@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -47,6 +48,10 @@
 #include "graphics/post/graphics_screen_capture_filter.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "menu/menu_title.h"
+#include "notemenu/notemenu_quest_manager.h"
+#include "quest/quest_record.h"
+#include "savedata/savedata_party_record.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "script/manager/script_manager.h"
@@ -512,6 +517,50 @@ TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundR
   EXPECT_EQ(field_->FindChara(11), nullptr);
   EXPECT_TRUE(Logged("fieldmap: saved chara record 1 (chrid 22001, kind 0) skipped"));
   EXPECT_TRUE(Logged("fieldmap: saved chara record 2 (chrid 11, kind 5) skipped"));
+}
+
+TEST_F(MapChangeTest, ALoadFromSaveDataBringsBackTheQuestsAndThePartyListsOfTheImage) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  DeclareCharas({{10}, {11}});
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  ASSERT_NE(save, nullptr);
+  tenvo::quest::Manager quests;
+  tenvo::quest::Manager::SetInstance(&quests);
+  tenvo::savedata::GameSaveData& image = save->GetLiveImage();
+  image.quests[5].state = tenvo::quest::kQuestStarted;
+  image.quests[5].AddStep(3);
+  image.quests[5].bonus = 12;
+  tenvo::savedata::PartySaveRecord& list = image.partyLists[2];
+  std::fill(std::begin(list.chrIds), std::end(list.chrIds), uint16_t{0xFFFF});
+  list.chrIds[0] = 11;
+  list.chrIds[1] = 10;
+  list.flags[1] = 0x40;
+  list.leaderIndex = 1;
+  list.memberLimit = 3;
+  image.currentPartyList = 2;
+  EnterField();
+  field_->loadMode = MapLoadMode::FromSaveData;
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunMapChange();
+  EXPECT_EQ(std::memcmp(quests.quests.Find(5), &image.quests[5], sizeof image.quests[5]), 0);
+  EXPECT_EQ(field_->partyIndex, 2u);
+  const tenvo::fieldmap::Party& party = field_->parties[2];
+  ASSERT_EQ(party.count, 2u);
+  EXPECT_EQ(party.entries[0].chrId, 11);
+  EXPECT_EQ(party.entries[1].chrId, 10);
+  EXPECT_EQ(party.entries[1].flags, 0x40u);
+  EXPECT_EQ(party.memberLimit, 3);
+
+  // A stored list index out of range is told and the index stays; the lists still come back.
+  image.currentPartyList = 9;
+  list.chrIds[1] = 0xFFFF;
+  field_->loadMode = MapLoadMode::FromSaveData;
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunMapChange();
+  EXPECT_TRUE(Logged("fieldmap: saved party-list index 9 is out of range"));
+  EXPECT_EQ(field_->partyIndex, 2u);
+  EXPECT_EQ(field_->parties[2].count, 1u);
+  tenvo::quest::Manager::SetInstance(nullptr);
 }
 
 TEST(SavedCharaRecordTest, OnlyKnownKindsWithFieldIdsAndFinitePlacementsApply) {

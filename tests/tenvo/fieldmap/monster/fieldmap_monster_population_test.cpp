@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "tenvo/support/monster_area_fixture.h"
+#include "savedata/savedata_field_monster_record.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "tools/field_save_writer/field_save_writer.h"
@@ -570,6 +573,43 @@ TEST_F(MapMonsters, BrokenRecordsRestoreNothingAndCorruptNoEntry) {
 
 // A retried turn battle whose monster is gone has the monster's area make it again from its stored
 // battle record, where the record put it, and it joins the battle.
+TEST_F(MapMonsters, ASaveImageKeepsTheSpawnRecordsAndOnlyTheMonstersStillStanding) {
+  LoadRows({RowDecl{.minCount = 3, .maxCount = 3, .letters = ""}});
+  MonsterAreaActor* area = Area("area");
+  battles_.OnMapLoaded();
+  const uint32_t hash = area->GetNameHash();
+  save::FieldMonsterRecord kept{"bench9", 0, hash, 0, 0xFFFF, 0xFFFF, {12.0f, 0.0f, 13.0f}, {14.0f, 0.0f, 15.0f}, 1.0f};
+  save::FieldMonsterRecord dying = kept;
+  dying.position[0] = 16.0f;
+  save::FieldMonsterRecord last = kept;
+  last.position[0] = 18.0f;
+  Save("m01", {{hash, 0, 3, 0, 0x2, 3}}, {kept, dying, last});
+  field_->SetupMapMonsters(0);
+  const std::vector<tenvo::chara::Actor*> monsters = Monsters();
+  ASSERT_EQ(monsters.size(), 3u);
+  tenvo::fieldmap::monster::Monster* falling = battles_.FindMonster(monsters[1]);
+  ASSERT_NE(falling, nullptr);
+  falling->ChangeState(tenvo::fieldmap::monster::Monster::kStateDie);
+  falling->stateObject->Update(0.0f);
+  ASSERT_EQ(falling->GetState(), tenvo::fieldmap::monster::Monster::kStateDie);
+
+  auto image = std::make_unique<tenvo::savedata::GameSaveData>();
+  ASSERT_TRUE(save_->BuildSaveImage(*image, 0));
+  field_->WriteSaveImage(*image);
+  using Layout = tenvo::savedata::FieldMonsterRecordLayout;
+  EXPECT_EQ(tenvo::savedata::ReadRecordField<uint32_t>(image->monsterSpawns[0], 0), hash);
+  EXPECT_EQ(tenvo::savedata::ReadRecordField<uint32_t>(image->monsterSpawns[1], 0), 0u);
+  const float stored[] = {12.0f, 18.0f};
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint8_t* record = image->fieldMonsters[i];
+    EXPECT_STREQ(reinterpret_cast<const char*>(record + Layout::kStatusName), "bench9") << i;
+    EXPECT_EQ(tenvo::savedata::ReadRecordField<uint32_t>(record, Layout::kAreaHash), hash) << i;
+    EXPECT_FLOAT_EQ(tenvo::savedata::ReadRecordField<float>(record, Layout::kPosition), stored[i]) << i;
+  }
+  EXPECT_EQ(image->fieldMonsters[2][Layout::kStatusName], 0);
+  EXPECT_STREQ(image->sceneName, "m01");
+}
+
 TEST_F(MapMonsters, ARetriedBattleHasTheAreaMakeAGoneMonsterAgain) {
   namespace rb = tenvo::battle::retry_block;
   LoadRows({RowDecl{.minCount = 1, .maxCount = 1, .letters = ""}});

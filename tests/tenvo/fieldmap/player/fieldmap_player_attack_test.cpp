@@ -31,6 +31,7 @@
 #include "script/chara/script_command_chr.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/support/stand_in_monster.h"
+#include "tenvo/support/tactical_bonus_rows.h"
 
 namespace fieldmap_player_attack_test {
 namespace {
@@ -332,6 +333,8 @@ TEST_F(PlayerAttackTest, AChargeAttackNeedsHalfTheGaugeAndPaysOncePerAttack) {
   player().RestartState(Player::kStateChargeAttack);
   Step();
   const tenvo::datatable::SkillParam charge = SkillOfKind(8);
+  LoadRows(tenvo::datatable::kHolderBattleSys, tactical_bonus_test::kSection, tactical_bonus_test::kRowSize,
+           tactical_bonus_test::Rows());
   const uint32_t bonuses = save_->tacticalBonuses[12].times;
   ASSERT_NE(tenvo::chara::GetCombatLink().playerAttackLanded, nullptr);
   tenvo::chara::GetCombatLink().playerAttackLanded(&charge);
@@ -567,6 +570,8 @@ TEST_F(PlayerAttackTest, AJustAvoidDuringARollFillsTheChargeGauge) {
       {"a hit taken", 0, 0, tenvo::battle::Object::kHitAttack, false, false},
   };
   leader_->battleObject->avoidScalePercent = 150;
+  LoadRows(tenvo::datatable::kHolderBattleSys, tactical_bonus_test::kSection, tactical_bonus_test::kRowSize,
+           tactical_bonus_test::Rows());
   for (const auto& c : cases) {
     player().ResetState();
     Step();

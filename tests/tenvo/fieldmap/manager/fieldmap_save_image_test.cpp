@@ -1,0 +1,166 @@
+// Save images built on the field bench through the application's image link: the field's charas,
+// the script stores, the sentinels of the snapshot regions and the checksum; the round trip of an
+// image through a load from save data; the snapshot a chapter jump keeps; and a build without links.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "application/application_save_image_link.h"
+#include "chara/actor/chara_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_party.h"
+#include "notemenu/notemenu_quest_manager.h"
+#include "quest/quest_record.h"
+#include "savedata/savedata_field_monster_record.h"
+#include "savedata/savedata_game_data.h"
+#include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
+#include "support/output_capture.h"
+#include "tenvo/support/field_bench.h"
+
+namespace fieldmap_save_image_test {
+namespace {
+
+using tenvo::savedata::GameSaveData;
+
+bool HasValidChecksum(const GameSaveData& image) {
+  return image.checksum == tenvo::savedata::ComputeBodyChecksum(image.Body(), GameSaveData::kBodySize);
+}
+
+bool FlagSet(const GameSaveData& image, uint32_t flag) { return (image.scenarioFlags[flag / 8] >> (flag % 8) & 1u) != 0; }
+
+class SaveImageTest : public field_bench::FieldBench {
+ protected:
+  void SetUp() override {
+    FieldBench::SetUp();
+    tenvo::InstallSaveImageLink();
+    tenvo::quest::Manager::SetInstance(&quests_);
+  }
+  void TearDown() override {
+    tenvo::quest::Manager::SetInstance(nullptr);
+    tenvo::RemoveSaveImageLink();
+    FieldBench::TearDown();
+  }
+
+  tenvo::quest::Manager quests_;
+};
+
+TEST_F(SaveImageTest, TheImageHoldsTheFieldsCharasTheScriptStoresAndItsChecksum) {
+  ASSERT_NO_FATAL_FAILURE(LoadFlatMap());
+  MakeCharas({{10, tenvo::chara::kCharaKindNpc, {1.0f, 0.0f, 2.0f}},
+              {11, tenvo::chara::kCharaKindPartyMember, {3.0f, 0.0f, 4.0f}},
+              {12, tenvo::chara::kCharaKindMonster, {5.0f, 0.0f, 5.0f}}});
+  field_->currentMapName = "m07";
+  scripts_->SetScenarioFlag(77);
+  scripts_->talkFlags[100] = 5;
+  scripts_->globalWork[3] = 0x1234;
+  auto image = std::make_unique<GameSaveData>();
+  EXPECT_FALSE(save_->BuildSaveImage(save_->GetLiveImage(), 0));
+  ASSERT_TRUE(save_->BuildSaveImage(*image, 0));
+  EXPECT_EQ(image->kind, GameSaveData::kKind);
+  EXPECT_EQ(image->version, GameSaveData::kVersion);
+  EXPECT_TRUE(HasValidChecksum(*image));
+  EXPECT_STREQ(image->sceneName, "m07");
+  EXPECT_TRUE(FlagSet(*image, 77));
+  EXPECT_EQ(image->scriptWork[100], 5);
+  EXPECT_EQ(image->globalWork[3], 0x1234u);
+
+  // The NPC and the party member, in list order; the party member's record is flagged.
+  EXPECT_EQ(image->fieldCharas[0].chrId, 10);
+  EXPECT_EQ(image->fieldCharas[0].state, 0);
+  EXPECT_EQ(image->fieldCharas[0].flags, 0);
+  EXPECT_FLOAT_EQ(image->fieldCharas[0].position[2], 2.0f);
+  EXPECT_EQ(image->fieldCharas[1].chrId, 11);
+  EXPECT_EQ(image->fieldCharas[1].state, 2);
+  EXPECT_EQ(image->fieldCharas[1].flags, 0x2);
+  EXPECT_EQ(image->fieldCharas[2].chrId, -1);
+  // The snapshot regions not written keep their sentinels.
+  EXPECT_EQ(image->followers[0].chrId, -1);
+  using Layout = tenvo::savedata::FieldMonsterRecordLayout;
+  EXPECT_EQ(tenvo::savedata::ReadRecordField<uint16_t>(image->fieldMonsters[0], Layout::kRowIndex), Layout::kNoRow);
+  EXPECT_EQ(tenvo::savedata::ReadRecordField<uint32_t>(image->fieldMonsters[0], Layout::kChrId), 0xFFFFu);
+  EXPECT_EQ(image->fieldMonsters[0][Layout::kStatusName], 0);
+
+  // A chapter-interval image without a current chapter row is told and named after the map.
+  ClearLog();
+  ASSERT_TRUE(save_->BuildSaveImage(*image, 1));
+  EXPECT_TRUE(Logged("章間セーブパラメーターが見つかりません"));
+  EXPECT_STREQ(image->sceneName, "m07");
+  EXPECT_TRUE(HasValidChecksum(*image));
+}
+
+TEST_F(SaveImageTest, AnImageBroughtBackByALoadFromSaveDataRestoresWhatChangedSince) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  DeclareCharas({{10}, {11}});
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  tenvo::fieldmap::Party& party = field_->parties[1];
+  party.count = 0;
+  ASSERT_TRUE(party.Join(10, 0));
+  ASSERT_TRUE(party.Join(11, 0));
+  field_->partyIndex = 1;
+  quests_.quests.Find(4)->state = tenvo::quest::kQuestStarted;
+  quests_.quests.Find(4)->AddStep(2);
+  scripts_->SetScenarioFlag(91);
+  auto image = std::make_unique<GameSaveData>();
+  ASSERT_TRUE(save_->BuildSaveImage(*image, 0));
+  const tenvo::quest::QuestRecord saved = *quests_.quests.Find(4);
+
+  quests_.quests.Find(4)->Reset();
+  party.count = 0;
+  field_->partyIndex = 0;
+  scripts_->ClearScenarioFlag(91);
+  std::memcpy(static_cast<void*>(&save_->GetLiveImage()), image.get(), sizeof *image);
+  field_->LoadFromSaveData("m01");
+  RunMapChange();
+  EXPECT_EQ(std::memcmp(quests_.quests.Find(4), &saved, sizeof saved), 0);
+  EXPECT_EQ(field_->partyIndex, 1u);
+  ASSERT_EQ(field_->parties[1].count, 2u);
+  EXPECT_EQ(field_->parties[1].entries[0].chrId, 10);
+  EXPECT_EQ(field_->parties[1].entries[1].chrId, 11);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(91));
+}
+
+TEST_F(SaveImageTest, AChapterJumpKeepsASnapshotOfTheMapLeft) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  EXPECT_EQ(field_->jumpImage, nullptr);
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m02", tenvo::fieldmap::Manager::kJumpChapterSave));
+  ASSERT_NE(field_->jumpImage, nullptr);
+  EXPECT_TRUE(HasValidChecksum(*field_->jumpImage));
+  EXPECT_STREQ(field_->jumpImage->sceneName, "m01");
+  EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
+}
+
+TEST(SaveImageWithoutLinksTest, TheImageIsValidAndEachMissingLinkIsToldOnce) {
+  tenvo::savedata::Manager save;
+  save.GetLiveImage().globalWork[9] = 0x55;
+  // The live image's snapshot regions are not carried into the image.
+  save.GetLiveImage().fieldMonsters[3][0] = 'm';
+  save.GetLiveImage().fieldCharas[2].chrId = 40;
+  auto image = std::make_unique<GameSaveData>();
+  test::OutputCapture output;
+  ASSERT_TRUE(save.BuildSaveImage(*image, 0));
+  ASSERT_TRUE(save.BuildSaveImage(*image, 0));
+  EXPECT_FALSE(save.BuildSaveImage(*image, 2));
+  EXPECT_TRUE(HasValidChecksum(*image));
+  EXPECT_EQ(image->globalWork[9], 0x55u);
+  EXPECT_EQ(image->fieldCharas[0].chrId, -1);
+  EXPECT_EQ(image->fieldCharas[2].chrId, -1);
+  EXPECT_EQ(image->fieldMonsters[3][0], 0);
+  const std::string log = output.Debugger();
+  for (const char* link : {"script stores", "field", "quest book", "active voices"}) {
+    const std::string line = std::string("savedata: the save image's ") + link + " link is not installed";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << link;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << link;
+  }
+}
+
+}  // namespace
+}  // namespace fieldmap_save_image_test
