@@ -464,8 +464,7 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
       lastHitOverkill = IsOverkill(hpBefore, GetParam(kParamMaxHp), taken);
     }
     if (battleChara != nullptr) {
-      // The overkill effect (110) at the target's place waits on the HUD record's requests for
-      // effects at a world position.
+      // The flow's hit notice also bursts the overkill effect where the target stands.
       if (lastHitOverkill) FlowOnHit(battleChara, attacker, kRecordOverkill, resultFlags);
       if (GetParam(kParamHp) == 0) FlowOnHit(battleChara, attacker, kRecordDefeated, resultFlags);
     }

@@ -14,15 +14,20 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/chara/battleflow_condition_hooks.h"
 #include "battleflow/hud/battleflow_damage_popup.h"
+#include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/manager/battleflow_manager.h"
 #include "battleflow/turn/battleflow_party_experience.h"
 #include "battleflow/script/battleflow_script_command.h"
 #include "battleflow/turn/battleflow_turn_battle_start.h"
+#include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "datatable/chara/datatable_skill.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "platform/vectormath/vectormath.h"
 #include "script/manager/script_manager.h"
 
 namespace tenvo::battle {
@@ -39,6 +44,7 @@ void Finalize(Manager& manager) { FinalizeFlowParts(manager); }
 void ActorReleased(Manager& manager, chara::Actor* actor) { ForgetReleasedActor(manager, actor); }
 
 constexpr char kLinkAttackHook[] = "btlcom.OnAttackHit";
+constexpr uint32_t kLinkOverkillEffect = 110;
 
 // The hit hook of the chara's scripts with the hit entry's flags: the function of the chara's id,
 // else its own Ani script's.
@@ -59,6 +65,24 @@ void LinkRunAttackHook(chara::Actor* actor, uint32_t entryFlags) {
   scripts->CallFunctionSync(actor, nullptr, script, index, &argument, 1);
 }
 
+// The overkill burst, a common effect of the field placed on the screen where the target stands
+// (the screen's units as the HUD's screen effects use them: x across the aspect, y up, both
+// centred). Without a camera it bursts at the screen's centre.
+void LinkPlayOverkillEffect(const Chara* chara) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  EffectController* effects = field != nullptr ? field->effects : nullptr;
+  if (effects == nullptr || chara->actor == nullptr) return;
+  vmath::Vector3 place(0.0f, 0.0f, 0.0f);
+  if (const camera::Manager* cameras = camera::Manager::GetInstance()) {
+    const vmath::Vector4 at = cameras->camera.WorldToScreen(chara->actor->GetTransform()->position);
+    place = vmath::Vector3(PlateWorld::Read().aspect * (at.x - 0.5f) * 2.0f, -(at.y - 0.5f) * 2.0f, 0.0f);
+  }
+  const int32_t key = effects->PlayAuto(kLinkOverkillEffect, nullptr, 0, 0.0f);
+  if (key < 0) return;
+  effects->SetTransform(key, place, vmath::Quat::Identity(), vmath::Vector3(1.0f, 1.0f, 1.0f), nullptr, nullptr, 0,
+                        false);
+}
+
 void OnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int32_t amount) {
   if (kind == Object::kOnHitAttackHook) {
     LinkRunAttackHook(chara->actor, hitFlags);
@@ -68,6 +92,7 @@ void OnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags, int3
     chara->evadedAttacker = kind == Object::kOnHitEvaded && attacker != nullptr ? attacker->battleChara : nullptr;
     return;
   }
+  if (kind == Object::kRecordOverkill) LinkPlayOverkillEffect(chara);
   chara->AddDamageRecord(attacker, kind, hitFlags);
   if (!chara->damageRecords.IsEmpty() && chara->damageRecords[chara->damageRecords.GetCount() - 1].kind == kind) {
     chara->damageRecords[chara->damageRecords.GetCount() - 1].amount = amount;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "battle/manager/battle_flow_link.h"
@@ -9,9 +10,13 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/manager/battleflow_link.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
+#include "core/vfx/vfx_manager.h"
 #include "datatable/chara/datatable_skill.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
+#include "tenvo/support/bench_effects.h"
 
 namespace {
 
@@ -184,6 +189,52 @@ TEST_F(BattleCharaReactTest, DamageRecordsKeepTheLastSixteenHitsOfTheirKinds) {
   EXPECT_EQ(chara->damageRecords[0].attacker, object);
   EXPECT_EQ(chara->damageRecords[0].kind, 1);
   EXPECT_EQ(StatusOf(chara).hp, 90);
+}
+
+TEST_F(BattleCharaReactTest, AnOverkillBurstsItsEffectOnTheFieldsCommonEffects) {
+  vrx::vfx::Manager vfx;
+  test::SetUpBenchEffects(vfx, {"vfx/battle_sys/overkill_burst.vfx"});
+  ASSERT_FALSE(HasFatalFailure());
+  vrx::vfx::Manager::SetInstance(&vfx);
+  auto field = std::make_unique<tenvo::fieldmap::Manager>();
+  field->effects = new tenvo::EffectController(1, tenvo::fieldmap::Manager::kCommonEffectSlots);
+  tenvo::fieldmap::Manager::SetInstance(field.get());
+  ASSERT_TRUE(field->effects->LoadEffect(110, "battle_sys/overkill_burst", false));
+  const int32_t burst = field->effects->GetSlot(110)->dataId;
+  const auto bursts = [&] {
+    uint32_t count = 0;
+    for (const tenvo::EffectController::Instance* instance : field->effects->instances) {
+      if (instance->dataId == burst) ++count;
+    }
+    return count;
+  };
+  // Overkill at twice the HP left.
+  LoadConstants({{16, 2}, {17, 50}});
+  Chara* monster = MakeActing(1, "Mob", kMonster);
+  Chara* hero = MakeActing(2, "Hero", kParty);
+  tenvo::datatable::SkillParam hit{};
+  hit.effects[0].id = tenvo::battle::Object::kEffectFixedDamage;
+  tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+  const struct {
+    int32_t hp;
+    int32_t damage;
+    uint32_t bursts;
+  } cases[] = {{10, 19, 0}, {10, 20, 1}};
+  for (const auto& c : cases) {
+    StatusOf(monster).hp = c.hp;
+    monster->damageRecords.Clear();
+    hit.effects[0].a = c.damage;
+    monster->GetObject()->ApplySkillHit(hero->GetObject(), &hit, Chara::kHitFlagLanded, 0, 0.0f, 0, 0);
+    EXPECT_EQ(StatusOf(monster).hp, 0) << c.damage;
+    EXPECT_EQ(bursts(), c.bursts) << c.damage;
+    bool overkillRecord = false;
+    for (const tenvo::battle::DamageRecord& record : monster->damageRecords) overkillRecord |= record.kind == 11;
+    EXPECT_EQ(overkillRecord, c.bursts != 0) << c.damage;
+  }
+  tenvo::battle::InstallFlowLink(nullptr);
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
+  field.reset();
+  vrx::vfx::Manager::SetInstance(nullptr);
 }
 
 TEST_F(BattleCharaReactTest, AnEvadedCraftLinksItsAttackerUntilAHitLandsOrTheAttackerGoes) {
