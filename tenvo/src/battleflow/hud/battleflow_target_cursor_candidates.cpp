@@ -286,6 +286,7 @@ void TargetCursor::SetupSkillTargets(Chara* acting, const datatable::SkillParam*
     }
   }
   if (acting->actor != nullptr && target != nullptr) CandidatesRemember(*acting, *target);
+  battles->ShowSkillRange(acting, newSkill);
 }
 
 int32_t TargetCursor::UpdateCharaTarget() {

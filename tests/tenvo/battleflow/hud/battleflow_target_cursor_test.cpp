@@ -746,6 +746,20 @@ TEST_F(TargetCandidatesTest, APointInReachKeepsTwoAwayAndOutsideTheMoveAreaIsBlo
   cursor().ExitTurnBattle();
 }
 
+TEST_F(TargetCandidatesTest, TheMarkerKeepsItsLastGroundHeightWhenNoRayHits) {
+  TurnLeader();
+  ASSERT_NE(cursor().marker, nullptr);
+  cursor().marker->groundHeight = 1.5f;
+  cursor().marker->Place(vmath::Vector3(2.0f, 7.0f, 3.0f));
+  cursor().marker->SnapToGround();
+  const vmath::Vector3 at = cursor().marker->GetTransform()->position;
+  EXPECT_FLOAT_EQ(at.y, 1.5f);
+  EXPECT_FLOAT_EQ(at.x, 2.0f);
+  EXPECT_FLOAT_EQ(at.z, 3.0f);
+  EXPECT_FALSE(cursor().marker->HasMoved());
+  cursor().ExitTurnBattle();
+}
+
 TEST_F(TargetCandidatesTest, ALineEndWithinHalfAUnitSetsTheCamerasNearPointFlag) {
   TurnLeader();
   tenvo::battle::CameraController camera;
