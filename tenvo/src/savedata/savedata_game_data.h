@@ -364,6 +364,12 @@ struct SystemSaveData {
   static constexpr uint32_t kTargetingOptionsOffset = 566;
   static constexpr uint8_t kTargetFlick = 0x08;
   static constexpr uint8_t kMouseTargeting = 0x10;
+  // Target switching steps the other way round.
+  static constexpr uint8_t kReverseTargetSwitch = 0x04;
+  // The reverse byte's bit that turns the aimed point's horizontal movement round.
+  static constexpr uint8_t kReversePointHorizontal = 0x4;
+  bool ReversesTargetSwitch() const { return (body[kTargetingOptionsOffset] & kReverseTargetSwitch) != 0; }
+  bool ReversesPointHorizontal() const { return (body[kCameraReverseOffset] & kReversePointHorizontal) != 0; }
   static constexpr uint32_t kMenuOptionsOffset = kCameraTrackingOffset;
   static constexpr uint8_t kCampMenuOnStoreOverlay = 0x01;
   static constexpr uint8_t kNoteKeysOff = 0x04;

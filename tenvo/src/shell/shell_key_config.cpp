@@ -268,6 +268,18 @@ void KeyConfig::ResetKeyConfig() {
   }
 }
 
+bool KeyConfig::IsHeld(int32_t action) const {
+  const vrx::Input* input = vrx::Input::GetInstance();
+  if (input == nullptr) return false;
+  const KeyBinding binding = GetBinding(action);
+  constexpr uint8_t kHeld = 0x4;
+  for (int32_t key : {binding.key, binding.keySub}) {
+    const int32_t code = KeyIndexToKeyCode(key);
+    if (code >= 0 && (input->GetKeyState(code, true) & kHeld) != 0) return true;
+  }
+  return binding.padButton >= 0 && (input->GetKeyState(binding.padButton, false) & kHeld) != 0;
+}
+
 KeyBinding* KeyConfig::GetRecord(int32_t action) {
   return const_cast<KeyBinding*>(std::as_const(*this).GetRecord(action));
 }

@@ -42,6 +42,8 @@ class KeyConfig {
   // alias, and the decide and cancel actions take the confirm button of the input system and
   // the other one of 264 and 265. An action outside the tables has no binding.
   KeyBinding GetBinding(int32_t action) const;
+  // Whether the input singleton holds either key of the action's binding or its pad button.
+  bool IsHeld(int32_t action) const;
   // The stored record of an action, for the option menu to change; null outside the tables.
   KeyBinding* GetRecord(int32_t action);
   const KeyBinding* GetRecord(int32_t action) const;

@@ -9,6 +9,7 @@
 #include "battle/manager/battle_manager.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
+#include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
 
 namespace tenvo::battle {
@@ -21,6 +22,8 @@ constexpr float kSwitchRadiusFieldBattle = 16.0f;
 // Target switching looks at near actors first, then at every one.
 constexpr float kSwitchPassRadii[] = {10.0f, 1000.0f};
 constexpr uint32_t kMaxCandidates = 70;
+// What hides a candidate from a step.
+constexpr uint32_t kSwitchOcclusionMask = 8;
 
 struct Candidate {
   float screenX = 0.0f;
@@ -140,6 +143,14 @@ void TargetCursor::Reset() {
   stateMachine.Reset(kStateField);
 }
 
+int32_t TargetCursor::StepIndex(int32_t current, int32_t step, int32_t count, bool wrap) {
+  const int32_t last = count - 1;
+  int32_t next = current + step;
+  if (next < 0) next = wrap ? last : 0;
+  if (next > last) next = wrap ? 0 : last;
+  return next;
+}
+
 void TargetCursor::UpdateLockOn(int32_t step, bool skipOccluded, bool wrap) {
   const Manager* battles = Manager::GetInstance();
   const FieldAiLink* field = GetFieldAiLink();
@@ -151,19 +162,25 @@ void TargetCursor::UpdateLockOn(int32_t step, bool skipOccluded, bool wrap) {
     SetTarget(battles->FindLockOnTarget(leader, targetFlags, areaFlags, FLT_MAX, skipOccluded));
     return;
   }
-  if (battles->turnBattleActive != 0 || leader == nullptr || g_lockOnLink.onScreen == nullptr) return;
+  const savedata::Manager* save = savedata::Manager::GetInstance();
+  if (save != nullptr && save->GetSystemData().ReversesTargetSwitch()) step = -step;
+  if (battles->turnBattleActive != 0) {
+    StepTurnTarget(leader, step, skipOccluded, wrap);
+    return;
+  }
+  if (leader == nullptr || g_lockOnLink.onScreen == nullptr) return;
   chara::Actor* actors[kMaxCandidates];
   const uint32_t count = CollectFieldTargets(*battles, actors);
   const float radius = battles->IsFieldBattleActive() ? kSwitchRadiusFieldBattle : Manager::kLockOnRange;
   const vmath::Vector3 centre = field->charaPosition(leader);
-  Candidate entries[kMaxCandidates];
+  Candidate entries[kMaxLockOnEntries];
   chara::Actor* chosen = nullptr;
   uint32_t n = 0;
   for (uint32_t pass = 0; pass < 2 && chosen == nullptr; ++pass) {
     const float r = kSwitchPassRadii[pass];
     n = 0;
     int32_t current = -1;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && n < kMaxLockOnEntries; ++i) {
       chara::Actor* actor = actors[i];
       const vmath::Vector3 d = field->charaPosition(actor) - centre;
       const float flatSq = d.x * d.x + d.z * d.z;
@@ -171,6 +188,9 @@ void TargetCursor::UpdateLockOn(int32_t step, bool skipOccluded, bool wrap) {
       if (actor != target && (flatSq > r * r || flatSq > radius * radius)) continue;
       float screenX = 0.0f;
       if (!g_lockOnLink.onScreen(actor, &screenX)) continue;
+      if (skipOccluded && g_lockOnLink.occluded != nullptr && g_lockOnLink.occluded(actor, kSwitchOcclusionMask)) {
+        continue;
+      }
       entries[n++] = {screenX, actor};
     }
     std::stable_sort(entries, entries + n, [](const Candidate& a, const Candidate& b) { return a.screenX < b.screenX; });
@@ -178,10 +198,7 @@ void TargetCursor::UpdateLockOn(int32_t step, bool skipOccluded, bool wrap) {
       if (entries[i].actor == target) current = static_cast<int32_t>(i);
     }
     if (current < 0) continue;
-    int32_t next = current + step;
-    const int32_t last = static_cast<int32_t>(n) - 1;
-    if (next < 0) next = wrap ? last : 0;
-    if (next > last) next = wrap ? 0 : last;
+    const int32_t next = StepIndex(current, step, static_cast<int32_t>(n), wrap);
     if (pass == 0 && next == current) continue;
     chosen = entries[next].actor;
   }

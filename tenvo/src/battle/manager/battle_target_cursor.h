@@ -102,10 +102,23 @@ class TargetCursor {
   void SetTarget(chara::Actor* actor);
   // No target or skill, the point and the information panel hidden, the field state restarting.
   void Reset();
-  // Without a target locks the nearest lockable actor; with one, steps `step` places through the
-  // lockable actors on the field ordered left to right on the screen, near ones first, wrapping
-  // at the ends when asked. The turn battle's steps wait on the cursor's target candidates.
+  // One candidate of a lock-on step: its horizontal distance squared from the leader, the key it
+  // is ordered by and the actor.
+  struct LockOnEntry {
+    float distanceSquared = 0.0f;
+    float key = 0.0f;
+    chara::Actor* actor = nullptr;
+  };
+  // A step orders at most this many candidates; later ones are dropped in collection order.
+  static constexpr uint32_t kMaxLockOnEntries = 32;
+  // Without a target locks the nearest lockable actor at any distance; with one, steps `step`
+  // places (turned round by the player's reverse option) through the lockable actors: on the field
+  // left to right on the screen, near ones first, in a turn battle by their angle from the
+  // leader's facing; wrapping at the ends when asked (in a turn battle also after pad input).
   void UpdateLockOn(int32_t step, bool skipOccluded, bool wrap);
+  // Where a step of `step` from entry `current` of `count` lands: clamped to the ends, or round
+  // them with `wrap`.
+  static int32_t StepIndex(int32_t current, int32_t step, int32_t count, bool wrap);
 
   // ---- Defined with the battle flow (battleflow/hud/battleflow_target_cursor.cpp) ----
   // Makes the cursor's layout (not drawn until a target comes), finds its point and panel and
@@ -135,6 +148,26 @@ class TargetCursor {
   static void UpdateFieldState(TargetCursor* cursor, float dt);
   static void UpdateTurnState(TargetCursor* cursor, float dt);
   static void UpdateHiddenState(TargetCursor* cursor, float dt);
+
+  // ---- Defined with the battle flow (battleflow/hud/battleflow_target_cursor_candidates.cpp) ----
+  // The turn battle's lock-on step for `leader` (the reverse option already applied).
+  void StepTurnTarget(const chara::Actor* leader, int32_t step, bool skipOccluded, bool wrap);
+  // The acting chara begins to aim `skill` (null: none): the flags, the first target, the point
+  // and the camera, then the validity. Nothing outside a turn battle or without a chara.
+  void SetupSkillTargets(Chara* acting, const datatable::SkillParam* skill);
+  // The validity (kValidity*) of aiming the acting chara's skill at the target, at the point within
+  // the skill's reach, or along the line to the point; each also writes the chara's aim.
+  int32_t UpdateCharaTarget();
+  int32_t UpdateReachPoint();
+  int32_t UpdateLinePoint();
+  // A player-side target stays; else the acting chara's opposing candidate nearest `point` in x
+  // and z (the earlier of equals); null when none.
+  chara::Actor* FindTargetNearPoint(const vmath::Vector3& point) const;
+  // Moves the point by the second stick, the movement keys and the mouse, relative to the camera.
+  // Its every-frame call from the HUD's point-placing view waits on the HUD's command phase.
+  void MovePointByInput(float dt);
+  // Moves the point, kept within the skill's reach or the battle area's diameter.
+  void MovePoint(const vmath::Vector3& displacement);
 
   // The current blink value of the candidates' highlight (0..1).
   float GetHighlightBlend() const { return blink.current; }

@@ -14,6 +14,7 @@
 #include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_target_cursor.h"
+#include "battleflow/camera/battleflow_camera_controller.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_target_info.h"
 #include "camera/camera_manager.h"
@@ -61,6 +62,9 @@ constexpr uint32_t kLookDisabled = 0x4;
 constexpr uint32_t kLookGrey = 0x8;
 // A chara-and-point skill whose target counts as a candidate even off the acting chara's list.
 constexpr uint32_t kCursorAreaTargetAlways = 0x115;
+// The point lies within the skill's reach, or at the end of its line.
+constexpr uint32_t kCursorAreaReachPoint = 0x10;
+constexpr uint32_t kCursorAreaLinePoint = 0x20;
 // The skill kind whose candidates are not highlighted.
 constexpr uint8_t kCursorSkillKindPlain = 1;
 // The HP gauge's modes over a candidate: shown, and the side or back preview.
@@ -443,16 +447,22 @@ void TargetCursor::UpdateFieldState(TargetCursor* cursor, float) {
 void TargetCursor::UpdateTurnState(TargetCursor* cursor, float dt) {
   Manager* battles = Manager::GetInstance();
   if (battles != nullptr && battles->hud != nullptr && battles->hud->subInfoOpen) return;
+  // The line point sets the near-point flag again for each frame it stays close.
+  if (battles != nullptr && battles->camera != nullptr) battles->camera->cursorFlag = 0;
   cursor->validity = kValidityNothing;
   Chara* acting = battles != nullptr ? battles->actingChara : nullptr;
   const Object* object = acting != nullptr ? acting->GetObject() : nullptr;
   if (acting != nullptr && (object == nullptr || object->conditions.Find(kCursorConditionNoAim) == nullptr)) {
-    // The validity of an aimed chara or point waits on the cursor's target candidates and aimed
-    // points.
     if ((cursor->areaFlags & kAreaPoint) != 0) {
+      if ((cursor->areaFlags & kCursorAreaReachPoint) != 0) {
+        cursor->validity = cursor->UpdateReachPoint();
+      } else if ((cursor->areaFlags & kCursorAreaLinePoint) != 0) {
+        cursor->validity = cursor->UpdateLinePoint();
+      }
       if (cursor->marker != nullptr) CursorPlaceRoot(cursor->layout, cursor->marker->GetTransform()->position);
-    } else if ((cursor->areaFlags & kAreaChara) != 0 && cursor->target != nullptr) {
-      cursor->pointPosition = cursor->target->GetTransform()->position;
+    } else if ((cursor->areaFlags & kAreaChara) != 0) {
+      if (cursor->target != nullptr) cursor->pointPosition = cursor->target->GetTransform()->position;
+      cursor->validity = cursor->UpdateCharaTarget();
     }
   }
   cursor->UpdateCandidateDisplay();

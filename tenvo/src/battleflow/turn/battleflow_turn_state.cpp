@@ -556,7 +556,12 @@ void Manager::SetupTurnPresentation(Chara* chara) {
   actingChara = chara;
   ShowMoveArea(chara);
   if (hud != nullptr) hud->BeginCommand(chara);
-  // The target cursor's candidates for the party's skill wait on its target candidates.
+  // The party's own choice begins at its current skill; a chara that joined from the reserve, was
+  // summoned or acts an inserted skill has nothing for the player to aim.
+  if (chara->IsPlayerSide(true) && !chara->JoinedFromReserve() && chara->summoner == nullptr &&
+      TurnInsertEntryOf(*this, chara) == nullptr) {
+    targetCursor.SetupSkillTargets(chara, chara->currentSkill);
+  }
   targetCursor.Show(kTurnCursorFade);
   if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kTurnPresentationFlag);
   if (camera != nullptr) camera->SetCharaTurnBeginCamera(chara);

@@ -206,8 +206,8 @@ void Player::UpdateTargetSwitch(float dt, bool padButtons, bool lockOnOption) {
     }
   }
 
-  // With mouse targeting any pointing motion gives the camera back to the player. Picking the
-  // actor nearest the screen centre in a turn battle comes with the battle HUD's free cursor.
+  // With mouse targeting any pointing motion gives the camera back to the player. In a turn battle
+  // the mouse moves the target cursor's point instead, so the player picks nothing by it here.
   if (mouseTargeting && (history.values[(history.writeIndex + StickHistory::kSize - 1) % StickHistory::kSize] != 0.0f ||
                          h != 0.0f)) {
     SetTargetHoldTime(0.0f);

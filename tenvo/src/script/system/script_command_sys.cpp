@@ -104,19 +104,6 @@ bool IsLess(Value a, Value b) {
   return IntOf(a) < IntOf(b);
 }
 
-// A key binding is held when the device holds either of its keys or its pad button.
-bool IsBindingHeld(const KeyConfig& keys, int32_t action) {
-  const vrx::Input* input = vrx::Input::GetInstance();
-  if (input == nullptr) return false;
-  const KeyBinding binding = keys.GetBinding(action);
-  constexpr uint8_t kHeld = 0x4;
-  for (int32_t key : {binding.key, binding.keySub}) {
-    const int32_t code = KeyConfig::KeyIndexToKeyCode(key);
-    if (code >= 0 && (input->GetKeyState(code, true) & kHeld) != 0) return true;
-  }
-  return binding.padButton >= 0 && (input->GetKeyState(binding.padButton, false) & kHeld) != 0;
-}
-
 }  // namespace
 
 CommandSys::CommandSys() {
@@ -450,7 +437,7 @@ void CommandSys::ScpSysGetInput(Thread* thread) {
   }
   const Manager* manager = Manager::GetInstance();
   const KeyConfig* keys = manager != nullptr ? manager->application.keyConfig : nullptr;
-  const auto held = [keys](int32_t action) { return keys != nullptr && IsBindingHeld(*keys, action); };
+  const auto held = [keys](int32_t action) { return keys != nullptr && keys->IsHeld(action); };
   const vrx::Input* input = vrx::Input::GetInstance();
   const vrx::InputVector stick = input != nullptr ? input->GetLeftStick() : vrx::InputVector{};
   if (q == 1) {

@@ -4,7 +4,8 @@
 // screen (parked behind the camera, held between 0.24 and 0.95 of the height), the blink of the
 // turn state, the marker kept by a second turn battle, the chara cursors living with their charas
 // and posing their looks, the fades of Show and Hide, and the information panel's level arrow and
-// bars.
+// bars. Then the candidates: the lock-on steps on the field and in a turn battle, a skill's first
+// target, the point in reach and the line end, the point's target and the point moved by input.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_target_cursor.h"
+#include "battle/field/battle_turn_area.h"
+#include "battle/field/battle_turn_area_actor.h"
+#include "battleflow/camera/battleflow_camera_controller.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_target_cursor.h"
 #include "battleflow/hud/battleflow_target_info.h"
@@ -23,6 +27,7 @@
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/ui/ui_animationclip.h"
+#include "core/input/input.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -31,9 +36,11 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
 #include "support/output_capture.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
+#include "tenvo/battleflow/battleflow_grid_area.h"
 #include "tenvo/support/sample_content.h"
 
 namespace battleflow_target_cursor_test {
@@ -519,6 +526,314 @@ TEST_F(TargetCursorTest, AWithoutItsLayoutTheCharaCursorIsNotAdded) {
   cursor().Show(0.0f);
   Frame(2);
   EXPECT_EQ(cursor().validity, TargetCursor::kValidityNothing);
+  cursor().ExitTurnBattle();
+}
+
+// ---- Target candidates, aimed points and the lock-on steps ----
+
+// The field as the steps see it: the leader is the field player, a chara's screen x is its world
+// x, a chara with z below 0 stands behind the camera, and chr id 99 is hidden behind a wall.
+tenvo::battle::FieldAiLink MakeStepAiLink() {
+  tenvo::battle::FieldAiLink link = MakeAiLink();
+  link.leaderChara = []() -> const tenvo::chara::Actor* {
+    const tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+    return field != nullptr ? field->player.chara : nullptr;
+  };
+  link.charaPosition = [](const tenvo::chara::Actor* chara) {
+    return const_cast<tenvo::chara::Actor*>(chara)->GetTransform()->position;
+  };
+  return link;
+}
+const tenvo::battle::FieldAiLink kStepAiLink = MakeStepAiLink();
+
+tenvo::battle::LockOnLink MakeStepLockOnLink() {
+  tenvo::battle::LockOnLink link = MakeLockOnLink();
+  link.onScreen = [](const tenvo::chara::Actor* actor, float* x) {
+    const vmath::Vector3 at = const_cast<tenvo::chara::Actor*>(actor)->GetTransform()->position;
+    *x = at.x;
+    return at.z >= 0.0f;
+  };
+  link.occluded = [](const tenvo::chara::Actor* actor, uint32_t) { return actor->chrId == 99; };
+  return link;
+}
+const tenvo::battle::LockOnLink kStepLockOnLink = MakeStepLockOnLink();
+
+// An input system whose second stick the test sets.
+class StickInput : public vrx::Input {
+ public:
+  int32_t Initialize() override { return 0; }
+  int32_t Finalize() override { return 0; }
+  const vrx::InputVector& GetRightStick() const override { return stick; }
+  vrx::InputVector stick;
+};
+
+class TargetCandidatesTest : public TargetCursorTest {
+ protected:
+  void SetUp() override {
+    TargetCursorTest::SetUp();
+    tenvo::battle::InstallFieldAiLink(&kStepAiLink);
+    tenvo::battle::InstallLockOnLink(&kStepLockOnLink);
+    tenvo::savedata::Manager::SetInstance(&save_);
+  }
+  void TearDown() override {
+    tenvo::savedata::Manager::SetInstance(nullptr);
+    vrx::Input::SetInstance(nullptr);
+    battles_.turnBattleActive = 0;
+    battles_.actingChara = nullptr;
+    battles_.moveArea = nullptr;
+    battles_.battleArea = nullptr;
+    battles_.camera = nullptr;
+    TargetCursorTest::TearDown();
+  }
+  void Reverse(bool on) {
+    save_.GetSystemData().body[tenvo::savedata::SystemSaveData::kTargetingOptionsOffset] =
+        on ? tenvo::savedata::SystemSaveData::kReverseTargetSwitch : 0;
+  }
+  // A party chara that leads and acts in a turn battle at the origin, facing +z.
+  Chara* TurnLeader() {
+    Chara* acting = MakeChara(1, "Plain", tenvo::chara::kCharaKindPartyMember);
+    field_->player.chara = acting->actor;
+    battles_.actingChara = acting;
+    battles_.turnBattleActive = 1;
+    cursor().EnterTurnBattle();
+    return acting;
+  }
+  tenvo::savedata::Manager save_;
+};
+
+TEST_F(TargetCandidatesTest, FieldStepsGoLeftToRightWithTheReverseOptionAndNearOnesFirst) {
+  field_->player.chara = &leader_;
+  Chara* left = Monster(10, vmath::Vector3(-2.0f, 0.0f, 1.0f));
+  Chara* middle = Monster(11, vmath::Vector3(1.0f, 0.0f, 1.0f));
+  Chara* right = Monster(12, vmath::Vector3(3.0f, 0.0f, 1.0f));
+  Chara* far = Monster(13, vmath::Vector3(20.0f, 0.0f, 1.0f));
+  Chara* behind = Monster(14, vmath::Vector3(2.0f, 0.0f, -1.0f));
+  Chara* hidden = Monster(99, vmath::Vector3(2.5f, 0.0f, 1.0f));
+  struct Case {
+    const char* what;
+    Chara* from;
+    int32_t step;
+    bool reverse;
+    bool wrap;
+    Chara* to;
+  };
+  const Case cases[] = {
+      {"a step right", middle, 1, false, false, right},
+      {"the reverse option turns a step right to the left", middle, 1, true, false, left},
+      {"at the right end the search widens to 1000", right, 1, false, false, far},
+      {"still last after widening it stays", far, 1, false, false, far},
+      {"wrapping round the left end among the near ones", left, -1, false, true, right},
+      {"a target walked beyond 10 still steps within 10", far, -1, false, false, right},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reverse(c.reverse);
+    cursor().SetTarget(c.from->actor);
+    cursor().UpdateLockOn(c.step, true, c.wrap);
+    EXPECT_EQ(cursor().GetTarget(), c.to->actor);
+  }
+  // Behind the camera or behind a wall, a chara is never offered.
+  Reverse(false);
+  for (int32_t i = 0; i < 6; ++i) {
+    cursor().UpdateLockOn(1, true, true);
+    EXPECT_NE(cursor().GetTarget(), behind->actor);
+    EXPECT_NE(cursor().GetTarget(), hidden->actor);
+  }
+}
+
+TEST_F(TargetCandidatesTest, WithoutATargetTheNearestIsLockedAndAStepOrdersOnlyTheFirst32) {
+  field_->player.chara = &leader_;
+  Chara* first = Monster(10, vmath::Vector3(0.5f, 0.0f, 1.0f));
+  for (uint32_t i = 1; i < 32; ++i) Monster(10 + i, vmath::Vector3(0.5f + 0.2f * i, 0.0f, 1.0f));
+  // Eight more further left, beyond the 32 a step orders.
+  for (uint32_t i = 0; i < 8; ++i) Monster(50 + i, vmath::Vector3(-1.0f - i, 0.0f, 1.0f));
+  cursor().UpdateLockOn(1, false, false);
+  EXPECT_EQ(cursor().GetTarget(), first->actor);
+  cursor().UpdateLockOn(-1, false, false);
+  EXPECT_EQ(cursor().GetTarget(), first->actor);
+}
+
+TEST_F(TargetCandidatesTest, TurnStepsGoByAngleReversedByTheOptionAndOnlyForCharaAimedSkills) {
+  Chara* leader = TurnLeader();
+  Chara* a = Monster(10, vmath::Vector3(-3.0f, 0.0f, 3.0f));
+  Chara* b = Monster(11, vmath::Vector3(0.0f, 0.0f, 3.0f));
+  Chara* c = Monster(12, vmath::Vector3(3.0f, 0.0f, 3.0f));
+  const auto angle = [leader](const Chara* chara) {
+    const vmath::Vector3 at = chara->actor->GetTransform()->position;
+    return leader->actor->GetAngleTo(vmath::Vector3(at.x, 0.0f, at.z), false);
+  };
+  Chara* larger = angle(a) > angle(c) ? a : c;
+  Chara* smaller = larger == a ? c : a;
+  cursor().SetTarget(b->actor);
+  cursor().UpdateLockOn(1, false, false);
+  EXPECT_EQ(cursor().GetTarget(), smaller->actor);
+  EXPECT_EQ(leader->lastOpponentChrId, smaller->actor->chrId);
+  Reverse(true);
+  cursor().SetTarget(b->actor);
+  cursor().UpdateLockOn(1, false, false);
+  EXPECT_EQ(cursor().GetTarget(), larger->actor);
+  // Without wrapping the end holds.
+  cursor().UpdateLockOn(1, false, false);
+  EXPECT_EQ(cursor().GetTarget(), larger->actor);
+
+  // A point skill does not step through charas.
+  const tenvo::datatable::SkillParam point = battleflow_test::MakeSkill(0x200, 0x14, 5.0f);
+  cursor().skill = &point;
+  cursor().SetTarget(b->actor);
+  cursor().UpdateLockOn(1, false, true);
+  EXPECT_EQ(cursor().GetTarget(), b->actor);
+  cursor().skill = nullptr;
+  cursor().ExitTurnBattle();
+}
+
+TEST_F(TargetCandidatesTest, ASkillStartsAtTheRememberedOpponentUnlessItIsAnItemOrPlacedFreely) {
+  Chara* acting = TurnLeader();
+  Chara* near = Monster(10, vmath::Vector3(0.0f, 0.0f, 2.0f));
+  Chara* remembered = Monster(11, vmath::Vector3(0.0f, 0.0f, 6.0f));
+  const tenvo::datatable::SkillParam craft = battleflow_test::MakeSkill(0x200, 0x1, 20.0f);
+  tenvo::datatable::SkillParam item = craft;
+  item.kind = Chara::kKindItem;
+  const tenvo::datatable::SkillParam free = battleflow_test::MakeSkill(0x200, 0x11e, 20.0f);
+
+  acting->lastOpponentChrId = remembered->actor->chrId;
+  cursor().SetupSkillTargets(acting, &craft);
+  EXPECT_EQ(cursor().GetTarget(), remembered->actor);
+  EXPECT_EQ(cursor().areaFlags, 0x1u);
+  // The same skill again with a target held changes nothing.
+  cursor().validity = TargetCursor::kValidityBlocked;
+  cursor().SetTarget(near->actor);
+  cursor().SetupSkillTargets(acting, &craft);
+  EXPECT_EQ(cursor().GetTarget(), near->actor);
+  EXPECT_EQ(cursor().validity, TargetCursor::kValidityBlocked);
+
+  acting->lastOpponentChrId = remembered->actor->chrId;
+  cursor().SetupSkillTargets(acting, &item);
+  EXPECT_NE(cursor().GetTarget(), remembered->actor);
+  acting->lastOpponentChrId = remembered->actor->chrId;
+  cursor().SetupSkillTargets(acting, &free);
+  EXPECT_NE(cursor().GetTarget(), remembered->actor);
+  cursor().ExitTurnBattle();
+}
+
+TEST_F(TargetCandidatesTest, APointInReachKeepsTwoAwayAndOutsideTheMoveAreaIsBlocked) {
+  TurnLeader();
+  ASSERT_NE(cursor().marker, nullptr);
+  battleflow_test::GridArea ground;
+  ground.Install(battles_, tools::nav::FlatGrid(20, 20), vmath::Vector3(0.0f, 0.0f, 0.0f), 9.0f);
+  tenvo::datatable::SkillParam skill = battleflow_test::MakeSkill(0x200, 0x16, 5.0f);
+  cursor().skill = &skill;
+  cursor().areaFlags = skill.targetShape;
+  cursor().lastActorPosition = vmath::Vector3(0.0f, 0.0f, 0.0f);
+  cursor().marker->Place(vmath::Vector3(0.5f, 0.0f, 0.0f));
+  cursor().UpdateReachPoint();
+  EXPECT_FLOAT_EQ(cursor().pointPosition.x, 2.0f);
+  // Moved beyond the reach, it is held at the reach.
+  cursor().MovePoint(vmath::Vector3(10.0f, 0.0f, 0.0f));
+  cursor().UpdateReachPoint();
+  EXPECT_FLOAT_EQ(cursor().pointPosition.x, 5.0f);
+
+  tenvo::battle::TurnAreaActor move;
+  tenvo::battle::TurnAreaInfo info;
+  info.kind = tenvo::battle::TurnAreaInfo::kKindCircle;
+  info.radius = 3.0f;
+  move.Setup(info, tenvo::battle::TurnAreaActor::kTypeBattleArea, 0.0f, 1.0f);
+  battles_.moveArea = &move;
+  skill.targetShape |= 0x8;
+  cursor().areaFlags = skill.targetShape;
+  EXPECT_EQ(cursor().UpdateReachPoint(), TargetCursor::kValidityBlocked);
+  battles_.moveArea = nullptr;
+  battleflow_test::GridArea::Remove(battles_);
+  cursor().ExitTurnBattle();
+}
+
+TEST_F(TargetCandidatesTest, TheMarkerKeepsItsLastGroundHeightWhenNoRayHits) {
+  TurnLeader();
+  ASSERT_NE(cursor().marker, nullptr);
+  cursor().marker->groundHeight = 1.5f;
+  cursor().marker->Place(vmath::Vector3(2.0f, 7.0f, 3.0f));
+  cursor().marker->SnapToGround();
+  const vmath::Vector3 at = cursor().marker->GetTransform()->position;
+  EXPECT_FLOAT_EQ(at.y, 1.5f);
+  EXPECT_FLOAT_EQ(at.x, 2.0f);
+  EXPECT_FLOAT_EQ(at.z, 3.0f);
+  EXPECT_FALSE(cursor().marker->HasMoved());
+  cursor().ExitTurnBattle();
+}
+
+TEST_F(TargetCandidatesTest, ALineEndWithinHalfAUnitSetsTheCamerasNearPointFlag) {
+  TurnLeader();
+  tenvo::battle::CameraController camera;
+  battles_.camera = &camera;
+  const tenvo::datatable::SkillParam skill = battleflow_test::MakeSkill(0x200, 0x26, 5.0f);
+  cursor().skill = &skill;
+  cursor().areaFlags = skill.targetShape;
+  cursor().lastActorPosition = vmath::Vector3(0.0f, 0.0f, 0.0f);
+  cursor().marker->Place(vmath::Vector3(0.3f, 0.0f, 0.0f));
+  cursor().UpdateLinePoint();
+  EXPECT_EQ(camera.cursorFlag, 1);
+  EXPECT_FLOAT_EQ(cursor().pointPosition.x, 0.3f);
+  camera.cursorFlag = 0;
+  cursor().marker->Place(vmath::Vector3(3.0f, 0.0f, 0.0f));
+  cursor().UpdateLinePoint();
+  EXPECT_EQ(camera.cursorFlag, 0);
+  cursor().ExitTurnBattle();
+}
+
+TEST_F(TargetCandidatesTest, ThePointsTargetIsAPlayerSideTargetElseTheNearestOpponentTheEarlierOnATie) {
+  Chara* acting = TurnLeader();
+  Chara* ally = MakeChara(2, "Plain", tenvo::chara::kCharaKindPartyMember);
+  Chara* a = Monster(10, vmath::Vector3(2.0f, 0.0f, 0.0f));
+  Chara* b = Monster(11, vmath::Vector3(-2.0f, 0.0f, 0.0f));
+  Chara* c = Monster(12, vmath::Vector3(0.0f, 5.0f, 4.0f));
+  for (Chara* each : {ally, a, b, c}) acting->targets.Add(tenvo::battle::TargetEntry{each, 0, 0});
+  cursor().SetTarget(nullptr);
+  // Equally near: the earlier listed.
+  EXPECT_EQ(cursor().FindTargetNearPoint(vmath::Vector3(0.0f, 0.0f, 0.0f)), a->actor);
+  // Height does not count.
+  EXPECT_EQ(cursor().FindTargetNearPoint(vmath::Vector3(0.0f, 0.0f, 3.5f)), c->actor);
+  cursor().SetTarget(ally->actor);
+  EXPECT_EQ(cursor().FindTargetNearPoint(vmath::Vector3(2.0f, 0.0f, 0.0f)), ally->actor);
+  cursor().ExitTurnBattle();
+}
+
+TEST_F(TargetCandidatesTest, ThePointMovesByTheSecondStickEachAxisClampedAndNothingWithoutInput) {
+  TurnLeader();
+  StickInput input;
+  vrx::Input::SetInstance(&input);
+  battleflow_test::GridArea ground;
+  ground.Install(battles_, tools::nav::FlatGrid(20, 20), vmath::Vector3(0.0f, 0.0f, 0.0f), 9.0f);
+  const float cell = battles_.turnAreaInfo.path->GetCellSize();
+  // The camera looks from +z: pushing up (y below 0) moves the point away from it.
+  cameras_.current.eye.Set(vmath::Vector3(0.0f, 5.0f, 10.0f));
+  cameras_.current.lookAt.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+  const tenvo::datatable::SkillParam skill = battleflow_test::MakeSkill(0x200, 0x14, 40.0f);
+  cursor().skill = &skill;
+  cursor().areaFlags = skill.targetShape;
+  struct Case {
+    const char* what;
+    vrx::InputVector stick;
+    bool reversed;
+    float x;
+    float z;
+  };
+  const float step = cell * 0.4f;
+  const Case cases[] = {
+      {"no input", {0.0f, 0.0f}, false, 0.0f, 0.0f},
+      {"a diagonal beyond the ends, each axis held at 1", {2.0f, -2.0f}, false, step, -step},
+      {"the reverse option turns the horizontal round", {1.0f, 0.0f}, true, -step, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    save_.GetSystemData().body[tenvo::savedata::SystemSaveData::kCameraReverseOffset] =
+        c.reversed ? tenvo::savedata::SystemSaveData::kReversePointHorizontal : 0;
+    cursor().marker->Place(vmath::Vector3(0.0f, 0.0f, 0.0f));
+    input.stick = c.stick;
+    cursor().MovePointByInput(1.0f / 60.0f);
+    const vmath::Vector3 at = cursor().marker->GetTransform()->position;
+    EXPECT_NEAR(at.x, c.x, 1e-5f);
+    EXPECT_NEAR(at.z, c.z, 1e-5f);
+  }
+  battleflow_test::GridArea::Remove(battles_);
   cursor().ExitTurnBattle();
 }
 
