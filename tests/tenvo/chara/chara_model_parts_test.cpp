@@ -211,7 +211,7 @@ TEST_F(CharaModelPartsTest, TheFrameStepFollowsOnlyTheDirtyBits) {
   EXPECT_EQ(material->GetFlags2(), 0u);
 
   // Tween A above 0 moves the passes; the translucency follows the fade whatever the bit.
-  hero->SetMaterialTweenA(1.0f, 0.0f, 0);
+  hero->FadeOverlay(1.0f, 0.0f, 0);
   hero->partSetDirty = 0x4;
   hero->ApplyPartSet();
   EXPECT_EQ(material->GetSubPassMask(), 0x100u | 0x4u);

@@ -194,18 +194,18 @@ TEST_F(CharaMotionTest, TheSlopeSpeedFactor) {
 TEST_F(CharaMotionTest, TweenStartsFollowTheConvention) {
   Actor chara;
   // Duration 0: at once; easing -1 keeps the previous easing.
-  chara.SetMaterialTweenA(0.5f, 0.0f, 2);
+  chara.FadeOverlay(0.5f, 0.0f, 2);
   EXPECT_EQ(chara.materialTweenA.current, 0.5f);
   EXPECT_EQ(chara.materialTweenA.easing, 2);
   EXPECT_NE(chara.partSetDirty & 0x4, 0u);
-  chara.SetMaterialTweenA(1.5f, 2.0f, -1);
+  chara.FadeOverlay(1.5f, 2.0f, -1);
   EXPECT_EQ(chara.materialTweenA.start, 0.5f);
   EXPECT_EQ(chara.materialTweenA.target, 1.5f);
   EXPECT_EQ(chara.materialTweenA.current, 0.5f);
   EXPECT_EQ(chara.materialTweenA.easing, 2);
   EXPECT_EQ(chara.materialTweenA.duration, 2.0f);
 
-  chara.SetMaterialDirectionAngles({1.0f, 2.0f}, -1.0f, 3);
+  chara.SetLightAngle({1.0f, 2.0f}, -1.0f, 3);
   EXPECT_EQ(chara.materialDirectionAngles.current.x, 1.0f);
   EXPECT_EQ(chara.materialDirectionAngles.easing, 3);
 

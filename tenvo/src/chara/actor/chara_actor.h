@@ -434,8 +434,11 @@ class Actor : public vrx::Actor {
   void ApplyColliderShape();
   void ResetColliderRadius(float duration, int32_t easing);
   void SetPointLightColor(const vmath::Vector3& rgb, float duration, int32_t easing);
-  void SetMaterialDirectionAngles(vrx::Vector2 angles, float duration, int32_t easing);
-  void SetMaterialTweenA(float value, float duration, int32_t easing);
+  // The chara's light angles (radians: about x, then about y) that turn the light shading it.
+  void SetLightAngle(vrx::Vector2 angles, float duration, int32_t easing);
+  // The overlay weight of the chara and of every attach object of its live list (each marked
+  // dirty); objects bound later start from the chara's fade as it then stands.
+  void FadeOverlay(float value, float duration, int32_t easing);
   // A voice of the voice table as the chara's own, without position; the handle becomes its
   // voice. Silent while the chara is disabled. The handle or -1.
   int32_t PlayVoice2D(int32_t voiceId, float volumeDb, float pan, float pitch, int32_t bus, int32_t busPort);

@@ -10,6 +10,7 @@
 #include "chara/body/chara_arm_ik_controller.h"
 #include "chara/body/chara_face_controller.h"
 #include "chara/body/chara_foot_ik_controller.h"
+#include "chara/model/chara_attach_object.h"
 #include "chara/actor/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
@@ -284,13 +285,16 @@ void Actor::SetPointLightColor(const vmath::Vector3& rgb, float duration, int32_
   pointLight.colorTween.Start(rgb, duration, easing);
 }
 
-void Actor::SetMaterialDirectionAngles(vrx::Vector2 angles, float duration, int32_t easing) {
+void Actor::SetLightAngle(vrx::Vector2 angles, float duration, int32_t easing) {
   materialDirectionAngles.Start(angles, duration, easing);
 }
 
-void Actor::SetMaterialTweenA(float value, float duration, int32_t easing) {
+void Actor::FadeOverlay(float value, float duration, int32_t easing) {
   materialTweenA.Start(value, duration, easing);
-  // The attach objects' own tweens follow with the attach objects.
+  for (AttachObject* object : attachObjects) {
+    object->paramATween.Start(value, duration, easing);
+    object->materialFlagsDirty = true;
+  }
   partSetDirty |= 0x4;
 }
 

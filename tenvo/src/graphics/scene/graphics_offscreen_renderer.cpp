@@ -266,6 +266,15 @@ bool OffScreenRenderer::SetLightAngle(uint32_t screen, float elevation, float az
   return true;
 }
 
+bool OffScreenRenderer::ResetLightAngle(uint32_t screen) {
+  Lock a(lockA_);
+  Lock b(lockB_);
+  Screen* found = InUse(screen);
+  if (found == nullptr) return false;
+  found->lightAngle.Set(kDefaultLightAngle);
+  return true;
+}
+
 bool OffScreenRenderer::SetLightColor(uint32_t screen, const float* rgba, float time, int32_t easing) {
   Lock a(lockA_);
   Lock b(lockB_);

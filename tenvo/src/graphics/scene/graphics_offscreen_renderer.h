@@ -242,6 +242,9 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
   // false for a bad screen or one not in use.
   bool SetLightAngle(uint32_t screen, float elevation, float azimuth, float time, int32_t easing);
   bool SetLightColor(uint32_t screen, const float* rgba, float time, int32_t easing);
+  // The light angles at rest on 55 and 320 degrees with linear easing (under both locks); false
+  // for a bad screen or one not in use.
+  bool ResetLightAngle(uint32_t screen);
   void PauseScreen(uint32_t screen);
   void ResumeScreen(uint32_t screen);
   ScreenTexture GetScreenTexture(uint32_t screen);

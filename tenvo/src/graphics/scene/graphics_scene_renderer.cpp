@@ -463,10 +463,13 @@ void SceneRenderer::ResetForEvent(bool keep) {
   ResetComputePasses(!keep);
   // The screen passes' faders at rest.
   if (negaPosi_ != nullptr) negaPosi_->intensity = vrx::Tween<float>{};
-  sunAngles.start = sunAngles.target = sunAngles.current = vrx::Vector2{kSunElevation, kSunAzimuth};
-  sunAngles.duration = sunAngles.elapsed = 0.0f;
+  ResetSunAngles();
   colorFilterActive_ = false;
   sceneDrawEnabled = true;
+}
+
+void SceneRenderer::ResetSunAngles() {
+  sunAngles.Set(vrx::Vector2{kSunElevation, kSunAzimuth});
 }
 
 void SceneRenderer::SetPrePassMark(int32_t mark) {

@@ -228,6 +228,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The same at the end of an event; `keep` leaves the occlusion's result and the tone map's
   // adaptation (and what the screen-capture filter holds).
   void ResetForEvent(bool keep);
+  // The sun angles at rest on 55 and 320 degrees, with linear easing.
+  void ResetSunAngles();
   // The camera effects let go of a model being destroyed: a depth of field following it starts
   // again from its defaults, a motion blur at one of its nodes stops.
   void ForgetModel(const vrx::ModelInstance* model);
@@ -366,7 +368,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The sky-visible flag: off, the sky and god rays are not drawn and static geometry, map
   // objects and particle fog are not gathered.
   bool sceneDrawEnabled = true;
-  // Elevation and azimuth of the sun in radians.
+  // Elevation and azimuth of the sun in radians: the key light that shades the field's charas,
+  // which the field's scripts fade as the field map's chara-light angles.
   vrx::Tween<vrx::Vector2> sunAngles{vrx::Vector2{kSunElevation, kSunAzimuth}, vrx::Vector2{kSunElevation, kSunAzimuth},
                                      vrx::Vector2{kSunElevation, kSunAzimuth}};
   // Cleared, the shadow-map renderer draws no shadows (its disabled byte, written every frame).

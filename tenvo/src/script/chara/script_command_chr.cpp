@@ -15,7 +15,7 @@ using vrx::script::command::CommandFlag;
 CommandChr::CommandChr() {
   for (uint32_t index = 0; index < kVirtualCount; ++index) AddFlags(index, FlagsOf(index));
   // Every index from 28 is a registered command: those not built yet do nothing until their
-  // family comes (colours, Ani scripts, skins, materials, follows, move settings, delayed loads).
+  // family comes (Ani scripts, skins, materials, follows, move settings, delayed loads).
   for (uint32_t index = kVirtualCount; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   Bind(kAddAnimeClip, &CommandChr::ScpChrAddAnimeClip);
   Bind(kLoadAnimeClip, &CommandChr::ScpChrLoadAnimeClip);
@@ -47,6 +47,7 @@ CommandChr::CommandChr() {
   SetNodeHandlers();
   SetTurnHandlers();
   SetLightHandlers();
+  SetRenderHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
@@ -71,6 +72,9 @@ void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
     case kCurveBegin: ScpChrCurveBegin(thread); break;
     case kCurveAddPoint: ScpChrCurveAddPoint(thread); break;
     case kCurveMove: ScpChrCurveMove(thread); break;
+    case kFadeColor: ScpChrFadeColor(thread); break;
+    case kFadeAlpha: ScpChrFadeAlpha(thread); break;
+    case kFadeAddColor: ScpChrFadeAddColor(thread); break;
     case kPlayAnimeClip: ScpChrPlayAnimeClip(thread); break;
     case kStopAnimeClip: ScpChrStopAnimeClip(thread); break;
     case kWaitAnimeClip: ScpChrWaitAnimeClip(thread); break;

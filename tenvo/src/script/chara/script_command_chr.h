@@ -14,7 +14,9 @@
 // objects (script_command_chr_attach.cpp); swaying bones and their shapes
 // (script_command_chr_swing.cpp); riding charas and model nodes (script_command_chr_nodes.cpp);
 // facing, ground, line-of-sight and position queries (script_command_chr_turn.cpp); the chara's
-// own light and its model's lights (script_command_chr_light.cpp).
+// own light and its model's lights (script_command_chr_light.cpp); colours, alpha, additive colour,
+// overlay and shader values of charas and attach objects and the light angles of charas, the field
+// and the off-screen screens (script_command_chr_render.cpp).
 #pragma once
 
 #include <cstdint>
@@ -439,10 +441,19 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   virtual void ScpChrWaitAnimeFrame(Thread* thread);
   // (chr id, speed, slot).
   virtual void ScpChrSetAnimeSpeed(Thread* thread);
+  // Colours (script_command_chr_render.cpp); slots are compared unsigned, one outside 0-3 changes
+  // no slot but the flag is still written.
+  // (chr id, r, g, b, time, easing, slot, tint attach objects): the chara's colour is the product
+  // of its four slots; the last argument sets or clears the attach tint flag.
+  virtual void ScpChrFadeColor(Thread* thread);
+  // (chr or group id, alpha, time, easing): the script alpha of every chara the id names.
+  virtual void ScpChrFadeAlpha(Thread* thread);
+  // (chr id, r, g, b, time, easing, slot, combined for attach objects): the additive slot's colour,
+  // the slot made active; the last argument sets or clears the attach additive flag.
+  virtual void ScpChrFadeAddColor(Thread* thread);
 
  protected:
-  // The virtual commands not built yet do nothing: the colour fades wait on the render-value
-  // family.
+  // Indices 0-27 through their virtual slots.
   void VirtualCommand(uint32_t slot, Thread* thread) override;
 
  private:
@@ -565,6 +576,35 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrFadeLightScatter(Thread* thread);
   void ScpChrFadeLightColor(Thread* thread);
   void ScpChrFadeLightRadius(Thread* thread);
+
+  // ---- Render values and light angles (script_command_chr_render.cpp) ----
+  // Fades take (value, time, easing): a time of 0 or less sets the value at once, easing -1 keeps
+  // the fade's easing; the chara's update runs them. An id naming nobody, or an attach id naming
+  // no object of the chara's live list, changes nothing.
+  void SetRenderHandlers();
+  // (chr id, attach id, r, g, b, time, easing) and (chr id, attach id, value, time, easing): the
+  // attach object's colour, alpha, additive colour, additive level and overlay weight.
+  void ScpChrAttachFadeColor(Thread* thread);
+  void ScpChrAttachFadeAlpha(Thread* thread);
+  void ScpChrAttachFadeAddColor(Thread* thread);
+  void ScpChrAttachFadeAddLevel(Thread* thread);
+  void ScpChrAttachFadeOverlay(Thread* thread);
+  // (chr id, angle 1, angle 2, time, easing, screen): a chara's angles in radians; for CHR_NULL
+  // degrees, screen -1 the field's chara-light angles, any other screen that off-screen screen (a
+  // missing screen reads 0).
+  void ScpChrSetLightAngle(Thread* thread);
+  // (chr id, screen): a chara's angles at rest on 0 with easing 3; for CHR_NULL the field's or
+  // the off-screen screen's at rest on 55 and 320 degrees.
+  void ScpChrResetLightAngle(Thread* thread);
+  // (chr id, level, time, easing, slot, combined for attach objects): as ScpChrFadeAddColor for
+  // the slot's level.
+  void ScpChrFadeAddLevel(Thread* thread);
+  // (chr id, weight, time, easing): the chara's overlay weight and its attach objects'.
+  void ScpChrFadeOverlay(Thread* thread);
+  // (chr id, value, time, easing): the special-material value.
+  void ScpChrFadeShaderParam(Thread* thread);
+  // The field's chara-light angles the screen argument -1 addresses.
+  static constexpr int32_t kFieldLightScreen = -1;
 
   // ---- Facing and surroundings (script_command_chr_turn.cpp) ----
   // A reference is a battle target code the resolver knows or a chr id (ResolveTargetPlace); turn
