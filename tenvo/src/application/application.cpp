@@ -290,6 +290,7 @@ Application::~Application() {
   RemoveStatusTableLink();
   RemoveMessageLogLink();
   RemoveSaveImageLink();
+  RemoveSaveSettingsLink();
   RemoveCampMenuLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
@@ -547,6 +548,7 @@ bool Application::CreateManagers() {
   battle::InstallTurnBattleEventLink(&turnBattleEvents);
   InstallMessageLogLink(&keyConfig);
   InstallSaveImageLink();
+  InstallSaveSettingsLink();
   InstallCampMenuLink();
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;

@@ -278,6 +278,11 @@ class Application : public vrx::Application {
   static void SwitchMusicSet(int32_t musicSet);
   // "setting.json" in the user folder.
   static void GetSettingsPath(vrx::String& out);
+  // Connects the save data's settings to the modules above it: a loaded settings record reaches
+  // the sound volumes, the UI's message options and the graphics options of the running
+  // application; the soundtrack option reaches SwitchMusicSet. Remove undoes it.
+  static void InstallSaveSettingsLink();
+  static void RemoveSaveSettingsLink();
 
   KeyConfig keyConfig;
   // "Graphics2" of the settings file is not read: the graphics options take the preset.

@@ -16,7 +16,9 @@
 #include "platform/plat_sync.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
+#include "sound/sound_manager.h"
 #include "sound/sound_music.h"
+#include "ui/manager/ui_manager.h"
 
 namespace tenvo {
 namespace {
@@ -258,5 +260,28 @@ void Application::SwitchMusicSet(int32_t musicSet) {
   SetupMusicSetPaths(musicSet);
   if (sound::Music* music = sound::Music::GetInstance()) music->RestartOnOtherBank(kMusicSetFade);
 }
+
+namespace {
+
+constexpr uint8_t kControlMouseMenu = 0x01;
+
+void ApplySavedSettings(const savedata::SystemSaveData& data) {
+  if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->ApplyVolumeSettings(data.GetSettings());
+  if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ApplyMessageOptions(data.GetSettings());
+  if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) {
+    graphics::ApplyGraphicsOption(app->renderQuality[0], data);
+    // Mouse menu control: the message windows take clicks only while it is on. Clipping the
+    // cursor (bit 6) waits on the application's cursor clipping.
+    app->mouseInput = data.Config().control_flags & kControlMouseMenu;
+  }
+}
+
+}  // namespace
+
+void Application::InstallSaveSettingsLink() {
+  savedata::Manager::settingsLink = {&ApplySavedSettings, &Application::SwitchMusicSet};
+}
+
+void Application::RemoveSaveSettingsLink() { savedata::Manager::settingsLink = {}; }
 
 }  // namespace tenvo

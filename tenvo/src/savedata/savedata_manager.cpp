@@ -4,10 +4,15 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "core/framework.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
+#include "core/input/input.h"
+#include "core/input/input_joypad_device.h"
+#include "core/input/input_records.h"
 #include "platform/plat_sync.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::savedata {
 namespace {
@@ -85,14 +90,84 @@ void Manager::Update(float dt) {
     saveLoad.lastResult = SaveLoadState::kResultFailure;
   } else if (saveLoad.state == SaveLoadState::kLoading) {
     saveLoad.lastResult = SaveLoadState::kResultFailure;
-  } else if (saveLoad.state == SaveLoadState::kSaveDialog || saveLoad.state == SaveLoadState::kSaveSlot) {
+  } else if (saveLoad.state == SaveLoadState::kSaveDialog || saveLoad.state == SaveLoadState::kSaveSlot ||
+             saveLoad.state == SaveLoadState::kAutoSave) {
     VRX_LOG(3, kMessageSavingNotBuilt, saveLoad.state == SaveLoadState::kSaveSlot ? saveLoad.requestedSlot : -1);
     saveLoad.lastResult = SaveLoadState::kResultFailure;
   }
+  autoSaveRequested_ = false;
   saveLoad.state = SaveLoadState::kIdle;
   saveLoad.dialogFinished = 1;
   live_->playTime += dt;
   autoSaveCoolDown = std::max(autoSaveCoolDown - dt, 0.0f);
+}
+
+void Manager::RequestAutoSave() {
+  if (scenario::GetFlag(kFlagNoAutoSave) || saveLoad.state != SaveLoadState::kIdle || autoSaveCoolDown > 0.0f) return;
+  saveLoad.state = SaveLoadState::kAutoSave;
+  autoSaveRequested_ = true;
+  autoSaveCoolDown = kAutoSaveCoolDown;
+}
+
+namespace {
+
+// A gauge of the settings whose marker byte, right after it, says it was ever set: an unset one
+// takes its default and the marker (the two bytes written as one little-endian u16).
+struct MarkedGauge {
+  uint32_t offset;
+  uint8_t value;
+};
+constexpr MarkedGauge kMarkedGauges[] = {{580, 3}, {582, 5}, {584, 5}};
+
+constexpr uint8_t kControlConfirmOn265 = 0x02;
+constexpr uint8_t kControlKeyboardMouseOff = 0x20;
+constexpr uint8_t kControlPauseInBackground = 0x80;
+constexpr int32_t kConfirmAlternate = 265;
+
+void ApplyEngineSettings(const ConfigData& config) {
+  if (vrx::Input* input = vrx::Input::GetInstance()) {
+    if (input->pad != nullptr) {
+      input->pad->leftSensitivity = Manager::StickFactor(config.stick_left_sensitivity);
+      input->pad->rightSensitivity = Manager::StickFactor(config.stick_right_sensitivity);
+    }
+    input->confirmPadCode = (config.control_flags & kControlConfirmOn265) != 0 ? kConfirmAlternate : vrx::kPadB;
+    input->keyboardMouseEnabled = (config.control_flags & kControlKeyboardMouseOff) != 0 ? 0 : 1;
+  }
+  if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
+    framework->runInBackground = (config.control_flags & kControlPauseInBackground) == 0;
+  }
+}
+
+}  // namespace
+
+float Manager::StickFactor(uint8_t gauge) { return std::min(1.0f, static_cast<float>(gauge) / 10.0f * 0.4f + 0.5f); }
+
+void Manager::ApplySystemData(const SystemSaveData& record) {
+  systemData_ = record;
+  for (const MarkedGauge& gauge : kMarkedGauges) {
+    if (systemData_.body[gauge.offset + 1] != 0) continue;
+    systemData_.body[gauge.offset] = gauge.value;
+    systemData_.body[gauge.offset + 1] = 1;
+  }
+  ApplyEngineSettings(systemData_.Config());
+  if (SettingsLinkInstalled(settingsLink.applySystemData != nullptr, 1u, "settings application")) {
+    settingsLink.applySystemData(systemData_);
+  }
+}
+
+void Manager::SetBgmSet(int32_t set) {
+  systemData_.Config().bgm_set = static_cast<uint8_t>(set);
+  if (SettingsLinkInstalled(settingsLink.switchMusicSet != nullptr, 2u, "soundtrack switch")) {
+    settingsLink.switchMusicSet(set);
+  }
+}
+
+bool Manager::SettingsLinkInstalled(bool installed, uint32_t bit, const char* what) {
+  if (!installed && (missingSettingsLinks_ & bit) == 0) {
+    missingSettingsLinks_ |= bit;
+    VRX_LOG(3, kMessageSettingsLinkMissing, what);
+  }
+  return installed;
 }
 
 void Manager::RequestSave(int32_t mode) {

@@ -37,6 +37,7 @@ struct SaveLoadState {
   static constexpr int32_t kSearching = 1;
   static constexpr int32_t kLoading = 2;
   static constexpr int32_t kSaveDialog = 3;
+  static constexpr int32_t kAutoSave = 6;
   static constexpr int32_t kSaveSlot = 8;
   // Slots of the chapter-interval saves: kFirstChapterSlot + n for n up to kLastChapterSave.
   static constexpr int32_t kFirstChapterSlot = 171;
@@ -113,6 +114,14 @@ struct ImageLink {
   const quest::QuestBook* (*questBook)() = nullptr;
 };
 
+// What the settings reach above the save data: a settings record applied to the sound volumes, the
+// UI's message options, the graphics options and the mouse input; the soundtrack switched to a set.
+// A missing part is logged once and its settings stay as they were.
+struct SettingsLink {
+  void (*applySystemData)(const SystemSaveData& record) = nullptr;
+  void (*switchMusicSet)(int32_t set) = nullptr;
+};
+
 struct BattleRecordLink {
   bool (*readCurrentParty)(CurrentPartyView* out) = nullptr;
   bool (*tacticalBonusExcluded)() = nullptr;
@@ -177,9 +186,29 @@ class Manager : public vrx::Singleton<Manager> {
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Asks for an autosave at the next chance; the save flow takes the request.
-  void RequestAutoSave() { autoSaveRequested_ = true; }
+  // Asks for an autosave (state kAutoSave), which the next Update takes. Refused while scenario
+  // flag kFlagNoAutoSave is set, while a request is pending (not idle) and while the cool-down runs;
+  // an accepted request starts a kAutoSaveCoolDown cool-down, so a burst of asks saves once.
+  void RequestAutoSave();
+  // An autosave was accepted and the next Update has not taken it yet.
   bool IsAutoSaveRequested() const { return autoSaveRequested_; }
+  static constexpr uint32_t kFlagNoAutoSave = 14;
+  static constexpr float kAutoSaveCoolDown = 5.0f;
+
+  // Takes a loaded settings record: copies it, gives the gauges whose set marker (bytes 581, 583,
+  // 585) is 0 their defaults (camera distance 3, message speeds 5) with the marker set; sets the
+  // engine's parts (the pad's stick factors, the confirm button 265 with control_flags bit 1 else
+  // 264, keyboard and mouse off with bit 5, running in the background without bit 7), then hands
+  // the record to settingsLink.applySystemData for the modules above the save data (volumes, text
+  // size, graphics, the mouse input of bit 0). Its call on a load waits on the save and load flow.
+  void ApplySystemData(const SystemSaveData& record);
+  // The pad's stick factor of a sensitivity gauge (0..10): 0.5 to 0.9, never above 1.
+  static float StickFactor(uint8_t gauge);
+  // Stores the soundtrack set (0 the first, 1 and 2 the others) and switches the music to it
+  // through settingsLink.switchMusicSet.
+  void SetBgmSet(int32_t set);
+  // What the settings reach above the save data; the application installs it.
+  static inline SettingsLink settingsLink;
 
   SystemSaveData& GetSystemData() { return systemData_; }
   const SystemSaveData& GetSystemData() const { return systemData_; }
@@ -511,6 +540,9 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t (&sepithObtained)[kSepithKindCount] = *reinterpret_cast<uint32_t(*)[kSepithKindCount]>(&live_->counters[kCounterSepith]);
 
  private:
+  // Whether a part of settingsLink is installed; a missing one is logged the first time (`bit`
+  // remembers it).
+  bool SettingsLinkInstalled(bool installed, uint32_t bit, const char* what);
   bool ChangeItemCount(uint32_t id, int64_t n);
   bool HasItemFlag(uint32_t id, uint8_t flag);
   void ChangeItemFlag(uint32_t id, uint8_t flag, bool set);
@@ -520,6 +552,8 @@ class Manager : public vrx::Singleton<Manager> {
   std::unique_ptr<vrx::savedata::Accessor> accessor_;
   ItemRecord (&items_)[kItemRecordCount] = live_->items;
   bool autoSaveRequested_ = false;
+  // The settings links already told missing, one bit each.
+  uint32_t missingSettingsLinks_ = 0;
   // The image links already told missing, one bit each, so that each is logged once.
   uint32_t missingImageLinks_ = 0;
   ActiveVoiceRecord (&activeVoiceHistory_)[kActiveVoiceRecordCount] = live_->activeVoiceHistory;
@@ -533,6 +567,7 @@ inline constexpr char kMessageResultLogShort[] = "update result log is not enoug
 inline constexpr char kMessageWeedingFlagOutOfRange[] = "草刈りフラグに範囲外アクセスしようとしています。草の数が多すぎ。(%d)";
 inline constexpr char kMessageMonsterNoteNotSet[] = "モンスター図鑑フラグを設定できません(%s)";
 inline constexpr char kMessageMonsterNoteNotFound[] = "モンスター図鑑フラグを取得できません(%s)";
+inline constexpr char kMessageSettingsLinkMissing[] = "savedata: no %s is installed; the setting is kept";
 inline constexpr char kMessageSavingNotBuilt[] = "savedata: saving is not built yet (slot %d)";
 
 }  // namespace tenvo::savedata

@@ -148,6 +148,23 @@ class ApplicationSettingsTest : public ::testing::Test {
   std::unique_ptr<Application> application_;
 };
 
+// A loaded settings record reaches the running application through the save data's link: mouse
+// menu control (control_flags bit 0) decides whether the message windows take clicks.
+TEST_F(ApplicationSettingsTest, AnAppliedSettingsRecordSwitchesTheMouseInput) {
+  Start();
+  StartSaveData();
+  Application::InstallSaveSettingsLink();
+  tenvo::savedata::SystemSaveData record{};
+  record.Reset();
+  record.Config().control_flags = 0x8A;
+  tenvo::savedata::Manager::GetInstance()->ApplySystemData(record);
+  EXPECT_EQ(application_->mouseInput, 0);
+  record.Config().control_flags = 0x8B;
+  tenvo::savedata::Manager::GetInstance()->ApplySystemData(record);
+  EXPECT_EQ(application_->mouseInput, 1);
+  Application::RemoveSaveSettingsLink();
+}
+
 TEST_F(ApplicationSettingsTest, TheSettingsFileIsInTheUserFolder) {
   ASSERT_NO_FATAL_FAILURE(Start());
   vrx::String path;
@@ -607,9 +624,13 @@ class SwitchLines final : public tenvo::sound::MusicEngine {
   std::vector<std::string> calls;
 };
 
-// Switching the soundtrack while a piece plays restarts it from its position on the other bank,
-// under the new folder, while the old lines fade out; switching back leaves no folder rule.
+// Switching the soundtrack (the option row asks the save data, which reaches the application
+// through the link it installs) while a piece plays restarts it from its position on the other
+// bank, under the new folder, while the old lines fade out; switching back leaves no folder rule.
 TEST_F(LanguagePathsTest, SwitchingTheMusicSetRestartsThePieceOnTheOtherBank) {
+  const auto save = std::make_unique<tenvo::savedata::Manager>();
+  tenvo::savedata::Manager::SetInstance(save.get());
+  Application::InstallSaveSettingsLink();
   auto bgm = table_test::BuildSections<tenvo::datatable::BGMTable>(
       {{"", sizeof(tenvo::datatable::BGMTableData), {table_test::Row().I32(0, 5).Str(8, "bgm1/field")}, {}}});
   ASSERT_NE(bgm, nullptr);
@@ -619,15 +640,19 @@ TEST_F(LanguagePathsTest, SwitchingTheMusicSetRestartsThePieceOnTheOtherBank) {
   tenvo::sound::Music::SetInstance(&music);
   music.PlayBGM(5, 0.0f);
   lines.calls.clear();
-  Application::SwitchMusicSet(1);
+  save->SetBgmSet(1);
+  EXPECT_EQ(save->GetSystemData().Config().bgm_set, 1);
   EXPECT_EQ(Rules(), (std::vector<std::string>{"bgm1/>bgm2/ 3 0"}));
   EXPECT_EQ(Resolve("bgm1/field.wav"), "bgm2/field.wav");
   EXPECT_EQ(music.bank, 1u);
   EXPECT_EQ(lines.calls, (std::vector<std::string>{"stop 0 0.2", "stop 1 0.2", "stop 2 0.2", "play 3 @7000"}));
-  Application::SwitchMusicSet(0);
+  save->SetBgmSet(0);
+  EXPECT_EQ(save->GetSystemData().Config().bgm_set, 0);
   EXPECT_TRUE(Rules().empty());
   EXPECT_EQ(music.bank, 0u);
   tenvo::sound::Music::SetInstance(nullptr);
+  Application::RemoveSaveSettingsLink();
+  tenvo::savedata::Manager::SetInstance(nullptr);
 }
 
 }  // namespace
