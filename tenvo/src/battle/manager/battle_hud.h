@@ -33,6 +33,7 @@ class EnemyInfoMenu;
 class HPGauge;
 class HudPanels;
 class HudPlates;
+class OverdriveButton;
 class SkillSelectCommand;
 class TurnATBar;
 
@@ -327,6 +328,12 @@ class Hud {
   BraveGauge* braveGaugeWidget = nullptr;
   BraveGaugeEffects* braveGaugeEffects = nullptr;
   ChargeGauge* chargeGaugeWidget = nullptr;
+  // The overdrive button on the ring's "button_b" (battleflow/hud/battleflow_hud_overdrive.h).
+  OverdriveButton* overdriveButton = nullptr;
+  // The acting chara may enter overdrive now: it has an actor and an entity, scenario flag 60 is
+  // clear, its row and side allow it, its points are 100 or more and it is not in overdrive yet.
+  // Defined with the overdrive button.
+  static bool IsOverdriveReady(const Chara* acting);
   // The small gauges the HUD hangs over field monsters; hidden and unbound while free.
   static constexpr uint32_t kHpGaugeCount = 16;
   HPGauge* hpGauges[kHpGaugeCount] = {};

@@ -15,6 +15,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_hud_charge.h"
 #include "battleflow/hud/battleflow_hud_command.h"
+#include "battleflow/hud/battleflow_hud_overdrive.h"
 #include "battleflow/hud/battleflow_hud_panels.h"
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
@@ -154,6 +155,20 @@ void HudStateCommandBegin(Hud* hud, float) {
   hud->ChangeState(acting != nullptr && acting->sbreakTurn != 0 ? Hud::kStateSCraftSelect : Hud::kStateCommandSelect);
 }
 
+// Command selection: the overdrive button shows on entry for a ready chara, and a full gauge
+// takes the frame before any command key is read. The command keys and the weakness mark's
+// refresh wait on the HUD's command selection.
+void HudStateCommandSelect(Hud* hud, float) {
+  OverdriveButton* button = hud->overdriveButton;
+  if (button == nullptr) return;
+  const OverdriveButton::Frame frame = OverdriveButton::ReadFrame(*hud);
+  if (hud->machine.GetFramesInState() == 0) {
+    button->Show(frame.ready, frame);
+    return;
+  }
+  button->TryFire(frame);
+}
+
 void HudStateCommandDecided(Hud* hud, float) {
   CommandRing* ring = hud->ring;
   if (hud->machine.GetFramesInState() == 0) {
@@ -167,7 +182,7 @@ void HudStateCommandDecided(Hud* hud, float) {
       const int32_t listState = list->GetState();
       if (listState == SkillSelectCommand::kStateOpening || listState == SkillSelectCommand::kStateInput) list->Close();
     }
-    // Hiding the overdrive button waits on the HUD's overdrive gauge.
+    if (hud->overdriveButton != nullptr) hud->overdriveButton->Show(false, OverdriveButton::ReadFrame(*hud));
     if (ui::SystemLog::Announce* banner = HudBanner()) {
       banner->Leave();
       HudFade(banner->announce, 0.0f, kHudBannerFade);
@@ -254,8 +269,9 @@ void InstallHudStates(Hud& hud) {
   hud.machine.states[Hud::kStateIdle] = HudStateTurn;
   hud.machine.states[Hud::kStateTurnAction] = HudStateTurn;
   hud.machine.states[Hud::kStateCommandBegin] = HudStateCommandBegin;
-  // States 5-9 and 16-20 wait on the HUD's command selection, 11-14 on its item command and
+  // States 6-9 and 16-20 wait on the HUD's command selection, 11-14 on its item command and
   // enemy information.
+  hud.machine.states[Hud::kStateCommandSelect] = HudStateCommandSelect;
   hud.machine.states[Hud::kStateCommandClose] = HudStateCommandDecided;
   hud.machine.states[Hud::kStateActionEnd] = HudStateActionEnd;
   hud.machine.states[Hud::kStateTurnToField] = HudStateTurnToField;
@@ -317,7 +333,7 @@ void Hud::Reset() {
   }
   if (chargeGaugeWidget != nullptr) chargeGaugeWidget->Reset(*this);
   ResetTips();
-  // The overdrive button's rest waits on the HUD's overdrive gauge.
+  if (overdriveButton != nullptr) overdriveButton->Reset();
   HudShow(fieldItem, true);
   pinchLevel = 0;
   for (SkillSelectCommand* list : skillLists) {
@@ -382,6 +398,8 @@ void Hud::Update(float dt) {
     }
   }
   if (chargeGaugeWidget != nullptr) chargeGaugeWidget->Update(dt, *this, ChargeGauge::ReadVisible());
+  // After the machine, so that a gauge filled this frame fires on the command selection's next.
+  if (overdriveButton != nullptr) overdriveButton->Update(dt, OverdriveButton::ReadFrame(*this));
   // The key help, place name, realtime help, tips, notice sign and quest list, in one step.
   if (panels != nullptr) panels->Update(dt, ReadHudConfirm());
 }

@@ -11,6 +11,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_hud_charge.h"
 #include "battleflow/hud/battleflow_hud_command.h"
+#include "battleflow/hud/battleflow_hud_overdrive.h"
 #include "battleflow/hud/battleflow_hud_panels.h"
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
@@ -147,11 +148,12 @@ void MakeHudTurnWidgets(Manager& manager) {
   vrx::ui::Item* chargeAttach = HudTurnNeed(root, "charge_gauge_attach");
   if (charge != nullptr && chargeAttach != nullptr) hud->chargeGaugeWidget = new ChargeGauge(layout, charge, chargeAttach);
   HudTurnMakeHpGauges(*hud);
-  // The overdrive button and the enemy information panel wait on their widgets.
   vrx::ui::Item* command = HudTurnNeed(root, "command");
   vrx::ui::Item* menu = HudTurnNeed(command, "pivot_menu");
   HudTurnMakeSkillLists(*hud, command, menu);
-  hud->weakItem = HudTurnNeed(HudTurnNeed(command, "pivot_main"), "weak");
+  vrx::ui::Item* pivotMain = HudTurnNeed(command, "pivot_main");
+  hud->weakItem = HudTurnNeed(pivotMain, "weak");
+  if (vrx::ui::Item* buttonB = HudTurnNeed(pivotMain, "button_b")) hud->overdriveButton = new OverdriveButton(layout, buttonB, hud);
   if (command != nullptr) {
     SkillSelectCommand* itemList = hud->skillLists[SkillSelectCommand::kModeItem];
     hud->ring = new CommandRing(layout, command, itemList != nullptr ? itemList->listRoot : nullptr);
@@ -182,6 +184,7 @@ void ReleaseHudTurnWidgets(Manager& manager) {
   HudTurnFree(hud->braveGaugeWidget);
   HudTurnFree(hud->braveGaugeEffects);
   HudTurnFree(hud->chargeGaugeWidget);
+  HudTurnFree(hud->overdriveButton);
   for (uint32_t i = 0; i < hud->hpGaugeCount; ++i) HudTurnFree(hud->hpGauges[i]);
   hud->hpGaugeCount = 0;
   hud->fieldItem = hud->weakItem = hud->pinchItem = hud->statusPlatesItem = nullptr;

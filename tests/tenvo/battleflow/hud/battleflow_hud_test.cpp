@@ -18,6 +18,7 @@
 #include "battleflow/brave/battleflow_brave_attack.h"
 #include "battleflow/hud/battleflow_hud_charge.h"
 #include "battleflow/hud/battleflow_hud_command.h"
+#include "battleflow/hud/battleflow_hud_overdrive.h"
 #include "battleflow/hud/battleflow_hud_panels.h"
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
@@ -58,7 +59,7 @@ std::string HudLayout() {
   const std::string menu =
       Null("pivot_menu", Null("menu", Null("items")) + ", " +
                              Null("damage_bonus", Null("base") + ", " + Node(kNumberType, "num")));
-  const std::string command = Null("command", Null("pivot_main", Null("weak")) + ", " + Null("pivot_sub") + ", " + menu);
+  const std::string command = Null("command", Null("pivot_main", Null("weak") + ", " + Null("button_b", Null("hold") + ", " + Null("gauge_root", Null("gauge")))) + ", " + Null("pivot_sub") + ", " + menu);
   const std::string root = field + ", " + Node(game_test::kSpriteType, "pinch") + ", " + plates + ", " +
                            Null("accompany_0") + ", " + command + ", " + Null("brave_gauge") + ", " +
                            Null("charge_gauge", Null("slide")) + ", " + Null("charge_gauge_attach");
@@ -144,6 +145,8 @@ TEST_F(HudAssemblyTest, TheWidgetsAreBuiltOnTheirItemsAndTheCopiesInOrder) {
   EXPECT_NE(hud_.damageBonus.base, nullptr);
   EXPECT_NE(hud_.damageBonus.num, nullptr);
   EXPECT_EQ(hud_.weakItem, Item("weak"));
+  ASSERT_NE(hud_.overdriveButton, nullptr);
+  EXPECT_EQ(hud_.overdriveButton->gaugeRoot, Item("gauge_root"));
   EXPECT_EQ(hud_.pinchItem, Item("pinch"));
   // The gauges: the brave gauge shows the record's points, the charge gauge is up.
   ASSERT_NE(hud_.braveGaugeWidget, nullptr);
