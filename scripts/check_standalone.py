@@ -11,7 +11,7 @@ first-parent history changed and that still exist, at most 40, the newest commit
 shallow clone, those of the commits whose parent it holds); --since REV takes every file changed
 since REV instead, --all takes every file of the tree, and paths given on the command line are
 checked as they are. The configure of the unbatched build (build/standalone, no compilation)
-is reused when it is there.
+is reused when it is there and no CMake file of the tree is newer.
 
 Usage: scripts/check_standalone.py [--all | --since REV | FILE...] [-j N] [--build DIR]
 Exits 0 when every file compiles alone, 1 when one does not, 2 on a usage or set-up error.
@@ -42,9 +42,20 @@ def run(command, **kwargs):
     return subprocess.run(command, cwd=ROOT, capture_output=True, text=True, **kwargs)
 
 
+def build_files_newer_than(stamp):
+    """True when a CMake file of the tree changed after `stamp` (a modification time)."""
+    listed = run(["git", "ls-files", "CMakeLists.txt", "*/CMakeLists.txt", "*.cmake"]).stdout.split()
+    for path in listed:
+        full = os.path.join(ROOT, path)
+        if os.path.exists(full) and os.path.getmtime(full) > stamp:
+            return True
+    return False
+
+
 def configure(build):
     database = os.path.join(build, "compile_commands.json")
-    if os.path.exists(database):
+    # A configure older than a CMake file would compile with stale flags and definitions.
+    if os.path.exists(database) and not build_files_newer_than(os.path.getmtime(database)):
         return database
     result = run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
                   "-DCMAKE_UNITY_BUILD=OFF", "-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON",
