@@ -270,8 +270,7 @@ void ApplySavedSettings(const savedata::SystemSaveData& data) {
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ApplyMessageOptions(data.GetSettings());
   if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) {
     graphics::ApplyGraphicsOption(app->renderQuality[0], data);
-    // Mouse menu control: the message windows take clicks only while it is on. Clipping the
-    // cursor (bit 6) waits on the application's cursor clipping.
+    // Mouse menu control: the message windows take clicks only while it is on.
     app->mouseInput = data.Config().control_flags & kControlMouseMenu;
   }
 }

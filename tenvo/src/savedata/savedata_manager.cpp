@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/application.h"
 #include "core/debug/debug_print.h"
 #include "core/framework.h"
 #include "core/graphics/render_device.h"
@@ -121,6 +122,7 @@ constexpr MarkedGauge kMarkedGauges[] = {{580, 3}, {582, 5}, {584, 5}};
 
 constexpr uint8_t kControlConfirmOn265 = 0x02;
 constexpr uint8_t kControlKeyboardMouseOff = 0x20;
+constexpr uint8_t kControlClipCursor = 0x40;
 constexpr uint8_t kControlPauseInBackground = 0x80;
 constexpr int32_t kConfirmAlternate = 265;
 
@@ -135,6 +137,9 @@ void ApplyEngineSettings(const ConfigData& config) {
   }
   if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
     framework->runInBackground = (config.control_flags & kControlPauseInBackground) == 0;
+  }
+  if (vrx::Application* application = vrx::Application::GetInstance()) {
+    application->confineShownCursor = (config.control_flags & kControlClipCursor) != 0;
   }
 }
 

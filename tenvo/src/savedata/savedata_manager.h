@@ -388,7 +388,7 @@ class Manager : public vrx::Singleton<Manager> {
   int32_t GetTacticalBonusTotal() const;
   // Applies a dish's bonus (the note-menu table's cooking row of the dish: status change kind
   // and value) to the roster record of every character of the table's bonus list; false when
-  // the dish has no row.
+  // the dish has no row. Its caller, the camp menu's cooking, waits on the camp menu's item pages.
   bool ApplyItemToParty(uint32_t dishId);
   static inline BattleRecordLink battleRecordLink;
   MonsterNote (&monsterNotes)[kMonsterNoteCount] = live_->monsterNotes;

@@ -159,9 +159,11 @@ TEST_F(ApplicationSettingsTest, AnAppliedSettingsRecordSwitchesTheMouseInput) {
   record.Config().control_flags = 0x8A;
   tenvo::savedata::Manager::GetInstance()->ApplySystemData(record);
   EXPECT_EQ(application_->mouseInput, 0);
-  record.Config().control_flags = 0x8B;
+  EXPECT_FALSE(application_->confineShownCursor);
+  record.Config().control_flags = 0xCB;
   tenvo::savedata::Manager::GetInstance()->ApplySystemData(record);
   EXPECT_EQ(application_->mouseInput, 1);
+  EXPECT_TRUE(application_->confineShownCursor);
   Application::RemoveSaveSettingsLink();
 }
 

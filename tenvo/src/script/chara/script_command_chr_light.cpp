@@ -65,8 +65,8 @@ void CommandChr::ScpChrSetLight(Thread* thread) {
   const float radius = thread->GetArgFloat(9);
   RestLightValue(own.radiusTween, &light.radius, radius);
   light.animatedRadius = radius;
-  // Scripts were written against a set-up that gives the scatter the radius; the scatter fade sets
-  // it on its own.
+  // The set-up gives the scatter the radius as well, and scripts count on that; the scatter fade
+  // sets it on its own.
   RestLightValue(own.scatterTween, &light.scatterIntensity, radius);
   light.attenuation = thread->GetArgFloat(10);
   light.specularIntensity = thread->GetArgFloat(11);
