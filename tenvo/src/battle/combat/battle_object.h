@@ -132,9 +132,12 @@ class Object {
   static constexpr uint32_t kJustAvoidFollowUp = 0x4;
   // A hit that ignores the leader's invulnerability time.
   static constexpr uint32_t kHitIgnoresInvulnerability = 0x10;
-  // Bits of `fieldEffectFlags`.
+  // Bits of `frameFlags`, the field reactions the skill effects ask for: read by the leader's
+  // contact check and hit answer, cleared by `Update`.
   static constexpr uint32_t kFieldOnlySkillEffect = 0x1;
+  static constexpr uint32_t kFieldEffect5 = 0x2;
   static constexpr uint32_t kKnockDownHit = 0x8;
+  static constexpr uint32_t kFieldEffect8 = 0x10;
   // Bits of `stateFlags`: a field attack hit the entity (read and cleared by its follower).
   static constexpr uint32_t kStateFieldAttackHit = 0x10;
   // Kinds of a received hit.
@@ -164,7 +167,6 @@ class Object {
   chara::Actor* GetChara() const { return chara_; }
 
   uint32_t avoidFlags = 0;
-  uint32_t fieldEffectFlags = 0;
   int32_t avoidScalePercent = 100;
   // The support value the player controller copies each frame; 1 unless support effects change
   // it.

@@ -212,9 +212,9 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
     case 5:
     case 6:
       logTurnRefusal();
-      fieldEffectFlags |= type == 5 ? 0x2u : kFieldOnlySkillEffect;
+      frameFlags |= type == 5 ? kFieldEffect5 : kFieldOnlySkillEffect;
       return 0;
-    case 8: fieldEffectFlags |= 0x10; return 0;
+    case 8: frameFlags |= kFieldEffect8; return 0;
     case 9: {
       logTurnRefusal();
       Manager* manager = Manager::GetInstance();
@@ -292,7 +292,7 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
     case 25:
       logTurnRefusal();
       if (chara_ != nullptr && attacker != nullptr) FaceKnockBackFrom(*attacker);
-      fieldEffectFlags |= kKnockDownHit;
+      frameFlags |= kKnockDownHit;
       return 0;
     case 26:
     case 28: {

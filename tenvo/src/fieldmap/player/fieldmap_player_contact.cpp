@@ -47,7 +47,7 @@ bool Player::UpdateContactBattle() {
   const uint32_t flags = contactByHit ? battle::Manager::TurnBattleStartFlag::kContactByHit
                                       : battle::Manager::TurnBattleStartFlag::kContact;
   const battle::Object* entity = chara->battleObject;
-  const bool fieldSkill = entity != nullptr && (entity->fieldEffectFlags & battle::Object::kFieldOnlySkillEffect) != 0;
+  const bool fieldSkill = entity != nullptr && (entity->frameFlags & battle::Object::kFieldOnlySkillEffect) != 0;
   if (fieldSkill || contactByHit) {
     const Manager* field = Manager::GetInstance();
     if (field != nullptr && field->shellLink.vibrate != nullptr) {

@@ -146,7 +146,7 @@ bool Player::CheckFieldDamage() {
   if (contactStarted || current == kStateCombiAttack || current == kStateCombiAttackFollow) return false;
   if (!ignoresInvulnerability && invulnerableTime > 0.0f) return false;
   if (entity->FindReceivedHit(battle::Object::kHitAttack) == nullptr) return false;
-  const bool knockDown = (entity->fieldEffectFlags & battle::Object::kKnockDownHit) != 0;
+  const bool knockDown = (entity->frameFlags & battle::Object::kKnockDownHit) != 0;
   states.ChangeState(knockDown ? kStateFieldKnockDown : kStateDamage);
   return true;
 }

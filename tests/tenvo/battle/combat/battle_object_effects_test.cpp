@@ -366,11 +366,11 @@ TEST_F(EffectTest, KnockBackFacesTheAttacker) {
   };
   for (const auto& c : cases) {
     strikerAt = c.at;
-    target_.fieldEffectFlags = 0;
+    target_.frameFlags = 0;
     const int32_t values[3] = {0, 0, 0};
     EXPECT_EQ(target_.CheckEff(&striker, &skill_, 25, values, nullptr, 0, 0, Object::kEffApply, 0), 0);
     EXPECT_FLOAT_EQ(target_.knockDownYaw, c.yaw);
-    EXPECT_EQ(target_.fieldEffectFlags, Object::kKnockDownHit);
+    EXPECT_EQ(target_.frameFlags, Object::kKnockDownHit);
   }
   tenvo::battle::InstallFieldAiLink(nullptr);
 }

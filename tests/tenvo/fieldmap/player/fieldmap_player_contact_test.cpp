@@ -12,6 +12,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_turn_controller.h"
+#include "core/scene/scene_actor.h"
 #include "core/vrx_math.h"
 #include "core/vrx_tween.h"
 #include "tenvo/support/field_bench.h"
@@ -19,6 +20,7 @@
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/player/fieldmap_player.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 
 namespace fieldmap_player_contact_test {
 namespace {
@@ -46,6 +48,35 @@ std::vector<Vibration> g_vibrations;
 void RecordVibration(float left, float right, float duration, float fadeIn, float fadeOut) {
   g_vibrations.push_back({left, right, duration, fadeIn, fadeOut});
 }
+
+// Lands a contact and the skill effects' reactions on the leader during the scene's update, where
+// the hit test delivers them in play.
+class ContactLander : public vrx::Actor {
+ public:
+  const char* GetTypeName() const override { return "ContactLander"; }
+  uint32_t GetTypeHash() const override { return 0x4c414e44u; }
+  uint32_t GetTypeId() const override { return 0; }
+  void Land(uint32_t effects, bool byHit) {
+    armed_ = true;
+    effects_ = effects;
+    byHit_ = byHit;
+  }
+  void Update(float) override {
+    if (!armed_) return;
+    armed_ = false;
+    Manager* field = Manager::GetInstance();
+    field->player.contactTarget = monster;
+    field->player.contactByHit = byHit_;
+    entity->frameFlags = effects_;
+  }
+  tenvo::chara::Actor* monster = nullptr;
+  Object* entity = nullptr;
+
+ private:
+  bool armed_ = false;
+  uint32_t effects_ = 0;
+  bool byHit_ = false;
+};
 
 class PlayerContactTest : public field_bench::FieldBench {
  protected:
@@ -92,11 +123,11 @@ class PlayerContactTest : public field_bench::FieldBench {
   void Hit(uint32_t fieldEffects) {
     entity_->receivedHits[0] = Object::ReceivedHit{Object::kHitAttack, nullptr};
     entity_->receivedHitCount = 1;
-    entity_->fieldEffectFlags = fieldEffects;
+    entity_->frameFlags = fieldEffects;
   }
   void ClearHits() {
     entity_->receivedHitCount = 0;
-    entity_->fieldEffectFlags = 0;
+    entity_->frameFlags = 0;
   }
   // The leader back at the origin facing +z, idle, with no contact.
   void Reset() {
@@ -112,6 +143,7 @@ class PlayerContactTest : public field_bench::FieldBench {
 
   Actor* leader_ = nullptr;
   Actor* monster_ = nullptr;
+  ContactLander* lander_ = nullptr;  // owned by the field's scene
   Object* entity_ = nullptr;
   // A status row with move and turn values, which the bench's rows leave at 0.
   tenvo::datatable::StatusParam row_{};
@@ -202,8 +234,10 @@ TEST_F(PlayerContactTest, TheLeaderFlinchesByStanceAndHealthAndAKnockDownFacesTh
     entity_->knockDownYaw = 2.0f;
     Hit(c.effects);
     Step();
-    // The hit is answered once: kept, it would flinch the leader again after the reaction.
+    // The hit is answered once: kept, it would flinch the leader again after the reaction; the
+    // effects' reactions last one frame, so a later plain hit does not knock down.
     EXPECT_EQ(entity_->receivedHitCount, 0u) << c.what;
+    EXPECT_EQ(entity_->frameFlags, 0u) << c.what;
     ClearHits();
     EXPECT_EQ(State(), c.effects != 0 ? Player::kStateFieldKnockDown : Player::kStateDamage) << c.what;
     EXPECT_TRUE(Plays(c.animation)) << c.what;
@@ -220,6 +254,10 @@ TEST_F(PlayerContactTest, TheLeaderFlinchesByStanceAndHealthAndAKnockDownFacesTh
 
 TEST_F(PlayerContactTest, AContactStartsTheBattleAtTheLeaderOrKnocksItBackAndPlacesTheBattleBehindIt) {
   ASSERT_NO_FATAL_FAILURE(Begin());
+  lander_ = new ContactLander();
+  lander_->monster = monster_;
+  lander_->entity = entity_;
+  field_->GetScene()->AddActor(lander_, 0);
   const struct {
     const char* what;
     bool byHit;
@@ -236,11 +274,11 @@ TEST_F(PlayerContactTest, AContactStartsTheBattleAtTheLeaderOrKnocksItBackAndPla
     Reset();
     g_vibrations.clear();
     const uint32_t calls = battles_.turnBattleStartCalls;
-    player().contactTarget = monster_;
-    player().contactByHit = c.byHit;
-    entity_->fieldEffectFlags = c.effects;
+    // The contact and the skill's reaction land in the scene's hit test, after the battle objects
+    // have cleared the frame before's reactions.
+    lander_->Land(c.effects, c.byHit);
     Step();
-    entity_->fieldEffectFlags = 0;
+    EXPECT_EQ(entity_->frameFlags, c.effects) << c.what;
     ASSERT_EQ(battles_.turnBattleStartCalls, calls + 1) << c.what;
     ASSERT_EQ(battles_.turnBattleActive, 1) << c.what;
     EXPECT_EQ(battles_.lastTurnBattleStart.contact, monster_) << c.what;
