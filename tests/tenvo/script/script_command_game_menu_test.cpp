@@ -12,6 +12,7 @@
 #include "battle/manager/battle_result_dialog.h"
 #include "application/application_camp_menu_link.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_page_menu.h"
 #include "fieldmap/manager/fieldmap_message_log_link.h"
 #include "messagelog/messagelog_menu.h"
 #include "notemenu/notemenu_note_menu.h"
@@ -32,6 +33,8 @@ class GameMenuCommandTest : public script_test::CommandFixture {
  protected:
   void SetUp() override {
     CommandFixture::SetUp();
+    // Each test reads the pages' notes in its own log, whatever ran before it.
+    tenvo::campmenu::ForgetPageNotBuiltNotes();
     gPauseFlags = gPauseMask = 0xFFFFFFFFu;
     field_->setPause = [](uint32_t flags, uint32_t mask) {
       gPauseFlags = flags;

@@ -10,6 +10,10 @@ bool gPageNotBuiltLogged[16] = {};
 
 }  // namespace
 
+void ForgetPageNotBuiltNotes() {
+  for (bool& logged : gPageNotBuiltLogged) logged = false;
+}
+
 PageMenu::PageMenu(int32_t pageId, CampMenu* camp, int32_t closingState, const char* pageName)
     : MenuBase(pageId), camp(camp), closingState(closingState), pageName_(pageName) {
   stateMachine.user = this;

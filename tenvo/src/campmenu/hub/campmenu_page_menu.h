@@ -49,4 +49,7 @@ class PageMenu : public menu::MenuBase {
 
 inline constexpr char kMessagePageNotBuilt[] = "campmenu: the %s page's content is not built yet";
 
+// Forgets which pages have noted that their content is missing, so each notes it again once.
+void ForgetPageNotBuiltNotes();
+
 }  // namespace tenvo::campmenu
