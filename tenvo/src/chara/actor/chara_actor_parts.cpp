@@ -161,7 +161,9 @@ void Actor::UpdateMaterialFlags(vrx::MaterialInstance* material) {
 
 void Actor::SetShadowOffset(float value) {
   const bool overridden = value > kShadowOffsetNone;
-  if (value != shadowOffsetOverride || overridden != shadowOffsetOverridden) partSetDirty |= kDirtyShadowOffset;
+  // A change below float precision at 1.0 is not worth re-applying the materials for.
+  const bool changed = std::fabs(value - shadowOffsetOverride) > 1.1920929e-7f;
+  if (changed || overridden != shadowOffsetOverridden) partSetDirty |= kDirtyShadowOffset;
   shadowOffsetOverride = value;
   shadowOffsetOverridden = overridden;
 }

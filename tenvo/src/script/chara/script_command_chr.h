@@ -606,6 +606,47 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // The field's chara-light angles the screen argument -1 addresses.
   static constexpr int32_t kFieldLightScreen = -1;
 
+  // ---- Ani scripts and material parts' clips (script_command_chr_ani.cpp) ----
+  void SetAniScriptHandlers();
+  // The values an Ani function call passes on at most; further arguments are dropped.
+  static constexpr uint32_t kMaxAniArguments = 32;
+  // (chr id, name): "ani/<name>" (cut to 31 bytes on a whole character) loaded, shared when it is
+  // loaded already, and appended to the chara's extra scripts; a refused or missing one adds none.
+  void ScpChrLoadAniScript(Thread* thread);
+  // (chr id, function): 1 when the chara has its own ani script and it or an extra script defines
+  // the function.
+  void ScpChrHasAniFunction(Thread* thread);
+  // (chr id, function, values...): the Ani function run to its end at once with up to 32 values;
+  // kMessageAniNotFound when the chara has no own ani script or nothing defines the function.
+  void ScpChrCallAniFunction(Thread* thread);
+  // (chr id, part key, clip, loop): the clip of the material part's own animation started at once.
+  void ScpChrPlayMaterialAnimeClip(Thread* thread);
+  // (target chr id, source chr id, flags): 2 the source's place and turn, 1 the clips of every
+  // slot with their times and speeds, 4 with the speeds at 0 (a held pose).
+  void ScpChrCopyAnime(Thread* thread);
+
+  // ---- Material parts and render settings (script_command_chr_material.cpp) ----
+  void SetMaterialHandlers();
+  // (chr id, look 0-3): SetMaterialOverride.
+  void ScpChrSetMaterialOverride(Thread* thread);
+  // (chr id, scale, time, easing): the wind scale of the swaying bones eased from where it is.
+  void ScpChrFadeWindScale(Thread* thread);
+  // (chr id, size x, y, z, offset x, y, z): the model's culling box set and used.
+  void ScpChrSetBounds(Thread* thread);
+  // (chr id): the culling box of the model information's box bounding, or none.
+  void ScpChrResetBounds(Thread* thread);
+  // (chr id, key, model): AddModelPart; (chr id, key, -1 every part): RemovePart; (chr id, key,
+  // enable): the part's switch. Each marks the part set for the next drawn frame.
+  void ScpChrLoadMaterial(Thread* thread);
+  void ScpChrReleaseMaterial(Thread* thread);
+  void ScpChrEnableMaterial(Thread* thread);
+  // (chr id, distance): SetShadowOffset; (chr id, start, end): the fade range the draw applies.
+  void ScpChrSetShadowOffset(Thread* thread);
+  void ScpChrSetFadeRange(Thread* thread);
+  // (chr id, node name or "", value, time, type flags): the script value of the matching driven
+  // keys eased to the value; types 3, 7 and 11 only with flag bits 0, 1 and 2.
+  void ScpChrSetDrivenKey(Thread* thread);
+
   // ---- Facing and surroundings (script_command_chr_turn.cpp) ----
   // A reference is a battle target code the resolver knows or a chr id (ResolveTargetPlace); turn
   // speeds are read as TurnRateArgument reads them. An id naming nobody changes and stores nothing

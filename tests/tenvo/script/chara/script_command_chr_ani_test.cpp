@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_animation_controller.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
 #include "tenvo/support/chara_fixture.h"
 #include "tenvo/support/script_command_fixture.h"
@@ -298,6 +300,79 @@ TEST_F(ChrAniCommandTest, ScriptNamesAreCheckedAndCut) {
   EXPECT_EQ(std::string(Chara(kChara).clips[static_cast<uint64_t>(at)].name.CStr()), name.substr(0, 30));
   Start(CommandChr::kReleaseAnimeClip, {Id(), "\"" + name + "\""});
   EXPECT_EQ(Chara(kChara).clips[static_cast<uint64_t>(at)].referenceCount, 0);
+  EXPECT_EQ(LogText(), "");
+}
+
+// "AniFirstLast" keeps its first and last of 32 parameters in globals 0 and 1.
+std::string FirstLastScript() {
+  std::string text = "global first\nglobal last\nfunction AniFirstLast\n";
+  for (int i = 0; i < 32; ++i) text += "  param p" + std::to_string(i) + " = 0\n";
+  return text + "  push_local -4\n  pop_global 0\n  push_local -128\n  pop_global 1\n  return\n";
+}
+
+TEST_F(ChrAniCommandTest, ExtraAniScriptsLoadUnderACutNameAndAnswerOnlyBesideAnOwnScript) {
+  const std::string name(40, 'x');
+  WriteScript("ani/" + name.substr(0, 27), FirstLastScript());
+  Start(CommandChr::kLoadAniScript, {Id(), "\"" + name + "\""});
+  ASSERT_EQ(Chara(kChara).extraScripts.GetCount(), 1u);
+  EXPECT_EQ(Result(Start(CommandChr::kHasAniFunction, {Id(), "\"AniFirstLast\""})).GetInt(), 1);
+  EXPECT_EQ(Result(Start(CommandChr::kHasAniFunction, {Id(), "\"AniNone\""})).GetInt(), 0);
+  // A name out of the data folders loads nothing.
+  Start(CommandChr::kLoadAniScript, {Id(), "\"../x\""});
+  EXPECT_EQ(Chara(kChara).extraScripts.GetCount(), 1u);
+  ClearLog();
+
+  // 40 values: arguments 3 to 34 are the function's 32.
+  std::vector<std::string> arguments = {Id(), "\"AniFirstLast\""};
+  for (int i = 0; i < 40; ++i) arguments.push_back(std::to_string(100 + i));
+  Start(CommandChr::kCallAniFunction, arguments);
+  const uint32_t* globals = Chara(kChara).extraScripts[0]->GetGlobalValues();
+  EXPECT_EQ(Value(globals[0]).GetInt(), 100);
+  EXPECT_EQ(Value(globals[1]).GetInt(), 131);
+  EXPECT_EQ(LogText(), "");
+  Start(CommandChr::kCallAniFunction, {Id(), "\"AniNone\""});
+  EXPECT_EQ(LogText(), "Ani関数が見つかりません (chrid=1)(AniNone)\n");
+  ClearLog();
+
+  // Without its own ani script the extra scripts do not count.
+  vrx::script::Script* own = Chara(kChara).aniScript;
+  Chara(kChara).aniScript = nullptr;
+  EXPECT_EQ(Result(Start(CommandChr::kHasAniFunction, {Id(), "\"AniFirstLast\""})).GetInt(), 0);
+  Start(CommandChr::kCallAniFunction, {Id(), "\"AniFirstLast\"", "7"});
+  Chara(kChara).aniScript = own;
+  EXPECT_EQ(Value(globals[0]).GetInt(), 100);
+  EXPECT_EQ(LogText(), "Ani関数が見つかりません (chrid=1)(AniFirstLast)\n");
+  EXPECT_EQ(Result(Start(CommandChr::kHasAniFunction, {"0xFFFF", "\"AniFirstLast\""})).GetInt(), 0);
+}
+
+// Flags 1 and 4 copy the source's clip and frame with speed 0, so the target holds its pose;
+// flag 2 moves the target onto the source.
+TEST_F(ChrAniCommandTest, CopyAnimeCopiesClipsFramesAndPlacement) {
+  chara_test::WriteClipFile("anim_a", 1.0f);
+  for (uint32_t id : {kChara, kOther}) {
+    Chara(id).AddClip(0, "anim_a", "A", "", "", true);
+    Start(CommandChr::kLoadAnimeClip, {std::to_string(id), "\"anim_a\"", "\"A\"", "\"\"", "\"\""});
+  }
+  tenvo::AnimationController* source = Chara(kOther).animationController;
+  tenvo::AnimationController* target = Chara(kChara).animationController;
+  ASSERT_TRUE(source->Play("A", 0.0f, 0, 0, true));
+  source->SetTime(0, 0.4f);
+  source->SetSpeed(0, 1.5f);
+  Chara(kOther).GetTransform()->position = vmath::Vector3(3.0f, 0.0f, 1.0f);
+
+  Start(CommandChr::kCopyAnime, {Id(), std::to_string(kOther), "5"});
+  ASSERT_TRUE(target->IsPlaying("A", 0));
+  EXPECT_FLOAT_EQ(target->GetTime(0), 0.4f);
+  EXPECT_EQ(target->GetSpeed(0), 0.0f);
+  EXPECT_FALSE(target->IsSlotPlaying(1));
+  EXPECT_NE(Chara(kChara).GetTransform()->position.x, 3.0f);
+  Frames(3);
+  EXPECT_FLOAT_EQ(target->GetTime(0), 0.4f);
+
+  Start(CommandChr::kCopyAnime, {Id(), std::to_string(kOther), "3"});
+  EXPECT_FLOAT_EQ(target->GetSpeed(0), 1.5f);
+  chara_test::ExpectNear(Chara(kChara).GetTransform()->position, vmath::Vector3(3.0f, 0.0f, 1.0f));
+  chara_test::ExpectNear(Chara(kChara).GetTransform()->previousPosition, vmath::Vector3(3.0f, 0.0f, 1.0f));
   EXPECT_EQ(LogText(), "");
 }
 
