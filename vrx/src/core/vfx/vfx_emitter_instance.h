@@ -104,6 +104,9 @@ class EmitterInstance : public MeshBatchRendererInterface {
   vmath::Matrix3 rotationInverse = vmath::Matrix3::Identity();
   // Its pose relative to the effect, frozen when the parent particle ended.
   vmath::Matrix4 detachedMatrix = vmath::Matrix4::Identity();
+  // Its pose in the frame of the parent particle (or node) it follows: an Event module places a
+  // child at the point and normal of the hit that started it.
+  vmath::Matrix4 localMatrix = vmath::Matrix4::Identity();
   Array<Particle*> particles;  // live: updated and drawn
   Array<Particle*> endedParticles;  // destroyed at the next update
   Array<TrailDrawArgs*> trailDrawArgs;  // this frame's GPU trail draws

@@ -112,7 +112,7 @@ EmitterInstance* Instance::CreateEmitterInstance(const Emitter* emitter, Particl
   }
   if ((emitter->flags & Emitter::kFlagParentParticleAlpha) != 0 && parentParticle != nullptr &&
       parentParticle->emitter != nullptr) {
-    created->alpha = parentParticle->emitter->alpha * parentParticle->alpha;
+    created->alpha = parentParticle->emitter->alpha * parentParticle->curveAlpha;
   }
   created->UpdateTransform();
   pendingEmitters.PushBack(created);
@@ -270,8 +270,18 @@ uint32_t Instance::AddToRenderLayer(MeshBatch* batch, int32_t layerId) {
       MeshBatch::MeshInstanceHolder holder;
       holder.drawable = entry;
       batch->AddInstance(holder);
+      continue;
     }
-    // One entry per live particle waits on the particles' mesh-batch renderer interface.
+    // One instance of the renderer's mesh per live particle; nothing without a mesh or material.
+    if (entry->meshInstance == nullptr || entry->particles.IsEmpty() ||
+        entry->particles[0]->GetMaterialInstance() == nullptr) {
+      continue;
+    }
+    for (Particle* particle : entry->particles) {
+      MeshBatch::MeshInstanceHolder holder;
+      holder.renderer = particle;
+      batch->AddInstance(holder);
+    }
   }
   return added;
 }
