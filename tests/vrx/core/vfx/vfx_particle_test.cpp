@@ -389,6 +389,29 @@ TEST_F(VfxParticleRenderTest, TheInstanceBlockCarriesTheRenderBlockAndTheEffects
   EXPECT_EQ(values[70], 2.0f);
 }
 
+TEST_F(VfxParticleRenderTest, ADecalCarriesTheInverseOfItsViewAndRenderMatrixTransposed) {
+  vrx::Camera camera;
+  camera.eye = vmath::Vector3(0.0f, 0.0f, 10.0f);
+  camera.Update();
+  ASSERT_TRUE(manager_.SetCamera(0, &camera));
+  renderer_->kind = vrx::vfx::module::Renderer::kKindDecal;
+  particle_.position = vmath::Vector3(1.0f, 2.0f, 0.0f);
+  particle_.BuildTransform(true);
+  const std::vector<float> values = Written();
+  const vmath::Matrix4 inverse = vmath::Inverse(camera.view * particle_.renderMatrix);
+  // Row r of the inverse at 16 + 4r: its translation ends the first three rows.
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_NEAR(values[16 + 4 * row], inverse.col[0].x * (row == 0) + inverse.col[0].y * (row == 1) + inverse.col[0].z * (row == 2), 1e-5f) << row;
+  }
+  EXPECT_NEAR(values[16 + 3], inverse.col[3].x, 1e-5f);
+  EXPECT_NEAR(values[16 + 7], inverse.col[3].y, 1e-5f);
+  EXPECT_NEAR(values[16 + 11], inverse.col[3].z, 1e-5f);
+  EXPECT_NEAR(values[16 + 15], 1.0f, 1e-5f);
+  renderer_->kind = vrx::vfx::module::Renderer::kKindMesh;
+  EXPECT_EQ(Written()[16], 0.0f);
+  manager_.SetCamera(0, nullptr);
+}
+
 TEST_F(VfxParticleRenderTest, TheCameraFadeDistancesAreOrderedAndNeverEqual) {
   struct Case {
     float x, z;

@@ -178,6 +178,44 @@ TEST_F(VfxEventTest, TheTargetEmitterIsTheFirstByDefaultAndNoneOutsideTheFile) {
   EXPECT_TRUE(instance_.pendingEmitters.IsEmpty());
 }
 
+TEST_F(VfxEventTest, AHitStartsTheTargetFollowingTheParticleAtTheHitAndStopsFireEndEvents) {
+  vrx::vfx::Data data;
+  auto* child = new vrx::vfx::Emitter;
+  child->data = &data;
+  child->flags = vrx::vfx::Emitter::kFlagChild;
+  child->duration = 1.0f;
+  data.emitters.PushBack(child);
+  auto* event = new Event;
+  ASSERT_TRUE(event->Load(Object(R"({"condition": 3, "event_type": 0, "flag": 1})")));
+  emitter_.data = &data;
+  emitter_.AppendModule(event);
+  event->ResolveReferences();
+  ASSERT_EQ(event->targetEmitter, child);
+  particle_.life = 1.0f;
+  particle_.worldMatrix = vmath::Matrix4::Translation(vmath::Vector3(1.0f, 0.0f, 0.0f));
+  vrx::collision::HitResult hit;
+  hit.position = vmath::Vector3(1.0f, 3.0f, 0.0f);
+  event->Fire(particle_, &hit);
+  ASSERT_EQ(instance_.pendingEmitters.GetCount(), 1u);
+  vrx::vfx::EmitterInstance* started = instance_.pendingEmitters[0];
+  EXPECT_EQ(started->GetLiveParentParticle(), &particle_);
+  EXPECT_EQ(started->localMatrix.GetTranslation().y, 3.0f);
+  EXPECT_EQ(started->worldMatrix.GetTranslation().y, 3.0f);  // placed at once
+  EXPECT_EQ(started->worldMatrix.GetTranslation().x, 1.0f);
+
+  // The end events of a stop: conditions 1 and 4 only, for each live particle, without a hit.
+  Add(R"({"condition": 1, "event_type": 2})");
+  Add(R"({"condition": 4, "event_type": 2})");
+  Add(R"({"condition": 0, "event_type": 2})");
+  running_.particles.PushBack(&particle_);
+  running_.FireStopEvents();
+  EXPECT_EQ(fires_.size(), 2u);
+  running_.particles.RemoveAll();
+  instance_.Stop(0);
+  manager_.DestroyReleasedEmitterInstances();
+  emitter_.data = nullptr;
+}
+
 TEST_F(VfxEventTest, AChildStartedByAHitTurnsToTheNormalAndStandsAtThePointWithoutNaN) {
   struct Case {
     const char* text;
