@@ -14,6 +14,9 @@
 namespace vrx {
 class MaterialInstance;
 class Texture;
+namespace collision {
+struct AABB;
+}  // namespace collision
 }  // namespace vrx
 
 namespace vrx::vfx {
@@ -52,8 +55,35 @@ class Renderer : public Module {
   };
 
   Renderer();
+  // Releases both material instances and queues the textures' release.
+  ~Renderer() override;
 
   int32_t GetRenderLayer() const override { return renderLayer; }
+  // Drops the material instance and textures first (a reload must be resolved again); missing
+  // material keys read as 0 ("shape_param" and "camera_fade_param" stay as they were), missing
+  // curves take their defaults. A module whose row draws with its models' own materials (type
+  // flag 0x1000) reads no material keys. At most three texture slots are kept.
+  bool Load(const JSON& object) override;
+  bool Save(JSONImpl& writer) const override;
+  // Loads the slots' textures and, with at least one slot, makes the material instance.
+  void ResolveReferences() override;
+  // The box of what it draws around a particle's origin: an empty box at the origin here.
+  virtual void GetLocalBounds(collision::AABB& out) const;
+
+  // The shared material instance of the module's key, the slots' textures replaced by the
+  // non-null entries of `overrideTextures` (one per slot, or null), the checker texture standing
+  // in for a texture that is missing; `shaderRowOut` receives the shader row. Null without a
+  // shader name, and for a shader the manager has not loaded (logged once per module).
+  MaterialInstance* CreateMaterialInstance(const ShaderRow** shaderRowOut, Texture* const* overrideTextures);
+  // The particle's render block at its normalised age: colour and alpha with the instance's
+  // colour and the draw alpha, specular with the instance's, dissolve, distortion, rim alpha, the
+  // slots' uv transforms and the packed texture bits.
+  void UpdateParticleMaterial(Particle& particle) const;
+  // Slot k's option bits 1, 2, 4 and 8 as bits k, 3 + k, 6 + k and 9 + k, edge_alpha_u and
+  // edge_alpha_v as bits 12 and 13.
+  uint32_t GetTextureBits() const;
+  // Hands every slot's texture to the manager's deferred release and empties the slots.
+  void ReleaseTextures();
 
   // Each curve back to its one-key default.
   void ResetColorCurve();
@@ -83,6 +113,12 @@ class Renderer : public Module {
   MaterialInstance* materialInstance = nullptr;  // from the manager's material cache
   // Set from outside to swap textures; every draw prefers it.
   MaterialInstance* overrideMaterialInstance = nullptr;
+
+ private:
+  void ReadMaterialKeys(const JSON& object);
+  void ReleaseMaterialInstance();
+
+  bool shaderMissingLogged_ = false;
 };
 
 }  // namespace vrx::vfx::module
