@@ -50,7 +50,7 @@ bool Emitter::AppendModule(Module* module) {
       if ((typeFlags & kModuleRenderer) != 0) {
         renderer = module;
         // Looked up once here so that particles read the renderer's settings without a cast.
-        rendererBase = dynamic_cast<const module::Renderer*>(module);
+        rendererBase = dynamic_cast<module::Renderer*>(module);
       }
       if ((typeFlags & kModuleCallsAccumulate) != 0) accumulate = module;
       break;

@@ -85,7 +85,7 @@ class Emitter {
   Module* animation = nullptr;
   Module* renderer = nullptr;
   // The renderer as the renderer base when it is one (every renderer of an effect file is).
-  const module::Renderer* rendererBase = nullptr;
+  module::Renderer* rendererBase = nullptr;
   Module* collider = nullptr;
   Module* accumulate = nullptr;
   int32_t eventCount = 0;

@@ -104,7 +104,6 @@ void EmitterInstance::Reset() {
   name = "";
   dataMode = 0;
   offsetRecord = nullptr;
-  renderModules.RemoveAll();
   parentGeneration = 0;
   parentEmitterFlags = 0;
 }

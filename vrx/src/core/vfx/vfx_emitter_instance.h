@@ -26,7 +26,6 @@ class Emitter;
 class Instance;
 class Manager;
 class Particle;
-class RenderModule;
 struct GPUEmitterInstanceWork;
 struct RenderLayerInfo;
 struct TrailDrawArgs;
@@ -122,7 +121,6 @@ class EmitterInstance : public MeshBatchRendererInterface {
   // through offsetRecord (or one by one without it).
   int32_t dataMode = 0;
   vmath::Vector3* offsetRecord = nullptr;  // not owned; null for none
-  Array<RenderModule*> renderModules;  // not owned
   // The parent particle's generation when it was set, and its emitter's flags (the frame a
   // detached child keeps its pose in).
   uint32_t parentGeneration = 0;

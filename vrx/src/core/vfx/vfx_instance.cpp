@@ -6,6 +6,7 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/mesh_batch.h"
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_manager.h"
@@ -206,8 +207,10 @@ void Instance::MovePendingToActive() {
 
 void Instance::ReleaseOwnMaterials() {
   for (EmitterInstance* entry : activeEmitters) {
-    if (entry == nullptr) continue;
-    for (RenderModule* module : entry->renderModules) module->ReleaseMaterial();
+    module::Renderer* renderer = entry != nullptr && entry->emitter != nullptr ? entry->emitter->rendererBase : nullptr;
+    if (renderer == nullptr || renderer->overrideMaterialInstance == nullptr) continue;
+    if (manager != nullptr) manager->ReleaseMaterial(renderer->overrideMaterialInstance);
+    renderer->overrideMaterialInstance = nullptr;
   }
   stateFlags &= ~kInstanceOwnMaterials;
 }
@@ -216,7 +219,7 @@ void Instance::Stop(int32_t mode) {
   plat::RecursiveMutex* mutex = manager != nullptr ? &manager->GetMutex() : nullptr;
   if (mutex != nullptr) mutex->Lock();
   MovePendingToActive();
-  // Before the releases: a released emitter instance's render modules are not reached again.
+  // Before the releases: a released emitter instance's renderer is not reached again.
   if ((stateFlags & kInstanceOwnMaterials) != 0) ReleaseOwnMaterials();
   const bool fireEvents = mode >= 3 && mode <= 5;
   const int32_t kind = fireEvents ? mode - 3 : mode;

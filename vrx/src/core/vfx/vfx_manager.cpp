@@ -206,11 +206,7 @@ void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
     if (!(instance->distanceFade * instance->alpha.current > 0.0f)) continue;
     for (EmitterInstance* emitter : instance->activeEmitters) {
       if (emitter == nullptr || (emitter->flags & EmitterInstance::kFlagHidden) != 0) continue;
-      const float alpha = emitter->GetDrawAlpha();
-      if (!(alpha > 0.0f)) continue;
-      for (RenderModule* module : emitter->renderModules) {
-        if (module != nullptr) module->Accumulate(accumulator, alpha);
-      }
+      if (!(emitter->GetDrawAlpha() > 0.0f)) continue;
       const Emitter* data = emitter->emitter;
       if (data == nullptr || accumulator == nullptr) continue;
       for (uint32_t i = 0; i < data->moduleCount; ++i) {

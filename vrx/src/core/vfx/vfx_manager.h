@@ -265,9 +265,9 @@ class Manager : public Singleton<Manager> {
   Instance* CreateInstance(uint32_t id);
   // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
   void DestroyInstance(Instance* instance);
-  // Gives every render module of the instance's emitters named `emitter` a material instance
+  // Gives the renderer of the instance's emitters named `emitter` an override material instance
   // whose first texture is `texture` (dropping one made before), under the lock. True when a
-  // module took it; the instance then holds its own materials until it is destroyed.
+  // renderer took it; the instance then holds its own materials until it stops.
   bool ReplaceEmitterTexture(Instance* instance, const char* emitter, Texture* texture);
   // False only for registered data that is not ready yet.
   bool IsDataReady(uint32_t id);
@@ -286,9 +286,9 @@ class Manager : public Singleton<Manager> {
   // The in-game frame: `camera` becomes the main camera (slot 0), then every live instance whose
   // data is still registered takes its step of dt (Instance::Step).
   void UpdateInstances(float dt, Camera* camera);
-  // Lets the visible effects add their draws, lights and models to the frame's accumulator: for
-  // every live instance that is not hidden and whose alpha is above 0, the render modules of its
-  // shown emitters at their draw alpha.
+  // Lets the visible effects add their lights and models to the frame's accumulator: for every
+  // live instance that is not hidden and whose alpha is above 0, the modules with type flag
+  // 0x800000 of its shown emitters whose draw alpha is above 0.
   void AccumulateInstances(SceneElementsAccumulator* accumulator);
   // Appends the collider of every particle of the live instances' emitters that has one.
   void GatherParticleColliders(Array<Collider*>& colliders);

@@ -210,6 +210,47 @@ TEST_F(VfxRendererMaterialTest, EqualKeysShareOneInstanceAndAnUnknownShaderIsRep
   EXPECT_EQ(Resolved(R"({"texture": [{}]})")->materialInstance, nullptr);  // no shader name: silent
 }
 
+TEST_F(VfxRendererMaterialTest, AnEmittersTextureSwapIsReleasedWithTheInstance) {
+  const std::string text = R"({"shader_name": "vfx_a", "texture": [{"filename": "fx/spark"}]})";
+  vrx::vfx::Emitter face;
+  vrx::vfx::Emitter glow;
+  Stub* drawn = Resolved(text).release();
+  Stub* untouched = Resolved(text).release();
+  face.AppendModule(drawn);
+  glow.AppendModule(untouched);
+  face.rendererBase = drawn;  // no registry row here to tell the emitter it is its renderer
+  glow.rendererBase = untouched;
+  vrx::vfx::Instance instance;
+  instance.manager = &manager_;
+  vrx::vfx::EmitterInstance named;
+  vrx::vfx::EmitterInstance other;
+  named.name = "face";
+  other.name = "glow";
+  named.emitter = &face;
+  other.emitter = &glow;
+  instance.activeEmitters.PushBack(&named);
+  instance.activeEmitters.PushBack(&other);
+  vrx::Texture* first = manager_.GetWhiteTexture();
+  vrx::Texture* second = manager_.GetCheckerTexture();
+  const uint32_t shared = manager_.GetMaterialCacheCount();
+
+  EXPECT_FALSE(manager_.ReplaceEmitterTexture(&instance, "none", first));
+  EXPECT_EQ(instance.stateFlags & vrx::vfx::kInstanceOwnMaterials, 0u);
+  ASSERT_TRUE(manager_.ReplaceEmitterTexture(&instance, "face", first));
+  ASSERT_NE(drawn->overrideMaterialInstance, nullptr);
+  EXPECT_NE(drawn->overrideMaterialInstance, drawn->materialInstance);
+  EXPECT_EQ(untouched->overrideMaterialInstance, nullptr);
+  // A second swap drops the first override before making the next.
+  ASSERT_TRUE(manager_.ReplaceEmitterTexture(&instance, "face", second));
+  EXPECT_EQ(manager_.GetMaterialCacheCount(), shared + 1);
+  instance.Stop(0);
+  EXPECT_EQ(drawn->overrideMaterialInstance, nullptr);
+  EXPECT_EQ(manager_.GetMaterialCacheCount(), shared);
+  EXPECT_EQ(instance.stateFlags & vrx::vfx::kInstanceOwnMaterials, 0u);
+  EXPECT_NE(drawn->materialInstance, nullptr);  // its own instance stays
+  instance.activeEmitters.Clear();
+}
+
 }  // namespace
 
 }  // namespace vfx_module_renderer_test
