@@ -426,8 +426,9 @@ TEST_F(EffectControllerTest, BlockingPlaybackStopsTheRecordedKeys) {
 }
 
 // The program's sample effect, written from its content source, runs its emitter frame by frame:
-// bursts of 2 to 4 sparks every 0.25 s, each living 0.5 to 1.5 s and flying up from where its
-// Position module put it, handed back when they end.
+// bursts of 2 to 4 sparks every 0.25 s, each living 0.5 to 1.5 s and flying up (wandering by
+// noise, with a collider each) from where its Position module put it, handed back when they end;
+// a spark that ends starts a child emitter of embers whose particles carry pooled lights.
 TEST_F(EffectControllerTest, TheSampleEffectSpawnsAndRetiresItsParticlesFrameByFrame) {
   std::string text;
   ASSERT_TRUE(tools::ReadTextFile(std::string(tenvo_test::SampleEffectsFolder()) + "/sample_spark.json", &text));
@@ -438,23 +439,31 @@ TEST_F(EffectControllerTest, TheSampleEffectSpawnsAndRetiresItsParticlesFrameByF
   ASSERT_EQ(controller.Play(1, 1, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
   vrx::vfx::Instance* effect = controller.FindInstance(1)->effect;
   uint32_t most = 0;
+  uint32_t mostEmitters = 0;
+  uint32_t mostLights = 0;
   float highest = 0.0f;
   for (int frame = 0; frame < 90; ++frame) {
     manager_.UpdateInstances(1.0f / 30.0f, nullptr);
-    ASSERT_EQ(effect->activeEmitters.GetCount(), 1u) << frame;
+    ASSERT_GE(effect->activeEmitters.GetCount(), 1u) << frame;
+    ASSERT_STREQ(effect->activeEmitters[0]->name.CStr(), "sparks");
     for (const vrx::vfx::Particle* particle : effect->activeEmitters[0]->particles) {
       EXPECT_LT(particle->age, particle->life) << frame;
+      EXPECT_NE(particle->collider, nullptr) << frame;
       // Born on a shell of 0.1 to 0.3 around (0, 1, 0), they fly up and out of it.
       highest = std::max(highest, particle->worldMatrix.GetTranslation().y);
     }
     most = std::max(most, manager_.GetParticlesInUse());
+    mostEmitters = std::max(mostEmitters, static_cast<uint32_t>(effect->activeEmitters.GetCount()));
+    mostLights = std::max(mostLights, manager_.GetLightsInUse());
   }
   EXPECT_GE(most, 4u);
-  EXPECT_LE(most, 28u);  // at most seven bursts of 4 in flight
+  EXPECT_GT(mostEmitters, 1u);  // embers of ended sparks
+  EXPECT_GT(mostLights, 0u);
   EXPECT_GT(highest, 1.5f);
   effect->Stop(0);
   manager_.DestroyReleasedEmitterInstances();
   EXPECT_EQ(manager_.GetParticlesInUse(), 0u);
+  EXPECT_EQ(manager_.GetLightsInUse(), 0u);
   EXPECT_EQ(capture_.Debugger(), "");
 }
 

@@ -26,6 +26,9 @@
 #include "core/scene/scene_environment.h"
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_data.h"
+#include "core/vfx/vfx_emitter.h"
+#include "core/vfx/vfx_emitter_instance.h"
+#include "core/vfx/module/vfx_module.h"
 #include "core/vfx/vfx_manager.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/post/graphics_glow.h"
@@ -109,15 +112,23 @@ class FrameActor : public vrx::Actor {
   const tenvo::graphics::GodRayParam* godRay = nullptr;
 };
 
-// An effect part that notes the alpha it was gathered at.
-class AlphaModule : public vrx::vfx::RenderModule {
+// An effect module that notes the draw alpha of the emitter instance it was gathered for.
+class AlphaModule : public vrx::vfx::Module {
  public:
-  void Accumulate(vrx::SceneElementsAccumulator* accumulator, float alpha) override {
-    alphas.push_back(alpha);
-    into = accumulator;
+  AlphaModule() {
+    static vrx::vfx::ModuleTypeInfo row;
+    row.name = "AlphaProbe";
+    row.flags = vrx::vfx::kModuleCallsAccumulate;
+    typeInfo = &row;
   }
-  std::vector<float> alphas;
-  vrx::SceneElementsAccumulator* into = nullptr;
+  const char* GetTypeName() const override { return "AlphaProbe"; }
+  uint32_t GetTypeHash() const override { return 0; }
+  void Accumulate(vrx::vfx::EmitterInstance& emitter, vrx::SceneElementsAccumulator& accumulator) const override {
+    alphas.push_back(emitter.GetDrawAlpha());
+    into = &accumulator;
+  }
+  mutable std::vector<float> alphas;
+  mutable vrx::SceneElementsAccumulator* into = nullptr;
 };
 
 class SceneFrameTest : public graphics_test::GraphicsFixture {
@@ -899,7 +910,8 @@ TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirDrawAlphaAndTheSunIntoTheAccumu
   weighted.data = &ambientData;
   vrx::vfx::RenderLayerInfo fadedLayer;
   fadedLayer.opacity.current = 0.0f;
-  AlphaModule modules[4];
+  vrx::vfx::Emitter data[4];
+  AlphaModule* modules[4];
   vrx::vfx::EmitterInstance emitters[4];
   // Plain, ambient-weighted, hidden, and in a faded-out layer.
   emitters[0].alpha = 0.8f;
@@ -908,7 +920,9 @@ TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirDrawAlphaAndTheSunIntoTheAccumu
   emitters[2].flags = vrx::vfx::EmitterInstance::kFlagHidden;
   emitters[3].layer = &fadedLayer;
   for (uint32_t i = 0; i < 4; ++i) {
-    emitters[i].renderModules.PushBack(&modules[i]);
+    modules[i] = new AlphaModule;
+    data[i].AppendModule(modules[i]);  // owned by the emitter
+    emitters[i].emitter = &data[i];
     (i == 1 ? weighted : instance).activeEmitters.PushBack(&emitters[i]);
   }
   ASSERT_TRUE(effects.AddInstance(&instance));
@@ -919,11 +933,11 @@ TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirDrawAlphaAndTheSunIntoTheAccumu
   effects.RemoveInstance(&weighted);
   weighted.data = nullptr;
   emitters[1].instance = nullptr;
-  EXPECT_EQ(modules[0].alphas, std::vector<float>{0.8f});
-  EXPECT_EQ(modules[0].into, &renderer_.GetAccumulator());
-  EXPECT_EQ(modules[1].alphas, std::vector<float>{0.4f});
-  EXPECT_TRUE(modules[2].alphas.empty());
-  EXPECT_TRUE(modules[3].alphas.empty());
+  EXPECT_EQ(modules[0]->alphas, std::vector<float>{0.8f});
+  EXPECT_EQ(modules[0]->into, &renderer_.GetAccumulator());
+  EXPECT_EQ(modules[1]->alphas, std::vector<float>{0.4f});
+  EXPECT_TRUE(modules[2]->alphas.empty());
+  EXPECT_TRUE(modules[3]->alphas.empty());
 
   const vmath::Vector3 sun =
       tenvo::graphics::SunDirection(SceneRenderer::kSunElevation, SceneRenderer::kSunAzimuth, vmath::Inverse(camera_.view));

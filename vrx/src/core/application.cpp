@@ -126,6 +126,10 @@ void Application::CreateSingletons() {
   CreateSingleton<JobManager>();
   CreateSingleton<Font>();
   CreateSingleton<vfx::Manager>();
+  if (vfx::Manager* effects = vfx::Manager::GetInstance()) {
+    effects->screenWidth = width;
+    effects->screenHeight = height;
+  }
   CreateSingleton<ui::Manager>();
   if (ui::MouseDispatcher* dispatcher = GetMouseDispatcher()) {
     dispatcher->SetLink(ui::MouseDispatcherLink{SelectCursor, SimulateKey});
@@ -214,6 +218,10 @@ bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
   if (dispatcher != nullptr) {
     dispatcher->viewportWidth = viewportWidth;
     dispatcher->viewportHeight = viewportHeight;
+  }
+  if (vfx::Manager* effects = vfx::Manager::GetInstance()) {
+    effects->screenWidth = viewportWidth;
+    effects->screenHeight = viewportHeight;
   }
   if (ui::Manager* manager = ui::Manager::GetInstance()) {
     manager->screenScaleX = static_cast<double>(viewportWidth) / kDesignWidth;

@@ -268,6 +268,42 @@ TEST_F(MeshBatchTest, ACustomRendererWritesItsOwnRecordTransposed) {
   }
 }
 
+// A custom renderer whose shaders read a record of 71 values, value i in slot i.
+class LongCustom : public Custom {
+ public:
+  void WriteInstance(vrx::ShaderConst::Instance* out) override {
+    float values[71];
+    for (int i = 0; i < 71; ++i) values[i] = static_cast<float>(i);
+    std::memcpy(out, values, sizeof values);
+  }
+  uint32_t GetInstanceDataSize() const override { return 71 * 4; }
+};
+
+TEST_F(MeshBatchTest, ALongerCustomRecordFillsAWideStrideAndIsCutToANarrowOne) {
+  vrx::Mesh* mesh = AddMesh(opaque_, 0, 2);
+  LongCustom custom;
+  custom.mesh = Instance(mesh);
+  custom.material = Keep(new vrx::MaterialInstance(MaterialAt(opaque_), true));
+  for (const uint32_t stride : {288u, 144u}) {
+    vrx::MeshBatch batch;
+    ASSERT_TRUE(batch.Initialize(4, 0, stride));
+    Holder holder;
+    holder.renderer = &custom;
+    batch.AddInstance(holder);
+    batch.BuildDrawList();
+    batch.UpdateGPUBuffer(renderer_);
+    const std::vector<uint8_t> records = Bytes(batch.GetInstanceBuffer());
+    const uint32_t kept = std::min(stride / 4, 71u);
+    for (uint32_t record = 0; record < 2; ++record) {
+      EXPECT_EQ(At<float>(records, record * stride + 4), 4.0f) << stride;  // the matrix, transposed
+      EXPECT_EQ(At<float>(records, record * stride + (kept - 1) * 4), static_cast<float>(kept - 1)) << stride;
+    }
+    if (stride > 71 * 4) {
+      EXPECT_EQ(At<float>(records, 71 * 4), 0.0f);  // the rest of the slot is clear
+    }
+  }
+}
+
 TEST_F(MeshBatchTest, OverflowsLogAndDrawOnlyWhatFits) {
   vrx::Mesh* plain = AddMesh(opaque_);
   vrx::Mesh* skinned = AddMesh(opaque_, 60);

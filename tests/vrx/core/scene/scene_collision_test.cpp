@@ -297,6 +297,9 @@ TEST(SceneCollisionParticleTest, ParticleCollidersMeetActorsAndOtherEffectsUnder
   effects.RemoveInstance(&effectB);
   EXPECT_TRUE(effects.GetInstances().IsEmpty());
   vrx::vfx::Manager::SetInstance(nullptr);
+  // The colliders are the test's: a particle deletes the collider it holds when it goes.
+  for (vrx::vfx::Particle& particle : particles) particle.collider = nullptr;
+  sibling.collider = nullptr;
 }
 
 }  // namespace

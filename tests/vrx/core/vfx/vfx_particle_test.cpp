@@ -6,16 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
+#include "core/graphics/mesh_batch.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/light.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_animation.h"
+#include "core/vfx/module/vfx_module_collider.h"
+#include "core/vfx/module/vfx_module_event.h"
+#include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
@@ -269,6 +276,255 @@ TEST_F(VfxParticlePoolTest, ABillboardFacesTheCameraWhateverTheEmittersTurn) {
   EXPECT_NEAR(particle.worldMatrix.col[2].z, 1.0f, 1e-6f);
   manager_.SetCamera(0, nullptr);
   running.instance = nullptr;
+}
+
+
+// A renderer of the base's settings, drawn as a mesh.
+class StubRenderer : public vrx::vfx::module::Renderer {
+ public:
+  const char* GetTypeName() const override { return "MeshRenderer"; }
+  uint32_t GetTypeHash() const override { return vrx::ComputeNameHash("MeshRenderer"); }
+};
+
+const vrx::vfx::ModuleTypeInfo& RendererRow() {
+  static vrx::vfx::ModuleTypeInfo row;
+  row.name = "MeshRenderer";
+  row.flags = vrx::vfx::kModuleRenderer;
+  return row;
+}
+
+// A particle of an emitter with a renderer, inside an instance of the fixture's manager.
+class VfxParticleRenderTest : public vfx_module_test_support::ModuleFixture {
+ protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    renderer_ = new StubRenderer;
+    renderer_->typeInfo = &RendererRow();
+    emitter_.AppendModule(renderer_);
+    instance_.manager = &manager_;
+    running_.instance = &instance_;
+    running_.emitter = &emitter_;
+    particle_.emitter = &running_;
+    particle_.life = 10.0f;
+  }
+  void TearDown() override {
+    running_.instance = nullptr;
+    ModuleFixture::TearDown();
+  }
+  // The 71 values as the shaders read them, from a record the batch hands over.
+  std::vector<float> Written() {
+    std::vector<float> record(72, -7.0f);
+    particle_.WriteInstance(reinterpret_cast<vrx::ShaderConst::Instance*>(record.data()));
+    return record;
+  }
+  static uint32_t Bits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+  }
+
+  vrx::vfx::Emitter emitter_;
+  StubRenderer* renderer_ = nullptr;  // owned by the emitter
+  vrx::vfx::Instance instance_;
+  vrx::vfx::EmitterInstance running_;
+  Particle particle_;
+};
+
+TEST_F(VfxParticleRenderTest, ScreenSpaceParticlesWidenWithTheScreensAspect) {
+  emitter_.flags |= vrx::vfx::Emitter::kFlagScreenSpace;
+  struct Case {
+    uint32_t width;
+    uint32_t height;
+    bool scaling;
+    float widening;
+  };
+  const Case cases[] = {
+      {2520, 1080, true, 21.0f / 16.0f}, {2560, 1080, true, 4.0f / 3.0f}, {1920, 1080, true, 1.0f},
+      {2520, 1080, false, 1.0f},
+  };
+  for (const Case& c : cases) {
+    manager_.screenWidth = c.width;
+    manager_.screenHeight = c.height;
+    emitter_.isScalingForWidescreen = c.scaling;
+    particle_.BuildTransform(true);
+    EXPECT_NEAR(particle_.renderMatrix.col[0].x, c.widening, 1e-5f) << c.width;
+    EXPECT_EQ(particle_.renderMatrix.col[1].y, 1.0f) << c.width;
+    EXPECT_EQ(particle_.worldMatrix.col[0].x, 1.0f) << c.width;  // the world matrix stays
+  }
+}
+
+TEST_F(VfxParticleRenderTest, TheInstanceBlockCarriesTheRenderBlockAndTheEffectsSettings) {
+  emitter_.flags |= vrx::vfx::Emitter::kFlagScreenSpace;
+  instance_.positionOffset = vmath::Vector3(0.0f, 2.0f, 0.0f);
+  particle_.color = vmath::Vector4(0.1f, 0.2f, 0.3f, 0.4f);
+  particle_.uv[2] = vmath::Vector4(5.0f, 6.0f, 7.0f, 8.0f);
+  particle_.dissolve = 0.25f;
+  particle_.rimAlpha = 0.75f;
+  particle_.textureBits = 0x880;
+  renderer_->depthFadeWidth = 0.5f;
+  particle_.BuildTransform(true);
+  std::vector<float> values = Written();
+  EXPECT_EQ(values[13], 2.0f);  // the render matrix, moved by the instance's offset
+  EXPECT_EQ(values[35], 0.4f);
+  EXPECT_EQ(values[48], 5.0f);
+  EXPECT_EQ(values[51], 8.0f);
+  EXPECT_EQ(values[56], 0.25f);
+  EXPECT_EQ(values[57], 1.0f);  // distortion (1, 1) from the pool
+  EXPECT_EQ(values[59], 0.0f);
+  EXPECT_EQ(values[60], 1.0f);  // screen space
+  EXPECT_EQ(Bits(values[61]), 0x880u);
+  EXPECT_EQ(values[62], 0.75f);
+  EXPECT_EQ(values[63], 2.0f);
+  EXPECT_EQ(values[68], 0.0f);
+  EXPECT_EQ(values[71], -7.0f);  // nothing past the 71 values
+
+  instance_.playFlags |= vrx::vfx::kPlayHsvActive;
+  instance_.SetHSV(0.5f, 0.25f, 2.0f, 0.0f, -1);
+  renderer_->depthFadeWidth = 0.0f;
+  values = Written();
+  EXPECT_EQ(Bits(values[61]), 0x880u | Particle::kTextureBitHsv);
+  EXPECT_EQ(values[63], 0.0f);
+  EXPECT_EQ(values[68], 0.5f);
+  EXPECT_EQ(values[69], 0.25f);
+  EXPECT_EQ(values[70], 2.0f);
+}
+
+TEST_F(VfxParticleRenderTest, ADecalCarriesTheInverseOfItsViewAndRenderMatrixTransposed) {
+  vrx::Camera camera;
+  camera.eye = vmath::Vector3(0.0f, 0.0f, 10.0f);
+  camera.Update();
+  ASSERT_TRUE(manager_.SetCamera(0, &camera));
+  renderer_->kind = vrx::vfx::module::Renderer::kKindDecal;
+  particle_.position = vmath::Vector3(1.0f, 2.0f, 0.0f);
+  particle_.BuildTransform(true);
+  const std::vector<float> values = Written();
+  const vmath::Matrix4 inverse = vmath::Inverse(camera.view * particle_.renderMatrix);
+  // Row r of the inverse at 16 + 4r: its translation ends the first three rows.
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_NEAR(values[16 + 4 * row], inverse.col[0].x * (row == 0) + inverse.col[0].y * (row == 1) + inverse.col[0].z * (row == 2), 1e-5f) << row;
+  }
+  EXPECT_NEAR(values[16 + 3], inverse.col[3].x, 1e-5f);
+  EXPECT_NEAR(values[16 + 7], inverse.col[3].y, 1e-5f);
+  EXPECT_NEAR(values[16 + 11], inverse.col[3].z, 1e-5f);
+  EXPECT_NEAR(values[16 + 15], 1.0f, 1e-5f);
+  renderer_->kind = vrx::vfx::module::Renderer::kKindMesh;
+  EXPECT_EQ(Written()[16], 0.0f);
+  manager_.SetCamera(0, nullptr);
+}
+
+TEST_F(VfxParticleRenderTest, TheCameraFadeDistancesAreOrderedAndNeverEqual) {
+  struct Case {
+    float x, z;
+    float nearFade, farFade;
+  };
+  const Case cases[] = {{5.0f, 2.0f, 2.0f, 5.0f}, {2.0f, 5.0f, 2.0f, 5.0f}, {3.0f, 3.0f, 3.0f, 3.0f + FLT_EPSILON}};
+  for (const Case& c : cases) {
+    const float fade[4] = {c.x, 0.25f, c.z, 0.75f};
+    std::copy(fade, fade + 4, renderer_->cameraFadeParam);
+    const std::vector<float> values = Written();
+    EXPECT_EQ(values[64], c.nearFade) << c.x;
+    EXPECT_EQ(values[65], 0.25f) << c.x;
+    EXPECT_EQ(values[66], c.farFade) << c.x;
+    EXPECT_EQ(values[67], 0.75f) << c.x;
+  }
+}
+
+TEST_F(VfxParticleRenderTest, WithoutARendererItWritesNothingAndIsCulledAsUsual) {
+  EXPECT_TRUE(particle_.IsCullEnabled());
+  renderer_->flags |= vrx::vfx::module::Renderer::kFlagNoCull;
+  EXPECT_FALSE(particle_.IsCullEnabled());
+  EXPECT_FALSE(particle_.IsPassEnabled(0));
+  EXPECT_TRUE(particle_.IsPassEnabled(1));
+
+  vrx::vfx::Emitter bare;
+  running_.emitter = &bare;
+  EXPECT_TRUE(particle_.IsCullEnabled());
+  EXPECT_EQ(particle_.GetMaterialInstance(), nullptr);
+  const std::vector<float> values = Written();
+  EXPECT_EQ(values[0], -7.0f);
+  bare.flags |= vrx::vfx::Emitter::kFlagScreenSpace;
+  EXPECT_FALSE(particle_.IsCullEnabled());
+}
+
+TEST_F(VfxParticleRenderTest, ItsSortDepthIsTheViewDepthOfItsBoundsPlusThePriorityOffset) {
+  vrx::Camera camera;
+  camera.eye = vmath::Vector3(0.0f, 0.0f, 10.0f);
+  camera.Update();
+  renderer_->prioOffset = 0.5f;
+  particle_.UpdateSortDepth(camera);
+  EXPECT_EQ(particle_.GetSortDepth(), 0.5f);  // no bounds yet
+  particle_.bounds.minimum = vmath::Vector4(-1.0f, -1.0f, 1.0f, 0.0f);
+  particle_.bounds.maximum = vmath::Vector4(1.0f, 1.0f, 3.0f, 0.0f);
+  particle_.UpdateSortDepth(camera);
+  EXPECT_NEAR(particle_.GetSortDepth(), 8.5f, 1e-5f);
+}
+
+TEST_F(VfxParticleRenderTest, RendererBillboardsAndCameraBiasShapeOnlyTheRenderMatrix) {
+  vrx::Camera camera;
+  camera.eye = vmath::Vector3(0.0f, 0.0f, 10.0f);
+  camera.target = vmath::Vector3(10.0f, 0.0f, 10.0f);  // looking along +X
+  camera.Update();
+  ASSERT_TRUE(manager_.SetCamera(0, &camera));
+  manager_.UpdateCameras();
+  renderer_->flags |= vrx::vfx::module::Renderer::kFlagBillboardY;
+  renderer_->cameraDirBias = 1.0f;
+  particle_.BuildTransform(true);
+  // Towards the eye at (0, 0, 10) by one unit; the axes face the camera but keep the world's up.
+  EXPECT_NEAR(particle_.renderMatrix.GetTranslation().z, 1.0f, 1e-5f);
+  EXPECT_NEAR(particle_.renderMatrix.col[1].y, 1.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(particle_.renderMatrix.col[2].x), 1.0f, 1e-5f);
+  EXPECT_EQ(particle_.worldMatrix.GetTranslation().z, 0.0f);
+  manager_.SetCamera(0, nullptr);
+}
+
+TEST_F(VfxParticleRenderTest, ItsColliderFollowsItWithTheModulesOffsetAndItsPreviousPlace) {
+  auto* shape = new vrx::vfx::module::Collider;
+  ASSERT_TRUE(shape->Load(Object(R"({"shape": 1, "shape_param": {"x": 0.5, "y": 2}, "offset": {"y": 1}})")));
+  emitter_.AppendModule(shape);
+  shape->InitParticle(particle_);
+  ASSERT_NE(particle_.collider, nullptr);
+  particle_.position = vmath::Vector3(3.0f, 0.0f, 0.0f);
+  particle_.BuildTransform(true);
+  EXPECT_EQ(particle_.colliderTransform.position.x, 3.0f);
+  EXPECT_EQ(particle_.colliderTransform.position.y, 1.0f);
+  EXPECT_EQ(particle_.colliderTransform.previousPosition.x, 3.0f);
+  particle_.position = vmath::Vector3(4.0f, 0.0f, 0.0f);
+  particle_.BuildTransform(false);
+  EXPECT_EQ(particle_.colliderTransform.position.x, 4.0f);
+  EXPECT_EQ(particle_.colliderTransform.previousPosition.x, 3.0f);
+  EXPECT_EQ(particle_.collider->bounds.IsEmpty(), false);
+  // A collapsed particle keeps a finite transform.
+  particle_.scaleFactor = vmath::Vector3(0.0f);
+  auto* animation = new vrx::vfx::module::Animation;
+  emitter_.AppendModule(animation);
+  particle_.BuildTransform(false);
+  const vmath::Quat turn = particle_.colliderTransform.rotation;
+  EXPECT_TRUE(std::isfinite(turn.x) && std::isfinite(turn.w));
+  particle_.scaleFactor = vmath::Vector3(1.0f);
+}
+
+TEST_F(VfxParticleRenderTest, HitEventsFireOncePerInvalidTimeAndNotOnAnEndedParticle) {
+  auto* event = new vrx::vfx::module::Event;
+  ASSERT_TRUE(event->Load(Object(R"({"condition": 4, "invalid_time": 0.2, "event_type": 2})")));
+  emitter_.AppendModule(event);
+  int fired = 0;
+  manager_.SetUserEventCallback([&fired](const vrx::vfx::UserEventArgs& args) { fired += args.hit != nullptr ? 1 : 0; });
+  vrx::collision::HitResult hit;
+  particle_.OnHit(hit);  // new this frame
+  EXPECT_EQ(fired, 1);
+  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(particle_.Update(kStep));  // 0.1 s
+  particle_.OnHit(hit);
+  EXPECT_EQ(fired, 1);
+  for (int frame = 0; frame < 4; ++frame) ASSERT_TRUE(particle_.Update(kStep));
+  particle_.OnHit(hit);
+  EXPECT_EQ(fired, 2);
+  emitter_.flags |= vrx::vfx::Emitter::kFlagEndOnHit;
+  for (int frame = 0; frame < 7; ++frame) ASSERT_TRUE(particle_.Update(kStep));
+  particle_.OnHit(hit);
+  EXPECT_EQ(fired, 3);
+  particle_.OnHit(hit);  // ended by the hit before
+  EXPECT_EQ(fired, 3);
+  EXPECT_FALSE(particle_.Update(kStep));
 }
 
 }  // namespace

@@ -413,12 +413,17 @@ void MeshBatch::WriteRecord(const DrawEntry& entry, uint32_t index, Upload& uplo
   std::memset(bytes, 0, instanceStride_);
   const MeshInstanceHolder& holder = *entry.holder;
   if (holder.renderer != nullptr) {
-    // A custom renderer's stride may exceed the record; it writes through the record's start.
-    ShaderConst::Instance small{};
-    auto* record = instanceStride_ >= sizeof small ? reinterpret_cast<ShaderConst::Instance*>(bytes) : &small;
+    // A custom renderer writes through the record's start, into the slot itself when its record
+    // fits the stride, else into scratch of which the slot takes the first stride bytes.
+    const uint32_t size = std::max<uint32_t>(holder.renderer->GetInstanceDataSize(), sizeof(ShaderConst::Instance));
+    if (size > kMaxCustomRecordBytes) return;
+    alignas(16) uint8_t scratch[kMaxCustomRecordBytes];
+    uint8_t* target = instanceStride_ >= size ? bytes : scratch;
+    if (target == scratch) std::memset(scratch, 0, size);
+    auto* record = reinterpret_cast<ShaderConst::Instance*>(target);
     holder.renderer->WriteInstance(record);
     TransposeMatrixFloats(record->world);
-    if (record == &small) std::memcpy(bytes, &small, instanceStride_);
+    if (target == scratch) std::memcpy(bytes, scratch, std::min(instanceStride_, size));
     return;
   }
   const MeshInstance* mesh = holder.meshInstance;

@@ -85,6 +85,10 @@ class MeshBatch : public MeshBatchRendererInterface {
     // Writes the record; its first 16 floats as a 4x4 matrix in column order (the batch
     // transposes them afterwards).
     virtual void WriteInstance(ShaderConst::Instance* out) = 0;
+    // Bytes WriteInstance writes from the record's start: more than the record for renderers
+    // whose shaders read a longer one (at most kMaxCustomRecordBytes; the batch keeps the first
+    // stride bytes).
+    virtual uint32_t GetInstanceDataSize() const { return sizeof(ShaderConst::Instance); }
     virtual float GetSortDepth() = 0;
     virtual void UpdateSortDepth(const Camera& camera) = 0;
     virtual const BoundingBox* GetBounds() = 0;
@@ -124,6 +128,8 @@ class MeshBatch : public MeshBatchRendererInterface {
   using PartFilter = std::function<bool(const MeshPartInstance*)>;
 
   static constexpr uint32_t kMeshInstanceStride = 128;
+  // The longest record a custom renderer may write; a longer one is not drawn.
+  static constexpr uint32_t kMaxCustomRecordBytes = 512;
 
   MeshBatch() = default;
   // Hands the three buffers to the render device's deferred release.

@@ -4,6 +4,7 @@
 #include "core/file/json_impl.h"
 #include "core/file/json_member.h"
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vrx_hash.h"
 
 namespace vrx::vfx {
@@ -17,6 +18,7 @@ void Emitter::DestroyModules() {
   }
   moduleCount = 0;
   position = velocity = spawn = animation = renderer = collider = accumulate = nullptr;
+  rendererBase = nullptr;
   eventCount = 0;
 }
 
@@ -45,7 +47,11 @@ bool Emitter::AppendModule(Module* module) {
       break;
     default: {
       const uint32_t typeFlags = module->typeInfo != nullptr ? module->typeInfo->flags : 0;
-      if ((typeFlags & kModuleRenderer) != 0) renderer = module;
+      if ((typeFlags & kModuleRenderer) != 0) {
+        renderer = module;
+        // Looked up once here so that particles read the renderer's settings without a cast.
+        rendererBase = dynamic_cast<module::Renderer*>(module);
+      }
       if ((typeFlags & kModuleCallsAccumulate) != 0) accumulate = module;
       break;
     }

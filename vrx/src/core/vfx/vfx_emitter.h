@@ -16,6 +16,9 @@ namespace vrx::vfx {
 
 class Data;
 class Module;
+namespace module {
+class Renderer;
+}  // namespace module
 
 class Emitter {
  public:
@@ -81,6 +84,8 @@ class Emitter {
   Module* spawn = nullptr;
   Module* animation = nullptr;
   Module* renderer = nullptr;
+  // The renderer as the renderer base when it is one (every renderer of an effect file is).
+  module::Renderer* rendererBase = nullptr;
   Module* collider = nullptr;
   Module* accumulate = nullptr;
   int32_t eventCount = 0;

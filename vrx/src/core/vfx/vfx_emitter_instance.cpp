@@ -7,6 +7,7 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/dag_node.h"
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_event.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_gpu_emitter_instance_work.h"
@@ -90,6 +91,7 @@ void EmitterInstance::Reset() {
   worldMatrix = vmath::Matrix4::Identity();
   rotationInverse = vmath::Matrix3::Identity();
   detachedMatrix = vmath::Matrix4::Identity();
+  localMatrix = vmath::Matrix4::Identity();
   particles.RemoveAll();
   endedParticles.RemoveAll();
   trailDrawArgs.RemoveAll();
@@ -102,7 +104,6 @@ void EmitterInstance::Reset() {
   name = "";
   dataMode = 0;
   offsetRecord = nullptr;
-  renderModules.RemoveAll();
   parentGeneration = 0;
   parentEmitterFlags = 0;
 }
@@ -247,7 +248,7 @@ void EmitterInstance::FollowParentParticle() {
   Particle* parent = GetLiveParentParticle();
   if (parent != nullptr && (parent->stateFlags & Particle::kStateOnEndedList) == 0) {
     if ((emitter->flags & Emitter::kFlagParentParticleAlpha) != 0 && parent->emitter != nullptr) {
-      alpha = parent->emitter->alpha * parent->alpha;
+      alpha = parent->emitter->alpha * parent->curveAlpha;
     }
     return;
   }
@@ -289,7 +290,7 @@ void EmitterInstance::UpdateTransform() {
     const bool parentScreenSpace = parentData != nullptr && (parentData->flags & Emitter::kFlagScreenSpace) != 0;
     if (!screenSpace || parentScreenSpace) {
       const vmath::Matrix4& source = parentNode != nullptr ? parentNode->transform.worldMatrix : parent->worldMatrix;
-      worldMatrix = ComposeEmitterMatrix(source, emitter->flags);
+      worldMatrix = ComposeEmitterMatrix(source, emitter->flags) * localMatrix;
     } else {
       worldMatrix = vmath::Matrix4::Identity();
     }
@@ -386,8 +387,15 @@ float EmitterInstance::GetDrawAlpha() const {
   return opacity * effectAlpha * alpha;
 }
 
-// Waits on the Event module.
-void EmitterInstance::FireStopEvents() {}
+void EmitterInstance::FireStopEvents() {
+  if (emitter == nullptr || emitter->eventCount == 0) return;
+  for (uint32_t i = 0; i < emitter->moduleCount; ++i) {
+    const auto* event = dynamic_cast<const module::Event*>(emitter->modules[i]);
+    if (event == nullptr) continue;
+    if (event->condition != module::Event::kConditionEnd && event->condition != module::Event::kConditionHitOrEnd) continue;
+    for (Particle* particle : particles) event->Fire(*particle, nullptr);
+  }
+}
 
 // Handing the arguments back to the GPU particle manager waits on the GPU trails.
 void EmitterInstance::ReleaseTrailDrawArgs() { trailDrawArgs.RemoveAll(); }

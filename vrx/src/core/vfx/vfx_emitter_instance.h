@@ -26,7 +26,6 @@ class Emitter;
 class Instance;
 class Manager;
 class Particle;
-class RenderModule;
 struct GPUEmitterInstanceWork;
 struct RenderLayerInfo;
 struct TrailDrawArgs;
@@ -104,6 +103,9 @@ class EmitterInstance : public MeshBatchRendererInterface {
   vmath::Matrix3 rotationInverse = vmath::Matrix3::Identity();
   // Its pose relative to the effect, frozen when the parent particle ended.
   vmath::Matrix4 detachedMatrix = vmath::Matrix4::Identity();
+  // Its pose in the frame of the parent particle (or node) it follows: an Event module places a
+  // child at the point and normal of the hit that started it.
+  vmath::Matrix4 localMatrix = vmath::Matrix4::Identity();
   Array<Particle*> particles;  // live: updated and drawn
   Array<Particle*> endedParticles;  // destroyed at the next update
   Array<TrailDrawArgs*> trailDrawArgs;  // this frame's GPU trail draws
@@ -119,7 +121,6 @@ class EmitterInstance : public MeshBatchRendererInterface {
   // through offsetRecord (or one by one without it).
   int32_t dataMode = 0;
   vmath::Vector3* offsetRecord = nullptr;  // not owned; null for none
-  Array<RenderModule*> renderModules;  // not owned
   // The parent particle's generation when it was set, and its emitter's flags (the frame a
   // detached child keeps its pose in).
   uint32_t parentGeneration = 0;

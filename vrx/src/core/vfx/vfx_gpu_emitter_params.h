@@ -13,6 +13,8 @@ inline constexpr uint32_t kGpuParamsSpawn = 0x1;
 inline constexpr uint32_t kGpuParamsPosition = 0x2;
 inline constexpr uint32_t kGpuParamsVelocity = 0x4;
 inline constexpr uint32_t kGpuParamsAnimation = 0x8;
+inline constexpr uint32_t kGpuParamsNoise = 0x20;
+inline constexpr uint32_t kGpuParamsCollider = 0x40;
 
 struct GPUEmitterParams {
   static constexpr uint32_t kSize = 1632;
@@ -54,15 +56,28 @@ struct GPUEmitterParams {
     uint32_t flags = 0;  // 0x1 apply_orbit_rot, 0x2 scale_random_xyz
   };
 
+  struct NoiseBlock {
+    int32_t noiseType = 0;
+    uint32_t pad[3] = {};
+    float param[4] = {};
+  };
+  struct ColliderBlock {
+    int32_t flags = 0;
+    float restitution = 0.0f;
+    uint32_t pad[2] = {};
+  };
+
   uint32_t flags = 0;
   uint32_t pad[3] = {};
   SpawnBlock spawn;
   PositionBlock position;
   VelocityBlock velocity;
   AnimationBlock animation;
-  // The renderer, noise and collider blocks wait on the GPU particles; until then their bytes are
-  // kept as the shaders' layout sizes them.
-  uint8_t moduleBlocks[kSize - 864] = {};
+  // The renderer's blocks wait on the GPU particles; until then their bytes are kept as the
+  // shaders' layout sizes them.
+  uint8_t rendererBlocks[1584 - 864] = {};
+  NoiseBlock noise;
+  ColliderBlock collider;
 };
 
 static_assert(sizeof(GPUEmitterParams) == GPUEmitterParams::kSize, "the shaders' record size");
@@ -72,5 +87,8 @@ static_assert(offsetof(GPUEmitterParams, velocity) == 80, "the velocity block's 
 static_assert(offsetof(GPUEmitterParams, animation) == 128, "the animation block's place in the record");
 static_assert(offsetof(GPUEmitterParams, animation.positionRandom) == 768, "the animation ranges' place");
 static_assert(offsetof(GPUEmitterParams, animation.flags) == 860, "the animation flags' place");
+static_assert(offsetof(GPUEmitterParams, noise) == 1584, "the noise block's place in the record");
+static_assert(offsetof(GPUEmitterParams, noise.param) == 1600, "the noise parameters' place");
+static_assert(offsetof(GPUEmitterParams, collider) == 1616, "the collider block's place in the record");
 
 }  // namespace vrx::vfx

@@ -6,6 +6,7 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/mesh_batch.h"
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_manager.h"
@@ -112,7 +113,7 @@ EmitterInstance* Instance::CreateEmitterInstance(const Emitter* emitter, Particl
   }
   if ((emitter->flags & Emitter::kFlagParentParticleAlpha) != 0 && parentParticle != nullptr &&
       parentParticle->emitter != nullptr) {
-    created->alpha = parentParticle->emitter->alpha * parentParticle->alpha;
+    created->alpha = parentParticle->emitter->alpha * parentParticle->curveAlpha;
   }
   created->UpdateTransform();
   pendingEmitters.PushBack(created);
@@ -206,8 +207,10 @@ void Instance::MovePendingToActive() {
 
 void Instance::ReleaseOwnMaterials() {
   for (EmitterInstance* entry : activeEmitters) {
-    if (entry == nullptr) continue;
-    for (RenderModule* module : entry->renderModules) module->ReleaseMaterial();
+    module::Renderer* renderer = entry != nullptr && entry->emitter != nullptr ? entry->emitter->rendererBase : nullptr;
+    if (renderer == nullptr || renderer->overrideMaterialInstance == nullptr) continue;
+    if (manager != nullptr) manager->ReleaseMaterial(renderer->overrideMaterialInstance);
+    renderer->overrideMaterialInstance = nullptr;
   }
   stateFlags &= ~kInstanceOwnMaterials;
 }
@@ -216,7 +219,7 @@ void Instance::Stop(int32_t mode) {
   plat::RecursiveMutex* mutex = manager != nullptr ? &manager->GetMutex() : nullptr;
   if (mutex != nullptr) mutex->Lock();
   MovePendingToActive();
-  // Before the releases: a released emitter instance's render modules are not reached again.
+  // Before the releases: a released emitter instance's renderer is not reached again.
   if ((stateFlags & kInstanceOwnMaterials) != 0) ReleaseOwnMaterials();
   const bool fireEvents = mode >= 3 && mode <= 5;
   const int32_t kind = fireEvents ? mode - 3 : mode;
@@ -270,8 +273,18 @@ uint32_t Instance::AddToRenderLayer(MeshBatch* batch, int32_t layerId) {
       MeshBatch::MeshInstanceHolder holder;
       holder.drawable = entry;
       batch->AddInstance(holder);
+      continue;
     }
-    // One entry per live particle waits on the particles' mesh-batch renderer interface.
+    // One instance of the renderer's mesh per live particle; nothing without a mesh or material.
+    if (entry->meshInstance == nullptr || entry->particles.IsEmpty() ||
+        entry->particles[0]->GetMaterialInstance() == nullptr) {
+      continue;
+    }
+    for (Particle* particle : entry->particles) {
+      MeshBatch::MeshInstanceHolder holder;
+      holder.renderer = particle;
+      batch->AddInstance(holder);
+    }
   }
   return added;
 }

@@ -45,7 +45,8 @@ inline constexpr uint32_t kPlayDefaultFlags = kPlayFollowParent | kPlayInheritSc
 // Set by a Stop that lets emitter instances finish: no further emitter instance is created.
 inline constexpr uint32_t kInstanceNoNewEmitters = 0x2;
 inline constexpr uint32_t kInstanceDataReleased = 0x4;
-// Some render module holds a material instance made for this instance; the manager releases it.
+// A renderer of its emitters holds an override material instance made for this instance (a
+// texture swap); Stop and the manager release it.
 inline constexpr uint32_t kInstanceOwnMaterials = 0x8;
 
 // The settings a play starts with.
@@ -61,22 +62,6 @@ struct PlayParam {
   int32_t layerOffset = 0;
   int32_t layerOverride = -1;
   float farDistance = 0.0f;
-};
-
-// The drawing part of an emitter: it adds its draws to a frame's accumulator, at the emitter's
-// alpha of that frame.
-class RenderModule {
- public:
-  virtual ~RenderModule() = default;
-  virtual void Accumulate(SceneElementsAccumulator* accumulator, float alpha) = 0;
-  // Makes a material instance of the module's material whose first texture is `texture`; false
-  // for a module that draws without a material.
-  virtual bool RecreateMaterial(Texture* texture) {
-    (void)texture;
-    return false;
-  }
-  // Drops the material instance RecreateMaterial made; the data's material draws again.
-  virtual void ReleaseMaterial() {}
 };
 
 class Instance {
@@ -203,7 +188,7 @@ class Instance {
   void ReleaseActiveAt(uint64_t index);
   void ReleaseAll();
   void MovePendingToActive();
-  // Drops the material instances that render modules made for this instance (state flag 0x8).
+  // Drops the override material instances its emitters' renderers hold (state flag 0x8).
   void ReleaseOwnMaterials();
   void UpdateDistanceFade(float dt);
 

@@ -3,9 +3,14 @@
 #include "core/debug/debug_print.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_animation.h"
+#include "core/vfx/module/vfx_module_collider.h"
+#include "core/vfx/module/vfx_module_event.h"
+#include "core/vfx/module/vfx_module_light.h"
+#include "core/vfx/module/vfx_module_noise.h"
 #include "core/vfx/module/vfx_module_position.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/module/vfx_module_velocity.h"
+#include "core/vfx/vfx_emitter.h"
 #include "core/vrx_hash.h"
 
 namespace vrx::vfx {
@@ -19,7 +24,7 @@ struct ModuleTypeRow {
 };
 
 // The module types every effect file may name, in their registration order. The factories of
-// the rest wait on their module types (renderers, noise, light, collider, event).
+// the rest wait on their module types (the renderers).
 constexpr ModuleTypeRow kModuleTypeRows[] = {
     {"Spawn", "発生", 0x250000, &module::Spawn::Create},
     {"Position", "位置", 0x240000, &module::Position::Create},
@@ -30,10 +35,10 @@ constexpr ModuleTypeRow kModuleTypeRows[] = {
     {"ModelRenderer", "描画（モデル）", 0x9E1011, nullptr},
     {"TrailRenderer", "描画（トレイル）", 0x5E0011, nullptr},
     {"DecalRenderer", "描画（デカール）", 0x160011, nullptr},
-    {"Noise", "ノイズ", 0x340001, nullptr},
-    {"Light", "ライト", 0x9C0001, nullptr},
-    {"Collider", "コライダー", 0x240001, nullptr},
-    {"Event", "イベント", 0x100003, nullptr},
+    {"Noise", "ノイズ", 0x340001, &module::Noise::Create},
+    {"Light", "ライト", 0x9C0001, &module::Light::Create},
+    {"Collider", "コライダー", 0x240001, &module::Collider::Create},
+    {"Event", "イベント", 0x100003, &module::Event::Create},
 };
 
 }  // namespace
@@ -100,6 +105,8 @@ void Manager::Finalize() {
   collisionGroupCount_ = 0;
   soundCategoryCount_ = 0;
   playSeCallback_ = nullptr;
+  userEventCallback_ = nullptr;
+  lastPlayedSound = LastPlayedSound{};
 }
 
 void Manager::SetRenderSize(uint32_t width, uint32_t height, float scaleX, float scaleY) {
@@ -199,10 +206,14 @@ void Manager::AccumulateInstances(SceneElementsAccumulator* accumulator) {
     if (!(instance->distanceFade * instance->alpha.current > 0.0f)) continue;
     for (EmitterInstance* emitter : instance->activeEmitters) {
       if (emitter == nullptr || (emitter->flags & EmitterInstance::kFlagHidden) != 0) continue;
-      const float alpha = emitter->GetDrawAlpha();
-      if (!(alpha > 0.0f)) continue;
-      for (RenderModule* module : emitter->renderModules) {
-        if (module != nullptr) module->Accumulate(accumulator, alpha);
+      if (!(emitter->GetDrawAlpha() > 0.0f)) continue;
+      const Emitter* data = emitter->emitter;
+      if (data == nullptr || accumulator == nullptr) continue;
+      for (uint32_t i = 0; i < data->moduleCount; ++i) {
+        const Module* module = data->modules[i];
+        if (module != nullptr && module->typeInfo != nullptr && (module->typeInfo->flags & kModuleCallsAccumulate) != 0) {
+          module->Accumulate(*emitter, *accumulator);
+        }
       }
     }
   }

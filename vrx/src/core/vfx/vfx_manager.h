@@ -19,12 +19,16 @@
 #include "core/vfx/vfx_render_types.h"
 #include "core/vfx/vfx_trail_work.h"
 #include "core/vrx_array.h"
+#include "core/vrx_clock.h"
 #include "core/vrx_random.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {
+namespace collision {
+struct HitResult;
+}  // namespace collision
 class Camera;
 class ComputeShader;
 class ConstantBuffer;
@@ -62,9 +66,26 @@ struct InitParam {
 // the play id.
 struct PlaySeCallbackArgs {
   audio::PlayParam play;
-  uint32_t bus = 0;
+  uint32_t bus = 0;  // the Event module's sound category
+  Instance* instance = nullptr;  // the effect that asks
 };
 using PlaySeCallback = std::function<audio::PlayId(PlaySeCallbackArgs&)>;
+
+// What the game's user callback gets from an Event module of type 2: its "UserParam" string, the
+// particle, the module's condition and the hit (null when not a hit).
+struct UserEventArgs {
+  const char* text = nullptr;
+  Particle* particle = nullptr;
+  int32_t condition = 0;
+  const collision::HitResult* hit = nullptr;
+};
+using UserEventCallback = std::function<void(const UserEventArgs&)>;
+
+// The name and time of the last sound an Event module of any effect played.
+struct LastPlayedSound {
+  StaticString<32> name;
+  double time = 0.0;
+};
 
 class Manager : public Singleton<Manager> {
  public:
@@ -124,9 +145,20 @@ class Manager : public Singleton<Manager> {
   void UpdateCameras();
   void SetPlaySeCallback(PlaySeCallback callback) { playSeCallback_ = std::move(callback); }
   const PlaySeCallback& GetPlaySeCallback() const { return playSeCallback_; }
+  void SetUserEventCallback(UserEventCallback callback) { userEventCallback_ = std::move(callback); }
+  const UserEventCallback& GetUserEventCallback() const { return userEventCallback_; }
+  // Shared by every effect so that one sound fired by many particles plays once per interval.
+  LastPlayedSound lastPlayedSound;
+  // Seconds of a monotonic clock, for the sound interval; a test may lend its own.
+  double (*clock)() = &GetTimeSeconds;
   // Whether the game's field camera is the view on screen; the game's camera writes it every
-  // frame.
+  // frame. Screen-space model particles are then scaled by screenModelScale in x and y.
   bool fieldCameraCurrent = false;
+  float screenModelScale = 1.0f;
+  // The application's current screen size in pixels, which it writes when it changes: particles
+  // of screen-space emitters widen with its aspect.
+  uint32_t screenWidth = 1920;
+  uint32_t screenHeight = 1080;
 
   // Per frame before drawing, under the lock: detaches the instances of released data, destroys
   // the emitter instances released since the last call and frees the released data, fills the
@@ -233,9 +265,9 @@ class Manager : public Singleton<Manager> {
   Instance* CreateInstance(uint32_t id);
   // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
   void DestroyInstance(Instance* instance);
-  // Gives every render module of the instance's emitters named `emitter` a material instance
+  // Gives the renderer of the instance's emitters named `emitter` an override material instance
   // whose first texture is `texture` (dropping one made before), under the lock. True when a
-  // module took it; the instance then holds its own materials until it is destroyed.
+  // renderer took it; the instance then holds its own materials until it stops.
   bool ReplaceEmitterTexture(Instance* instance, const char* emitter, Texture* texture);
   // False only for registered data that is not ready yet.
   bool IsDataReady(uint32_t id);
@@ -254,9 +286,9 @@ class Manager : public Singleton<Manager> {
   // The in-game frame: `camera` becomes the main camera (slot 0), then every live instance whose
   // data is still registered takes its step of dt (Instance::Step).
   void UpdateInstances(float dt, Camera* camera);
-  // Lets the visible effects add their draws, lights and models to the frame's accumulator: for
-  // every live instance that is not hidden and whose alpha is above 0, the render modules of its
-  // shown emitters at their draw alpha.
+  // Lets the visible effects add their lights and models to the frame's accumulator: for every
+  // live instance that is not hidden and whose alpha is above 0, the modules with type flag
+  // 0x800000 of its shown emitters whose draw alpha is above 0.
   void AccumulateInstances(SceneElementsAccumulator* accumulator);
   // Appends the collider of every particle of the live instances' emitters that has one.
   void GatherParticleColliders(Array<Collider*>& colliders);
@@ -371,6 +403,7 @@ class Manager : public Singleton<Manager> {
   NamedId soundCategories_[kMaxSoundCategories];
   uint32_t soundCategoryCount_ = 0;
   PlaySeCallback playSeCallback_;
+  UserEventCallback userEventCallback_;
   plat::RecursiveMutex mutex_;
   MersenneTwister ownRandom_{kRandomSeed};
   MersenneTwister* random_ = &ownRandom_;

@@ -8,6 +8,8 @@
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/resource_cache.h"
+#include "core/vfx/module/vfx_module_renderer.h"
+#include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
 
@@ -205,10 +207,12 @@ bool Manager::ReplaceEmitterTexture(Instance* instance, const char* emitter, Tex
   for (const Array<EmitterInstance*>* list : {&instance->activeEmitters, &instance->pendingEmitters}) {
     for (EmitterInstance* entry : *list) {
       if (entry == nullptr || std::strcmp(entry->name.CStr(), emitter) != 0) continue;
-      for (RenderModule* module : entry->renderModules) {
-        module->ReleaseMaterial();
-        if (module->RecreateMaterial(texture)) replaced = true;
-      }
+      module::Renderer* renderer = entry->emitter != nullptr ? entry->emitter->rendererBase : nullptr;
+      if (renderer == nullptr) continue;
+      if (renderer->overrideMaterialInstance != nullptr) ReleaseMaterial(renderer->overrideMaterialInstance);
+      Texture* const overrides[module::Renderer::kMaxTextureSlots] = {texture, nullptr, nullptr};
+      renderer->overrideMaterialInstance = renderer->CreateMaterialInstance(nullptr, overrides);
+      if (renderer->overrideMaterialInstance != nullptr) replaced = true;
     }
   }
   if (replaced) instance->stateFlags |= kInstanceOwnMaterials;

@@ -1,13 +1,20 @@
 #include "core/vfx/vfx_particle.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "core/collision/collision_collider.h"
+#include "core/collision/collision_primitives.h"
+#include "core/graphics/camera.h"
 #include "core/graphics/light.h"
 #include "core/graphics/model_instance.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_animation.h"
+#include "core/vfx/module/vfx_module_collider.h"
+#include "core/vfx/module/vfx_module_event.h"
+#include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
@@ -15,6 +22,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_render_types.h"
 #include "core/vfx/vfx_trail_work.h"
+#include "core/vrx_hash.h"
 #include "core/vrx_math.h"
 
 namespace vrx::vfx {
@@ -49,6 +57,34 @@ vmath::Quat TurnFromZ(const vmath::Vector3& d) {
   return vmath::Normalize(vmath::Quat(vmath::Vector3(-d.y, d.x, 0.0f), 1.0f + cosine));
 }
 
+// A matrix's columns as 16 floats.
+void StoreColumns(float* out, const vmath::Matrix4& matrix) { std::memcpy(out, &matrix, 16 * sizeof(float)); }
+
+void StoreVector(float* out, const vmath::Vector4& value) {
+  out[0] = value.x;
+  out[1] = value.y;
+  out[2] = value.z;
+  out[3] = value.w;
+}
+
+// Slots of the per-instance constants.
+constexpr uint32_t kSlotRenderMatrix = 0;
+constexpr uint32_t kSlotDecalInverse = 16;
+constexpr uint32_t kSlotColor = 32;
+constexpr uint32_t kSlotSpecular = 36;
+constexpr uint32_t kSlotUv = 40;
+constexpr uint32_t kSlotRendererVector = 52;
+constexpr uint32_t kSlotDissolve = 56;
+constexpr uint32_t kSlotDistortion = 57;
+constexpr uint32_t kSlotScreenSpace = 60;
+constexpr uint32_t kSlotTextureBits = 61;
+constexpr uint32_t kSlotRimAlpha = 62;
+constexpr uint32_t kSlotDepthFade = 63;
+constexpr uint32_t kSlotCameraFade = 64;
+constexpr uint32_t kSlotHsv = 68;
+
+constexpr const char* kModelRendererName = "ModelRenderer";
+
 }  // namespace
 
 void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
@@ -58,13 +94,23 @@ void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit
   if (hit != nullptr) particle->OnHit(*hit);
 }
 
-// Firing the Event modules of conditions 3 and 4, with their invalid_time and the hit cooldown,
-// waits on the Event module.
 void Particle::OnHit(const collision::HitResult& hit) {
-  (void)hit;
   if ((stateFlags & kStateEndedByHit) != 0) return;
   const Emitter* data = emitter != nullptr ? emitter->emitter : nullptr;
-  if (data != nullptr && (data->flags & Emitter::kFlagEndOnHit) != 0) stateFlags |= kStateEndedByHit;
+  if (data == nullptr) return;
+  if (age > previousAge || (stateFlags & kStateNew) != 0) {
+    for (uint32_t i = 0; i < data->moduleCount; ++i) {
+      const auto* event = dynamic_cast<const module::Event*>(data->modules[i]);
+      if (event == nullptr) continue;
+      if (event->condition != module::Event::kConditionHit && event->condition != module::Event::kConditionHitOrEnd) {
+        continue;
+      }
+      if (event->invalidTime > 0.0f && hitCooldown > 0.0f) continue;
+      event->Fire(*this, &hit);
+      if (event->invalidTime > 0.0f) hitCooldown = event->invalidTime;
+    }
+  }
+  if ((data->flags & Emitter::kFlagEndOnHit) != 0) stateFlags |= kStateEndedByHit;
 }
 
 // Handing the trail work's GPU part to the GPU particle manager waits on the GPU trails.
@@ -99,12 +145,18 @@ void Particle::ApplyEmitterSpace() {
   direction = length > 0.0f ? turned / length : turned;
 }
 
-// The renderer's offsets and billboards, bounds and the collider's transform wait on the renderer module base and the Collider module.
 void Particle::BuildTransform(bool first) {
-  (void)first;
   const Emitter* data = emitter != nullptr ? emitter->emitter : nullptr;
   const vmath::Matrix4 emitterWorld = emitter != nullptr ? emitter->worldMatrix : vmath::Matrix4::Identity();
+  const vmath::Matrix3 rotationInverse = emitter != nullptr ? emitter->rotationInverse : vmath::Matrix3::Identity();
   const bool emitterSpace = data == nullptr || data->space == 0;
+  const bool screenSpace = data != nullptr && (data->flags & Emitter::kFlagScreenSpace) != 0;
+  const Manager* manager = emitter != nullptr && emitter->instance != nullptr ? emitter->instance->manager : nullptr;
+  const CameraSlot* slot = nullptr;
+  if (manager != nullptr) {
+    slot = &manager->GetCameraSlot(emitter->layer != nullptr ? static_cast<uint32_t>(emitter->layer->cameraSlot) : 0);
+  }
+  const CameraView* view = slot != nullptr ? (screenSpace ? &slot->screen : &slot->world) : nullptr;
   // Without an Animation module the particle has no local shape of its own: L and O are identity.
   const auto* animation = data != nullptr ? static_cast<const module::Animation*>(data->animation) : nullptr;
   vmath::Matrix4 world = vmath::Matrix4::Identity();
@@ -116,7 +168,7 @@ void Particle::BuildTransform(bool first) {
     // Neither speed nor direction: it keeps the way it faced.
     if (length > 0.0f && std::isfinite(length)) motionTurn = TurnFromZ(heading / length);
     vmath::Matrix4 align = vmath::Matrix4(vmath::Matrix3(motionTurn), vmath::Vector3());
-    if (!emitterSpace && emitter != nullptr) align = vmath::Matrix4(emitter->rotationInverse, vmath::Vector3()) * align;
+    if (!emitterSpace) align = vmath::Matrix4(rotationInverse, vmath::Vector3()) * align;
     local = align * local;
   }
   world = world * local;
@@ -132,17 +184,162 @@ void Particle::BuildTransform(bool first) {
     world = placed * world;
   }
   // Billboard: its axes turn with the camera that sees it, whatever the emitter's turn.
-  if (data != nullptr && emitter != nullptr && (data->flags & Emitter::kFlagBillboard) != 0) {
-    const Manager* manager = emitter->instance != nullptr ? emitter->instance->manager : nullptr;
-    if (manager != nullptr) {
-      const uint32_t slot = emitter->layer != nullptr ? static_cast<uint32_t>(emitter->layer->cameraSlot) : 0;
-      const CameraSlot& views = manager->GetCameraSlot(slot);
-      const CameraView& view = (data->flags & Emitter::kFlagScreenSpace) != 0 ? views.screen : views.world;
-      world.SetUpper3x3(view.cameraToWorld.GetUpper3x3() * emitter->rotationInverse * world.GetUpper3x3());
-    }
+  const bool billboard = data != nullptr && (data->flags & Emitter::kFlagBillboard) != 0;
+  if (billboard && view != nullptr) {
+    world.SetUpper3x3(view->cameraToWorld.GetUpper3x3() * rotationInverse * world.GetUpper3x3());
   }
   worldMatrix = world;
-  renderMatrix = world;
+  vmath::Matrix4 render = world;
+  const module::Renderer* renderer = data != nullptr ? data->rendererBase : nullptr;
+  if (renderer != nullptr) {
+    if (emitter->instance != nullptr) render = vmath::Matrix4::Translation(emitter->instance->positionOffset) * render;
+    if (std::fabs(renderer->cameraDirBias) > 0.0f && view != nullptr && view->camera != nullptr) {
+      vmath::Vector3 towardsEye = view->camera->eye - render.GetTranslation();
+      const float length = vmath::Length(towardsEye);
+      towardsEye = length > 0.0f ? towardsEye / length : vmath::Vector3(0.0f, 0.0f, 1.0f);
+      render.SetTranslation(render.GetTranslation() + towardsEye * renderer->cameraDirBias);
+    }
+    const bool billboardY = (renderer->flags & module::Renderer::kFlagBillboardY) != 0;
+    if (billboard || billboardY || (renderer->flags & module::Renderer::kFlagBillboard) != 0) {
+      vmath::Matrix3 facing = view != nullptr ? view->cameraToWorld.GetUpper3x3() : vmath::Matrix3::Identity();
+      if (billboardY) facing.col[1] = vmath::Vector3(0.0f, 1.0f, 0.0f);
+      render.SetUpper3x3(facing * rotationInverse * render.GetUpper3x3());
+    }
+    if (screenSpace && data->isScalingForWidescreen && manager != nullptr && manager->screenHeight != 0) {
+      const float aspect = static_cast<float>(manager->screenWidth) / static_cast<float>(manager->screenHeight);
+      render = vmath::Matrix4::Scale(vmath::Vector3(aspect / (16.0f / 9.0f), 1.0f, 1.0f)) * render;
+    }
+    if (screenSpace && manager != nullptr && renderer->GetTypeHash() == NameHash(kModelRendererName)) {
+      if (manager->fieldCameraCurrent) {
+        const float s = manager->screenModelScale;
+        render = vmath::Matrix4::Scale(vmath::Vector3(s, s, 1.0f)) * render;
+      }
+      // The model sits just beyond the near plane of the world camera, scaled with its distance.
+      const CameraView& worldView = slot->world;
+      const float nearClip = worldView.camera != nullptr ? worldView.camera->nearClip : 0.0f;
+      const float k = nearClip / 0.01f;
+      render = worldView.cameraToWorld * vmath::Matrix4::Translation(vmath::Vector3(0.0f, 0.0f, -(k * 1e-5f + nearClip))) *
+               vmath::Matrix4::Scale(vmath::Vector3(k)) * render;
+    }
+  }
+  renderMatrix = render;
+  if (MeshInstance* mesh = GetMeshInstance(); mesh != nullptr && mesh->GetMesh() != nullptr) {
+    const BoundingBox& meshBounds = mesh->GetMesh()->GetBounds();
+    collision::AABB box;
+    box.min = meshBounds.minimum.GetXYZ();
+    box.max = meshBounds.maximum.GetXYZ();
+    if (!box.IsEmpty()) {
+      collision::OBB placed;
+      collision::OBB::FromAABB(placed, box, render);
+      const collision::AABB around = placed.GetAABB();
+      bounds.minimum = vmath::Vector4(around.min, 0.0f);
+      bounds.maximum = vmath::Vector4(around.max, 0.0f);
+    }
+  }
+  if (collider != nullptr) PlaceCollider(first);
+}
+
+void Particle::PlaceCollider(bool first) {
+  const Emitter* data = emitter != nullptr ? emitter->emitter : nullptr;
+  const auto* shape = data != nullptr ? dynamic_cast<const module::Collider*>(data->collider) : nullptr;
+  const vmath::Matrix4 placed = shape != nullptr ? worldMatrix * shape->localMatrix : worldMatrix;
+  const vmath::Vector3 axes[3] = {placed.col[0].GetXYZ(), placed.col[1].GetXYZ(), placed.col[2].GetXYZ()};
+  const vmath::Vector3 scale(vmath::Length(axes[0]), vmath::Length(axes[1]), vmath::Length(axes[2]));
+  colliderTransform.scale = scale;
+  if (scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f) {
+    colliderTransform.rotation =
+        vmath::Normalize(vmath::Quat(vmath::Matrix3(axes[0] / scale.x, axes[1] / scale.y, axes[2] / scale.z)));
+  } else {
+    colliderTransform.rotation = vmath::Quat::Identity();
+  }
+  const vmath::Vector3 position = placed.GetTranslation();
+  colliderTransform.previousPosition = first ? position : colliderTransform.position;
+  colliderTransform.position = position;
+  colliderTransform.UpdateLocalMatrix();
+  colliderTransform.worldMatrix = colliderTransform.localMatrix;
+  collider->Update();
+}
+
+MeshInstance* Particle::GetMeshInstance() { return emitter != nullptr ? emitter->meshInstance : nullptr; }
+
+MaterialInstance* Particle::GetMaterialInstance() {
+  const module::Renderer* renderer = emitter != nullptr && emitter->emitter != nullptr ? emitter->emitter->rendererBase : nullptr;
+  if (renderer == nullptr) return nullptr;
+  return renderer->overrideMaterialInstance != nullptr ? renderer->overrideMaterialInstance : renderer->materialInstance;
+}
+
+void Particle::WriteInstance(ShaderConst::Instance* out) {
+  if (out == nullptr || emitter == nullptr || emitter->emitter == nullptr || emitter->emitter->rendererBase == nullptr) {
+    return;
+  }
+  float values[kInstanceValueCount];
+  WriteInstanceValues(values);
+  std::memcpy(out, values, sizeof values);
+}
+
+void Particle::WriteInstanceValues(float* values) const {
+  std::fill(values, values + kInstanceValueCount, 0.0f);
+  const Emitter* data = emitter != nullptr ? emitter->emitter : nullptr;
+  const module::Renderer* renderer = data != nullptr ? data->rendererBase : nullptr;
+  if (renderer == nullptr) return;
+  StoreColumns(values + kSlotRenderMatrix, renderMatrix);
+  const Instance* instance = emitter->instance;
+  const Manager* manager = instance != nullptr ? instance->manager : nullptr;
+  if (renderer->kind == module::Renderer::kKindDecal && manager != nullptr) {
+    const uint32_t slot = emitter->layer != nullptr ? static_cast<uint32_t>(emitter->layer->cameraSlot) : 0;
+    const Camera* camera = manager->GetCameraSlot(slot).world.camera;
+    const vmath::Matrix4 viewMatrix = camera != nullptr ? camera->view : vmath::Matrix4::Identity();
+    // Rows of the inverse: the batch transposes only the first matrix.
+    StoreColumns(values + kSlotDecalInverse, vmath::Transpose(vmath::Inverse(viewMatrix * renderMatrix)));
+  }
+  StoreVector(values + kSlotColor, color);
+  StoreVector(values + kSlotSpecular, specular);
+  for (uint32_t k = 0; k < 3; ++k) StoreVector(values + kSlotUv + 4 * k, uv[k]);
+  StoreVector(values + kSlotRendererVector, rendererVector);
+  values[kSlotDissolve] = dissolve;
+  values[kSlotDistortion] = distortion[0];
+  values[kSlotDistortion + 1] = distortion[1];
+  values[kSlotScreenSpace] = (data->flags & Emitter::kFlagScreenSpace) != 0 ? 1.0f : 0.0f;
+  const bool hsv = instance != nullptr && (instance->playFlags & kPlayHsvActive) != 0;
+  const uint32_t bits = textureBits | (hsv ? kTextureBitHsv : 0u);
+  std::memcpy(values + kSlotTextureBits, &bits, sizeof bits);
+  values[kSlotRimAlpha] = rimAlpha;
+  values[kSlotDepthFade] = renderer->depthFadeWidth > FLT_EPSILON ? 1.0f / renderer->depthFadeWidth : 0.0f;
+  const float* fade = renderer->cameraFadeParam;
+  const float nearFade = std::min(fade[0], fade[2]);
+  float farFade = std::max(fade[0], fade[2]);
+  // The shaders divide by the distance between the two.
+  if (farFade - nearFade < FLT_EPSILON) farFade = nearFade + FLT_EPSILON;
+  values[kSlotCameraFade] = nearFade;
+  values[kSlotCameraFade + 1] = fade[1];
+  values[kSlotCameraFade + 2] = farFade;
+  values[kSlotCameraFade + 3] = fade[3];
+  if (hsv) {
+    values[kSlotHsv] = instance->hsv.current.x;
+    values[kSlotHsv + 1] = instance->hsv.current.y;
+    values[kSlotHsv + 2] = instance->hsv.current.z;
+  }
+}
+
+void Particle::UpdateSortDepth(const Camera& camera) {
+  const Emitter* data = emitter != nullptr ? emitter->emitter : nullptr;
+  const Camera* seen = &camera;
+  if (data != nullptr && (data->flags & Emitter::kFlagScreenSpace) != 0 && emitter->instance != nullptr &&
+      emitter->instance->manager != nullptr) {
+    const uint32_t slot = emitter->layer != nullptr ? static_cast<uint32_t>(emitter->layer->cameraSlot) : 0;
+    const Camera* screen = emitter->instance->manager->GetCameraSlot(slot).screen.camera;
+    if (screen != nullptr) seen = screen;
+  }
+  // A particle without a mesh has no bounds yet: it sorts at its renderer's offset.
+  sortDepth = IsBoxEmpty(bounds) ? 0.0f : std::fabs(ViewSpaceDepth(*seen, bounds));
+  if (data != nullptr && data->rendererBase != nullptr) sortDepth += data->rendererBase->prioOffset;
+}
+
+bool Particle::IsCullEnabled() {
+  const Emitter* data = emitter != nullptr ? emitter->emitter : nullptr;
+  if (data == nullptr) return true;
+  if ((data->flags & Emitter::kFlagScreenSpace) != 0) return false;
+  return data->rendererBase == nullptr || (data->rendererBase->flags & module::Renderer::kFlagNoCull) == 0;
 }
 
 bool Particle::Update(float dt) {

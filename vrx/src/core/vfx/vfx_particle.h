@@ -1,15 +1,23 @@
 // One particle simulated on the CPU: taken from the effect manager's pool when its emitter
 // instance spawns it, aged and placed every frame by that emitter instance, and handed back when
 // it ends or its emitter instance goes. A generation counter tells followers that it was re-pooled.
+// Each particle is one instance of its renderer's mesh in a render layer's mesh batch, and writes
+// its own per-instance shader constants there.
 #pragma once
 
 #include <cstdint>
 
+#include "core/graphics/mesh.h"
+#include "core/graphics/mesh_batch.h"
+#include "core/vrx_transform.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
+class Camera;
 class Collider;
 class Light;
+class MaterialInstance;
+class MeshInstance;
 class ModelInstance;
 namespace collision {
 struct HitResult;
@@ -22,13 +30,24 @@ class EmitterInstance;
 class Manager;
 struct TrailWork;
 
-class Particle {
+class Particle : public MeshBatch::MeshRendererInterface {
  public:
   // Bits of stateFlags.
   static constexpr uint32_t kStateSpawned = 0x1;  // the spawn sequence is complete
   static constexpr uint32_t kStateNew = 0x2;      // cleared by the first Update
   static constexpr uint32_t kStateEndedByHit = 0x4;
   static constexpr uint32_t kStateOnEndedList = 0x8;  // set and cleared by its emitter instance
+
+  // The per-instance constants it writes: 71 32-bit values, the layer batches' 288-byte record.
+  static constexpr uint32_t kInstanceValueCount = 71;
+  // Bit of the texture-bits value telling the shaders to apply the instance's HSV values.
+  static constexpr uint32_t kTextureBitHsv = 0x8000;
+
+  Particle() = default;
+  Particle(const Particle&) = default;
+  Particle& operator=(const Particle&) = default;
+  // Hands back what it still holds (no pool is left to take its trail work or light).
+  ~Particle() override { Release(nullptr); }
 
   // The scene's report of a hit, once: later calls do nothing. The particle records that it came
   // and the hit (when given), which it takes through OnHit.
@@ -47,12 +66,35 @@ class Particle {
   // updates; false once it has ended (its life reached without a looping Spawn, a hit that ends
   // it, or its stopped emitter instance ending its particles at once).
   bool Update(float dt);
-  // A hit of its collider: nothing once it has ended by a hit; the hit events wait on the Event
-  // module; with its emitter's flag 0x80 it ends on its next Update.
+  // A hit of its collider: nothing once it has ended by a hit; else the hit events of its
+  // emitter's Event modules (within their invalid_time only the first), and with its emitter's
+  // flag 0x80 it ends on its next Update.
   void OnHit(const collision::HitResult& hit);
   // Before it goes back to the pool: its trail work and light back to the pools of `pools`, its
   // collider and model instance deleted, every pointer cleared.
   void Release(Manager* pools);
+
+  // The mesh-batch entry: the owner's mesh, its renderer's material (the override one first), the
+  // constants below, the sort depth, the bounds; never culled in screen space or with the
+  // renderer's no_cull; drawn in pass 1 only.
+  MeshInstance* GetMeshInstance() override;
+  MaterialInstance* GetMaterialInstance() override;
+  // Writes nothing when its emitter has no renderer. Slots: 0-15 render matrix; 16-31 a decal's
+  // inverse view-and-render matrix, transposed; 32 colour; 36 specular; 40, 44, 48 uv vectors;
+  // 52 renderer vector; 56 dissolve; 57 distortion; 59 0; 60 screen space 1 or 0; 61 texture bits
+  // (bit pattern, with kTextureBitHsv); 62 rim alpha; 63 1 / depth_fade_width or 0; 64-67 camera
+  // fade; 68-70 the instance's HSV values when it applies them.
+  void WriteInstance(ShaderConst::Instance* out) override;
+  uint32_t GetInstanceDataSize() const override { return kInstanceValueCount * 4; }
+  float GetSortDepth() override { return sortDepth; }
+  // |view depth of the bounds' centre| + the renderer's prio_offset, through the screen view of
+  // the owner's camera slot for a screen-space emitter.
+  void UpdateSortDepth(const Camera& camera) override;
+  const BoundingBox* GetBounds() override { return &bounds; }
+  bool IsCullEnabled() override;
+  bool IsPassEnabled(uint32_t subPass) override { return subPass == 1; }
+  // The 71 values WriteInstance writes.
+  void WriteInstanceValues(float* values) const;
 
   // The emitter instance that spawned the particle.
   EmitterInstance* emitter = nullptr;
@@ -81,11 +123,27 @@ class Particle {
   vmath::Vector3 positionScaleFactor = vmath::Vector3(1.0f);
   vmath::Matrix4 worldMatrix = vmath::Matrix4::Identity();
   vmath::Matrix4 renderMatrix = vmath::Matrix4::Identity();
+  BoundingBox bounds;  // world box of what it draws; kept while it has no mesh
+  float sortDepth = 0.0f;
+  // The render block its renderer writes each frame.
+  vmath::Vector4 color = vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+  // The colour curve's alpha before the instance's factors; a child emitter's alpha factor takes
+  // it over.
+  float curveAlpha = 1.0f;
+  vmath::Vector4 specular;
+  vmath::Vector4 uv[3] = {vmath::Vector4(0.0f, 0.0f, 1.0f, 1.0f), vmath::Vector4(0.0f, 0.0f, 1.0f, 1.0f),
+                          vmath::Vector4(0.0f, 0.0f, 1.0f, 1.0f)};
+  vmath::Vector4 rendererVector;
+  float dissolve = 0.0f;
+  float distortion[2] = {1.0f, 1.0f};
+  float rimAlpha = 0.0f;
+  uint32_t textureBits = 0;
   // The turn of its last alignment to its motion, kept while it has neither speed nor direction.
   vmath::Quat motionTurn = vmath::Quat::Identity();
-  float alpha = 1.0f;  // the alpha of its curves; a child emitter's alpha factor takes it over
   TrailWork* trailWork = nullptr;  // from the manager's trail pool
   Light* light = nullptr;  // from the manager's point or spot light pool
+  // What its collider follows: its world matrix times the Collider module's local matrix.
+  Transform colliderTransform;
   // Optional; its owner kind is 2 and its owner this particle. Deleted by Release.
   Collider* collider = nullptr;
   ModelInstance* modelInstance = nullptr;  // deleted by Release
@@ -95,6 +153,11 @@ class Particle {
   bool endedByHit = false;
   // Raised each time the particle goes back to the pool; never reset.
   uint32_t generation = 0;
+
+ private:
+  // Places the collider transform at the world matrix times the Collider module's local matrix
+  // (its previous position too on the first call) and updates the collider.
+  void PlaceCollider(bool first);
 };
 
 }  // namespace vrx::vfx
