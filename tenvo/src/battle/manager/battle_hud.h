@@ -33,6 +33,7 @@ class EnemyInfoMenu;
 class HPGauge;
 class HudPanels;
 class HudPlates;
+class ItemMenu;
 class OverdriveButton;
 class SkillSelectCommand;
 class TurnATBar;
@@ -334,6 +335,8 @@ class Hud {
   // clear, its row and side allow it, its points are 100 or more and it is not in overdrive yet.
   // Defined with the overdrive button.
   static bool IsOverdriveReady(const Chara* acting);
+  // The battle item list on the layout's "item_menu" (battleflow/hud/battleflow_item_menu.h).
+  ItemMenu* itemMenu = nullptr;
   // The small gauges the HUD hangs over field monsters; hidden and unbound while free.
   static constexpr uint32_t kHpGaugeCount = 16;
   HPGauge* hpGauges[kHpGaugeCount] = {};

@@ -20,6 +20,7 @@
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
+#include "battleflow/hud/battleflow_item_menu.h"
 #include "chara/actor/chara_actor.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
@@ -397,6 +398,7 @@ void Hud::Update(float dt) {
       if (list != nullptr) list->Update(dt);
     }
   }
+  if (itemMenu != nullptr) itemMenu->Update(dt);
   if (chargeGaugeWidget != nullptr) chargeGaugeWidget->Update(dt, *this, ChargeGauge::ReadVisible());
   // After the machine, so that a gauge filled this frame fires on the command selection's next.
   if (overdriveButton != nullptr) overdriveButton->Update(dt, OverdriveButton::ReadFrame(*this));

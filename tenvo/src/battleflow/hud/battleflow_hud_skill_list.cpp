@@ -157,14 +157,20 @@ bool SkillListCopyAlreadySummoned(const Chara* chara, const datatable::SkillPara
   return false;
 }
 
-bool SkillListThreadBusy() {
+}  // namespace
+
+bool IsBattleSystemThreadBusy() {
   const script::Manager* scripts = script::Manager::GetInstance();
   const script::Thread* thread =
       scripts != nullptr ? scripts->FindNamedThread(SkillSelectCommand::kBattleSystemThread) : nullptr;
   return thread != nullptr && (thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
 }
 
-}  // namespace
+void RunBattleSystemHook(const char* qualifiedName) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr || IsBattleSystemThreadBusy()) return;
+  scripts->RunFunctionOnThread(SkillSelectCommand::kBattleSystemThread, qualifiedName, nullptr, nullptr, nullptr, 0);
+}
 
 int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill, bool deciding) {
   (void)deciding;  // the target cursor's refusal on deciding waits on the HUD's command phase
@@ -478,7 +484,7 @@ void SkillSelectCommand::RunCommandHook() {
   const Manager* battles = Manager::GetInstance();
   vrx::script::Script* battleScript = battles != nullptr ? battles->battleScript : nullptr;
   const bool ran = battleScript != nullptr && battleScript->FindFunctionIndex(function) != script::kNoFunction &&
-                   !SkillListThreadBusy() &&
+                   !IsBattleSystemThreadBusy() &&
                    scripts->RunOnThread(kBattleSystemThread, battleScript, function, owner, nullptr, nullptr, 0);
   if (!ran) scripts->RunFunctionOnThread(kBattleSystemThread, fallback, owner, nullptr, nullptr, 0);
 }
@@ -525,7 +531,7 @@ void SkillSelectCommand::StateInput(SkillSelectCommand* self, float dt) {
   }
   // Frozen while the battle system's script runs. The HUD's own hold states wait on its command
   // phase.
-  const bool frozen = SkillListThreadBusy();
+  const bool frozen = IsBattleSystemThreadBusy();
   const bool wanted = !frozen;
   if (wanted) self->cancelled = self->decided = false;
   if (wanted != self->inputEnabled) {

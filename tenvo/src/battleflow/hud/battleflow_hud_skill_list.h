@@ -79,6 +79,13 @@ class Hud;
 // phase.
 int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill, bool deciding);
 
+// The battle-system script thread (SCP_THREAD_BTL_SYS) runs: the HUD's command widgets take no
+// input meanwhile.
+bool IsBattleSystemThreadBusy();
+// Starts the script function (a qualified name) on that thread with no owner; a busy thread skips
+// it silently, a name no loaded script defines is logged.
+void RunBattleSystemHook(const char* qualifiedName);
+
 // The list of crafts (mode 0, S-crafts during an S-break), arts (mode 1) or the selected item
 // (mode 2) beside the command ring: four looping rows on an arc, with their costs, grey states and
 // weakness marks, the script hook of the command when it opens, and the choice it leaves.

@@ -15,6 +15,7 @@
 #include "battleflow/hud/battleflow_hud_panels.h"
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
+#include "battleflow/hud/battleflow_item_menu.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_item.h"
@@ -136,9 +137,10 @@ void MakeHudTurnWidgets(Manager& manager) {
     for (const char* clip : {"cmd_in", "cmd_gear_in", "atbar_in", "fbtl_to_cbtl"}) layout->ShowAnimationClipStart(clip);
   }
   hud->atBar = new TurnATBar(layout);
-  // The action-name window and the battle item menu wait on their widgets. The panels (key help,
-  // tips, quest list, place name and realtime help) are built together.
+  // The action-name window waits on its widget. The panels (key help, tips, quest list, place
+  // name and realtime help) are built together.
   MakeHudPanels(*hud);
+  if (vrx::ui::Item* itemMenu = HudTurnNeed(root, "item_menu")) hud->itemMenu = new ItemMenu(itemMenu);
   if (vrx::ui::Item* brave = HudTurnNeed(root, "brave_gauge")) {
     hud->braveGaugeEffects = MakeFieldBraveGaugeEffects(FadeManager::GetInstance(), PlateWorld::Read().aspect);
     hud->braveGaugeWidget =
@@ -185,6 +187,7 @@ void ReleaseHudTurnWidgets(Manager& manager) {
   HudTurnFree(hud->braveGaugeEffects);
   HudTurnFree(hud->chargeGaugeWidget);
   HudTurnFree(hud->overdriveButton);
+  HudTurnFree(hud->itemMenu);
   for (uint32_t i = 0; i < hud->hpGaugeCount; ++i) HudTurnFree(hud->hpGauges[i]);
   hud->hpGaugeCount = 0;
   hud->fieldItem = hud->weakItem = hud->pinchItem = hud->statusPlatesItem = nullptr;
