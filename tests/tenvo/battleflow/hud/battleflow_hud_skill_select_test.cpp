@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/combat/battle_object.h"
+#include "battle/manager/battle_target_cursor.h"
 #include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
@@ -59,6 +60,8 @@ class SkillSelectTest : public battleflow_hud_widget_test::HudWidgetFixture {
                 {300, 0xFFFF, 4}, {301, 0xFFFF, 4}, {302, 0xFFFF, 4}, {303, 0xFFFF, 4, "", 0, 0, 5},
                 {62, 0xFFFF, 1}});
     chara_ = MakePlain(1, kParty);
+    // The target cursor marks something the skills may be used on.
+    battles_.targetCursor.validity = tenvo::battle::TargetCursor::kValidityUsable;
   }
   void TearDown() override {
     list_.reset();
