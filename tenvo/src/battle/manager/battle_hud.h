@@ -284,12 +284,12 @@ class Hud {
   // Darkens the screen and shows the one command (type 0-4: attack, craft, attack and craft,
   // arts, overdrive) a restriction still allows; nothing while a sign is up. A dismissable sign
   // fades out on the confirm action, and any switch of the main state that neither leaves nor
-  // enters a restriction notice (states 16-20) fades it out too. Defined with the battle flow. The
-  // notice states that raise it come with the HUD's command selection.
+  // enters a restriction notice (states 16-20) fades it out too. Defined with the battle flow; the
+  // restriction notices raise it.
   void ShowCommandNoticeSign(int32_t type, bool dismissable);
 
   // The command-button panel under the command ring: its state (0 resting, 1 in) and the state
-  // asked for. Its buttons and their animation wait on the HUD's command selection.
+  // asked for. Its buttons and their animation wait on the command-button panel's widget.
   struct CommandButtons {
     static constexpr int32_t kResting = 0;
     static constexpr int32_t kIn = 1;
