@@ -404,6 +404,8 @@ bool World::MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* e
 
 World::BattleRun World::RunTurnBattle(int limit) {
   BattleRun run;
+  // These runs give no command input: the party fights by its AI.
+  battles.flags |= tenvo::battle::Manager::kFlagPlayerSideByAi;
   const tenvo::battle::Chara* acting = nullptr;
   for (; run.frames < limit; ++run.frames) {
     const int32_t state = battles.stateMachine.GetCurrentState();

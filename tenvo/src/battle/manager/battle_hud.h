@@ -33,6 +33,7 @@ class EnemyInfoMenu;
 class HPGauge;
 class HudPanels;
 class HudPlates;
+class ItemMenu;
 class OverdriveButton;
 class SkillSelectCommand;
 class TurnATBar;
@@ -131,8 +132,15 @@ class Hud {
   static constexpr int32_t kStateTurnAction = 3;
   static constexpr int32_t kStateCommandBegin = 4;
   static constexpr int32_t kStateCommandSelect = 5;
+  static constexpr int32_t kStateSubCommand = 6;
+  static constexpr int32_t kStateCraftSelect = 7;
+  static constexpr int32_t kStateArtsSelect = 8;
   static constexpr int32_t kStateSCraftSelect = 9;
   static constexpr int32_t kStateCommandClose = 10;
+  static constexpr int32_t kStateItemSelect = 11;
+  static constexpr int32_t kStateItemTarget = 12;
+  static constexpr int32_t kStateItemConfirm = 13;
+  static constexpr int32_t kStateEnemyInfo = 14;
   static constexpr int32_t kStateActionEnd = 15;
   static constexpr int32_t kStateFirstNotice = 16;
   static constexpr int32_t kStateLastNotice = 20;
@@ -276,12 +284,12 @@ class Hud {
   // Darkens the screen and shows the one command (type 0-4: attack, craft, attack and craft,
   // arts, overdrive) a restriction still allows; nothing while a sign is up. A dismissable sign
   // fades out on the confirm action, and any switch of the main state that neither leaves nor
-  // enters a restriction notice (states 16-20) fades it out too. Defined with the battle flow. The
-  // notice states that raise it come with the HUD's command selection.
+  // enters a restriction notice (states 16-20) fades it out too. Defined with the battle flow; the
+  // restriction notices raise it.
   void ShowCommandNoticeSign(int32_t type, bool dismissable);
 
   // The command-button panel under the command ring: its state (0 resting, 1 in) and the state
-  // asked for. Its buttons and their animation wait on the HUD's command selection.
+  // asked for. Its buttons and their animation wait on the command-button panel's widget.
   struct CommandButtons {
     static constexpr int32_t kResting = 0;
     static constexpr int32_t kIn = 1;
@@ -307,9 +315,8 @@ class Hud {
 
   // While a turn battle waits for the player's command; the command panel opens and closes it.
   bool IsCommandInputOpen() const { return commandInputOpen; }
-  // Whether the HUD takes the player's commands: its command selection sets it, and that waits on
-  // the HUD's command-selection states. Until then the player's side takes its commands from its
-  // AI while the ring stands open.
+  // Whether the HUD takes the player's commands: set while the HUD has its layout, on which its
+  // command selection runs. Without it the player's side takes its commands from its AI.
   bool takesCommands = false;
 
   // ---- The widgets (defined with the battle flow) ----
@@ -334,6 +341,8 @@ class Hud {
   // clear, its row and side allow it, its points are 100 or more and it is not in overdrive yet.
   // Defined with the overdrive button.
   static bool IsOverdriveReady(const Chara* acting);
+  // The battle item list on the layout's "item_menu" (battleflow/hud/battleflow_item_menu.h).
+  ItemMenu* itemMenu = nullptr;
   // The small gauges the HUD hangs over field monsters; hidden and unbound while free.
   static constexpr uint32_t kHpGaugeCount = 16;
   HPGauge* hpGauges[kHpGaugeCount] = {};
@@ -382,6 +391,25 @@ class Hud {
   void ForgetChara(const Chara* chara);
   void RefreshPortrait(const Chara* chara, bool clear);
   void EndTurnBattle(int32_t code);
+
+  // ---- The command selection (defined in battleflow/hud/battleflow_hud_commands.cpp) ----
+  // The acting chara's crafts, arts and S-crafts into the three skill lists' fields.
+  void FillSkillLists(Chara* chara);
+  // Shows "weak" in the colour of the arts list's strongest weakness of the cursor's target, or
+  // hides it; a missing target (or one without a status row) leaves the mark as it is.
+  void UpdateWeakMark();
+  // Opens the enemy information page on the target cursor's monster and pushes state 14; false,
+  // with nothing done, when the page may not open now.
+  bool OpenEnemyInfo();
+  // The skill each player chara (by chr id) acted with last, which its skill lists open on.
+  struct SkillMemory {
+    uint32_t chrId = 0;
+    uint16_t skillId = 0;
+  };
+  static constexpr uint32_t kSkillMemoryCount = 16;
+  void RememberSkill(uint32_t chrId, uint16_t skillId);
+  uint16_t RememberedSkill(uint32_t chrId) const;
+  vrx::FixedArray<SkillMemory, kSkillMemoryCount> skillMemory;
 
   // The command the player chose in the command panel: a command kind of the battle chara (0 none
   // yet) and its skill. The acting chara takes it over; the panel writes it.

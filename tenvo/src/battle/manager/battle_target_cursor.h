@@ -164,7 +164,7 @@ class TargetCursor {
   // and z (the earlier of equals); null when none.
   chara::Actor* FindTargetNearPoint(const vmath::Vector3& point) const;
   // Moves the point by the second stick, the movement keys and the mouse, relative to the camera.
-  // Its every-frame call from the HUD's point-placing view waits on the HUD's command phase.
+  // The HUD's command selection calls it every frame while an area point is aimed.
   void MovePointByInput(float dt);
   // Moves the point, kept within the skill's reach or the battle area's diameter.
   void MovePoint(const vmath::Vector3& displacement);

@@ -146,7 +146,8 @@ void Chara::SelectSBreakSkill(uint32_t id) {
 
 void Chara::RefreshSBreakSkill() {
   SelectSBreakSkill(0);
-  // Redrawing the command display of the acting chara waits on the battle HUD's command panel.
+  Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->hud != nullptr && manager->actingChara == this) manager->hud->FillSkillLists(this);
 }
 
 int32_t Chara::GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]) const {

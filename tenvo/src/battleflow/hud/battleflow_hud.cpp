@@ -20,6 +20,7 @@
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
+#include "battleflow/hud/battleflow_item_menu.h"
 #include "chara/actor/chara_actor.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
@@ -155,20 +156,6 @@ void HudStateCommandBegin(Hud* hud, float) {
   hud->ChangeState(acting != nullptr && acting->sbreakTurn != 0 ? Hud::kStateSCraftSelect : Hud::kStateCommandSelect);
 }
 
-// Command selection: the overdrive button shows on entry for a ready chara, and a full gauge
-// takes the frame before any command key is read. The command keys and the weakness mark's
-// refresh wait on the HUD's command selection.
-void HudStateCommandSelect(Hud* hud, float) {
-  OverdriveButton* button = hud->overdriveButton;
-  if (button == nullptr) return;
-  const OverdriveButton::Frame frame = OverdriveButton::ReadFrame(*hud);
-  if (hud->machine.GetFramesInState() == 0) {
-    button->Show(frame.ready, frame);
-    return;
-  }
-  button->TryFire(frame);
-}
-
 void HudStateCommandDecided(Hud* hud, float) {
   CommandRing* ring = hud->ring;
   if (hud->machine.GetFramesInState() == 0) {
@@ -269,9 +256,7 @@ void InstallHudStates(Hud& hud) {
   hud.machine.states[Hud::kStateIdle] = HudStateTurn;
   hud.machine.states[Hud::kStateTurnAction] = HudStateTurn;
   hud.machine.states[Hud::kStateCommandBegin] = HudStateCommandBegin;
-  // States 6-9 and 16-20 wait on the HUD's command selection, 11-14 on its item command and
-  // enemy information.
-  hud.machine.states[Hud::kStateCommandSelect] = HudStateCommandSelect;
+  InstallHudCommandStates(hud);
   hud.machine.states[Hud::kStateCommandClose] = HudStateCommandDecided;
   hud.machine.states[Hud::kStateActionEnd] = HudStateActionEnd;
   hud.machine.states[Hud::kStateTurnToField] = HudStateTurnToField;
@@ -397,6 +382,7 @@ void Hud::Update(float dt) {
       if (list != nullptr) list->Update(dt);
     }
   }
+  if (itemMenu != nullptr) itemMenu->Update(dt);
   if (chargeGaugeWidget != nullptr) chargeGaugeWidget->Update(dt, *this, ChargeGauge::ReadVisible());
   // After the machine, so that a gauge filled this frame fires on the command selection's next.
   if (overdriveButton != nullptr) overdriveButton->Update(dt, OverdriveButton::ReadFrame(*this));

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "battle/combat/battle_condition.h"
+#include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_target_cursor.h"
 #include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/ai/battleflow_ai.h"
@@ -55,7 +57,7 @@ bool IsWeak(uint32_t skillType, int32_t element, const uint16_t resistances[kEle
 }
 
 vmath::Vector3 WeakColor(uint16_t resistance) {
-  return resistance >= 250 ? vmath::Vector3(1.0f, 0.53333f, 0.0f) : vmath::Vector3(1.0f, 0.89412f, 0.0f);
+  return resistance >= 250 ? vmath::Vector3(1.0f, 0.53333336f, 0.0f) : vmath::Vector3(1.0f, 0.8941176f, 0.0f);
 }
 
 int32_t ElementGroupStep(const int32_t* elements, int32_t count, int32_t cursor, int32_t direction, bool freshPress) {
@@ -148,26 +150,35 @@ bool SkillListCopyAlreadySummoned(const Chara* chara, const datatable::SkillPara
       break;
     }
   }
-  const Manager* manager = Manager::GetInstance();
-  if (entry == nullptr || manager == nullptr) return false;
-  for (const Chara* other : manager->charas) {
+  const Manager* battles = Manager::GetInstance();
+  if (entry == nullptr || battles == nullptr) return false;
+  for (const Chara* other : battles->charas) {
     const datatable::StatusParam* row = other->actor != nullptr ? other->actor->statusParam : nullptr;
     if (row != nullptr && row->name != nullptr && std::strcmp(entry->name.CStr(), row->name) == 0) return true;
   }
   return false;
 }
 
-bool SkillListThreadBusy() {
+}  // namespace
+
+bool IsBattleSystemThreadBusy() {
   const script::Manager* scripts = script::Manager::GetInstance();
   const script::Thread* thread =
       scripts != nullptr ? scripts->FindNamedThread(SkillSelectCommand::kBattleSystemThread) : nullptr;
   return thread != nullptr && (thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
 }
 
-}  // namespace
+void RunBattleSystemHook(const char* qualifiedName) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr || IsBattleSystemThreadBusy()) return;
+  scripts->RunFunctionOnThread(SkillSelectCommand::kBattleSystemThread, qualifiedName, nullptr, nullptr, nullptr, 0);
+}
 
 int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill, bool deciding) {
-  (void)deciding;  // the target cursor's refusal on deciding waits on the HUD's command phase
+  const Manager* manager = Manager::GetInstance();
+  // The S-craft list of an S-break takes a chara that already has its targets.
+  const bool sCraftList = manager != nullptr && manager->hud != nullptr && manager->hud->state == Hud::kStateSCraftSelect;
+  if (sCraftList && deciding && chara != nullptr && !chara->targets.IsEmpty()) return skill_list::kUsable;
   if (skill == nullptr || chara == nullptr) return skill_list::kShortOfCost;
   const Object* object = chara->GetObject();
   if (object == nullptr) return skill_list::kShortOfCost;
@@ -182,6 +193,7 @@ int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill,
   if (skill->kind >= 1 && skill->kind <= kSkillListKindSCraft) {
     if (object->conditions.Find(kSkillListConditionCraftSeal) != nullptr) return skill_list::kSealed;
     const Status* status = object->GetStatus();
+    // The S-craft block test waits on the condition table's S-craft-blocking types.
     if (skill->kind == kSkillListKindSCraft && (object->IsDead() || (status != nullptr && status->stunTurns > 0))) {
       return skill_list::kSealed;
     }
@@ -191,6 +203,9 @@ int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill,
     if (sealed == skill->id) return skill_list::kNotAllowed;
   }
   if (SkillListCopyAlreadySummoned(chara, skill)) return skill_list::kNotAllowed;
+  if (deciding && manager != nullptr && manager->targetCursor.validity != TargetCursor::kValidityUsable) {
+    return skill_list::kNotAllowed;
+  }
   const bool damaging = (datatable::GetSkillType(*skill) & skill_list::kDamagingSkill) != 0;
   if ((scenario::GetFlag(kSkillListFlagOnlyDamaging) || scenario::GetFlag(kSkillListFlagOnlyDamagingToo)) && !damaging) {
     return skill_list::kNotAllowed;
@@ -432,7 +447,7 @@ void SkillSelectCommand::UpdateHelpText() {
 
 void SkillSelectCommand::OnNotify(int32_t kind) {
   if (kind != kNotifyCursorMoved) return;
-  // The skill preview on the HUD waits on the HUD's command phase.
+  if (hud != nullptr) hud->PreviewSkill(CursorSkill());
   TintKeyHelp();
   sound::PlaySE(kSoundCursor);
   UpdateHelpText();
@@ -478,7 +493,7 @@ void SkillSelectCommand::RunCommandHook() {
   const Manager* battles = Manager::GetInstance();
   vrx::script::Script* battleScript = battles != nullptr ? battles->battleScript : nullptr;
   const bool ran = battleScript != nullptr && battleScript->FindFunctionIndex(function) != script::kNoFunction &&
-                   !SkillListThreadBusy() &&
+                   !IsBattleSystemThreadBusy() &&
                    scripts->RunOnThread(kBattleSystemThread, battleScript, function, owner, nullptr, nullptr, 0);
   if (!ran) scripts->RunFunctionOnThread(kBattleSystemThread, fallback, owner, nullptr, nullptr, 0);
 }
@@ -508,7 +523,7 @@ void SkillSelectCommand::StateOpening(SkillSelectCommand* self, float) {
   self->UpdateHelpText();
   if (self->GetCursorItem() != nullptr) {
     if (Manager* battles = Manager::GetInstance()) battles->targetCursor.SetTarget(nullptr);
-    // The skill preview on the HUD waits on the HUD's command phase.
+    if (self->hud != nullptr) self->hud->PreviewSkill(self->CursorSkill());
     self->TintKeyHelp();
   }
   if (self->mode == kModeItem || self->listRoot == nullptr) return;
@@ -523,9 +538,12 @@ void SkillSelectCommand::StateInput(SkillSelectCommand* self, float dt) {
     self->inputEnabled = true;
     self->UpdateInputState();
   }
-  // Frozen while the battle system's script runs. The HUD's own hold states wait on its command
-  // phase.
-  const bool frozen = SkillListThreadBusy();
+  // Frozen while the battle system's script runs or a restriction notice holds the turn battle.
+  const Manager* battles = Manager::GetInstance();
+  const int32_t hudState = self->hud != nullptr ? self->hud->machine.GetCurrentState() : -1;
+  const bool notice = battles != nullptr && battles->turnBattleActive != 0 && hudState >= Hud::kStateFirstNotice &&
+                      hudState <= Hud::kStateLastNotice;
+  const bool frozen = IsBattleSystemThreadBusy() || notice;
   const bool wanted = !frozen;
   if (wanted) self->cancelled = self->decided = false;
   if (wanted != self->inputEnabled) {

@@ -73,11 +73,18 @@ class CommandRing;
 class Hud;
 
 // The HUD's answer for a skill row: 0 usable, 1 no skill or too little EP or CP, 2 not allowed
-// now (skill flag 0x200000, a skill the chara has sealed, the scenario's holds), 3 sealed (arts
-// under condition 7, crafts under condition 6, an S-craft while the chara is dead or stunned).
-// The S-break's targets, the summons' and the target cursor's refusals wait on the HUD's command
-// phase.
+// now (skill flag 0x200000, a skill the chara has sealed, a copy summon whose chara fights already,
+// deciding while the target cursor marks nothing usable, the scenario's holds), 3 sealed (arts
+// under condition 7, crafts under condition 6, an S-craft while the chara is dead or stunned). In
+// the S-craft list of an S-break a decision for a chara that has its targets is usable at once.
 int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill, bool deciding);
+
+// The battle-system script thread (SCP_THREAD_BTL_SYS) runs: the HUD's command widgets take no
+// input meanwhile.
+bool IsBattleSystemThreadBusy();
+// Starts the script function (a qualified name) on that thread with no owner; a busy thread skips
+// it silently, a name no loaded script defines is logged.
+void RunBattleSystemHook(const char* qualifiedName);
 
 // The list of crafts (mode 0, S-crafts during an S-break), arts (mode 1) or the selected item
 // (mode 2) beside the command ring: four looping rows on an arc, with their costs, grey states and

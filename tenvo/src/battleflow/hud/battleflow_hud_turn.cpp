@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "battle/combat/battle_object.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
@@ -15,11 +16,17 @@
 #include "battleflow/hud/battleflow_hud_panels.h"
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
+#include "battleflow/hud/battleflow_item_menu.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_number.h"
+#include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
+#include "core/vrx_string.h"
+#include "datatable/chara/datatable_skill.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/panels/ui_gauge.h"
@@ -35,6 +42,8 @@ constexpr float kHudFieldGaugeSquat = 0.75f;
 // End codes of a battle after which the ring and the field column stand at their rest at once.
 constexpr int32_t kHudTurnEndLeaving1 = 1;
 constexpr int32_t kHudTurnEndLeaving2 = 2;
+constexpr uint8_t kHudTurnSCraftKind = 3;
+constexpr uint32_t kHudTurnDamagingSkill = 0x20;
 
 // The bar the HUD hands on to: the battle's, null without a battle or a bar.
 TurnATBar* HudTurnBar() {
@@ -119,6 +128,25 @@ void HudTurnFadeBanner(float alpha) {
   }
 }
 
+// The cell of a sprite's sheet, at once.
+void HudTurnSettleFill(vrx::ui::Item* item, float cell) {
+  if (item != nullptr && item->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
+    static_cast<vrx::ui::Sprite*>(item)->textureScroll.Set(vrx::Vector2{cell, 0.0f});
+  }
+}
+
+// The text of a Text or a Number item.
+void HudTurnSetText(vrx::ui::Item* item, const char* text) {
+  if (item == nullptr) return;
+  if (item->GetTypeHash() == vrx::ui::kTextTypeHash) {
+    static_cast<vrx::ui::Text*>(item)->SetText(text);
+  } else if (item->GetTypeHash() == vrx::ui::kNumberTypeHash) {
+    auto* number = static_cast<vrx::ui::Number*>(item);
+    number->text = text;
+    number->layoutNeeded = true;
+  }
+}
+
 }  // namespace
 
 void MakeHudTurnWidgets(Manager& manager) {
@@ -136,9 +164,10 @@ void MakeHudTurnWidgets(Manager& manager) {
     for (const char* clip : {"cmd_in", "cmd_gear_in", "atbar_in", "fbtl_to_cbtl"}) layout->ShowAnimationClipStart(clip);
   }
   hud->atBar = new TurnATBar(layout);
-  // The action-name window and the battle item menu wait on their widgets. The panels (key help,
-  // tips, quest list, place name and realtime help) are built together.
+  // The action-name window waits on its widget. The panels (key help, tips, quest list, place
+  // name and realtime help) are built together.
   MakeHudPanels(*hud);
+  if (vrx::ui::Item* itemMenu = HudTurnNeed(root, "item_menu")) hud->itemMenu = new ItemMenu(itemMenu);
   if (vrx::ui::Item* brave = HudTurnNeed(root, "brave_gauge")) {
     hud->braveGaugeEffects = MakeFieldBraveGaugeEffects(FadeManager::GetInstance(), PlateWorld::Read().aspect);
     hud->braveGaugeWidget =
@@ -168,6 +197,8 @@ void MakeHudTurnWidgets(Manager& manager) {
   if (hud->fieldItem != nullptr) hud->fieldItem->SetHidden(true);
   // The plate watcher waits on the HUD's plates and gauges.
   if (manager.atBar == nullptr) manager.atBar = hud->atBar;
+  // With its layout the HUD's command selection chooses the player's commands.
+  hud->takesCommands = layout != nullptr;
 }
 
 void ReleaseHudTurnWidgets(Manager& manager) {
@@ -185,10 +216,12 @@ void ReleaseHudTurnWidgets(Manager& manager) {
   HudTurnFree(hud->braveGaugeEffects);
   HudTurnFree(hud->chargeGaugeWidget);
   HudTurnFree(hud->overdriveButton);
+  HudTurnFree(hud->itemMenu);
   for (uint32_t i = 0; i < hud->hpGaugeCount; ++i) HudTurnFree(hud->hpGauges[i]);
   hud->hpGaugeCount = 0;
   hud->fieldItem = hud->weakItem = hud->pinchItem = hud->statusPlatesItem = nullptr;
   hud->damageBonus = Hud::DamageBonus{};
+  hud->takesCommands = false;
   if (hud->layout != nullptr) {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->ReleaseLayout(hud->layout);
     hud->layout = nullptr;
@@ -217,7 +250,7 @@ void Hud::BeginCommand(Chara* chara) {
   }
   const bool playerCommands = manager == nullptr || (manager->startFlags & Manager::kStartNoPlayerCommands) == 0;
   if (takesInput && !preset && playerCommands) {
-    // Filling the three skill lists from the chara waits on the HUD's command selection.
+    FillSkillLists(chara);
     ChangeState(kStateCommandBegin);
     return;
   }
@@ -229,11 +262,25 @@ void Hud::BeginCommand(Chara* chara) {
 }
 
 void Hud::PreviewSkill(const datatable::SkillParam* skill) {
-  const Manager* manager = Manager::GetInstance();
+  Manager* manager = Manager::GetInstance();
   if (manager == nullptr || manager->turnBattleActive == 0) return;
-  // The target cursor's range, the target panel and the S-craft bonus follow with their panels.
+  command.skill = skill;
+  Chara* acting = manager->actingChara;
+  manager->targetCursor.SetupSkillTargets(acting, skill);
   if (manager->atBar != nullptr) manager->atBar->PreviewDelay(skill);
-  if (manager->camera != nullptr) manager->camera->SetSkillPreviewDistance(manager->actingChara, skill);
+  if (acting != nullptr) manager->ShowSkillRange(acting, skill);
+  if (manager->camera != nullptr) manager->camera->SetSkillPreviewDistance(acting, skill);
+  // The battle voices' current skill waits on the battle voices, the enemy info panel's skill and
+  // counter on the enemy info panel.
+  const bool sCraft = skill != nullptr && skill->kind == kHudTurnSCraftKind;
+  if (damageBonus.root != nullptr) damageBonus.root->SetHidden(!sCraft);
+  if (!sCraft) return;
+  const bool damaging = (datatable::GetSkillType(*skill) & kHudTurnDamagingSkill) != 0;
+  if (damageBonus.base != nullptr) HudTurnSettleFill(damageBonus.base, damaging ? 0.0f : 1.0f);
+  const Object* object = acting != nullptr ? acting->GetObject() : nullptr;
+  vrx::StaticString<16> bonus;
+  bonus.Format("%.1f", static_cast<double>(object != nullptr ? object->sCraftRatio : 0) / 100.0);
+  HudTurnSetText(damageBonus.num, bonus.CStr());
 }
 
 void Hud::RequestSBreak(Chara* chara) {

@@ -18,5 +18,7 @@ void MakeHudTurnWidgets(Manager& manager);
 void ReleaseHudTurnWidgets(Manager& manager);
 // The main and visibility machines' states (battleflow_hud.cpp): state 0 asked for, nothing run.
 void InstallHudStates(Hud& hud);
+// The command selection's states (battleflow_hud_commands.cpp): 5-9, 11-14 and 16-20.
+void InstallHudCommandStates(Hud& hud);
 
 }  // namespace tenvo::battle

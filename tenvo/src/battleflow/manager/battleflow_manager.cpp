@@ -134,10 +134,9 @@ void UpdateFlowParts(Manager& manager, float dt) {
 
 void Manager::UpdateUi(float dt) {
   if (hud != nullptr) {
-    // The HUD steps its AT bar and panels itself.
+    // The HUD steps its AT bar and panels itself, and its command selection the enemy
+    // information page.
     hud->Update(dt);
-    // While the command input waits, the enemy information page opens on the cursor's monster.
-    if (!hud->UpdateEnemyInfo(dt) && hud->IsCommandInputOpen()) hud->TryOpenEnemyInfo(targetCursor.GetTarget());
   }
   // A bar the HUD does not step (none of its own, or a HUD that cannot show) steps here, so that
   // the turn order moves on once a frame either way.

@@ -352,7 +352,10 @@ void TurnSlotActionStart(TurnState* turn, float) {
   }
   chara->StartAction();
   if (TurnConditionsAllow(chara)) {
-    // The HUD's memory of the party's last skill waits on the command ring.
+    if (manager->hud != nullptr && chara->currentSkill != nullptr && chara->IsPlayerSide(true) &&
+        !chara->JoinedFromReserve() && chara->summoner == nullptr) {
+      manager->hud->RememberSkill(chara->chrId, chara->currentSkill->id);
+    }
     if (manager->atBar != nullptr) {
       manager->atBar->PreviewDelay(chara->currentSkill);
       for (TurnATBar::Icon* icon : manager->atBar->order) icon->highlight = 0.0f;

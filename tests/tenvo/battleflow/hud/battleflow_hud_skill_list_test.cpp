@@ -39,8 +39,10 @@ TEST(SkillListRules, WeakMarkShowsAboveAHundredInItsBandColour) {
     bool weak;
     float green;  // the band's green channel when weak
   };
-  for (const Case& c : {Case{0, false, 0}, Case{100, false, 0}, Case{101, true, 0.89412f}, Case{249, true, 0.89412f},
-                        Case{250, true, 0.53333f}, Case{300, true, 0.53333f}}) {
+  constexpr float kYellow = 228.0f / 255.0f;
+  constexpr float kOrange = 136.0f / 255.0f;
+  for (const Case& c : {Case{0, false, 0}, Case{100, false, 0}, Case{101, true, kYellow}, Case{249, true, kYellow},
+                        Case{250, true, kOrange}, Case{300, true, kOrange}}) {
     uint16_t resistances[sl::kElementCount] = {100, 100, 100, 100, 100, 100, 100};
     resistances[1] = c.resistance;
     EXPECT_EQ(sl::IsWeak(sl::kDamagingSkill, 2, resistances), c.weak) << c.resistance;

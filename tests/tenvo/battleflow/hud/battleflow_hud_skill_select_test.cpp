@@ -8,38 +8,27 @@
 #include <vector>
 
 #include "battle/combat/battle_object.h"
+#include "battle/manager/battle_target_cursor.h"
 #include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
-#include "core/audio/audio.h"
 #include "core/ui/ui_item.h"
-#include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
 #include "datatable/items/datatable_item.h"
-#include "datatable/world/datatable_sound.h"
-#include "sound/sound_manager.h"
-#include "support/audio_test_engine.h"
 #include "support/output_capture.h"
-#include "tenvo/battleflow/battleflow_turn_fixture.h"
+#include "tenvo/battleflow/hud/battleflow_hud_widget_fixture.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/list_input_fixture.h"
-#include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace battleflow_hud_skill_select_test {
 namespace {
 
+using battleflow_hud_widget_test::Node;
 using tenvo::battle::SkillSelectCommand;
 using tenvo::datatable::SkillParam;
 
 constexpr float kFrame = 0.05f;
 constexpr int32_t kConfirm = 20;
-
-std::string Node(const char* type, const std::string& name, const std::string& children = "") {
-  std::string node = std::string(R"({"type": )") + type + R"(, "name": ")" + name + R"(", "flag": 0, "alpha": 1)";
-  if (!children.empty()) node += R"(, "children": [)" + children + "]";
-  return node + "}";
-}
 
 std::string ListLayout() {
   using game_test::kNullType;
@@ -56,47 +45,28 @@ std::string ListLayout() {
       Node(kNullType, "main", Node(kNullType, "base")) + ", " + Node(kNullType, "info_window", Node(kTextType, "txt")) +
       ", " + Node(kNullType, "key_help", Node(kNullType, "base")) + ", " + Node(kNullType, "craft") + ", " +
       Node(kNullType, "arts") + ", " + Node(kNullType, "item") + ", " + Node(kNullType, "sbreak");
-  return std::string(R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1, "children": [)") +
-         Node(kNullType, "pivot_menu", pivot) + R"(]}, "AnimationClips": []})";
+  return battleflow_hud_widget_test::Layout(Node(kNullType, "pivot_menu", pivot));
 }
 
-class SkillSelectTest : public test::ListInputFixtureOver<battleflow_test::TurnFixture> {
+class SkillSelectTest : public battleflow_hud_widget_test::HudWidgetFixture {
  protected:
   void SetUp() override {
-    ListInputFixtureOver::SetUp();
-    ui_ = std::make_unique<vrx::ui::Manager>();
-    vrx::ui::Manager::SetInstance(ui_.get());
-    std::string error;
-    ASSERT_TRUE(tools::WriteJSONBinary("layout/btl_skill_list.lay", ListLayout(), {}, &error)) << error;
-    ASSERT_TRUE(ui_->RegisterLayout("layout/btl_skill_list.lay", 14));
-    layout_ = ui_->CreateLayout(14, 0x801, true);
-    ASSERT_NE(layout_, nullptr);
-    pivot_ = layout_->root->Find("pivot_menu", vrx::ui::kFindWholeTree, false);
-    std::vector<table_test::Row> sounds;
-    for (uint32_t id : {10000u, 10001u, 10002u, 10004u, 10019u}) {
-      sounds.push_back(table_test::Row().U32(0, id).Str(8, "se" + std::to_string(id)));
-    }
-    LoadTable(tenvo::datatable::kHolderSE, "SETableData", sizeof(tenvo::datatable::SETableData), sounds);
-    engine_ = new test::AudioTestEngine();
-    audio_.SetImpl(engine_);
-    vrx::audio::Audio::SetInstance(&audio_);
-    tenvo::sound::Manager::SetInstance(&sounds_);
+    HudWidgetFixture::SetUp();
+    SetUpWidgets(ListLayout(), {10000, 10001, 10002, 10004, 10019});
+    pivot_ = Find("pivot_menu");
     // Crafts 100 (CP 40) and 101; S-crafts 70 and 71; arts 300, 301, 302 and 303 (EP 5); the
     // normal attack 62.
     LoadSkills({{100, 0xFFFF, 2, "", 0, 0, 40}, {101, 0xFFFF, 2}, {70, 0xFFFF, 3}, {71, 0xFFFF, 3},
                 {300, 0xFFFF, 4}, {301, 0xFFFF, 4}, {302, 0xFFFF, 4}, {303, 0xFFFF, 4, "", 0, 0, 5},
                 {62, 0xFFFF, 1}});
     chara_ = MakePlain(1, kParty);
+    // The target cursor marks something the skills may be used on.
+    battles_.targetCursor.validity = tenvo::battle::TargetCursor::kValidityUsable;
   }
   void TearDown() override {
     list_.reset();
-    if (layout_ != nullptr) ui_->ReleaseLayout(layout_);
-    ui_.reset();
-    vrx::ui::Manager::SetInstance(nullptr);
-    tenvo::sound::Manager::SetInstance(nullptr);
-    vrx::audio::Audio::SetInstance(nullptr);
-    audio_.DestroyImpl();
-    ListInputFixtureOver::TearDown();
+    TearDownWidgets();
+    HudWidgetFixture::TearDown();
   }
 
   SkillSelectCommand& Make(int32_t mode) {
@@ -115,14 +85,12 @@ class SkillSelectTest : public test::ListInputFixtureOver<battleflow_test::TurnF
     for (int i = 0; i < 10 && list_->GetState() != SkillSelectCommand::kStateInput; ++i) Frame();
     ASSERT_EQ(list_->GetState(), SkillSelectCommand::kStateInput);
     Frame();
-    played_ = engine_->commands.size();
+    ForgetPlayed();
   }
   void Press(int32_t action) {
     Action(action, kFresh);
     Frame();
   }
-  // The sound effects played since the last look.
-  std::vector<std::string> Played() { return engine_->TakePlayedNames(&played_); }
   SkillSelectCommand::MenuItem* RowAt(int32_t i) {
     return static_cast<SkillSelectCommand::MenuItem*>(list_->rows[static_cast<uint64_t>(i)]);
   }
@@ -130,13 +98,7 @@ class SkillSelectTest : public test::ListInputFixtureOver<battleflow_test::TurnF
     return row->row->Find(name, vrx::ui::kFindWholeTree, false);
   }
 
-  std::unique_ptr<vrx::ui::Manager> ui_;
-  vrx::ui::Layout* layout_ = nullptr;
   vrx::ui::Item* pivot_ = nullptr;
-  vrx::audio::Audio audio_;
-  test::AudioTestEngine* engine_ = nullptr;
-  tenvo::sound::Manager sounds_;
-  size_t played_ = 0;
   tenvo::battle::Chara* chara_ = nullptr;
   std::unique_ptr<SkillSelectCommand> list_;
 };

@@ -23,6 +23,7 @@
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
+#include "battleflow/hud/battleflow_item_menu.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -60,7 +61,7 @@ std::string HudLayout() {
       Null("pivot_menu", Null("menu", Null("items")) + ", " +
                              Null("damage_bonus", Null("base") + ", " + Node(kNumberType, "num")));
   const std::string command = Null("command", Null("pivot_main", Null("weak") + ", " + Null("button_b", Null("hold") + ", " + Null("gauge_root", Null("gauge")))) + ", " + Null("pivot_sub") + ", " + menu);
-  const std::string root = field + ", " + Node(game_test::kSpriteType, "pinch") + ", " + plates + ", " +
+  const std::string root = field + ", " + Node(game_test::kSpriteType, "pinch") + ", " + Null("item_menu", Null("items")) + ", " + plates + ", " +
                            Null("accompany_0") + ", " + command + ", " + Null("brave_gauge") + ", " +
                            Null("charge_gauge", Null("slide")) + ", " + Null("charge_gauge_attach");
   return R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"name": "root", "flag": 0, "alpha": 1, "children": [)" +
@@ -148,6 +149,8 @@ TEST_F(HudAssemblyTest, TheWidgetsAreBuiltOnTheirItemsAndTheCopiesInOrder) {
   ASSERT_NE(hud_.overdriveButton, nullptr);
   EXPECT_EQ(hud_.overdriveButton->gaugeRoot, Item("gauge_root"));
   EXPECT_EQ(hud_.pinchItem, Item("pinch"));
+  ASSERT_NE(hud_.itemMenu, nullptr);
+  EXPECT_EQ(hud_.itemMenu->list.root, Item("item_menu"));
   // The gauges: the brave gauge shows the record's points, the charge gauge is up.
   ASSERT_NE(hud_.braveGaugeWidget, nullptr);
   EXPECT_EQ(hud_.braveGaugeWidget->root, Item("brave_gauge"));
