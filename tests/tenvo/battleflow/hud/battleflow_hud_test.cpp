@@ -23,6 +23,7 @@
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
+#include "battleflow/hudinput/battleflow_sbreak_bar.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -198,6 +199,8 @@ TEST_F(HudAssemblyTest, TheSampleLayoutGivesEveryBuiltWidgetItsItemsAndPlaysBoth
   ASSERT_TRUE(ui_->RegisterLayout("layout/btl_condition_icon.lay", kConditionIconLayoutId));
   // The field monsters' HP gauges take the resident HP gauge layout.
   ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_hp_gauge", tenvo::battle::HPGauge::kLayoutId, &error)) << error;
+  // The S-break bar takes its own resident layout.
+  ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_sbreak", tenvo::battle::SBreakBar::kLayoutId, &error)) << error;
   test::OutputCapture capture;
   Build("");
   EXPECT_EQ(hud_.hpGaugeCount, tenvo::battle::Hud::kHpGaugeCount);
