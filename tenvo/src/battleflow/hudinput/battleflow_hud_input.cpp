@@ -12,14 +12,14 @@
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
-#include "ui/list/ui_item_access.h"
 
 namespace tenvo::battle {
 namespace {
 
-// A widget's item of the HUD layout; a missing one leaves the widget out, told once here.
+// A widget's item among the HUD layout root's children (the key help holds a "sub_info" of its
+// own deeper in the tree); a missing one leaves the widget out, told once here.
 vrx::ui::Item* InputNeed(vrx::ui::Layout* layout, const char* name) {
-  vrx::ui::Item* item = layout != nullptr ? ui::FindNamedItem(layout->root, name) : nullptr;
+  vrx::ui::Item* item = layout != nullptr && layout->root != nullptr ? layout->root->Find(name, 1, false) : nullptr;
   if (item == nullptr && layout != nullptr) {
     VRX_LOG(3, "battle HUD: btl_hud.lay has no \"%s\"; its widget is left out", name);
   }
