@@ -140,6 +140,26 @@ std::vector<LayoutCase> LayoutCases() {
        {"pivot_menu/item_template/consume", kText}, {"pivot_menu/item_template/power_icon", kSprite},
        {"pivot_menu/item_template/range_icon", kSprite}, {"pivot_menu/item_template/ctrl"}},
   });
+  // The command input's widgets: the action-name plate, the sub-information panel and the enemy
+  // information panel at the target.
+  const std::vector<Lookup> hudInput = Joined({
+      {{">skill_name>party_window"}, {">skill_name>enemy_window"}, {">skill_name>text", kText}, {">sub_info>name", kText},
+       {">sub_info/level/num", kNumber}, {">sub_info/level/exp", kCircle}, {">sub_info/overdrive>name", kText}},
+      {{">sub_info/hp/cur", kNumber}, {">sub_info/hp/max", kNumber}, {">sub_info/ep/cur", kNumber},
+       {">sub_info/ep/max", kNumber}, {">sub_info/cp/cur", kNumber}, {">sub_info/cp/max", kNumber},
+       {">sub_info/str/num", kNumber}, {">sub_info/str/up"}, {">sub_info/str/down"}, {">sub_info/spd/num", kNumber},
+       {">sub_info/overdrive/ability0", kText}, {">sub_info/overdrive/ability5", kText}},
+      {{">target_info>name", kText}, {">target_info/info_key_help"}, {">target_info/hp/num", kNumber},
+       {">target_info/hp/max", kNumber}, {">target_info/down/gauge", kSprite}, {">target_info/down/num", kNumber},
+       {">target_info/weak_title"}, {">target_info/weak_gauge/gauge", kSprite}, {">target_info/weak_gauge/num", kNumber},
+       {">target_info/weak_gauge/up", kSprite}, {">target_info/weak/icon0", kSprite}, {">target_info/weak/icon6", kSprite}},
+  });
+  const std::vector<Lookup> sbreak = Joined({
+      Cells("", "", 4, {{"face", kSprite}, {"face_root", 0}, {"name_root/name", 0}, {"name_root/icon", kSprite},
+                        {"name_root/text", kText}, {"effect", 0}, {"cp_gauge/100", kCircle},
+                        {"cp_gauge/200", kCircle}, {"cp_gauge/num", kNumber}, {"cond_point", 0}}),
+      {{"button_0", kSprite}, {"button_1", kSprite}, {"button_2", kSprite}, {"button_3", kSprite}},
+  });
   const std::vector<Lookup> enemyInfo = Joined({
       {{"rt_sprite", kSprite}, {">add", kSprite}, {">grid", kSprite}, {"status>name", kText},
        {"status/level_num", kNumber}, {"status/exp_num", kNumber}, {"status/hp/cur", kNumber},
@@ -158,6 +178,8 @@ std::vector<LayoutCase> LayoutCases() {
   return {
       {"btl_hud", 14, hud,
        {"atbar_in", "cmd_in", "cmd_out", "cmd_gear_in", "place_in", "place_out", "fbtl_to_cbtl", "cbtl_to_fbtl"}},
+      {"btl_hud", 14, hudInput, {"sub_info_in"}},
+      {"btl_sbreak", 22, sbreak, {}},
       {"btl_damage", 17, {{"str_root"}, {"item_template"}, {"item_template/Number", kNumber}, {"item_template/Weak"}}, {}},
       {"btl_hp_gauge", 18,
        {{"hp_gauge/gauge", kSprite}, {"hp_gauge/damage", kSprite}, {"stun_gauge/gauge", kSprite},

@@ -102,7 +102,7 @@ void Hud::RefreshCharaFaces(const chara::Actor* actor, bool clear) {
   FaceRefresh request;
   request.actor = actor;
   request.clear = clear;
-  request.pending = kFaceForPlates | kFaceForAtBar;
+  request.pending = kFaceForPlates | kFaceForAtBar | kFaceForSBreak;
   faceRefreshes.Add(request);
 }
 
@@ -120,7 +120,13 @@ void Hud::ShowRealtimeHelp(const char* text, uint32_t shownFlag, int32_t duratio
   realtimeHelp.Request(RealtimeHelp::kIn);
 }
 
-void Hud::HideRealtimeHelp() { realtimeHelp.Request(RealtimeHelp::kOut); }
+void Hud::HideRealtimeHelp() {
+  // The panel enters its hide state afresh, even when it already stands there or is hidden.
+  realtimeHelp.Request(RealtimeHelp::kOut);
+  realtimeHelp.restart = true;
+}
+
+bool Hud::IsCommandInputOpen() const { return commandInputOpen && command.kind == 0 && !noticePanelUp; }
 
 void Hud::ShowTips(const char* title, const char* text, uint32_t seenFlag, bool first) {
   if (first) tips.shown = true;

@@ -24,18 +24,22 @@ class Layout;
 
 namespace tenvo::battle {
 
+class ActionNameWindow;
 class BraveGauge;
 class BraveGaugeEffects;
 class Chara;
 class ChargeGauge;
 class CommandRing;
 class EnemyInfoMenu;
+class EnemyInfoPanel;
 class HPGauge;
 class HudPanels;
 class HudPlates;
 class ItemMenu;
 class OverdriveButton;
+class SBreakBar;
 class SkillSelectCommand;
+class SubInfoPanel;
 class TurnATBar;
 
 // A member of the field's selected party list as the plates read it.
@@ -85,6 +89,7 @@ class Hud {
   // and the AT bar each take the request on their next update.
   static constexpr uint8_t kFaceForPlates = 0x1;
   static constexpr uint8_t kFaceForAtBar = 0x2;
+  static constexpr uint8_t kFaceForSBreak = 0x4;
   struct FaceRefresh {
     const chara::Actor* actor = nullptr;
     bool clear = false;
@@ -192,8 +197,10 @@ class Hud {
     int32_t state = kHidden;
     int32_t duration = 0;
     const char* text = "";
-    // A state asked for that the panel has not taken yet.
+    // A state asked for that the panel has not taken yet, and whether the panel enters it afresh
+    // even when it stands there already.
     bool requested = false;
+    bool restart = false;
     void Request(int32_t newState) {
       state = newState;
       requested = true;
@@ -313,8 +320,12 @@ class Hud {
   // HUD's presentation.
   void HideCommandPart() { commandPartHidden = true; }
 
-  // While a turn battle waits for the player's command; the command panel opens and closes it.
-  bool IsCommandInputOpen() const { return commandInputOpen; }
+  // While a turn battle waits for the player's command: the HUD's update writes whether its main
+  // state takes commands (5-9 or 12, no battle system script running, the S-break bar not
+  // choosing) and whether a notice panel shows or fades; no command may be decided yet.
+  bool IsCommandInputOpen() const;
+  // A notice panel is shown or still fading (written by the HUD's update).
+  bool noticePanelUp = false;
   // Whether the HUD takes the player's commands: set while the HUD has its layout, on which its
   // command selection runs. Without it the player's side takes its commands from its AI.
   bool takesCommands = false;
@@ -366,9 +377,36 @@ class Hud {
   uint8_t pinchLevel = 0;
   uint8_t guardRequest = 0;
   uint8_t itemRequest = 0;
-  // The sub-information panel is open or opening: every AT bar icon shows its delay. Set by that
-  // panel, which waits on its widget; the turn battle's closing clears it.
+  // The sub-information panel is open or opening: every AT bar icon shows its delay. Written after
+  // each step of that panel; the turn battle's closing clears it.
   bool subInfoOpen = false;
+
+  // ---- The command input's widgets and gates (battleflow/hudinput/) ----
+  // The action-name window on "skill_name" (the battle manager points at it while the HUD
+  // exists), the sub-information panel on "sub_info", the enemy information panel on
+  // "target_info" and the S-break bar on its own layout; null where the layout cannot give them.
+  ActionNameWindow* actionName = nullptr;
+  SubInfoPanel* subInfo = nullptr;
+  EnemyInfoPanel* enemyInfoPanel = nullptr;
+  SBreakBar* sbreakBar = nullptr;
+  // The queries the battle asks before it lets the player act (defined with the battle flow,
+  // battleflow/hudinput/battleflow_hud_queries.cpp). Each is false while the battle system script
+  // runs or a turn battle stands in a restriction notice (16-20).
+  // Main state 5, 7 or 8.
+  bool IsCommandPhase() const;
+  // Main state 5 to 9 with the sub-information panel shut and the message window idle.
+  bool IsSelectingCommand() const;
+  // Main state 5 with no other state asked for, the S-break bar shut, the message window idle
+  // and scenario flags 75, 76, 77, 86 and 87 clear.
+  bool CanOpenSubInfo() const;
+  // An S-break may be called now (the S-break bar opens on it).
+  bool CanStartSBreak() const;
+  // The escape hold gauge may fill: always while the sub-command ring is open, else while the
+  // escape key is held under the one-key shortcut option outside the lists.
+  bool IsEscapeRequested() const;
+  // The S-break bar's pick, when it holds one whose chara has no S-break pending, goes to the
+  // front of the AT bar (passing the actor in main states 4 to 8) and is taken; false otherwise.
+  bool ApplySBreakPick();
   // The enemy information page while it is open (owned). The command input opens it on the target
   // cursor's monster when the player asks for it (EnemyInfoMenu::MayOpen), true when it opened;
   // the HUD then steps it every frame and destroys it once it has released (UpdateEnemyInfo is

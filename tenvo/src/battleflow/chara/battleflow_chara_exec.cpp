@@ -20,6 +20,7 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "datatable/items/datatable_item.h"
+#include "core/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -399,7 +400,7 @@ void Chara::StateArtsBegin(Chara* chara, float) {
 void Chara::StateArtsFailed(Chara* chara, float) {
   auto& machine = chara->stateMachine;
   if (machine.GetFramesInState() == 0) {
-    chara->ShowActionName(chara->currentSkill, kTextArtsFailed);
+    chara->ShowActionName(chara->currentSkill, datatable::Manager::FindText(vrx::NameHash(kTextArtsFailed)));
     if (fieldmap::CameraController* camera = ExecFieldCamera()) {
       camera->controlFlags |= fieldmap::CameraController::kLookAtFrozen | fieldmap::CameraController::kInactive;
     }

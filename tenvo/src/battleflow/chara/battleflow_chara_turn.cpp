@@ -14,6 +14,8 @@
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
+#include "core/vrx_hash.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
@@ -387,7 +389,9 @@ void Chara::StateCannotAct(Chara* chara, float) {
     const bool settled = manager != nullptr && manager->camera != nullptr && manager->camera->IsCameraSettled(chara);
     if (!settled && machine.stateCounter < kCannotActWait) return;
     if (manager != nullptr && manager->actionNameWindow != nullptr) {
-      manager->actionNameWindow->Show(nullptr, chara->IsPlayerSide(), kTextCannotAct, 0.0f, kCannotActTextTime);
+      manager->actionNameWindow->Show(nullptr, chara->IsPlayerSide(),
+                                      datatable::Manager::FindText(vrx::NameHash(kTextCannotAct)), 0.0f,
+                                      kCannotActTextTime);
     }
     if (manager != nullptr && manager->atBar != nullptr) manager->atBar->MoveToIdleDelay(chara);
     const Object* object = chara->GetObject();
@@ -404,8 +408,9 @@ void Chara::StateCannotAct(Chara* chara, float) {
     chara->stateStep = 1;
     return;
   }
-  // Waiting for the action-name window to close waits on the battle HUD's action-name window.
-  if (chara->actionFinished == 0 && BattleThreadIdle()) chara->EndAction(false);
+  const bool nameClosed = manager == nullptr || manager->actionNameWindow == nullptr ||
+                          manager->actionNameWindow->IsClosed();
+  if (nameClosed && chara->actionFinished == 0 && BattleThreadIdle()) chara->EndAction(false);
 }
 
 void Chara::StateSkipTurn(Chara* chara, float) {

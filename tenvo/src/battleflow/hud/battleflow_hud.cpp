@@ -21,6 +21,7 @@
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
 #include "battleflow/hud/battleflow_item_menu.h"
+#include "battleflow/hudinput/battleflow_hud_input.h"
 #include "chara/actor/chara_actor.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
@@ -134,8 +135,8 @@ void HudStateFieldToTurn(Hud* hud, float) {
   hud->machine.PopState();
 }
 
-// TurnIdle and TurnAction: the S-break pick waits on the S-break bar.
-void HudStateTurn(Hud*, float) {}
+// TurnIdle and TurnAction: an S-break pick goes to the front of the turn order.
+void HudStateTurn(Hud* hud, float) { hud->ApplySBreakPick(); }
 
 void HudStateCommandBegin(Hud* hud, float) {
   CommandRing* ring = hud->ring;
@@ -183,7 +184,7 @@ void HudStateCommandDecided(Hud* hud, float) {
 void HudStateActionEnd(Hud* hud, float) {
   const bool barIdle = hud->atBar == nullptr || hud->atBar->stateMachine.GetCurrentState() == TurnATBar::kStateIdle;
   if (barIdle && (hud->ring == nullptr || !hud->ring->busy)) hud->ChangeState(Hud::kStateIdle);
-  // The S-break pick waits on the S-break bar.
+  hud->ApplySBreakPick();
 }
 
 void HudStateTurnToField(Hud* hud, float) {
@@ -358,9 +359,12 @@ void Hud::Update(float dt) {
     TakeFaceRefreshes(kFaceForAtBar);
     atBar->Update(dt);
   }
-  // In a turn battle the plate watcher steps here (the sub-information panel and the S-break bar
-  // wait on their widgets); in the field mode the monsters' HP gauges and the pinch warning do.
-  if (manager != nullptr && manager->turnBattleActive != 0) StepPlateWatcher(dt);
+  // In a turn battle the sub-information panel, the S-break bar and the plate watcher step here; in
+  // the field mode the monsters' HP gauges and the pinch warning do.
+  if (manager != nullptr && manager->turnBattleActive != 0) {
+    StepHudTurnInput(*this, dt);
+    StepPlateWatcher(dt);
+  }
   if (machine.GetCurrentState() == kStateFieldIdle) {
     UpdateFieldGauges();
     UpdatePinch(false);
@@ -388,6 +392,8 @@ void Hud::Update(float dt) {
   if (overdriveButton != nullptr) overdriveButton->Update(dt, OverdriveButton::ReadFrame(*this));
   // The key help, place name, realtime help, tips, notice sign and quest list, in one step.
   if (panels != nullptr) panels->Update(dt, ReadHudConfirm());
+  // The action-name window, the enemy information panel and the record's input gates.
+  StepHudInputWidgets(*this, dt);
 }
 
 }  // namespace tenvo::battle

@@ -17,6 +17,8 @@
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
 #include "battleflow/hud/battleflow_item_menu.h"
+#include "battleflow/hudinput/battleflow_hud_sub_info.h"
+#include "battleflow/hudinput/battleflow_sbreak_bar.h"
 #include "chara/actor/chara_actor.h"
 #include "core/application.h"
 #include "core/ui/ui_item.h"
@@ -131,14 +133,6 @@ bool CmdMessageIdle() {
   const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
   const uint32_t state = message != nullptr ? message->GetState() : ui::WindowState::kIdle;
   return state == ui::WindowState::kIdle || state == ui::WindowState::kClosed;
-}
-// The least of the HUD's sub-information gate that the selection needs: not blocked, the message
-// window idle, state 5 standing with nothing else asked for and no restriction. The S-break bar's
-// selection waits on the S-break bar.
-bool CmdCanOpenSubInfo(const Hud& hud) {
-  const auto& top = hud.machine.stack[hud.machine.depth];
-  return !CmdBlocked(hud) && CmdMessageIdle() && top.current == Hud::kStateCommandSelect &&
-         top.requested == Hud::kStateCommandSelect && !CmdAnyFlag({75, 76, 77, 86, 87});
 }
 // The stick or a mouse sweep moves the turn battle's target.
 void CmdCameraInput(float dt) {
@@ -329,15 +323,22 @@ void CmdStateSelect(Hud* hud, float dt) {
       return;
     }
   }
-  // The S-break bar's selection and its pick wait on the S-break bar.
-  bool input = !blocked && uiShown;
-  // The sub-information panel's widget waits on the sub-info panel: until then its open state is
-  // the record's, open while the key is held.
-  if (input && CmdCanOpenSubInfo(*hud) && CmdHeld(kCmdActionSubInfo)) {
-    if (!hud->subInfoOpen) RunBattleSystemHook(kCmdHookSubInfo);
+  // The S-break bar's selection takes the keys while it runs; its pick is applied by the HUD.
+  bool input = !blocked && uiShown && (hud->sbreakBar == nullptr || !hud->sbreakBar->IsSelecting());
+  // The sub-information panel stands in for the ring while its key is held; a HUD layout without
+  // the panel keeps only the record's open state.
+  if (input && hud->CanOpenSubInfo() && CmdHeld(kCmdActionSubInfo)) {
+    if (!hud->subInfoOpen) {
+      RunBattleSystemHook(kCmdHookSubInfo);
+      if (hud->subInfo != nullptr) {
+        hud->subInfo->Fill(acting);
+        hud->subInfo->RequestOpen();
+      }
+    }
     hud->subInfoOpen = true;
     input = false;
   } else if (hud->subInfoOpen) {
+    if (hud->subInfo != nullptr) hud->subInfo->RequestClose();
     hud->subInfoOpen = false;
   }
   if (!hud->subInfoOpen && input) {

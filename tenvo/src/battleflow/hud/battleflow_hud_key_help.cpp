@@ -31,12 +31,8 @@ constexpr int32_t kKeyHelpArtsList = 8;
 constexpr int32_t kKeyHelpSBreakList = 9;
 constexpr int32_t kKeyHelpNoticeFirst = 16;
 constexpr int32_t kKeyHelpNoticeLast = 20;
-constexpr uint32_t kKeyHelpStartNoSBreak = 0x80000;
 // Flags that hold the sub-command key help dimmed.
 constexpr uint32_t kKeyHelpSubFlags[] = {76, 77, 79};
-// Flags that lock the command phase's extras (S-break also 41).
-constexpr uint32_t kKeyHelpLockFlags[] = {75, 76, 77, 86, 87};
-constexpr uint32_t kKeyHelpSBreakFlag = 41;
 
 // The item flags of the sign: depth offset added to the parent's, alpha from the parent, and for
 // the copy also specular from it.
@@ -150,13 +146,8 @@ KeyHelp::Inputs KeyHelp::Read(const Hud& hud) {
   const bool helpState = state == kKeyHelpCommandInput || state == kKeyHelpCraftList || state == kKeyHelpArtsList;
   in.canOpenHelp = !event && helpState && !(in.turnBattle && KeyHelpNoticeState(state));
   in.canSkip = battles != nullptr && battles->skipAction != nullptr && battles->skipAction->CanSkip();
-  // The S-break's and the sub information's checks of the sub windows, the fades and the queued
-  // skills come with the HUD's command phase.
-  in.canSBreak = in.turnBattle && battles != nullptr && (battles->startFlags & kKeyHelpStartNoSBreak) == 0 && !event &&
-                 !KeyHelpNoticeState(state) && !scenario::GetFlag(kKeyHelpSBreakFlag) &&
-                 !KeyHelpAnyFlag(kKeyHelpLockFlags, 5);
-  in.canOpenSubInfo = !event && state == kKeyHelpCommandInput && !hud.IsStateChanging() &&
-                      !KeyHelpAnyFlag(kKeyHelpLockFlags, 5);
+  in.canSBreak = hud.CanStartSBreak();
+  in.canOpenSubInfo = hud.CanOpenSubInfo();
   if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
     in.noteShortcutState = field->noteShortcutState;
     in.playerHasChara = field->player.GetChara() != nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
+#include <utility>
 
 #include "battle/manager/battle_manager.h"
 #include "core/debug/debug_print.h"
@@ -297,11 +299,18 @@ void TipsPanel::Update(float dt, const Inputs& inputs) {
   hud->tips.state = current < 0 ? Hud::Tips::kIdle : current;
 }
 
+void TipsPanel::ShuffleTips(vrx::Array<const datatable::TipsTableData*>& list, std::mt19937& random) {
+  for (uint64_t i = 1; i < list.GetCount(); ++i) {
+    std::uniform_int_distribution<uint64_t> draw(0, i);
+    std::swap(list[i], list[draw(random)]);
+  }
+}
+
 void TipsPanel::CollectTips() {
   tips.RemoveAll();
   if (inputs_.table != nullptr) inputs_.table->GetAvailableTips(tips);
   if (tips.IsEmpty()) return;
-  if (inputs_.random != nullptr) std::shuffle(tips.begin(), tips.end(), *inputs_.random);
+  if (inputs_.random != nullptr) ShuffleTips(tips, *inputs_.random);
   // Tips already seen go last; the shuffled order stays within each group.
   std::stable_sort(tips.begin(), tips.end(), [](const datatable::TipsTableData* a, const datatable::TipsTableData* b) {
     const bool seenA = a->gameFlag != 0 && scenario::GetFlag(a->gameFlag);
@@ -407,8 +416,8 @@ void RealtimeHelpPanel::Update(float dt) {
   Hud::RealtimeHelp& record = hud->realtimeHelp;
   if (record.requested) {
     record.requested = false;
-    if (record.state == Hud::RealtimeHelp::kHidden) {
-      stateMachine.Reset(Hud::RealtimeHelp::kHidden);
+    if (record.state == Hud::RealtimeHelp::kHidden || (record.restart && record.state == Hud::RealtimeHelp::kOut)) {
+      stateMachine.Reset(record.state);
     } else {
       if (record.state == Hud::RealtimeHelp::kIn && text != nullptr) {
         text->SetText(record.text);
@@ -417,6 +426,7 @@ void RealtimeHelpPanel::Update(float dt) {
       stateMachine.ChangeState(record.state);
     }
   }
+  record.restart = false;
   stateMachine.Update(dt);
   stateMachine.stateCounter += dt;
   const int32_t current = stateMachine.GetCurrentState();

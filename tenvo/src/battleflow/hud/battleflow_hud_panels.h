@@ -159,6 +159,9 @@ class TipsPanel {
   static Inputs Read();
   // Shows a tip through the HUD record (its seen flag set), as a first tip coming in.
   void ShowTip(const datatable::TipsTableData& row, bool first);
+  // A uniform permutation drawn the same way for every list length: for i = 1 to n - 1, element i
+  // changes place with a uniformly drawn index 0 to i.
+  static void ShuffleTips(vrx::Array<const datatable::TipsTableData*>& list, std::mt19937& random);
 
   Hud* hud = nullptr;
   vrx::ui::Item* panel = nullptr;

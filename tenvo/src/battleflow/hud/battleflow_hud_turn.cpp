@@ -17,6 +17,10 @@
 #include "battleflow/hud/battleflow_hud_plates.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_item_menu.h"
+#include "battleflow/hudinput/battleflow_enemy_info_panel.h"
+#include "battleflow/hudinput/battleflow_hud_input.h"
+#include "battleflow/hudinput/battleflow_hud_sub_info.h"
+#include "battleflow/hudinput/battleflow_sbreak_bar.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_item.h"
@@ -164,8 +168,7 @@ void MakeHudTurnWidgets(Manager& manager) {
     for (const char* clip : {"cmd_in", "cmd_gear_in", "atbar_in", "fbtl_to_cbtl"}) layout->ShowAnimationClipStart(clip);
   }
   hud->atBar = new TurnATBar(layout);
-  // The action-name window waits on its widget. The panels (key help, tips, quest list, place
-  // name and realtime help) are built together.
+  // The panels (key help, tips, quest list, place name and realtime help) are built together.
   MakeHudPanels(*hud);
   if (vrx::ui::Item* itemMenu = HudTurnNeed(root, "item_menu")) hud->itemMenu = new ItemMenu(itemMenu);
   if (vrx::ui::Item* brave = HudTurnNeed(root, "brave_gauge")) {
@@ -190,7 +193,8 @@ void MakeHudTurnWidgets(Manager& manager) {
       if (list != nullptr) list->ring = hud->ring;
     }
   }
-  // The S-break bar and the sub-information panel wait on their widgets.
+  // The action-name window, the sub-information and enemy information panels, the S-break bar.
+  MakeHudInputWidgets(manager);
   hud->damageBonus.root = HudTurnNeed(menu, "damage_bonus");
   hud->damageBonus.base = HudTurnNeed(hud->damageBonus.root, "base");
   hud->damageBonus.num = HudTurnNeed(hud->damageBonus.root, "num");
@@ -208,6 +212,7 @@ void ReleaseHudTurnWidgets(Manager& manager) {
   if (manager.atBar == hud->atBar) manager.atBar = nullptr;
   // Every widget holds items of the layout: they all go before it.
   ReleaseHudPanels(*hud);
+  ReleaseHudInputWidgets(manager);
   HudTurnFree(hud->plates);
   HudTurnFree(hud->ring);
   HudTurnFree(hud->atBar);
@@ -233,7 +238,7 @@ void Hud::BeginTurnBattle() {
   command.skill = nullptr;
   if (TurnATBar* bar = HudTurnBar()) bar->SetupForBattle();
   if (tips.state == Tips::kShowing || tips.state == Tips::kTimed) tips.Request(Tips::kHiding);
-  // The S-break bar's opening waits on the S-break bar.
+  if (sbreakBar != nullptr) sbreakBar->Arm();
   machine.Reset(kStateIdle);
   machine.PushState(kStateFieldToTurn);
 }
@@ -264,14 +269,14 @@ void Hud::BeginCommand(Chara* chara) {
 void Hud::PreviewSkill(const datatable::SkillParam* skill) {
   Manager* manager = Manager::GetInstance();
   if (manager == nullptr || manager->turnBattleActive == 0) return;
+  if (enemyInfoPanel != nullptr) enemyInfoPanel->previewSkill = skill;
   command.skill = skill;
   Chara* acting = manager->actingChara;
   manager->targetCursor.SetupSkillTargets(acting, skill);
   if (manager->atBar != nullptr) manager->atBar->PreviewDelay(skill);
   if (acting != nullptr) manager->ShowSkillRange(acting, skill);
   if (manager->camera != nullptr) manager->camera->SetSkillPreviewDistance(acting, skill);
-  // The battle voices' current skill waits on the battle voices, the enemy info panel's skill and
-  // counter on the enemy info panel.
+  // The battle voices' current skill waits on the battle voices.
   const bool sCraft = skill != nullptr && skill->kind == kHudTurnSCraftKind;
   if (damageBonus.root != nullptr) damageBonus.root->SetHidden(!sCraft);
   if (!sCraft) return;
@@ -297,7 +302,7 @@ void Hud::RefreshPortrait(const Chara* chara, bool clear) {
 }
 
 void Hud::EndTurnBattle(int32_t code) {
-  // The sub-information panel and the S-break bar reset with their widgets.
+  if (subInfo != nullptr) subInfo->Close();
   subInfoOpen = false;
   if (TurnATBar* bar = HudTurnBar()) bar->Close();
   UpdateFieldGauges();
@@ -313,6 +318,7 @@ void Hud::EndTurnBattle(int32_t code) {
       ring->command->StartScale(vmath::Vector3(1.0f, 1.0f, 1.0f), 0.0f, vrx::kEasingLinear);
     }
   }
+  if (sbreakBar != nullptr) sbreakBar->Reset();
   // Refreshing the field HP gauges at once waits on the HUD's plates and gauges.
   if ((code == kHudTurnEndLeaving1 || code == kHudTurnEndLeaving2) && layout != nullptr) {
     layout->ShowAnimationClipStart("cmd_gear_in");

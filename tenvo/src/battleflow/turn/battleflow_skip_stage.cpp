@@ -8,6 +8,7 @@
 #include "battleflow/hud/battleflow_damage_popup.h"
 #include "battleflow/turn/battleflow_skip_action.h"
 #include "battleflow/turn/battleflow_skip_stage.h"
+#include "battleflow/turn/battleflow_presentation.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
@@ -152,8 +153,8 @@ void FieldSkipStage::RunScript(const char* name) {
 }
 
 void FieldSkipStage::OnSkipEnded() {
-  // The action-name window stepping past the action waits on that window's states, which come
-  // with the battle HUD's presentation.
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->actionNameWindow != nullptr) manager->actionNameWindow->CloseForSkip();
 }
 
 void FieldSkipStage::FrameTargets(Chara* chara) {

@@ -316,7 +316,7 @@ void TurnSlotCommandBegin(TurnState* turn, float dt) {
   EscapeGauge* gauge = manager->escapeGauge;
   if (chara->commandKind == CommandKind::kNone) {
     if (gauge == nullptr) return;
-    gauge->Update(dt, manager->hud != nullptr && manager->hud->IsCommandInputOpen());
+    gauge->Update(dt, manager->hud != nullptr && manager->hud->IsEscapeRequested());
     if (gauge->IsFull()) {
       turn->machine.ChangeState(TurnState::kSlotEscape);
       manager->EndCommandInput(chara);

@@ -150,7 +150,7 @@ TEST_F(HudTest, KeptFacesRedrawOnlyThePlatesWhoseCharaChanged) {
   for (bool redraw : hud_.plateRedraw) EXPECT_TRUE(redraw);
 }
 
-TEST_F(HudTest, AFaceRequestWaitsForBothTakersAndGoesWithItsActor) {
+TEST_F(HudTest, AFaceRequestWaitsForEveryTakerAndGoesWithItsActor) {
   tenvo::chara::Actor charaA;
   tenvo::chara::Actor charaB;
   const tenvo::chara::Actor* a = &charaA;
@@ -165,6 +165,8 @@ TEST_F(HudTest, AFaceRequestWaitsForBothTakersAndGoesWithItsActor) {
   hud_.ForgetActor(b);
   EXPECT_EQ(hud_.faceRefreshes.GetCount(), 1u);
   hud_.TakeFaceRefreshes(Hud::kFaceForAtBar);
+  EXPECT_EQ(hud_.faceRefreshes.GetCount(), 1u);
+  hud_.TakeFaceRefreshes(Hud::kFaceForSBreak);
   EXPECT_TRUE(hud_.faceRefreshes.IsEmpty());
 }
 

@@ -128,6 +128,9 @@ TEST_F(BattleCharaExecTest, AFailedChargeEndsInArtsFailedWithItsCostUnpaid) {
     uint16_t skill;
     bool farTarget;  // the target stands out of reach: the route fails
   } cases[] = {{"art that lost its targets", 82, false}, {"craft whose route failed", 80, true}};
+  // The window tells the text table's text of the key.
+  LoadTable(tenvo::datatable::kHolderText, "TextTableData", 16,
+            {chara_test::Row().Str(0, "TXT_BTL_ARTS_FAILED").Str(8, "The art fizzled")});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     battleLog().clear();
@@ -147,7 +150,7 @@ TEST_F(BattleCharaExecTest, AFailedChargeEndsInArtsFailedWithItsCostUnpaid) {
     EXPECT_EQ(battleLog().find("(chrid[1])の[skill80]は移動失敗の為不発") != std::string::npos, c.farTarget)
         << battleLog();
     chara->Update(0.1f);
-    EXPECT_EQ(nameWindow_.text.CStr(), std::string("TXT_BTL_ARTS_FAILED"));
+    EXPECT_EQ(nameWindow_.text.CStr(), std::string("The art fizzled"));
     EXPECT_EQ(nameWindow_.skill, Row(c.skill));
     EndAni(chara);
     // Ends on the first frame past a second in the state (0.1 s went by on its first frame).

@@ -289,6 +289,8 @@ TEST_F(BattleCharaTurnTest, ThePlayersCommandHoldsTheFieldPlayerAndShowsItsAreas
 
 TEST_F(BattleCharaTurnTest, ARefusedTurnTellsWhyOnceTheCameraSettledOrTwoSecondsWent) {
   LoadConstants({{23, 100}});
+  LoadTable(tenvo::datatable::kHolderText, "TextTableData", 16,
+            {chara_test::Row().Str(0, "TXT_BTL_CONDITION_INFO_CAN_ACTION").Str(8, "Cannot act")});
   tenvo::battle::ActionNameWindow window;
   battles_.actionNameWindow = &window;
   Chara* chara = MakePlain(1, kParty);
@@ -303,10 +305,17 @@ TEST_F(BattleCharaTurnTest, ARefusedTurnTellsWhyOnceTheCameraSettledOrTwoSeconds
   EXPECT_FALSE(window.shown);
   chara->Update(0.1f);
   ASSERT_TRUE(window.shown);
-  EXPECT_EQ(std::string(window.text.CStr()), "TXT_BTL_CONDITION_INFO_CAN_ACTION");
+  EXPECT_EQ(std::string(window.text.CStr()), "Cannot act");
   EXPECT_EQ(window.skill, nullptr);
   EXPECT_TRUE(window.playerSide);
   EXPECT_FLOAT_EQ(window.duration, 0.5f);
+  // The turn ends once the window has closed, not before.
+  for (int i = 0; i < 3; ++i) chara->Update(0.1f);
+  EXPECT_EQ(chara->actionFinished, 0);
+  for (int i = 0; i < 40 && !window.IsClosed(); ++i) window.Update(0.1f);
+  ASSERT_TRUE(window.IsClosed());
+  chara->Update(0.1f);
+  EXPECT_NE(chara->actionFinished, 0);
   // A battle camera that rests on the chara (no field view to move) lets it tell at once.
   tenvo::battle::CameraController camera;
   battles_.camera = &camera;

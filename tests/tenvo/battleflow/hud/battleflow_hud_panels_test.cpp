@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,40 @@ class HudTipsTest : public HudPanelsTest {
     return ids;
   }
 
+  // The order a showing must give `ids` (the tips' ids, their flags the same numbers): a uniform
+  // permutation drawn as i = 1 to n - 1 changing place with a uniform index 0 to i, then the tips
+  // whose flag is set after the others, each group in that order.
+  static std::vector<uint16_t> SeededOrder(std::vector<uint16_t> ids, std::mt19937 random,
+                                           const std::set<uint16_t>& seen) {
+    for (uint64_t i = 1; i < ids.size(); ++i) {
+      std::swap(ids[i], ids[std::uniform_int_distribution<uint64_t>(0, i)(random)]);
+    }
+    std::stable_partition(ids.begin(), ids.end(), [&seen](uint16_t id) { return seen.count(id) == 0; });
+    return ids;
+  }
+  // A list of `count` tips with every third one seen shows in the seeded order.
+  void ExpectSeededOrder(uint16_t count) {
+    std::vector<table_test::Row> rows;
+    std::vector<uint16_t> ids;
+    std::set<uint16_t> seen;
+    for (uint16_t id = 1; id <= count; ++id) {
+      rows.push_back(TipRow(id, id, "T", "t"));
+      ids.push_back(id);
+      if (id % 3 == 0) {
+        // Game flags are numbered from 7500 by the table.
+        scripts_.SetScenarioFlag(7500u + id);
+        seen.insert(id);
+      }
+    }
+    LoadTips(rows);
+    Build();
+    const std::vector<uint16_t> expected = SeededOrder(ids, random_, seen);
+    TipsPanel::Inputs in = Idle(0.0f, 1.0f);
+    Run(3, [&] { panels_->tips.Update(kFrame, in); });
+    ASSERT_EQ(hud_.tips.state, Hud::Tips::kShowing);
+    EXPECT_EQ(ShownOrder(), expected);
+  }
+
   const tenvo::datatable::TipsTable* table_ = nullptr;
   std::mt19937 random_{1234};
 };
@@ -360,10 +395,7 @@ TEST_F(HudTipsTest, UnseenTipsComeFirstInShuffledOrderAndEveryShownTipIsMarkedSe
   Build();
   // Game flags are numbered from 7500 by the table.
   for (uint32_t seen : {7502u, 7505u}) scripts_.SetScenarioFlag(seen);
-  std::mt19937 expectedRandom = random_;
-  std::vector<uint16_t> expected = {1, 2, 3, 4, 5, 6};
-  std::shuffle(expected.begin(), expected.end(), expectedRandom);
-  std::stable_partition(expected.begin(), expected.end(), [](uint16_t id) { return id != 2 && id != 5; });
+  const std::vector<uint16_t> expected = SeededOrder({1, 2, 3, 4, 5, 6}, random_, {2, 5});
 
   TipsPanel::Inputs in = Idle(0.0f, 1.0f);
   auto step = [&] { panels_->tips.Update(kFrame, in); };
@@ -380,13 +412,15 @@ TEST_F(HudTipsTest, UnseenTipsComeFirstInShuffledOrderAndEveryShownTipIsMarkedSe
   Run(Frames(0.5f), step);
   in.playerInput = false;
   ASSERT_EQ(hud_.tips.state, Hud::Tips::kIdle);
-  expectedRandom = random_;
-  std::vector<uint16_t> shuffled = {1, 2, 3, 4, 5, 6};
-  std::shuffle(shuffled.begin(), shuffled.end(), expectedRandom);
+  const std::vector<uint16_t> shuffled = SeededOrder({1, 2, 3, 4, 5, 6}, random_, {});
   Run(3, step);
   ASSERT_EQ(hud_.tips.state, Hud::Tips::kShowing);
   EXPECT_EQ(ShownOrder(), shuffled);
 }
+
+// A list of at most 32 tips and a longer one follow the same order rule.
+TEST_F(HudTipsTest, AShortListShowsInTheSeededStableOrder) { ExpectSeededOrder(10); }
+TEST_F(HudTipsTest, ALongListShowsInTheSeededStableOrder) { ExpectSeededOrder(40); }
 
 TEST_F(HudTipsTest, BodiesOfFewerThanFiveLinesAreSpacedAndNoTipsMeansNoShowing) {
   LoadTips({TipRow(1, 0, "A", "a")});
@@ -503,6 +537,16 @@ TEST_F(HudPanelsTest, RealtimeHelpByKeySetsItsFlagAndAKeyWithoutARowShowsNothing
   panels_->realtimeHelp.Update(kFrame);
   EXPECT_EQ(hud_.realtimeHelp.state, Hud::RealtimeHelp::kHidden);
   EXPECT_TRUE(Item("realtime_help")->IsHidden());
+  // Hiding enters the hide state afresh even on a hidden panel: its fade-out starts again.
+  Item("realtime_help")->alpha.Set(1.0f);
+  hud_.HideRealtimeHelp();
+  panels_->realtimeHelp.Update(kFrame);
+  EXPECT_EQ(panels_->realtimeHelp.stateMachine.GetCurrentState(), Hud::RealtimeHelp::kOut);
+  EXPECT_FLOAT_EQ(Item("realtime_help")->alpha.target, 0.0f);
+  EXPECT_GT(Item("realtime_help")->alpha.duration, 0.0f);
+  hud_.HideRealtimeHelp();
+  panels_->realtimeHelp.Update(kFrame);
+  EXPECT_EQ(panels_->realtimeHelp.stateMachine.GetFramesInState(), 1);
 }
 
 // ---- Key help ----
@@ -683,6 +727,7 @@ TEST_F(HudPanelsTest, ThePanelsReadTheOptionsTheBattleAndTheSystemLog) {
   EXPECT_FALSE(TipsPanel::Read().fieldIdle);
 
   hud_.state = 5;
+  hud_.ChangeState(5);
   KeyHelp::Inputs keys = KeyHelp::Read(hud_);
   EXPECT_TRUE(keys.turnBattle);
   EXPECT_TRUE(keys.canOpenHelp);

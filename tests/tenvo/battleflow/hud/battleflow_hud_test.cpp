@@ -24,6 +24,10 @@
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
 #include "battleflow/hud/battleflow_item_menu.h"
+#include "battleflow/hudinput/battleflow_enemy_info_panel.h"
+#include "battleflow/hudinput/battleflow_hud_sub_info.h"
+#include "battleflow/hudinput/battleflow_sbreak_bar.h"
+#include "battleflow/turn/battleflow_presentation.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -201,6 +205,8 @@ TEST_F(HudAssemblyTest, TheSampleLayoutGivesEveryBuiltWidgetItsItemsAndPlaysBoth
   ASSERT_TRUE(ui_->RegisterLayout("layout/btl_condition_icon.lay", kConditionIconLayoutId));
   // The field monsters' HP gauges take the resident HP gauge layout.
   ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_hp_gauge", tenvo::battle::HPGauge::kLayoutId, &error)) << error;
+  // The S-break bar takes its own resident layout.
+  ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_sbreak", tenvo::battle::SBreakBar::kLayoutId, &error)) << error;
   test::OutputCapture capture;
   Build("");
   EXPECT_EQ(hud_.hpGaugeCount, tenvo::battle::Hud::kHpGaugeCount);
@@ -219,6 +225,18 @@ TEST_F(HudAssemblyTest, TheSampleLayoutGivesEveryBuiltWidgetItsItemsAndPlaysBoth
   for (int i = 0; i < 2; ++i) Frame();
   EXPECT_EQ(hud_.state, Hud::kStateFieldIdle);
   EXPECT_EQ(capture.StandardOutput(), "");
+  // The command input's widgets stand on the root's own items; the battle names through the HUD's
+  // window.
+  ASSERT_NE(hud_.actionName, nullptr);
+  EXPECT_EQ(battles_.actionNameWindow, hud_.actionName);
+  EXPECT_EQ(hud_.actionName->root, hud_.layout->root->Find("skill_name", 1, false));
+  EXPECT_NE(hud_.actionName->textItem, nullptr);
+  ASSERT_NE(hud_.subInfo, nullptr);
+  EXPECT_EQ(hud_.subInfo->panel, hud_.layout->root->Find("sub_info", 1, false));
+  ASSERT_NE(hud_.enemyInfoPanel, nullptr);
+  EXPECT_NE(hud_.enemyInfoPanel->weakIcons[6], nullptr);
+  ASSERT_NE(hud_.sbreakBar, nullptr);
+  EXPECT_NE(hud_.sbreakBar->buttons[3]->cpGauge.number, nullptr);
 }
 
 TEST_F(HudAssemblyTest, ALayoutWithoutTheItemsLeavesTheirWidgetsOutWithOneMessageEach) {
