@@ -230,7 +230,14 @@ bool Manager::SettingsLinkInstalled(bool installed, uint32_t bit, const char* wh
   return installed;
 }
 
-void Manager::RequestSave(int32_t mode) {
+bool Manager::FlowFree(const char* request) const {
+  if (flow_->IsIdle() && (accessor_ == nullptr || accessor_->IsIdle())) return true;
+  VRX_LOG(2, "savedata: %s refused while another save operation runs", request);
+  return false;
+}
+
+bool Manager::RequestSave(int32_t mode) {
+  if (!FlowFree("the save dialog")) return false;
   vrx::FreeMemory(thumbnailPng_);
   thumbnailPng_ = nullptr;
   thumbnailPngSize_ = 0;
@@ -247,13 +254,16 @@ void Manager::RequestSave(int32_t mode) {
   saveLoad.lastResult = SaveLoadState::kResultFailure;
   saveLoad.saveMode = mode;
   flow_->Request(SaveLoadState::kSaveDialog, true);
+  return true;
 }
 
-void Manager::RequestLoad(int32_t mode) {
+bool Manager::RequestLoad(int32_t mode) {
+  if (!FlowFree("the load dialog")) return false;
   saveLoad.dialogFinished = 0;
   saveLoad.lastResult = SaveLoadState::kResultFailure;
   saveLoad.loadMode = mode;
   flow_->Request(SaveLoadState::kLoadDialog, true);
+  return true;
 }
 
 void Manager::RequestSaveSlot(int32_t slot) {

@@ -200,10 +200,12 @@ class Manager : public vrx::Singleton<Manager> {
   // Loads a slot without a dialog.
   void RequestLoadSlot(int32_t slot);
   // Opens the save dialog in a mode (0 normal, 1 chapter interval, 2 clear data) with the
-  // thumbnail as it stands, read back and PNG-encoded now; clears the dialog-finished byte.
-  void RequestSave(int32_t mode);
-  // Opens the load dialog over the normal slots (mode 0) or the clear data (1).
-  void RequestLoad(int32_t mode);
+  // thumbnail as it stands, read back and PNG-encoded now; clears the dialog-finished byte. Taken
+  // only while the flow and the accessor are idle (the save buffer and the thumbnail's PNG may be
+  // the accessor's until then): false, logged, otherwise.
+  bool RequestSave(int32_t mode);
+  // Opens the load dialog over the normal slots (mode 0) or the clear data (1); idle only, as above.
+  bool RequestLoad(int32_t mode);
   // Writes one slot without a dialog (a chapter-interval save, slot kFirstChapterSlot + n).
   void RequestSaveSlot(int32_t slot);
   // Draws the whole current frame scaled into the thumbnail target (its size times the screen's
@@ -552,6 +554,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Whether a part of settingsLink is installed; a missing one is logged the first time (`bit`
   // remembers it).
   bool SettingsLinkInstalled(bool installed, uint32_t bit, const char* what);
+  // Whether the flow and the accessor are idle; a request made otherwise is logged.
+  bool FlowFree(const char* request) const;
   bool ChangeItemCount(uint32_t id, int64_t n);
   bool HasItemFlag(uint32_t id, uint8_t flag);
   void ChangeItemFlag(uint32_t id, uint8_t flag, bool set);

@@ -244,7 +244,14 @@ void SaveLoadState::StateLoadSystemData(SaveLoadState* self, float) {
   }
   if (!self->accessor_->IsIdle()) return;
   const AccessResult result = self->accessor_->GetResult();
+  // A stored file that cannot be used is kept aside before the defaults are written over it.
+  auto keepDamaged = [self] {
+    vrx::savedata::AccessRequest request;
+    self->FillRequest(request, nullptr, 0);
+    self->accessor_->BackUpSystemFile(kSettingsFile, request);
+  };
   if (result != vrx::savedata::kAccessSuccess) {
+    if (result != vrx::savedata::kAccessNoData) keepDamaged();
     self->ApplyDefaults();
     VRX_LOG(3, kMessageSystemDataLoadFailed);
   } else if (self->pending_.checksum == 0) {
@@ -252,6 +259,7 @@ void SaveLoadState::StateLoadSystemData(SaveLoadState* self, float) {
     self->ApplyDefaults();
   } else if (self->pending_.kind != SystemSaveData::kKind || self->pending_.version != SystemSaveData::kVersion ||
              self->pending_.checksum != self->pending_.Checksum()) {
+    keepDamaged();
     self->ApplyDefaults();
     VRX_LOG(3, kMessageSystemDataDamaged);
   } else {

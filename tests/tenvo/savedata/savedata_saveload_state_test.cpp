@@ -151,6 +151,8 @@ class FlowTest : public ::testing::Test {
     SaveLoadState::link.autoSaveAllowed = [] { return AutoSaveAllowed(); };
   }
   void TearDown() override {
+    // An accessor never handed over is still the test's.
+    if (save_ == nullptr || save_->GetAccessor() != accessor_) delete accessor_;
     SaveLoadState::link = {};
     scenario_test::RemoveFlagStore();
   }
@@ -451,6 +453,58 @@ TEST_F(FlowTest, AnAutosaveOnDiskLoadsBack) {
   run();
   EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
   EXPECT_EQ(save_->GetMira(), 777u);
+}
+
+}  // namespace
+}  // namespace savedata_saveload_state_test
+
+namespace savedata_saveload_state_test {
+namespace {
+
+// Settings that fail their check are replaced by the defaults, but the stored file survives beside
+// them as "user.dat.bak"; a missing file gives the defaults without a backup.
+TEST_F(FlowTest, UnusableSettingsOnDiskAreKeptAsABackup) {
+  delete accessor_;
+  accessor_ = nullptr;
+  for (const bool stored : {true, false}) {
+    test::TempDir folder;
+    const std::string root = folder.Join("saves");
+    const std::filesystem::path settings = std::filesystem::path(root) / "savedata" / "sdmem000" / "user.dat";
+    auto* disk = new vrx::savedata::AccessorWin32(root.c_str());
+    auto settle = [&](Manager& save) {
+      for (int step = 0; step < 10'000'000 && !(save.saveLoad.IsIdle() && disk->IsIdle()); ++step) save.Update(0.0f);
+    };
+    if (stored) {
+      SystemSaveData old = ValidSettings(false);
+      old.version = 13;
+      old.checksum = old.Checksum();
+      vrx::savedata::AccessRequest request;
+      request.fileName = "user.dat";
+      request.data = &old;
+      request.size = sizeof old;
+      disk->Setup(nullptr, 0);
+      disk->Update(0.0f);
+      ASSERT_TRUE(disk->WriteFile(0, request));
+      for (int step = 0; step < 100 && !disk->IsIdle(); ++step) disk->Update(0.0f);
+      ASSERT_TRUE(std::filesystem::exists(settings));
+    }
+    const uintmax_t oldSize = stored ? std::filesystem::file_size(settings) : 0;
+    save_ = std::make_unique<Manager>();
+    save_->SetAccessor(disk);
+    save_->Update(0.0f);
+    settle(*save_);
+    EXPECT_EQ(save_->saveLoad.systemDataReset, 1) << stored;
+    EXPECT_EQ(std::filesystem::exists(settings.string() + ".bak"), stored);
+    if (stored) {
+      EXPECT_EQ(std::filesystem::file_size(settings.string() + ".bak"), oldSize);
+    }
+    // The application then writes the defaults in its place.
+    EXPECT_TRUE(save_->saveLoad.SaveSystemData(true));
+    save_->Update(0.0f);
+    settle(*save_);
+    EXPECT_TRUE(std::filesystem::exists(settings)) << stored;
+    save_.reset();
+  }
 }
 
 }  // namespace
