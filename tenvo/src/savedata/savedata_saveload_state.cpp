@@ -96,8 +96,12 @@ void SaveLoadState::SetAccessor(vrx::savedata::Accessor* accessor) {
 }
 
 void SaveLoadState::Request(int32_t state, bool fresh) {
-  if (fresh) machine_.stack[machine_.depth].current = Machine::kNoState;
-  machine_.stack[machine_.depth].requested = state;
+  // A state asked for again while it is still the current one (it has asked for idle, which the
+  // next update would enter) starts over; else it would run on past its first frame and never
+  // begin its operation.
+  Machine::Entry& entry = machine_.stack[machine_.depth];
+  if (fresh || entry.current == state) entry.current = Machine::kNoState;
+  entry.requested = state;
 }
 
 void SaveLoadState::Update(float dt) {

@@ -90,7 +90,8 @@ class SaveLoadState {
   bool IsPending(int32_t state) const {
     return machine_.GetRequestedState() == state && machine_.GetCurrentState() != state;
   }
-  // Enters `state` at the next update; `fresh` enters it anew even when it is the current state.
+  // Enters `state` at the next update, anew when it is the current state; `fresh` also drops the
+  // current state at once (the requests that must not see its remains).
   void Request(int32_t state, bool fresh = false);
   // Writes the settings record: `force` writes the defaults; otherwise the manager's settings,
   // only when they differ from what was last read or written. False when a write was due and could
