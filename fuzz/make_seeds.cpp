@@ -500,6 +500,16 @@ void AddRetryBlockSeeds(const fs::path& output) {
   seeds.Add("retry_out_of_range.bin", fuzz::retry::Gather(block));
 }
 
+// Play images as the save flow checks them after a load: a new game's image, and each of the ways
+// a stored one can be broken.
+void AddImageValidateSeeds(const fs::path& output) {
+  SeedFolder seeds(output, "savedata_image_validate_fuzz");
+  for (tools::save_image::Damage damage : tools::save_image::AllDamages()) {
+    seeds.Add(std::string("image_") + tools::save_image::DamageName(damage) + ".bin",
+              tools::save_image::WriteImage(tools::save_image::Description{}, damage));
+  }
+}
+
 // One save slot as the accessor finds it: a play image's data file in each of the slot writer's
 // kinds, then the marker, then a "detail.json" (whole, with times out of range, cut short, or
 // with a long multi-byte title).
@@ -929,6 +939,7 @@ int main(int argc, char** argv) {
   AddPartyRecordSeeds(output);
   AddRetryBlockSeeds(output);
   AddSaveSlotSeeds(output);
+  AddImageValidateSeeds(output);
   AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);

@@ -1,5 +1,6 @@
 // Command-line front of the save slot writer: one slot directory from an image file, its data file
-// in one of the writer's kinds, with a description of the given time and the tiny icon.
+// in one of the writer's kinds, with a description of the given time and the tiny icon; or, with
+// --icon, the tiny icon alone as a PNG file (the program's sample save-screen icons).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: save_slot_writer ROOT NAME KIND IMAGE.bin [YEAR MONTH DAY HOUR MINUTE SECOND]\n"
+               "       save_slot_writer --icon OUT.png\n"
                "  KIND: raw zstd empty random wrong_content_size claims_2_40 truncated\n");
   return 2;
 }
@@ -21,6 +23,16 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--icon") {
+    const std::vector<uint8_t> png = tools::save_slot::TinyIcon();
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!out) {
+      std::fprintf(stderr, "save_slot_writer: cannot write %s\n", argv[2]);
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 5 && argc != 11) return Usage();
   bool known = false;
   tools::save_slot::DataKind kind = tools::save_slot::DataKind::Raw;

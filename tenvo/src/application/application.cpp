@@ -291,6 +291,7 @@ Application::~Application() {
   RemoveMessageLogLink();
   RemoveSaveImageLink();
   RemoveSaveSettingsLink();
+  RemoveSaveFlowLink();
   RemoveCampMenuLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
@@ -549,6 +550,7 @@ bool Application::CreateManagers() {
   InstallMessageLogLink(&keyConfig);
   InstallSaveImageLink();
   InstallSaveSettingsLink();
+  InstallSaveFlowLink();
   InstallCampMenuLink();
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;

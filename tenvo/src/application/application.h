@@ -283,6 +283,10 @@ class Application : public vrx::Application {
   // application; the soundtrack option reaches SwitchMusicSet. Remove undoes it.
   static void InstallSaveSettingsLink();
   static void RemoveSaveSettingsLink();
+  // Connects the save and load flow to the game's message window, sounds and keys, and to the
+  // field's and the battle's say on autosaves (application_save_flow.cpp).
+  static void InstallSaveFlowLink();
+  static void RemoveSaveFlowLink();
 
   KeyConfig keyConfig;
   // "Graphics2" of the settings file is not read: the graphics options take the preset.

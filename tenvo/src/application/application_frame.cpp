@@ -157,7 +157,7 @@ bool Application::FieldAllowsDynamicResolution() const {
   if (state >= kFieldStateNoDynamicFirst && state <= kFieldStateNoDynamicLast) return false;
   if (eventlink::CurrentKind() != 0 || field->composition.subScreenActive) return false;
   const savedata::Manager* save = savedata::Manager::GetInstance();
-  return save == nullptr || save->saveLoad.state == savedata::SaveLoadState::kIdle;
+  return save == nullptr || save->saveLoad.IsIdle();
 }
 
 void Application::UpdateRenderSize() {

@@ -47,8 +47,6 @@ constexpr int32_t kStartupFrameRate = 20;
 constexpr uint32_t kStartupJobGroup = 1;
 // The UI groups the logos and the game hide.
 constexpr uint32_t kHiddenGroupLogos = 0x20;
-constexpr int32_t kSavingIndicatorLayout = 78;
-constexpr uint32_t kSavingIndicatorGroups = 2;
 constexpr uint32_t kThumbnailWidth = 228;
 constexpr uint32_t kThumbnailHeight = 128;
 constexpr uint32_t kThumbnailFormat = 8;
@@ -68,7 +66,7 @@ void UpdateSaveData(float dt) {
 }
 
 bool SaveLoadIdle(const savedata::Manager* save) {
-  return save == nullptr || save->saveLoad.state == savedata::SaveLoadState::kIdle;
+  return save == nullptr || save->saveLoad.IsIdle();
 }
 
 void HideLogoGroups() {
@@ -127,14 +125,16 @@ void Application::RunStartupJob() {
     }
   }
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->LoadResources();
-  // The system icons load here once their subsystem exists; the field's common effects load with
-  // the field's initialisation, which makes their controller (FinishLoading).
+  // The field's common effects load with the field's initialisation, which makes their controller
+  // (FinishLoading).
   startupJobDone.exchange(1);
 }
 
 void Application::StateLoad(Application* self, float dt) {
   if (self->stateMachine.GetFramesInState() == 0) {
     savedata::Manager* save = savedata::Manager::GetInstance();
+    // Settings that could not be read are stored again as the defaults they were replaced by.
+    if (save != nullptr && save->saveLoad.systemDataReset != 0) save->saveLoad.SaveSystemData(true);
     const uint8_t* settings = save != nullptr ? save->GetSystemData().GetSettings() : nullptr;
     if (settings != nullptr) {
       if (settings[kSettingTextLanguage] != 0) SetupLanguagePaths(settings[kSettingTextLanguage]);
@@ -232,9 +232,8 @@ void Application::FinishLoading() {
   }
   ResetGameImages();
   if (savedata::Manager* save = savedata::Manager::GetInstance()) {
-    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && save->saveLoad.savingIndicator == nullptr) {
-      save->saveLoad.savingIndicator = ui->CreateLayout(kSavingIndicatorLayout, kSavingIndicatorGroups, false);
-    }
+    // The save screens' icons and the saving indicator's layout.
+    save->LoadSaveMenuIcons(false);
     vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
     if (device != nullptr && save->thumbnailTarget == nullptr) {
       vrx::RenderTargetDesc desc;

@@ -250,7 +250,7 @@ bool Manager::CanOpenEventMenu(bool forLog) const {
     if (!forLog && !gameUi->AreChoiceMenusFinished()) return false;
   }
   const savedata::Manager* save = savedata::Manager::GetInstance();
-  if (save != nullptr && save->saveLoad.state != savedata::SaveLoadState::kIdle) return false;
+  if (save != nullptr && !save->saveLoad.IsIdle()) return false;
   const quest::Manager* quests = quest::Manager::GetInstance();
   if (quests != nullptr && (quests->GetReport() != nullptr || quests->GetBoard() != nullptr)) return false;
   return delayLoadWait == 0;

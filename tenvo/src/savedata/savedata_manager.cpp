@@ -12,6 +12,12 @@
 #include "core/input/input.h"
 #include "core/input/input_joypad_device.h"
 #include "core/input/input_records.h"
+#include "core/resource_cache.h"
+#include "core/resource_loader.h"
+#include "core/script/script_value.h"
+#include "core/ui/ui_manager.h"
+#include "core/vrx_memory.h"
+#include "core/vrx_png.h"
 #include "platform/plat_sync.h"
 #include "scenario/scenario_flags.h"
 
@@ -25,6 +31,11 @@ constexpr uint32_t kOpaqueBlendState = 0;
 constexpr uint32_t kDefaultRasterizerState = 0;
 constexpr uint32_t kQuadStride = 16;
 constexpr uint32_t kTriangleStrip = 4;
+// The saving indicator's layout and its UI group.
+constexpr int32_t kSavingIndicatorLayout = 78;
+constexpr uint32_t kSavingIndicatorGroups = 2;
+// The script global work that holds the title progress.
+constexpr uint32_t kTitleProgressWork = 13;
 
 }  // namespace
 
@@ -70,44 +81,88 @@ FieldMonsterSnapshot::FieldMonsterSnapshot(const FieldSaveData& field) {
   std::memcpy(monsterRecords, field.monsterRecords, sizeof monsterRecords);
 }
 
-Manager::Manager() { live_->Reset(); }
+Manager::Manager() {
+  live_->Reset();
+  icons_[kIconSystem] = LoadSystemIcon("systemicon");
+}
 
-Manager::~Manager() {
+Manager::~Manager() { Release(); }
+
+void Manager::Release() {
+  if (flow_ != nullptr) flow_->SetAccessor(nullptr);
+  accessor_.reset();
+  if (flow_ != nullptr) {
+    flow_->savingIndicator = nullptr;
+    LoadSaveMenuIcons(true);
+  }
   if (thumbnailTarget != nullptr) vrx::ReleaseGraphicsResource(thumbnailTarget);
   thumbnailTarget = nullptr;
+  vrx::FreeMemory(thumbnailPng_);
+  thumbnailPng_ = nullptr;
+  thumbnailPngSize_ = 0;
+  if (icons_[kIconSystem] != nullptr) {
+    if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(icons_[kIconSystem]);
+    icons_[kIconSystem] = nullptr;
+  }
 }
 
 void Manager::SetAccessor(vrx::savedata::Accessor* accessor) {
   accessor_.reset(accessor);
-  if (accessor_ != nullptr) accessor_->Setup(nullptr, 0);
+  flow_->SetAccessor(accessor_.get());
 }
 
 void Manager::Update(float dt) {
+  flow_->Update(dt);
   if (accessor_ != nullptr) accessor_->Update(dt);
-  // No system data is stored yet: the block keeps the defaults the application gave it.
-  saveLoad.systemDataLoaded = 1;
-  if (saveLoad.state == SaveLoadState::kSearching) {
-    saveLoad.foundSlot = -1;
-    saveLoad.lastResult = SaveLoadState::kResultFailure;
-  } else if (saveLoad.state == SaveLoadState::kLoading) {
-    saveLoad.lastResult = SaveLoadState::kResultFailure;
-  } else if (saveLoad.state == SaveLoadState::kSaveDialog || saveLoad.state == SaveLoadState::kSaveSlot ||
-             saveLoad.state == SaveLoadState::kAutoSave) {
-    VRX_LOG(3, kMessageSavingNotBuilt, saveLoad.state == SaveLoadState::kSaveSlot ? saveLoad.requestedSlot : -1);
-    saveLoad.lastResult = SaveLoadState::kResultFailure;
-  }
-  autoSaveRequested_ = false;
-  saveLoad.state = SaveLoadState::kIdle;
-  saveLoad.dialogFinished = 1;
+  if (systemDataDirty && flow_->IsIdle() && flow_->SaveSystemData(false)) systemDataDirty = false;
   live_->playTime += dt;
   autoSaveCoolDown = std::max(autoSaveCoolDown - dt, 0.0f);
 }
 
 void Manager::RequestAutoSave() {
-  if (scenario::GetFlag(kFlagNoAutoSave) || saveLoad.state != SaveLoadState::kIdle || autoSaveCoolDown > 0.0f) return;
-  saveLoad.state = SaveLoadState::kAutoSave;
-  autoSaveRequested_ = true;
+  if (scenario::GetFlag(kFlagNoAutoSave) || !flow_->IsIdle() || autoSaveCoolDown > 0.0f) return;
+  flow_->Request(SaveLoadState::kAutoSave);
   autoSaveCoolDown = kAutoSaveCoolDown;
+}
+
+namespace {
+
+constexpr const char* kIconNames[Manager::kIconCount] = {"saveicon", "systemicon", "backupicon", "autoicon",
+                                                          "clearicon"};
+
+}  // namespace
+
+vrx::BinaryResource* Manager::LoadSystemIcon(const char* name) const {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (cache == nullptr || name == nullptr) return nullptr;
+  vrx::StaticString<256> path;
+  path.Format(systemData_.Config().text_language != 0 ? "%s/%s_en.png" : "%s/%s.png", "system", name);
+  return cache->LoadBinaryResource(path.CStr());
+}
+
+void Manager::LoadSaveMenuIcons(bool release) {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  for (uint32_t i = 0; i < kIconCount; ++i) {
+    // The system icon is the settings record's and stays with the manager.
+    if (i == kIconSystem) continue;
+    if (icons_[i] != nullptr && cache != nullptr) cache->Release(icons_[i]);
+    icons_[i] = release ? nullptr : LoadSystemIcon(kIconNames[i]);
+  }
+  if (release) {
+    if (flow_->savingIndicator != nullptr && ui != nullptr) ui->ReleaseLayout(flow_->savingIndicator);
+    flow_->savingIndicator = nullptr;
+  } else if (flow_->savingIndicator == nullptr && ui != nullptr) {
+    flow_->savingIndicator = ui->CreateLayout(kSavingIndicatorLayout, kSavingIndicatorGroups, false);
+  }
+}
+
+void Manager::StoreTitleProgress() {
+  const vrx::script::Value work(scenario::GetGlobalWork(kTitleProgressWork));
+  // A float counts by its whole part; strings and nothing read as 0.
+  const uint8_t progress = work.IsInt() || work.IsFloat() ? static_cast<uint8_t>(work.AsInt()) : 0;
+  systemData_.body[SystemSaveData::kTitleProgressOffset] = progress;
+  systemDataDirty = true;
 }
 
 namespace {
@@ -175,15 +230,45 @@ bool Manager::SettingsLinkInstalled(bool installed, uint32_t bit, const char* wh
   return installed;
 }
 
-void Manager::RequestSave(int32_t mode) {
+bool Manager::FlowFree(const char* request) const {
+  if (flow_->IsIdle() && (accessor_ == nullptr || accessor_->IsIdle())) return true;
+  VRX_LOG(2, "savedata: %s refused while another save operation runs", request);
+  return false;
+}
+
+bool Manager::RequestSave(int32_t mode) {
+  if (!FlowFree("the save dialog")) return false;
+  vrx::FreeMemory(thumbnailPng_);
+  thumbnailPng_ = nullptr;
+  thumbnailPngSize_ = 0;
+  if (vrx::Texture* texture = thumbnailTarget != nullptr ? thumbnailTarget->GetTexture() : nullptr) {
+    if (vrx::TextureData* pixels = texture->ReadSubresource(0, 0)) {
+      const vrx::TextureDesc& desc = texture->GetDesc();
+      if (pixels->data != nullptr && uint64_t{pixels->rowPitch} * desc.height <= pixels->size) {
+        thumbnailPng_ = vrx::EncodePNG(pixels->data, desc.width, desc.height, pixels->rowPitch, thumbnailPngSize_);
+      }
+      delete pixels;
+    }
+  }
   saveLoad.dialogFinished = 0;
+  saveLoad.lastResult = SaveLoadState::kResultFailure;
   saveLoad.saveMode = mode;
-  saveLoad.state = SaveLoadState::kSaveDialog;
+  flow_->Request(SaveLoadState::kSaveDialog, true);
+  return true;
+}
+
+bool Manager::RequestLoad(int32_t mode) {
+  if (!FlowFree("the load dialog")) return false;
+  saveLoad.dialogFinished = 0;
+  saveLoad.lastResult = SaveLoadState::kResultFailure;
+  saveLoad.loadMode = mode;
+  flow_->Request(SaveLoadState::kLoadDialog, true);
+  return true;
 }
 
 void Manager::RequestSaveSlot(int32_t slot) {
   saveLoad.requestedSlot = slot;
-  saveLoad.state = SaveLoadState::kSaveSlot;
+  flow_->Request(SaveLoadState::kSaveSlot);
 }
 
 void Manager::CaptureThumbnail() {
@@ -193,8 +278,13 @@ void Manager::CaptureThumbnail() {
   vrx::Renderer* renderer = device->GetImmediateRenderer();
   const vrx::RenderTarget* frame = device->GetMainColorTarget();
   if (renderer == nullptr || frame == nullptr || frame->GetTexture() == nullptr) return;
+  // The frame is drawn at the thumbnail's size in design units, so a frame larger than the design
+  // size fills the same share of the thumbnail as the design frame would.
   const vrx::TextureDesc& size = thumbnailTarget->GetTexture()->GetDesc();
-  renderer->SetViewport(0, 0, static_cast<int32_t>(size.width), static_cast<int32_t>(size.height));
+  const vrx::TextureDesc& screen = frame->GetTexture()->GetDesc();
+  const double scaleX = static_cast<double>(screen.width) / vrx::Application::kDesignWidth;
+  const double scaleY = static_cast<double>(screen.height) / vrx::Application::kDesignHeight;
+  renderer->SetViewport(0, 0, static_cast<int32_t>(size.width * scaleX), static_cast<int32_t>(size.height * scaleY));
   renderer->SetPSSampler(0, kLinearClampSampler);
   renderer->SetDepthStencilState(kNoDepthState);
   renderer->SetBlendState(kOpaqueBlendState);
@@ -210,12 +300,10 @@ void Manager::CaptureThumbnail() {
   renderer->SetPSResource(0, static_cast<vrx::Texture*>(nullptr));
 }
 
-void Manager::RequestSearchLatest() {
-  saveLoad.foundSlot = -1;
-  saveLoad.state = SaveLoadState::kSearching;
+void Manager::RequestLoadSlot(int32_t slot) {
+  saveLoad.slotToLoad = slot;
+  flow_->Request(SaveLoadState::kLoadSlot);
 }
-
-void Manager::RequestLoadSlot(int32_t) { saveLoad.state = SaveLoadState::kLoading; }
 
 namespace {
 

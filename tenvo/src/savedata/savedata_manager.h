@@ -1,7 +1,8 @@
 // The save-data manager: the singleton that owns the game state kept from one run to the next:
 // the live play-data image, whose regions the game's records are (each member below that names a
 // record is that region or a view over it), the battle's retry image and the carried-over image,
-// the settings record, the autosave request and the save/load state the application follows.
+// the settings record, the save and load flow over the platform's accessor, the save screens' icons
+// and thumbnail, and the texts that describe a save on its slot.
 #pragma once
 
 #include <cstdint>
@@ -18,47 +19,15 @@
 #include "savedata/savedata_message_log.h"
 #include "savedata/savedata_minimap_log.h"
 #include "savedata/savedata_position_trail.h"
+#include "savedata/savedata_saveload_state.h"
 #include "savedata/savedata_weeding.h"
 
 namespace vrx {
+class BinaryResource;
 class RenderTarget;
-namespace ui {
-class Layout;
-}
 }  // namespace vrx
 
 namespace tenvo::savedata {
-
-// The save and load requests as the application's states follow them. There are no save files
-// yet: the system data keeps the defaults it was given, a search finds no save, a load fails and a
-// save is refused with a message, each answered by the manager's next Update.
-struct SaveLoadState {
-  static constexpr int32_t kIdle = 13;
-  static constexpr int32_t kSearching = 1;
-  static constexpr int32_t kLoading = 2;
-  static constexpr int32_t kSaveDialog = 3;
-  static constexpr int32_t kAutoSave = 6;
-  static constexpr int32_t kSaveSlot = 8;
-  // Slots of the chapter-interval saves: kFirstChapterSlot + n for n up to kLastChapterSave.
-  static constexpr int32_t kFirstChapterSlot = 171;
-  static constexpr uint32_t kLastChapterSave = 8;
-  static constexpr int32_t kResultSuccess = 1;
-  static constexpr int32_t kResultFailure = 0;
-
-  int32_t state = kIdle;
-  int32_t lastResult = kResultFailure;
-  int32_t foundSlot = -1;
-  // The slot state kSaveSlot writes.
-  int32_t requestedSlot = -1;
-  // The mode of the save dialog (0 normal, 1 chapter interval, 2 clear data).
-  int32_t saveMode = 0;
-  // Set when the save dialog has closed and whenever the requests go back to idle.
-  uint8_t dialogFinished = 1;
-  // Set once the system data was read or replaced by defaults.
-  uint8_t systemDataLoaded = 0;
-  // The saving indicator's layout, given by the load state; the UI manager owns it.
-  vrx::ui::Layout* savingIndicator = nullptr;
-};
 
 inline constexpr uint32_t kFirstSepithItem = 310;
 inline constexpr uint32_t kSepithKindCount = 8;
@@ -181,26 +150,26 @@ class Manager : public vrx::Singleton<Manager> {
   // The images are built all zero; the live one then holds a new game's records (Reset), so that
   // the roster and the battle records read as unused until a game is started or loaded.
   Manager();
-  // Releases the thumbnail target.
+  // Release.
   ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Asks for an autosave (state kAutoSave), which the next Update takes. Refused while scenario
-  // flag kFlagNoAutoSave is set, while a request is pending (not idle) and while the cool-down runs;
+  // Asks for an autosave (flow state kAutoSave), which the next Update takes. Refused while
+  // scenario flag kFlagNoAutoSave is set, while the flow is not idle and while the cool-down runs;
   // an accepted request starts a kAutoSaveCoolDown cool-down, so a burst of asks saves once.
   void RequestAutoSave();
   // An autosave was accepted and the next Update has not taken it yet.
-  bool IsAutoSaveRequested() const { return autoSaveRequested_; }
+  bool IsAutoSaveRequested() const { return flow_->IsPending(SaveLoadState::kAutoSave); }
   static constexpr uint32_t kFlagNoAutoSave = 14;
   static constexpr float kAutoSaveCoolDown = 5.0f;
 
-  // Takes a loaded settings record: copies it, gives the gauges whose set marker (bytes 581, 583,
-  // 585) is 0 their defaults (camera distance 3, message speeds 5) with the marker set; sets the
-  // engine's parts (the pad's stick factors, the confirm button 265 with control_flags bit 1 else
-  // 264, keyboard and mouse off with bit 5, running in the background without bit 7), then hands
-  // the record to settingsLink.applySystemData for the modules above the save data (volumes, text
-  // size, graphics, the mouse input of bit 0). Its call on a load waits on the save and load flow.
+  // Takes a settings record (the flow's read of the stored one, or its defaults): copies it, gives
+  // the gauges whose set marker (bytes 581, 583, 585) is 0 their defaults (camera distance 3,
+  // message speeds 5) with the marker set; sets the engine's parts (the pad's stick factors, the
+  // confirm button 265 with control_flags bit 1 else 264, keyboard and mouse off with bit 5, running
+  // in the background without bit 7), then hands the record to settingsLink.applySystemData for the
+  // modules above the save data (volumes, text size, graphics, the mouse input of bit 0).
   void ApplySystemData(const SystemSaveData& record);
   // The pad's stick factor of a sensitivity gauge (0..10): 0.5 to 0.9, never above 1.
   static float StickFactor(uint8_t gauge);
@@ -213,28 +182,68 @@ class Manager : public vrx::Singleton<Manager> {
   SystemSaveData& GetSystemData() { return systemData_; }
   const SystemSaveData& GetSystemData() const { return systemData_; }
 
-  // Once per frame: steps the accessor, answers the pending request (see SaveLoadState), adds dt
-  // to the live image's play time and lowers the autosave cool-down by dt, not below 0.
+  // Once per frame: steps the flow, then the accessor; writes the settings once they are dirty and
+  // the flow is idle (a write that cannot start stays dirty); adds dt to the live image's play time
+  // and lowers the autosave cool-down by dt, not below 0.
   void Update(float dt);
   // Seconds before another autosave may be asked for.
   float autoSaveCoolDown = 0.0f;
-  // The settings changed since they were last written; writing them waits on the save and load
-  // flow.
+  // The settings changed since they were last written.
   bool systemDataDirty = false;
-  // The platform's save-data accessor, handed over once by the application: the manager owns
-  // it, sets it up at once and steps it every frame.
+  // The platform's save-data accessor, handed over once by the application: the manager owns it,
+  // the flow sets it up and drives it, and the manager steps it every frame.
   void SetAccessor(vrx::savedata::Accessor* accessor);
   vrx::savedata::Accessor* GetAccessor() const { return accessor_.get(); }
+  // The flow's requests; each is entered at the flow's next update and replaces one not entered.
   // Looks for the newest save; then foundSlot, or -1.
-  void RequestSearchLatest();
+  void RequestSearchLatest() { flow_->Request(SaveLoadState::kSearchLatest); }
+  // Loads a slot without a dialog.
   void RequestLoadSlot(int32_t slot);
-  // Opens the save dialog in a mode (state kSaveDialog), clearing the dialog-finished byte.
-  void RequestSave(int32_t mode);
-  // Writes one slot without a dialog (state kSaveSlot).
+  // Opens the save dialog in a mode (0 normal, 1 chapter interval, 2 clear data) with the
+  // thumbnail as it stands, read back and PNG-encoded now; clears the dialog-finished byte. Taken
+  // only while the flow and the accessor are idle (the save buffer and the thumbnail's PNG may be
+  // the accessor's until then): false, logged, otherwise.
+  bool RequestSave(int32_t mode);
+  // Opens the load dialog over the normal slots (mode 0) or the clear data (1); idle only, as above.
+  bool RequestLoad(int32_t mode);
+  // Writes one slot without a dialog (a chapter-interval save, slot kFirstChapterSlot + n).
   void RequestSaveSlot(int32_t slot);
-  // Draws the whole current frame (the device's main colour target) scaled into the thumbnail
-  // target, under the render lock; nothing without a device, a frame or a thumbnail target.
+  // Draws the whole current frame scaled into the thumbnail target (its size times the screen's
+  // over the design size), under the render lock; nothing without a device, a frame or a target.
   void CaptureThumbnail();
+  // The PNG file of the thumbnail RequestSave read back last, or null.
+  const void* GetThumbnailPng(uint64_t* size) const {
+    *size = thumbnailPngSize_;
+    return thumbnailPng_;
+  }
+
+  // The save screens' icons, from the resource cache.
+  enum Icon : uint32_t { kIconSave, kIconSystem, kIconBackup, kIconAuto, kIconClear, kIconCount };
+  // The image "system/<name>.png", or "system/<name>_en.png" when text_language is not 0; null
+  // when it cannot be loaded. The caller hands it back to the cache.
+  vrx::BinaryResource* LoadSystemIcon(const char* name) const;
+  // false: loads the five icons and makes the saving indicator's layout (group 78); true: hands
+  // them back and releases the layout.
+  void LoadSaveMenuIcons(bool release);
+  const vrx::BinaryResource* GetIcon(Icon icon) const { return icon < kIconCount ? icons_[icon] : nullptr; }
+  // Hands back everything the constructor and the icon loads took: the accessor, the flow with the
+  // saving indicator, the thumbnail target and PNG, the icons. The destructor runs it.
+  void Release();
+
+  // Script global work 13 (an integer's low byte, a float's whole part, else 0) into the settings'
+  // title progress, which is then written.
+  void StoreTitleProgress();
+  // A save's texts on its slot. The title: the current chapter's name, padded with spaces to 40
+  // display columns together with the difficulty's name (global work 10) after it. The subtitle:
+  // the chapter row's place (and second name) in modes 1 and 2, else or without a row the map's
+  // display name. The detail: the current objective, the listed party members (up to four lines,
+  // each name padded to 22 columns with the level) and the play time padded to 24 columns
+  // ("999:59:59" from 1,000 hours). Columns: ASCII one each, other characters two.
+  void BuildSaveTitle(vrx::StaticString<128>& out) const;
+  void BuildSaveSubtitle(vrx::StaticString<128>& out, int32_t mode) const;
+  void BuildSaveDetail(vrx::StaticString<1024>& out) const;
+  // The current map's display name for the subtitle; the field installs it while it exists.
+  static inline const char* (*mapDisplayName)() = nullptr;
 
   // The live play data: inventory records, counters, the roster and the achievement bytes.
   //
@@ -326,7 +335,9 @@ class Manager : public vrx::Singleton<Manager> {
   // sits above the save data, installs it when it is made (it runs "system.OnItemCountChanged").
   static inline void (*itemCountChanged)(uint32_t id) = nullptr;
 
-  SaveLoadState saveLoad;
+  // The save and load flow; the application, the title and the game over read its results.
+  std::unique_ptr<SaveLoadState> flow_ = std::make_unique<SaveLoadState>(*this);
+  SaveLoadState& saveLoad = *flow_;
   // The field's part of the loaded save, which a map load from save data reads.
   FieldSaveData field{*live_};
   // Copies of the script manager's talk flags that event scripts keep and bring back (stash
@@ -543,6 +554,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Whether a part of settingsLink is installed; a missing one is logged the first time (`bit`
   // remembers it).
   bool SettingsLinkInstalled(bool installed, uint32_t bit, const char* what);
+  // Whether the flow and the accessor are idle; a request made otherwise is logged.
+  bool FlowFree(const char* request) const;
   bool ChangeItemCount(uint32_t id, int64_t n);
   bool HasItemFlag(uint32_t id, uint8_t flag);
   void ChangeItemFlag(uint32_t id, uint8_t flag, bool set);
@@ -550,8 +563,10 @@ class Manager : public vrx::Singleton<Manager> {
 
   SystemSaveData systemData_;
   std::unique_ptr<vrx::savedata::Accessor> accessor_;
+  vrx::BinaryResource* icons_[kIconCount] = {};
+  uint8_t* thumbnailPng_ = nullptr;
+  uint64_t thumbnailPngSize_ = 0;
   ItemRecord (&items_)[kItemRecordCount] = live_->items;
-  bool autoSaveRequested_ = false;
   // The settings links already told missing, one bit each.
   uint32_t missingSettingsLinks_ = 0;
   // The image links already told missing, one bit each, so that each is logged once.
@@ -568,6 +583,5 @@ inline constexpr char kMessageWeedingFlagOutOfRange[] = "草刈りフラグに�
 inline constexpr char kMessageMonsterNoteNotSet[] = "モンスター図鑑フラグを設定できません(%s)";
 inline constexpr char kMessageMonsterNoteNotFound[] = "モンスター図鑑フラグを取得できません(%s)";
 inline constexpr char kMessageSettingsLinkMissing[] = "savedata: no %s is installed; the setting is kept";
-inline constexpr char kMessageSavingNotBuilt[] = "savedata: saving is not built yet (slot %d)";
 
 }  // namespace tenvo::savedata

@@ -170,7 +170,7 @@ TEST_F(ApplicationGraphicsTest, TheDynamicResolutionStepsOnlyWhileTheFieldPlays)
       {"field state 7", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.stateMachine.stack[0].current = on ? 7 : 2; }, true},
       {"a full-screen sub-screen", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.composition.subScreenActive = on; }, false},
       {"a save runs", [](tenvo::fieldmap::Manager&, tenvo::savedata::Manager& s, bool on) {
-         s.saveLoad.state = on ? tenvo::savedata::SaveLoadState::kSaveSlot : tenvo::savedata::SaveLoadState::kIdle;
+         s.saveLoad.Request(on ? tenvo::savedata::SaveLoadState::kSaveSlot : tenvo::savedata::SaveLoadState::kIdle);
        }, false},
       {"an event shows its scene", nullptr, false},
   };

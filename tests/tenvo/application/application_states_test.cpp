@@ -36,6 +36,9 @@
 #include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
 #include "support/output_capture.h"
+#include "core/savedata/win32/savedata_accessor_win32.h"
+#include "savedata/savedata_game_data.h"
+#include "tools/save_slot_writer/save_slot_writer.h"
 #include "tools/script_assembler/script_assembler.h"
 
 namespace application_states_test {
@@ -93,23 +96,40 @@ class ApplicationStatesTest : public ApplicationTest {
     return visited;
   }
 
-  // "-resume_latest" up to the game: the search and the load answer as the save-data subsystem
-  // would with one save in slot 2 when `saveFound`, else as they do with no save.
+  // "-resume_latest" up to the game, over the save folder as the desktop accessor keeps it: with
+  // `saveFound` a sound save lies in slot 2, else the folder holds none.
   void RunResume(bool saveFound) {
     Construct();
     vrx::Array<vrx::String> words;
     words.PushBack(vrx::String("-resume_latest"));
     application_->ParseCommandLine(words);
     ASSERT_EQ(Start(), 0);
-    RunUntil(Application::kStateResumeLoad);
+    RunUntil(Application::kStateLoad);
     tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
-    for (int i = 0; i < 16 && State() != Application::kStateGame; ++i) {
-      const bool resuming = State() == Application::kStateResumeLoad || State() == Application::kStateResumeStart;
-      if (saveFound && resuming && save->saveLoad.state == tenvo::savedata::SaveLoadState::kIdle) {
-        save->saveLoad.lastResult = tenvo::savedata::SaveLoadState::kResultSuccess;
-        save->saveLoad.foundSlot = 2;
-      }
+    ASSERT_NE(save, nullptr);
+    if (saveFound) {
+      auto image = std::make_unique<tenvo::savedata::GameSaveData>();
+      image->Reset();
+      image->kind = tenvo::savedata::GameSaveData::kKind;
+      image->version = tenvo::savedata::GameSaveData::kVersion;
+      image->counters[tenvo::savedata::kCounterMira] = 2222;
+      image->checksum = image->Checksum();
+      const auto* bytes = reinterpret_cast<const uint8_t*>(image.get());
+      const auto* accessor = static_cast<const vrx::savedata::AccessorWin32*>(save->GetAccessor());
+      std::string error;
+      ASSERT_TRUE(tools::save_slot::WriteSlot(
+          accessor->GetSaveRoot().CStr(), "save002",
+          tools::save_slot::WriteDataFile({bytes, bytes + sizeof *image}, tools::save_slot::DataKind::Zstd),
+          tools::save_slot::WriteDetail({}), true, &error))
+          << error;
+    }
+    // The search and the load run on the accessor's worker threads: frames go on until they end.
+    for (int i = 0; i < 100000 && State() != Application::kStateGame; ++i) {
       Frame();
+      std::this_thread::yield();
+    }
+    if (saveFound) {
+      EXPECT_EQ(save->GetMira(), 2222u);
     }
   }
 
@@ -383,8 +403,7 @@ TEST_F(ApplicationStatesTest, MissingTablesStopStartUpAndEndTheProgram) {
   EXPECT_EQ(quits, 1);
 }
 
-// "-resume_latest": the search and the load answer as the save-data subsystem would with one
-// save in slot 2 when `saveFound`, else as they do with no save.
+// "-resume_latest": the newest save is searched for and loaded.
 
 TEST_F(ApplicationStatesTest, ResumeLatestWithoutASaveShowsTheLogos) {
   ASSERT_NO_FATAL_FAILURE(WriteSampleContent());

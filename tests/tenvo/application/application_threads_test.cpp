@@ -65,6 +65,8 @@ class ApplicationThreadsTest : public ApplicationTest {
   static bool TickAt(double seconds) {
     g_nanoseconds = static_cast<uint64_t>(seconds * 1e9 + 0.5);
     vrx::Framework* framework = vrx::Framework::GetInstance();
+    // The stored settings read at start-up set the background pause; these frames run regardless.
+    framework->runInBackground.store(true);
     const uint64_t before = framework->framesRun;
     framework->Update();
     return framework->framesRun != before;

@@ -245,7 +245,7 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
     menu.finished = c.choiceFinished;
     ui_.choiceMenus[1] = c.choiceOpen ? &menu : nullptr;
     ui_.logAllowed = c.logAllowed;
-    save_.saveLoad.state = c.saving ? 3 : tenvo::savedata::SaveLoadState::kIdle;
+    save_.saveLoad.Request(c.saving ? tenvo::savedata::SaveLoadState::kSaveDialog : tenvo::savedata::SaveLoadState::kIdle);
     // The one-key shortcut option the UI reads: the keyboard option byte of the system data.
     save_.GetSystemData().body[tenvo::savedata::SystemSaveData::kMenuOptionsOffset] =
         c.logKeyOff ? tenvo::ui::MessageLogHelp::kOneKeyShortcutsOff : 0;

@@ -31,12 +31,12 @@ class AutoSaveTest : public ::testing::Test {
 TEST_F(AutoSaveTest, AsksWithinTheCoolDownStartOneAutosave) {
   save_->RequestAutoSave();
   EXPECT_TRUE(save_->IsAutoSaveRequested());
-  EXPECT_EQ(save_->saveLoad.state, SaveLoadState::kAutoSave);
+  EXPECT_EQ(save_->saveLoad.GetState(), SaveLoadState::kAutoSave);
   EXPECT_FLOAT_EQ(save_->autoSaveCoolDown, Manager::kAutoSaveCoolDown);
   save_->RequestAutoSave();
   save_->Update(1.0f);
   EXPECT_FALSE(save_->IsAutoSaveRequested());
-  EXPECT_EQ(save_->saveLoad.state, SaveLoadState::kIdle);
+  EXPECT_EQ(save_->saveLoad.GetState(), SaveLoadState::kIdle);
   save_->RequestAutoSave();  // idle again, but 4 s of cool-down remain
   EXPECT_FALSE(save_->IsAutoSaveRequested());
   save_->Update(4.0f);
@@ -54,7 +54,7 @@ TEST_F(AutoSaveTest, NoAutosaveWhileTheStoryForbidsItOrAnotherRequestIsPending) 
   save_->RequestLoadSlot(3);
   save_->RequestAutoSave();
   EXPECT_FALSE(save_->IsAutoSaveRequested());
-  EXPECT_EQ(save_->saveLoad.state, SaveLoadState::kLoading);
+  EXPECT_EQ(save_->saveLoad.GetState(), SaveLoadState::kLoadSlot);
 }
 
 // What the installed settings link received, one call each.

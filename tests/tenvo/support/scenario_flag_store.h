@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 
+#include "core/script/script_value.h"
 #include "scenario/scenario_flags.h"
 
 namespace scenario_test {
@@ -20,6 +21,17 @@ inline void InstallFlagStore() {
     tenvo::scenario::Store made;
     made.available = [] { return true; };
     made.getFlag = [](uint32_t flag) { return Flags().count(flag) != 0; };
+    made.checkFlags = [](const uint16_t* set, uint32_t setCount, const uint16_t* clear, uint32_t clearCount) {
+      for (uint32_t i = 0; i < setCount; ++i) {
+        if (Flags().count(set[i]) == 0) return false;
+      }
+      for (uint32_t i = 0; i < clearCount; ++i) {
+        if (Flags().count(clear[i]) != 0) return false;
+      }
+      return true;
+    };
+    // Every global work holds the integer 0.
+    made.getGlobalWork = [](uint32_t) { return vrx::script::Value::FromInt(0).GetWord(); };
     return made;
   }();
   Flags().clear();

@@ -78,7 +78,7 @@ const savedata::SaveLoadState* GameOverLoadFlow() {
 
 bool GameOverLoadIdle() {
   const savedata::SaveLoadState* flow = GameOverLoadFlow();
-  return flow == nullptr || flow->state == savedata::SaveLoadState::kIdle;
+  return flow == nullptr || flow->IsIdle();
 }
 
 // The manager's wind-down after going ahead, a load or the title: state 7 under a fade out.

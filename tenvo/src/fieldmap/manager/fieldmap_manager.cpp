@@ -314,6 +314,12 @@ bool ReadCurrentParty(savedata::CurrentPartyView* out) {
   return true;
 }
 
+// A save's subtitle names the place the player stands in.
+const char* CurrentPlaceName() {
+  const Manager* field = Manager::GetInstance();
+  return field != nullptr && field->currentPlace != nullptr ? field->currentPlace->displayName : nullptr;
+}
+
 }  // namespace
 
 Manager::Manager() : random(WholeCounterSeconds()) {
@@ -357,6 +363,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   Player::InstallBattleLink(true);
   savedata::Manager::setMessageLogPage = &SetMessageLogPage;
   savedata::Manager::battleRecordLink.readCurrentParty = &ReadCurrentParty;
+  savedata::Manager::mapDisplayName = &CurrentPlaceName;
 }
 
 Manager::~Manager() {
@@ -375,6 +382,7 @@ Manager::~Manager() {
   if (savedata::Manager::battleRecordLink.readCurrentParty == &ReadCurrentParty) {
     savedata::Manager::battleRecordLink.readCurrentParty = nullptr;
   }
+  if (savedata::Manager::mapDisplayName == &CurrentPlaceName) savedata::Manager::mapDisplayName = nullptr;
   EndSceneDraw();
   // The screens list the charas deleted below.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {

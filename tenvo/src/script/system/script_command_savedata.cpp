@@ -56,7 +56,7 @@ void CommandSaveData::ScpSaveDataChapterSave(Thread* thread) {
       save->RequestSaveSlot(SaveLoadState::kFirstChapterSlot + static_cast<int32_t>(n));
     }
     thread->AddRunState(ThreadState::kCommandWait);
-  } else if (save->saveLoad.state == SaveLoadState::kIdle) {
+  } else if (save->saveLoad.IsIdle()) {
     thread->ClearRunState(ThreadState::kCommandWait);
   }
 }

@@ -184,18 +184,18 @@ TEST_F(QuestCommandTest, SaveCommandsUseTheChapterSlotsAndWaitForTheMachine) {
   tenvo::script::Thread* thread = Start(kSave, 5, {"3"});
   EXPECT_TRUE(IsWaiting(thread));
   EXPECT_EQ(save_->saveLoad.requestedSlot, 174);
-  EXPECT_EQ(save_->saveLoad.state, SaveLoadState::kSaveSlot);
+  EXPECT_EQ(save_->saveLoad.GetState(), SaveLoadState::kSaveSlot);
   thread->Update(0.1f);
   EXPECT_TRUE(IsWaiting(thread));
-  save_->Update(0.1f);  // saving is refused with a message and the machine goes idle
-  EXPECT_NE(Log().find("slot 174"), std::string::npos);
+  save_->Update(0.1f);  // without an accessor the save ends at once
+  EXPECT_TRUE(save_->saveLoad.IsIdle());
   thread->Update(0.1f);
   EXPECT_FALSE(IsWaiting(thread));
 
   // A slot number past 8, or negative, requests nothing and ends once the machine is idle.
   for (const char* n : {"9", "-1"}) {
     thread = Start(kSave, 5, {n});
-    EXPECT_EQ(save_->saveLoad.state, SaveLoadState::kIdle) << n;
+    EXPECT_EQ(save_->saveLoad.GetState(), SaveLoadState::kIdle) << n;
     EXPECT_EQ(save_->saveLoad.requestedSlot, 174) << n;
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread)) << n;
@@ -206,7 +206,7 @@ TEST_F(QuestCommandTest, SaveCommandsUseTheChapterSlotsAndWaitForTheMachine) {
 
   // The save dialog: its mode is passed and the wait ends with the dialog-finished byte.
   thread = Start(kSave, 3, {"2"});
-  EXPECT_EQ(save_->saveLoad.state, SaveLoadState::kSaveDialog);
+  EXPECT_EQ(save_->saveLoad.GetState(), SaveLoadState::kSaveDialog);
   EXPECT_EQ(save_->saveLoad.saveMode, 2);
   EXPECT_EQ(save_->saveLoad.dialogFinished, 0);
   thread->Update(0.1f);

@@ -20,4 +20,14 @@ int32_t Accessor::ParseSlotNumber(const char* name) const {
   return static_cast<int32_t>(number);
 }
 
+void SetSaveMenuLayouts(CommonDialogLayoutParam& param) {
+  param.baseLayout = "layout/savemenu_base.lay";
+  param.itemLayout = "layout/savemenu_item.lay";
+  param.yesNoLayout = "layout/savemenu_yesno.lay";
+  param.layoutIds[0] = 3;
+  param.layoutIds[1] = 4;
+  param.layoutIds[2] = 5;
+  param.layoutsSet = 1;
+}
+
 }  // namespace vrx::savedata

@@ -84,14 +84,55 @@ struct SystemDataDescription {
   StaticString<1024> detail;
 };
 
-// What the slot dialog is shown with. Its further layout fields wait on the save and load slot
-// dialog.
+// The game's own key state for the slot dialog, filled each frame by its keyboard callback: the
+// key-state bits (1 pressed this frame, 2 repeat pulse) of up, down, right, left, decide and cancel.
+struct KeyboardDialogControlParam {
+  uint8_t up = 0;
+  uint8_t down = 0;
+  uint8_t right = 0;
+  uint8_t left = 0;
+  uint8_t decide = 0;
+  uint8_t cancel = 0;
+};
+
+// What the slot dialog is shown with: the three layouts and the ids they are registered under,
+// the instances' group mask and render layer, the new-save line's icon, the page and date formats
+// with the date parts shown, whether the confirmation opens on Yes, and the game's callbacks for
+// the sound of each step and for its key state.
 struct CommonDialogLayoutParam {
-  const char* pageFormat = nullptr;
-  const char* dateFormat = nullptr;
+  // The step a sound is played for.
+  enum OperationType : int32_t {
+    kCursorMoved = 0,    // another slot, or the yes/no choice changed
+    kPageTurned = 1,     // page, wrap or wheel
+    kDecideAccepted = 2, // the confirmation opens
+    kCancelled = 3,
+    kAnsweredYes = 4,
+    kAnsweredNo = 5,
+    kDecideRefused = 6,  // an empty slot in a load or delete dialog
+  };
+  // Date parts: 1 year, 2 month, 4 day, 8 hour, 16 minute, 32 second.
+  static constexpr uint32_t kAllDateParts = 63;
+
+  uint32_t groupMask = 0;
+  uint32_t renderLayer = 0;
   const void* newDataIcon = nullptr;  // PNG file bytes shown for an empty slot
   uint64_t newDataIconSize = 0;
+  StaticString<1024> baseLayout;
+  StaticString<1024> itemLayout;
+  StaticString<1024> yesNoLayout;
+  uint32_t layoutIds[3] = {};
+  void (*soundCallback)(int32_t operation) = nullptr;
+  const char* pageFormat = nullptr;  // null: "%d / %d"
+  const char* dateFormat = nullptr;  // null: "%04d/%2d/%2d %2d:%02d:%02d"
+  uint32_t dateParts = kAllDateParts;
+  uint8_t layoutsSet = 0;
+  uint8_t yesPreselected = 0;
+  void (*keyboardCallback)(KeyboardDialogControlParam& keys) = nullptr;
 };
+
+// The game's save-menu layouts ("layout/savemenu_base.lay", "layout/savemenu_item.lay",
+// "layout/savemenu_yesno.lay" under ids 3, 4 and 5) written into a parameter.
+void SetSaveMenuLayouts(CommonDialogLayoutParam& param);
 
 class Accessor {
  public:
@@ -117,6 +158,10 @@ class Accessor {
   virtual AccessResult GetResult() const = 0;
   // The slot the game was last loaded from by this accessor, or -1.
   virtual int32_t GetSelectedSlot() const = 0;
+  // Moves a system file that could not be used aside (its name + ".bak"), so that the defaults
+  // written in its place do not destroy it; while idle only. False when nothing was moved (also on
+  // platforms without files of their own).
+  virtual bool BackUpSystemFile(int32_t, const AccessRequest&) { return false; }
 
   // Filled by the caller before a dialog, AutoSave or AutoLoad.
   AccessRequest& GetCurrentRequest() { return request_; }

@@ -178,6 +178,21 @@ bool AccessorWin32::MakeSlotDirectoryPath(Path& out, int32_t number, bool system
   return out.GetLength() != kStaticStringCut;
 }
 
+bool AccessorWin32::BackUpSystemFile(int32_t fileNumber, const AccessRequest& request) {
+  Path folder;
+  Path dataPath;
+  Path backupPath;
+  if (!MakeSlotDirectoryPath(folder, fileNumber, true, request) ||
+      !CheckComponent("file name", request.fileName.CStr(), false) ||
+      !Join(dataPath, folder.CStr(), request.fileName.CStr()) || !Join(backupPath, dataPath.CStr(), ".bak")) {
+    return false;
+  }
+  // A backup already there was made of an earlier unreadable file: the newer one takes its place.
+  if (!plat::RenameFile(dataPath.CStr(), backupPath.CStr())) return false;
+  VRX_LOG(2, "savedata: the unreadable %s is kept as %s", dataPath.CStr(), backupPath.CStr());
+  return true;
+}
+
 AccessResult AccessorWin32::ExecSave(int32_t number, JSONImplText** detailOut, const AccessRequest& request, bool system) {
   store::steam::FileWriteBatch batch;
   Path folder;

@@ -1,0 +1,77 @@
+// What the save and load flow reaches above the save data, installed by the application: the game
+// UI's message window for its error texts, the sound manager for the slot dialog's sounds, the
+// key bindings for the dialog's keyboard, and whether the field and the battle let an autosave
+// run now.
+#include "application/application.h"
+#include "battle/manager/battle_manager.h"
+#include "core/input/input.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "savedata/savedata_saveload_state.h"
+#include "sound/sound_manager.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/message/ui_message.h"
+
+namespace tenvo {
+namespace {
+
+// Basic actions of the dialog's directions, confirm and cancel; the escape key also cancels.
+constexpr int32_t kDialogActionUp = 6;
+constexpr int32_t kDialogActionDown = 7;
+constexpr int32_t kDialogActionLeft = 8;
+constexpr int32_t kDialogActionRight = 9;
+constexpr int32_t kDialogActionConfirm = 20;
+constexpr int32_t kDialogActionCancel = 21;
+constexpr int32_t kDialogKeyEscape = 27;
+constexpr int32_t kDialogKeysOnly = 1;
+
+void OpenSaveMessage(const char* text) {
+  ui::Manager* gameUi = ui::Manager::GetInstance();
+  ui::Message* message = gameUi != nullptr ? gameUi->GetMessage() : nullptr;
+  if (message == nullptr) return;
+  message->SetPosition(-1.0f, -1.0f);
+  message->SetText(text);
+  message->Open(nullptr);
+}
+
+bool SaveMessageShowing() {
+  const ui::Manager* gameUi = ui::Manager::GetInstance();
+  const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
+  return message != nullptr && message->IsActive();
+}
+
+void PlaySaveSound(int32_t id) {
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->PlaySE(id);
+}
+
+void ReadDialogKeys(vrx::savedata::KeyboardDialogControlParam& keys) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  if (app == nullptr) return;
+  keys.up = app->GetActionInput(kDialogActionUp, kDialogKeysOnly);
+  keys.down = app->GetActionInput(kDialogActionDown, kDialogKeysOnly);
+  keys.right = app->GetActionInput(kDialogActionRight, kDialogKeysOnly);
+  keys.left = app->GetActionInput(kDialogActionLeft, kDialogKeysOnly);
+  keys.decide = app->GetActionInput(kDialogActionConfirm, kDialogKeysOnly);
+  keys.cancel = app->GetActionInput(kDialogActionCancel, kDialogKeysOnly);
+  if (const vrx::Input* input = vrx::Input::GetInstance()) {
+    keys.cancel = static_cast<uint8_t>(keys.cancel | input->GetKeyState(kDialogKeyEscape, false));
+  }
+}
+
+// The field is settled (nothing loading or changing) and no turn battle runs.
+bool AutoSaveAllowed() {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr && field->busy != 0) return false;
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  return battles == nullptr || battles->turnBattleActive == 0;
+}
+
+}  // namespace
+
+void Application::InstallSaveFlowLink() {
+  savedata::SaveLoadState::link = {&OpenSaveMessage, &SaveMessageShowing, &PlaySaveSound,
+                                   &ReadDialogKeys,  &AutoSaveAllowed,    nullptr};
+}
+
+void Application::RemoveSaveFlowLink() { savedata::SaveLoadState::link = {}; }
+
+}  // namespace tenvo

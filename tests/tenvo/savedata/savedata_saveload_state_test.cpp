@@ -1,0 +1,511 @@
+// The save and load flow over an accessor that answers at its next step: the settings read and
+// write, the autosave and its indicator, slot loads with their checks, the message queue and the
+// newest-save search; then the same flow over the desktop accessor writing real slot files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/savedata/win32/savedata_accessor_win32.h"
+#include "core/script/script_value.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/vrx_hash.h"
+#include "savedata/savedata_game_data.h"
+#include "savedata/savedata_manager.h"
+#include "savedata/savedata_saveload_state.h"
+#include "support/temp_dir.h"
+#include "tenvo/support/scenario_flag_store.h"
+
+namespace savedata_saveload_state_test {
+namespace {
+
+using tenvo::savedata::GameSaveData;
+using tenvo::savedata::Manager;
+using tenvo::savedata::SaveLoadState;
+using tenvo::savedata::SystemSaveData;
+using vrx::savedata::AccessResult;
+
+// Every operation is accepted while idle and finishes at the accessor's next Update with the
+// result the test chose; reads copy `stored` (settings) or `slotImage` (slots) into the request.
+class ScriptedAccessor : public vrx::savedata::Accessor {
+ public:
+  void Setup(const vrx::savedata::SystemDataDescription*, uint32_t) override { calls.push_back("Setup"); }
+  void Update(float) override {
+    if (pending_.empty()) return;
+    const std::string op = pending_;
+    pending_.clear();
+    result_ = nextResult;
+    if (op == "ReadFile" && result_ == vrx::savedata::kAccessSuccess) {
+      std::memcpy(readInto_, &stored, sizeof stored);
+    } else if (op == "WriteFile" && result_ == vrx::savedata::kAccessSuccess) {
+      std::memcpy(&stored, written_, sizeof stored);
+      ++writes;
+    } else if (op == "AutoLoad" && result_ == vrx::savedata::kAccessSuccess && slotImage != nullptr) {
+      std::memcpy(request_.data, slotImage, sizeof(GameSaveData));
+    } else if (op == "AutoSave") {
+      savedSlots.push_back(slot);
+      savedScene = static_cast<const GameSaveData*>(request_.data)->sceneName;
+      savedIcon = request_.icon != nullptr;
+    } else if (op == "Search") {
+      for (const std::string& name : searchNames) {
+        searchOut_->names.PushBack(vrx::StaticString<32>(name.c_str()));
+        searchOut_->details.PushBack(vrx::savedata::SaveDetail{});
+      }
+    }
+  }
+  bool OpenSaveDialog(const vrx::savedata::CommonDialogLayoutParam&, const vrx::savedata::SlotListParam*) override {
+    return Start("OpenSaveDialog");
+  }
+  bool OpenLoadDialog(const vrx::savedata::CommonDialogLayoutParam&, const vrx::savedata::SlotListParam*) override {
+    return Start("OpenLoadDialog");
+  }
+  bool OpenDeleteDialog(const vrx::savedata::CommonDialogLayoutParam&, const vrx::savedata::SlotListParam*) override {
+    return Start("OpenDeleteDialog");
+  }
+  bool AutoSave(int32_t s) override {
+    slot = s;
+    return Start("AutoSave");
+  }
+  bool AutoLoad(int32_t s) override {
+    slot = s;
+    return Start("AutoLoad");
+  }
+  bool WriteFile(int32_t, const vrx::savedata::AccessRequest& request) override {
+    if (refuseWrites) return false;
+    written_ = request.data;
+    return Start("WriteFile");
+  }
+  bool ReadFile(int32_t, const vrx::savedata::AccessRequest& request) override {
+    readInto_ = request.data;
+    return Start("ReadFile");
+  }
+  bool SearchSaveDataDir(const vrx::savedata::SlotListParam*, vrx::savedata::SaveDataList* out) override {
+    searchOut_ = out;
+    return Start("Search");
+  }
+  bool IsIdle() const override { return pending_.empty(); }
+  AccessResult GetResult() const override { return result_; }
+  int32_t GetSelectedSlot() const override { return -1; }
+
+  std::vector<std::string> calls;
+  AccessResult nextResult = vrx::savedata::kAccessSuccess;
+  SystemSaveData stored;
+  const GameSaveData* slotImage = nullptr;
+  std::vector<std::string> searchNames;
+  std::vector<int32_t> savedSlots;
+  std::string savedScene;
+  bool savedIcon = false;
+  bool refuseWrites = false;
+  int32_t writes = 0;
+  int32_t slot = -1;
+
+ private:
+  bool Start(const char* op) {
+    if (!pending_.empty()) return false;
+    pending_ = op;
+    calls.push_back(op);
+    return true;
+  }
+  std::string pending_;
+  AccessResult result_ = vrx::savedata::kAccessNone;
+  void* readInto_ = nullptr;
+  const void* written_ = nullptr;
+  vrx::savedata::SaveDataList* searchOut_ = nullptr;
+};
+
+// What the flow asked of the game's message window.
+std::vector<std::string>& Shown() {
+  static std::vector<std::string> shown;
+  return shown;
+}
+bool& WindowOpen() {
+  static bool open = false;
+  return open;
+}
+bool& AutoSaveAllowed() {
+  static bool allowed = true;
+  return allowed;
+}
+
+class FlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scenario_test::InstallFlagStore();
+    Shown().clear();
+    WindowOpen() = false;
+    AutoSaveAllowed() = true;
+    SaveLoadState::link = {};
+    SaveLoadState::link.openMessage = [](const char*) {
+      Shown().push_back("shown");
+      WindowOpen() = true;
+    };
+    SaveLoadState::link.messageShowing = [] { return WindowOpen(); };
+    SaveLoadState::link.autoSaveAllowed = [] { return AutoSaveAllowed(); };
+  }
+  void TearDown() override {
+    // An accessor never handed over is still the test's.
+    if (save_ == nullptr || save_->GetAccessor() != accessor_) delete accessor_;
+    SaveLoadState::link = {};
+    scenario_test::RemoveFlagStore();
+  }
+  // Hands the accessor over and runs the settings read to idle.
+  void Start() {
+    save_->SetAccessor(accessor_);
+    Frames(4);
+  }
+  void Frames(int n, float dt = 1.0f / 30.0f) {
+    for (int i = 0; i < n; ++i) save_->Update(dt);
+  }
+  // A valid slot image whose scene name is `scene`, built as a save builds it.
+  std::unique_ptr<GameSaveData> ValidImage(const char* scene) {
+    auto image = std::make_unique<GameSaveData>();
+    image->Reset();
+    image->kind = GameSaveData::kKind;
+    image->version = GameSaveData::kVersion;
+    std::strncpy(image->sceneName, scene, sizeof image->sceneName - 1);
+    image->counters[tenvo::savedata::kCounterMira] = 4321;
+    image->checksum = image->Checksum();
+    return image;
+  }
+
+  std::unique_ptr<Manager> save_ = std::make_unique<Manager>();
+  ScriptedAccessor* accessor_ = new ScriptedAccessor();
+};
+
+// Sound settings with the second soundtrack; `unsetGauge`: the camera distance was never set.
+SystemSaveData ValidSettings(bool unsetGauge) {
+  SystemSaveData settings;
+  settings.Reset();
+  if (unsetGauge) {
+    settings.body[581] = 0;
+    settings.body[580] = 9;
+  }
+  settings.Config().bgm_set = 2;
+  settings.checksum = settings.Checksum();
+  return settings;
+}
+
+// The stored settings are checked before they are taken: a missing file and a record of another
+// version both give the defaults and ask for them to be written; a sound one is applied, with its
+// unset gauges corrected.
+TEST_F(FlowTest, TheSettingsReadTakesOnlyASoundRecord) {
+  struct Case {
+    const char* name;
+    AccessResult result;
+    uint32_t version;  // 0: nothing stored (all zero)
+    bool reset;
+  };
+  const Case cases[] = {{"missing", vrx::savedata::kAccessSuccess, 0, true},
+                        {"version 13", vrx::savedata::kAccessSuccess, 13, true},
+                        {"read error", vrx::savedata::kAccessFailed, 14, true},
+                        {"sound", vrx::savedata::kAccessSuccess, 14, false}};
+  delete accessor_;
+  for (const Case& c : cases) {
+    save_ = std::make_unique<Manager>();
+    accessor_ = new ScriptedAccessor();
+    if (c.version != 0) {
+      accessor_->stored = ValidSettings(true);
+      accessor_->stored.version = c.version;
+      accessor_->stored.checksum = accessor_->stored.Checksum();
+    }
+    accessor_->nextResult = c.result;
+    EXPECT_EQ(save_->saveLoad.systemDataLoaded, 0) << c.name;
+    Start();
+    EXPECT_EQ(accessor_->calls.front(), "Setup") << c.name;
+    EXPECT_EQ(save_->saveLoad.systemDataLoaded, 1) << c.name;
+    EXPECT_TRUE(save_->saveLoad.IsIdle()) << c.name;
+    EXPECT_EQ(save_->saveLoad.systemDataReset, c.reset ? 1 : 0) << c.name;
+    if (c.reset) {
+      EXPECT_EQ(save_->GetSystemData().Config().bgm_set, 0) << c.name;
+    } else {
+      EXPECT_EQ(save_->GetSystemData().Config().bgm_set, 2) << c.name;
+      EXPECT_EQ(save_->GetSystemData().body[580], 3) << c.name;  // the unset gauge's default
+      EXPECT_EQ(save_->GetSystemData().body[581], 1) << c.name;
+    }
+  }
+}
+
+// A write happens only when the settings changed since the last write, and one the accessor
+// could not start stays due until it is made.
+TEST_F(FlowTest, TheSettingsAreWrittenOncePerChangeAndARefusedWriteIsRetried) {
+  accessor_->stored = ValidSettings(false);
+  Start();
+  EXPECT_TRUE(save_->saveLoad.SaveSystemData(false));
+  Frames(2);
+  EXPECT_EQ(accessor_->writes, 0);  // read and unchanged: nothing to write
+
+  save_->GetSystemData().Config().bgm_set = 1;
+  save_->systemDataDirty = true;
+  accessor_->refuseWrites = true;
+  Frames(3);
+  EXPECT_TRUE(save_->systemDataDirty);
+  accessor_->refuseWrites = false;
+  Frames(2);
+  EXPECT_FALSE(save_->systemDataDirty);
+  EXPECT_EQ(accessor_->writes, 1);
+  EXPECT_EQ(accessor_->stored.Config().bgm_set, 1);
+  save_->systemDataDirty = true;
+  Frames(3);
+  EXPECT_EQ(accessor_->writes, 1);  // the same settings again
+}
+
+// A failed write leaves the stored copy as it was, so the next idle frame writes again.
+TEST_F(FlowTest, AFailedSettingsWriteIsMadeAgain) {
+  Start();
+  save_->GetSystemData().Config().bgm_set = 2;
+  save_->systemDataDirty = true;
+  accessor_->nextResult = vrx::savedata::kAccessFailed;
+  Frames(3);
+  EXPECT_EQ(accessor_->writes, 0);
+  // The failure was seen and the write asked for again at once.
+  EXPECT_EQ(std::count(accessor_->calls.begin(), accessor_->calls.end(), "WriteFile"), 2);
+  accessor_->nextResult = vrx::savedata::kAccessSuccess;
+  Frames(3);
+  EXPECT_EQ(accessor_->writes, 1);
+  EXPECT_FALSE(save_->systemDataDirty);
+}
+
+TEST_F(FlowTest, AnAutosaveWritesSlot170OnlyWhenTheGameAllowsIt) {
+  Start();
+  AutoSaveAllowed() = false;
+  save_->RequestAutoSave();
+  Frames(2);
+  EXPECT_TRUE(accessor_->savedSlots.empty());
+  EXPECT_TRUE(save_->saveLoad.IsIdle());
+
+  save_->autoSaveCoolDown = 0.0f;
+  AutoSaveAllowed() = true;
+  std::strcpy(save_->GetLiveImage().sceneName, "t0100");
+  scenario_test::Flags().clear();
+  save_->RequestAutoSave();
+  Frames(3);
+  EXPECT_EQ(accessor_->savedSlots, std::vector<int32_t>{SaveLoadState::kAutoSaveSlot});
+  EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
+  EXPECT_TRUE(save_->saveLoad.IsIdle());
+}
+
+// The chapter command's slot is written without conditions.
+TEST_F(FlowTest, AChapterSaveWritesItsSlot) {
+  Start();
+  AutoSaveAllowed() = false;
+  save_->RequestSaveSlot(SaveLoadState::kFirstChapterSlot + 3);
+  Frames(3);
+  EXPECT_EQ(accessor_->savedSlots, std::vector<int32_t>{174});
+}
+
+// The indicator fades in, stays at least half a second even when the save took one frame, then
+// fades out.
+TEST_F(FlowTest, TheSavingIndicatorStaysAtLeastHalfASecond) {
+  vrx::ui::Layout indicator(78);
+  save_->saveLoad.savingIndicator = &indicator;
+  Start();
+  save_->RequestAutoSave();
+  float shown = 0.0f;
+  const float dt = 0.05f;
+  for (int i = 0; i < 60; ++i) {
+    save_->Update(dt);
+    if (save_->saveLoad.GetIndicatorState() == 2) shown += dt;
+  }
+  EXPECT_GE(shown, SaveLoadState::kIndicatorMinimumTime);
+  EXPECT_EQ(save_->saveLoad.GetIndicatorState(), 0);
+  EXPECT_EQ(indicator.visible, 0);
+  save_->saveLoad.savingIndicator = nullptr;
+}
+
+// Each refused image keeps the live image byte for byte and queues its text.
+TEST_F(FlowTest, ALoadedImageIsCheckedBeforeItReplacesTheLiveOne) {
+  struct Case {
+    const char* name;
+    void (*breakIt)(GameSaveData&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"kind 7", [](GameSaveData& i) { i.kind = 7; }, tenvo::savedata::kTextVersionIncorrect},
+      {"version 3", [](GameSaveData& i) { i.version = 3; }, tenvo::savedata::kTextSaveDataIncorrect},
+      {"checksum", [](GameSaveData& i) { i.counters[0] ^= 1; }, tenvo::savedata::kTextSaveDataIncorrect},
+      {"scene a01", [](GameSaveData& i) { std::strcpy(i.sceneName, "a01"); }, tenvo::savedata::kTextSaveDataIncorrect},
+      {"party index", [](GameSaveData& i) { i.currentPartyList = 4; }, tenvo::savedata::kTextSaveDataIncorrect},
+      {"trail", [](GameSaveData& i) { i.positionTrail.count = 101; }, tenvo::savedata::kTextSaveDataIncorrect},
+  };
+  Start();
+  const std::vector<uint8_t> before(save_->GetPlayData(), save_->GetPlayData() + GameSaveData::kSize);
+  for (const Case& c : cases) {
+    std::unique_ptr<GameSaveData> image = ValidImage("t0100");
+    c.breakIt(*image);
+    if (std::strcmp(c.name, "checksum") != 0) image->checksum = image->Checksum();
+    EXPECT_FALSE(save_->saveLoad.ValidateLoadedGame(*image, 0)) << c.name;
+    EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultLoadFailed) << c.name;
+    EXPECT_EQ(save_->saveLoad.GetQueuedMessage(save_->saveLoad.GetQueuedMessageCount() - 1),
+              vrx::ComputeNameHash(c.text))
+        << c.name;
+    EXPECT_EQ(std::memcmp(before.data(), save_->GetPlayData(), GameSaveData::kSize), 0) << c.name;
+  }
+}
+
+// A sound image goes to the live image (mode 0) or only to the carried-over image (mode 1).
+TEST_F(FlowTest, ASoundImageGoesWhereTheLoadModeSays) {
+  Start();
+  std::unique_ptr<GameSaveData> image = ValidImage("t0100");
+  EXPECT_TRUE(save_->saveLoad.ValidateLoadedGame(*image, 1));
+  EXPECT_EQ(save_->GetCarriedImage().counters[tenvo::savedata::kCounterMira], 4321u);
+  EXPECT_EQ(save_->GetMira(), 0u);
+  EXPECT_TRUE(save_->saveLoad.ValidateLoadedGame(*image, 0));
+  EXPECT_EQ(save_->GetMira(), 4321u);
+  EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
+}
+
+// Three failed loads show three texts, one after the other as each window closes.
+TEST_F(FlowTest, FailedLoadsShowTheirTextsInTurn) {
+  Start();
+  accessor_->nextResult = vrx::savedata::kAccessNoData;
+  save_->RequestLoadSlot(5);
+  Frames(2);
+  EXPECT_EQ(accessor_->slot, 5);
+  EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultLoadFailed);
+  std::unique_ptr<GameSaveData> broken = ValidImage("a01");
+  save_->saveLoad.ValidateLoadedGame(*broken, 0);
+  broken->kind = 7;
+  save_->saveLoad.ValidateLoadedGame(*broken, 0);
+  EXPECT_EQ(save_->saveLoad.GetQueuedMessageCount(), 3u);
+  Frames(1);
+  EXPECT_EQ(Shown().size(), 1u);
+  for (size_t shown = 2; shown <= 3; ++shown) {
+    Frames(2);
+    EXPECT_EQ(Shown().size(), shown - 1);  // the window is still open
+    WindowOpen() = false;
+    Frames(2);
+    EXPECT_EQ(Shown().size(), shown);
+  }
+  WindowOpen() = false;
+  Frames(2);
+  EXPECT_TRUE(save_->saveLoad.IsIdle());
+  EXPECT_EQ(save_->saveLoad.GetQueuedMessageCount(), 0u);
+}
+
+TEST_F(FlowTest, TheNewestSaveIsTheNumberAfterThePrefix) {
+  Start();
+  const std::pair<std::vector<std::string>, int32_t> cases[] = {
+      {{"save003", "save170"}, 3}, {{"save"}, 0}, {{}, -1}};
+  for (const auto& [names, slot] : cases) {
+    accessor_->searchNames = names;
+    save_->RequestSearchLatest();
+    Frames(3);
+    EXPECT_EQ(save_->saveLoad.foundSlot, slot) << (names.empty() ? "none" : names[0]);
+  }
+}
+
+TEST_F(FlowTest, TheTitleProgressIsTheWholePartOfGlobalWork13) {
+  static uint32_t work = 0;
+  static const tenvo::scenario::Store store = [] {
+    tenvo::scenario::Store made;
+    made.available = [] { return true; };
+    made.getFlag = [](uint32_t) { return false; };
+    made.getGlobalWork = [](uint32_t index) { return index == 13 ? work : 0u; };
+    return made;
+  }();
+  tenvo::scenario::InstallStore(&store);
+  const std::pair<uint32_t, uint8_t> cases[] = {{vrx::script::Value::FromInt(0x107).GetWord(), 0x07},
+                                                {vrx::script::Value::FromFloat(6.75f).GetWord(), 6},
+                                                {vrx::script::Value::FromString(8).GetWord(), 0}};
+  for (const auto& [value, progress] : cases) {
+    work = value;
+    save_->systemDataDirty = false;
+    save_->StoreTitleProgress();
+    EXPECT_EQ(save_->GetSystemData().body[SystemSaveData::kTitleProgressOffset], progress);
+    EXPECT_TRUE(save_->systemDataDirty);
+  }
+}
+
+// The whole road on disk: the autosave writes slot 170 under the save root through the desktop
+// accessor, and a slot load brings its records back into the live image.
+TEST_F(FlowTest, AnAutosaveOnDiskLoadsBack) {
+  test::TempDir folder;
+  const std::string root = folder.Join("saves");
+  delete accessor_;
+  accessor_ = nullptr;
+  auto* disk = new vrx::savedata::AccessorWin32(root.c_str());
+  disk->SetCompressionLevel(1);
+  save_->SetAccessor(disk);
+  // Steps until the flow and the accessor's workers are done.
+  auto run = [&] {
+    save_->Update(0.0f);
+    for (int step = 0; step < 10'000'000 && !(save_->saveLoad.IsIdle() && disk->IsIdle()); ++step) {
+      save_->Update(0.0f);
+      std::this_thread::yield();
+    }
+  };
+  run();
+  save_->AddMira(777);
+  save_->RequestAutoSave();
+  run();
+  EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(root) / "savedata" / "save170" / "user.dat"));
+  save_->RemoveMira(777);
+  save_->RequestLoadSlot(SaveLoadState::kAutoSaveSlot);
+  run();
+  EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
+  EXPECT_EQ(save_->GetMira(), 777u);
+}
+
+}  // namespace
+}  // namespace savedata_saveload_state_test
+
+namespace savedata_saveload_state_test {
+namespace {
+
+// Settings that fail their check are replaced by the defaults, but the stored file survives beside
+// them as "user.dat.bak"; a missing file gives the defaults without a backup.
+TEST_F(FlowTest, UnusableSettingsOnDiskAreKeptAsABackup) {
+  delete accessor_;
+  accessor_ = nullptr;
+  for (const bool stored : {true, false}) {
+    test::TempDir folder;
+    const std::string root = folder.Join("saves");
+    const std::filesystem::path settings = std::filesystem::path(root) / "savedata" / "sdmem000" / "user.dat";
+    auto* disk = new vrx::savedata::AccessorWin32(root.c_str());
+    auto settle = [&](Manager& save) {
+      for (int step = 0; step < 10'000'000 && !(save.saveLoad.IsIdle() && disk->IsIdle()); ++step) save.Update(0.0f);
+    };
+    if (stored) {
+      SystemSaveData old = ValidSettings(false);
+      old.version = 13;
+      old.checksum = old.Checksum();
+      vrx::savedata::AccessRequest request;
+      request.fileName = "user.dat";
+      request.data = &old;
+      request.size = sizeof old;
+      disk->Setup(nullptr, 0);
+      disk->Update(0.0f);
+      ASSERT_TRUE(disk->WriteFile(0, request));
+      for (int step = 0; step < 100 && !disk->IsIdle(); ++step) disk->Update(0.0f);
+      ASSERT_TRUE(std::filesystem::exists(settings));
+    }
+    const uintmax_t oldSize = stored ? std::filesystem::file_size(settings) : 0;
+    save_ = std::make_unique<Manager>();
+    save_->SetAccessor(disk);
+    save_->Update(0.0f);
+    settle(*save_);
+    EXPECT_EQ(save_->saveLoad.systemDataReset, 1) << stored;
+    EXPECT_EQ(std::filesystem::exists(settings.string() + ".bak"), stored);
+    if (stored) {
+      EXPECT_EQ(std::filesystem::file_size(settings.string() + ".bak"), oldSize);
+    }
+    // The application then writes the defaults in its place.
+    EXPECT_TRUE(save_->saveLoad.SaveSystemData(true));
+    save_->Update(0.0f);
+    settle(*save_);
+    EXPECT_TRUE(std::filesystem::exists(settings)) << stored;
+    save_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace savedata_saveload_state_test
