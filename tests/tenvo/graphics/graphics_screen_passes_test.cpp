@@ -331,6 +331,14 @@ TEST_F(ScreenPassTest, AmbientOcclusionSizesConstantsFirstFrameAndOffScreenForm)
   ssao.UpdateConstants(renderer_, camera, 0.5f, 0.5f);
   EXPECT_FALSE(ssao.IsConstantsDirty());
   EXPECT_EQ(Floats(Contents(ssao.GetMainConstants(), 336), 18, 1)[0], 1.0f);
+  // A script's direction moved by 0.05 keeps them; by 0.2 it rewrites them.
+  const vmath::Vector3 direction = ssao.lightVector;
+  ssao.SetLightVector(direction + vmath::Vector3(0.05f, 0.0f, 0.0f));
+  EXPECT_FALSE(ssao.IsConstantsDirty());
+  EXPECT_FLOAT_EQ(ssao.lightVector.x, direction.x + 0.05f);
+  ssao.SetLightVector(direction + vmath::Vector3(0.25f, 0.0f, 0.0f));
+  EXPECT_TRUE(ssao.IsConstantsDirty());
+  ssao.UpdateConstants(renderer_, camera, 1.0f, 1.0f);
   // A map colour moved by a squared distance above 0.01 rewrites them too.
   g::SSAORenderer::MapValues values = ssao.map;
   values.color = vmath::Vector3(0.2f, 0.0f, 0.0f);

@@ -627,6 +627,11 @@ class Manager : public vrx::Singleton<Manager> {
   // Starts the delayed load of a delay-loaded chara that is not loaded yet and waits for it (the
   // chara joins the charas the field waits for) when the load could be started.
   void WaitCharaLoad(chara::Actor* chara);
+  // Whether the field still waits for a chara's delayed load (its own or another caller's).
+  bool HasCharaLoadWaits();
+  // Whether a row of the current map's NPC table with that id has its scenario-flag condition met
+  // (the first row of the id that holds decides); false without a table.
+  bool IsNpcRowActive(uint32_t id) const;
   // The light level the player light gives the placed effects: the luminance of the renderer's
   // player-light colour (clamped to 0..1) × its intensity × its switch; 0 in the S-craft space.
   float ComputePlayerLightLevel() const;

@@ -409,6 +409,11 @@ void Manager::WaitCharaLoad(chara::Actor* chara) {
   loadWaitCharas.PushBack(chara);
 }
 
+bool Manager::HasCharaLoadWaits() {
+  plat::ScopedLock lock(charaListLock);
+  return !loadWaitCharas.IsEmpty();
+}
+
 void Manager::ReleaseMapRegistries() {
   ClearObjectRegistry();
   lightTweens.RemoveAll();

@@ -137,6 +137,13 @@ bool FieldItemShown(const datatable::FieldItemTableData& row) {
 
 }  // namespace
 
+bool Manager::IsNpcRowActive(uint32_t id) const {
+  datatable::Manager* tables = datatable::Manager::GetInstance();
+  if (tables == nullptr || currentMapName.IsEmpty()) return false;
+  const datatable::NPCTable* table = tables->LoadNpcTable(currentMapName.CStr());
+  return table != nullptr && FindHoldingRow(*table, id) != nullptr;
+}
+
 void Manager::ApplyNpcTable() {
   if (!eventlink::IsCreationAllowed(kCreateNpcs)) return;
   const bool inPlace = eventlink::IsNpcInPlace();

@@ -104,6 +104,11 @@ void SSAORenderer::Release() {
   for (vrx::ConstantBuffer*& buffer : blurConstants_) vrx::ReleaseAndClear(buffer);
 }
 
+void SSAORenderer::SetLightVector(const vmath::Vector3& direction) {
+  if (vmath::LengthSqr(direction - lightVector) > kColorTolerance) constantsDirty_ = true;
+  lightVector = direction;
+}
+
 void SSAORenderer::SetMapValues(const MapValues& values) {
   const float moved = vmath::LengthSqr(values.color - map.color);
   const auto changed = [](float a, float b) { return std::fabs(a - b) > kEpsilon; };

@@ -92,6 +92,10 @@ class SSAORenderer {
   // The next UpdateConstants rewrites the constants (the light vector moved).
   void MarkConstantsDirty() { constantsDirty_ = true; }
 
+  // A script's direction: kept, and the constants rewritten when it moved by a squared distance
+  // above kColorTolerance.
+  void SetLightVector(const vmath::Vector3& direction);
+
   // In view space; the off-screen screens set it per variant.
   vmath::Vector3 lightVector = kDefaultLightVector;
   float pa = 0.1f;

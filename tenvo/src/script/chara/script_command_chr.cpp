@@ -15,7 +15,7 @@ using vrx::script::command::CommandFlag;
 CommandChr::CommandChr() {
   for (uint32_t index = 0; index < kVirtualCount; ++index) AddFlags(index, FlagsOf(index));
   // Every index from 28 is a registered command: those not built yet do nothing until their
-  // family comes (skins, follows, move settings, delayed loads).
+  // family comes (skins, follows, move settings).
   for (uint32_t index = kVirtualCount; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   Bind(kAddAnimeClip, &CommandChr::ScpChrAddAnimeClip);
   Bind(kLoadAnimeClip, &CommandChr::ScpChrLoadAnimeClip);
@@ -50,6 +50,7 @@ CommandChr::CommandChr() {
   SetRenderHandlers();
   SetAniScriptHandlers();
   SetMaterialHandlers();
+  SetMiscHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {

@@ -647,6 +647,28 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // keys eased to the value; types 3, 7 and 11 only with flag bits 0, 1 and 2.
   void ScpChrSetDrivenKey(Thread* thread);
 
+  // ---- Delayed loads, queries and further settings (script_command_chr_misc.cpp) ----
+  void SetMiscHandlers();
+  // (chr id): HideMarkers; (chr id) queries storing 1 or 0: the id resolves, the chara is armed.
+  void ScpChrHideMarkers(Thread* thread);
+  void ScpChrExists(Thread* thread);
+  void ScpChrIsArmed(Thread* thread);
+  // (chr id...): the delayed loads of the listed field charas requested, then a wait of at least
+  // one frame that ends once the field waits for no chara load (a failed load counts as done).
+  void ScpChrWaitDelayLoad(Thread* thread);
+  // (x, y, z, radius, height tolerance): the same for the field charas within the radius on the
+  // horizontal plane and the tolerance in height.
+  void ScpChrWaitDelayLoadArea(Thread* thread);
+  // (mode, chr id, names...): mode 0 the three interaction names, mode 1 the first and third
+  // with the second emptied; other modes nothing.
+  void ScpChrSetExamineFunction(Thread* thread);
+  // (x, y, z): the occlusion pass's direction, its constants rewritten for a real move.
+  void ScpChrSetAODirection(Thread* thread);
+  // (NPC row id): 1 when a row of that id in the map's NPC table holds.
+  void ScpChrIsNpcActive(Thread* thread);
+  // (chr id, amplitude x, y, shortest, longest interval): the eyes' jitter.
+  void ScpChrSetEyeJitter(Thread* thread);
+
   // ---- Facing and surroundings (script_command_chr_turn.cpp) ----
   // A reference is a battle target code the resolver knows or a chr id (ResolveTargetPlace); turn
   // speeds are read as TurnRateArgument reads them. An id naming nobody changes and stores nothing
