@@ -51,6 +51,7 @@ CommandChr::CommandChr() {
   SetAniScriptHandlers();
   SetMaterialHandlers();
 }
+  SetPhysicsHandlers();
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
   switch (slot - kFirstVirtualSlot) {

@@ -16,7 +16,8 @@
 // facing, ground, line-of-sight and position queries (script_command_chr_turn.cpp); the chara's
 // own light and its model's lights (script_command_chr_light.cpp); colours, alpha, additive colour,
 // overlay and shader values of charas and attach objects and the light angles of charas, the field
-// and the off-screen screens (script_command_chr_render.cpp).
+// and the off-screen screens (script_command_chr_render.cpp); pushes, shakes, time scale and
+// collision radius (script_command_chr_physics.cpp).
 #pragma once
 
 #include <cstdint>
@@ -748,6 +749,22 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
 
   // ---- The information query (script_command_chr_info.cpp) ----
   void SetInfoHandlers();
+  // ---- Pushes, shakes, time scale and collision radius (script_command_chr_physics.cpp) ----
+  // Fades take (value, time, easing) as the render values' do; the chara's update runs them.
+  void SetPhysicsHandlers();
+  // (chr id pushed, chr id pusher, strength, time, easing, start share): pushes the first chara
+  // horizontally away from the second, from strength x share easing to strength x (1 - share); in
+  // a battle only when the pusher's current skill plainly hits the pushed chara.
+  void ScpChrPush(Thread* thread);
+  // (chr id, amplitude x, y, z, seconds): restarts the chara's model shake.
+  void ScpChrShake(Thread* thread);
+  // (chr id, scale, delay, time, easing): the chara's time scale after the delay (seconds).
+  void ScpChrSetTimeScale(Thread* thread);
+  // (chr id, radius, time, easing) and (chr id, time, easing): the collision radius, or back to the
+  // status row's.
+  void ScpChrSetCollisionRadius(Thread* thread);
+  void ScpChrResetCollisionRadius(Thread* thread);
+
   // (chr id or battle target code, property code) -> the property (ChrInfoKind). Without the
   // battle flow installed the battle codes read as for a chara without a battle chara.
   void ScpChrGetInfo(Thread* thread);
