@@ -33,6 +33,7 @@ CommandChr::CommandChr() {
   Bind(kSetFieldAttackParam, &CommandChr::ScpChrSetFieldAttackParam);
   Bind(kFieldAttackEntry, &CommandChr::ScpChrFieldAttackEntry);
   Bind(kSetFieldAttackMask, &CommandChr::ScpChrSetFieldAttackMask);
+  Bind(kSetFieldTimer, &CommandChr::ScpChrSetFieldTimer);
   Bind(kSetAvoidCooldown, &CommandChr::ScpChrSetAvoidCooldown);
   SetIKHandlers();
   SetAnimeHandlers();
@@ -50,8 +51,8 @@ CommandChr::CommandChr() {
   SetRenderHandlers();
   SetAniScriptHandlers();
   SetMaterialHandlers();
-}
   SetPhysicsHandlers();
+}
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {
   switch (slot - kFirstVirtualSlot) {

@@ -732,8 +732,7 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrWaitAni(Thread* thread);
 
   // ---- Field actions (script_command_chr_field.cpp): the leader's on the player controller,
-  // what reaches a party follower; other charas are ignored. The leader's protection and stagger
-  // timers come with the leader's guard against field hits ----
+  // what reaches a party follower; other charas are ignored ----
   // (chr id, value, kind, value 2). The leader: kind 0 sets the attack's input mask, 1 the fixed
   // turn (degrees), 2 switches the fixed turn, 3 the homing angle limit (value) and turn rate
   // (value 2), in degrees, a negative one a half turn. A follower: kind 0 gives its chain signal
@@ -744,11 +743,12 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrFieldAttackEntry(Thread* thread);
   // (chr id, mask): the leader's window of buffered presses.
   void ScpChrSetFieldAttackMask(Thread* thread);
+  // (chr id, kind, seconds): the leader's guard against field hits (kind 0) or its stagger time,
+  // in which hits start no hit reaction (kind 1); other kinds change nothing.
+  void ScpChrSetFieldTimer(Thread* thread);
   // (chr id, seconds): the leader's dodge cool-down.
   void ScpChrSetAvoidCooldown(Thread* thread);
 
-  // ---- The information query (script_command_chr_info.cpp) ----
-  void SetInfoHandlers();
   // ---- Pushes, shakes, time scale and collision radius (script_command_chr_physics.cpp) ----
   // Fades take (value, time, easing) as the render values' do; the chara's update runs them.
   void SetPhysicsHandlers();
@@ -765,6 +765,8 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrSetCollisionRadius(Thread* thread);
   void ScpChrResetCollisionRadius(Thread* thread);
 
+  // ---- The information query (script_command_chr_info.cpp) ----
+  void SetInfoHandlers();
   // (chr id or battle target code, property code) -> the property (ChrInfoKind). Without the
   // battle flow installed the battle codes read as for a chara without a battle chara.
   void ScpChrGetInfo(Thread* thread);
