@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include <cstring>
+
+#include "battle/combat/battle_object.h"
+#include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_skill.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
 #include "tenvo/support/script_command_fixture.h"
@@ -23,6 +28,22 @@ using tenvo::script::CommandChr;
 constexpr uint32_t kPushed = 1;
 constexpr uint32_t kPusher = 2;
 constexpr int kSecond = 60;  // bench frames
+// A skill kind that always hits.
+constexpr uint8_t kSureHitKind = 6;
+
+// The battle's two charas as the flow link tells of them: stand-in handles, each with its field
+// chara, its combat entity and the skill of its current action.
+struct BattleSide {
+  int handle = 0;
+  tenvo::battle::CharaInfo info;
+};
+BattleSide g_sides[2];
+tenvo::battle::CharaInfo SideInfo(const tenvo::battle::Chara* chara) {
+  for (const BattleSide& side : g_sides) {
+    if (reinterpret_cast<const tenvo::battle::Chara*>(&side.handle) == chara) return side.info;
+  }
+  return {};
+}
 
 class ChrPhysicsCommandTest : public script_test::CharaCommandFixture {
  protected:
@@ -94,6 +115,37 @@ TEST_F(ChrPhysicsCommandTest, InABattleCharasOutsideItAreNotPushed) {
   battles_.running = 0;
   Push("2.0", "1.0", "1.0");
   EXPECT_FLOAT_EQ(Pushed().velocity.tween.current.z, 2.0f);
+}
+
+// In a battle the pusher's current skill must hit the pushed chara: a sure hit pushes, no skill
+// (nothing that could hit) does not.
+TEST_F(ChrPhysicsCommandTest, InABattleThePushersSkillMustHit) {
+  Pushed().CreateBattleObject(nullptr);
+  Chara(kPusher).CreateBattleObject(nullptr);
+  tenvo::datatable::SkillParam skill;
+  std::memset(&skill, 0, sizeof skill);
+  skill.kind = kSureHitKind;
+  g_sides[0].info.actor = &Pushed();
+  g_sides[0].info.object = Pushed().battleObject;
+  g_sides[1].info.actor = &Chara(kPusher);
+  g_sides[1].info.object = Chara(kPusher).battleObject;
+  tenvo::battle::FlowLink flow;
+  flow.charaInfo = &SideInfo;
+  tenvo::battle::InstallFlowLink(&flow);
+  for (BattleSide& side : g_sides) battles_.charas.Add(reinterpret_cast<tenvo::battle::Chara*>(&side.handle));
+  battles_.running = 1;
+
+  for (const bool hits : {false, true}) {
+    SCOPED_TRACE(hits);
+    g_sides[1].info.currentSkill = hits ? &skill : nullptr;
+    Push("2.0", "1.0", "1.0");
+    EXPECT_FLOAT_EQ(Pushed().velocity.tween.current.z, hits ? 2.0f : 0.0f);
+  }
+
+  battles_.running = 0;
+  battles_.charas.Clear();
+  tenvo::battle::InstallFlowLink(nullptr);
+  g_sides[0] = g_sides[1] = BattleSide{};
 }
 
 // The push resistance scales pushes and shakes alike: half lets half through, full lets nothing.
