@@ -218,10 +218,10 @@ TEST_F(CharaMotionTest, TweenStartsFollowTheConvention) {
 
   // The push velocity: v x fraction now, v x (1 - fraction) at the end; at once with duration 0.
   const vmath::Vector3 v(4.0f, 0.0f, -2.0f);
-  chara.SetPushVelocity(v, 0.0f, 0, 0.25f);
+  chara.StartPush(v, 0.0f, 0, 0.25f);
   EXPECT_FLOAT_EQ(chara.velocity.tween.current.x, 3.0f);
   EXPECT_FLOAT_EQ(chara.velocity.tween.current.z, -1.5f);
-  chara.SetPushVelocity(v, 0.5f, 0, 1.0f);
+  chara.StartPush(v, 0.5f, 0, 1.0f);
   EXPECT_FLOAT_EQ(chara.velocity.tween.current.x, 4.0f);
   EXPECT_FLOAT_EQ(chara.velocity.tween.target.x, 0.0f);
   EXPECT_EQ(chara.velocity.duration, 0.5f);
@@ -237,12 +237,12 @@ TEST_F(CharaMotionTest, TheColliderRadiusAndShape) {
   auto* capsule = static_cast<vrx::CapsuleCollider*>(collider);
   chara->colliderRadius.Set(1.2f);
   chara->colliderOffset.Set(vmath::Vector3(0.1f, 0.2f, 0.3f));
-  chara->ApplyColliderShape();
+  chara->ApplyCollisionRadius();
   EXPECT_EQ(capsule->radius, 1.2f);
   // Lifted by the larger of half the height (0.85) and the radius.
   EXPECT_FLOAT_EQ(collider->localMatrix.col[3].y, 0.2f + 1.2f);
   EXPECT_FLOAT_EQ(collider->localMatrix.col[3].z, 0.3f);
-  chara->ResetColliderRadius(0.0f, -1);
+  chara->ResetCollisionRadius(0.0f, -1);
   EXPECT_EQ(capsule->radius, 0.5f);
   EXPECT_FLOAT_EQ(collider->localMatrix.col[3].y, 0.2f + 0.85f);
 

@@ -420,19 +420,29 @@ class Actor : public vrx::Actor {
   // When the chara faces away from `other` by more than 90 degrees: *outYaw = the yaw towards it
   // turned by 140 degrees to the side the chara faces, plus half a turn, in [0, 2pi); true.
   bool GetBackTurnYaw(const Actor& other, float* outYaw) const;
-  // The status row's radius (its map radius when the radius is not above 0) times the scale x.
+  // GetStatusRadius times the scale x.
   float GetCollisionRadius() const;
   float GetSurfaceDistance(const Actor& other) const;
   // The horizontal surface distance; the height difference when asked.
   float GetHorizontalSurfaceDistance(const Actor& other, float* outHeightDifference) const;
   // The horizontal surface distance; whether the two stand within 10 of each other's height.
   float GetSurfaceDistanceXZ(const Actor& other, bool* outSameLevel) const;
+  // The status row's radius, its map radius when the radius is not above 0; 0 without a row.
+  float GetStatusRadius() const;
   // The push velocity starts at v x fraction and eases to v x (1 - fraction) (damped by the
-  // status row).
-  void SetPushVelocity(const vmath::Vector3& velocity, float duration, int32_t easing, float fraction);
-  // Shapes the map collider (or the main one) by the radius and offset tweens.
-  void ApplyColliderShape();
-  void ResetColliderRadius(float duration, int32_t easing);
+  // status row's push resistance; nothing when that leaves no push).
+  void StartPush(const vmath::Vector3& velocity, float duration, int32_t easing, float fraction);
+  // Restarts the model shake with random amplitudes within (x, y, z) over `duration` seconds,
+  // oscillating every 1/30 s.
+  void StartShake(const vmath::Vector3& amplitude, float duration);
+  // The time scale fades to `target` once `delay` seconds of the chara's time have passed (at
+  // once for a delay of 0 or less).
+  void StartTimeScale(float target, float delay, float duration, int32_t easing);
+  // Shapes the first collider (the main one without extra colliders) by the radius tween, standing
+  // on the offset tween as its base.
+  void ApplyCollisionRadius();
+  // Fades the radius back to GetStatusRadius; a duration of 0 or less applies it at once.
+  void ResetCollisionRadius(float duration, int32_t easing);
   void SetPointLightColor(const vmath::Vector3& rgb, float duration, int32_t easing);
   // The chara's light angles (radians: about x, then about y) that turn the light shading it.
   void SetLightAngle(vrx::Vector2 angles, float duration, int32_t easing);

@@ -216,11 +216,12 @@ bool Actor::GetBackTurnYaw(const Actor& other, float* outYaw) const {
   return true;
 }
 
-float Actor::GetCollisionRadius() const {
+float Actor::GetStatusRadius() const {
   if (statusParam == nullptr) return 0.0f;
-  const float radius = statusParam->radius > 0.0f ? statusParam->radius : statusParam->mapRadius;
-  return radius * transform_.scale.x;
+  return statusParam->radius > 0.0f ? statusParam->radius : statusParam->mapRadius;
 }
+
+float Actor::GetCollisionRadius() const { return GetStatusRadius() * transform_.scale.x; }
 
 float Actor::GetSurfaceDistance(const Actor& other) const {
   return vmath::Length(other.transform_.position - transform_.position) - (GetCollisionRadius() + other.GetCollisionRadius());
@@ -239,7 +240,7 @@ float Actor::GetSurfaceDistanceXZ(const Actor& other, bool* outSameLevel) const 
   return distance;
 }
 
-void Actor::SetPushVelocity(const vmath::Vector3& v, float duration, int32_t easing, float fraction) {
+void Actor::StartPush(const vmath::Vector3& v, float duration, int32_t easing, float fraction) {
   vmath::Vector3 push = v;
   if (statusParam != nullptr) {
     push = push * (1.0f - statusParam->pushDamping);
@@ -251,7 +252,7 @@ void Actor::SetPushVelocity(const vmath::Vector3& v, float duration, int32_t eas
   velocity.elapsed = 0.0f;
 }
 
-void Actor::ApplyColliderShape() {
+void Actor::ApplyCollisionRadius() {
   const vrx::Array<vrx::Collider*>& extra = GetExtraColliders();
   vrx::Collider* collider = !extra.IsEmpty() ? extra[0] : GetMainCollider();
   if (collider == nullptr) return;
@@ -273,11 +274,21 @@ void Actor::ApplyColliderShape() {
   collider->localMatrix.col[3] = vmath::Vector4(offset.x, offset.y + lift, offset.z, 1.0f);
 }
 
-void Actor::ResetColliderRadius(float duration, int32_t easing) {
-  if (statusParam != nullptr) {
-    colliderRadius.Start(statusParam->mapRadius > 0.0f ? statusParam->mapRadius : statusParam->radius, duration, easing);
+void Actor::ResetCollisionRadius(float duration, int32_t easing) {
+  if (statusParam != nullptr) colliderRadius.Start(GetStatusRadius(), duration, easing);
+  if (duration <= 0.0f) ApplyCollisionRadius();
+}
+
+void Actor::StartTimeScale(float target, float delay, float duration, int32_t easing) {
+  speedTween.pendingTarget = target;
+  speedTween.pendingDuration = duration;
+  speedTween.pendingEasing = easing;
+  if (delay > 0.0f) {
+    speedTween.pendingDelay = delay;
+    return;
   }
-  if (duration <= 0.0f) ApplyColliderShape();
+  speedTween.pendingDelay = 0.0f;
+  speedTween.tween.Start(target, duration, easing);
 }
 
 void Actor::SetPointLightColor(const vmath::Vector3& rgb, float duration, int32_t easing) {

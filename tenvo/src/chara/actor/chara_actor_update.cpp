@@ -39,6 +39,7 @@ namespace {
 // While set, the charas' actor and model steps do nothing.
 constexpr uint32_t kScenarioFlagCharasPaused = 21;
 constexpr float kVelocityPiece = 1.0f / 60.0f;
+constexpr float kScriptShakePeriod = 1.0f / 30.0f;
 constexpr float kDefaultStep = 1.0f / 60.0f;
 constexpr uint32_t kMinSubStepRate = 61;
 constexpr uint32_t kMaxSubStepRate = 998;
@@ -170,18 +171,11 @@ void Actor::Update(float dt) {
     velocity.elapsed += piece;
     left -= piece;
   }
-  // 5. The map collider's radius and offset.
+  // 5. The collider's radius and offset, shaped as a script's immediate change shapes it.
   if (IsRunning(colliderRadius) || !colliderOffset.IsFinished()) {
     colliderRadius.Update(s);
     colliderOffset.Update(s);
-    if (mapCollider != nullptr) {
-      if (mapCollider->kind == vrx::Collider::kKindCapsule) {
-        static_cast<vrx::CapsuleCollider*>(mapCollider)->radius = colliderRadius.current;
-      } else if (mapCollider->kind == vrx::Collider::kKindCylinder) {
-        static_cast<vrx::CylinderCollider*>(mapCollider)->radius = colliderRadius.current;
-      }
-      mapCollider->localMatrix.col[3] = vmath::Vector4(colliderOffset.current, 1.0f);
-    }
+    ApplyCollisionRadius();
   }
   // The point light's colour follows its tween while it runs.
   if (!pointLight.colorTween.IsFinished()) {
@@ -292,6 +286,15 @@ void Actor::UpdateModel(float dt) {
   frameMove.y = 0.0f;
   frameMoveLengthXZ = vmath::Length(frameMove);
   lastModelPosition = transform_.position;
+}
+
+void Actor::StartShake(const vmath::Vector3& amplitude, float duration) {
+  modelShake = vrx::ShakeGenerator{};
+  modelShake.duration = duration;
+  modelShake.period = kScriptShakePeriod;
+  const float amplitudes[4] = {amplitude.x, amplitude.y, amplitude.z, 0.0f};
+  for (int i = 0; i < 4; ++i) modelShake.amplitude[i] = modelShake.currentAmplitude[i] = amplitudes[i];
+  modelShake.RollAmplitudes(ShakeRandom());
 }
 
 void Actor::UpdateModelTransform(float dt) {

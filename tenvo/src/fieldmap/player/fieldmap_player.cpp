@@ -284,7 +284,8 @@ void Player::ResetState() {
   chainWindow = 0;
   encountCooldown = 0.0f;
   justAvoidAfterTime = 0.0f;
-  invulnerableTime = 0.0f;
+  staggerTime = 0.0f;
+  EndProtection();
   walkSpeed = static_cast<float>(datatable::GetConstantValue(kConstantWalkSpeed)) / 100.0f;
 }
 
@@ -314,10 +315,12 @@ bool Player::IsControlEnabled() const {
 
 void Player::SetChara(chara::Actor* newChara) {
   chara::Actor* oldChara = chara;
+  // The guard belongs to the leader it was given to.
+  EndProtection();
   chara = newChara;
   avoidWindow = 0.0f;
   justAvoidAfterTime = 0.0f;
-  invulnerableTime = 0.0f;
+  staggerTime = 0.0f;
   fieldAttackHoldTime = 0.0f;
   // A chara taken over mid-move or mid-turn (a follower made leader) stands still at once: a move
   // with a locomotion Ani ends in the wait Ani of its stance, and a turn Ani ends with the turn.

@@ -206,7 +206,10 @@ class Player : public CharaInterface {
   float justAvoidWindow = 0.0f;
   float avoidWindow = 0.0f;
   float justAvoidAfterTime = 0.0f;
-  float invulnerableTime = 0.0f;
+  // While above 0 a field hit does not start the hit reaction, unless the hit insists.
+  float staggerTime = 0.0f;
+  // While above 0 field hits do not apply to the leader at all (SetProtectionTime).
+  float protectionTime = 0.0f;
   float dashIdleTime = 0.0f;
   float attackHomeCheckTime = 0.0f;
   // Categories of input the current state accepts (kAllInput all, 0 none).
@@ -331,6 +334,14 @@ class Player : public CharaInterface {
   // Whether the pad button of basic action `action` is the one that would talk to the NPC or use
   // the look point in front of the leader.
   bool IsAttackButtonTaken(int32_t action) const;
+  // Whether basic action `action` is held down this frame.
+  bool IsActionHeld(int32_t action) const;
+  // The leader's guard against field hits for `seconds`: its battle object cannot be hit on the
+  // field until the time has run out (counted down with the other field timers).
+  void SetProtectionTime(float seconds);
+  // Counts the guard down, lifting it when the time runs out; EndProtection lifts it at once.
+  void UpdateProtection(float dt);
+  void EndProtection();
   // A charged attack (`charge`) or a plain field attack; false when it may not start.
   bool StartChargeAttack(bool charge);
   // A forward roll with input ahead of the leader, else a back roll; false when it may not start.

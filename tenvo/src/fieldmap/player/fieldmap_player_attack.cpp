@@ -40,6 +40,8 @@ using Chara = chara::Actor;
 
 constexpr uint32_t kAttackBody = Chara::ANI_THREAD_0;
 constexpr uint32_t kAttackWeapon = Chara::ANI_THREAD_1;
+// The basic action of the field attack, whose hold keeps a buffered attack from chaining.
+constexpr int32_t kChainAttackAction = 0;
 // Play with the Ani function's own blend, speed and flags.
 constexpr int32_t kAttackAniDefaults = chara::AniFlag::kDefaultValue1 | chara::AniFlag::kDefaultValue2 |
                                        chara::AniFlag::kDefaultFlags;
@@ -428,7 +430,10 @@ void Player::SetChainWindow(int32_t bits) {
   } else if ((both & kBufferedHardAttack) != 0) {
     if (!StartChargeAttack(true)) bufferedInput &= ~kBufferedHardAttack;
   } else if ((both & kBufferedFieldAttack) != 0) {
-    if (chara == nullptr || !ChainFieldAttack(this)) bufferedInput &= ~kBufferedFieldAttack;
+    // The button still held from the press that buffered the attack does not chain it.
+    if (chara == nullptr || IsActionHeld(kChainAttackAction) || !ChainFieldAttack(this)) {
+      bufferedInput &= ~kBufferedFieldAttack;
+    }
   } else if ((both & kBufferedAvoid) != 0 && encountCooldown <= 0.0f) {
     if (!StartRolling()) bufferedInput &= ~kBufferedAvoid;
   }

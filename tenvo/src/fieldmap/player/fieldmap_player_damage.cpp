@@ -144,11 +144,37 @@ bool Player::CheckFieldDamage() {
   const int32_t requested = states.GetRequestedState();
   if (!TakesHits(current) && !TakesHits(requested)) return false;
   if (contactStarted || current == kStateCombiAttack || current == kStateCombiAttackFollow) return false;
-  if (!ignoresInvulnerability && invulnerableTime > 0.0f) return false;
+  if (!ignoresInvulnerability && staggerTime > 0.0f) return false;
   if (entity->FindReceivedHit(battle::Object::kHitAttack) == nullptr) return false;
   const bool knockDown = (entity->frameFlags & battle::Object::kKnockDownHit) != 0;
   states.ChangeState(knockDown ? kStateFieldKnockDown : kStateDamage);
   return true;
+}
+
+void Player::SetProtectionTime(float seconds) {
+  if (!(seconds > 0.0f)) {
+    EndProtection();
+    return;
+  }
+  protectionTime = seconds;
+  if (chara != nullptr && chara->battleObject != nullptr) chara->battleObject->flags |= battle::Object::kFlagCannotBeHit;
+}
+
+void Player::UpdateProtection(float dt) {
+  if (!(protectionTime > 0.0f)) return;
+  if (protectionTime > dt) {
+    protectionTime -= dt;
+  } else {
+    EndProtection();
+  }
+}
+
+void Player::EndProtection() {
+  // The bit is the guard's only while a guard runs: without one it is left to its other users.
+  if (protectionTime > 0.0f && chara != nullptr && chara->battleObject != nullptr) {
+    chara->battleObject->flags &= ~battle::Object::kFlagCannotBeHit;
+  }
+  protectionTime = 0.0f;
 }
 
 // ---- Hit reactions ----

@@ -123,6 +123,8 @@ void Player::ReadArmedActions(float dt) {
   }
 }
 
+bool Player::IsActionHeld(int32_t action) const { return Held(ReadActionInput(action)); }
+
 void Player::EndDashForInteraction() {
   if (DashMode() != savedata::SystemSaveData::kDashModeToggleKept) dash = false;
 }

@@ -146,7 +146,8 @@ void Player::UpdateTargetLockAndTimers(float dt) {
       entity->avoidFlags &= ~kJustAvoidFollowUp;
     }
   }
-  invulnerableTime = CountDown(invulnerableTime, dt);
+  staggerTime = CountDown(staggerTime, dt);
+  UpdateProtection(dt);
 }
 
 void Player::UpdateTargetSwitch(float dt, bool padButtons, bool lockOnOption) {

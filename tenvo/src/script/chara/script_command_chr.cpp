@@ -33,6 +33,7 @@ CommandChr::CommandChr() {
   Bind(kSetFieldAttackParam, &CommandChr::ScpChrSetFieldAttackParam);
   Bind(kFieldAttackEntry, &CommandChr::ScpChrFieldAttackEntry);
   Bind(kSetFieldAttackMask, &CommandChr::ScpChrSetFieldAttackMask);
+  Bind(kSetFieldTimer, &CommandChr::ScpChrSetFieldTimer);
   Bind(kSetAvoidCooldown, &CommandChr::ScpChrSetAvoidCooldown);
   SetIKHandlers();
   SetAnimeHandlers();
@@ -51,6 +52,7 @@ CommandChr::CommandChr() {
   SetAniScriptHandlers();
   SetMaterialHandlers();
   SetMiscHandlers();
+  SetPhysicsHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {

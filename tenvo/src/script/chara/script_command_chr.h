@@ -16,7 +16,8 @@
 // facing, ground, line-of-sight and position queries (script_command_chr_turn.cpp); the chara's
 // own light and its model's lights (script_command_chr_light.cpp); colours, alpha, additive colour,
 // overlay and shader values of charas and attach objects and the light angles of charas, the field
-// and the off-screen screens (script_command_chr_render.cpp).
+// and the off-screen screens (script_command_chr_render.cpp); pushes, shakes, time scale and
+// collision radius (script_command_chr_physics.cpp).
 #pragma once
 
 #include <cstdint>
@@ -753,8 +754,7 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrWaitAni(Thread* thread);
 
   // ---- Field actions (script_command_chr_field.cpp): the leader's on the player controller,
-  // what reaches a party follower; other charas are ignored. The leader's protection and stagger
-  // timers come with the leader's guard against field hits ----
+  // what reaches a party follower; other charas are ignored ----
   // (chr id, value, kind, value 2). The leader: kind 0 sets the attack's input mask, 1 the fixed
   // turn (degrees), 2 switches the fixed turn, 3 the homing angle limit (value) and turn rate
   // (value 2), in degrees, a negative one a half turn. A follower: kind 0 gives its chain signal
@@ -765,8 +765,27 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrFieldAttackEntry(Thread* thread);
   // (chr id, mask): the leader's window of buffered presses.
   void ScpChrSetFieldAttackMask(Thread* thread);
+  // (chr id, kind, seconds): the leader's guard against field hits (kind 0) or its stagger time,
+  // in which hits start no hit reaction (kind 1); other kinds change nothing.
+  void ScpChrSetFieldTimer(Thread* thread);
   // (chr id, seconds): the leader's dodge cool-down.
   void ScpChrSetAvoidCooldown(Thread* thread);
+
+  // ---- Pushes, shakes, time scale and collision radius (script_command_chr_physics.cpp) ----
+  // Fades take (value, time, easing) as the render values' do; the chara's update runs them.
+  void SetPhysicsHandlers();
+  // (chr id pushed, chr id pusher, strength, time, easing, start share): pushes the first chara
+  // horizontally away from the second, from strength x share easing to strength x (1 - share); in
+  // a battle only when the pusher's current skill plainly hits the pushed chara.
+  void ScpChrPush(Thread* thread);
+  // (chr id, amplitude x, y, z, seconds): restarts the chara's model shake.
+  void ScpChrShake(Thread* thread);
+  // (chr id, scale, delay, time, easing): the chara's time scale after the delay (seconds).
+  void ScpChrSetTimeScale(Thread* thread);
+  // (chr id, radius, time, easing) and (chr id, time, easing): the collision radius, or back to the
+  // status row's.
+  void ScpChrSetCollisionRadius(Thread* thread);
+  void ScpChrResetCollisionRadius(Thread* thread);
 
   // ---- The information query (script_command_chr_info.cpp) ----
   void SetInfoHandlers();

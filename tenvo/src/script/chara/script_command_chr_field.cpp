@@ -1,7 +1,8 @@
 // The field-action commands: the leader's attack animations open the window in which the
 // player's presses are buffered, run the buffered follow-up, tune the attack's homing and set the
 // dodge's cool-down on the player controller; a party follower's attack animations open its chain
-// window and its combo window, which its field attack reads to chain.
+// window and its combo window, which its field attack reads to chain; the leader's guard against
+// field hits and its stagger time.
 #include "chara/actor/chara_actor.h"
 #include "core/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr int32_t kFieldAttackParamFixedTurn = 1;
 constexpr int32_t kFieldAttackParamFixedTurnSwitch = 2;
 constexpr int32_t kFieldAttackParamHoming = 3;
+// The kinds of kSetFieldTimer.
+constexpr int32_t kFieldTimerProtection = 0;
+constexpr int32_t kFieldTimerStagger = 1;
 
 // The player controller, when `chara` is the leader it drives; null otherwise.
 fieldmap::Player* LeaderController(const chara::Actor* chara) {
@@ -79,6 +83,17 @@ void CommandChr::ScpChrFieldAttackEntry(Thread* thread) {
 
 void CommandChr::ScpChrSetFieldAttackMask(Thread* thread) {
   if (fieldmap::Player* player = LeaderController(Argument(thread))) player->SetInputBufferWindow(thread->GetArgInt(2));
+}
+
+void CommandChr::ScpChrSetFieldTimer(Thread* thread) {
+  fieldmap::Player* player = LeaderController(Argument(thread));
+  if (player == nullptr) return;
+  const float seconds = thread->GetArgFloat(3);
+  switch (thread->GetArgInt(2)) {
+    case kFieldTimerProtection: player->SetProtectionTime(seconds); break;
+    case kFieldTimerStagger: player->staggerTime = seconds; break;
+    default: break;
+  }
 }
 
 void CommandChr::ScpChrSetAvoidCooldown(Thread* thread) {

@@ -18,10 +18,12 @@
 #include "chara/actor/chara_combat.h"
 #include "chara/motion/chara_move_controller.h"
 #include "core/graphics/model_info.h"
+#include "core/input/input_records.h"
 #include "core/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "tenvo/support/field_bench.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
@@ -72,6 +74,9 @@ const Manager::ScriptLink kPartnerLink = [] {
   link.callFunction = &AnswerPartner;
   return link;
 }();
+
+// The field attack's action (0) held down, for the chain's held-button test.
+uint8_t AttackHeld(int32_t action) { return action == 0 ? vrx::kKeyStateHeld : 0; }
 
 using TestMonster = stand_in_monster::StandInMonster;
 
@@ -552,6 +557,64 @@ TEST_F(PlayerAttackTest, TheLeadersAttackScriptsReachThePlayerThroughTheFieldAct
   EXPECT_EQ(p.states.GetRequestedState(), Player::kStateWait);
   run(leader_, CommandChr::kFieldAttackEntry, {"0xFFFE", "2"});
   EXPECT_EQ(p.states.GetRequestedState(), Player::kStateBackRolling);
+}
+
+// The attack button still held when the chain comes drops the buffered attack and starts nothing;
+// with both attack and roll buffered under mask 3 the attack goes first.
+TEST_F(PlayerAttackTest, TheChainTriesTheAttackFirstButNotWithItsButtonStillHeld) {
+  using tenvo::script::CommandChr;
+  Player& p = player();
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held);
+    p.ResetState();
+    Step();
+    const tenvo::fieldmap::CameraInputLink link = {&AttackHeld, nullptr, nullptr, nullptr};
+    if (held) tenvo::fieldmap::InstallCameraInputLink(&link);
+    p.bufferedInput = Player::kBufferedFieldAttack | Player::kBufferedAvoid;
+    RunCommand(leader_, 1, CommandChr::kFieldAttackEntry, {"0xFFFE", "3"});
+    tenvo::fieldmap::InstallCameraInputLink(nullptr);
+    EXPECT_EQ(p.states.GetRequestedState(), held ? Player::kStateWait : Player::kStateFieldAttack);
+    EXPECT_EQ(p.bufferedInput & Player::kBufferedFieldAttack, held ? 0 : Player::kBufferedFieldAttack);
+    EXPECT_EQ(p.bufferedInput & Player::kBufferedAvoid, Player::kBufferedAvoid);
+  }
+}
+
+// Kind 0 guards the leader against field hits for its two seconds (its battle object refuses them
+// meanwhile), kind 1 sets the stagger time, other kinds and other charas change nothing; the bit
+// set without a guard is not the guard's to clear.
+TEST_F(PlayerAttackTest, TheFieldTimersGuardTheLeaderForTheirTimeAndSetTheStagger) {
+  using tenvo::script::CommandChr;
+  using tenvo::battle::Object;
+  Player& p = player();
+  Object* entity = leader_->battleObject;
+  ASSERT_NE(entity, nullptr);
+  const tenvo::datatable::SkillParam skill = SkillOfKind(Object::kEffectFixedDamage);
+  constexpr int kSecond = 60;
+
+  RunCommand(npc_, 1, CommandChr::kSetFieldTimer, {"0xFFFE", "0", "2.0"});
+  RunCommand(leader_, 1, CommandChr::kSetFieldTimer, {"0xFFFE", "2", "2.0"});
+  EXPECT_FLOAT_EQ(p.protectionTime, 0.0f);
+  EXPECT_FLOAT_EQ(p.staggerTime, 0.0f);
+  EXPECT_EQ(entity->flags & Object::kFlagCannotBeHit, 0u);
+
+  RunCommand(leader_, 1, CommandChr::kSetFieldTimer, {"0xFFFE", "0", "2.0"});
+  EXPECT_NE(entity->flags & Object::kFlagCannotBeHit, 0u);
+  EXPECT_EQ(entity->ApplySkillHit(nullptr, &skill, 0, 7, 1.0f, 100, 0), Object::kHitMissed);
+  for (const Object::HitCooldown& cooldown : entity->hitCooldowns) EXPECT_NE(cooldown.hitId, 7);
+  for (int i = 0; i < 2 * kSecond - 3; ++i) Step();
+  EXPECT_NE(entity->flags & Object::kFlagCannotBeHit, 0u);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(entity->flags & Object::kFlagCannotBeHit, 0u);
+  EXPECT_FLOAT_EQ(p.protectionTime, 0.0f);
+
+  entity->flags |= Object::kFlagCannotBeHit;
+  Step();
+  EXPECT_NE(entity->flags & Object::kFlagCannotBeHit, 0u);
+  entity->flags &= ~Object::kFlagCannotBeHit;
+
+  RunCommand(leader_, 1, CommandChr::kSetFieldTimer, {"0xFFFE", "1", "0.5"});
+  EXPECT_FLOAT_EQ(p.staggerTime, 0.5f);
+  EXPECT_EQ(entity->flags & Object::kFlagCannotBeHit, 0u);
 }
 
 TEST_F(PlayerAttackTest, AJustAvoidDuringARollFillsTheChargeGauge) {

@@ -185,7 +185,7 @@ TEST_F(PlayerContactTest, AFieldHitInterruptsOnlyTheStatesThatTakeHitsAndNeverDu
     player().states.stack[0].current = c.state;
     player().states.stack[0].requested = c.state;
     player().contactStarted = c.contact;
-    player().invulnerableTime = c.invulnerable;
+    player().staggerTime = c.invulnerable;
     entity_->avoidFlags = Object::kAvoiding | (c.ignoresInvulnerability ? Object::kHitIgnoresInvulnerability : 0u);
     Hit(0);
     EXPECT_EQ(player().CheckFieldDamage(), c.reacts) << what;
@@ -200,7 +200,7 @@ TEST_F(PlayerContactTest, AFieldHitInterruptsOnlyTheStatesThatTakeHitsAndNeverDu
     EXPECT_FALSE(player().CheckFieldDamage()) << what;
   }
   player().contactStarted = false;
-  player().invulnerableTime = 0.0f;
+  player().staggerTime = 0.0f;
   // A hit requested while the leader starts running counts by the requested state.
   player().states.stack[0].current = Player::kStateStopRun;
   player().states.stack[0].requested = Player::kStateRun;

@@ -409,7 +409,7 @@ TEST_F(PlayerInputTest, TheTimersRunDownAndDriveTheAvoidFlags) {
   player().justAvoidWindow = 10.0f;
   player().justAvoidAfterTime = 1.5f * field_bench::kFrame;
   player().encountCooldown = 0.5f * field_bench::kFrame;
-  player().invulnerableTime = 10.0f;
+  player().staggerTime = 10.0f;
   entity->avoidFlags = tenvo::battle::Object::kAvoidEnded;
   Step();
   EXPECT_EQ(entity->avoidFlags, kAvoidBits | tenvo::battle::Object::kJustAvoidFollowUp);
@@ -421,7 +421,7 @@ TEST_F(PlayerInputTest, TheTimersRunDownAndDriveTheAvoidFlags) {
   EXPECT_EQ(entity->avoidFlags, 0u);
   EXPECT_EQ(player().avoidWindow, 0.0f);
   EXPECT_EQ(player().justAvoidWindow, 0.0f);
-  EXPECT_NEAR(player().invulnerableTime, 10.0f - 3.0f * field_bench::kFrame, 1e-4f);
+  EXPECT_NEAR(player().staggerTime, 10.0f - 3.0f * field_bench::kFrame, 1e-4f);
 }
 
 // ---- Look points and treasure boxes ----
