@@ -487,7 +487,7 @@ void AddRetryBlockSeeds(const fs::path& output) {
   rb::Write<float>(live, rb::kPlayerPosition, 2.5f);
   const std::vector<uint8_t> pops = tools::field_save::WriteAreaEntries({{vrx::ComputeNameHash("area0"), 0, 2, 1, 0x2, 3}});
   std::memcpy(live + rb::kPopRecords, pops.data(), 8 * rb::kPopRecordSize);
-  if (!save->SnapshotRetryBlock()) Fail("no retry block for the retry seeds");
+  if (!save->BuildSaveImage(save->GetRetryImage(), 0)) Fail("no retry block for the retry seeds");
   uint8_t* block = save->GetRetryBlock();
   const std::vector<uint8_t> whole = fuzz::retry::Gather(block);
   seeds.Add("retry_snapshot.bin", whole);
