@@ -244,9 +244,10 @@ void Application::FinishLoading() {
       save->thumbnailTarget = device->CreateRenderTarget(desc);
     }
   }
-  // The game-save images once more, now that the settings may have been written; the system icon
-  // and the field HUD's element come with the game UI's screens, and the game UI's own start-up
-  // with its manager's set-up; a new quest manager's records start clear.
+  // The game-save images once more, now that the settings may have been written (the system icon
+  // loaded with the save screens' icons above); the field HUD's element comes with the game UI's
+  // screens, and the game UI's own start-up with its manager's set-up; a new quest manager's
+  // records start clear.
   ResetGameImages();
   if (activevoice::Manager::GetInstance() == nullptr) {
     activevoice::Manager::SetInstance(new (std::nothrow) activevoice::Manager());

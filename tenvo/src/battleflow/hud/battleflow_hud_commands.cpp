@@ -17,6 +17,7 @@
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
 #include "battleflow/hud/battleflow_item_menu.h"
+#include "battleflow/hudinput/battleflow_hud_input.h"
 #include "battleflow/hudinput/battleflow_hud_sub_info.h"
 #include "battleflow/hudinput/battleflow_sbreak_bar.h"
 #include "chara/actor/chara_actor.h"
@@ -127,12 +128,6 @@ bool CmdBlocked(const Hud& hud) {
 bool CmdUiShown() {
   const ui::Manager* gameUi = ui::Manager::GetInstance();
   return gameUi == nullptr || gameUi->uiHidden == 0;
-}
-bool CmdMessageIdle() {
-  const ui::Manager* gameUi = ui::Manager::GetInstance();
-  const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
-  const uint32_t state = message != nullptr ? message->GetState() : ui::WindowState::kIdle;
-  return state == ui::WindowState::kIdle || state == ui::WindowState::kClosed;
 }
 // The stick or a mouse sweep moves the turn battle's target.
 void CmdCameraInput(float dt) {
@@ -488,7 +483,7 @@ void CmdStateNotice(Hud* hud, float) {
     CmdShowMessage(datatable::Manager::FindText(vrx::NameHash(kCmdNoticeTexts[kind])), -1.0f, kCmdNoticeMessageFlags);
     CmdFadeBanner(0.0f, true);
   }
-  if (CmdMessageIdle()) hud->ChangeState(Hud::kStateCommandSelect);
+  if (IsMessageWindowIdle()) hud->ChangeState(Hud::kStateCommandSelect);
 }
 
 }  // namespace

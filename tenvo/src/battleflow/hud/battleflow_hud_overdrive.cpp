@@ -9,6 +9,7 @@
 #include "battle/manager/battle_manager.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_hud_panels.h"
+#include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "core/debug/debug_print.h"
@@ -70,12 +71,6 @@ void OverdriveEnter(Chara* acting) {
   manager->CallCharaScript(OverdriveButton::kSystemThread, "BattleOverDrive", acting->actor);
 }
 
-bool OverdriveSystemThreadRuns() {
-  const script::Manager* scripts = script::Manager::GetInstance();
-  const script::Thread* thread = scripts != nullptr ? scripts->FindNamedThread(OverdriveButton::kSystemThread) : nullptr;
-  return thread != nullptr && (thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
-}
-
 void OverdriveAuraSpeed(EffectController* effects, float speed) {
   if (effects != nullptr) effects->SetSpeed(OverdriveButton::kAuraSlot, speed, true);
 }
@@ -107,7 +102,7 @@ OverdriveButton::Frame OverdriveButton::ReadFrame(const Hud& owner) {
   frame.keyHeld = (ui::ReadExtAction(kAction, ui::kExtKeysAndPad) & kKeyHeld) != 0;
   const Manager* manager = Manager::GetInstance();
   const bool turnBattle = manager != nullptr && manager->turnBattleActive != 0;
-  frame.inputBlocked = OverdriveSystemThreadRuns() ||
+  frame.inputBlocked = IsBattleSystemThreadBusy() ||
                        (turnBattle && frame.hudState >= Hud::kStateFirstNotice && frame.hudState <= Hud::kStateLastNotice);
   frame.acting = manager != nullptr ? manager->actingChara : nullptr;
   frame.ready = Hud::IsOverdriveReady(frame.acting);

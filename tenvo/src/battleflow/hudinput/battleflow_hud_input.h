@@ -25,5 +25,7 @@ void WriteHudInputGates(Hud& hud);
 // Every HUD frame: the action-name window, the enemy information panel with the long look's
 // voice, the S-break bar's face requests and the record's input gates.
 void StepHudInputWidgets(Hud& hud, float dt);
+// The game's message window is idle or closed (or there is none): HUD input may go on.
+bool IsMessageWindowIdle();
 
 }  // namespace tenvo::battle

@@ -9,6 +9,7 @@
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_hud_panels.h"
+#include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hudinput/battleflow_hud_input.h"
 #include "battleflow/hudinput/battleflow_hud_sub_info.h"
 #include "battleflow/hudinput/battleflow_sbreak_bar.h"
@@ -53,32 +54,16 @@ bool QueryTurnBattle() {
   return manager != nullptr && manager->turnBattleActive != 0;
 }
 
-// SCP_THREAD_BTL_SYS runs.
-bool QueryScriptBusy() {
-  const script::Manager* scripts = script::Manager::GetInstance();
-  const script::Thread* thread =
-      scripts != nullptr ? scripts->GetNamedThread(static_cast<uint32_t>(script::ThreadId::kBtlSys)) : nullptr;
-  return thread != nullptr && (thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
-}
-
 // A restriction notice of a turn battle.
 bool QueryNotice(int32_t state) {
   return QueryTurnBattle() && state >= Hud::kStateFirstNotice && state <= Hud::kStateLastNotice;
 }
 
-bool QueryBlocked(const Hud& hud) { return QueryScriptBusy() || QueryNotice(hud.state); }
+bool QueryBlocked(const Hud& hud) { return IsBattleSystemThreadBusy() || QueryNotice(hud.state); }
 
 bool QuerySubInfoOpen(const Hud& hud) { return hud.subInfo != nullptr && hud.subInfo->IsOpen(); }
 
 bool QuerySBreakSelecting(const Hud& hud) { return hud.sbreakBar != nullptr && hud.sbreakBar->IsSelecting(); }
-
-bool QueryMessageIdle() {
-  const ui::Manager* gameUi = ui::Manager::GetInstance();
-  const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
-  if (message == nullptr) return true;
-  const uint32_t state = message->GetState();
-  return state == ui::WindowState::kIdle || state == ui::WindowState::kClosed;
-}
 
 bool QueryFading() {
   const FadeManager* fade = FadeManager::GetInstance();
@@ -101,17 +86,25 @@ bool QueryBlockingSkillQueued(const Manager& manager) {
 
 }  // namespace
 
+bool IsMessageWindowIdle() {
+  const ui::Manager* gameUi = ui::Manager::GetInstance();
+  const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
+  if (message == nullptr) return true;
+  const uint32_t state = message->GetState();
+  return state == ui::WindowState::kIdle || state == ui::WindowState::kClosed;
+}
+
 bool Hud::IsCommandPhase() const {
   return !QueryBlocked(*this) && (state == kStateCommandSelect || state == kQueryCraftList || state == kQueryArtsList);
 }
 
 bool Hud::IsSelectingCommand() const {
-  return !QueryBlocked(*this) && !QuerySubInfoOpen(*this) && QueryMessageIdle() && state >= kStateCommandSelect &&
+  return !QueryBlocked(*this) && !QuerySubInfoOpen(*this) && IsMessageWindowIdle() && state >= kStateCommandSelect &&
          state <= kStateSCraftSelect;
 }
 
 bool Hud::CanOpenSubInfo() const {
-  return !QueryBlocked(*this) && !QuerySBreakSelecting(*this) && QueryMessageIdle() && state == kStateCommandSelect &&
+  return !QueryBlocked(*this) && !QuerySBreakSelecting(*this) && IsMessageWindowIdle() && state == kStateCommandSelect &&
          machine.stack[machine.depth].requested == kStateCommandSelect &&
          !QueryAnyFlag(kQuerySubInfoFlags, sizeof(kQuerySubInfoFlags) / sizeof(kQuerySubInfoFlags[0]));
 }
@@ -121,7 +114,7 @@ bool Hud::CanStartSBreak() const {
   if (manager == nullptr || manager->turnBattleActive == 0 || (manager->startFlags & kQueryStartNoSBreak) != 0) {
     return false;
   }
-  if (QueryScriptBusy() || (state >= kStateFirstNotice && state <= kStateLastNotice)) return false;
+  if (IsBattleSystemThreadBusy() || (state >= kStateFirstNotice && state <= kStateLastNotice)) return false;
   if (QuerySubInfoOpen(*this) || command.kind == kCommandSBreakPick) return false;
   if (QueryAnyFlag(kQuerySBreakFlags, sizeof(kQuerySBreakFlags) / sizeof(kQuerySBreakFlags[0]))) return false;
   if (state == kQuerySubCommand || (state >= kStateSCraftSelect && state <= kQueryEnemyInfo)) return false;
@@ -134,11 +127,11 @@ bool Hud::CanStartSBreak() const {
   }
   if (manager->actingChara != nullptr && manager->actingChara->sbreakTurn != 0) return false;
   if (QueryFading()) return false;
-  return QueryMessageIdle();
+  return IsMessageWindowIdle();
 }
 
 bool Hud::IsEscapeRequested() const {
-  const bool script = QueryScriptBusy();
+  const bool script = IsBattleSystemThreadBusy();
   const bool notice = QueryNotice(state);
   const bool sbreak = QuerySBreakSelecting(*this);
   const bool subInfo = QuerySubInfoOpen(*this);
@@ -167,7 +160,7 @@ void WriteHudInputGates(Hud& hud) {
   const int32_t state = hud.state;
   const bool inputState =
       (state >= Hud::kStateCommandSelect && state <= Hud::kStateSCraftSelect) || state == kQueryItemMenu;
-  hud.commandInputOpen = inputState && !QuerySBreakSelecting(hud) && !QueryScriptBusy();
+  hud.commandInputOpen = inputState && !QuerySBreakSelecting(hud) && !IsBattleSystemThreadBusy();
   hud.noticePanelUp = hud.panels != nullptr && hud.panels->noticeSign != nullptr;
 }
 
