@@ -2,7 +2,7 @@
 // it is about to enter. While it shows the result (states 3 to 6) the message log opens on its
 // battle-result page; while it is in or about to enter states 2 to 7 the HUD's log holds the
 // battle-reward lines. Its layouts, its states'
-// work and the writing of the battle-result log come with the battle HUD's presentation.
+// work and the writing of the battle-result log wait on the result dialog's flow.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ class ResultDialog {
     if (next == kOpeningState && runningTimer < 0.0f) runningTimer = 0.0f;
   }
   // The dialog's frame: it enters the state asked for and its running timer grows; back in its
-  // idle state the timer stops. Its states' own work comes with the battle HUD's presentation.
+  // idle state the timer stops. Its states' own work waits on the result dialog's flow.
   void Update(float dt = 0.0f) {
     state = nextState;
     if (state == 0) {

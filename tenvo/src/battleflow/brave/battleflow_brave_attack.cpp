@@ -308,7 +308,8 @@ void BraveAttack::ExecuteFirstFrame() {
   arguments[count++] = BraveIdArgument(partner);
   if (mode == kBraveModeChase) {
     if (partner != nullptr) partner->PrepareBraveAttackAction(mode);
-    // Resetting the initiator's skill-target mark waits on the actor's mark.
+    // Resetting the initiator's skill-target mark waits on the chara's skill-target mark (set on
+    // the targets of an executing skill).
     BraveRun(kBraveThreadStage, "btlcom.AniBtlBraveAttackChase", nullptr, arguments, count);
     BraveWork(kBraveWorkChase);
     return;
