@@ -411,7 +411,11 @@ void Manager::CleanupScene() {
   // The battle's reset: its charas, the monsters and the areas of the map left go with its scene.
   // It runs before the load job is queued, since the job sets up the battle's party plates anew.
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->Reset();
-  // 16.
+  // 16. The loading screen starts first: choosing its tip reads and sets scenario flags, which
+  // the load job restores and the map's scripts change on the loading thread.
+  if ((jumpFlags & kJumpNoLoadingScreen) == 0 && shellLink.startLoadingScreen != nullptr) {
+    shellLink.startLoadingScreen(jumpFlags & kJumpLoadingType);
+  }
   LoadingThread* loading = LoadingThread::GetInstance();
   const auto job = [this](bool) { LoadMapASync(); };
   loadJobId = 0;
@@ -419,9 +423,6 @@ void Manager::CleanupScene() {
     loadJobId = loading->AddJob(job, kLoadJobGroup, kLoadJobPriority);
   } else {
     job(false);
-  }
-  if ((jumpFlags & kJumpNoLoadingScreen) == 0 && shellLink.startLoadingScreen != nullptr) {
-    shellLink.startLoadingScreen(jumpFlags & kJumpLoadingType);
   }
 }
 

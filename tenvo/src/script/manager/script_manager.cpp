@@ -1,5 +1,6 @@
 #include "script/manager/script_manager.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "battle/manager/battle_manager.h"
@@ -535,19 +536,28 @@ bool Manager::CheckScenarioFlagRange(uint32_t flag) {
   return false;
 }
 
+// The flags are read and set from the loading thread too (map scripts and the map's set-up run in
+// its load job while the update thread goes on), so each byte is accessed atomically: a bit set
+// on one thread never takes back a neighbour set on the other.
+namespace {
+
+std::atomic_ref<uint8_t> ScenarioFlagByte(const uint8_t& byte) { return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(byte)); }
+
+}  // namespace
+
 bool Manager::GetScenarioFlag(uint32_t flag) const {
   if (!CheckScenarioFlagRange(flag) || flag == 0) return false;
-  return (scenarioFlags[flag >> 3] & (1u << (flag & 7))) != 0;
+  return (ScenarioFlagByte(scenarioFlags[flag >> 3]).load(std::memory_order_relaxed) & (1u << (flag & 7))) != 0;
 }
 
 void Manager::SetScenarioFlag(uint32_t flag) {
   if (!CheckScenarioFlagRange(flag) || flag == 0) return;
-  scenarioFlags[flag >> 3] = static_cast<uint8_t>(scenarioFlags[flag >> 3] | (1u << (flag & 7)));
+  ScenarioFlagByte(scenarioFlags[flag >> 3]).fetch_or(static_cast<uint8_t>(1u << (flag & 7)), std::memory_order_relaxed);
 }
 
 void Manager::ClearScenarioFlag(uint32_t flag) {
   if (!CheckScenarioFlagRange(flag) || flag == 0) return;
-  scenarioFlags[flag >> 3] = static_cast<uint8_t>(scenarioFlags[flag >> 3] & ~(1u << (flag & 7)));
+  ScenarioFlagByte(scenarioFlags[flag >> 3]).fetch_and(static_cast<uint8_t>(~(1u << (flag & 7))), std::memory_order_relaxed);
 }
 
 void Manager::WalkScenarioFlags(uint32_t first, uint32_t last, bool set) {
@@ -626,20 +636,24 @@ static_assert(sizeof(savedata::GameSaveData::scenarioFlags) == kScenarioFlagByte
               sizeof(savedata::GameSaveData::globalWork) == kGlobalWorkCount * 4);
 
 void Manager::WriteSaveBlocks(savedata::GameSaveData& image) const {
-  std::memcpy(image.scenarioFlags, scenarioFlags, sizeof(scenarioFlags));
+  for (uint32_t i = 0; i < kScenarioFlagBytes; ++i) {
+    image.scenarioFlags[i] = ScenarioFlagByte(scenarioFlags[i]).load(std::memory_order_relaxed);
+  }
   std::memcpy(image.scriptWork, talkFlags, sizeof(talkFlags));
   std::memcpy(image.globalWork, globalWork, sizeof(globalWork));
 }
 
 void Manager::ReadSaveBlocks(const savedata::GameSaveData& image) {
-  std::memcpy(scenarioFlags, image.scenarioFlags, sizeof(scenarioFlags));
+  for (uint32_t i = 0; i < kScenarioFlagBytes; ++i) {
+    ScenarioFlagByte(scenarioFlags[i]).store(image.scenarioFlags[i], std::memory_order_relaxed);
+  }
   std::memcpy(talkFlags, image.scriptWork, sizeof(talkFlags));
   std::memcpy(globalWork, image.globalWork, sizeof(globalWork));
   SetScenarioFlag(kScenarioFlagInitialized);
 }
 
 void Manager::ResetStores() {
-  std::memset(scenarioFlags, 0, sizeof(scenarioFlags));
+  for (uint8_t& byte : scenarioFlags) ScenarioFlagByte(byte).store(0, std::memory_order_relaxed);
   std::memset(talkFlags, 0, sizeof(talkFlags));
   std::memset(globalWork, 0, sizeof(globalWork));
 }
