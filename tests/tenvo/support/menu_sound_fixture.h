@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/audio/audio.h"
+#include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"

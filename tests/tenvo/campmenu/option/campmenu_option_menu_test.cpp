@@ -39,6 +39,7 @@ class OptionMenuTest : public game_test::GameFixture {
     tenvo::campmenu::OptionLink link;
     link.renderQuality = quality_;
     link.saveSettings = &SaveSettingsStub;
+    link.displayChanged = [] { return false; };
     tenvo::campmenu::InstallOptionLink(&link);
     gSaves = 0;
   }

@@ -1,5 +1,5 @@
-// The option screen's sample layout (layout 42) over the game tests' set-up, with one live instance
-// whose row, separator and tab templates the option tests build from.
+// The option screen's sample layout (layout 42) over the UI command tests' set-up (tables the test
+// loads), with one live instance whose row, separator and tab templates the option tests build from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,17 +9,17 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "tenvo/support/game_fixture.h"
+#include "tenvo/support/ui_command_fixture.h"
 #include "tenvo/support/sample_content.h"
 
 namespace option_test {
 
-class OptionLayoutFixture : public game_test::GameFixture {
+class OptionLayoutFixture : public ui_test::UiCommandFixture {
  protected:
   static constexpr int32_t kLayoutId = 42;
 
   void SetUp() override {
-    GameFixture::SetUp();
+    UiCommandFixture::SetUp();
     std::string error;
     ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "option_menu", kLayoutId, &error)) << error;
     layout_ = ui_->CreateLayout(kLayoutId, 4, true);
@@ -29,6 +29,7 @@ class OptionLayoutFixture : public game_test::GameFixture {
   void DestroyGameObjects() override {
     if (layout_ != nullptr) ui_->ReleaseLayout(layout_);
     layout_ = nullptr;
+    UiCommandFixture::DestroyGameObjects();
   }
 
   // An item below the layout's root by a path of direct children ("item_list>item_template").
