@@ -92,6 +92,22 @@ void RowsApply(const OptionApply& apply, savedata::Manager* save) {
   if (apply) apply(save);
 }
 
+OptionParam RowsParam(int32_t kind, uint32_t textKey, uint32_t infoKey) {
+  OptionParam param;
+  param.kind = kind;
+  param.textKey = textKey;
+  param.infoKey = infoKey;
+  return param;
+}
+
+// The reset of a byte row: the defaults' byte, then the row's apply step.
+std::function<void(savedata::Manager*, const savedata::ConfigData&)> RowsByteReset(uint32_t offset, OptionApply apply) {
+  return [offset, apply = std::move(apply)](savedata::Manager* save, const savedata::ConfigData& defaults) {
+    WriteOptionByte(save, offset, RowsConfigByte(defaults, offset));
+    RowsApply(apply, save);
+  };
+}
+
 }  // namespace
 
 const OptionLabelTable kOptionLabelsDifficulty = RowsTable(kRowsDifficulty);
@@ -171,10 +187,7 @@ OptionParam MakeOptionSection(uint32_t sectionId) {
 
 OptionParam MakeOptionGauge(uint32_t textKey, uint32_t infoKey, uint32_t offset, uint32_t steps, uint32_t defaultStep,
                             OptionApply apply) {
-  OptionParam param;
-  param.kind = OptionParam::kGauge;
-  param.textKey = textKey;
-  param.infoKey = infoKey;
+  OptionParam param = RowsParam(OptionParam::kGauge, textKey, infoKey);
   const uint32_t n = steps != 0 ? steps : 10;
   param.onDisplay = [offset, n, defaultStep](OptionMenu::OptionItem* row, const savedata::SystemSaveData& data) {
     row->SetGaugeBaseIndex(defaultStep, n);
@@ -201,19 +214,13 @@ OptionParam MakeOptionGauge(uint32_t textKey, uint32_t infoKey, uint32_t offset,
     WriteOptionByte(save, offset, static_cast<uint8_t>(value));
     RowsApply(apply, save);
   };
-  param.onReset = [offset, apply](savedata::Manager* save, const savedata::ConfigData& defaults) {
-    WriteOptionByte(save, offset, RowsConfigByte(defaults, offset));
-    RowsApply(apply, save);
-  };
+  param.onReset = RowsByteReset(offset, apply);
   return param;
 }
 
 OptionParam MakeOptionToggle(uint32_t textKey, uint32_t infoKey, OptionField field, const uint32_t labels[2],
                              const uint8_t cellValues[2], OptionApply apply) {
-  OptionParam param;
-  param.kind = OptionParam::kChoice2;
-  param.textKey = textKey;
-  param.infoKey = infoKey;
+  OptionParam param = RowsParam(OptionParam::kChoice2, textKey, infoKey);
   const std::pair<uint32_t, uint32_t> keys{labels[0], labels[1]};
   const std::pair<uint8_t, uint8_t> values{cellValues[0], cellValues[1]};
   param.onDisplay = [field, keys, values](OptionMenu::OptionItem* row, const savedata::SystemSaveData& data) {
@@ -251,10 +258,7 @@ OptionParam MakeOptionToggle(uint32_t textKey, uint32_t infoKey, OptionField fie
 
 OptionParam MakeOptionThreeChoice(uint32_t textKey, uint32_t infoKey, uint32_t offset, const uint32_t labels[3],
                                   const uint8_t cellValues[3], OptionApply apply) {
-  OptionParam param;
-  param.kind = OptionParam::kChoice3;
-  param.textKey = textKey;
-  param.infoKey = infoKey;
+  OptionParam param = RowsParam(OptionParam::kChoice3, textKey, infoKey);
   struct Cells {
     uint32_t keys[3];
     uint8_t values[3];
@@ -282,19 +286,13 @@ OptionParam MakeOptionThreeChoice(uint32_t textKey, uint32_t infoKey, uint32_t o
     sound::PlaySE(kRowsSoundChange);
     RowsApply(apply, save);
   };
-  param.onReset = [offset, apply](savedata::Manager* save, const savedata::ConfigData& defaults) {
-    WriteOptionByte(save, offset, RowsConfigByte(defaults, offset));
-    RowsApply(apply, save);
-  };
+  param.onReset = RowsByteReset(offset, apply);
   return param;
 }
 
 OptionParam MakeOptionQuality(uint32_t textKey, uint32_t infoKey, uint32_t offset, uint8_t maxValue,
                               const OptionLabelTable& labels, int32_t presetIndex, bool anyOnIsLast) {
-  OptionParam param;
-  param.kind = OptionParam::kCarousel;
-  param.textKey = textKey;
-  param.infoKey = infoKey;
+  OptionParam param = RowsParam(OptionParam::kCarousel, textKey, infoKey);
   param.onDisplay = [offset, labels](OptionMenu::OptionItem* row, const savedata::SystemSaveData& data) {
     row->SetSelectMultiple(OptionLabelKey(labels, ReadOptionByte(data, offset)));
   };
@@ -327,10 +325,7 @@ OptionParam MakeOptionQuality(uint32_t textKey, uint32_t infoKey, uint32_t offse
 
 OptionParam MakeOptionWindow(uint32_t textKey, uint32_t infoKey, OptionMenu::OptionListMenu* list, int32_t state,
                              std::function<void(OptionMenu::OptionItem*, const savedata::SystemSaveData&)> display) {
-  OptionParam param;
-  param.kind = OptionParam::kWindow;
-  param.textKey = textKey;
-  param.infoKey = infoKey;
+  OptionParam param = RowsParam(OptionParam::kWindow, textKey, infoKey);
   param.onDisplay = std::move(display);
   param.onDecide = [list, state]() {
     if (list == nullptr) return;
@@ -350,10 +345,7 @@ void AddOptionPreview(OptionParam& param, OptionMenu::OptionListMenu* list, std:
 
 OptionParam MakeOptionKey(uint32_t textKey, uint32_t infoKey, int32_t actionIconId, OptionMenu::OptionListMenu* list,
                           int32_t keyGroup) {
-  OptionParam param;
-  param.kind = OptionParam::kKeyBinding;
-  param.textKey = textKey;
-  param.infoKey = infoKey;
+  OptionParam param = RowsParam(OptionParam::kKeyBinding, textKey, infoKey);
   param.onDisplay = [actionIconId](OptionMenu::OptionItem* row, const savedata::SystemSaveData&) {
     row->SetKeyConfigIcon(actionIconId);
   };
