@@ -510,6 +510,30 @@ void AddImageValidateSeeds(const fs::path& output) {
   }
 }
 
+// Settings records as the settings file holds them, for the option rows: the defaults, all zero, and
+// one with bytes beyond every row's range (200 in the three-choice dash mode, 99 in the navigation
+// label, 250 in a gauge); only the 86 option bytes are kept.
+void AddOptionRowSeeds(const fs::path& output) {
+  SeedFolder seeds(output, "campmenu_option_rows_fuzz");
+  // The option bytes start at body byte 512, after the record's 12-byte header.
+  constexpr size_t kOptionStart = 524;
+  auto optionBlock = [](const Bytes& record) {
+    return Bytes(record.begin() + kOptionStart, record.begin() + kOptionStart + 86);
+  };
+  tools::save_image::Description defaults;
+  defaults.record = tools::save_image::Record::System;
+  seeds.Add("options_default.bin", optionBlock(tools::save_image::WriteImage(defaults)));
+  tools::save_image::Description zero = defaults;
+  zero.reset = false;
+  seeds.Add("options_zero.bin", optionBlock(tools::save_image::WriteImage(zero)));
+  std::string error;
+  tools::save_image::Description parsed;
+  if (tools::save_image::ParseDescription("record = system\n534:u8 = 200\n542:u8 = 99\n524:u8 = 250\n", &parsed,
+                                          &error)) {
+    seeds.Add("options_out_of_range.bin", optionBlock(tools::save_image::WriteImage(parsed)));
+  }
+}
+
 // One save slot as the accessor finds it: a play image's data file in each of the slot writer's
 // kinds, then the marker, then a "detail.json" (whole, with times out of range, cut short, or
 // with a long multi-byte title).
@@ -940,6 +964,7 @@ int main(int argc, char** argv) {
   AddRetryBlockSeeds(output);
   AddSaveSlotSeeds(output);
   AddImageValidateSeeds(output);
+  AddOptionRowSeeds(output);
   AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);

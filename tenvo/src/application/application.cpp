@@ -48,6 +48,7 @@
 #include "minimap/minimap_manager.h"
 #include "application/application_now_loading.h"
 #include "application/application_camp_menu_link.h"
+#include "application/application_option_link.h"
 #include "application/application_message_log_link.h"
 #include "application/application_save_image_link.h"
 #include "application/application_party_table_link.h"
@@ -293,6 +294,7 @@ Application::~Application() {
   RemoveSaveSettingsLink();
   RemoveSaveFlowLink();
   RemoveCampMenuLink();
+  RemoveOptionLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
   }
@@ -552,6 +554,7 @@ bool Application::CreateManagers() {
   InstallSaveSettingsLink();
   InstallSaveFlowLink();
   InstallCampMenuLink();
+  InstallOptionLink(this);
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;
   effectLink.actorAlpha = &EffectActorAlpha;

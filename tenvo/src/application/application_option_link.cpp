@@ -1,0 +1,46 @@
+#include "application/application_option_link.h"
+
+#include "application/application.h"
+#include "campmenu/option/campmenu_option_link.h"
+#include "core/application.h"
+
+namespace tenvo {
+namespace {
+
+const Application* OptionApplication() { return static_cast<const Application*>(vrx::Application::GetInstance()); }
+
+bool SaveOptionSettings() {
+  const Application* app = OptionApplication();
+  return app != nullptr && app->SaveSettings();
+}
+
+bool OptionDisplayChanged() {
+  const Application* app = OptionApplication();
+  return app != nullptr && app->displayChanged;
+}
+
+int32_t OptionButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) {
+  const Application* app = OptionApplication();
+  return app != nullptr ? app->GetButtonIcon(placeholder, bindings, kind, primary) : 0;
+}
+
+int32_t OptionButtonIconForAction(int32_t placeholder) {
+  const Application* app = OptionApplication();
+  return app != nullptr ? app->GetButtonIconForAction(placeholder) : 0;
+}
+
+}  // namespace
+
+void InstallOptionLink(Application* app) {
+  campmenu::OptionLink link;
+  link.renderQuality = app != nullptr ? app->renderQuality : nullptr;
+  link.saveSettings = &SaveOptionSettings;
+  link.displayChanged = &OptionDisplayChanged;
+  link.buttonIcon = &OptionButtonIcon;
+  link.buttonIconForAction = &OptionButtonIconForAction;
+  campmenu::InstallOptionLink(&link);
+}
+
+void RemoveOptionLink() { campmenu::InstallOptionLink(nullptr); }
+
+}  // namespace tenvo

@@ -1,0 +1,57 @@
+#include "campmenu/option/campmenu_option_link.h"
+
+#include "core/debug/debug_print.h"
+#include "shell/shell_button_icons.h"
+
+namespace tenvo::campmenu {
+namespace {
+
+OptionLink gOptionLink;
+// One bit per entry already told missing.
+uint32_t gOptionLinkMissingLogged = 0;
+
+// Whether the entry is there; logs its absence the first time.
+bool OptionLinkHas(bool installed, uint32_t bit, const char* what) {
+  if (installed) return true;
+  if ((gOptionLinkMissingLogged & bit) == 0) {
+    VRX_LOG(2, kMessageNoOptionLink, what);
+    gOptionLinkMissingLogged |= bit;
+  }
+  return false;
+}
+
+}  // namespace
+
+void InstallOptionLink(const OptionLink* link) {
+  gOptionLink = link != nullptr ? *link : OptionLink{};
+  gOptionLinkMissingLogged = 0;
+}
+
+const OptionLink& GetOptionLink() { return gOptionLink; }
+
+graphics::RenderQuality* OptionRenderQuality() {
+  if (!OptionLinkHas(gOptionLink.renderQuality != nullptr, 0x4, "render quality")) return nullptr;
+  return gOptionLink.renderQuality;
+}
+
+bool OptionSaveSettings() {
+  if (!OptionLinkHas(gOptionLink.saveSettings != nullptr, 0x8, "settings file")) return false;
+  return gOptionLink.saveSettings();
+}
+
+bool OptionDisplayChanged() {
+  if (!OptionLinkHas(gOptionLink.displayChanged != nullptr, 0x10, "display change")) return false;
+  return gOptionLink.displayChanged();
+}
+
+int32_t OptionButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) {
+  if (!OptionLinkHas(gOptionLink.buttonIcon != nullptr, 0x1, "key glyph")) return input::kUnboundKeyIcon;
+  return gOptionLink.buttonIcon(placeholder, bindings, kind, primary);
+}
+
+int32_t OptionButtonIconForAction(int32_t placeholder) {
+  if (!OptionLinkHas(gOptionLink.buttonIconForAction != nullptr, 0x2, "pad glyph")) return input::kUnboundKeyIcon;
+  return gOptionLink.buttonIconForAction(placeholder);
+}
+
+}  // namespace tenvo::campmenu

@@ -1,0 +1,49 @@
+// What the option screens reach of the application, which sits above the camp menu: its two
+// render-quality records (the one in force and the one before the option screen changed it), the
+// settings file and the glyphs of bound keys and pad buttons. The application installs the link at
+// start-up; an entry that is not installed is logged once and answers "nothing there".
+#pragma once
+
+#include <cstdint>
+
+namespace tenvo {
+class KeyConfig;
+}
+
+namespace tenvo::graphics {
+struct RenderQuality;
+}
+
+namespace tenvo::campmenu {
+
+struct OptionLink {
+  // The application's render-quality records: [0] in force, [1] the one before the option screen.
+  graphics::RenderQuality* renderQuality = nullptr;
+  // Writes "setting.json"; false when the write failed.
+  bool (*saveSettings)() = nullptr;
+  // The display settings changed behind the option screen's back (the window was moved or resized).
+  bool (*displayChanged)() = nullptr;
+  // The glyph of a placeholder's key: kind 1 keyboard, 2 pad; `primary` picks the first key over
+  // the second. Null bindings: the application's own.
+  int32_t (*buttonIcon)(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) = nullptr;
+  // The pad glyph of the action of a basic placeholder (900-919).
+  int32_t (*buttonIconForAction)(int32_t placeholder) = nullptr;
+};
+
+// Copies the link (null removes it); a later want is logged again once.
+void InstallOptionLink(const OptionLink* link);
+const OptionLink& GetOptionLink();
+
+// The render-quality pair; null, logged once, without one.
+graphics::RenderQuality* OptionRenderQuality();
+// Writes the settings file; false, logged once, without the entry.
+bool OptionSaveSettings();
+// Whether the display changed; false, logged once, without the entry.
+bool OptionDisplayChanged();
+// The link's answers; each missing entry is logged once and answers kUnboundKeyIcon.
+int32_t OptionButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary);
+int32_t OptionButtonIconForAction(int32_t placeholder);
+
+inline constexpr char kMessageNoOptionLink[] = "campmenu: no %s is linked to the option screen";
+
+}  // namespace tenvo::campmenu
