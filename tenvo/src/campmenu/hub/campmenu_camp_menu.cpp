@@ -312,17 +312,17 @@ void CampMenu::StateEnd(CampMenu* self, float) {
 // ---- Page flow ----
 
 bool CampMenu::HandleTopMenuDecision(TopMenu* top) {
-  if (top->GetState() == TopMenu::kStateIdle && top->strip != nullptr) {
+  if (top->GetState() == TopMenu::kStateMain && top->strip != nullptr) {
     const int32_t before = top->strip->currentTab;
     top->strip->Update();
     if (top->strip->currentTab != before) {
-      top->OnTabChanged(top->strip->currentTab);
+      top->SetTabHelp(top->strip->currentTab);
       sound::PlaySE(kSeTabChanged);
     }
   }
   for (const StripEntry& entry : kStripEntries) {
-    if (!top->IsDecided(entry.page)) continue;
-    if (!top->CanOpenPage(entry.page)) {
+    if (!top->IsTabDecided(entry.page)) continue;
+    if (!top->IsMenuAvailable(entry.page)) {
       sound::PlaySE(kSeRefused);
       return false;
     }

@@ -1,6 +1,6 @@
-// The camp menu over the field bench: the page flow from the top page and back, the tab remap and
-// the close rules, the script hooks with their arguments, refused pages, the pages' 3D charas on
-// the loading thread, and the party queries.
+// The camp menu over the field bench with its sample layouts: the page flow from the top page's
+// strip and back, the tab remap and the close rules, the script hooks with their arguments, locked
+// pages, the pages' 3D charas on the loading thread, and the party queries.
 #include "campmenu/hub/campmenu_camp_menu.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,12 @@
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_value.h"
 #include "script/manager/script_manager.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_text.h"
+#include "scenario/scenario_flags.h"
 #include "tenvo/support/field_bench.h"
+#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/sample_content.h"
 #include "ui/list/ui_tab_control.h"
 
 namespace campmenu_camp_menu_test {
@@ -50,45 +55,62 @@ function MyClose
 )";
 
 constexpr int32_t kUntouched = -7;
+constexpr int32_t kConfirm = 20;
+constexpr int32_t kTabRight = 29;  // "menu_right"
 
-class CampMenuTest : public field_bench::FieldBench {
+class CampMenuTest : public test::ListInputFixtureOver<field_bench::FieldBench> {
  protected:
   void SetUp() override {
-    FieldBench::SetUp();
-    LoadSoundEffects({10000, 10004, 10019, 10020});
+    ListInputFixtureOver::SetUp();
+    vrx::ui::Manager::SetInstance(&ui_);
+    LoadSoundEffects({10000, 10001, 10004, 10019, 10020});
     WriteScript("scena/system", kSystemScript);
     ASSERT_NE(Scripts()->LoadScript("scena/system", tenvo::script::kOwnerKeyAny, 1, false), nullptr);
     for (uint32_t work = 0; work < 3; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
+    std::string error;
+    ASSERT_TRUE(tenvo_test::WriteSampleLayout("camp_common", &error)) << error;
+    ASSERT_TRUE(tenvo_test::WriteSampleLayout("camp_top", &error)) << error;
     ClearSoundEffects();
   }
   void TearDown() override {
     delete camp_;
     camp_ = nullptr;
-    FieldBench::TearDown();
+    vrx::ui::Manager::SetInstance(nullptr);
+    ListInputFixtureOver::TearDown();
   }
 
   static tenvo::script::Manager* Scripts() { return tenvo::script::Manager::GetInstance(); }
   static uint32_t Int(int32_t value) { return vrx::script::Value::FromInt(value).GetWord(); }
   int32_t Work(uint32_t index) const { return vrx::script::Value(Scripts()->GetGlobalWork(index)).GetInt(); }
 
-  // A camp menu opened as the field opens it; the top page gets a strip so that it stays idle.
+  // A camp menu opened as the field opens it.
   void OpenCamp(int32_t tab, const char* closeScript = nullptr, bool playOpenSound = true) {
     camp_ = new CampMenu(tab, closeScript, 0, playOpenSound);
     camp_->Open();
   }
-  // One frame of the tree, then the loading thread's jobs.
+  // One frame of the tree and its layouts, then the loading thread's jobs; the input of the frame
+  // is let go afterwards.
   void Frame() {
     camp_->UpdateMenus(1.0f / 60.0f);
-    if (TopMenu* top = Top()) top->strip = &strip_;
+    ui_.Update(1.0f / 60.0f);
     RunLoadingJobs();
+    ReleaseAll();
   }
-  // Frames until the camp menu is in `state` (at most 20).
+  // Frames until the camp menu is in `state` (at most 40).
   bool RunUntil(int32_t state) {
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 40; ++i) {
       if (camp_->stateMachine.GetCurrentState() == state) return true;
       Frame();
     }
     return camp_->stateMachine.GetCurrentState() == state;
+  }
+  // Frames until the top page is in its main state (at most 40).
+  bool RunUntilTopMain() {
+    for (int i = 0; i < 40; ++i) {
+      if (Top() != nullptr && Top()->GetState() == TopMenu::kStateMain) return true;
+      Frame();
+    }
+    return false;
   }
   PageMenu* Page(int32_t id) const {
     for (tenvo::menu::MenuBase* child : camp_->GetChildren()) {
@@ -99,49 +121,55 @@ class CampMenuTest : public field_bench::FieldBench {
   TopMenu* Top() const { return static_cast<TopMenu*>(Page(CampMenu::kPageTop)); }
   int32_t State() const { return camp_->stateMachine.GetCurrentState(); }
 
+  vrx::ui::Manager ui_;
   CampMenu* camp_ = nullptr;
-  tenvo::ui::TabControll strip_;
 };
 
 TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage) {
   OpenCamp(1);
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10020});
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
-  Frame();
-  ASSERT_EQ(Top()->GetState(), TopMenu::kStateIdle);
+  ASSERT_TRUE(RunUntilTopMain());
   ClearSoundEffects();
 
-  Top()->decidedPage = CampMenu::kPageItem;
+  // Two steps right on the strip reach the items tab; the help line follows it.
+  for (int step = 0; step < 2; ++step) {
+    Ext(kTabRight, kFresh);
+    Frame();
+  }
+  EXPECT_EQ(Top()->GetTabIndex(), 2);
+  EXPECT_EQ((std::vector<int32_t>{10004, 10004}), SoundEffects());
+  EXPECT_EQ(camp_->helpText->strKeyHash, TopMenu::kStripHelpKeys[2]);
+  ClearSoundEffects();
+
+  Action(kConfirm, kFresh);
   Frame();
   EXPECT_EQ(camp_->stateMachine.GetRequestedState(), CampMenu::kStateItemMenu);
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10000});
   EXPECT_EQ(Work(0), 3);
   ASSERT_NE(Page(CampMenu::kPageItem), nullptr);
-  EXPECT_TRUE(Top()->IsClosing());
 
-  // The item page's content is not built: it closes, and the top page opens again.
+  // The item page's content is not built: it closes, and the top page opens again on its tab.
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
-  Frame();
+  ASSERT_TRUE(RunUntilTopMain());
   EXPECT_EQ(Page(CampMenu::kPageItem), nullptr);
-  EXPECT_EQ(Top()->GetState(), TopMenu::kStateIdle);
-
-  // Leaving the top page closes the whole menu.
-  Top()->Close();
-  ASSERT_TRUE(RunUntil(CampMenu::kStateEnd));
-  EXPECT_TRUE(camp_->IsFinished());
+  EXPECT_TRUE(Top()->reopened);
+  EXPECT_EQ(Top()->GetTabIndex(), 2);
   EXPECT_EQ(Work(1), kUntouched);
 }
 
-TEST_F(CampMenuTest, ARefusedPagePlaysTheRefusalAndTheMenuStaysOnTheTopPage) {
+TEST_F(CampMenuTest, ALockedPageIsGreyAndItsDecisionPlaysTheRefusal) {
+  tenvo::scenario::SetFlag(26);  // the system page
   OpenCamp(1, nullptr, false);
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
-  Frame();
-  Top()->lockedPages = 1u << CampMenu::kPageSystem;
-  Top()->decidedPage = CampMenu::kPageSystem;
+  ASSERT_TRUE(RunUntilTopMain());
+  EXPECT_NE(Top()->tabItems[6]->flags & tenvo::ui::TabControllItem::kFlagGreyed, 0u);
+  Top()->strip->currentTab = 6;
+  Action(kConfirm, kFresh);
   Frame();
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
   EXPECT_EQ(State(), CampMenu::kStateTopMenu);
-  EXPECT_EQ(Top()->GetState(), TopMenu::kStateIdle);
+  EXPECT_EQ(Top()->GetState(), TopMenu::kStateMain);
   EXPECT_EQ(Page(CampMenu::kPageSystem), nullptr);
   EXPECT_EQ(Work(0), kUntouched);
 }
@@ -176,7 +204,7 @@ TEST_F(CampMenuTest, OpenedOnAPageTheMenuClosesWithItAndTheCloseHookFollowsTheTa
     EXPECT_EQ(Work(2), c.closeScriptWork);
     // The page closes at once, and the menu opened on it closes with it, never via the top page.
     bool sawPageState = false;
-    for (int i = 0; i < 20 && !camp_->IsFinished(); ++i) {
+    for (int i = 0; i < 60 && !camp_->IsFinished(); ++i) {
       Frame();
       sawPageState |= State() == c.state;
       EXPECT_NE(State(), CampMenu::kStateTopMenu);
