@@ -166,6 +166,9 @@ bool CampMenu::Close() {
 }
 
 void CampMenu::Update(float dt) {
+  // The hooks run on the hub's own thread, which no manager steps: a hook that waits goes on here,
+  // before the pages that wait for it.
+  if (campThread != nullptr) campThread->Update(dt);
   stateMachine.Update(dt);
   stateMachine.stateCounter += dt;
   UpdateCharas(dt);

@@ -259,9 +259,8 @@ void TopMenu::LoadResources() {
   }
 }
 
-menu::MenuBase* TopMenu::NewMenu(int32_t id) {
+menu::MenuBase* TopMenu::NewMenu(int32_t) {
   // Waits on the party formation page.
-  (void)id;
   return nullptr;
 }
 
@@ -613,14 +612,13 @@ void TopMenu::StateOpenFormation(Self* base, float) {
     self->stateMachine.ChangeState(kStateFormation);
     return;
   }
-  // Waits on the party formation page: opened for it, the camp menu has nothing else to show.
+  // Waits on the party formation page; opened for it, the camp menu has nothing else to show.
   self->stateMachine.ChangeState(kStateClose);
 }
 
 void TopMenu::StateFormation(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
-  // Waits on the party formation page: the wait ends on its closing states and takes its plate
-  // order; until then a gone or finished child ends it.
+  // Waits on the party formation page's closing states and plate order; a gone child ends it.
   for (menu::MenuBase* child : self->GetChildren()) {
     if (child->GetMenuId() == kFormationId && !child->IsFinished()) return;
   }

@@ -11,14 +11,10 @@
 #include "campmenu/hub/campmenu_page_menu.h"
 #include "campmenu/hub/campmenu_top_menu.h"
 #include "chara/actor/chara_actor.h"
-#include "core/script/script_value.h"
-#include "script/manager/script_manager.h"
-#include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
+#include "fieldmap/party/fieldmap_party.h"
 #include "scenario/scenario_flags.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/list_input_fixture.h"
-#include "tenvo/support/sample_content.h"
+#include "tenvo/campmenu/campmenu_fixture.h"
 #include "ui/list/ui_tab_control.h"
 
 namespace campmenu_camp_menu_test {
@@ -28,108 +24,17 @@ using tenvo::campmenu::CampMenu;
 using tenvo::campmenu::PageMenu;
 using tenvo::campmenu::TopMenu;
 
-// Each hook stores its argument (or 1) in its own global work: 0 the decided tab, 1 the close
-// code, 2 the caller's close script.
-constexpr char kSystemScript[] = R"(function OnCampDecidedTab
-  param tab
-  push_local -4
-  push 0
-  command 0 13 2
-  drop_values 2
-  drop_values 1
-  return
-function OnCampMenuClose
-  param code
-  push_local -4
-  push 1
-  command 0 13 2
-  drop_values 2
-  drop_values 1
-  return
-function MyClose
-  push 1
-  push 2
-  command 0 13 2
-  drop_values 2
-  return
-)";
+using campmenu_test::kConfirm;
+using campmenu_test::kTabRight;
+using campmenu_test::kUntouched;
 
-constexpr int32_t kUntouched = -7;
-constexpr int32_t kConfirm = 20;
-constexpr int32_t kTabRight = 29;  // "menu_right"
-
-class CampMenuTest : public test::ListInputFixtureOver<field_bench::FieldBench> {
- protected:
-  void SetUp() override {
-    ListInputFixtureOver::SetUp();
-    vrx::ui::Manager::SetInstance(&ui_);
-    LoadSoundEffects({10000, 10001, 10004, 10019, 10020});
-    WriteScript("scena/system", kSystemScript);
-    ASSERT_NE(Scripts()->LoadScript("scena/system", tenvo::script::kOwnerKeyAny, 1, false), nullptr);
-    for (uint32_t work = 0; work < 3; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
-    std::string error;
-    ASSERT_TRUE(tenvo_test::WriteSampleLayout("camp_common", &error)) << error;
-    ASSERT_TRUE(tenvo_test::WriteSampleLayout("camp_top", &error)) << error;
-    ClearSoundEffects();
-  }
-  void TearDown() override {
-    delete camp_;
-    camp_ = nullptr;
-    vrx::ui::Manager::SetInstance(nullptr);
-    ListInputFixtureOver::TearDown();
-  }
-
-  static tenvo::script::Manager* Scripts() { return tenvo::script::Manager::GetInstance(); }
-  static uint32_t Int(int32_t value) { return vrx::script::Value::FromInt(value).GetWord(); }
-  int32_t Work(uint32_t index) const { return vrx::script::Value(Scripts()->GetGlobalWork(index)).GetInt(); }
-
-  // A camp menu opened as the field opens it.
-  void OpenCamp(int32_t tab, const char* closeScript = nullptr, bool playOpenSound = true) {
-    camp_ = new CampMenu(tab, closeScript, 0, playOpenSound);
-    camp_->Open();
-  }
-  // One frame of the tree and its layouts, then the loading thread's jobs; the input of the frame
-  // is let go afterwards.
-  void Frame() {
-    camp_->UpdateMenus(1.0f / 60.0f);
-    ui_.Update(1.0f / 60.0f);
-    RunLoadingJobs();
-    ReleaseAll();
-  }
-  // Frames until the camp menu is in `state` (at most 40).
-  bool RunUntil(int32_t state) {
-    for (int i = 0; i < 40; ++i) {
-      if (camp_->stateMachine.GetCurrentState() == state) return true;
-      Frame();
-    }
-    return camp_->stateMachine.GetCurrentState() == state;
-  }
-  // Frames until the top page is in its main state (at most 40).
-  bool RunUntilTopMain() {
-    for (int i = 0; i < 40; ++i) {
-      if (Top() != nullptr && Top()->GetState() == TopMenu::kStateMain) return true;
-      Frame();
-    }
-    return false;
-  }
-  PageMenu* Page(int32_t id) const {
-    for (tenvo::menu::MenuBase* child : camp_->GetChildren()) {
-      if (child->GetMenuId() == id) return static_cast<PageMenu*>(child);
-    }
-    return nullptr;
-  }
-  TopMenu* Top() const { return static_cast<TopMenu*>(Page(CampMenu::kPageTop)); }
-  int32_t State() const { return camp_->stateMachine.GetCurrentState(); }
-
-  vrx::ui::Manager ui_;
-  CampMenu* camp_ = nullptr;
-};
+class CampMenuTest : public campmenu_test::CampFixture {};
 
 TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage) {
   OpenCamp(1);
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10020});
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
-  ASSERT_TRUE(RunUntilTopMain());
+  ASSERT_TRUE(RunUntilTop(TopMenu::kStateMain));
   ClearSoundEffects();
 
   // Two steps right on the strip reach the items tab; the help line follows it.
@@ -151,7 +56,7 @@ TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage)
 
   // The item page's content is not built: it closes, and the top page opens again on its tab.
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
-  ASSERT_TRUE(RunUntilTopMain());
+  ASSERT_TRUE(RunUntilTop(TopMenu::kStateMain));
   EXPECT_EQ(Page(CampMenu::kPageItem), nullptr);
   EXPECT_TRUE(Top()->reopened);
   EXPECT_EQ(Top()->GetTabIndex(), 2);
@@ -160,9 +65,7 @@ TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage)
 
 TEST_F(CampMenuTest, ALockedPageIsGreyAndItsDecisionPlaysTheRefusal) {
   tenvo::scenario::SetFlag(26);  // the system page
-  OpenCamp(1, nullptr, false);
-  ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
-  ASSERT_TRUE(RunUntilTopMain());
+  OpenOnTopPage();
   EXPECT_NE(Top()->tabItems[6]->flags & tenvo::ui::TabControllItem::kFlagGreyed, 0u);
   Top()->strip->currentTab = 6;
   Action(kConfirm, kFresh);
