@@ -75,6 +75,35 @@ std::vector<Lookup> Joined(const std::vector<std::vector<Lookup>>& parts) {
   return all;
 }
 
+// The status page's four skill lists, each with its rows' template.
+std::vector<Lookup> StatusListItems() {
+  const struct {
+    std::string list;
+    std::vector<std::string> row;
+    bool arrow;
+  } lists[] = {{"scraft_list", {"type_icon", "equip_icon", "power_icon", "range_icon"}, false},
+               {"craft_list", {"type_icon", "power_icon", "range_icon"}, true},
+               {"overdrive_list", {"icon"}, false},
+               {"ability_list", {}, true}};
+  std::vector<Lookup> items;
+  for (const auto& l : lists) {
+    const std::string at = l.list + ">";
+    items.push_back({at + "items"});
+    items.push_back({at + "cursor>pivot"});
+    items.push_back({at + "header>name", kText});
+    items.push_back({at + "skill_template>name", kText});
+    for (const std::string& name : l.row) items.push_back({at + "skill_template>" + name, kSprite});
+    if (l.list != "overdrive_list") items.push_back({at + "scroll_bar>bar"});
+    if (l.arrow) items.push_back({at + "scroll_arrow>arrow"});
+  }
+  items.push_back({"craft_list>skill_template>num", kNumber});
+  items.push_back({"ability_list>skill_template>num", kNumber});
+  items.push_back({"ability_list>header>num", kNumber});
+  items.push_back({"ability_list>exp>num", kNumber});
+  items.push_back({"ability_list>exp>max", kNumber});
+  return items;
+}
+
 // "<prefix>0" to "<prefix><count - 1>".
 std::vector<std::string> Numbered(const std::string& prefix, int count) {
   std::vector<std::string> names;
@@ -244,6 +273,7 @@ std::vector<LayoutCase> LayoutCases() {
                 {"tab>l_button"}, {"tab>r_button"}, {"tab>tabs/items"}, {"key_help_top/formation"},
                 {"key_help_top/system"}, {"key_help_formation/swap"}, {"mira/num", kNumber}}}),
        {"in", "out", "prev", "next", "gear0_loop", "gear1_loop", "gear2_loop"}},
+      {"camp_status", 38, StatusListItems(), {}},
       {"camp_common", 33, {{"help/text", kText}, {"help/mira"}}, {"in", "out", "help_in", "help_out", "gear_loop"}},
       {"event_pause", 84, {{">fade", kSprite}, {">fade2", kSprite}}, {"in", "loop", "out", "out2"}},
       {"highspeed", 91, {}, {"loop", "in", "out"}},
