@@ -1,5 +1,6 @@
 // The camp's status page (page 5): a character's skills in four lists (campmenu_status_lists.h).
 // Its screen is not built yet: opened, it notes so once and closes at once.
+// Waits on the status screen, which makes the four lists and their twins.
 #pragma once
 
 #include <cstdint>
