@@ -156,8 +156,16 @@ TEST_F(TopMenuTest, TheSaveShortcutWaitsOutItsGraceAndIsRefusedInATurnBattle) {
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
   EXPECT_EQ(Top()->GetState(), TopMenu::kStateMain);
   tenvo::battle::Manager::GetInstance()->turnBattleActive = 0;
+
+  // A press latched while saving was allowed and answered once it is not: refused once, not again.
   tenvo::scenario::SetFlag(tenvo::campmenu::kFlagNoSaving);
   EXPECT_FALSE(tenvo::campmenu::IsSavingAllowed());
+  ClearSoundEffects();
+  Top()->saveLatched = true;
+  Frame();
+  Frame();
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
+  EXPECT_FALSE(Top()->saveLatched);
 }
 
 TEST_F(TopMenuTest, CancelAsksTheCloseHookWhichMayKeepThePageOpen) {
