@@ -22,6 +22,7 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "core/ui/ui_vertex_sprite.h"
 #include "core/ui/ui_window.h"
 #include "core/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
@@ -59,6 +60,7 @@ constexpr uint32_t kCircle = vrx::ui::kCircleTypeHash;
 constexpr uint32_t kText = vrx::ui::kTextTypeHash;
 constexpr uint32_t kSprite = vrx::ui::kSpriteTypeHash;
 constexpr uint32_t kWindow = vrx::ui::kWindowTypeHash;
+constexpr uint32_t kVertexSprite = vrx::ui::kVertexSpriteTypeHash;
 
 // `names` under `at`, each of the kind.
 std::vector<Lookup> Under(const std::string& at, const std::vector<std::string>& names, uint32_t type = 0) {
@@ -71,6 +73,35 @@ std::vector<Lookup> Joined(const std::vector<std::vector<Lookup>>& parts) {
   std::vector<Lookup> all;
   for (const std::vector<Lookup>& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+// The status page's four skill lists, each with its rows' template.
+std::vector<Lookup> StatusListItems() {
+  const struct {
+    std::string list;
+    std::vector<std::string> row;
+    bool arrow;
+  } lists[] = {{"scraft_list", {"type_icon", "equip_icon", "power_icon", "range_icon"}, false},
+               {"craft_list", {"type_icon", "power_icon", "range_icon"}, true},
+               {"overdrive_list", {"icon"}, false},
+               {"ability_list", {}, true}};
+  std::vector<Lookup> items;
+  for (const auto& l : lists) {
+    const std::string at = l.list + ">";
+    items.push_back({at + "items"});
+    items.push_back({at + "cursor>pivot"});
+    items.push_back({at + "header>name", kText});
+    items.push_back({at + "skill_template>name", kText});
+    for (const std::string& name : l.row) items.push_back({at + "skill_template>" + name, kSprite});
+    if (l.list != "overdrive_list") items.push_back({at + "scroll_bar>bar"});
+    if (l.arrow) items.push_back({at + "scroll_arrow>arrow"});
+  }
+  items.push_back({"craft_list>skill_template>num", kNumber});
+  items.push_back({"ability_list>skill_template>num", kNumber});
+  items.push_back({"ability_list>header>num", kNumber});
+  items.push_back({"ability_list>exp>num", kNumber});
+  items.push_back({"ability_list>exp>max", kNumber});
+  return items;
 }
 
 // "<prefix>0" to "<prefix><count - 1>".
@@ -242,6 +273,22 @@ std::vector<LayoutCase> LayoutCases() {
         {">brightness>cursor/arrow"}, {">brightness>item_0>gauge>gauge", kSprite}, {">brightness>item_0>gauge>cursor"},
         {">brightness>item_0>gauge>base_index"}, {">key_help>reset"}},
        {"in", "out", "cover_in", "cover_out"}},
+      {"camp_top", 34,
+       Joined({{{">items"}, {">item_template"}, {"item_template/image", kVertexSprite},
+                {"item_template/specular", kVertexSprite}, {"item_template/status"}, {"item_template/status/name", kText},
+                {"item_template/status/level/num", kNumber}, {"item_template/status/level/gauge", kCircle},
+                {"item_template/status/cp_root/gauge2", kSprite},
+                {"item_template/status/cover", kSprite}, {"item_template>cursor_node"}},
+               Under("item_template/status/", {"hp_root/gauge", "ep_root/gauge", "cp_root/gauge"}, kSprite),
+               Under("item_template/status/", {"hp_root/num", "ep_root/num", "cp_root/num"}, kNumber),
+               Under("item_template/select/", {"image1", "image2", "image3", "image4"}, kSprite),
+               {{"reserve_list/items"}, {"reserve_list/item_template/image", kSprite}, {"follower_list/items"},
+                {"follower_list/item_template/image", kSprite}, {"tab>item_template/image", kSprite},
+                {"tab>item_template/plate"}, {"tab>item_template/separate"}, {"tab>item_template/notify"},
+                {"tab>l_button"}, {"tab>r_button"}, {"tab>tabs/items"}, {"key_help_top/formation"},
+                {"key_help_top/system"}, {"key_help_formation/swap"}, {"mira/num", kNumber}}}),
+       {"in", "out", "prev", "next", "gear0_loop", "gear1_loop", "gear2_loop"}},
+      {"camp_status", 38, StatusListItems(), {}},
       {"camp_common", 33, {{"help/text", kText}, {"help/mira"}}, {"in", "out", "help_in", "help_out", "gear_loop"}},
       {"event_pause", 84, {{">fade", kSprite}, {">fade2", kSprite}}, {"in", "loop", "out", "out2"}},
       {"highspeed", 91, {}, {"loop", "in", "out"}},

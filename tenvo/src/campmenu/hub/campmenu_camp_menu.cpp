@@ -166,6 +166,9 @@ bool CampMenu::Close() {
 }
 
 void CampMenu::Update(float dt) {
+  // The hooks run on the hub's own thread, which no manager steps: a hook that waits goes on here,
+  // before the pages that wait for it.
+  if (campThread != nullptr) campThread->Update(dt);
   stateMachine.Update(dt);
   stateMachine.stateCounter += dt;
   UpdateCharas(dt);
@@ -312,17 +315,17 @@ void CampMenu::StateEnd(CampMenu* self, float) {
 // ---- Page flow ----
 
 bool CampMenu::HandleTopMenuDecision(TopMenu* top) {
-  if (top->GetState() == TopMenu::kStateIdle && top->strip != nullptr) {
+  if (top->GetState() == TopMenu::kStateMain && top->strip != nullptr) {
     const int32_t before = top->strip->currentTab;
     top->strip->Update();
     if (top->strip->currentTab != before) {
-      top->OnTabChanged(top->strip->currentTab);
+      top->SetTabHelp(top->strip->currentTab);
       sound::PlaySE(kSeTabChanged);
     }
   }
   for (const StripEntry& entry : kStripEntries) {
-    if (!top->IsDecided(entry.page)) continue;
-    if (!top->CanOpenPage(entry.page)) {
+    if (!top->IsTabDecided(entry.page)) continue;
+    if (!top->IsMenuAvailable(entry.page)) {
       sound::PlaySE(kSeRefused);
       return false;
     }

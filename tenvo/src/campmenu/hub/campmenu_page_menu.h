@@ -1,6 +1,6 @@
 // What the camp menu sees of each of its pages: a menu of the camp tree with a state machine whose
-// two closing states tell the hub the page is done. The pages' content is not built yet: a page
-// opened logs so once and closes at once, except the top page, which waits for cancel.
+// two closing states tell the hub the page is done. A page whose content is not built yet logs so
+// once when opened and closes at once; the top page (TopMenu) has its own opening.
 #pragma once
 
 #include <cstdint>

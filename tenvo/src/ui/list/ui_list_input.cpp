@@ -45,6 +45,15 @@ int32_t PadButtonForAction(int32_t action) {
   return link != nullptr && link->padButtonForAction != nullptr ? link->padButtonForAction(action) : -1;
 }
 
+uint8_t ReadMenuCancel() {
+  constexpr int32_t kActionCancel = 21;
+  constexpr int32_t kExtCancel = 25;
+  constexpr int32_t kKeyEscape = 27;
+  const int32_t pad = PadButtonForAction(kActionCancel);
+  return static_cast<uint8_t>((pad >= 0 ? ReadPadCode(pad) : 0) | ReadExtAction(kExtCancel, kExtKeysOnly) |
+                              ReadKeyCode(kKeyEscape));
+}
+
 uint32_t ReadPointerAt(vrx::ui::Item* control, int32_t* outIndex) {
   if (outIndex != nullptr) *outIndex = -1;
   if (control == nullptr) return 0;

@@ -63,6 +63,9 @@ uint8_t ReadKeyCode(int32_t code);
 uint8_t ReadAction(int32_t action);
 uint8_t ReadExtAction(int32_t action, int32_t mode);
 int32_t PadButtonForAction(int32_t action);
+// The menus' cancel: the pad button of basic action 21, the keys of extended action 25 ("cancel")
+// and Escape.
+uint8_t ReadMenuCancel();
 uint32_t ReadPointerAt(vrx::ui::Item* control, int32_t* outIndex);
 // A mouse is attached and usable: the input's keyboard-and-mouse switch is on or no pad is there.
 bool IsMouseUsable();

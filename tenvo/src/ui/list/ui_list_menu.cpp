@@ -20,11 +20,8 @@ constexpr int32_t kPadLeft = 262;
 constexpr int32_t kPadZoomOut = 269;
 constexpr int32_t kPadZoomIn = 270;
 constexpr int32_t kActionConfirm = 20;
-constexpr int32_t kActionCancel = 21;
-constexpr int32_t kExtCancel = 25;
 constexpr int32_t kExtTabNext = 30;
 constexpr int32_t kExtTabPrev = 31;
-constexpr int32_t kKeyEscape = 27;
 constexpr float kGreyedRow = 0.5f;
 constexpr float kScrollBarGlide = 0.1f;
 
@@ -337,10 +334,7 @@ bool ListMenuBase::HeldByModeSources() const {
 }
 
 bool ListMenuBase::HandleInput() {
-  const int32_t cancelPad = PadButtonForAction(kActionCancel);
-  const uint8_t cancel = static_cast<uint8_t>((cancelPad >= 0 ? ReadPadCode(cancelPad) : 0) |
-                                              ReadExtAction(kExtCancel, kExtKeysOnly) | ReadKeyCode(kKeyEscape));
-  if ((cancel & kKeyPressed) != 0) {
+  if ((ReadMenuCancel() & kKeyPressed) != 0) {
     Cancel();
     return true;
   }

@@ -107,6 +107,22 @@ void HPGaugeBase::Advance(float dt) {
   }
 }
 
+void ShowLowHpCover(vrx::ui::Item* cover, int32_t hp, int32_t maxHp) {
+  if (cover == nullptr) return;
+  cover->alpha.Set(0.0f);
+  // Without a maximum there is no share of it to warn about.
+  if (maxHp <= 0 || hp < 0) return;
+  // HP as a percentage of the maximum, compared in integers so that 40 of 100 is exactly 40 %.
+  const int64_t hundredfold = int64_t{hp} * 100;
+  const int64_t max = maxHp;
+  if (hundredfold > 40 * max) return;
+  cover->alpha.Set(1.0f);
+  if (cover->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
+    const float cell = hundredfold > 20 * max ? 0.0f : 1.0f;
+    static_cast<vrx::ui::Sprite*>(cover)->textureScroll.Set(vrx::Vector2(cell, 0.0f));
+  }
+}
+
 // ---- HPGauge and CPGauge ----
 
 void HPGauge::Update() {

@@ -106,6 +106,10 @@ class CPGaugeCircle {
   vrx::Tween<float> value;
 };
 
+// The warning over a member whose HP runs low: hidden above 40 % of the maximum (and without a
+// maximum), sprite cell (0, 0) above 20 %, cell (1, 0) from 20 % down to 0. Nothing without a cover.
+void ShowLowHpCover(vrx::ui::Item* cover, int32_t hp, int32_t maxHp);
+
 // Two meshing gear images: the driving gear turns by its own tween or at a speed, and the partner
 // turns the other way at the ratio of their tooth angles.
 class GearPair {

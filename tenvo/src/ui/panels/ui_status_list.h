@@ -62,9 +62,6 @@ class StatusListItem : public ListMenuItem {
   CPGauge cpGauge;
   // Owned by faceImage.
   plugin::BlinkColor* faceBlink = nullptr;
-
- private:
-  void ShowCover(int32_t hp, int32_t maxHp);
 };
 
 class StatusList {

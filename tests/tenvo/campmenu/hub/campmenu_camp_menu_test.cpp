@@ -1,6 +1,6 @@
-// The camp menu over the field bench: the page flow from the top page and back, the tab remap and
-// the close rules, the script hooks with their arguments, refused pages, the pages' 3D charas on
-// the loading thread, and the party queries.
+// The camp menu over the field bench with its sample layouts: the page flow from the top page's
+// strip and back, the tab remap and the close rules, the script hooks with their arguments, locked
+// pages, the pages' 3D charas on the loading thread, and the party queries.
 #include "campmenu/hub/campmenu_camp_menu.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +11,10 @@
 #include "campmenu/hub/campmenu_page_menu.h"
 #include "campmenu/hub/campmenu_top_menu.h"
 #include "chara/actor/chara_actor.h"
-#include "core/script/script_value.h"
-#include "script/manager/script_manager.h"
-#include "tenvo/support/field_bench.h"
+#include "core/ui/ui_text.h"
+#include "fieldmap/party/fieldmap_party.h"
+#include "scenario/scenario_flags.h"
+#include "tenvo/campmenu/campmenu_fixture.h"
 #include "ui/list/ui_tab_control.h"
 
 namespace campmenu_camp_menu_test {
@@ -23,125 +24,55 @@ using tenvo::campmenu::CampMenu;
 using tenvo::campmenu::PageMenu;
 using tenvo::campmenu::TopMenu;
 
-// Each hook stores its argument (or 1) in its own global work: 0 the decided tab, 1 the close
-// code, 2 the caller's close script.
-constexpr char kSystemScript[] = R"(function OnCampDecidedTab
-  param tab
-  push_local -4
-  push 0
-  command 0 13 2
-  drop_values 2
-  drop_values 1
-  return
-function OnCampMenuClose
-  param code
-  push_local -4
-  push 1
-  command 0 13 2
-  drop_values 2
-  drop_values 1
-  return
-function MyClose
-  push 1
-  push 2
-  command 0 13 2
-  drop_values 2
-  return
-)";
+using campmenu_test::kConfirm;
+using campmenu_test::kTabRight;
+using campmenu_test::kUntouched;
 
-constexpr int32_t kUntouched = -7;
-
-class CampMenuTest : public field_bench::FieldBench {
- protected:
-  void SetUp() override {
-    FieldBench::SetUp();
-    LoadSoundEffects({10000, 10004, 10019, 10020});
-    WriteScript("scena/system", kSystemScript);
-    ASSERT_NE(Scripts()->LoadScript("scena/system", tenvo::script::kOwnerKeyAny, 1, false), nullptr);
-    for (uint32_t work = 0; work < 3; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
-    ClearSoundEffects();
-  }
-  void TearDown() override {
-    delete camp_;
-    camp_ = nullptr;
-    FieldBench::TearDown();
-  }
-
-  static tenvo::script::Manager* Scripts() { return tenvo::script::Manager::GetInstance(); }
-  static uint32_t Int(int32_t value) { return vrx::script::Value::FromInt(value).GetWord(); }
-  int32_t Work(uint32_t index) const { return vrx::script::Value(Scripts()->GetGlobalWork(index)).GetInt(); }
-
-  // A camp menu opened as the field opens it; the top page gets a strip so that it stays idle.
-  void OpenCamp(int32_t tab, const char* closeScript = nullptr, bool playOpenSound = true) {
-    camp_ = new CampMenu(tab, closeScript, 0, playOpenSound);
-    camp_->Open();
-  }
-  // One frame of the tree, then the loading thread's jobs.
-  void Frame() {
-    camp_->UpdateMenus(1.0f / 60.0f);
-    if (TopMenu* top = Top()) top->strip = &strip_;
-    RunLoadingJobs();
-  }
-  // Frames until the camp menu is in `state` (at most 20).
-  bool RunUntil(int32_t state) {
-    for (int i = 0; i < 20; ++i) {
-      if (camp_->stateMachine.GetCurrentState() == state) return true;
-      Frame();
-    }
-    return camp_->stateMachine.GetCurrentState() == state;
-  }
-  PageMenu* Page(int32_t id) const {
-    for (tenvo::menu::MenuBase* child : camp_->GetChildren()) {
-      if (child->GetMenuId() == id) return static_cast<PageMenu*>(child);
-    }
-    return nullptr;
-  }
-  TopMenu* Top() const { return static_cast<TopMenu*>(Page(CampMenu::kPageTop)); }
-  int32_t State() const { return camp_->stateMachine.GetCurrentState(); }
-
-  CampMenu* camp_ = nullptr;
-  tenvo::ui::TabControll strip_;
-};
+class CampMenuTest : public campmenu_test::CampFixture {};
 
 TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage) {
   OpenCamp(1);
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10020});
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
-  Frame();
-  ASSERT_EQ(Top()->GetState(), TopMenu::kStateIdle);
+  ASSERT_TRUE(RunUntilTop(TopMenu::kStateMain));
   ClearSoundEffects();
 
-  Top()->decidedPage = CampMenu::kPageItem;
+  // Two steps right on the strip reach the items tab; the help line follows it.
+  for (int step = 0; step < 2; ++step) {
+    Ext(kTabRight, kFresh);
+    Frame();
+  }
+  EXPECT_EQ(Top()->GetTabIndex(), 2);
+  EXPECT_EQ((std::vector<int32_t>{10004, 10004}), SoundEffects());
+  EXPECT_EQ(camp_->helpText->strKeyHash, TopMenu::kStripHelpKeys[2]);
+  ClearSoundEffects();
+
+  Action(kConfirm, kFresh);
   Frame();
   EXPECT_EQ(camp_->stateMachine.GetRequestedState(), CampMenu::kStateItemMenu);
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10000});
   EXPECT_EQ(Work(0), 3);
   ASSERT_NE(Page(CampMenu::kPageItem), nullptr);
-  EXPECT_TRUE(Top()->IsClosing());
 
-  // The item page's content is not built: it closes, and the top page opens again.
+  // The item page's content is not built: it closes, and the top page opens again on its tab.
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
-  Frame();
+  ASSERT_TRUE(RunUntilTop(TopMenu::kStateMain));
   EXPECT_EQ(Page(CampMenu::kPageItem), nullptr);
-  EXPECT_EQ(Top()->GetState(), TopMenu::kStateIdle);
-
-  // Leaving the top page closes the whole menu.
-  Top()->Close();
-  ASSERT_TRUE(RunUntil(CampMenu::kStateEnd));
-  EXPECT_TRUE(camp_->IsFinished());
+  EXPECT_TRUE(Top()->reopened);
+  EXPECT_EQ(Top()->GetTabIndex(), 2);
   EXPECT_EQ(Work(1), kUntouched);
 }
 
-TEST_F(CampMenuTest, ARefusedPagePlaysTheRefusalAndTheMenuStaysOnTheTopPage) {
-  OpenCamp(1, nullptr, false);
-  ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
-  Frame();
-  Top()->lockedPages = 1u << CampMenu::kPageSystem;
-  Top()->decidedPage = CampMenu::kPageSystem;
+TEST_F(CampMenuTest, ALockedPageIsGreyAndItsDecisionPlaysTheRefusal) {
+  tenvo::scenario::SetFlag(26);  // the system page
+  OpenOnTopPage();
+  EXPECT_NE(Top()->tabItems[6]->flags & tenvo::ui::TabControllItem::kFlagGreyed, 0u);
+  Top()->strip->currentTab = 6;
+  Action(kConfirm, kFresh);
   Frame();
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
   EXPECT_EQ(State(), CampMenu::kStateTopMenu);
-  EXPECT_EQ(Top()->GetState(), TopMenu::kStateIdle);
+  EXPECT_EQ(Top()->GetState(), TopMenu::kStateMain);
   EXPECT_EQ(Page(CampMenu::kPageSystem), nullptr);
   EXPECT_EQ(Work(0), kUntouched);
 }
@@ -176,7 +107,7 @@ TEST_F(CampMenuTest, OpenedOnAPageTheMenuClosesWithItAndTheCloseHookFollowsTheTa
     EXPECT_EQ(Work(2), c.closeScriptWork);
     // The page closes at once, and the menu opened on it closes with it, never via the top page.
     bool sawPageState = false;
-    for (int i = 0; i < 20 && !camp_->IsFinished(); ++i) {
+    for (int i = 0; i < 60 && !camp_->IsFinished(); ++i) {
       Frame();
       sawPageState |= State() == c.state;
       EXPECT_NE(State(), CampMenu::kStateTopMenu);

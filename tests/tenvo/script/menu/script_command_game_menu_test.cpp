@@ -13,6 +13,7 @@
 #include "application/application_camp_menu_link.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "campmenu/hub/campmenu_page_menu.h"
+#include "campmenu/hub/campmenu_top_menu.h"
 #include "fieldmap/manager/fieldmap_message_log_link.h"
 #include "messagelog/messagelog_menu.h"
 #include "notemenu/notemenu_note_menu.h"
@@ -69,6 +70,15 @@ class GameMenuCommandTest : public script_test::CommandFixture {
   }
   // One field frame: the menu states run.
   void StepField() { field_->Update(tenvo::UpdateContext{}); }
+  // Closes the camp's top page once it takes input, as the player's cancel ends in.
+  void LeaveTopPage() {
+    if (field_->campMenu == nullptr) return;
+    for (tenvo::menu::MenuBase* child : field_->campMenu->GetChildren()) {
+      if (child->GetMenuId() != tenvo::campmenu::TopMenu::kPageId) continue;
+      auto* top = static_cast<tenvo::campmenu::TopMenu*>(child);
+      if (top->GetState() == tenvo::campmenu::TopMenu::kStateMain) top->Close();
+    }
+  }
 };
 
 TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldDeletedIt) {
@@ -87,9 +97,13 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
     EXPECT_EQ(gPauseFlags, 119u);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
-    // The pages' content is not built: the page says so and closes, the menu closes with it, and
-    // its state deletes it, resumes and pops back to the field.
-    for (int frame = 0; frame < 10 && field_->campMenu != nullptr; ++frame) StepField();
+    // The other pages' content is not built: the page says so and closes, the menu closes with
+    // it, and its state deletes it, resumes and pops back to the field. The top page waits for the
+    // player, who leaves it here.
+    for (int frame = 0; frame < 30 && field_->campMenu != nullptr; ++frame) {
+      StepField();
+      LeaveTopPage();
+    }
     EXPECT_EQ(field_->campMenu, nullptr) << c.page;
     EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
     EXPECT_EQ(gPauseFlags, 0u);
@@ -106,7 +120,10 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
   EXPECT_EQ(field_->campMenu->openTab, 1);
   second->Update(0.1f);
   EXPECT_TRUE(IsWaiting(second));
-  for (int frame = 0; frame < 10 && field_->campMenu != nullptr; ++frame) StepField();
+  for (int frame = 0; frame < 30 && field_->campMenu != nullptr; ++frame) {
+    StepField();
+    LeaveTopPage();
+  }
   second->Update(0.1f);
   EXPECT_FALSE(IsWaiting(second));
 }
