@@ -10,6 +10,7 @@
 #include "battle/manager/battle_hud.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
+#include "core/graphics/dag_node.h"
 #include "core/graphics/model.h"
 #include "core/graphics/model_instance.h"
 #include "core/scene/scene_actor.h"
