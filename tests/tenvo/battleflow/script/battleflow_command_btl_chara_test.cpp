@@ -14,6 +14,7 @@
 #include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/manager/battleflow_link.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
