@@ -2,24 +2,21 @@
 
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_script_command.h"
-#include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/vrx_transform.h"
-#include "datatable/chara/datatable_skill.h"
 #include "script/manager/script_manager.h"
 
 namespace tenvo::script {
 
 CommandBtl::CommandBtl() {
   static_assert(kMaxGroupCharas == battle::Manager::kMaxCharas);
-  // Waits on the command families still to come (chara creation, AI set-up, kills and state
-  // copies; hits, reactions, absorbs, conditions and support abilities; skills, target lists and
-  // movement; the S-craft space, scene suspension and staging; HUD, AT bar, result, voice and
-  // sepith; flags, skip, gauge snapshot and state queries): until each is built its entry is a
-  // registered command that does nothing.
+  // Waits on the command families still to come (conditions and support abilities; skills, target
+  // lists and movement; the S-craft space, scene suspension and staging; HUD, AT bar, result,
+  // voice and sepith; flags, skip, gauge snapshot and state queries): until each is built its
+  // entry is a registered command that does nothing.
   for (uint32_t index = 0; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   const struct {
     uint32_t index;
@@ -43,6 +40,11 @@ CommandBtl::CommandBtl() {
       {kAddAiSkill, &CommandBtl::ScpBtlAddAiSkill},
       {kAddAiRoutine, &CommandBtl::ScpBtlAddAiRoutine},
       {kAddSummon, &CommandBtl::ScpBtlAddSummon},
+      {kKill, &CommandBtl::ScpBtlKill},
+      {kExcludeFromTurn, &CommandBtl::ScpBtlExcludeFromTurn},
+      {kChrCreate, &CommandBtl::ScpBtlChrCreate},
+      {kCopyBattleState, &CommandBtl::ScpBtlCopyBattleState},
+      {kCopySummonStatus, &CommandBtl::ScpBtlCopySummonStatus},
       {kAbsorb, &CommandBtl::ScpBtlAbsorb},
       {kWaitAbsorb, &CommandBtl::ScpBtlWaitAbsorb},
       {kSetSurvival, &CommandBtl::ScpBtlSetSurvival},
@@ -147,74 +149,6 @@ CommandBtl::AsyncListLock::AsyncListLock(const Thread* thread) {
 
 CommandBtl::AsyncListLock::~AsyncListLock() {
   if (held_ != nullptr) held_->unlock();
-}
-
-// ---- Battle charas and the AI files ----
-
-battle::BattleAI* CommandBtl::OwnAi(const Thread* thread) {
-  const chara::Actor* owner = thread->owner;
-  battle::Chara* chara = owner != nullptr ? owner->battleChara : nullptr;
-  return chara != nullptr ? chara->ai : nullptr;
-}
-
-void CommandBtl::ScpBtlAddAiSkill(Thread* thread) {
-  battle::BattleAI* ai = OwnAi(thread);
-  if (ai == nullptr) return;
-  datatable::SkillParam row{};
-  battle::BattleAI::SkillTexts texts;
-  uint32_t k = 1;
-  row.id = ArgU16(thread, k++);
-  texts.flagLetters = thread->GetArgString(k++);
-  row.kind = ArgByte(thread, k++);
-  row.element = ArgByte(thread, k++);
-  texts.sightLetters = thread->GetArgString(k++);
-  row.targetShape = ArgU16(thread, k++);
-  row.value36 = thread->GetArgFloat(k++);
-  row.rangeRadius = thread->GetArgFloat(k++);
-  row.rangeAngle = thread->GetArgFloat(k++);
-  for (datatable::SkillEffect& effect : row.effects) {
-    effect.id = ArgU16(thread, k++);
-    effect.a = thread->GetArgInt(k++);
-    effect.b = thread->GetArgInt(k++);
-    effect.c = thread->GetArgInt(k++);
-  }
-  row.value128 = static_cast<float>(thread->GetArgInt(k++));
-  row.driveTime = static_cast<int16_t>(ArgU16(thread, k++));
-  row.stiffnessTime = static_cast<int16_t>(ArgU16(thread, k++));
-  row.cost = ArgByte(thread, k++);
-  for (const char*& text : texts.texts) text = thread->GetArgString(k++);
-  row.chrId = static_cast<uint16_t>(thread->owner->chrId);
-  ai->AddSkill(row, texts);
-}
-
-void CommandBtl::ScpBtlAddAiRoutine(Thread* thread) {
-  battle::BattleAI* ai = OwnAi(thread);
-  if (ai == nullptr) return;
-  battle::BattleAI::Algo algo;
-  algo.skillId = static_cast<uint32_t>(thread->GetArgInt(1));
-  const char* letters = thread->GetArgString(2);
-  algo.percent = static_cast<uint32_t>(thread->GetArgInt(3));
-  algo.maxUses = static_cast<uint32_t>(thread->GetArgInt(4));
-  algo.useCondition = static_cast<uint32_t>(thread->GetArgInt(5));
-  algo.condParam1 = thread->GetArgInt(6);
-  algo.condParam2 = thread->GetArgInt(7);
-  algo.targetKind = static_cast<uint32_t>(thread->GetArgInt(8));
-  algo.targetParam1 = thread->GetArgInt(9);
-  algo.targetParam2 = thread->GetArgInt(10);
-  ai->AddAlgo(battle::BattleAI::RoutineIdFromName(thread->GetCurrentFunctionName()), algo, letters);
-}
-
-void CommandBtl::ScpBtlAddSummon(Thread* thread) {
-  battle::BattleAI* ai = OwnAi(thread);
-  if (ai == nullptr) return;
-  ai->AddSummonEntry(thread->GetArgInt(1), thread->GetArgString(2), thread->GetArgInt(3), thread->GetArgInt(4));
-}
-
-void CommandBtl::ScpBtlSetAiPoint(Thread* thread) {
-  battle::Chara* chara = FindBattleChara(thread, ArgId(thread, 1));
-  if (chara == nullptr || chara->ai == nullptr) return;
-  chara->ai->specifiedMovePos =
-      vmath::Vector3(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgFloat(4));
 }
 
 }  // namespace tenvo::script

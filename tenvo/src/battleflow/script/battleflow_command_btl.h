@@ -169,6 +169,12 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
   // The start flag of "btl_start" that leaves newly made monsters where their creation put them
   // instead of at their placements.
   static constexpr uint32_t kStartKeepCreatedSpots = 0x80;
+  // ScpBtlKill's mode of the battle's own defeat.
+  static constexpr int32_t kKillByDefeat = 0;
+  // The chara flag a chara made by ScpBtlChrCreate loses (the automatic look kept to the player),
+  // and how many local chr ids follow ChrId::kOwnedFirst.
+  static constexpr uint32_t kCreatedFlagLookPlayer = 0x100;
+  static constexpr uint32_t kLocalChrIdCount = 12;
 
   // The flag word of every command: each runs in ordinary runs, and the three that create charas
   // or load a scene also in asynchronous runs on the loading thread.
@@ -257,11 +263,34 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
   void ScpBtlWaitBattleEnd(Thread* thread);
   void ScpBtlGetAreaInfo(Thread* thread);
 
-  // ---- Battle charas and the AI files (battleflow_command_btl.cpp) ----
+  // ---- Battle charas and the AI files (battleflow_command_btl_chara.cpp) ----
+  // (chr id, mode): outside a turn battle the chara's HP becomes 0; in one, mode kKillByDefeat
+  // defeats its battle chara as the battle does (drops and all), any other mode empties its
+  // survival list and sets HP 0 and the no-dying and no-dead flags, without drops. Nothing without
+  // a combat entity (or, in a turn battle, a battle chara).
+  void ScpBtlKill(Thread* thread);
+  // (chr id): the battle chara leaves the next-turn choice.
+  void ScpBtlExcludeFromTurn(Thread* thread);
+  // (chr id, source chr id, asset, status id, chara flags, create without source): outside a turn
+  // battle only the field chara is made. In one, a chara the id does not name yet is made (as a
+  // copy of the source when it exists; without a source id, or with argument 6 set, from the
+  // asset and status), then gets a combat entity (its roster status when its name row names a
+  // status) and a battle chara; dummies (59900-59928) and locals (22000-22011) take the thread
+  // owner's targeting and status and the name "dummy_%05d". Nothing for an id that has a battle
+  // chara already. Also in an asynchronous run, holding the application's mutex while it changes
+  // the battle's lists.
+  void ScpBtlChrCreate(Thread* thread);
+  // (source chr id, destination chr id): the source's targets, target point and chara, current
+  // skill and status (keeping the destination's chr id), when both have battle charas.
+  void ScpBtlCopyBattleState(Thread* thread);
+  // (summoner chr id, summon chr id, HP percentage): the summoner's status into the summon's by
+  // the summoner's status row.
+  void ScpBtlCopySummonStatus(Thread* thread);
   void ScpBtlAddAiSkill(Thread* thread);
   void ScpBtlAddAiRoutine(Thread* thread);
   void ScpBtlAddSummon(Thread* thread);
   void ScpBtlSetAiPoint(Thread* thread);
+
 
   // ---- Hits, damage and absorb (battleflow_command_btl_hits.cpp) ----
   void ScpBtlScriptAttack(Thread* thread);

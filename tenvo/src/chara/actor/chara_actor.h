@@ -481,9 +481,17 @@ class Actor : public vrx::Actor {
   // Builds the model's world matrix and advances the model, in sub-steps for swaying bones.
   void UpdateModelTransform(float dt);
   // The model step's ground handling by moveMode over the scaled frame time `s`
-  // (chara_actor_ground.cpp): ground following, where falls and pushes move the chara by
-  // fallVelocity, gravity pulls it down and touching the ground stops it.
+  // (chara_actor_ground.cpp): kGroundFollow follows the ground, where falls and pushes move the
+  // chara by fallVelocity, gravity pulls it down and touching the ground stops it;
+  // kGroundFitPlane sets the chara on the plane under four probes at plus and minus the footprint's
+  // offsets around it, turned with its yaw, without gravity; kGroundFitPartTilt and kGroundFitTilt
+  // follow the ground and lean the model (groundTilt) toward the slope under those probes, the
+  // first only partly, the more the chara faces along the slope.
   void UpdateGround(float s);
+  static constexpr int32_t kGroundFollow = 0;
+  static constexpr int32_t kGroundFitPlane = 1;
+  static constexpr int32_t kGroundFitPartTilt = 2;
+  static constexpr int32_t kGroundFitTilt = 3;
   // What the battle side of a loaded, shown chara does this frame, by its flags and the battle
   // manager's state.
   BattleObjectStep GetBattleObjectStep() const;
@@ -910,7 +918,8 @@ class Actor : public vrx::Actor {
   vrx::Tween<float> modelTimeScale;
   vrx::ShakeGenerator modelShake;
   uint32_t charaFlags = 0;
-  int32_t moveMode = 0;
+  // The ground-fit mode (kGroundFollow...) and its two probe offsets, set by scripts.
+  int32_t moveMode = kGroundFollow;
   float footprint[2] = {};
   GroundHit groundHit;
   vmath::Vector3 fallVelocity{0.0f, 0.0f, 0.0f};
@@ -999,6 +1008,10 @@ class Actor : public vrx::Actor {
   // AddJob has returned, by when the job may already run on the loading thread and clear it: both
   // threads write it. An id left behind by an ended job is harmless, as ids name no other job.
   std::atomic<uint32_t> loadJobId{0};
+  // The ticket of the skin change's loading-thread job in flight (0 none): the job finds the chara
+  // by its id and this ticket, as the chara may be destroyed, and another made with its id, before
+  // the job runs.
+  std::atomic<uint32_t> skinJobTicket{0};
   float loadPriorityOverride = -1.0f;
   float loadPriority = 0.0f;
   std::atomic<bool> loadJobPending{false};
@@ -1123,6 +1136,13 @@ class Actor : public vrx::Actor {
   // setting's function run with one integer argument.
   void NotifyBattleResult(bool dead);
   void RunMonsterSettingFunction(int32_t argument);
+  // UpdateGround's parts (chara_actor_ground.cpp): a rise under gravity while fallVelocity points
+  // up (true then, the step done), how far above the chara the fitted probes start (from the top
+  // of the model's bounds, or half their diagonal), the plane fit and the tilted ground following.
+  bool RiseUnderGravity(float s);
+  float GroundProbeRise(bool halfDiagonal) const;
+  void FitToGroundPlane();
+  void FollowGroundTilted(float s);
   // UnloadChara's and the destructor's parts.
   void ReleaseModelSide();
   void ReleaseClipFiles();

@@ -35,6 +35,10 @@ OptionController::OptionController(Actor* option) : chara(option) {
   stateMachine.Reset(kStateWait);
 }
 
+OptionController::~OptionController() {
+  if (vrx::Collider* main = chara != nullptr ? chara->GetMainCollider() : nullptr) main->mask |= kWorldMaskBits;
+}
+
 vmath::Vector3 OptionController::GetGoal() const {
   return (parent->GetTransform()->worldMatrix * vmath::Vector4(offset, 1.0f)).GetXYZ();
 }

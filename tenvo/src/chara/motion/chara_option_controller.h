@@ -42,6 +42,10 @@ class OptionController {
   enum State : int32_t { kStateWait = 0, kStateFollow = 1 };
 
   explicit OptionController(Actor* option);
+  // A chara that stops following collides with the world again, even when it fell far behind.
+  ~OptionController();
+  OptionController(const OptionController&) = delete;
+  OptionController& operator=(const OptionController&) = delete;
 
   void Update(float dt);
   // Switching on from off plays the wait Ani afresh (unless kNoAni).

@@ -689,8 +689,9 @@ class Manager : public vrx::Singleton<Manager> {
   // Releases every resource of the list through the resource cache and empties it.
   static void ReleaseResourceList(vrx::Array<vrx::ResourceBase*>& list);
   // A chara's model is being replaced (released true before the old one goes, false after the new
-  // one loaded): the field's effects on its nodes let go and bind again by node name. Its caller
-  // comes with the chara command that changes a chara's skin.
+  // one loaded, also when the load failed): the field's effects and the scene renderer's node
+  // followers on its nodes let go and bind again by node name; a follower whose node the new model
+  // lacks ends.
   void OnCharaModelReplaced(chara::Actor* chara, bool released);
 
   // ---- Map flow, places and map objects ----

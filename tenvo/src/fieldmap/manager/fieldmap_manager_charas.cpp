@@ -204,7 +204,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   wind.ForgetChara(chara);
   fieldCamera.OnActorRemoved(chara);
   eventCamera.OnActorRemoved(chara);
-  sceneRenderer.ForgetModel(chara->modelInstance);
+  sceneRenderer.ForgetModel(chara->modelInstance, chara);
   if (scriptLink != nullptr && scriptLink->forgetChara != nullptr) scriptLink->forgetChara(chara);
   if (chara::GetUiLink().forgetChara != nullptr) chara::GetUiLink().forgetChara(chara);
   for (vrx::MayaScenePlayer* player : mayaScenePlayers) {
@@ -255,7 +255,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   }
   // 5.
   if (minimapLink.removeChara != nullptr) minimapLink.removeChara(minimapLink.context, chara);
-  // 6. The scene renderer's chara-node followers come with the staging commands that set them.
+  // 6. The scene renderer's node followers were told in step 2.
   // 7.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) offScreen->RemoveChara(chara);
   // 8. The camera controllers were told in step 2.
@@ -404,13 +404,15 @@ void Manager::ReleaseResourceList(vrx::Array<vrx::ResourceBase*>& list) {
 }
 
 void Manager::OnCharaModelReplaced(chara::Actor* chara, bool released) {
-  // The field's effects on the old model keep their node names and find them again on the new
-  // one. The scene renderer's chara-node followers come with the staging commands that set them.
-  if (chara == nullptr || effects == nullptr) return;
+  // The field's effects and the scene renderer's node followers on the old model keep their node
+  // names and find them again on the new one.
+  if (chara == nullptr) return;
   if (released) {
-    effects->DetachModel(chara->modelInstance, chara);
+    if (effects != nullptr) effects->DetachModel(chara->modelInstance, chara);
+    sceneRenderer.ReleaseModelNodes(chara->modelInstance, chara);
   } else {
-    effects->ReattachModel(chara->modelInstance, chara);
+    if (effects != nullptr) effects->ReattachModel(chara->modelInstance, chara);
+    sceneRenderer.RebindModelNodes(chara, chara->modelInstance);
   }
 }
 

@@ -61,6 +61,7 @@ void DOFRenderer::Reset() {
   model_ = nullptr;
   node_ = nullptr;
   nodeName_[0] = '\0';
+  rebindKey_ = nullptr;
   ResetTween(focus, vmath::Vector3(0.0f, 0.0f, 0.0f));
   ResetTween(blurSize, kDefaultBlurSize);
   ResetTween(focusNear, 0.0f);
@@ -73,6 +74,7 @@ void DOFRenderer::FocusOnCameraTarget(float time, int32_t easing) {
   mode_ = kFocusCameraTarget;
   model_ = nullptr;
   node_ = nullptr;
+  rebindKey_ = nullptr;
   if (time <= 0.0f) focus.current = vmath::Vector3(0.0f, 0.0f, 0.0f);
   // The target is only known at the next update, which writes it as the leg's end.
   focus.Start(focus.current, time, easing);
@@ -84,6 +86,7 @@ bool DOFRenderer::FocusOnNode(vrx::ModelInstance* model, const char* name, const
   if (node == nullptr) return false;
   model_ = model;
   node_ = node;
+  rebindKey_ = nullptr;
   vrx::CopyTerminated(nodeName_, name);
   local_ = local;
   focus.Start(NodePoint(node, local), time, easing);
@@ -102,6 +105,7 @@ void DOFRenderer::FocusOnPoint(const vmath::Vector3& point, float time, int32_t 
   model_ = nullptr;
   node_ = nullptr;
   nodeName_[0] = '\0';
+  rebindKey_ = nullptr;
   focus.Start(point, time, easing);
 }
 
@@ -111,8 +115,27 @@ void DOFRenderer::SetFocusRange(float nearRange, float farRange, float time, int
   focusFar.Start(farRange, time, easing);
 }
 
-void DOFRenderer::ForgetModel(const vrx::ModelInstance* model) {
-  if (model != nullptr && model == model_) Reset();
+void DOFRenderer::ForgetModel(const vrx::ModelInstance* model, const void* key) {
+  if ((model != nullptr && model == model_) || (key != nullptr && key == rebindKey_)) Reset();
+}
+
+void DOFRenderer::ReleaseModel(const vrx::ModelInstance* model, const void* key) {
+  if (model == nullptr || model != model_) return;
+  model_ = nullptr;
+  node_ = nullptr;
+  rebindKey_ = key;
+}
+
+void DOFRenderer::RebindModel(const void* key, vrx::ModelInstance* model) {
+  if (key == nullptr || key != rebindKey_) return;
+  rebindKey_ = nullptr;
+  vrx::DAGNode* node = model != nullptr ? FindModelNode(model, nodeName_) : nullptr;
+  if (node == nullptr) {
+    Reset();
+    return;
+  }
+  model_ = model;
+  node_ = node;
 }
 
 void DOFRenderer::WriteConstants(float focusDepth, float scaleX, float scaleY, float* out) const {

@@ -56,8 +56,15 @@ class DOFRenderer {
   // Focuses on a fixed world point, following nothing.
   void FocusOnPoint(const vmath::Vector3& point, float time, int32_t easing);
   void SetFocusRange(float nearRange, float farRange, float time, int32_t easing);
-  // Back to Reset's state when the model is the one followed (it is being destroyed).
-  void ForgetModel(const vrx::ModelInstance* model);
+  // Back to Reset's state when the model is the one followed (it is being destroyed), or when the
+  // focus waits under `key` for a model that now will not come.
+  void ForgetModel(const vrx::ModelInstance* model, const void* key = nullptr);
+  // The followed model is being replaced: the focus lets go of its node, keeps the node's name and
+  // waits under `key` (the model's owner) for the new model. Nothing when it follows another.
+  void ReleaseModel(const vrx::ModelInstance* model, const void* key);
+  // The new model of the owner `key`: the focus waiting under it follows the node of the same name
+  // there, or goes back to Reset's state when the new model lacks it (or there is none).
+  void RebindModel(const void* key, vrx::ModelInstance* model);
 
   void Update(vrx::Renderer* renderer, const vrx::Camera& camera, float dt, float scaleX, float scaleY);
   void Render(vrx::Renderer* renderer, vrx::RenderTarget* final, vrx::Texture* color, vrx::Texture* depth,
@@ -89,6 +96,8 @@ class DOFRenderer {
   vrx::ModelInstance* model_ = nullptr;
   vrx::DAGNode* node_ = nullptr;
   char nodeName_[kMaxNodeName + 1] = {};
+  // Compared only: the owner whose new model a released focus waits for.
+  const void* rebindKey_ = nullptr;
   vmath::Vector3 local_{0.0f, 0.0f, 0.0f};
   bool appliedActive_ = false;
 };

@@ -84,6 +84,7 @@ bool MotionBlurRenderer::StartAtNode(vrx::ModelInstance* model, const char* name
   point = at;
   model_ = model;
   node_ = node;
+  rebindKey_ = nullptr;
   vrx::CopyTerminated(nodeName_, name);
   angle = newAngle;
   length = newLength;
@@ -109,6 +110,7 @@ bool MotionBlurRenderer::AttachToNode(vrx::ModelInstance* model, const char* nam
   if (node == nullptr) return false;
   model_ = model;
   node_ = node;
+  rebindKey_ = nullptr;
   vrx::CopyTerminated(nodeName_, name);
   return true;
 }
@@ -117,6 +119,7 @@ void MotionBlurRenderer::DetachNode() {
   model_ = nullptr;
   node_ = nullptr;
   nodeName_[0] = '\0';
+  rebindKey_ = nullptr;
 }
 
 void MotionBlurRenderer::Stop() {
@@ -124,8 +127,27 @@ void MotionBlurRenderer::Stop() {
   DetachNode();
 }
 
-void MotionBlurRenderer::ForgetModel(const vrx::ModelInstance* model) {
-  if (model != nullptr && model == model_) Stop();
+void MotionBlurRenderer::ForgetModel(const vrx::ModelInstance* model, const void* key) {
+  if ((model != nullptr && model == model_) || (key != nullptr && key == rebindKey_)) Stop();
+}
+
+void MotionBlurRenderer::ReleaseModel(const vrx::ModelInstance* model, const void* key) {
+  if (model == nullptr || model != model_) return;
+  model_ = nullptr;
+  node_ = nullptr;
+  rebindKey_ = key;
+}
+
+void MotionBlurRenderer::RebindModel(const void* key, vrx::ModelInstance* model) {
+  if (key == nullptr || key != rebindKey_) return;
+  rebindKey_ = nullptr;
+  vrx::DAGNode* node = model != nullptr ? FindModelNode(model, nodeName_) : nullptr;
+  if (node == nullptr) {
+    Stop();
+    return;
+  }
+  model_ = model;
+  node_ = node;
 }
 
 float MotionBlurRenderer::AdvanceFade(float dt) {
@@ -157,6 +179,8 @@ bool MotionBlurRenderer::CameraCut(const vrx::Camera& camera) const {
 }
 
 void MotionBlurRenderer::WriteScreenPoint(const vrx::Camera& camera, float scaleX, float scaleY) {
+  // A blur waiting for its node's new model keeps the point it had.
+  if (rebindKey_ != nullptr) return;
   float screenX = point.x / kPointScreenWidth;
   float screenY = point.y / kPointScreenHeight;
   float depth = 0.0f;
@@ -200,9 +224,7 @@ void MotionBlurRenderer::Update(vrx::Renderer* renderer, const vrx::Camera& came
   words_[25] = halfHeight > 0.0f ? std::floor((halfHeight - 1.0f) * scaleY) / halfHeight : 0.0f;
   fadeValue_ = AdvanceFade(dt);
   if (mode == kModeOff) {
-    model_ = nullptr;
-    node_ = nullptr;
-    nodeName_[0] = '\0';
+    DetachNode();
   } else if (mode == kModeCamera) {
     words_[16] = halfWidth > 0.0f ? cameraLength / halfWidth : 0.0f;
     words_[17] = cameraDepthStart;

@@ -68,8 +68,16 @@ class MotionBlurRenderer {
   void DetachNode();
   // Off, without a model to follow.
   void Stop();
-  // Forgets the model when it is the one followed (it is being destroyed): the blur stops.
-  void ForgetModel(const vrx::ModelInstance* model);
+  // Forgets the model when it is the one followed (it is being destroyed), or the owner `key` a
+  // released blur waits under: the blur stops.
+  void ForgetModel(const vrx::ModelInstance* model, const void* key = nullptr);
+  // The followed model is being replaced: the blur lets go of its node, keeps the node's name and
+  // holds its screen point while it waits under `key` (the model's owner). Nothing when it follows
+  // another model.
+  void ReleaseModel(const vrx::ModelInstance* model, const void* key);
+  // The new model of the owner `key`: the blur waiting under it follows the node of the same name
+  // there, or stops when the new model lacks it (or there is none).
+  void RebindModel(const void* key, vrx::ModelInstance* model);
 
   // On the application's layer the render scale is taken as 1: the frame it blurs there has been
   // brought to full size, and a scaled blur would cover only a corner of it.
@@ -126,6 +134,8 @@ class MotionBlurRenderer {
   vrx::ModelInstance* model_ = nullptr;
   vrx::DAGNode* node_ = nullptr;
   char nodeName_[kMaxNodeName + 1] = {};
+  // Compared only: the owner whose new model a released blur waits for.
+  const void* rebindKey_ = nullptr;
   vrx::Tween<float> fadeIn_;
   vrx::Tween<float> hold_;
   vrx::Tween<float> fadeOut_;

@@ -230,9 +230,15 @@ class SceneRenderer : public vrx::SceneRenderer {
   void ResetForEvent(bool keep);
   // The sun angles at rest on 55 and 320 degrees, with linear easing.
   void ResetSunAngles();
-  // The camera effects let go of a model being destroyed: a depth of field following it starts
-  // again from its defaults, a motion blur at one of its nodes stops.
-  void ForgetModel(const vrx::ModelInstance* model);
+  // The camera effects let go of a model being destroyed (or of the owner `key` whose new model
+  // they wait for): a depth of field following it starts again from its defaults, a motion blur
+  // at one of its nodes stops.
+  void ForgetModel(const vrx::ModelInstance* model, const void* key = nullptr);
+  // The model of the owner `key` is being replaced: the camera effects on its nodes let go and
+  // keep the nodes' names; after, they follow the nodes of those names on the new model, and
+  // those whose node it lacks end as ForgetModel ends them.
+  void ReleaseModelNodes(const vrx::ModelInstance* model, const void* key);
+  void RebindModelNodes(const void* key, vrx::ModelInstance* model);
   // What the application draws over the finished frame image: the cross-fade (which takes the
   // capture-filter's frames of variants 1 and 2) and the capture filter in variants 1 and 2. The
   // frame is at full size: all of it is drawn over.

@@ -174,9 +174,19 @@ void SceneRenderer::RenderReflectionInputs(vrx::Renderer* renderer, vrx::RenderT
   ssr_->Render(renderer, inputs, scaleX, scaleY);
 }
 
-void SceneRenderer::ForgetModel(const vrx::ModelInstance* model) {
-  if (dof_ != nullptr) dof_->ForgetModel(model);
-  if (motionBlur_ != nullptr) motionBlur_->ForgetModel(model);
+void SceneRenderer::ForgetModel(const vrx::ModelInstance* model, const void* key) {
+  if (dof_ != nullptr) dof_->ForgetModel(model, key);
+  if (motionBlur_ != nullptr) motionBlur_->ForgetModel(model, key);
+}
+
+void SceneRenderer::ReleaseModelNodes(const vrx::ModelInstance* model, const void* key) {
+  if (dof_ != nullptr) dof_->ReleaseModel(model, key);
+  if (motionBlur_ != nullptr) motionBlur_->ReleaseModel(model, key);
+}
+
+void SceneRenderer::RebindModelNodes(const void* key, vrx::ModelInstance* model) {
+  if (dof_ != nullptr) dof_->RebindModel(key, model);
+  if (motionBlur_ != nullptr) motionBlur_->RebindModel(key, model);
 }
 
 void SceneRenderer::RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame) {

@@ -53,6 +53,8 @@ CommandChr::CommandChr() {
   SetMaterialHandlers();
   SetMiscHandlers();
   SetPhysicsHandlers();
+  SetFollowHandlers();
+  SetSkinHandlers();
 }
 
 void CommandChr::VirtualCommand(uint32_t slot, Thread* thread) {

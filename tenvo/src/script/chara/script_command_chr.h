@@ -17,7 +17,9 @@
 // own light and its model's lights (script_command_chr_light.cpp); colours, alpha, additive colour,
 // overlay and shader values of charas and attach objects and the light angles of charas, the field
 // and the off-screen screens (script_command_chr_render.cpp); pushes, shakes, time scale and
-// collision radius (script_command_chr_physics.cpp).
+// collision radius (script_command_chr_physics.cpp); the move-controller settings and the ground
+// fit (script_command_chr_move.cpp); following (script_command_chr_follow.cpp); the skin change
+// (script_command_chr_skin.cpp).
 #pragma once
 
 #include <cstdint>
@@ -558,6 +560,55 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrMoveOnPath(Thread* thread);
   static constexpr float kStepExtra = 0.66666f;
   static constexpr float kStepOpenEnd = 1000.0f;
+
+  // ---- Move-controller settings and ground fit (script_command_chr_move.cpp) ----
+  // They start nothing: the move commands do. The two move-flag settings belong to the move in
+  // progress, which a new move replaces, so they are given after the move command.
+  // (chr id, centre x, y, z, size x, size z, hold time, retry interval, resume acceleration time):
+  // the blocking box on the model's root (made once, then moved and resized; its height is
+  // kBlockBoxHeight) and how a held move waits and goes on. Loaded guard.
+  void ScpChrSetMoveBlockBox(Thread* thread);
+  // (chr id, mode 0-3, probe offset a, probe offset b): how the chara's ground step aligns it.
+  void ScpChrSetGroundFit(Thread* thread);
+  // (chr id, speed S1, speed S2, rate R1, rate R2): the walking clip's speed follows the move's
+  // speed from R1 at S1 to R2 at S2 (speeds per 1/60 s). Loaded guard.
+  void ScpChrSetMoveAniSpeed(Thread* thread);
+  // (chr id, yaw, turn speed, easing, threshold; degrees): the turn when the move ends or is
+  // cancelled. Loaded guard.
+  void ScpChrSetMoveEndTurn(Thread* thread);
+  // (chr id, hold function, resume function): the script functions a held move runs. Loaded guard.
+  void ScpChrSetMoveBlockAni(Thread* thread);
+  static constexpr float kBlockBoxHeight = 0.5f;
+  // The move-speed arguments of ScpChrSetMoveAniSpeed count per 1/60 s.
+  static constexpr float kMoveSpeedFrames = 60.0f;
+
+  // ---- Following (script_command_chr_follow.cpp) ----
+  void SetFollowHandlers();
+  // (follower chr id, target chr id, offset x, y, z, follow distance, minimum speed, maximum
+  // speed, near turn speed, far turn speed, full-speed distance, acceleration rate, ground probe
+  // height, flags): the follower's option controller, made on first use (and the follower snapped
+  // to its place then) and set up anew on later calls.
+  void ScpChrFollowChr(Thread* thread);
+  // (chr id): the option controller goes; the chara stays where it is.
+  void ScpChrFollowEnd(Thread* thread);
+  // (chr id, active): pauses or resumes the following.
+  void ScpChrFollowActive(Thread* thread);
+  // (chr id): the chara stands at its follow point at once, facing the target's way.
+  void ScpChrFollowSnap(Thread* thread);
+  // (chr id, bits): the controller's flags ORed with, or cleared of, the bits.
+  void ScpChrFollowSetFlags(Thread* thread);
+  void ScpChrFollowResetFlags(Thread* thread);
+
+  // ---- The skin change (script_command_chr_skin.cpp) ----
+  void SetSkinHandlers();
+  // (chr id, skin name, immediate): the chara's asset becomes the skin (cut to 31 bytes; "" back
+  // to its table's) and its model and costume reload. What holds on to the old model (the battle
+  // HUD's faces, the field's effects and node trackers) lets go before and binds again after.
+  // Immediate non-zero changes at once; 0 hides the chara, changes it in a loading-thread job and
+  // waits for that job; the wait ends also when the chara goes.
+  void ScpChrChangeSkin(Thread* thread);
+  static constexpr uint32_t kSkinJobGroup = 8;
+  static constexpr float kSkinJobPriority = 10010.0f;
 
   // ---- The chara's lights (script_command_chr_light.cpp) ----
   // An id naming nobody changes nothing. Fades take (value, time, easing): a time of 0 or less

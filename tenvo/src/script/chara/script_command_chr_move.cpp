@@ -1,7 +1,8 @@
 // The character group's moves and turns: point moves, moves along the chara's own curve, moves up
 // to other charas or to an offset around them, turns (also toward charas), random walks, jumps,
-// steps, moves along the field's paths, and the waits and brakes of moves and turns. Most work on
-// a loaded and shown chara only; the move and turn controllers do the walking.
+// steps, moves along the field's paths, and the waits and brakes of moves and turns; the settings
+// a move reads (blocking box, hold and resume, clip speed, end turn) and the chara's ground fit.
+// Most work on a loaded and shown chara only; the move and turn controllers do the walking.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -456,7 +457,59 @@ void CommandChr::ScpChrMoveOnPath(Thread* thread) {
   SetWaiting(thread, false);
 }
 
+// ---- Move-controller settings and ground fit ----
+
+void CommandChr::ScpChrSetMoveBlockBox(Thread* thread) {
+  chara::MoveController* mover = OperableMover(thread);
+  if (mover == nullptr) return;
+  mover->SetPushBox(ArgPoint(thread, 2),
+                    vmath::Vector3(thread->GetArgFloat(5), kBlockBoxHeight, thread->GetArgFloat(6)));
+  mover->bumpDecelTime = thread->GetArgFloat(7);
+  mover->waitLimit = thread->GetArgFloat(8);
+  mover->resumeAccelTime = thread->GetArgFloat(9);
+}
+
+void CommandChr::ScpChrSetGroundFit(Thread* thread) {
+  chara::Actor* chara = ArgChara(thread, 1);
+  if (chara == nullptr) return;
+  chara->moveMode = thread->GetArgInt(2);
+  chara->footprint[0] = thread->GetArgFloat(3);
+  chara->footprint[1] = thread->GetArgFloat(4);
+}
+
+void CommandChr::ScpChrSetMoveAniSpeed(Thread* thread) {
+  chara::MoveController* mover = OperableMover(thread);
+  if (mover == nullptr) return;
+  mover->flags |= MoveFlag::CHR_MOVE_FLAG_SYNC_ANI_SPEED;
+  mover->aniSpeedSync[0] = kMoveSpeedFrames * thread->GetArgFloat(2);
+  mover->aniSpeedSync[1] = kMoveSpeedFrames * thread->GetArgFloat(3);
+  mover->aniSpeedSync[2] = thread->GetArgFloat(4);
+  mover->aniSpeedSync[3] = thread->GetArgFloat(5);
+}
+
+void CommandChr::ScpChrSetMoveEndTurn(Thread* thread) {
+  chara::MoveController* mover = OperableMover(thread);
+  if (mover == nullptr) return;
+  mover->flags |= MoveFlag::CHR_MOVE_FLAG_RESTORE_TURN;
+  mover->savedTurn.yaw = thread->GetArgFloat(2) * vrx::kDegreesToRadians;
+  mover->savedTurn.speedOrTime = thread->GetArgFloat(3) * vrx::kDegreesToRadians;
+  mover->savedTurn.easing = thread->GetArgInt(4);
+  mover->savedTurn.aniThreshold = thread->GetArgFloat(5) * vrx::kDegreesToRadians;
+}
+
+void CommandChr::ScpChrSetMoveBlockAni(Thread* thread) {
+  chara::MoveController* mover = OperableMover(thread);
+  if (mover == nullptr) return;
+  mover->bumpFunction = thread->GetArgString(2);
+  mover->resumeFunction = thread->GetArgString(3);
+}
+
 void CommandChr::SetMoveHandlers() {
+  Bind(kSetMoveBlockBox, &CommandChr::ScpChrSetMoveBlockBox);
+  Bind(kSetGroundFit, &CommandChr::ScpChrSetGroundFit);
+  Bind(kSetMoveAniSpeed, &CommandChr::ScpChrSetMoveAniSpeed);
+  Bind(kSetMoveEndTurn, &CommandChr::ScpChrSetMoveEndTurn);
+  Bind(kSetMoveBlockAni, &CommandChr::ScpChrSetMoveBlockAni);
   Bind(kMoveToChr, &CommandChr::ScpChrMoveToChr);
   Bind(kMoveToChrOffset, &CommandChr::ScpChrMoveToChrOffset);
   Bind(kWaitMoveDistance, &CommandChr::ScpChrWaitMoveDistance);

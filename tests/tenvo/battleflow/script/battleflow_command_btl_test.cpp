@@ -423,10 +423,14 @@ class CommandBtlLockTest : public CommandBtlTest {
 
   // Starts an asynchronous section on `thread` that summons (after telling `entered`) and ends.
   void StartSummonSection(tenvo::script::Thread& thread, plat::Event& entered) {
+    StartSection(thread, entered, battleflow_test::Command(CommandBtl::kCreateMonster, {"0xFFE7", "\"\"", "\"\""}));
+  }
+  // Starts an asynchronous section on `thread` that runs `command` (after telling `entered`) and
+  // ends.
+  void StartSection(tenvo::script::Thread& thread, plat::Event& entered, const std::string& command) {
     scripts_->SetCommandGroup(SectionSignal::kGroupId, new SectionSignal(&entered));
-    const std::string summon = battleflow_test::Command(CommandBtl::kCreateMonster, {"0xFFE7", "\"\"", "\"\""});
     vrx::script::Script* script =
-        AssembleScript("function Main\n  push 0\n  command 0 16 1\n  drop_values 1\n  command 27 0 0\n" + summon +
+        AssembleScript("function Main\n  push 0\n  command 0 16 1\n  drop_values 1\n  command 27 0 0\n" + command +
                        "  command 0 17 0\n  return\n");
     thread.SetRegister(0, Value::FromInt(kUntouched));
     ASSERT_TRUE(thread.Call(script, 0, nullptr, 0));
@@ -496,6 +500,33 @@ TEST_F(CommandBtlLockTest, ASummonOnTheLoadingThreadHoldsTheMutexWhileItMakesIts
   proceed_.Set();
   while (thread.IsAsyncRunning()) plat::YieldThread();
   EXPECT_EQ(Summoned(), 1u);
+  thread.Update(0.1f);
+  EXPECT_EQ(thread.GetRunState(), 0u);
+  loading.RequestStop();
+  ASSERT_TRUE(loading.JoinAndFlush());
+  tenvo::LoadingThread::SetInstance(nullptr);
+}
+
+// A battle chara made on the loading thread during an asynchronous run joins the battle only once
+// the update thread has let go of the application's mutex.
+TEST_F(CommandBtlLockTest, ABattleCharaMadeOnTheLoadingThreadWaitsForTheUpdateThreadsMutex) {
+  tenvo::LoadingThread loading;
+  tenvo::LoadingThread::SetInstance(&loading);
+  ASSERT_TRUE(loading.Start());
+  tenvo::chara::Actor* dummy = OnField(59900, 2.0f);
+  plat::Event entered(true, false);
+  tenvo::script::Thread thread("async", summoner_->actor);
+  {
+    std::unique_lock<std::mutex> update(applicationMutex_);
+    StartSection(thread, entered,
+                 battleflow_test::Command(CommandBtl::kChrCreate,
+                                          {"59900", "0xFFFF", "\"\"", "\"Plain\"", "0", "0"}));
+    entered.Wait();
+    EXPECT_TRUE(thread.IsAsyncRunning());
+    EXPECT_EQ(dummy->battleChara, nullptr);
+  }
+  while (thread.IsAsyncRunning()) plat::YieldThread();
+  EXPECT_NE(dummy->battleChara, nullptr);
   thread.Update(0.1f);
   EXPECT_EQ(thread.GetRunState(), 0u);
   loading.RequestStop();

@@ -2,7 +2,8 @@
 // and radii or by a walked distance, curves that skip a repeated point, turns in degrees, move
 // waits that end with the move or the chara, and stops that honour the loaded guard; turns toward
 // battle targets, turn waits by progress, random walks over the ground, jumps, steps by their
-// ramps, and moves along the field's paths.
+// ramps, and moves along the field's paths; the move-controller settings (clip speed, blocking
+// box, hold functions, end turn) and the ground fit on a slope.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,14 +15,19 @@
 
 #include "battle/manager/battle_flow_link.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_animation_controller.h"
 #include "chara/motion/chara_hermite.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
+#include "core/collision/collision_collider.h"
 #include "core/file/json_impl.h"
+#include "core/graphics/model_instance.h"
 #include "fieldmap/actors/fieldmap_path_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
+#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field_bench.h"
 #include "tenvo/support/script_command_fixture.h"
 
 namespace script_command_chr_move_test {
@@ -403,6 +409,160 @@ TEST_F(ChrPathMoveCommandTest, AMissingPathIsAskedForOnceMore) {
   EXPECT_FALSE(Moving(kOther));
   EXPECT_STREQ(never->GetLastScriptError(), "移動パスが発見できません(name = nowhere)");
   EXPECT_EQ(LogText(), "");
+}
+
+// ---- Move-controller settings and ground fit ----
+
+// The walker's slot 0 plays a looping clip, whose speed the settings drive.
+class ChrMoveSettingTest : public ChrMoveCommandTest {
+ protected:
+  void SetUp() override {
+    ChrMoveCommandTest::SetUp();
+    chara_test::WriteClipFile("anim_walk", 1.0f);
+    Chara(kWalker).AddClip(0, "anim_walk", "W", "", "", true);
+    Start(CommandChr::kLoadAnimeClip, {"1", "\"anim_walk\"", "\"W\"", "\"\"", "\"\""});
+    ASSERT_TRUE(Chara(kWalker).animationController->Play("W", 0.0f, 0, 0, true));
+    Chara(kWalker).animationController->SetSpeed(0, 1.25f);
+  }
+  float ClipSpeed() { return Chara(kWalker).animationController->GetSpeed(0); }
+  // A point move far along +x at `speed` units a second from the start (no ramp), without an Ani.
+  void Walk(const std::string& speed) { Start(CommandChr::kMove, {"1", "40.0", "0.0", "0.0", speed, "0", "0x80"}); }
+};
+
+// With S1 = 1, S2 = 3 (per 1/60 s), R1 = 0.5, R2 = 1.5 and a move of 2 per 1/60 s, t = 0.5 and
+// the clip plays at 0.5 + 0.5^1.5 = 0.8536; with S1 = S2 the clip speed is left alone; the
+// setting given before a move is replaced by the move.
+TEST_F(ChrMoveSettingTest, ClipSpeedFollowsTheMoveSpeed) {
+  const std::string sixtieth = std::to_string(1.0f / 60.0f);
+  const std::string threeSixtieths = std::to_string(3.0f / 60.0f);
+  const std::string twoSixtieths = std::to_string(2.0f / 60.0f);
+  Walk(twoSixtieths);
+  Start(CommandChr::kSetMoveAniSpeed, {"1", sixtieth, threeSixtieths, "0.5", "1.5"});
+  EXPECT_NE(Chara(kWalker).moveController->flags & tenvo::chara::MoveController::MoveFlags::CHR_MOVE_FLAG_SYNC_ANI_SPEED, 0u);
+  Frames(1);
+  EXPECT_NEAR(ClipSpeed(), 0.8536f, 1e-3f);
+
+  Chara(kWalker).animationController->SetSpeed(0, 1.25f);
+  Start(CommandChr::kSetMoveAniSpeed, {"1", sixtieth, sixtieth, "0.5", "1.5"});
+  Frames(1);
+  EXPECT_FLOAT_EQ(ClipSpeed(), 1.25f);
+
+  Start(CommandChr::kSetMoveAniSpeed, {"1", sixtieth, threeSixtieths, "0.5", "1.5"});
+  Walk(twoSixtieths);
+  Frames(1);
+  EXPECT_FLOAT_EQ(ClipSpeed(), 1.25f);
+}
+
+// The blocking box is made once and moved and resized after; the hold, retry and resume values
+// and the two function names go to the move controller. A hidden chara takes none of them.
+TEST_F(ChrMoveSettingTest, BlockBoxIsMadeOnceAndTheHoldValuesAreKept) {
+  tenvo::chara::MoveController& mover = *Chara(kWalker).moveController;
+  const uint64_t colliders = Chara(kWalker).modelInstance->GetColliders().GetCount();
+  Start(CommandChr::kSetMoveBlockBox, {"1", "0.0", "0.5", "1.0", "0.4", "0.6", "1.5", "2.5", "0.75"});
+  vrx::BoxCollider* box = mover.pushBox;
+  ASSERT_NE(box, nullptr);
+  Start(CommandChr::kSetMoveBlockBox, {"1", "0.0", "0.5", "2.0", "0.3", "0.8", "1.0", "4.0", "0.5"});
+  EXPECT_EQ(mover.pushBox, box);
+  EXPECT_EQ(Chara(kWalker).modelInstance->GetColliders().GetCount(), colliders + 1);
+  chara_test::ExpectNear(box->size, vmath::Vector3(0.6f, 1.0f, 1.6f));
+  chara_test::ExpectNear(box->localMatrix.GetTranslation(), vmath::Vector3(0.0f, 0.5f, 2.0f));
+  EXPECT_FLOAT_EQ(mover.bumpDecelTime, 1.0f);
+  EXPECT_FLOAT_EQ(mover.waitLimit, 4.0f);
+  EXPECT_FLOAT_EQ(mover.resumeAccelTime, 0.5f);
+
+  Start(CommandChr::kSetMoveBlockAni, {"1", "\"OnHold\"", "\"OnGo\""});
+  EXPECT_STREQ(mover.bumpFunction.CStr(), "OnHold");
+  EXPECT_STREQ(mover.resumeFunction.CStr(), "OnGo");
+
+  Chara(kWalker).SetCharaHidden(true);
+  Start(CommandChr::kSetMoveBlockAni, {"1", "\"Other\"", "\"\""});
+  Start(CommandChr::kSetMoveBlockBox, {"1", "0.0", "0.5", "3.0", "0.3", "0.8", "9.0", "9.0", "9.0"});
+  Chara(kWalker).SetCharaHidden(false);
+  EXPECT_STREQ(mover.bumpFunction.CStr(), "OnHold");
+  EXPECT_FLOAT_EQ(mover.waitLimit, 4.0f);
+}
+
+// The end turn of a move: when the move is stopped the chara turns to the stored yaw; a new move
+// drops the setting.
+TEST_F(ChrMoveSettingTest, EndTurnRunsWhenTheMoveIsCancelled) {
+  Walk("1.0");
+  Start(CommandChr::kSetMoveEndTurn, {"1", "180.0", "720.0", "0", "1.0"});
+  const tenvo::chara::MoveController::SavedTurn& turn = Chara(kWalker).moveController->savedTurn;
+  EXPECT_NEAR(turn.yaw, 3.1415926f, 1e-5f);
+  EXPECT_NEAR(turn.speedOrTime, 12.566371f, 1e-4f);
+  EXPECT_NEAR(turn.aniThreshold, 0.0174533f, 1e-6f);
+  Start(CommandChr::kStopMove, {"1", "0.0"});
+  EXPECT_TRUE(Chara(kWalker).turnController->IsTurning());
+  Frames(30);
+  EXPECT_NEAR(std::cos(Chara(kWalker).GetYaw()), -1.0f, 1e-4f);
+
+  Start(CommandChr::kTurn, {"1", "0.0", "0.0", "0", "0"});
+  Walk("1.0");
+  Start(CommandChr::kSetMoveEndTurn, {"1", "180.0", "720.0", "0", "1.0"});
+  Walk("1.0");
+  Start(CommandChr::kStopMove, {"1", "0.0"});
+  EXPECT_FALSE(Chara(kWalker).turnController->IsTurning());
+}
+
+// A ground slope of 20 degrees around (20, 0, 20), above the flat ground.
+class ChrGroundFitTest : public script_test::CharaCommandFixture {
+ protected:
+  static constexpr float kSlope = 20.0f;
+  void SetUp() override {
+    CharaCommandFixture::SetUp();
+    field_bench::MapDecl decl;
+    decl.blocks.push_back({vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(10.0f, 1.0f, 10.0f),
+                           field_bench::kGroundGroup, vmath::Vector3(kSlope, 0.0f, 0.0f)});
+    LoadFlatMap(decl);
+    Make({{.chrId = kWalker, .position = {20.0f, 0.6f, 20.0f}}});
+  }
+  // The angle in degrees between the up axis turned by `turn` and the world's up.
+  static float TiltDegrees(const vmath::Quat& turn) {
+    const vmath::Vector3 up = vmath::Rotate(turn, vmath::Vector3(0.0f, 1.0f, 0.0f));
+    return std::acos(std::clamp(up.y, -1.0f, 1.0f)) / 0.017453292f;
+  }
+  void Fit(int mode, float yawDegrees) {
+    Chara(kWalker).GetTransform()->rotation = vmath::Quat::RotationY(yawDegrees * 0.017453292f);
+    Start(CommandChr::kSetGroundFit, {"1", std::to_string(mode), "0.3", "0.5"});
+  }
+};
+
+// Mode 1 sets the chara on the slope's plane, tilted by the slope's 20 degrees, at the mean height
+// of its four probes (the slope's height at its centre); mode 0 keeps it upright on the ground.
+TEST_F(ChrGroundFitTest, PlaneFitTiltsTheCharaOntoTheSlope) {
+  Fit(0, 0.0f);
+  Frames(10);
+  EXPECT_NEAR(TiltDegrees(Chara(kWalker).GetTransform()->rotation), 0.0f, 1e-3f);
+
+  Fit(1, 30.0f);
+  EXPECT_EQ(Chara(kWalker).moveMode, 1);
+  EXPECT_FLOAT_EQ(Chara(kWalker).footprint[0], 0.3f);
+  EXPECT_FLOAT_EQ(Chara(kWalker).footprint[1], 0.5f);
+  Frames(2);
+  EXPECT_NEAR(TiltDegrees(Chara(kWalker).GetTransform()->rotation), kSlope, 0.05f);
+  // Fitted again every frame, the chara keeps its heading.
+  const float heading = Chara(kWalker).GetYaw();
+  Frames(20);
+  EXPECT_NEAR(Chara(kWalker).GetYaw(), heading, 1e-4f);
+  EXPECT_NEAR(Chara(kWalker).GetTransform()->position.y, 0.5f / std::cos(kSlope * 0.017453292f), 0.01f);
+}
+
+// Modes 2 and 3 lean the model toward the slope: mode 3 by the whole slope, mode 2 by 0.2 + 0.7 x
+// how much the chara faces along it (the slope falls along z).
+TEST_F(ChrGroundFitTest, TiltedFollowingLeansTheModelByTheSlope) {
+  struct Case {
+    int mode;
+    float yaw;
+    float lean;
+  };
+  for (const Case c : {Case{3, 0.0f, kSlope}, Case{2, 0.0f, kSlope * 0.9f}, Case{2, 90.0f, kSlope * 0.2f}}) {
+    SCOPED_TRACE(c.mode * 1000 + static_cast<int>(c.yaw));
+    Chara(kWalker).groundTilt = vmath::Quat::Identity();
+    Fit(c.mode, c.yaw);
+    Frames(60);
+    EXPECT_NEAR(TiltDegrees(Chara(kWalker).groundTilt), c.lean, 0.2f);
+    EXPECT_NEAR(TiltDegrees(Chara(kWalker).GetTransform()->rotation), 0.0f, 1e-3f);
+  }
 }
 
 }  // namespace
