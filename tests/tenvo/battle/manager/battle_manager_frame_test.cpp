@@ -293,9 +293,11 @@ TEST_F(BattleManagerFrame, AnEventClosesTheWindowsAndItsEndClearsTheMonstersTarg
   tenvo::savedata::Manager* kept = tenvo::savedata::Manager::GetInstance();
   tenvo::savedata::Manager save;
   tenvo::savedata::Manager::SetInstance(&save);
-  for (const Case& c : {Case{0, 0, 0, 1, 0, true}, Case{1, 1, 0, 0, 2, true}, Case{2, 3, 7, 0, 2, false},
-                        Case{6, 2, 7, 0, 2, false}, Case{7, 0, 7, 1, 0, true}}) {
+  // The wait mode stays: the dialog's closing knows from it that no end hook runs.
+  for (const Case& c : {Case{0, 0, 0, 1, 0, true}, Case{1, 1, 0, 1, 2, true}, Case{2, 3, 7, 1, 2, false},
+                        Case{6, 2, 7, 1, 2, false}, Case{7, 0, 7, 1, 0, true}}) {
     save.battleRecord.defeatedEnemies[0].chrId = 9;
+    save.battleRecord.defeatedEnemies[0].experience = 9;
     tenvo::battle::ResultDialog& dialog = *battles_.resultDialog;
     dialog.state = c.dialogState;
     dialog.nextState = c.dialogState;
