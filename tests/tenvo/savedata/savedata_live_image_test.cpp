@@ -59,13 +59,21 @@ const Landing kLandings[] = {
     {"battleRecord (items)", [](Manager& s, uint32_t v) { s.battleRecord.items[1].itemId = static_cast<int32_t>(v); },
      kRecordA + 3840 + 8, 4},
     {"battleRecord (experience)", [](Manager& s, uint32_t v) { s.battleRecord.AddExperience(v, 5); }, kRecordA + 4352, 4},
+    {"battleRecord (enemy experience)",
+     [](Manager& s, uint32_t v) {
+       Manager::DefeatedEnemy enemy;
+       enemy.chrId = 1;
+       enemy.experience = static_cast<int32_t>(v);
+       s.RegisterDefeatedEnemy(enemy, 0);
+     },
+     kRecordA + 8, 4},
     {"battleRecord (enemy chr id)",
      [](Manager& s, uint32_t v) {
        Manager::DefeatedEnemy enemy;
        enemy.chrId = v;
        s.RegisterDefeatedEnemy(enemy, 0);
      },
-     kRecordA + 8, 4},
+     kRecordA + 12, 4},
     {"battleRecord (enemy level)",
      [](Manager& s, uint32_t v) {
        Manager::DefeatedEnemy enemy;
