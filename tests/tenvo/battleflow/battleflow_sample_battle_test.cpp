@@ -160,7 +160,6 @@ TEST_F(SampleBattleTest, ThePartyMeetsTheBeetleAndWins) {
   // plates, ends after its display time and runs its end hook, and is idle again.
   const tenvo::battle::ResultDialog& dialog = *battles_.resultDialog;
   ASSERT_NE(dialog.layout, nullptr);
-  // Waits on the sample's level curve: the roster's experience is held at the cap's total.
   const int32_t expBefore = save_->FindCharaRecord(0)->exp;
   std::vector<int32_t> dialogStates{dialog.state};
   bool platesShown = false;
@@ -171,7 +170,7 @@ TEST_F(SampleBattleTest, ThePartyMeetsTheBeetleAndWins) {
   }
   EXPECT_EQ(dialogStates, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 0})) << LogText();
   EXPECT_TRUE(platesShown);
-  EXPECT_GE(save_->FindCharaRecord(0)->exp, expBefore);
+  EXPECT_GT(save_->FindCharaRecord(0)->exp, expBefore);
   EXPECT_FALSE(save_->battleRecord.HoldsResult());
   ASSERT_TRUE(save_->HasBattleResultLog());
   EXPECT_EQ(save_->battleResultLog.defeatedEnemies[0].chrId, kBeetle);

@@ -59,14 +59,6 @@ const Landing kLandings[] = {
     {"battleRecord (items)", [](Manager& s, uint32_t v) { s.battleRecord.items[1].itemId = static_cast<int32_t>(v); },
      kRecordA + 3840 + 8, 4},
     {"battleRecord (experience)", [](Manager& s, uint32_t v) { s.battleRecord.AddExperience(v, 5); }, kRecordA + 4352, 4},
-    {"battleRecord (enemy experience)",
-     [](Manager& s, uint32_t v) {
-       Manager::DefeatedEnemy enemy;
-       enemy.chrId = 1;
-       enemy.experience = static_cast<int32_t>(v);
-       s.RegisterDefeatedEnemy(enemy, 0);
-     },
-     kRecordA + 8, 4},
     {"battleRecord (enemy chr id)",
      [](Manager& s, uint32_t v) {
        Manager::DefeatedEnemy enemy;
@@ -82,6 +74,14 @@ const Landing kLandings[] = {
        s.RegisterDefeatedEnemy(enemy, 0);
      },
      kRecordA + 60 + 4, 4},  // the second entry: the first is taken
+    {"battleRecord (enemy experience)",
+     [](Manager& s, uint32_t v) {
+       Manager::DefeatedEnemy enemy;
+       enemy.chrId = 1;
+       enemy.experience = static_cast<int32_t>(v);
+       s.RegisterDefeatedEnemy(enemy, 0);
+     },
+     kRecordA + 2 * 60 + 8, 4},  // the third entry
     {"tacticalBonuses", [](Manager& s, uint32_t v) { s.tacticalBonuses[3].lastProgress = static_cast<uint8_t>(v); },
      kRecordA + 4672 + 3 * 4 + 1, 1},
     {"battleResultLog", [](Manager& s, uint32_t v) { s.battleResultLog.counterAmounts[0] = static_cast<int32_t>(v); },

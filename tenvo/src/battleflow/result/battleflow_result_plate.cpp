@@ -294,9 +294,10 @@ bool StatusPlate::Skip() {
   const int32_t current = stateMachine.GetCurrentState();
   const int32_t requested = stateMachine.GetRequestedState();
   if (current == kStateExp) {
-    expCount.start = expCount.current = expCount.target;
+    // The count lands on its end in the step below, so that the level number, the level-up and
+    // its entry happen at once (landing it before the step would hide the levels it crosses).
+    expCount.start = expCount.target;
     expCount.duration = expCount.elapsed = 0.0f;
-    // The level number, the level-up and its entry happen at once.
     stateMachine.Update(0.0f);
     if (craftQueue.IsEmpty()) {
       stateMachine.ChangeState(kStateIdle);

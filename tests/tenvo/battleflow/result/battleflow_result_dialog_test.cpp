@@ -43,7 +43,7 @@ class ResultDialogTest : public ResultFixture {
     return seconds;
   }
   size_t HookMessages() const {
-    const std::string log = Log();
+    const std::string log = capture_.Debugger();
     size_t count = 0;
     for (size_t at = log.find(kHookMissing); at != std::string::npos; at = log.find(kHookMissing, at + 1)) ++count;
     return count;
@@ -61,19 +61,27 @@ TEST_F(ResultDialogTest, AnEmptyRecordKeepsTheDialogIdle) {
 
 TEST_F(ResultDialogTest, ACalmFieldOpensItAfterTwoSecondsWithTheHudPlatesOut) {
   FillRecord();
+  // Calm for more than 2 s, then the next frame.
   const float calm = RunUntil(ResultDialog::kStateHudOut, 0.1f);
-  EXPECT_NEAR(calm, 2.2f, 1e-3f);
+  EXPECT_GT(calm, 2.05f);
+  EXPECT_LT(calm, 2.25f);
   EXPECT_FLOAT_EQ(HudPlates()->translation.target.x, 300.0f);
   EXPECT_FLOAT_EQ(HudPlates()->alpha.target, 0.0f);
-  EXPECT_NEAR(RunUntil(ResultDialog::kStateIn, 0.1f), 0.4f, 1e-3f);
-  Frame();
+  // More than 0.3 s out, then the next frame.
+  const float out = RunUntil(ResultDialog::kStateIn, 0.1f);
+  EXPECT_GT(out, 0.35f);
+  EXPECT_LT(out, 0.55f);
   EXPECT_FALSE(dialog_.layout->root->IsHidden());
   EXPECT_EQ(dialog_.plates[0]->chrId, 1u);
+  EXPECT_FALSE(save_->battleRecord.HoldsResult());
   // Open while it shows does not tally again.
   FillRecord();
   dialog_.Open();
-  EXPECT_NE(dialog_.nextState, ResultDialog::kStateIn);
+  RunUntil(ResultDialog::kStateExp);
+  dialog_.Open();
+  Frame();
   EXPECT_TRUE(save_->battleRecord.HoldsResult());
+  EXPECT_EQ(dialog_.nextState, ResultDialog::kStateExp);
 }
 
 TEST_F(ResultDialogTest, TheFieldStirringWhileThePlatesSlideOutSendsThemBack) {

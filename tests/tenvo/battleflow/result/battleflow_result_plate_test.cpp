@@ -74,7 +74,7 @@ TEST_F(ResultPanelTest, RowsCountTheirBaseAtAFifthOfASecondPerFourUnitsAndAtMost
   EXPECT_FLOAT_EQ(Row(1, "")->color.target.y, 1.0f);
   // Without a bonus the panel ends after the base: the clip never plays.
   EXPECT_FALSE(panel.active);
-  EXPECT_EQ(panel.stateMachine.GetCurrentState(), OverkillPanel::kStateIdle);
+  EXPECT_EQ(panel.stateMachine.GetRequestedState(), OverkillPanel::kStateIdle);
   EXPECT_FALSE(dialog_.layout->IsAnimationClipPlaying("overkill_bonus_in"));
   EXPECT_EQ(Shown(Row(0, "num")), "0");
 }

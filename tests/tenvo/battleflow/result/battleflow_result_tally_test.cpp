@@ -141,7 +141,7 @@ TEST_F(ResultTallyTest, FewerPlatesSitLower) {
 
 TEST_F(ResultTallyTest, SupportPointsGrowByAtLeastOneUpToTheLastLevelAndQueueTheAbilitiesReached) {
   MakeRoster({1, 2});
-  SupportLevels({1, 2}, {{1, 5}, {2, 20}});
+  SupportLevels({1, 2}, {{1, 0}, {2, 10}, {3, 30}});
   Status* capped = save_->FindCharaRecord(2);
   capped->level = 120;
   Defeated(0, 1, 100);
@@ -154,11 +154,11 @@ TEST_F(ResultTallyTest, SupportPointsGrowByAtLeastOneUpToTheLastLevelAndQueueThe
   EXPECT_EQ(dialog_.plates[0]->supportQueue.GetCount(), 1u);
   EXPECT_NE(dialog_.resultFlags & ResultDialog::kResultSupport, 0u);
   // The points stop at the last level's.
-  save_->FindCharaRecord(1)->supportPoints = 19;
+  save_->FindCharaRecord(1)->supportPoints = 29;
   Defeated(0, 1, 100);
   PartyEntry(0, 1, 0x1);
   dialog_.ApplyResult();
-  EXPECT_EQ(save_->FindCharaRecord(1)->supportPoints, 20);
+  EXPECT_EQ(save_->FindCharaRecord(1)->supportPoints, 30);
 }
 
 TEST_F(ResultTallyTest, SepithIsCreditedWithinTheCountersBoundsAndTheBonusOnlyWithABase) {
@@ -202,10 +202,10 @@ TEST_F(ResultTallyTest, TheResultLogReportsOnlyALostLine) {
   for (size_t i = 0; i < lines.size(); ++i) lines[i].chrId = static_cast<int32_t>(i);
   capture_.Clear();
   save_->UpdateResultLog(lines.data(), 64);
-  EXPECT_EQ(Log().find("update result log is not enough chr info"), std::string::npos);
+  EXPECT_EQ(capture_.Debugger().find("update result log is not enough chr info"), std::string::npos);
   EXPECT_EQ(save_->battleResultCharas[63].chrId, 63);
   save_->UpdateResultLog(lines.data(), 65);
-  const std::string log = Log();
+  const std::string log = capture_.Debugger();
   const size_t at = log.find("update result log is not enough chr info");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(log.find("update result log is not enough chr info", at + 1), std::string::npos);
