@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "achievement/achievement_manager.h"
+#include "battle/combat/battle_object.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
 #include "battleflow/result/battleflow_result_overkill.h"
