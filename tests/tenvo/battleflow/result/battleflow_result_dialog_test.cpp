@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ui/ui_item.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_game_data.h"
 #include "tenvo/battleflow/result/battleflow_result_fixture.h"
 
@@ -146,6 +147,19 @@ TEST_F(ResultDialogTest, ItsEndClearsTheResultFlagsButTwoHundredNinety) {
   RunUntil(ResultDialog::kStateOut);
   RunUntil(ResultDialog::kStateIdle);
   for (uint32_t flag = 287; flag <= 298; ++flag) EXPECT_EQ(scripts_->GetScenarioFlag(flag), flag == 290) << flag;
+}
+
+TEST_F(ResultDialogTest, TheMessageLogKeyWhilePlatesCountOpensTheLogAndTheDialogStays) {
+  UseFieldScene();
+  FillRecord();
+  dialog_.Open();
+  RunUntil(ResultDialog::kStateExp);
+  Action(10, tenvo::ui::kKeyPressed);
+  Frame();
+  ReleaseAll();
+  EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateMessageLog);
+  EXPECT_EQ(dialog_.state, ResultDialog::kStateExp);
+  EXPECT_EQ(dialog_.nextState, ResultDialog::kStateExp);
 }
 
 TEST_F(ResultDialogTest, AMapLoadReturnsItToIdleHidden) {
