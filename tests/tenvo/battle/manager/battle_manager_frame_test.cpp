@@ -302,6 +302,8 @@ TEST_F(BattleManagerFrame, AnEventClosesTheWindowsAndItsEndClearsTheMonstersTarg
     dialog.state = c.dialogState;
     dialog.nextState = c.dialogState;
     dialog.showing = 1;
+    dialog.pending = 0;
+    dialog.startFlags = 0x8;
     battles_.hud->tips.state = c.tipsState;
     battles_.hud->realtimeHelp.state = tenvo::battle::Hud::RealtimeHelp::kIn;
     battles_.CloseWindows();
@@ -310,6 +312,11 @@ TEST_F(BattleManagerFrame, AnEventClosesTheWindowsAndItsEndClearsTheMonstersTarg
     EXPECT_EQ(battles_.hud->tips.state, c.tipsNext) << c.tipsState;
     EXPECT_EQ(battles_.hud->realtimeHelp.state, tenvo::battle::Hud::RealtimeHelp::kOut);
     EXPECT_EQ(save.battleRecord.HoldsResult(), c.recordKept) << c.dialogState;
+    // A closing dialog, or one sliding the HUD out, forgets the battle's start flags; the plates
+    // slide back at the dialog's next frame.
+    EXPECT_EQ(dialog.startFlags, c.dialogState >= 1 && c.dialogState <= 6 ? 0u : 0x8u) << c.dialogState;
+    EXPECT_EQ((dialog.pending & tenvo::battle::ResultDialog::kPendingPlatesBack) != 0, c.dialogState == 1)
+        << c.dialogState;
   }
   tenvo::savedata::Manager::SetInstance(kept);
 
