@@ -195,11 +195,8 @@ void DialogStateExp(ResultDialog* dialog, float) {
   if (dialog->framesInState == 0) {
     const bool quiet = (dialog->resultFlags & (ResultDialog::kResultLevelUp | ResultDialog::kResultCraft)) != 0 ||
                        ((dialog->startFlags & kDialogStartQuiet) != 0 && (dialog->startFlags & kDialogStartVoiced) == 0);
-    if (quiet) {
-      scenario::SetGlobalWork(kDialogWorkVictorySpeaker, vrx::script::Value::FromInt(0xFFFF).GetWord());
-    } else {
-      // Waits on the battle voices' victory line.
-    }
+    // Otherwise the victory line waits on the battle voices' lines.
+    if (quiet) scenario::SetGlobalWork(kDialogWorkVictorySpeaker, vrx::script::Value::FromInt(0xFFFF).GetWord());
     for (StatusPlate* plate : dialog->plates) {
       if (plate != nullptr && plate->HoldsChara()) plate->Present(StatusPlate::kStateExp);
     }

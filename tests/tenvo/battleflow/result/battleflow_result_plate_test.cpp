@@ -247,6 +247,14 @@ TEST_F(ResultPlateTest, TheExperienceArcIsTheShareOfTheLevelReached) {
   EXPECT_NEAR(arc->endAngle.current, 0.5f * 6.2831853f, 1e-4f);
 }
 
+TEST_F(ResultPlateTest, AtTheLevelCapTheArcIsFull) {
+  roster_->level = 120;
+  roster_->exp = tenvo::battle::Status::GetLevelExp(7, 120);
+  SetupGaining(0);
+  const auto* arc = static_cast<vrx::ui::Circle*>(Item("level/exp_gauge"));
+  EXPECT_NEAR(arc->endAngle.current, 6.2831853f, 1e-4f);
+}
+
 TEST_F(ResultPlateTest, ASupportAbilityTintsItsEffectAndAMissingSlotIsReportedUnlessQuiet) {
   UseFieldScene();
   tenvo::EffectController effects(0, 8);
