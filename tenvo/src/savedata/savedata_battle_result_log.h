@@ -18,16 +18,19 @@ inline constexpr uint32_t kBattleRecordEnemyCount = 64;
 inline constexpr uint32_t kBattleRecordExperienceCount = 32;
 inline constexpr int32_t kBattleResultNoChara = 0xFFFF;
 
-// An enemy the battle defeated: the flag bits its registration OR-ed in, its level and chr id
-// (a chr id other than 0 marks the entry used) and its name key, which need not end in a NUL.
+// An enemy the battle defeated: the flag bits its registration OR-ed in, its level, the experience
+// it gives (its status's), its chr id (other than 0 marks the entry used) and its name key, which
+// need not end in a NUL.
 struct DefeatedEnemyEntry {
   uint32_t flags = 0;
   int32_t level = 0;
+  int32_t experience = 0;
   uint32_t chrId = 0;
-  uint8_t reserved12[16] = {};
+  uint8_t reserved16[12] = {};
   char name[32] = {};
 };
-static_assert(sizeof(DefeatedEnemyEntry) == 60 && offsetof(DefeatedEnemyEntry, name) == 28);
+static_assert(sizeof(DefeatedEnemyEntry) == 60 && offsetof(DefeatedEnemyEntry, level) == 4 &&
+              offsetof(DefeatedEnemyEntry, experience) == 8 && offsetof(DefeatedEnemyEntry, name) == 28);
 
 // One tactical bonus of record A: how often it was obtained and the progress value it last saw.
 struct TacticalBonusEntry {
@@ -71,13 +74,19 @@ struct BattleRecord {
   int32_t bonusAmounts[kBattleResultCounterCount];
   // A kind counts as earned when it was obtained at least once.
   TacticalBonusEntry bonusCounters[kBattleResultBonusKindCount];
+  // Record A: the party's entries with their participation bits; the result copy: the result
+  // log's lines of the tally.
   BattleResultChara registry[kBattleResultCharaCount];
-  uint8_t resultScratch[128];
+  // kBattleFlag* bits.
+  uint32_t battleFlags;
+  uint8_t reserved8132[124];
 };
+// A skill hit landed on a player-side character.
+inline constexpr uint32_t kBattleFlagPlayerHit = 0x1;
 static_assert(sizeof(BattleRecord) == 8256, "the battle record is stored as it is");
 static_assert(offsetof(BattleRecord, drops) == 3840 && offsetof(BattleRecord, experience) == 4352 &&
               offsetof(BattleRecord, counterAmounts) == 4608 && offsetof(BattleRecord, bonusAmounts) == 4640 &&
               offsetof(BattleRecord, bonusCounters) == 4672 && offsetof(BattleRecord, registry) == 4800 &&
-              offsetof(BattleRecord, resultScratch) == 8128);
+              offsetof(BattleRecord, battleFlags) == 8128);
 
 }  // namespace tenvo::savedata

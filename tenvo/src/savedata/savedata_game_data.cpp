@@ -48,18 +48,15 @@ void WriteGameField(uint8_t* record, uint32_t offset, T value) {
 }  // namespace
 
 void BattleRecord::Reset() {
-  for (DefeatedEnemyEntry& enemy : defeatedEnemies) {
-    enemy.flags = 0;
-    enemy.chrId = 0;
-    std::memset(enemy.name, 0, sizeof enemy.name);
-  }
+  for (DefeatedEnemyEntry& enemy : defeatedEnemies) enemy = DefeatedEnemyEntry{};
   for (Drop& drop : drops) drop = {};
   for (Experience& entry : experience) entry = {kBattleResultNoChara, 0};
   std::fill(std::begin(counterAmounts), std::end(counterAmounts), 0);
   std::fill(std::begin(bonusAmounts), std::end(bonusAmounts), 0);
   for (TacticalBonusEntry& bonus : bonusCounters) bonus = {};
   for (BattleResultChara& member : registry) member = BattleResultChara{};
-  std::memset(resultScratch, 0, sizeof resultScratch);
+  battleFlags = 0;
+  std::memset(reserved8132, 0, sizeof reserved8132);
 }
 
 void GameSaveData::Init() { std::memset(static_cast<void*>(this), 0, sizeof *this); }

@@ -353,6 +353,9 @@ struct SystemSaveData {
   uint8_t CameraElevation() const { return Clamped(kCameraElevationOffset, kMaxPadOption); }
   uint8_t FieldOfView() const { return Clamped(kFieldOfViewOffset, kMaxPadOption); }
   uint8_t CameraDistance() const { return Clamped(kCameraDistanceOffset, kMaxPadOption); }
+  // How long the battle result stays up by itself (a slider of 0..10).
+  static constexpr uint32_t kResultDisplayOffset = 528;
+  uint8_t ResultDisplayTime() const { return Clamped(kResultDisplayOffset, kMaxPadOption); }
   uint8_t DashMode() const { return Clamped(kDashModeOffset, kDashModeToggleKept); }
   bool ReversesPitch() const { return (body[kCameraReverseOffset] & kReversePitch) != 0; }
   bool ReversesYaw() const { return (body[kCameraReverseOffset] & kReverseYaw) != 0; }

@@ -456,13 +456,13 @@ class Manager : public vrx::Singleton<Manager> {
     bool AddDefeated(uint32_t enemyId, int32_t count);
     // Record A's reset (its tactical-bonus counters with it) and the skills' defeats emptied.
     void Reset();
-    // Something to show: a defeated enemy, an item, experience from a skill, or sepith whose
-    // gains do not cancel out.
+    // Something to show: a defeated enemy that gives experience, an item, experience from a
+    // skill, or sepith whose gains do not cancel out.
     bool HoldsResult() const {
-      int32_t sepith = 0;
+      int64_t sepith = 0;
       for (const int32_t gain : sepithGains) sepith += gain;
-      return defeatedEnemies[0].chrId != 0 || items[0].itemId != 0 || experience[0].chrId != kBattleResultNoChara ||
-             sepith != 0;
+      return defeatedEnemies[0].experience != 0 || items[0].itemId != 0 ||
+             experience[0].chrId != kBattleResultNoChara || sepith != 0;
     }
 
    private:
@@ -474,6 +474,10 @@ class Manager : public vrx::Singleton<Manager> {
     savedata::BattleRecord::Drop (&items)[kBattleResultDropCount];
     DefeatedEnemy (&defeatedEnemies)[kBattleRecordEnemyCount];
     Experience (&experience)[kExperienceCount];
+    // The party's entries with their participation bits (kParticipation*).
+    BattleResultChara (&party)[kBattleResultCharaCount] = stored_.registry;
+    // The battle's kBattleFlag* bits.
+    uint32_t& flags = stored_.battleFlags;
     Defeated defeated[kDefeatedCount] = {};
   };
   BattleRecord battleRecord{live_->battleRecord};
@@ -494,9 +498,8 @@ class Manager : public vrx::Singleton<Manager> {
   // order of the party list, then the free ones.
   void UpdateMemberRegistry();
   // At the battle result: record A into record B, B's registry rebuilt from the result's chara
-  // records (at most kBattleResultCharaCount; `count` of that many or more logs
-  // kMessageResultLogShort), then record A reset. Its call at the result waits on the battle's
-  // result dialog.
+  // records (at most kBattleResultCharaCount; more, dropped, log kMessageResultLogShort), then
+  // record A reset.
   void UpdateResultLog(const BattleResultChara* records, uint32_t count);
   static constexpr uint32_t kParticipationFront = 0x1;
   static constexpr uint32_t kParticipationBack = 0x2;

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_result_dialog.h"
 #include "battle/manager/battle_turn_state.h"
 #include "battleflow/turn/battleflow_game_over.h"
 #include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/result/battleflow_result_plate.h"
 #include "chara/actor/chara_actor.h"
 #include "core/input/input.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
@@ -152,6 +154,31 @@ TEST_F(SampleBattleTest, ThePartyMeetsTheBeetleAndWins) {
   int32_t sepith = 0;
   for (const int32_t gain : save_->battleRecord.sepithGains) sepith += gain;
   EXPECT_GT(sepith, 0);
+
+  // Once the field has been calm for two seconds the result dialog opens by itself from its
+  // layout: it tallies the record into the party's experience and the result log, counts on its
+  // plates, ends after its display time and runs its end hook, and is idle again.
+  const tenvo::battle::ResultDialog& dialog = *battles_.resultDialog;
+  ASSERT_NE(dialog.layout, nullptr);
+  const int32_t expBefore = save_->FindCharaRecord(0)->exp;
+  std::vector<int32_t> dialogStates{dialog.state};
+  bool platesShown = false;
+  for (int frame = 0; frame < 20 * 60 && !(dialogStates.size() > 1 && dialog.state == 0); ++frame) {
+    world_.frame();
+    if (dialog.state != dialogStates.back()) dialogStates.push_back(dialog.state);
+    platesShown |= dialog.plates[0] != nullptr && dialog.plates[0]->HoldsChara() && !dialog.plates[0]->root->IsHidden();
+  }
+  EXPECT_EQ(dialogStates, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 0})) << LogText();
+  EXPECT_TRUE(platesShown);
+  EXPECT_GT(save_->FindCharaRecord(0)->exp, expBefore);
+  EXPECT_FALSE(save_->battleRecord.HoldsResult());
+  ASSERT_TRUE(save_->HasBattleResultLog());
+  EXPECT_EQ(save_->battleResultLog.defeatedEnemies[0].chrId, kBeetle);
+  std::vector<int32_t> logged;
+  for (const tenvo::savedata::BattleResultChara& line : save_->battleResultCharas) {
+    if (line.chrId != tenvo::savedata::kBattleResultNoChara) logged.push_back(line.chrId);
+  }
+  EXPECT_EQ(logged, (std::vector<int32_t>{0, 1, 2}));
 
   // The field again: the leader under the player's control, the party beside it, the battle gone.
   EXPECT_EQ(battles_.turnBattleActive, 0);

@@ -89,7 +89,10 @@ TEST(GameSaveDataLayout, EveryRegionSitsAtItsStoredOffset) {
       {offsetof(BattleRecord, bonusAmounts), 4640},
       {offsetof(BattleRecord, bonusCounters), 4672},
       {offsetof(BattleRecord, registry), 4800},
-      {offsetof(BattleRecord, resultScratch), 8128},
+      {offsetof(BattleRecord, battleFlags), 8128},
+      {offsetof(BattleRecord, defeatedEnemies[1].level), 64},
+      {offsetof(BattleRecord, defeatedEnemies[1].experience), 68},
+      {offsetof(BattleRecord, defeatedEnemies[1].name), 88},
   };
   for (size_t i = 0; i < std::size(regions); ++i) EXPECT_EQ(regions[i].first, regions[i].second) << "row " << i;
   const std::pair<size_t, size_t> sizes[] = {
@@ -224,13 +227,15 @@ TEST_F(GameSaveDataResetTest, AConstructedImageIsZeroAndAResetOneHoldsTheSentine
   EXPECT_EQ(image->playTime, 0.0);
 }
 
-TEST(BattleRecordReset, EmptiesTheRecordButLeavesTheUnclearedEnemyWords) {
+TEST(BattleRecordReset, EmptiesEveryEntryOfTheRecord) {
   auto record = std::make_unique<BattleRecord>();
   std::memset(static_cast<void*>(record.get()), 0x33, sizeof *record);
   record->Reset();
   const tenvo::savedata::DefeatedEnemyEntry& enemy = record->defeatedEnemies[5];
   EXPECT_EQ(enemy.flags, 0u);
   EXPECT_EQ(enemy.chrId, 0);
+  EXPECT_EQ(enemy.level, 0);
+  EXPECT_EQ(enemy.experience, 0);
   EXPECT_EQ(enemy.name[0], 0);
   EXPECT_EQ(enemy.name[31], 0);
   EXPECT_EQ(record->drops[63].itemId, 0);
@@ -240,7 +245,8 @@ TEST(BattleRecordReset, EmptiesTheRecordButLeavesTheUnclearedEnemyWords) {
   EXPECT_EQ(record->bonusCounters[31].times, 0);
   EXPECT_EQ(record->registry[63].chrId, 0xFFFF);
   EXPECT_EQ(record->registry[63].reserved28[5], 0);
-  EXPECT_EQ(record->resultScratch[127], 0);
+  EXPECT_EQ(record->battleFlags, 0u);
+  EXPECT_EQ(record->reserved8132[123], 0);
 
   std::memset(static_cast<void*>(record.get()), 0x33, sizeof *record);
   GameSaveData::InitRecordTables(*record);

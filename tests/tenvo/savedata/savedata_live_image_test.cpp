@@ -65,7 +65,7 @@ const Landing kLandings[] = {
        enemy.chrId = v;
        s.RegisterDefeatedEnemy(enemy, 0);
      },
-     kRecordA + 8, 4},
+     kRecordA + 12, 4},
     {"battleRecord (enemy level)",
      [](Manager& s, uint32_t v) {
        Manager::DefeatedEnemy enemy;
@@ -74,6 +74,14 @@ const Landing kLandings[] = {
        s.RegisterDefeatedEnemy(enemy, 0);
      },
      kRecordA + 60 + 4, 4},  // the second entry: the first is taken
+    {"battleRecord (enemy experience)",
+     [](Manager& s, uint32_t v) {
+       Manager::DefeatedEnemy enemy;
+       enemy.chrId = 1;
+       enemy.experience = static_cast<int32_t>(v);
+       s.RegisterDefeatedEnemy(enemy, 0);
+     },
+     kRecordA + 2 * 60 + 8, 4},  // the third entry
     {"tacticalBonuses", [](Manager& s, uint32_t v) { s.tacticalBonuses[3].lastProgress = static_cast<uint8_t>(v); },
      kRecordA + 4672 + 3 * 4 + 1, 1},
     {"battleResultLog", [](Manager& s, uint32_t v) { s.battleResultLog.counterAmounts[0] = static_cast<int32_t>(v); },

@@ -457,7 +457,10 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
           IsElementWeak(skill)) {
         save->AddTacticalBonus(kHitsTacticalArtsWeakness, save->NextTacticalBonusProgress(kHitsTacticalArtsWeakness));
       }
-      if (IsPlayerSide(true) && save != nullptr) save->damageTaken = true;
+      if (IsPlayerSide(true) && save != nullptr) {
+        save->damageTaken = true;
+        save->battleRecord.flags |= savedata::kBattleFlagPlayerHit;
+      }
     }
     if (attacker != nullptr) attacker->damageDealt = HitsAdd(attacker->damageDealt, taken);
     if (GetParam(kParamHp) == 0 && charaKind == kHitsMonsterKind) {

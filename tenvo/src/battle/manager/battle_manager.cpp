@@ -96,7 +96,8 @@ bool Manager::Initialize() {
 bool Manager::HasFlowParts() const {
   return popups != nullptr || escapeGauge != nullptr || waves != nullptr || braveAttack != nullptr ||
          skipAction != nullptr || scraftSpace != nullptr || camera != nullptr || charaUi != nullptr ||
-         (hud != nullptr && hud->atBar != nullptr) || battleVoice != nullptr || targetCursor.layout != nullptr;
+         (hud != nullptr && hud->atBar != nullptr) || battleVoice != nullptr || targetCursor.layout != nullptr ||
+         (resultDialog != nullptr && resultDialog->layout != nullptr);
 }
 
 bool Manager::HasFlowState() const { return !charas.IsEmpty() || !createdCharas.IsEmpty() || HasFlowParts(); }
@@ -186,15 +187,16 @@ void Manager::CloseWindows() {
   }
   ResetTargetCursor();
   if (resultDialog != nullptr) {
-    // A result cut short by the event is not shown later. Easing the party plates back waits on
-    // the result dialog's presentation.
-    if (resultDialog->state >= 2 && resultDialog->state <= 6) {
-      resultDialog->showing = 0;
+    // A result cut short by the event is not shown later; the dialog slides the HUD's party plates
+    // back at its next frame.
+    if (resultDialog->state >= ResultDialog::kStateIn && resultDialog->state <= ResultDialog::kStateSupport) {
+      resultDialog->startFlags = 0;
       if (savedata::Manager* save = savedata::Manager::GetInstance()) save->battleRecord.Reset();
-      resultDialog->Request(7);
-    } else if (resultDialog->state == 1) {
-      resultDialog->showing = 0;
-      resultDialog->Request(0);
+      resultDialog->Request(ResultDialog::kStateOut);
+    } else if (resultDialog->state == ResultDialog::kStateHudOut) {
+      resultDialog->startFlags = 0;
+      resultDialog->pending |= ResultDialog::kPendingPlatesBack;
+      resultDialog->Request(ResultDialog::kStateIdle);
     }
   }
   if (HasFlowParts()) FlowCloseWindows(*this);

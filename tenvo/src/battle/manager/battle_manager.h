@@ -565,7 +565,7 @@ class Manager : public vrx::Singleton<Manager> {
   fieldmap::MonsterAreaActor* battleMonsterArea = nullptr;
   // Owned; made by Initialize.
   Hud* hud = nullptr;
-  // The turn battle's result dialog; owned by the battle presentation, which does not make it yet.
+  // The result dialog; owned, made by Initialize (its layout side by the battle flow).
   ResultDialog* resultDialog = nullptr;
   // The current turn battle's start flags.
   uint32_t startFlags = 0;

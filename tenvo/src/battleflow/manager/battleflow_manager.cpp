@@ -66,8 +66,9 @@ bool InitializeFlowParts(Manager& manager) {
   if (manager.fieldBattle != nullptr) manager.fieldBattle->InstallStates();
   // The HUD first: the escape gauge binds to the ring's escape button on its layout.
   MakeHudTurnWidgets(manager);
-  // A cursor without its layout stays inert; the battle goes on without it.
+  // A cursor or result dialog without its layout stays inert; the battle goes on without it.
   manager.targetCursor.Create();
+  if (manager.resultDialog != nullptr) manager.resultDialog->Create();
   const vrx::ui::Layout* hudLayout = manager.hud != nullptr ? manager.hud->layout : nullptr;
   vrx::ui::Item* hudRoot = hudLayout != nullptr ? hudLayout->root : nullptr;
   const bool made = MakeManagerPart(manager.popups, ManagerPart::kPopups) && manager.popups->Initialize() &&
@@ -92,6 +93,7 @@ void FinalizeFlowParts(Manager& manager) {
   ReleaseManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge);
   ReleaseHudTurnWidgets(manager);
   manager.targetCursor.Destroy();
+  if (manager.resultDialog != nullptr) manager.resultDialog->Destroy();
   delete manager.gameOver;
   manager.gameOver = nullptr;
   ReleaseManagerPart(manager.popups, ManagerPart::kPopups);

@@ -571,6 +571,7 @@ void RecordDefeatedEnemy(const Chara& chara) {
   enemy.chrId = actor->chrId;
   const Status* status = object->GetStatus();
   enemy.level = status != nullptr ? status->level : 0;
+  enemy.experience = status != nullptr ? status->exp : 0;
   if (actor->statusParam != nullptr && actor->statusParam->name != nullptr) {
     std::snprintf(enemy.name, sizeof enemy.name, "%s", actor->statusParam->name);
   }

@@ -53,8 +53,6 @@ constexpr uint32_t kMgrThreadBattle = 0xF8;
 // The script system's in-battle flag.
 constexpr uint32_t kMgrFlagInBattle = 11;
 constexpr float kMgrFadeTime = 0.5f;
-// The result dialog's closing state.
-constexpr int32_t kMgrDialogClosing = 7;
 // Battle-chara states: the stance after a retry, and a fallen chara's rest.
 constexpr int32_t kMgrCharaRetryStance = 3;
 constexpr int32_t kMgrCharaFallen = 38;
@@ -391,11 +389,7 @@ void Manager::StateEncount(Manager* self, float dt) {
           scripts->RunFunctionOnThread(kMgrThreadEncount, "btlcom.AniBtlEncount", player, nullptr, &contact, 1);
         }
       }
-      if (ResultDialog* dialog = self->resultDialog) {
-        dialog->Request(dialog->IsInOrEntering(2, kMgrDialogClosing) ? kMgrDialogClosing : 0);
-        dialog->skip = 0;
-        dialog->showing = 0;
-      }
+      if (ResultDialog* dialog = self->resultDialog) dialog->OnBattleStart(self->startFlags);
     }
     if (self->hud != nullptr) self->hud->PrepareForBattle();
     if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ClearSystemLog();
@@ -593,14 +587,14 @@ void Manager::StateEventBattleEnd(Manager* self, float) {
         (self->startFlags & TurnBattleStartFlag::kNoClosingFade) != 0 && result != TurnBattleResult::kEscape;
     if (!keepScreen) MgrFade(1, 1.0f);
     if ((self->startFlags & TurnBattleStartFlag::kResultDialog) != 0 && self->resultDialog != nullptr) {
-      self->resultDialog->skip = 1;
-      self->resultDialog->showing = 1;
-      self->resultDialog->Request(2);
+      self->resultDialog->Open();
+      // An empty record opens nothing, and leaves no wait mode behind for a later opening.
+      if (self->resultDialog->IsShowing()) self->resultDialog->SetWaitMode();
     }
     return;
   }
   if (!MgrFadeDone(1)) return;
-  if (self->resultDialog != nullptr && self->resultDialog->IsInOrEntering(2, kMgrDialogClosing)) return;
+  if (self->resultDialog != nullptr && self->resultDialog->IsShowing()) return;
   MgrEndTurnBattle(*self);
 }
 

@@ -10,6 +10,7 @@
 
 #include "achievement/achievement_manager.h"
 #include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_result_dialog.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
@@ -446,8 +447,11 @@ void Manager::FinishMapLoad() {
   // The screen passes belong to the render thread, which resets them before its next frame.
   rendererResetPending.store(true);
   if (shellLink.endLowResolutionEffects != nullptr) shellLink.endLowResolutionEffects();
-  // 4. Restoring the battle's gauges from a loaded save waits on the save data's gauge record; the
-  // result dialog's resources come with the battle HUD's presentation.
+  // 4. Restoring the battle's gauges from a loaded save waits on the save data's gauge record. The
+  // result dialog lets go of what it showed at its next frame.
+  if (battle::Manager* battles = battle::Manager::GetInstance(); battles != nullptr && battles->resultDialog != nullptr) {
+    battles->resultDialog->RequestRelease();
+  }
   // 5.
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     cameras->flags |= tenvo::camera::Manager::kFlagUpdateEnabled;

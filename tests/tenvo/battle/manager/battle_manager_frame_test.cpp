@@ -293,13 +293,17 @@ TEST_F(BattleManagerFrame, AnEventClosesTheWindowsAndItsEndClearsTheMonstersTarg
   tenvo::savedata::Manager* kept = tenvo::savedata::Manager::GetInstance();
   tenvo::savedata::Manager save;
   tenvo::savedata::Manager::SetInstance(&save);
-  for (const Case& c : {Case{0, 0, 0, 1, 0, true}, Case{1, 1, 0, 0, 2, true}, Case{2, 3, 7, 0, 2, false},
-                        Case{6, 2, 7, 0, 2, false}, Case{7, 0, 7, 1, 0, true}}) {
+  // The wait mode stays: the dialog's closing knows from it that no end hook runs.
+  for (const Case& c : {Case{0, 0, 0, 1, 0, true}, Case{1, 1, 0, 1, 2, true}, Case{2, 3, 7, 1, 2, false},
+                        Case{6, 2, 7, 1, 2, false}, Case{7, 0, 7, 1, 0, true}}) {
     save.battleRecord.defeatedEnemies[0].chrId = 9;
+    save.battleRecord.defeatedEnemies[0].experience = 9;
     tenvo::battle::ResultDialog& dialog = *battles_.resultDialog;
     dialog.state = c.dialogState;
     dialog.nextState = c.dialogState;
     dialog.showing = 1;
+    dialog.pending = 0;
+    dialog.startFlags = 0x8;
     battles_.hud->tips.state = c.tipsState;
     battles_.hud->realtimeHelp.state = tenvo::battle::Hud::RealtimeHelp::kIn;
     battles_.CloseWindows();
@@ -308,6 +312,11 @@ TEST_F(BattleManagerFrame, AnEventClosesTheWindowsAndItsEndClearsTheMonstersTarg
     EXPECT_EQ(battles_.hud->tips.state, c.tipsNext) << c.tipsState;
     EXPECT_EQ(battles_.hud->realtimeHelp.state, tenvo::battle::Hud::RealtimeHelp::kOut);
     EXPECT_EQ(save.battleRecord.HoldsResult(), c.recordKept) << c.dialogState;
+    // A closing dialog, or one sliding the HUD out, forgets the battle's start flags; the plates
+    // slide back at the dialog's next frame.
+    EXPECT_EQ(dialog.startFlags, c.dialogState >= 1 && c.dialogState <= 6 ? 0u : 0x8u) << c.dialogState;
+    EXPECT_EQ((dialog.pending & tenvo::battle::ResultDialog::kPendingPlatesBack) != 0, c.dialogState == 1)
+        << c.dialogState;
   }
   tenvo::savedata::Manager::SetInstance(kept);
 

@@ -341,7 +341,14 @@ TEST_F(FieldBattleWatch, GoingCalmAfterAnAlertKeepsTheTacticalCountersOnlyForARe
   const Case cases[] = {
       {"nothing to show", [](tenvo::savedata::Manager::BattleRecord&) {}, false},
       {"an item", [](tenvo::savedata::Manager::BattleRecord& r) { r.items[0].itemId = 5; }, true},
-      {"a defeated enemy", [](tenvo::savedata::Manager::BattleRecord& r) { r.defeatedEnemies[0].chrId = 2000; }, true},
+      {"a defeated enemy",
+       [](tenvo::savedata::Manager::BattleRecord& r) {
+         r.defeatedEnemies[0].chrId = 2000;
+         r.defeatedEnemies[0].experience = 12;
+       },
+       true},
+      {"a defeated enemy without experience",
+       [](tenvo::savedata::Manager::BattleRecord& r) { r.defeatedEnemies[0].chrId = 2000; }, false},
       {"a skill's experience", [](tenvo::savedata::Manager::BattleRecord& r) { r.experience[0].chrId = 1; }, true},
       {"sepith", [](tenvo::savedata::Manager::BattleRecord& r) { r.sepithGains[7] = 2; }, true},
       {"sepith gains that cancel out",

@@ -18,6 +18,7 @@
 #include "battleflow/audio/battleflow_battle_voice.h"
 #include "battleflow/brave/battleflow_brave_attack.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
+#include "battle/manager/battle_result_dialog.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/manager/battleflow_link.h"
 #include "battleflow/turn/battleflow_scraft_space.h"
@@ -33,6 +34,7 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "support/output_capture.h"
+#include "ui/list/ui_list_input.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
 namespace battleflow_manager_states_test {
@@ -185,6 +187,47 @@ TEST_F(BattleManagerStates, AnEventBattleWaitsInItsEndBeforeItsClosing) {
     EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateEventBattleEnd) << c.result;
     EXPECT_EQ(Steps(3), (std::vector<int32_t>{Manager::kStateEventBattleEnd, Manager::kStateField})) << c.result;
   }
+}
+
+TEST_F(BattleManagerStates, AnEventBattleWithTheResultFlagEndsOnceItsResultIsConfirmed) {
+  static bool confirm = false;
+  tenvo::ui::ListInputLink input;
+  input.actionInput = [](int32_t action) -> uint8_t { return action == 20 && confirm ? tenvo::ui::kKeyPressed : 0; };
+  tenvo::ui::InstallListInputLink(&input);
+  tenvo::battle::ResultDialog& dialog = *battles_.resultDialog;
+  save_->battleRecord.defeatedEnemies[0].chrId = 1000;
+  save_->battleRecord.defeatedEnemies[0].experience = 10;
+  battles_.startFlags = tenvo::battle::TurnBattleStartFlag::kEventBattle |
+                        tenvo::battle::TurnBattleStartFlag::kNoClosingFade |
+                        tenvo::battle::TurnBattleStartFlag::kResultDialog;
+  battles_.turnState->result = tenvo::battle::TurnBattleResult::kVictory;
+  battles_.stateMachine.Reset(Manager::kStateEventBattleEnd);
+  auto frames = [this](int count) {
+    for (int i = 0; i < count; ++i) {
+      battles_.Update(0.1f);
+      battles_.UpdateUi(0.1f);
+    }
+  };
+  frames(1);
+  EXPECT_EQ(dialog.showing, 1);
+  EXPECT_EQ(dialog.skip, 1);
+  // The result waits for confirm as long as it takes, and the battle with it.
+  frames(200);
+  EXPECT_EQ(dialog.state, tenvo::battle::ResultDialog::kStateSupport);
+  EXPECT_EQ(State(), Manager::kStateEventBattleEnd);
+  capture_.Clear();
+  confirm = true;
+  frames(1);
+  confirm = false;
+  frames(3);
+  EXPECT_EQ(dialog.state, 0);
+  // The battle ends once the dialog is back.
+  EXPECT_EQ(State(), Manager::kStateEventBattleEnd);
+  frames(1);
+  EXPECT_EQ(State(), Manager::kStateField);
+  // The wait mode runs no end hook.
+  EXPECT_EQ(capture_.Debugger().find("BattleResultEnd"), std::string::npos);
+  tenvo::ui::InstallListInputLink(nullptr);
 }
 
 TEST_F(BattleManagerStates, ADefeatWaitsForTheReactingPartyAndRunsItsPauseFilterOnce) {
