@@ -22,18 +22,18 @@ namespace tenvo::script {
 namespace {
 
 // The battle HUD while a battle runs; null otherwise.
-battle::Hud* BattleHud() {
+battle::Hud* RunningBattleHud() {
   battle::Manager* battles = battle::Manager::GetInstance();
   return battles != nullptr && battles->running != 0 ? battles->hud : nullptr;
 }
 
 void ReleaseModelHolders(chara::Actor* chara) {
-  if (battle::Hud* hud = BattleHud()) hud->RefreshCharaFaces(chara, true);
+  if (battle::Hud* hud = RunningBattleHud()) hud->RefreshCharaFaces(chara, true);
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnCharaModelReplaced(chara, true);
 }
 
 void RebindModelHolders(chara::Actor* chara) {
-  if (battle::Hud* hud = BattleHud()) hud->RefreshCharaFaces(chara, false);
+  if (battle::Hud* hud = RunningBattleHud()) hud->RefreshCharaFaces(chara, false);
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnCharaModelReplaced(chara, false);
 }
 
