@@ -448,6 +448,34 @@ TEST_F(CommonDialogTest, SavingTwiceThenCancellingReportsSuccessAndDeletingTheLo
   EXPECT_EQ(accessor_.GetResult(), vrx::savedata::kAccessSuccess);
 }
 
+// Ordered by time, newest first: the new-save line leads, and a slot saved again moves to the
+// front of the saves.
+TEST_F(CommonDialogTest, ASaveOrderedByTimeMovesToTheFront) {
+  WriteLayouts(true);
+  savedata_accessor_fixture::g_now.minute = 10;
+  Save(0, "Older");
+  savedata_accessor_fixture::g_now.minute = 20;
+  Save(1, "Newer");
+  savedata_accessor_fixture::g_now.minute = 30;
+  ASSERT_TRUE(accessor_.OpenSaveDialog(layout_, nullptr));
+  ASSERT_TRUE(Settle());
+  auto slots = [this] {
+    std::vector<int32_t> out;
+    for (uint32_t i = 0; i < dialog().GetLineCount(); ++i) out.push_back(dialog().GetLine(i).slot);
+    return out;
+  };
+  EXPECT_EQ(slots(), (std::vector<int32_t>{2, 1, 0}));
+  EXPECT_EQ(dialog().GetLine(0).save, -1);
+  accessor_.GetDialog().SelectSlot(0, 0);
+  DecideYes();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(slots(), (std::vector<int32_t>{2, 0, 1}));
+  EXPECT_EQ(dialog().GetCursor(), 1);
+  EXPECT_EQ(dialog().GetSelectedSlot(), 0);
+  Press(&vrx::savedata::KeyboardDialogControlParam::cancel);
+  ASSERT_TRUE(Idle());
+}
+
 TEST_F(CommonDialogTest, WithoutTheRowLayoutTheGridSavesOnDecide) {
   WriteLayouts(false);
   test::OutputCapture capture;
