@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "battlestatus/battlestatus_record.h"
 #include "core/application.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
@@ -26,6 +28,8 @@ using datatable::AchievementTableData;
 using vrx::script::Value;
 
 constexpr uint32_t kMaxRows = 512;
+// The scenario flag of the arts row k is this plus k.
+constexpr uint32_t kFirstArtsFlag = 8200;
 // The books' title rows hold the book's item id as a u16 here.
 constexpr uint32_t kBookItemOffset = 16;
 
@@ -275,6 +279,50 @@ bool CountCompleteOrbments(Manager*, int32_t work, int32_t key) {
   return list.Contains(key);
 }
 
+// Support: the lowest support level among the row's characters that have a roster record.
+bool LowestSupportLevel(Manager*, int32_t work, int32_t key) {
+  const RowList list = ListOfWork(work);
+  savedata::Manager* save = Save();
+  if (list.count == 0 || save == nullptr) return false;
+  int32_t lowest = -1;
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const battle::Status* record = save->FindCharaRecord(list.At(i));
+    if (record == nullptr) continue;
+    const int32_t level = battle::Status::GetSupportLevel(list.At(i), record->supportPoints);
+    if (lowest < 0 || level < lowest) lowest = level;
+  }
+  if (lowest >= 0) WriteWork(work, lowest);
+  return list.Contains(key);
+}
+
+// Arts: each art of the orbment table that a listed character has learned marks its scenario
+// flag for good; the work is the most such flags ever set.
+bool CountLearnedArts(Manager*, int32_t work, int32_t key) {
+  const RowList list = ListOfWork(work);
+  const datatable::Manager* tables = Tables();
+  const datatable::OrbmentTable* orbments = tables != nullptr ? tables->GetOrbmentTable() : nullptr;
+  savedata::Manager* save = Save();
+  if (list.count == 0 || orbments == nullptr || save == nullptr) return false;
+  const uint32_t rows = orbments->GetSlotRowCount(datatable::OrbmentTable::kArts);
+  int32_t learned = 0;
+  for (uint32_t k = 0; k < rows; ++k) {
+    const int32_t art = orbments->SlotRow<datatable::ArtsParam>(datatable::OrbmentTable::kArts, k).skillId;
+    const uint32_t flag = kFirstArtsFlag + k;
+    if (!scenario::GetFlag(flag) && art > 0 && art <= 0xFFFF) {
+      for (uint32_t i = 0; i < list.count; ++i) {
+        const battle::Status* record = save->FindCharaRecord(list.At(i));
+        if (record != nullptr && std::find(std::begin(record->arts), std::end(record->arts), art) != std::end(record->arts)) {
+          scenario::SetFlag(flag);
+          break;
+        }
+      }
+    }
+    if (scenario::GetFlag(flag)) ++learned;
+  }
+  WriteWork(work, std::max(ReadWork(work), learned));
+  return list.Contains(key);
+}
+
 // ---- Save-data link ----
 
 void OnItemAdded(uint32_t id) {
@@ -329,8 +377,8 @@ void Manager::Initialize() {
   set(64, CountQuartz);
   for (int32_t work = 66; work <= 73; ++work) set(work, CountCharaSlots);
   set(74, CountCompleteOrbments);
-  // Works 58 (support levels) and 65 (arts) have no callback until the roster records keep
-  // support points and arts.
+  set(58, LowestSupportLevel);
+  set(65, CountLearnedArts);
 
   vrx::trophy::Manager* trophies = vrx::trophy::Manager::GetInstance();
   if (trophies == nullptr || trophies->GetImpl() == nullptr) return;

@@ -10,6 +10,7 @@
 
 #include "core/trophy/trophy_manager.h"
 #include "datatable/world/datatable_breakobject.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_progress.h"
 #include "datatable/text/datatable_quest.h"
@@ -303,6 +304,56 @@ TEST_F(AchievementTest, OrbmentSlotWorksFollowTheSlotStatesOfTheirCharacters) {
   EXPECT_EQ(ReadWork(74), 2);
   EXPECT_EQ(Byte(0), 1);
   EXPECT_EQ(Byte(2), 1);
+}
+
+// Work 58 is the lowest support level of its row's characters; work 65 marks each art a listed
+// character has learned with flag 8200 + its row and keeps the most ever marked. Only a key among
+// the row's characters reports the unlock to the platform.
+TEST_F(AchievementTest, SupportAndArtsWorksFollowTheRosterRecords) {
+  save_->roster[0].chrId = 1;
+  save_->roster[1].chrId = 2;
+  const auto level = [](uint16_t chrId, uint8_t value, int32_t points) {
+    return Row().U16(0, chrId).U8(2, value).I32(4, points);
+  };
+  Load(tenvo::datatable::kHolderSupportAbility,
+       {{"SupportLevelData", sizeof(tenvo::datatable::SupportLevelData),
+         {level(1, 1, 0), level(1, 2, 100), level(2, 1, 0), level(2, 2, 100), level(2, 3, 200)}, {}}});
+  Load(tenvo::datatable::kHolderOrbment,
+       {{"OrbmentSlotParam", 32, {}, {}},
+        {"QuartzParam", 40, {}, {}},
+        {"ArtsParam", 12, {Row().I32(0, 40), Row().I32(0, 41), Row().I32(0, 42), Row().I32(0, 0x10000)}, {}}});
+  LoadRows({AchievementRow({0, 58, 2, 10, 0, "", {1, 2}}), AchievementRow({1, 65, 2, 17, 0, "", {1, 2}})});
+
+  save_->roster[0].supportPoints = 150;
+  save_->roster[1].supportPoints = 50;
+  achievements_.UpdateWork(58, 1);
+  EXPECT_EQ(ReadWork(58), 1);
+  EXPECT_EQ(Byte(0), 0);
+  // Reached by a key outside the row: unlocked, not reported.
+  save_->roster[1].supportPoints = 250;
+  achievements_.UpdateWork(58, 9);
+  EXPECT_EQ(ReadWork(58), 2);
+  EXPECT_EQ(Byte(0), 1);
+  EXPECT_TRUE(trophies_->unlocked.empty());
+  achievements_.UpdateWork(58, 2);
+  EXPECT_EQ(trophies_->unlocked, std::vector<uint32_t>({10}));
+
+  save_->roster[0].arts[0] = 40;
+  save_->roster[1].arts[0] = 42;
+  achievements_.UpdateWork(65, 1);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(8200));
+  EXPECT_FALSE(scripts_->GetScenarioFlag(8201));
+  EXPECT_TRUE(scripts_->GetScenarioFlag(8202));
+  EXPECT_EQ(ReadWork(65), 2);
+  EXPECT_EQ(Byte(1), 1);
+  // Both rows unlocked: the completion follows.
+  EXPECT_EQ(trophies_->unlocked, std::vector<uint32_t>({10, 17, tenvo::achievement::kPlatformCompletion}));
+  // A forgotten art keeps its flag, and the work never goes down.
+  save_->roster[0].arts[0] = 0;
+  WriteWork(65, 5);
+  achievements_.UpdateWork(65, 2);
+  EXPECT_EQ(ReadWork(65), 5);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(8200));
 }
 
 TEST_F(AchievementTest, FinishingAQuestRecountsTheDoneQuests) {
