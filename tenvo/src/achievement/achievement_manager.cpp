@@ -433,8 +433,9 @@ void Manager::CheckUnlocks(int32_t work, uint32_t mode) {
   if (table == nullptr || save == nullptr) return;
   const bool report = platformReport_ && (mode & kCheckNoPlatformReport) == 0;
   const bool carriedOver = scenario::GetFlag(kFlagCarriedOver);
-  bool complete = true;
   const uint32_t count = std::min(table->GetSlotRowCount(AchievementTable::kAchievement), kMaxRows);
+  // A table without rows has nothing to complete.
+  bool complete = count > 0;
   for (uint32_t i = 0; i < count; ++i) {
     const auto& row = table->SlotRow<AchievementTableData>(AchievementTable::kAchievement, i);
     const bool gated = row.scenarioFlag != 0 &&

@@ -13,6 +13,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_progress.h"
+#include "datatable/text/datatable_notebook.h"
 #include "datatable/text/datatable_quest.h"
 #include "tenvo/support/script_command_fixture.h"
 #include "tenvo/support/trophy_recorder.h"
@@ -128,6 +129,13 @@ TEST_F(AchievementTest, RowsUnlockAtTheirThresholdAndTheCompletionIsReportedOnce
   achievements_.CheckUnlocks(60, 0);
   EXPECT_EQ(trophies_->unlocked, std::vector<uint32_t>({5, 5, 5, 6, 5, tenvo::achievement::kPlatformCompletion}));
   EXPECT_EQ(Byte(3), 0);
+}
+
+TEST_F(AchievementTest, AnEmptyTableReportsNoCompletion) {
+  LoadRows({});
+  achievements_.CheckUnlocks(60, tenvo::achievement::kCheckAllRows);
+  achievements_.UpdateWork(60, 0);
+  EXPECT_TRUE(trophies_->unlocked.empty());
 }
 
 TEST_F(AchievementTest, GateFlagsCountUnlessTheGameIsCarriedOverAndTheRowLacksTheTwoLetter) {
@@ -354,6 +362,28 @@ TEST_F(AchievementTest, SupportAndArtsWorksFollowTheRosterRecords) {
   achievements_.UpdateWork(65, 2);
   EXPECT_EQ(ReadWork(65), 5);
   EXPECT_TRUE(scripts_->GetScenarioFlag(8200));
+}
+
+// Work 51 counts the registered notebook entries of the monster rows not marked excluded ('A').
+TEST_F(AchievementTest, TheNotebookWorkCountsRegisteredMonstersNotExcluded) {
+  const auto monster = [](const char* name, uint32_t number, const char* letters) {
+    return Row().Str(0, name).U32(12, number).Flags(24, letters);
+  };
+  Load(tenvo::datatable::kHolderNoteMenu,
+       {{"NoteMonsRecordData", sizeof(tenvo::datatable::NoteMonsRecordData),
+         {monster("m_wolf", 4, ""), monster("m_bat", 5, ""), monster("m_rare", 7, "A"), monster("m_far", 5000, "")},
+         {}}});
+  LoadRows({AchievementRow({0, 51, 2})});
+  constexpr uint8_t kRegistered = tenvo::savedata::MonsterNoteEntry::kRegistered;
+  save_->monsterNotes[4].flags = kRegistered;
+  save_->monsterNotes[7].flags = kRegistered;
+  achievements_.UpdateWork(51, 0);
+  EXPECT_EQ(ReadWork(51), 1);
+  EXPECT_EQ(Byte(0), 0);
+  save_->monsterNotes[5].flags = kRegistered;
+  achievements_.UpdateWork(51, 0);
+  EXPECT_EQ(ReadWork(51), 2);
+  EXPECT_EQ(Byte(0), 1);
 }
 
 TEST_F(AchievementTest, FinishingAQuestRecountsTheDoneQuests) {

@@ -186,6 +186,9 @@ TEST_F(SaveImageTest, EveryRecordRoundTripsThroughTheSaveDialogOnDisk) {
        [&] { return scripts_->talkFlags[100]; }},
       {"global work", [&] { scripts_->globalWork[3] = 0x1234; }, [&] { scripts_->globalWork[3] = 0; },
        [&] { return scripts_->globalWork[3]; }},
+      // The achievement works are global work 50 to 179.
+      {"achievement work", [&] { scripts_->globalWork[65] = 0x40000007; }, [&] { scripts_->globalWork[65] = 0; },
+       [&] { return scripts_->globalWork[65]; }},
       {"quest", [&] { quests_.quests.Find(4)->state = tenvo::quest::kQuestStarted; },
        [&] { quests_.quests.Find(4)->Reset(); }, [&] { return static_cast<int64_t>(quests_.quests.Find(4)->state); }},
       {"party", [&] { field_->partyIndex = 1; }, [&] { field_->partyIndex = 0; },
