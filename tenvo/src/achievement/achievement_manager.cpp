@@ -30,6 +30,8 @@ using vrx::script::Value;
 constexpr uint32_t kMaxRows = 512;
 // The scenario flag of the arts row k is this plus k.
 constexpr uint32_t kFirstArtsFlag = 8200;
+constexpr int32_t kGlobalWorks = 256;
+constexpr char kMessageGlobalWorkOutside[] = "グローバルワーク範囲外アクセス";
 // The books' title rows hold the book's item id as a u16 here.
 constexpr uint32_t kBookItemOffset = 16;
 
@@ -125,6 +127,13 @@ RowList ListOfWork(int32_t work) {
   list.row = table != nullptr ? table->FindByWork(work) : nullptr;
   if (list.row != nullptr) list.count = table->GetListCount(*list.row);
   return list;
+}
+
+// The work a table row names; a row outside the global works is told and reads work 0.
+int32_t ReadRowWork(int32_t work) {
+  if (work >= 0 && work < kGlobalWorks) return ReadWork(work);
+  VRX_LOG(3, kMessageGlobalWorkOutside);
+  return ReadWork(0);
 }
 
 // ---- Update callbacks ----
@@ -440,7 +449,7 @@ void Manager::CheckUnlocks(int32_t work, uint32_t mode) {
     const auto& row = table->SlotRow<AchievementTableData>(AchievementTable::kAchievement, i);
     const bool gated = row.scenarioFlag != 0 &&
                        ((row.flags & AchievementTableData::kFlagFlagAlwaysRequired) != 0 || !carriedOver);
-    const bool reached = (!gated || scenario::GetFlag(row.scenarioFlag)) && ReadWork(row.work) >= row.threshold;
+    const bool reached = (!gated || scenario::GetFlag(row.scenarioFlag)) && ReadRowWork(row.work) >= row.threshold;
     if (reached) {
       // A reached row of another work is left for its own check.
       if ((mode & kCheckAllRows) == 0 && row.work != work) continue;

@@ -194,6 +194,18 @@ TEST_F(AchievementTest, BadWorksAndSaveIndicesAreLoggedAndChangeNothing) {
   for (uint8_t byte : save_->achievements) ASSERT_EQ(byte, 0);
 }
 
+// A row naming a global work past the 256 is told and reads work 0 in its place.
+TEST_F(AchievementTest, ARowOutsideTheGlobalWorksReadsWorkZero) {
+  LoadRows({AchievementRow({0, 300, 3})});
+  WriteWork(0, 2);
+  achievements_.CheckUnlocks(300, tenvo::achievement::kCheckAllRows);
+  EXPECT_EQ(Count(Log(), "グローバルワーク範囲外アクセス"), 1u);
+  EXPECT_EQ(Byte(0), 0);
+  WriteWork(0, 3);
+  achievements_.CheckUnlocks(300, tenvo::achievement::kCheckAllRows);
+  EXPECT_EQ(Byte(0), 1);
+}
+
 TEST_F(AchievementTest, SetWorkMaxOnlyRaisesButAlwaysClampsAndChecks) {
   LoadRows({AchievementRow({0, 59, 5, 0, 0, "", {}, 100})});
   WriteWork(59, 10);
