@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "battlestatus/battlestatus_record.h"
 #include "core/application.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
@@ -26,6 +28,10 @@ using datatable::AchievementTableData;
 using vrx::script::Value;
 
 constexpr uint32_t kMaxRows = 512;
+// The scenario flag of the arts row k is this plus k.
+constexpr uint32_t kFirstArtsFlag = 8200;
+constexpr int32_t kGlobalWorks = 256;
+constexpr char kMessageGlobalWorkOutside[] = "グローバルワーク範囲外アクセス";
 // The books' title rows hold the book's item id as a u16 here.
 constexpr uint32_t kBookItemOffset = 16;
 
@@ -121,6 +127,13 @@ RowList ListOfWork(int32_t work) {
   list.row = table != nullptr ? table->FindByWork(work) : nullptr;
   if (list.row != nullptr) list.count = table->GetListCount(*list.row);
   return list;
+}
+
+// The work a table row names; a row outside the global works is told and reads work 0.
+int32_t ReadRowWork(int32_t work) {
+  if (work >= 0 && work < kGlobalWorks) return ReadWork(work);
+  VRX_LOG(3, kMessageGlobalWorkOutside);
+  return ReadWork(0);
 }
 
 // ---- Update callbacks ----
@@ -275,6 +288,50 @@ bool CountCompleteOrbments(Manager*, int32_t work, int32_t key) {
   return list.Contains(key);
 }
 
+// Support: the lowest support level among the row's characters that have a roster record.
+bool LowestSupportLevel(Manager*, int32_t work, int32_t key) {
+  const RowList list = ListOfWork(work);
+  savedata::Manager* save = Save();
+  if (list.count == 0 || save == nullptr) return false;
+  int32_t lowest = -1;
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const battle::Status* record = save->FindCharaRecord(list.At(i));
+    if (record == nullptr) continue;
+    const int32_t level = battle::Status::GetSupportLevel(list.At(i), record->supportPoints);
+    if (lowest < 0 || level < lowest) lowest = level;
+  }
+  if (lowest >= 0) WriteWork(work, lowest);
+  return list.Contains(key);
+}
+
+// Arts: each art of the orbment table that a listed character has learned marks its scenario
+// flag for good; the work is the most such flags ever set.
+bool CountLearnedArts(Manager*, int32_t work, int32_t key) {
+  const RowList list = ListOfWork(work);
+  const datatable::Manager* tables = Tables();
+  const datatable::OrbmentTable* orbments = tables != nullptr ? tables->GetOrbmentTable() : nullptr;
+  savedata::Manager* save = Save();
+  if (list.count == 0 || orbments == nullptr || save == nullptr) return false;
+  const uint32_t rows = orbments->GetSlotRowCount(datatable::OrbmentTable::kArts);
+  int32_t learned = 0;
+  for (uint32_t k = 0; k < rows; ++k) {
+    const int32_t art = orbments->SlotRow<datatable::ArtsParam>(datatable::OrbmentTable::kArts, k).skillId;
+    const uint32_t flag = kFirstArtsFlag + k;
+    if (!scenario::GetFlag(flag) && art > 0 && art <= 0xFFFF) {
+      for (uint32_t i = 0; i < list.count; ++i) {
+        const battle::Status* record = save->FindCharaRecord(list.At(i));
+        if (record != nullptr && std::find(std::begin(record->arts), std::end(record->arts), art) != std::end(record->arts)) {
+          scenario::SetFlag(flag);
+          break;
+        }
+      }
+    }
+    if (scenario::GetFlag(flag)) ++learned;
+  }
+  WriteWork(work, std::max(ReadWork(work), learned));
+  return list.Contains(key);
+}
+
 // ---- Save-data link ----
 
 void OnItemAdded(uint32_t id) {
@@ -329,8 +386,8 @@ void Manager::Initialize() {
   set(64, CountQuartz);
   for (int32_t work = 66; work <= 73; ++work) set(work, CountCharaSlots);
   set(74, CountCompleteOrbments);
-  // Works 58 (support levels) and 65 (arts) have no callback until the roster records keep
-  // support points and arts.
+  set(58, LowestSupportLevel);
+  set(65, CountLearnedArts);
 
   vrx::trophy::Manager* trophies = vrx::trophy::Manager::GetInstance();
   if (trophies == nullptr || trophies->GetImpl() == nullptr) return;
@@ -385,13 +442,14 @@ void Manager::CheckUnlocks(int32_t work, uint32_t mode) {
   if (table == nullptr || save == nullptr) return;
   const bool report = platformReport_ && (mode & kCheckNoPlatformReport) == 0;
   const bool carriedOver = scenario::GetFlag(kFlagCarriedOver);
-  bool complete = true;
   const uint32_t count = std::min(table->GetSlotRowCount(AchievementTable::kAchievement), kMaxRows);
+  // A table without rows has nothing to complete.
+  bool complete = count > 0;
   for (uint32_t i = 0; i < count; ++i) {
     const auto& row = table->SlotRow<AchievementTableData>(AchievementTable::kAchievement, i);
     const bool gated = row.scenarioFlag != 0 &&
                        ((row.flags & AchievementTableData::kFlagFlagAlwaysRequired) != 0 || !carriedOver);
-    const bool reached = (!gated || scenario::GetFlag(row.scenarioFlag)) && ReadWork(row.work) >= row.threshold;
+    const bool reached = (!gated || scenario::GetFlag(row.scenarioFlag)) && ReadRowWork(row.work) >= row.threshold;
     if (reached) {
       // A reached row of another work is left for its own check.
       if ((mode & kCheckAllRows) == 0 && row.work != work) continue;

@@ -1,7 +1,7 @@
 // What the save and load flow reaches above the save data, installed by the application: the game
 // UI's message window for its error texts, the sound manager for the slot dialog's sounds, the
-// key bindings for the dialog's keyboard, and whether the field and the battle let an autosave
-// run now.
+// key bindings for the dialog's keyboard, whether the field and the battle let an autosave run now,
+// and the screen bars around a dialog.
 #include "application/application.h"
 #include "battle/manager/battle_manager.h"
 #include "core/input/input.h"
@@ -65,11 +65,28 @@ bool AutoSaveAllowed() {
   return battles == nullptr || battles->turnBattleActive == 0;
 }
 
+// The dialog takes the screen alone; bars that were shown come back as all four.
+constexpr int32_t kAllScreenBars = 2;
+
+bool HideScreenBars() {
+  ui::Manager* gameUi = ui::Manager::GetInstance();
+  if (gameUi == nullptr) return false;
+  const bool shown = gameUi->AreScreenBarsShown();
+  gameUi->SetScreenBars(false, 0.0f, kAllScreenBars, ui::Manager::kScreenBarDepthOffset);
+  return shown;
+}
+
+void RestoreScreenBars(bool shown) {
+  if (ui::Manager* gameUi = ui::Manager::GetInstance()) {
+    gameUi->SetScreenBars(shown, 0.0f, kAllScreenBars, ui::Manager::kScreenBarDepthOffset);
+  }
+}
+
 }  // namespace
 
 void Application::InstallSaveFlowLink() {
-  savedata::SaveLoadState::link = {&OpenSaveMessage, &SaveMessageShowing, &PlaySaveSound,
-                                   &ReadDialogKeys,  &AutoSaveAllowed,    nullptr};
+  savedata::SaveLoadState::link = {&OpenSaveMessage, &SaveMessageShowing, &PlaySaveSound,   &ReadDialogKeys,
+                                   &AutoSaveAllowed, nullptr,             &HideScreenBars, &RestoreScreenBars};
 }
 
 void Application::RemoveSaveFlowLink() { savedata::SaveLoadState::link = {}; }

@@ -365,6 +365,7 @@ void SaveLoadState::StateSaveDialog(SaveLoadState* self, float) {
         } else {
           flow->FillSlotList(kManualSlots, 1, 170, kSortBySlot, false, kInitialNewest);
         }
+        flow->HideScreenBars();
         return flow->accessor_->OpenSaveDialog(flow->DialogParam(false), &flow->slotList_);
       },
       [](SaveLoadState* flow, AccessResult result) {
@@ -372,6 +373,7 @@ void SaveLoadState::StateSaveDialog(SaveLoadState* self, float) {
         flow->lastResult = result;
         flow->machine_.ChangeState(kIdle);
         flow->manager_.StoreTitleProgress();
+        flow->RestoreScreenBars();
       });
 }
 
@@ -385,9 +387,13 @@ void SaveLoadState::StateLoadDialog(SaveLoadState* self, float) {
         } else {
           flow->FillSlotList(kLoadableSlots, 3, 180, kSortBySlot, true, kInitialNewest);
         }
+        flow->HideScreenBars();
         return flow->accessor_->OpenLoadDialog(flow->DialogParam(true), &flow->slotList_);
       },
-      [](SaveLoadState* flow, AccessResult result) { flow->FinishLoad(result, flow->loadMode, true); });
+      [](SaveLoadState* flow, AccessResult result) {
+        flow->FinishLoad(result, flow->loadMode, true);
+        flow->RestoreScreenBars();
+      });
 }
 
 void SaveLoadState::StateDeleteDialog(SaveLoadState* self, float) {
@@ -396,13 +402,26 @@ void SaveLoadState::StateDeleteDialog(SaveLoadState* self, float) {
       [](SaveLoadState* flow) {
         flow->FillRequest(flow->accessor_->GetCurrentRequest(), nullptr, 0);
         flow->FillSlotList(kLoadableSlots, 3, 200, kSortBySlot, true, kInitialFirst);
+        flow->HideScreenBars();
         return flow->accessor_->OpenDeleteDialog(flow->DialogParam(false), &flow->slotList_);
       },
       [](SaveLoadState* flow, AccessResult result) {
         flow->dialogFinished = 1;
         flow->lastResult = result;
         flow->machine_.ChangeState(kIdle);
+        flow->RestoreScreenBars();
       });
+}
+
+void SaveLoadState::HideScreenBars() {
+  screenBarsShown = 0;
+  if (LinkPart(link.hideScreenBars != nullptr && link.restoreScreenBars != nullptr, 0x40, "screen bars")) {
+    screenBarsShown = link.hideScreenBars() ? 1 : 0;
+  }
+}
+
+void SaveLoadState::RestoreScreenBars() {
+  if (link.restoreScreenBars != nullptr) link.restoreScreenBars(screenBarsShown != 0);
 }
 
 // ---- Saves and loads without a dialog

@@ -23,8 +23,8 @@ class Manager;
 
 // What the flow reaches above the save data: the game's message window (open it on a text; whether
 // it is still showing), the dialog's sounds, the game's key state for the dialog, whether the game
-// may be autosaved now (the field is settled and no battle runs) and whether the package installer
-// still works. The application installs it; a missing part is logged once and answers "nothing
+// may be autosaved now (the field is settled and no battle runs), whether the package installer
+// still works, and the screen bars around a dialog. The application installs it; a missing part is logged once and answers "nothing
 // there": no message is shown, no sound played, no key held, autosaves refused, no installer busy.
 struct FlowLink {
   void (*openMessage)(const char* text) = nullptr;
@@ -33,6 +33,10 @@ struct FlowLink {
   void (*readKeys)(vrx::savedata::KeyboardDialogControlParam& keys) = nullptr;
   bool (*autoSaveAllowed)() = nullptr;
   bool (*installerBusy)() = nullptr;
+  // The screen bars around a slot dialog: hidden while it is open (answering whether they were
+  // shown), and shown again afterwards when they were.
+  bool (*hideScreenBars)() = nullptr;
+  void (*restoreScreenBars)(bool shown) = nullptr;
 };
 
 class SaveLoadState {
@@ -137,6 +141,8 @@ class SaveLoadState {
   uint8_t systemDataLoaded = 0;
   // Set when the stored settings could not be used; the application then writes the defaults.
   uint8_t systemDataReset = 0;
+  // Whether the screen bars were shown when the open dialog hid them.
+  uint8_t screenBarsShown = 0;
   // The saving indicator's layout (group 78), made by the manager; released with the flow.
   vrx::ui::Layout* savingIndicator = nullptr;
 
@@ -189,6 +195,9 @@ class SaveLoadState {
   const void* IconBytes(uint32_t icon, uint64_t* size) const;
   void ShowIndicator();
   bool LinkPart(bool installed, uint32_t bit, const char* what) const;
+  // Around a dialog: the bars noted and hidden before it opens, restored once it has closed.
+  void HideScreenBars();
+  void RestoreScreenBars();
   bool NoAccessor() const;
 
   Manager& manager_;

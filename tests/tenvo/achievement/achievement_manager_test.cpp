@@ -10,8 +10,10 @@
 
 #include "core/trophy/trophy_manager.h"
 #include "datatable/world/datatable_breakobject.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_progress.h"
+#include "datatable/text/datatable_notebook.h"
 #include "datatable/text/datatable_quest.h"
 #include "tenvo/support/script_command_fixture.h"
 #include "tenvo/support/trophy_recorder.h"
@@ -129,6 +131,13 @@ TEST_F(AchievementTest, RowsUnlockAtTheirThresholdAndTheCompletionIsReportedOnce
   EXPECT_EQ(Byte(3), 0);
 }
 
+TEST_F(AchievementTest, AnEmptyTableReportsNoCompletion) {
+  LoadRows({});
+  achievements_.CheckUnlocks(60, tenvo::achievement::kCheckAllRows);
+  achievements_.UpdateWork(60, 0);
+  EXPECT_TRUE(trophies_->unlocked.empty());
+}
+
 TEST_F(AchievementTest, GateFlagsCountUnlessTheGameIsCarriedOverAndTheRowLacksTheTwoLetter) {
   struct Case {
     bool carriedOver;
@@ -183,6 +192,18 @@ TEST_F(AchievementTest, BadWorksAndSaveIndicesAreLoggedAndChangeNothing) {
   achievements_.CheckUnlocks(60, 0);
   EXPECT_EQ(Count(Log(), tenvo::savedata::kMessageBadAchievementIndex), 2u);
   for (uint8_t byte : save_->achievements) ASSERT_EQ(byte, 0);
+}
+
+// A row naming a global work past the 256 is told and reads work 0 in its place.
+TEST_F(AchievementTest, ARowOutsideTheGlobalWorksReadsWorkZero) {
+  LoadRows({AchievementRow({0, 300, 3})});
+  WriteWork(0, 2);
+  achievements_.CheckUnlocks(300, tenvo::achievement::kCheckAllRows);
+  EXPECT_EQ(Count(Log(), "グローバルワーク範囲外アクセス"), 1u);
+  EXPECT_EQ(Byte(0), 0);
+  WriteWork(0, 3);
+  achievements_.CheckUnlocks(300, tenvo::achievement::kCheckAllRows);
+  EXPECT_EQ(Byte(0), 1);
 }
 
 TEST_F(AchievementTest, SetWorkMaxOnlyRaisesButAlwaysClampsAndChecks) {
@@ -303,6 +324,78 @@ TEST_F(AchievementTest, OrbmentSlotWorksFollowTheSlotStatesOfTheirCharacters) {
   EXPECT_EQ(ReadWork(74), 2);
   EXPECT_EQ(Byte(0), 1);
   EXPECT_EQ(Byte(2), 1);
+}
+
+// Work 58 is the lowest support level of its row's characters; work 65 marks each art a listed
+// character has learned with flag 8200 + its row and keeps the most ever marked. Only a key among
+// the row's characters reports the unlock to the platform.
+TEST_F(AchievementTest, SupportAndArtsWorksFollowTheRosterRecords) {
+  save_->roster[0].chrId = 1;
+  save_->roster[1].chrId = 2;
+  const auto level = [](uint16_t chrId, uint8_t value, int32_t points) {
+    return Row().U16(0, chrId).U8(2, value).I32(4, points);
+  };
+  Load(tenvo::datatable::kHolderSupportAbility,
+       {{"SupportLevelData", sizeof(tenvo::datatable::SupportLevelData),
+         {level(1, 1, 0), level(1, 2, 100), level(2, 1, 0), level(2, 2, 100), level(2, 3, 200)}, {}}});
+  Load(tenvo::datatable::kHolderOrbment,
+       {{"OrbmentSlotParam", 32, {}, {}},
+        {"QuartzParam", 40, {}, {}},
+        {"ArtsParam", 12, {Row().I32(0, 40), Row().I32(0, 41), Row().I32(0, 42), Row().I32(0, 0x10000)}, {}}});
+  LoadRows({AchievementRow({0, 58, 2, 10, 0, "", {1, 2}}), AchievementRow({1, 65, 2, 17, 0, "", {1, 2}})});
+
+  save_->roster[0].supportPoints = 150;
+  save_->roster[1].supportPoints = 50;
+  achievements_.UpdateWork(58, 1);
+  EXPECT_EQ(ReadWork(58), 1);
+  EXPECT_EQ(Byte(0), 0);
+  // Reached by a key outside the row: unlocked, not reported.
+  save_->roster[1].supportPoints = 250;
+  achievements_.UpdateWork(58, 9);
+  EXPECT_EQ(ReadWork(58), 2);
+  EXPECT_EQ(Byte(0), 1);
+  EXPECT_TRUE(trophies_->unlocked.empty());
+  achievements_.UpdateWork(58, 2);
+  EXPECT_EQ(trophies_->unlocked, std::vector<uint32_t>({10}));
+
+  save_->roster[0].arts[0] = 40;
+  save_->roster[1].arts[0] = 42;
+  achievements_.UpdateWork(65, 1);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(8200));
+  EXPECT_FALSE(scripts_->GetScenarioFlag(8201));
+  EXPECT_TRUE(scripts_->GetScenarioFlag(8202));
+  EXPECT_EQ(ReadWork(65), 2);
+  EXPECT_EQ(Byte(1), 1);
+  // Both rows unlocked: the completion follows.
+  EXPECT_EQ(trophies_->unlocked, std::vector<uint32_t>({10, 17, tenvo::achievement::kPlatformCompletion}));
+  // A forgotten art keeps its flag, and the work never goes down.
+  save_->roster[0].arts[0] = 0;
+  WriteWork(65, 5);
+  achievements_.UpdateWork(65, 2);
+  EXPECT_EQ(ReadWork(65), 5);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(8200));
+}
+
+// Work 51 counts the registered notebook entries of the monster rows not marked excluded ('A').
+TEST_F(AchievementTest, TheNotebookWorkCountsRegisteredMonstersNotExcluded) {
+  const auto monster = [](const char* name, uint32_t number, const char* letters) {
+    return Row().Str(0, name).U32(12, number).Flags(24, letters);
+  };
+  Load(tenvo::datatable::kHolderNoteMenu,
+       {{"NoteMonsRecordData", sizeof(tenvo::datatable::NoteMonsRecordData),
+         {monster("m_wolf", 4, ""), monster("m_bat", 5, ""), monster("m_rare", 7, "A"), monster("m_far", 5000, "")},
+         {}}});
+  LoadRows({AchievementRow({0, 51, 2})});
+  constexpr uint8_t kRegistered = tenvo::savedata::MonsterNoteEntry::kRegistered;
+  save_->monsterNotes[4].flags = kRegistered;
+  save_->monsterNotes[7].flags = kRegistered;
+  achievements_.UpdateWork(51, 0);
+  EXPECT_EQ(ReadWork(51), 1);
+  EXPECT_EQ(Byte(0), 0);
+  save_->monsterNotes[5].flags = kRegistered;
+  achievements_.UpdateWork(51, 0);
+  EXPECT_EQ(ReadWork(51), 2);
+  EXPECT_EQ(Byte(0), 1);
 }
 
 TEST_F(AchievementTest, FinishingAQuestRecountsTheDoneQuests) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,11 +18,13 @@
 #include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
 #include "core/vrx_hash.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
 #include "support/temp_dir.h"
+#include "tenvo/support/sample_content.h"
 #include "tenvo/support/scenario_flag_store.h"
 
 namespace savedata_saveload_state_test {
@@ -453,6 +456,105 @@ TEST_F(FlowTest, AnAutosaveOnDiskLoadsBack) {
   run();
   EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
   EXPECT_EQ(save_->GetMira(), 777u);
+}
+
+vrx::savedata::KeyboardDialogControlParam g_dialogKeys;
+std::vector<int32_t> g_dialogSounds;
+std::vector<std::string> g_barCalls;
+
+// The save and load dialogs over the game's own save-menu layouts, driven by the game's key state:
+// a save into the first free slot, a dialog closed without a save (cancelled), and a load that
+// brings the saved records back; the screen bars are hidden around each dialog and restored.
+TEST_F(FlowTest, TheSlotDialogsRunOverTheSampleLayouts) {
+  test::TempDir folder;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  std::string error;
+  for (const char* name : {"savemenu_base", "savemenu_item", "savemenu_yesno"}) {
+    ASSERT_TRUE(tenvo_test::WriteSampleLayout(name, &error)) << error;
+  }
+  vrx::ui::Manager ui;
+  vrx::ui::Manager::SetInstance(&ui);
+  g_dialogKeys = {};
+  g_dialogSounds.clear();
+  g_barCalls.clear();
+  SaveLoadState::link.readKeys = [](vrx::savedata::KeyboardDialogControlParam& keys) { keys = g_dialogKeys; };
+  SaveLoadState::link.playSound = [](int32_t sound) { g_dialogSounds.push_back(sound); };
+  SaveLoadState::link.hideScreenBars = [] {
+    g_barCalls.push_back("hide");
+    return true;
+  };
+  SaveLoadState::link.restoreScreenBars = [](bool shown) { g_barCalls.push_back(shown ? "show" : "keep hidden"); };
+
+  delete accessor_;
+  accessor_ = nullptr;
+  auto* disk = new vrx::savedata::AccessorWin32(folder.Join("saves").c_str());
+  disk->SetCompressionLevel(1);
+  save_->SetAccessor(disk);
+  auto frame = [&] {
+    save_->Update(1.0f / 60.0f);
+    ui.Update(1.0f / 60.0f);
+    std::this_thread::yield();
+  };
+  // Frames until `done`, at most a bounded many.
+  auto until = [&](const std::function<bool()>& done) {
+    for (int step = 0; step < 10'000'000 && !done(); ++step) frame();
+    return done();
+  };
+  auto browsing = [&] {
+    return disk->GetState() == vrx::savedata::AccessorWin32::kStateDialog &&
+           disk->GetRequestedState() == vrx::savedata::AccessorWin32::kStateDialog && disk->GetDialog().IsBrowsing();
+  };
+  auto idle = [&] { return save_->saveLoad.IsIdle() && disk->IsIdle(); };
+  auto press = [&](uint8_t vrx::savedata::KeyboardDialogControlParam::*key) {
+    g_dialogKeys.*key = 3;
+    frame();
+    g_dialogKeys = {};
+  };
+  ASSERT_TRUE(until(idle));
+
+  save_->AddMira(555);
+  ASSERT_TRUE(save_->RequestSave(0));
+  ASSERT_TRUE(until(browsing));
+  EXPECT_FALSE(disk->IsGridShown());
+  EXPECT_EQ(disk->GetDialog().GetLineCount(), 170u);
+  EXPECT_EQ(disk->GetDialog().GetSelectedSlot(), 0);
+  press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  ASSERT_EQ(disk->GetDialog().GetState(), vrx::savedata::AccessorCommonDialog::kStateConfirm);
+  // The save's confirmation opens on No.
+  press(&vrx::savedata::KeyboardDialogControlParam::left);
+  press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  ASSERT_TRUE(until([&] { return browsing() && disk->GetResult() == vrx::savedata::kAccessSuccess; }));
+  EXPECT_TRUE(std::filesystem::exists(folder.Join("saves/savedata/save000/user.dat")));
+  press(&vrx::savedata::KeyboardDialogControlParam::cancel);
+  ASSERT_TRUE(until(idle));
+  EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
+  EXPECT_EQ(g_barCalls, (std::vector<std::string>{"hide", "show"}));
+  // Decide, No to Yes, Yes, cancel: the sounds of the game's sound table.
+  EXPECT_EQ(g_dialogSounds, (std::vector<int32_t>{10000, 10002, 10000, 10001}));
+
+  ASSERT_TRUE(save_->RequestSave(0));
+  ASSERT_TRUE(until(browsing));
+  press(&vrx::savedata::KeyboardDialogControlParam::cancel);
+  ASSERT_TRUE(until(idle));
+  EXPECT_EQ(save_->saveLoad.lastResult, vrx::savedata::kAccessCancelled);
+
+  save_->RemoveMira(555);
+  ASSERT_TRUE(save_->RequestLoad(0));
+  ASSERT_TRUE(until(browsing));
+  // Lines 170, 0..169, 171..174; the cursor on the newest save, the confirmation on Yes.
+  EXPECT_EQ(disk->GetDialog().GetLine(0).slot, SaveLoadState::kAutoSaveSlot);
+  EXPECT_EQ(disk->GetDialog().GetSelectedSlot(), 0);
+  press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  EXPECT_TRUE(disk->GetDialog().IsYesChosen());
+  press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  ASSERT_TRUE(until(idle));
+  EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
+  EXPECT_EQ(save_->GetMira(), 555u);
+  EXPECT_EQ(disk->GetSelectedSlot(), 0);
+
+  vrx::ui::Manager::SetInstance(nullptr);
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -336,6 +336,19 @@ std::vector<LayoutCase> LayoutCases() {
       {"quest_rankup", 93, {}, {"reset", "open", "move", "close"}},
       {"ui_mapname_effect", 94, {{"parent_pos"}, {"text", kText}, {"window", kWindow}},
        {"open", "gear1", "gear2", "gear3", "close"}},
+      {"savemenu_base", 3,
+       Joined({{{"LeftTop"}, {"RightBottom"}, {"ScrollBar", 0, true}, {"DebugSlotNoText", kText}},
+               Under("", {"DetailText", "DetailText2", "DetailText3", "SlotNoText"}, kText)}),
+       {"Fade", "SetSaveMode", "SetLoadMode", "SetDeleteMode", "ShowDataNothingText", "ScrollBarSizeRatio",
+        "ScrollBarPosRatio"}},
+      {"savemenu_item", 4,
+       Joined({{{"RightBottom"}, {"Icon", kSprite}}, Under("", {"TitleText", "SubTitleText", "DateText"}, kText)}),
+       {"InitialFade", "ShowNewSaveDataText", "SelectOn", "SelectOff", "SelectLoop"}},
+      {"savemenu_yesno", 5,
+       Joined({{{"Icon", kSprite}, {"YesButton", 0, true}, {"NoButton", 0, true}},
+               Under("", {"TitleText", "SubTitleText", "DateText"}, kText)}),
+       {"Fade", "SelectLoop", "SelectYesToNo", "SelectNoToYes", "SetSaveNewText", "SetSaveOverwriteText", "SetLoadText",
+        "SetDeleteText", "ShowNewSaveDataText"}},
       {"chara_select", 201,
        {{"item_template/face", kSprite}, {"items"}, {"key_icon>key_l", 0, true}, {"key_icon>key_r", 0, true},
         {"scroll_bar/bar", kWindow}, {"scroll_bar/cursor", kWindow, true}, {"scroll_bar/mouse_wheel", 0, true}},
@@ -413,7 +426,15 @@ class SampleLayoutsTest : public game_test::GameFixture {
 
 TEST_F(SampleLayoutsTest, TheTableNamesEveryLayoutFileTheCodeNames) {
   std::set<std::string> named;
+  // The game's code, and the engine's save-data accessor, which names the save menu's layouts.
+  std::vector<std::filesystem::directory_entry> sources;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(tenvo_test::GameSourcesFolder())) {
+    sources.push_back(entry);
+  }
+  const std::filesystem::path engineSaveData =
+      std::filesystem::path(tenvo_test::GameSourcesFolder()) / ".." / ".." / "vrx" / "src" / "core" / "savedata";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(engineSaveData)) sources.push_back(entry);
+  for (const auto& entry : sources) {
     const std::string extension = entry.path().extension().string();
     if (extension != ".cpp" && extension != ".h") continue;
     std::string text;

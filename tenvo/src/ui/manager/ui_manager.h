@@ -301,6 +301,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Shows the bars of a type (0 left and right, 1 top and bottom, 2 all four; the others go at
   // once) over `time`, with the priority as the bars' depth offset; hiding fades all four out.
   void SetScreenBars(bool show, float time, int32_t type, float priority);
+  // Whether any of the four bars is shown or fading in.
+  bool AreScreenBarsShown() const;
 
   // ---- Overhead markers (ui_manager_chara_icons.cpp) ----
   // A new marker, kept (owned) in the icon list until it has closed.

@@ -247,4 +247,12 @@ void Manager::SetScreenBars(bool show, float time, int32_t type, float priority)
   }
 }
 
+bool Manager::AreScreenBarsShown() const {
+  if (screenBars == nullptr || screenBars->root == nullptr) return false;
+  for (const vrx::ui::Item* bar : screenBars->root->children) {
+    if (bar->alpha.target > 0.0f) return true;
+  }
+  return false;
+}
+
 }  // namespace tenvo::ui

@@ -1,15 +1,21 @@
 // Save images built on the field bench through the application's image link: the field's charas,
 // the script stores, the sentinels of the snapshot regions and the checksum; the round trip of an
-// image through a load from save data; the snapshot a chapter jump keeps; and a build without links.
+// image through a load from save data, and of every record through the save dialog and a slot load
+// on disk; the snapshot a chapter jump keeps; and a build without links.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "application/application_save_image_link.h"
 #include "chara/actor/chara_actor.h"
+#include "core/savedata/win32/savedata_accessor_win32.h"
+#include "core/ui/ui_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "notemenu/notemenu_quest_manager.h"
@@ -19,6 +25,8 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "support/output_capture.h"
+#include "support/temp_dir.h"
+#include "tenvo/support/sample_content.h"
 #include "tenvo/support/field_bench.h"
 
 namespace fieldmap_save_image_test {
@@ -135,6 +143,123 @@ TEST_F(SaveImageTest, AChapterJumpKeepsASnapshotOfTheMapLeft) {
   EXPECT_TRUE(HasValidChecksum(*field_->jumpImage));
   EXPECT_STREQ(field_->jumpImage->sceneName, "m01");
   EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
+}
+
+vrx::savedata::KeyboardDialogControlParam g_keys;
+
+// One record of the live image: it takes a value of its own before the save, another after it,
+// and reads back as a number.
+struct Record {
+  const char* name;
+  std::function<void()> setSaved;
+  std::function<void()> change;
+  std::function<int64_t()> read;
+};
+
+// Every record takes a distinct value, the game is saved into slot 3 through the save dialog on
+// disk, every record is changed, slot 3 is loaded through the flow and the field loads from the
+// save data: each record reads its saved value again.
+TEST_F(SaveImageTest, EveryRecordRoundTripsThroughTheSaveDialogOnDisk) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  DeclareCharas({{10}, {11}});
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  tenvo::savedata::Manager& save = *save_;
+  const std::vector<Record> records = {
+      {"mira", [&] { save.counters[tenvo::savedata::kCounterMira] = 4321; },
+       [&] { save.counters[tenvo::savedata::kCounterMira] = 1; }, [&] { return save.counters[tenvo::savedata::kCounterMira]; }},
+      {"counter 0", [&] { save.counters[0] = 77; }, [&] { save.counters[0] = 0; }, [&] { return save.counters[0]; }},
+      {"achievement byte", [&] { save.achievements[3] = 1; }, [&] { save.achievements[3] = 0; },
+       [&] { return save.achievements[3]; }},
+      {"roster level", [&] { save.roster[2].level = 42; }, [&] { save.roster[2].level = 1; },
+       [&] { return save.roster[2].level; }},
+      {"roster experience", [&] { save.roster[2].exp = 9000; }, [&] { save.roster[2].exp = 0; },
+       [&] { return save.roster[2].exp; }},
+      {"talk-flag stash", [&] { save.talkFlagStashes[1][10] = 6; }, [&] { save.talkFlagStashes[1][10] = 0; },
+       [&] { return save.talkFlagStashes[1][10]; }},
+      {"tactical bonus", [&] { save.tacticalBonuses[2].times = 3; }, [&] { save.tacticalBonuses[2].times = 0; },
+       [&] { return save.tacticalBonuses[2].times; }},
+      {"fight flags", [&] { save.fightFlags = 0x5; }, [&] { save.fightFlags = 0; }, [&] { return save.fightFlags; }},
+      {"scenario flag", [&] { scripts_->SetScenarioFlag(91); }, [&] { scripts_->ClearScenarioFlag(91); },
+       [&] { return scripts_->GetScenarioFlag(91) ? 1 : 0; }},
+      {"talk flag", [&] { scripts_->talkFlags[100] = 5; }, [&] { scripts_->talkFlags[100] = 0; },
+       [&] { return scripts_->talkFlags[100]; }},
+      {"global work", [&] { scripts_->globalWork[3] = 0x1234; }, [&] { scripts_->globalWork[3] = 0; },
+       [&] { return scripts_->globalWork[3]; }},
+      // The achievement works are global work 50 to 179.
+      {"achievement work", [&] { scripts_->globalWork[65] = 0x40000007; }, [&] { scripts_->globalWork[65] = 0; },
+       [&] { return scripts_->globalWork[65]; }},
+      {"quest", [&] { quests_.quests.Find(4)->state = tenvo::quest::kQuestStarted; },
+       [&] { quests_.quests.Find(4)->Reset(); }, [&] { return static_cast<int64_t>(quests_.quests.Find(4)->state); }},
+      {"party", [&] { field_->partyIndex = 1; }, [&] { field_->partyIndex = 0; },
+       [&] { return static_cast<int64_t>(field_->partyIndex); }},
+  };
+  field_->parties[1].count = 0;
+  ASSERT_TRUE(field_->parties[1].Join(10, 0));
+  std::vector<int64_t> saved;
+  for (const Record& record : records) {
+    record.setSaved();
+    saved.push_back(record.read());
+  }
+
+  // The dialog's layouts and a save folder of the test's own.
+  std::string error;
+  for (const char* name : {"savemenu_base", "savemenu_item", "savemenu_yesno"}) {
+    ASSERT_TRUE(tenvo_test::WriteSampleLayout(name, &error)) << error;
+  }
+  std::unique_ptr<vrx::ui::Manager> ui;
+  if (vrx::ui::Manager::GetInstance() == nullptr) {
+    ui = std::make_unique<vrx::ui::Manager>();
+    vrx::ui::Manager::SetInstance(ui.get());
+  }
+  test::TempDir saves;
+  auto* disk = new vrx::savedata::AccessorWin32(saves.Join("Vesmar/tenvo").c_str());
+  disk->SetCompressionLevel(1);
+  save.SetAccessor(disk);
+  g_keys = {};
+  tenvo::savedata::SaveLoadState::link.readKeys = [](vrx::savedata::KeyboardDialogControlParam& keys) { keys = g_keys; };
+  auto frame = [&] {
+    save.Update(field_bench::kFrame);
+    vrx::ui::Manager::GetInstance()->Update(field_bench::kFrame);
+    std::this_thread::yield();
+  };
+  auto until = [&](const std::function<bool()>& done) {
+    for (int step = 0; step < 10'000'000 && !done(); ++step) frame();
+    return done();
+  };
+  auto idle = [&] { return save.saveLoad.IsIdle() && disk->IsIdle(); };
+  auto browsing = [&] {
+    return disk->GetRequestedState() == vrx::savedata::AccessorWin32::kStateDialog &&
+           disk->GetState() == vrx::savedata::AccessorWin32::kStateDialog && disk->GetDialog().IsBrowsing();
+  };
+  auto press = [&](uint8_t vrx::savedata::KeyboardDialogControlParam::*key) {
+    g_keys.*key = 3;
+    frame();
+    g_keys = {};
+  };
+  ASSERT_TRUE(until(idle));
+  ASSERT_TRUE(save.RequestSave(0));
+  ASSERT_TRUE(until(browsing));
+  disk->GetDialog().SelectSlot(3, 0);
+  press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  press(&vrx::savedata::KeyboardDialogControlParam::left);
+  press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  ASSERT_TRUE(until([&] { return browsing() && disk->GetResult() == vrx::savedata::kAccessSuccess; }));
+  press(&vrx::savedata::KeyboardDialogControlParam::cancel);
+  ASSERT_TRUE(until(idle));
+  ASSERT_EQ(save.saveLoad.lastResult, tenvo::savedata::SaveLoadState::kResultSuccess);
+
+  for (const Record& record : records) record.change();
+  save.RequestLoadSlot(3);
+  ASSERT_TRUE(until(idle));
+  ASSERT_EQ(save.saveLoad.lastResult, tenvo::savedata::SaveLoadState::kResultSuccess);
+  field_->LoadFromSaveData("m01");
+  RunMapChange();
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].read(), saved[i]) << records[i].name;
+
+  tenvo::savedata::SaveLoadState::link.readKeys = nullptr;
+  save.SetAccessor(nullptr);
+  if (ui != nullptr) vrx::ui::Manager::SetInstance(nullptr);
 }
 
 TEST(SaveImageWithoutLinksTest, TheImageIsValidAndEachMissingLinkIsToldOnce) {

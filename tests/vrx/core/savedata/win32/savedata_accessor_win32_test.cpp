@@ -149,14 +149,12 @@ TEST_F(AccessorWin32Test, SystemFileRoundTripsThroughSdmem) {
   EXPECT_TRUE(list_.names.IsEmpty());
 }
 
-TEST_F(AccessorWin32Test, DialogsCloseAtOnceUntilTheSlotDialogExists) {
+TEST_F(AccessorWin32Test, WithoutTheUiADialogClosesAtOnceAsCancelled) {
   test::OutputCapture capture;
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(accessor_.OpenLoadDialog(layout_, nullptr));
-    ASSERT_TRUE(RunUntilIdle());
-    EXPECT_EQ(accessor_.GetResult(), vrx::savedata::kAccessCancelled);
-  }
-  EXPECT_EQ(capture.Debugger(), "savedata: the slot dialog is not built; it closes at once.\n");
+  ASSERT_TRUE(accessor_.OpenLoadDialog(layout_, nullptr));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(accessor_.GetResult(), vrx::savedata::kAccessCancelled);
+  EXPECT_NE(capture.Debugger().find("the slot dialog cannot be shown without the UI"), std::string::npos);
 }
 
 TEST_F(AccessorWin32Test, EachSaveIsOneStoreWriteBatchWhileTheStoreRuns) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/application.h"
+#include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
 #include "core/vrx_png.h"
 #include "platform/plat_thread.h"
@@ -57,6 +58,7 @@ void AccessorWin32::Setup(const SystemDataDescription*, uint32_t) {
 void AccessorWin32::Update(float dt) {
   machine_.Update(dt);
   dialog_.Update(dt);
+  if (useGrid_) grid_.Update(dt);
 }
 
 bool AccessorWin32::CanStart() const {
@@ -81,8 +83,9 @@ bool AccessorWin32::OpenDialog(int32_t mode, const CommonDialogLayoutParam& layo
   // The caller's format strings need not outlive the call.
   pageFormat_ = String(layout.pageFormat != nullptr ? layout.pageFormat : "");
   dateFormat_ = String(layout.dateFormat != nullptr ? layout.dateFormat : "");
-  layout_.pageFormat = pageFormat_.CStr();
-  layout_.dateFormat = dateFormat_.CStr();
+  // Null stays null: the dialog's own default formats.
+  layout_.pageFormat = layout.pageFormat != nullptr ? pageFormat_.CStr() : nullptr;
+  layout_.dateFormat = layout.dateFormat != nullptr ? dateFormat_.CStr() : nullptr;
   Start(kStateDialogOpen);
   return true;
 }
@@ -190,73 +193,119 @@ void AccessorWin32::StateDialogOpen(AccessorWin32* self, float) {
   if (self->layout_.newDataIcon != nullptr) {
     self->newDataIcon_ = DecodePNGToTexture(self->layout_.newDataIcon, self->layout_.newDataIconSize);
   }
+  AccessorCommonDialog& dialog = self->dialog_;
+  dialog.Prepare(kSlotCount, [self](const char* name) { return self->ParseSlotNumber(name); });
+  const SlotListParam& param = *self->activeParam_;
+  bool opened = false;
+  switch (self->dialogMode_) {
+    case 1: opened = dialog.OpenSave(self->layout_, self->dialogList_, self->newDataIcon_, param); break;
+    case 2: opened = dialog.OpenLoad(self->layout_, self->dialogList_, param); break;
+    default: opened = dialog.OpenDelete(self->layout_, self->dialogList_, param); break;
+  }
+  self->useGrid_ = !opened;
   const int32_t initial = self->dialogList_.initialSlot >= 0 ? self->dialogList_.initialSlot : 0;
-  self->dialog_.Open(self->dialogMode_, &self->dialogList_, self->activeParam_, initial);
   self->LoadSaveDetail(initial);
+  if (self->useGrid_) {
+    if (!self->grid_.Open(self->dialogMode_, self->layout_.groupMask, self->newDataIcon_, param)) {
+      // Nothing can be shown: the dialog ends as if the player had closed it.
+      VRX_LOG(3, "savedata: the slot dialog cannot be shown without the UI; it closes at once.");
+      self->result_ = kAccessCancelled;
+      self->machine_.ChangeState(kStateDialogClose);
+      return;
+    }
+    for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+      self->grid_.SetThumbnail(slot, self->slots_[static_cast<uint64_t>(slot)].thumbnail);
+    }
+    self->grid_.Select(initial);
+  } else {
+    dialog.SelectSlot(initial, 0);
+  }
+  self->cursorSlot_ = -1;
+  self->CursorSlotChanged();
+  self->UpdateSlotIcons();
   self->machine_.ChangeState(kStateDialog);
 }
 
 void AccessorWin32::StateDialog(AccessorWin32* self, float) {
-  const AccessorCommonDialog::Input input = self->dialog_.TakeInput();
-  if (input == AccessorCommonDialog::Input::kCancel) {
-    if (self->result_ == kAccessNone) self->result_ = kAccessCancelled;
-    self->machine_.ChangeState(kStateDialogClose);
-    return;
-  }
-  if (input != AccessorCommonDialog::Input::kDecide || !self->InActiveRange(self->dialog_.GetChosenSlot())) return;
-  const int32_t operation = self->dialogMode_ == 1 ? kStateDialogSave
-                            : self->dialogMode_ == 2 ? kStateDialogLoad
-                                                     : kStateDialogDelete;
-  self->machine_.ChangeState(operation);
-  // The operation waits for the confirmation's close animation; without room to wait it runs
-  // at once.
-  self->machine_.PushState(kStateDialogWait);
+  self->UpdateDialogInput();
+  self->UpdateSlotIcons();
 }
 
 void AccessorWin32::StateDialogWait(AccessorWin32* self, float) {
-  if (self->dialog_.IsBrowsing()) self->machine_.PopState();
+  if (self->useGrid_ || self->dialog_.IsBrowsing()) self->machine_.PopState();
 }
 
 void AccessorWin32::StateDialogSave(AccessorWin32* self, float) {
-  const int32_t slot = self->dialog_.GetChosenSlot();
-  JSONImplText** cached = slot >= 0 && slot < kSlotCount ? &self->slots_[static_cast<uint64_t>(slot)].detail : nullptr;
+  const int32_t slot = self->GetChosenSlot();
+  const bool known = slot >= 0 && slot < kSlotCount;
+  JSONImplText** cached = known ? &self->slots_[static_cast<uint64_t>(slot)].detail : nullptr;
   self->result_ = self->ExecSave(slot, cached, self->request_, false);
   if (self->result_ == kAccessSuccess) {
     self->selectedSlot_ = -1;
-    if (cached != nullptr) {
+    if (known) {
       SlotEntry& entry = self->slots_[static_cast<uint64_t>(slot)];
-      ReleaseAndClear(entry.thumbnail);
+      Texture* old = entry.thumbnail;
       entry.detailLoaded = true;
-      if (self->request_.icon != nullptr) entry.thumbnail = DecodePNGToTexture(self->request_.icon, self->request_.iconSize);
+      // A save without a picture keeps the slot's old one on disk, and so here.
+      if (self->request_.icon != nullptr) {
+        entry.thumbnail = DecodePNGToTexture(self->request_.icon, self->request_.iconSize);
+      }
+      SaveDetail detail;
+      if (entry.detail != nullptr) ReadSaveDetail(*entry.detail, detail);
+      StaticString<32> name;
+      name.Format("%s%03d", self->request_.slotPrefix.CStr(), slot);
+      // The views let go of the old picture before it is released.
+      if (self->useGrid_) {
+        self->grid_.SetThumbnail(slot, entry.thumbnail);
+        self->cursorSlot_ = -1;
+        self->CursorSlotChanged();
+      } else {
+        self->dialog_.OnSlotSaved(slot, detail, entry.thumbnail, name.CStr());
+      }
+      if (old != entry.thumbnail) ReleaseAndClear(old);
     }
   }
   self->machine_.ChangeState(kStateDialog);
 }
 
 void AccessorWin32::StateDialogLoad(AccessorWin32* self, float) {
-  const int32_t slot = self->dialog_.GetChosenSlot();
+  const int32_t slot = self->GetChosenSlot();
   self->result_ = self->ExecLoad(slot, self->request_, false);
   if (self->result_ == kAccessSuccess && self->request_.otherApplication.IsEmpty()) self->selectedSlot_ = slot;
   self->machine_.ChangeState(self->result_ == kAccessNoData ? kStateDialog : kStateDialogClose);
 }
 
 void AccessorWin32::StateDialogDelete(AccessorWin32* self, float) {
-  const int32_t slot = self->dialog_.GetChosenSlot();
+  const int32_t slot = self->GetChosenSlot();
   self->result_ = self->ExecDelete(slot);
   if (self->result_ == kAccessSuccess && slot >= 0 && slot < kSlotCount) {
+    if (self->useGrid_) {
+      self->grid_.SetThumbnail(slot, nullptr);
+    } else {
+      self->dialog_.OnSlotDeleted(slot);
+    }
     SlotEntry& entry = self->slots_[static_cast<uint64_t>(slot)];
     ReleaseAndClear(entry.thumbnail);
     JSONImpl* detail = entry.detail;
     DestroyJSON(detail);
     entry.detail = nullptr;
+    entry.detailLoaded = true;
     if (self->selectedSlot_ == slot) self->selectedSlot_ = -1;
+    self->cursorSlot_ = -1;
+    self->CursorSlotChanged();
   }
   self->machine_.ChangeState(kStateDialog);
 }
 
 void AccessorWin32::StateDialogClose(AccessorWin32* self, float) {
-  if (self->machine_.GetFramesInState() == 0) self->dialog_.BeginClose();
-  if (self->dialog_.IsClosed()) self->machine_.ChangeState(kStateDialogFinish);
+  if (self->machine_.GetFramesInState() == 0) {
+    if (self->useGrid_) {
+      self->grid_.BeginClose();
+    } else {
+      self->dialog_.BeginClose();
+    }
+  }
+  if (self->useGrid_ ? self->grid_.IsClosed() : self->dialog_.IsClosed()) self->machine_.ChangeState(kStateDialogFinish);
 }
 
 void AccessorWin32::StateDialogFinish(AccessorWin32* self, float) {

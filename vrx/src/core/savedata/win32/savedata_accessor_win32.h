@@ -9,6 +9,7 @@
 #include "core/file/json_impl_text.h"
 #include "core/savedata/savedata_accessor.h"
 #include "core/savedata/win32/savedata_common_dialog.h"
+#include "core/savedata/win32/savedata_slot_grid.h"
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
@@ -79,7 +80,15 @@ class AccessorWin32 : public Accessor {
   void SetCompressionLevel(int level) { compressionLevel_ = level; }
   const String& GetSaveRoot() const { return root_; }
   int32_t GetState() const { return machine_.GetCurrentState(); }
+  int32_t GetRequestedState() const { return machine_.GetRequestedState(); }
   const SlotEntry& GetSlotEntry(int32_t slot) const { return slots_[static_cast<uint64_t>(slot)]; }
+  // The open dialog: the layout dialog, or the built-in grid when its layouts could not be built.
+  const AccessorCommonDialog& GetDialog() const { return dialog_; }
+  AccessorCommonDialog& GetDialog() { return dialog_; }
+  const SlotGrid& GetGrid() const { return grid_; }
+  bool IsGridShown() const { return useGrid_; }
+  // A "detail.json" document as the search lists it (time clamped to calendar ranges).
+  static void ReadSaveDetail(const JSONImplText& document, SaveDetail& out);
 
   // The slot files (savedata_accessor_win32_files.cpp). `system` picks the system-file
   // directory ("sdmem" + number) instead of the request's slot prefix.
@@ -137,6 +146,18 @@ class AccessorWin32 : public Accessor {
   bool InActiveRange(int32_t slot) const;
   // The list's initial slot by the parameter's rule (save dialogs may start on a free slot).
   void ChooseInitialSlot(const SlotListParam& param, SaveDataList& list) const;
+  // The dialog's part of StateDialog: the player's input (keys, the game's key state, the
+  // pointer), then one thumbnail handed to the layout dialog.
+  void UpdateDialogInput();
+  void UpdateSlotIcons();
+  // Decide on the cursor's slot: in the layout dialog only once the confirmation says Yes.
+  void DecideSlot();
+  // The chosen slot's operation, behind a wait for the confirmation's close animation.
+  void RunDialogOperation();
+  void CancelDialog();
+  int32_t GetChosenSlot() const { return useGrid_ ? grid_.GetSlot() : dialog_.GetSelectedSlot(); }
+  // The cursor slot's detail loaded, and the grid's texts refilled.
+  void CursorSlotChanged();
 
   int32_t dialogMode_ = 0;
   Machine machine_;
@@ -159,6 +180,9 @@ class AccessorWin32 : public Accessor {
   SlotListParam defaultParam_;
   SaveDataList dialogList_;
   AccessorCommonDialog dialog_;
+  SlotGrid grid_;
+  bool useGrid_ = false;
+  int32_t cursorSlot_ = -1;
   int compressionLevel_ = kSaveCompressionLevel;
 };
 

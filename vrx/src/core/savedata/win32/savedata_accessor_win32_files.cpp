@@ -455,14 +455,19 @@ const JSONImplText* AccessorWin32::LoadSaveDetail(int32_t slot) {
   return document;
 }
 
+void AccessorWin32::ReadSaveDetail(const JSONImplText& document, SaveDetail& out) { ReadDetail(document, out); }
+
 void AccessorWin32::ReleaseSlotData() {
+  // The views let go of the pictures before they are released.
+  dialog_.Reset();
+  grid_.Release();
+  useGrid_ = false;
   for (SlotEntry& entry : slots_) {
     ReleaseAndClear(entry.thumbnail);
     DestroyDetail(entry.detail);
     entry.detailLoaded = false;
   }
   ReleaseAndClear(newDataIcon_);
-  dialog_.Release();
 }
 
 }  // namespace vrx::savedata
