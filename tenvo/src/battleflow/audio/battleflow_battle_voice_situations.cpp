@@ -387,16 +387,13 @@ bool BattleVoice::RequestSupportAbility(int32_t voiceKind, const chara::Actor* a
         if (row == nullptr && entry.row != nullptr && entry.row->id == types[t]) row = entry.row;
       }
     }
+    // The charas an ability of the row names (the fallen ones for a revival) include the acting one.
     bool linked = false;
     for (const SupportAbilityEntry& entry : object->support.entries) {
-      if (row == nullptr || entry.row != row) continue;
-      vrx::FixedArray<int32_t, SupportActivation::kMaxTargets> chrIds;
-      object->support.CollectTargets(entry, chrIds);
-      for (int32_t chrId : chrIds) {
-        const Chara* linkedChara = FindListed(*manager, static_cast<uint32_t>(chrId));
-        const bool wanted = row->kind == kSupportRevivalKind ? IsDown(linkedChara) : !IsDown(linkedChara);
-        linked |= linkedChara != nullptr && wanted && linkedChara == manager->actingChara;
-      }
+      if (row == nullptr || entry.row != row || entry.targetFilter < 0) continue;
+      const Chara* linkedChara = FindListed(*manager, static_cast<uint32_t>(entry.targetFilter));
+      const bool wanted = linkedChara != nullptr && (row->kind == kSupportRevivalKind) == IsDown(linkedChara);
+      linked |= wanted && linkedChara == manager->actingChara;
     }
     if (linked) partner = manager->actingChara->actor;
   }
