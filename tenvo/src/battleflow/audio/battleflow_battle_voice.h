@@ -192,8 +192,8 @@ class BattleVoice {
   static bool StillSpeaks(const Line& line);
 };
 
-// Whose lines the chara speaks: kNoChara without a chara. The status row's voice chr id waits on
-// that field of the row; until then every chara speaks its own.
+// Whose lines the chara speaks (kNoChara without a chara): for now each chara its own.
+// Waits on the status row's voice chr id field.
 uint32_t VoiceChrIdOf(const chara::Actor* actor);
 
 inline constexpr char kMessageBattleVoiceFunction[] = "スクリプト関数名が不正 (%s)";
