@@ -203,6 +203,7 @@ TEST(BtlVoiceTable, BrokenRowsAreRefusedOneByOne) {
       {"a list lies outside the file", Row().U32(12, 1).U64(32, 9).U32(40, 1)},
       {"its function string runs outside the file", Row().U32(12, 1).U64(64, 0x7FFFFFFF)},
       {"its function string runs outside the file", Row().U32(12, 1).Unterminated(64, "btlsys.Open")},
+      {"its situation is the refused rows' mark", Row().U32(12, 0xFFFFFFFF).U32Array(48, 56, {20101})},
   };
   for (const auto& c : broken) {
     SCOPED_TRACE(c.fault);

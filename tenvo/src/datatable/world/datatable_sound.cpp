@@ -218,6 +218,11 @@ bool BtlVoiceTable::Build(const char* file) {
         fault = "a list lies outside the file";
       }
     }
+    // The mark of a refused row is no situation any trigger speaks; a row carrying it is refused
+    // too, so that the mark stays true.
+    uint32_t situation = 0;
+    std::memcpy(&situation, row + offsetof(BtlVoiceTableData, situation), sizeof situation);
+    if (fault == nullptr && situation == kRefusedSituation) fault = "its situation is the refused rows' mark";
     if (fault != nullptr) {
       VRX_LOG(3, "datatable: %s: row %u: %s; the row is refused", file, i, fault);
       BtlVoiceTableData refused{};
