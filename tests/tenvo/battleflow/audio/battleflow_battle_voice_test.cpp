@@ -186,6 +186,22 @@ TEST_F(BattleVoiceTest, ARequestLeftInTheHudPlaysOnTheNextUpdate) {
   EXPECT_TRUE(voices_.playing.IsEmpty());
 }
 
+TEST_F(BattleVoiceTest, TheFlowStepsTheVoicesExceptWhileTheEnemyInformationMenuIsOpen) {
+  Chara* aster = MakeTurnTaker(1, kParty, 0.0f);
+  OnField(aster->actor);
+  LoadLines({VoiceLine(1, 35, {20001})});
+  hud_.RequestVoice(BattleVoice::kTypeSCraftEnd, aster->actor);
+  hud_.state = tenvo::battle::Hud::kStateEnemyInfo;
+  tenvo::battle::UpdateFlowParts(battles_, 0.5f);
+  EXPECT_TRUE(Played().empty());
+  EXPECT_EQ(hud_.voiceRequests.GetCount(), 1u);
+  EXPECT_FLOAT_EQ(voices_.chatterTimer, BattleVoice::kChatterDelay);
+  hud_.state = tenvo::battle::Hud::kStateIdle;
+  tenvo::battle::UpdateFlowParts(battles_, 0.5f);
+  EXPECT_EQ(Played(), std::vector<std::string>{"v20001"});
+  EXPECT_FLOAT_EQ(voices_.chatterTimer, BattleVoice::kChatterDelay - 0.5f);
+}
+
 TEST_F(BattleVoiceTest, ASpeakerOffTheFieldPlaysWithoutLipFlapAndAFailedPlayIsDropped) {
   Chara* aster = MakeTurnTaker(1, kParty, 0.0f);
   LoadLines({VoiceLine(1, 35, {20001}), VoiceLine(1, 41, {30001})});
