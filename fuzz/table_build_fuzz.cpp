@@ -285,6 +285,24 @@ void Probe(const Table& t, uint32_t holder) {
         gSink = gSink + (voices.FindRow(static_cast<int32_t>(k0.values[i]), static_cast<int32_t>(i)) != nullptr);
       break;
     }
+    case dt::kHolderBtlVoice: {
+      // Each row the build kept names lists and a function inside the image; refused rows none.
+      const auto& voices = As<dt::BtlVoiceTable>(t);
+      for (uint32_t i = 0; i < voices.GetCount(); ++i) {
+        const dt::BtlVoiceTableData& row = voices.GetData(i);
+        if (voices.IsRefused(i)) {
+          Require(row.voiceIds == nullptr && row.function == nullptr);
+          continue;
+        }
+        for (uint32_t j = 0; j < row.requiredCount; ++j) gSink = gSink + row.requiredFlags[j];
+        for (uint32_t j = 0; j < row.excludedCount; ++j) gSink = gSink + row.excludedFlags[j];
+        for (uint32_t j = 0; j < row.voiceCount; ++j) {
+          gSink = gSink + row.voiceIds[j] + (row.weights != nullptr ? row.weights[j] : 0);
+        }
+        Touch(row.function);
+      }
+      break;
+    }
     case dt::kHolderEvent: {
       const auto& events = As<dt::EventTable>(t);
       for (uint32_t i = 0; i < events.GetEventCount(); ++i) Require(events.FindEvent(events.GetEvent(i).id) != nullptr);

@@ -44,6 +44,15 @@ Row& Row::Str(uint32_t offset, const std::string& text) {
   return *this;
 }
 
+Row& Row::Unterminated(uint32_t offset, const std::string& text) {
+  Field field;
+  field.kind = Field::Kind::kUnterminated;
+  field.offset = offset;
+  field.bytes.assign(text.begin(), text.end());
+  fields_.push_back(std::move(field));
+  return *this;
+}
+
 Row& Row::Array(uint32_t offset, uint32_t countOffset, uint32_t elementSize, const std::vector<uint64_t>& values) {
   Field field;
   field.kind = Field::Kind::kArray;
@@ -64,6 +73,7 @@ bool WriteTable(const std::vector<Section>& sections, std::vector<uint8_t>* out,
   Put(bytes, 4, &count, 4);
   std::vector<Pending> arrays;
   std::vector<Pending> strings;
+  std::vector<Pending> unterminated;
   for (size_t s = 0; s < sections.size(); ++s) {
     const Section& section = sections[s];
     if (section.name.size() >= kNameSize) {
@@ -104,11 +114,14 @@ bool WriteTable(const std::vector<Section>& sections, std::vector<uint8_t>* out,
           case Row::Field::Kind::kString:
             strings.push_back({at + field.offset, &field});
             break;
+          case Row::Field::Kind::kUnterminated:
+            unterminated.push_back({at + field.offset, &field});
+            break;
         }
       }
     }
   }
-  for (const std::vector<Pending>* list : {&arrays, &strings}) {
+  for (const std::vector<Pending>* list : {&arrays, &strings, &unterminated}) {
     for (const Pending& pending : *list) {
       if (list == &arrays) Align(bytes, 8);
       const uint64_t offset = bytes.size();

@@ -24,11 +24,17 @@ class Row {
   Row& F32(uint32_t offset, float value) { return Bytes(offset, &value, 4); }
   // A string field (the text with its NUL).
   Row& Str(uint32_t offset, const std::string& text);
+  // Test-only: a string field whose text has no NUL, stored after everything else, so that it
+  // runs to the end of the file.
+  Row& Unterminated(uint32_t offset, const std::string& text);
   // A flag field: the letters as a string.
   Row& Flags(uint32_t offset, const std::string& letters) { return Str(offset, letters); }
   // An array field: the elements (each `elementSize` bytes, little-endian) stored aligned to 8,
   // their offset at `offset` and the count as a u32 at `countOffset`.
   Row& Array(uint32_t offset, uint32_t countOffset, uint32_t elementSize, const std::vector<uint64_t>& values);
+  Row& U8Array(uint32_t offset, uint32_t countOffset, const std::vector<uint64_t>& values) {
+    return Array(offset, countOffset, 1, values);
+  }
   Row& U16Array(uint32_t offset, uint32_t countOffset, const std::vector<uint64_t>& values) {
     return Array(offset, countOffset, 2, values);
   }
@@ -38,7 +44,7 @@ class Row {
   Row& Bytes(uint32_t offset, const void* data, uint32_t size);
 
   struct Field {
-    enum class Kind { kBytes, kString, kArray } kind = Kind::kBytes;
+    enum class Kind { kBytes, kString, kArray, kUnterminated } kind = Kind::kBytes;
     uint32_t offset = 0;
     std::vector<uint8_t> bytes;  // the raw bytes, the string with its NUL, or the array elements
     uint32_t countOffset = 0;
@@ -83,7 +89,8 @@ bool WriteTable(const std::vector<Section>& sections, std::vector<uint8_t>* out,
 //   row                           starts a row of the current section
 //   TYPE OFFSET VALUE             a field of the current row; TYPE is u8, u16, u32, i32, u64, f32,
 //                                 str or flags ("text" with \" \\ \n \t \xHH)
-//   TYPE[] OFFSET COUNTOFFSET V.. an array of u16, u32 or i32 elements
+//   TYPE[] OFFSET COUNTOFFSET V.. an array of u8, u16, u32 or i32 elements
+//   raw OFFSET "text"             test-only: a string without its NUL, last in the file
 // Numbers are decimal or 0x hexadecimal, within their type's range (negative for i32 only); every
 // field lies inside its section's row. False with "line N: reason" for the first bad line.
 bool ParseTableText(const std::string& text, std::vector<Section>* out, std::string* error);

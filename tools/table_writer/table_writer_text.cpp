@@ -171,7 +171,7 @@ bool ParseLine(const std::vector<std::string>& w, const std::vector<bool>& quote
   const auto offset = static_cast<uint32_t>(a);
   NumberType type{};
   if (kind.size() > 2 && kind.compare(kind.size() - 2, 2, "[]") == 0) {
-    if (!FindNumberType(kind.substr(0, kind.size() - 2), &type) || (type.width != 2 && type.width != 4)) {
+    if (!FindNumberType(kind.substr(0, kind.size() - 2), &type) || type.width == 8) {
       *error = "unknown statement " + kind;
       return false;
     }
@@ -193,13 +193,17 @@ bool ParseLine(const std::vector<std::string>& w, const std::vector<bool>& quote
     *error = "TYPE OFFSET VALUE";
     return false;
   }
-  if (kind == "str" || kind == "flags") {
+  if (kind == "str" || kind == "flags" || kind == "raw") {
     if (!quoted[2]) {
       *error = "a quoted text";
       return false;
     }
     if (!FieldFits(section, offset, 8, error)) return false;
-    row.Str(offset, w[2]);
+    if (kind == "raw") {
+      row.Unterminated(offset, w[2]);
+    } else {
+      row.Str(offset, w[2]);
+    }
     return true;
   }
   if (kind == "f32") {

@@ -412,6 +412,9 @@ class Manager : public vrx::Singleton<Manager> {
   // The play's damage-taken mark: the player was hit on the field, or a chara of the player's
   // side took damage in a turn battle.
   bool damageTaken = false;
+  // Seconds the play has spent in field battles, grown by the battle manager's frame; not kept in
+  // the save image.
+  float fieldBattleTime = 0.0f;
 
   // ---- The last turn battle's result (savedata_battle_records.cpp) ----
   // Marks every character record unused; the result dialog does it before writing its records.

@@ -3,9 +3,9 @@
 // the application starts it (tests/tenvo/support/field_world.h) and nothing of the battle
 // registered by hand. After a new game the party walks up to the beetle of "sample01" and starts
 // the battle with the monsters engaging it; the battle runs on the spot, the player's side by its
-// AI, to its result, and the field takes over again; a lost battle retried from the game-over
-// menu starts again with the party as it began. On "sample02" the warden's talk starts an event
-// battle against the beetle it makes.
+// AI, speaking its battle lines, to its result, and the field takes over again; a lost battle
+// retried from the game-over menu starts again with the party as it began. On "sample02" the
+// warden's talk starts an event battle against the beetle it makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,7 +116,15 @@ TEST_F(SampleBattleTest, ThePartyMeetsTheBeetleAndWins) {
   ASSERT_FALSE(area->entries.IsEmpty());
   const int32_t alive = area->entries[0].alive;
 
+  size_t played = world_.engine->commands.size();
   const BattleRun run = world_.RunTurnBattle(kBattleFrames);
+  // The party spoke its battle lines from the content's voice table: Aster's greeting and the
+  // members' turn starts.
+  size_t battleLines = 0;
+  for (const std::string& name : world_.engine->TakePlayedNames(&played)) {
+    battleLines += name.find("battle_voice") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GE(battleLines, 2u);
   // Encounter, the battle's begin and its turns, the result, the end, and the field again.
   EXPECT_EQ(run.states, (std::vector<int32_t>{Manager::kStateEncounter, Manager::kStateBattleBegin,
                                               Manager::kStateTurnBattle, Manager::kStatePreEnd, Manager::kStateEnd,

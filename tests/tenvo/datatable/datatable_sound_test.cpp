@@ -1,5 +1,6 @@
 // Sound-effect and voice rows sorted at build and found by id, map music falling back to the
-// main place of a sub-area's map, battle music and active-voice runs by key, built from files.
+// main place of a sub-area's map, battle music, active-voice runs by key and battle voice rows
+// refused one by one, built from files.
 #include "datatable/world/datatable_sound.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,58 @@ TEST(ActiveVoiceTable, AnArrayIsHeldOnlyWhenItLiesInsideTheImage) {
                         {row.speakers, 0x80000000u, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(table->HoldsArray(c.data, c.count, sizeof(uint16_t)), c.held) << c.data << " " << c.count;
+  }
+}
+
+// Every way a battle voice row can name bytes outside the file: each broken row is refused on its
+// own, with the file and its row named, and reads as no line; the good rows around it stay.
+TEST(BtlVoiceTable, BrokenRowsAreRefusedOneByOne) {
+  auto good = [](uint32_t chrId) {
+    Row row;
+    row.U32(0, chrId).U32(4, 0xFFFF).U32(12, 19).U16Array(16, 24, {12}).U16Array(32, 40, {0, 40});
+    row.U32Array(48, 56, {20101, 20102}).Str(64, "btlsys.Voice").U8Array(72, 8, {20, 50}).U32(80, 1);
+    return row;
+  };
+  const struct {
+    const char* fault;
+    Row row;
+  } broken[] = {
+      {"a list lies outside the file", Row().U32(12, 1).U64(48, 0x7FFFFFFF).U32(56, 2)},
+      {"a list lies outside the file", Row().U32(12, 1).U16Array(16, 24, {5}).U32(24, 100000)},
+      {"a list lies outside the file", Row().U32(12, 1).U32Array(48, 56, {1}).U8Array(72, 8, {10}).U32(56, 0x40000000)},
+      {"a list has entries but no place", Row().U32(12, 1).U32(40, 3)},
+      {"a list has entries but no place", Row().U32(12, 1).U32Array(48, 56, {20101}).U32(80, 1)},
+      {"a list lies outside the file", Row().U32(12, 1).U64(32, 9).U32(40, 1)},
+      {"its function string runs outside the file", Row().U32(12, 1).U64(64, 0x7FFFFFFF)},
+      {"its function string runs outside the file", Row().U32(12, 1).Unterminated(64, "btlsys.Open")},
+      {"its situation is the refused rows' mark", Row().U32(12, 0xFFFFFFFF).U32Array(48, 56, {20101})},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.fault);
+    test::OutputCapture capture;
+    auto table = table_test::BuildTable<BtlVoiceTable>(
+        table_test::TableBytes({{"", sizeof(BtlVoiceTableData), {good(0), c.row, good(2)}, {}}}), "table/t_btl_voice.tbl");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetCount(), 3u);
+    EXPECT_NE(capture.StandardOutput().find(std::string("datatable: table/t_btl_voice.tbl: row 1: ") + c.fault +
+                                            "; the row is refused"),
+              std::string::npos)
+        << capture.StandardOutput();
+    EXPECT_TRUE(table->IsRefused(1));
+    EXPECT_EQ(table->GetData(1).situation, BtlVoiceTable::kRefusedSituation);
+    EXPECT_EQ(table->GetData(1).voiceIds, nullptr);
+    EXPECT_EQ(table->GetData(1).function, nullptr);
+    for (uint32_t i : {0u, 2u}) {
+      const BtlVoiceTableData& row = table->GetData(i);
+      EXPECT_FALSE(table->IsRefused(i));
+      EXPECT_EQ(row.chrId, i);
+      ASSERT_EQ(row.voiceCount, 2u);
+      EXPECT_EQ(row.voiceIds[1], 20102u);
+      EXPECT_EQ(row.weights[1], 50u);
+      EXPECT_EQ(row.requiredFlags[0], 12u);
+      EXPECT_EQ(row.excludedFlags[1], 40u);
+      EXPECT_STREQ(row.function, "btlsys.Voice");
+    }
   }
 }
 

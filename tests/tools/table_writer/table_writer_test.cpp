@@ -1,5 +1,5 @@
-// The table writer's readable form: every statement writes what the library calls write (arrays
-// and string escapes among them), and a bad line is refused with its line number, and its file
+// The table writer's readable form: every statement writes what the library calls write (arrays,
+// string escapes and the unterminated test text among them), and a bad line is refused with its line number, and its file
 // when the program's file writer reads it.
 #include "tools/table_writer/table_writer.h"
 
@@ -53,6 +53,10 @@ row
 i32[] 0 8 -1 2147483647
 u32[] 16 12
 str 12 ""
+section Third 24
+row
+u8[] 0 8 20 50
+raw 16 "open"
 )";
   tt::Row first;
   first.U8(0, 255).U16(2, 0xFFFF).U32(4, 4000000000u).I32(8, INT32_MIN).U64(16, 0x123456789).F32(12, -1.5f);
@@ -60,7 +64,15 @@ str 12 ""
   first.U16Array(40, 36, {1, 0xFFFF});
   tt::Row second;
   second.Array(0, 8, 4, {0xFFFFFFFFu, 0x7FFFFFFF}).U32Array(16, 12, {}).Str(12, "");
-  EXPECT_EQ(FromText(text), Written({{"First", 48, {first, tt::Row()}, {}}, {"Second", 24, {second}, {}}}));
+  tt::Row third;
+  third.U8Array(0, 8, {20, 50}).Unterminated(16, "open");
+  const std::vector<uint8_t> bytes = FromText(text);
+  EXPECT_EQ(bytes, Written({{"First", 48, {first, tt::Row()}, {}},
+                            {"Second", 24, {second}, {}},
+                            {"Third", 24, {third}, {}}}));
+  // The unterminated text comes last of all, after every string, with no NUL after it.
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(std::string(bytes.end() - 4, bytes.end()), "open");
 }
 
 TEST(TableWriterText, ABadLineIsRefusedWithItsNumber) {
@@ -83,7 +95,8 @@ TEST(TableWriterText, ABadLineIsRefusedWithItsNumber) {
       {"section S 8\nrow\nu32 6 1", "line 3: field at 6 outside the 8-byte row"},
       {"section S 16\nrow\nu16[] 8 16 1", "line 3: field at 16 outside the 16-byte row"},
       {"section S 16\nrow\nu16[] 0 8 65536", "line 3: number out of range 65536"},
-      {"section S 16\nrow\nu8[] 0 8 1", "line 3: unknown statement u8[]"},
+      {"section S 16\nrow\nu64[] 0 8 1", "line 3: unknown statement u64[]"},
+      {"section S 16\nrow\nraw 0 text", "line 3: a quoted text"},
       {"section S 8\nrow\ni16 0 1", "line 3: unknown statement i16"},
       {"section S 8\nrow\nu8 0", "line 3: TYPE OFFSET VALUE"},
       {"section S 8\nrow\nu8 -4 1", "line 3: bad offset"},

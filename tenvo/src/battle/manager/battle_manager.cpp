@@ -131,8 +131,12 @@ void Manager::Update(float dt) {
     if (retryInProgress == 0 && savedMusic.IsEmpty() && readMapMusic != nullptr) readMapMusic(&savedMusic);
     turnBattleTime += dt;
   }
-  // The field monsters' engaged marks, the save data's field-battle time and the battle voices
-  // come with the battle voices.
+  // A field monster's engagement is read from the field battle as it stands, so no mark is left
+  // to clear when the watch calms.
+  if (IsFieldBattleActive()) {
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->fieldBattleTime += dt;
+  }
+  // The flow's parts, the battle voices among them.
   FlowUpdate(*this, dt);
 }
 

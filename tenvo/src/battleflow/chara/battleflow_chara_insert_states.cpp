@@ -14,6 +14,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
+#include "battleflow/audio/battleflow_battle_voice.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/turn/battleflow_presentation.h"
 #include "battleflow/turn/battleflow_skip_action.h"
@@ -299,7 +300,7 @@ void Chara::StateSupportAbility(Chara* chara, float) {
     StopAni(actor);
     VRX_LOG(3, kMessageSupportScriptMissing, InsertStateText(function));
   }
-  // The ability's battle voice waits on the battle HUD's battle voices.
+  if (manager->battleVoice != nullptr) manager->battleVoice->RequestSupportAbility(kind, actor, nullptr);
 }
 
 void Chara::StateSupportAbilityEnd(Chara* chara, float) {

@@ -171,10 +171,10 @@ bool LinkFieldIdle() {
   return field != nullptr && field->GetCurrentState() == fieldmap::Manager::kStateField && eventlink::CurrentKind() == 0;
 }
 
-// Without the battle voices' record nothing holds the line back.
+// The battle voices' post-battle wait holds the line back; without them nothing does.
 float LinkVoiceCooldown() {
   const Manager* manager = Manager::GetInstance();
-  return manager != nullptr && manager->battleVoice != nullptr ? manager->battleVoice->coolDown : 0.0f;
+  return manager != nullptr && manager->battleVoice != nullptr ? manager->battleVoice->postBattleTimer : 0.0f;
 }
 
 bool LinkPartyInPinch() {

@@ -6,6 +6,7 @@
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
+#include "battleflow/audio/battleflow_battle_voice.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
 #include "battleflow/brave/battleflow_brave_attack.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
@@ -276,7 +277,7 @@ void Hud::PreviewSkill(const datatable::SkillParam* skill) {
   if (manager->atBar != nullptr) manager->atBar->PreviewDelay(skill);
   if (acting != nullptr) manager->ShowSkillRange(acting, skill);
   if (manager->camera != nullptr) manager->camera->SetSkillPreviewDistance(acting, skill);
-  // The battle voices' current skill waits on the battle voices.
+  if (manager->battleVoice != nullptr) manager->battleVoice->selectedSkill = skill != nullptr ? skill->id : 0;
   const bool sCraft = skill != nullptr && skill->kind == kHudTurnSCraftKind;
   if (damageBonus.root != nullptr) damageBonus.root->SetHidden(!sCraft);
   if (!sCraft) return;

@@ -129,6 +129,10 @@ void UpdateFlowParts(Manager& manager, float dt) {
   if (manager.scraftSpace != nullptr) manager.scraftSpace->stateMachine.Update(dt);
   if (manager.sepith != nullptr) manager.sepith->Update(dt, manager.hud);
   UpdateFieldBattleFlow(manager, dt);
+  // The enemy information menu holds the voices where they stand.
+  if (manager.battleVoice != nullptr && (manager.hud == nullptr || manager.hud->state != Hud::kStateEnemyInfo)) {
+    manager.battleVoice->Update(dt);
+  }
   // Outside the states that step them, the charas run while a battle runs.
   if (manager.running == 0 || StatesStepCharas(manager.stateMachine.GetCurrentState())) return;
   for (Chara* chara : manager.charas) chara->Update(dt);

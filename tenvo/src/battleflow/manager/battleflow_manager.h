@@ -7,7 +7,7 @@
 //   ai/       the battle AI: think, candidates, aim, decide, select, interrupts, summons
 //   manager/  the manager's flow side: states, charas, areas, routes, search, insert queue,
 //             formation, difficulty, retry, defeat, targets, monsters, loading jobs, flow link
-//   audio/    the battle's music and the battle voices' record
+//   audio/    the battle's music and the battle voices
 //   turn/     the turn battle: start, turn state, waves, S-craft space, skip, presentation, game
 //             over, escape gauge, party experience
 //   brave/    the brave attack, its gauge and its cut-in

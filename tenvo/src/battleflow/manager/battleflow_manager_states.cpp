@@ -356,7 +356,7 @@ void Manager::StateEncount(Manager* self, float dt) {
   if (self->stateMachine.GetFramesInState() == 0) {
     if (BattleVoice* voices = self->battleVoice) {
       voices->Reset();
-      voices->allowStart = 1;
+      voices->resultLinesEnabled = true;
     }
     self->ResetTargetCursor();
     self->targetCursor.EnterTurnBattle();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "battle/manager/battle_manager.h"
+#include "battleflow/audio/battleflow_battle_voice.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
@@ -117,6 +118,9 @@ void SCraftSpace::Leave() {
   }
   active = nullptr;
   if (emptyOnEntry != 0 && link.refreshRenderer != nullptr) link.refreshRenderer();
+  // The S-craft is over: the next turn start and skill begin afresh for the voices.
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->battleVoice != nullptr) manager->battleVoice->OnSCraftEnd();
 }
 
 void SCraftSpace::ReleaseExtraSpace() {

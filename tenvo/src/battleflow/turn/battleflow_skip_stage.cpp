@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battle/manager/battle_manager.h"
+#include "battleflow/audio/battleflow_battle_voice.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_damage_popup.h"
 #include "battleflow/turn/battleflow_skip_action.h"
@@ -143,7 +144,8 @@ void FieldSkipStage::PausePopups(bool paused) {
 }
 
 void FieldSkipStage::StopVoices() {
-  // Stopping the battle voices comes with the battle voices.
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->battleVoice != nullptr) manager->battleVoice->StopAll();
 }
 
 void FieldSkipStage::RunScript(const char* name) {

@@ -262,8 +262,6 @@ constexpr int32_t kEndChoiceLoad = 1;
 constexpr int32_t kEndChoiceTitle = 2;
 // The script global that names the field player's chara after a turn battle.
 constexpr uint32_t kEndPlayerGlobal = 24;
-// The battle voice the field player's chara speaks after an escape.
-constexpr int32_t kEndVoiceEscaped = 4;
 // The field camera follows at its field rate again, eased in over this time.
 constexpr float kEndFollowTime = 2.0f;
 
@@ -903,22 +901,17 @@ void ReturnFieldCamera(fieldmap::Manager& field) {
   if (camera.data != nullptr) camera.Rotate(camera.GetEulerAngles(), 0.0f, vrx::kEasingLinear);
 }
 
-// The battle voices start afresh for the field player's chara, which the scripts learn too; after
-// an escape the chara has its say.
+// The battle voices stop and start afresh for the field player's chara, which the scripts learn
+// too (as the victory's speaker); after an escape the chara has its say.
 void ResetEndVoices(Manager& manager, const fieldmap::Manager* field, int32_t result) {
   const chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
-  const int32_t chrId = player != nullptr ? static_cast<int32_t>(player->chrId) : BattleVoice::kNoChara;
   if (BattleVoice* voices = manager.battleVoice) {
-    voices->Reset();
-    voices->playerChrId = chrId;
-    voices->allowStart = (manager.startFlags & TurnBattleStartFlag::kNoClosingFade) == 0 ? 1 : 0;
-    voices->ready = 1;
+    voices->OnTurnBattleEnd(player, result, (manager.startFlags & TurnBattleStartFlag::kNoClosingFade) == 0);
+    return;
   }
+  const int32_t chrId = player != nullptr ? static_cast<int32_t>(player->chrId) : BattleVoice::kNoChara;
   if (script::Manager* scripts = script::Manager::GetInstance()) {
     scripts->SetGlobalWork(kEndPlayerGlobal, vrx::script::Value::FromInt(chrId).GetWord());
-  }
-  if (result == kEndEscape && player != nullptr && manager.hud != nullptr) {
-    manager.hud->RequestVoice(kEndVoiceEscaped, player);
   }
 }
 

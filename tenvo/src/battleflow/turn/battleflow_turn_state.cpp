@@ -364,7 +364,10 @@ void TurnSlotActionStart(TurnState* turn, float) {
     if (manager->hud != nullptr) manager->hud->HideRealtimeHelp();
   }
   manager->SaveCharaPositions();
-  // The battle voices' record of the action waits on the battle voices.
+  if (BattleVoice* voices = manager->battleVoice) {
+    const uint32_t kind = chara->currentSkill != nullptr ? chara->currentSkill->kind : BattleVoice::kNoActionKind;
+    voices->RecordAction(chara->chrId, kind, manager->actionCount);
+  }
 }
 
 void TurnSlotAction(TurnState* turn, float) {
@@ -544,6 +547,7 @@ void Manager::BeginCharaTurn(Chara* chara) {
   const bool firstTurn = turnCount == 0;
   for (Chara* each : TurnListedCharas(*this)) each->BeginAction(chara, firstTurn);
   if (braveAttack != nullptr) braveAttack->ClearTurn();
+  if (battleVoice != nullptr) battleVoice->OnActingCharaChanged();
   if (chara->extraTurn == 0) {
     ++turnCount;
     // Every damage record grows a turn older.
@@ -635,7 +639,6 @@ void Manager::FinishAction(Chara* actor) {
   if (escapeGauge != nullptr && escapeGauge->OnTurnEnd() && actorIsParty && hud != nullptr) {
     hud->RequestVoice(kTurnVoiceEscapeReady, TurnActorOf(actor));
   }
-  if (battleVoice != nullptr) battleVoice->OnActionEnd();
 }
 
 }  // namespace tenvo::battle

@@ -415,6 +415,9 @@ const BGMSetTable* Manager::GetBGMSetTable() const { return static_cast<const BG
 const ActiveVoiceTable* Manager::GetActiveVoiceTable() const {
   return static_cast<const ActiveVoiceTable*>(GetTable(kHolderActiveVoice));
 }
+const BtlVoiceTable* Manager::GetBtlVoiceTable() const {
+  return static_cast<const BtlVoiceTable*>(GetTable(kHolderBtlVoice));
+}
 const EffectTable* Manager::GetEffectTable() const { return static_cast<const EffectTable*>(GetTable(kHolderEffect)); }
 
 // Progress, settings and mini-game tables.

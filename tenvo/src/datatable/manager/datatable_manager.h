@@ -65,6 +65,7 @@ class TitleTable;
 class UDSTable;
 // Place, map-jump, scene, sound, voice and effect tables.
 class ActiveVoiceTable;
+class BtlVoiceTable;
 class BGMSetTable;
 class BGMTable;
 class CollisionInfoTable;
@@ -268,6 +269,7 @@ class Manager : public vrx::Singleton<Manager> {
   const BGMTable* GetBGMTable() const;
   const BGMSetTable* GetBGMSetTable() const;
   const ActiveVoiceTable* GetActiveVoiceTable() const;
+  const BtlVoiceTable* GetBtlVoiceTable() const;
   const EffectTable* GetEffectTable() const;
 
   // The table type of a holder index (null for an unused one) and the start-up order.

@@ -44,9 +44,9 @@ constexpr FieldLayout kActiveVoiceFields[] = {
 constexpr SectionLayout kActiveVoiceSection = {"ActiveVoiceTableData", sizeof(ActiveVoiceTableData),
                                                kActiveVoiceFields, std::size(kActiveVoiceFields)};
 
-constexpr FieldLayout kBtlVoiceFields[] = {StringField(16), StringField(32), StringField(48), StringField(64),
-                                           StringField(72)};
-constexpr SectionLayout kBtlVoiceSection = {nullptr, 80, kBtlVoiceFields, std::size(kBtlVoiceFields)};
+// The battle voice rows rewrite their places themselves, row by row (BtlVoiceTable::Build).
+constexpr SectionLayout kBtlVoiceSection = {nullptr, sizeof(BtlVoiceTableData), nullptr, 0,
+                                            alignof(BtlVoiceTableData)};
 constexpr SectionLayout kBtlResultSection = {nullptr, 0, nullptr, 0};
 
 constexpr Letter kEffectLetters[] = {{'E', kEffectLetterE}};
@@ -165,6 +165,82 @@ bool ActiveVoiceTable::HoldsArray(const void* data, uint32_t count, uint32_t ele
 }
 
 BtlVoiceTable::BtlVoiceTable(void* image, uint64_t size) : SingleSectionTable(image, size, kBtlVoiceSection) {}
+
+bool BtlVoiceTable::HoldsBytes(uint64_t offset, uint64_t bytes) const {
+  const uint64_t size = GetImageSize();
+  if (offset == 0 || offset > size || bytes > size - offset) return false;
+  if (bytes == 0) return true;
+  // Over the rows the build rewrites, a list would read pointers.
+  const uint64_t rowsBegin = Entry(slot_).dataOffset;
+  const uint64_t rowsEnd = rowsBegin + uint64_t{GetRowSize(slot_)} * GetRowCount(slot_);
+  return offset + bytes <= rowsBegin || offset >= rowsEnd;
+}
+
+bool BtlVoiceTable::HoldsString(uint64_t offset) const {
+  const uint64_t size = GetImageSize();
+  if (offset == 0 || offset >= size) return false;
+  const void* nul = std::memchr(GetImage() + offset, 0, size - offset);
+  return nul != nullptr && HoldsBytes(offset, static_cast<const uint8_t*>(nul) + 1 - (GetImage() + offset));
+}
+
+bool BtlVoiceTable::Build(const char* file) {
+  if (!SingleSectionTable::Build(file)) return false;
+  struct Place {
+    uint32_t offset;
+    uint32_t countOffset;  // the list's count; 0 for the function string
+    uint32_t elementSize;
+  };
+  // The weights count as many as the voice ids.
+  static constexpr Place kPlaces[] = {{16, 24, sizeof(uint16_t)}, {32, 40, sizeof(uint16_t)},
+                                      {48, 56, sizeof(uint32_t)}, {72, 56, sizeof(uint8_t)},
+                                      {64, 0, 0}};
+  for (uint32_t i = 0; i < GetCount(); ++i) {
+    uint8_t* row = MutableRow(slot_, i);
+    const char* fault = nullptr;
+    for (const Place& place : kPlaces) {
+      uint64_t offset = 0;
+      std::memcpy(&offset, row + place.offset, sizeof offset);
+      if (place.elementSize == 0) {
+        if (offset != 0 && !HoldsString(offset)) fault = "its function string runs outside the file";
+        continue;
+      }
+      uint32_t count = 0;
+      std::memcpy(&count, row + place.countOffset, sizeof count);
+      if (offset == 0) {
+        // Weights without a place leave the row unweighted in effect, which a weighted row may not be.
+        uint32_t weighted = 0;
+        std::memcpy(&weighted, row + offsetof(BtlVoiceTableData, weighted), sizeof weighted);
+        const bool needed = place.offset == 72 ? weighted != 0 && count != 0 : count != 0;
+        if (needed) fault = "a list has entries but no place";
+        continue;
+      }
+      if (offset % place.elementSize != 0 || !HoldsBytes(offset, uint64_t{count} * place.elementSize)) {
+        fault = "a list lies outside the file";
+      }
+    }
+    // The mark of a refused row is no situation any trigger speaks; a row carrying it is refused
+    // too, so that the mark stays true.
+    uint32_t situation = 0;
+    std::memcpy(&situation, row + offsetof(BtlVoiceTableData, situation), sizeof situation);
+    if (fault == nullptr && situation == kRefusedSituation) fault = "its situation is the refused rows' mark";
+    if (fault != nullptr) {
+      VRX_LOG(3, "datatable: %s: row %u: %s; the row is refused", file, i, fault);
+      BtlVoiceTableData refused{};
+      refused.chrId = 0xFFFF;
+      refused.partner = 0xFFFF;
+      refused.situation = kRefusedSituation;
+      std::memcpy(row, &refused, sizeof refused);
+      continue;
+    }
+    for (const Place& place : kPlaces) {
+      uint64_t offset = 0;
+      std::memcpy(&offset, row + place.offset, sizeof offset);
+      const uint8_t* target = offset != 0 ? GetImage() + offset : nullptr;
+      std::memcpy(row + place.offset, &target, sizeof target);
+    }
+  }
+  return true;
+}
 
 BTLResultTable::BTLResultTable(void* image, uint64_t size) : SingleSectionTable(image, size, kBtlResultSection) {}
 

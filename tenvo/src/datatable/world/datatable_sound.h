@@ -212,10 +212,50 @@ class ActiveVoiceTable : public SingleSectionTable {
   bool HoldsArray(const void* data, uint32_t count, uint32_t elementSize) const;
 };
 
-// Battle voices: string fields at 16, 32, 48, 64 and 72 of the single unnamed section.
+// A row of the battle voice table (the single unnamed section) after the build: a speaker's
+// candidate lines for one situation, with the scenario flags they need and may not have.
+struct BtlVoiceTableData {
+  uint32_t chrId;    // speaker: a chr id or a voice chr id
+  uint32_t partner;  // pair lines: whom the line addresses; 0xFFFF any partner
+  uint32_t reserved8;
+  uint32_t situation;
+  const uint16_t* requiredFlags;  // scenario flags that must all be set
+  uint32_t requiredCount;
+  uint32_t reserved28;
+  const uint16_t* excludedFlags;  // scenario flags none of which may be set
+  uint32_t excludedCount;
+  uint32_t reserved44;
+  const uint32_t* voiceIds;  // ids of the voice table
+  uint32_t voiceCount;
+  uint32_t reserved60;
+  const char* function;  // a script function that may choose the voice; null or empty: none
+  const uint8_t* weights;  // one percentage per voice id (voiceCount of them)
+  uint32_t weighted;       // 0: a uniform draw
+  uint32_t reserved84;
+};
+static_assert(offsetof(BtlVoiceTableData, situation) == 12 && offsetof(BtlVoiceTableData, requiredCount) == 24 &&
+              offsetof(BtlVoiceTableData, excludedFlags) == 32 && offsetof(BtlVoiceTableData, excludedCount) == 40 &&
+              offsetof(BtlVoiceTableData, voiceIds) == 48 && offsetof(BtlVoiceTableData, voiceCount) == 56 &&
+              offsetof(BtlVoiceTableData, function) == 64 && offsetof(BtlVoiceTableData, weights) == 72 &&
+              offsetof(BtlVoiceTableData, weighted) == 80);
+
+// The battle voice table. Its build checks each row on its own: a row whose lists (offset + count
+// x element size) or function string (with its NUL) leave the file, or land on the rows, is
+// refused with a message naming the file and the row, and reads as no line at all (situation
+// kRefusedSituation, no lists); the other rows stay usable.
 class BtlVoiceTable : public SingleSectionTable {
  public:
+  static constexpr uint32_t kRefusedSituation = 0xFFFFFFFFu;
+
   BtlVoiceTable(void* image, uint64_t size);
+  bool Build(const char* file) override;
+  const BtlVoiceTableData& GetData(uint32_t index) const { return RowAt<BtlVoiceTableData>(index); }
+  bool IsRefused(uint32_t index) const { return GetData(index).situation == kRefusedSituation; }
+
+ private:
+  // Whether `bytes` bytes at file offset `offset` lie inside the file and off the rows.
+  bool HoldsBytes(uint64_t offset, uint64_t bytes) const;
+  bool HoldsString(uint64_t offset) const;
 };
 
 // Battle-result voices: the single unnamed section, read in place without rewriting.

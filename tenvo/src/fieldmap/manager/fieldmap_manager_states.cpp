@@ -103,7 +103,6 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     self->UpdateInteractionTargets();
     self->UpdateBattleObjects(dt);
   }
-  // The battle voice's step comes with the battle HUD.
   if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
   self->UpdateCharasSerial(dt);
 }

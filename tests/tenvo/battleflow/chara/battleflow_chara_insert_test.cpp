@@ -11,11 +11,14 @@
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "battleflow/ai/battleflow_ai.h"
+#include "battleflow/audio/battleflow_battle_voice.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_sound.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
@@ -342,7 +345,12 @@ TEST_F(BattleCharaInsertTest, ACoverReplacesTheCoveredCharaUnlessTheChargedArtLo
   EXPECT_TRUE(mob_->targets.IsEmpty());
   EXPECT_NE(mob_->actionFlags & ActionFlags::kChargeTargetsCollected, 0u);
 
-  // An attack on the hero: the guard takes its place and covers once its script is over.
+  // An attack on the hero: the guard takes its place, speaks its cover line (voice kind 2) and
+  // covers once its script is over.
+  tenvo::battle::BattleVoice voices;
+  battles_.battleVoice = &voices;
+  LoadTable(tenvo::datatable::kHolderBtlVoice, "BtlVoiceTableData", sizeof(tenvo::datatable::BtlVoiceTableData),
+            {table_test::Row().U32(0, 3).U32(4, 0xFFFF).U32(12, 26).U32Array(48, 56, {20001})});
   mob_->chargedSkill = nullptr;
   mob_->targets.Add(tenvo::battle::TargetEntry{hero_, 0, 0});
   guard->insertDone = 0;
@@ -357,6 +365,10 @@ TEST_F(BattleCharaInsertTest, ACoverReplacesTheCoveredCharaUnlessTheChargedArtLo
   EXPECT_EQ(mob_->targets[0].chara, guard);
   EXPECT_NE(battleLog().find("0:サポートアビリティ「かばう」(Bare > Hero)"), std::string::npos) << battleLog();
   EXPECT_NE(Log().find("サポートアビリティスクリプトが実行できません(btlsupport.Cover)"), std::string::npos) << Log();
+  ASSERT_EQ(voices.playing.GetCount(), 1u);
+  EXPECT_EQ(voices.playing[0].chrId, 3u);
+  EXPECT_EQ(voices.playing[0].voiceId, 20001u);
+  battles_.battleVoice = nullptr;
   guard->Update(0.1f);
   EXPECT_EQ(guard->stateMachine.GetRequestedState(), Chara::kStateSupportAbilityEnd);
   guard->Update(0.1f);

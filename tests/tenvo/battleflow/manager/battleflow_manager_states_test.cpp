@@ -116,9 +116,9 @@ TEST_F(BattleManagerStates, AStartRunsTheEncounterHooksThenBeginsTheTurnBattle) 
       script->GetGlobalValues()[0] = vrx::script::Value::FromInt(0).GetWord();
     }
     // What the last battle left behind in the voices and the HUD.
-    battles_.battleVoice->lastChrId = 3;
-    battles_.battleVoice->delay = 0.0f;
-    battles_.battleVoice->allowStart = 0;
+    battles_.battleVoice->victorySpeaker = 3;
+    battles_.battleVoice->chatterTimer = 0.0f;
+    battles_.battleVoice->resultLinesEnabled = false;
     battles_.hud->commandInputOpen = true;
     battles_.hud->command.kind = 4;
     battles_.hud->voiceRequests.Add({2, nullptr});
@@ -137,16 +137,16 @@ TEST_F(BattleManagerStates, AStartRunsTheEncounterHooksThenBeginsTheTurnBattle) 
     if (own != nullptr) {
       EXPECT_EQ(Global(own, 0), c.battleLog);
     }
-    EXPECT_EQ(battles_.battleVoice->lastChrId, tenvo::battle::BattleVoice::kNoChara);
-    EXPECT_EQ(battles_.battleVoice->delay, tenvo::battle::BattleVoice::kResetDelay);
-    EXPECT_EQ(battles_.battleVoice->allowStart, 1);
+    EXPECT_EQ(battles_.battleVoice->victorySpeaker, tenvo::battle::BattleVoice::kNoChara);
+    // The chatter's wait began afresh at the encounter and has run since.
+    EXPECT_GT(battles_.battleVoice->chatterTimer, tenvo::battle::BattleVoice::kChatterDelay - 1.0f);
+    EXPECT_TRUE(battles_.battleVoice->resultLinesEnabled);
     EXPECT_EQ(battles_.hud->battleOpen, 1);
     EXPECT_EQ(battles_.hud->closedWithChoice, 0);
     EXPECT_FALSE(battles_.hud->commandInputOpen);
     EXPECT_EQ(battles_.hud->command.kind, 0u);
-    // Only the encounter's own voice waits.
-    ASSERT_EQ(battles_.hud->voiceRequests.GetCount(), 1u);
-    EXPECT_EQ(battles_.hud->voiceRequests[0].type, 7);
+    // The last battle's requests were dropped and the voices took the encounter's own.
+    EXPECT_TRUE(battles_.hud->voiceRequests.IsEmpty());
     battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kVictory);
     battles_.battleScript = nullptr;
     Steps(1);

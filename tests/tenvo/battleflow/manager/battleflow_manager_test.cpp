@@ -103,13 +103,13 @@ TEST_F(BattleflowManager, ResetAndAnEventReleaseThePopupsAndTheUiFrameStepsTheHu
     battles.popups->active.PushBack(&battles.popups->groups[index]);
   };
   take(3);
-  battles.battleVoice->lastChrId = 2;
-  battles.battleVoice->allowStart = 1;
+  battles.battleVoice->victorySpeaker = 2;
+  battles.battleVoice->chatterTimer = 0.0f;
   battles.CloseWindows();
   EXPECT_EQ(battles.popups->groups[3].inUse, 0);
   EXPECT_TRUE(battles.popups->active.IsEmpty());
-  EXPECT_EQ(battles.battleVoice->lastChrId, tenvo::battle::BattleVoice::kNoChara);
-  EXPECT_EQ(battles.battleVoice->allowStart, 0);
+  EXPECT_EQ(battles.battleVoice->victorySpeaker, tenvo::battle::BattleVoice::kNoChara);
+  EXPECT_EQ(battles.battleVoice->chatterTimer, tenvo::battle::BattleVoice::kChatterDelay);
   take(200);
   battles.Reset();
   EXPECT_EQ(battles.popups->groups[200].inUse, 0);

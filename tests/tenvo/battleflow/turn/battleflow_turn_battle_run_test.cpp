@@ -411,12 +411,10 @@ TEST_F(TurnBattleRunTest, TheEndReleasesTheBattleReturnsToTheFieldAndSavesOrMark
     tenvo::savedata::Manager::SetInstance(kept);
     ASSERT_EQ(g_returns.size(), 2u) << c.result;
     for (bool back : g_returns) EXPECT_EQ(back, c.returnToField) << c.result;
-    // After an escape the player's chara has its say.
+    // The voices the battle's end raises are their own (the escape line's tests are theirs): none
+    // waits in the HUD.
     ASSERT_NE(battles_.hud, nullptr);
-    const bool escapeVoice = !battles_.hud->voiceRequests.IsEmpty() &&
-                             battles_.hud->voiceRequests[battles_.hud->voiceRequests.GetCount() - 1].type == 4 &&
-                             battles_.hud->voiceRequests[battles_.hud->voiceRequests.GetCount() - 1].actor == leader_;
-    EXPECT_EQ(escapeVoice, !c.returnToField) << c.result;
+    EXPECT_TRUE(battles_.hud->voiceRequests.IsEmpty()) << c.result;
   }
 }
 
@@ -516,10 +514,11 @@ TEST_F(TurnBattleRunTest, TheEndHandsTheLeaderTheCameraAndTheSoundBackToTheField
     EXPECT_FALSE(scripts->GetScenarioFlag(kQuietEncounterFlag)) << c.rate;
     EXPECT_FALSE(scripts->GetScenarioFlag(kKeepMusicFlag)) << c.rate;
     EXPECT_EQ(Field().busy, 0u) << c.rate;
-    // The voices start afresh for the chara the player had at the end, which the scripts learn.
-    EXPECT_EQ(voices.playerChrId, static_cast<int32_t>(kNpcId)) << c.rate;
-    EXPECT_EQ(voices.ready, 1) << c.rate;
-    EXPECT_EQ(voices.allowStart, 1) << c.rate;
+    // The voices start afresh for the chara the player had at the end, which the scripts learn as
+    // the victory's speaker; the field's command prompt waits a second.
+    EXPECT_EQ(voices.victorySpeaker, kNpcId) << c.rate;
+    EXPECT_TRUE(voices.resultLinesEnabled) << c.rate;
+    EXPECT_FLOAT_EQ(voices.postBattleTimer, 1.0f) << c.rate;
     EXPECT_EQ(vrx::script::Value(scripts->GetGlobalWork(24)).GetInt(), static_cast<int32_t>(kNpcId)) << c.rate;
   }
   scripts->ClearScenarioFlag(kFastFollowFlag);

@@ -13,7 +13,6 @@
 #include "battle/manager/battle_turn_state.h"
 #include "battle/field/battle_turn_area_actor.h"
 #include "battle/manager/battle_hud.h"
-#include "battleflow/audio/battleflow_battle_voice.h"
 #include "battleflow/hud/battleflow_hud_command.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "battleflow/turn/battleflow_scraft_space.h"
@@ -390,31 +389,18 @@ TEST_F(TurnStateTest, TheActionsEndQueuesTheRevivalOfACharaWearingTheOnceReviveI
   battles_.insertQueue.Clear();
 }
 
-TEST_F(TurnStateTest, FinishActionReportsAnSCraftSpaceStillOnStageAndStartsTheVoicesAfresh) {
+TEST_F(TurnStateTest, FinishActionReportsAnSCraftSpaceStillOnStage) {
   Chara* actor = Fighter(1, kParty, 0.0f);
   tenvo::battle::SCraftSpace space;
-  tenvo::battle::BattleVoice voice;
-  voice.spokeThisAction = 1;
-  voice.delay = 2.0f;
-  voice.actionWords[0] = 5;
-  voice.actionWords[1] = 6;
-  voice.lastChrId = 3;
   battles_.scraftSpace = &space;
-  battles_.battleVoice = &voice;
   space.active = &space.defaultSpace;
   test::OutputCapture capture;
   battles_.FinishAction(actor);
   // The space is only reported: the battle's end is what brings it back.
   EXPECT_TRUE(space.IsActive());
   EXPECT_NE(capture.StandardOutput().find("エラー：Ｓクラ用シーンが戻っていません"), std::string::npos);
-  EXPECT_EQ(voice.spokeThisAction, 0);
-  EXPECT_FLOAT_EQ(voice.delay, 8.0f);
-  EXPECT_EQ(voice.actionWords[0], 0u);
-  EXPECT_EQ(voice.actionWords[1], 0u);
-  EXPECT_EQ(voice.lastChrId, 3);
   space.active = nullptr;
   battles_.scraftSpace = nullptr;
-  battles_.battleVoice = nullptr;
 }
 
 TEST_F(TurnStateTest, TheActionsEndAsksForInsertChecksAndWaitsForWhatTheyQueue) {
