@@ -178,13 +178,7 @@ EquipMenu::EquipListItem::EquipListItem(vrx::ui::Item* rowRoot, int32_t chrId, u
   itemIcon = ListsChild(root, "item_icon");
   itemName = ListsAsText(ListsChild(root, "item_name"));
   row = ListsFindItem(itemId);
-  uint32_t icon = 0;
-  if (slot == 0) {
-    if (chrId >= 0 && chrId <= 7) icon = 21 + static_cast<uint32_t>(chrId);
-  } else {
-    icon = slot <= 2 ? slot + 1 : 4;
-  }
-  ListsSetIcon(itemIcon, icon);
+  ListsSetIcon(itemIcon, GetEquipSlotIcon(slot, chrId));
   ListsSetText(itemName, row != nullptr ? row->name : "");
   ListsSlideX(root, 0.0f, kSlideSeconds);
   ListsSetSpecular(frame, 0.0f, kSlideSeconds);

@@ -82,6 +82,15 @@ uint8_t GetEquipSlotCategory(uint32_t slot) { return kRulesSlotKinds[slot < kSho
 
 int32_t GetEquipSlotHeaderKind(uint32_t slot) { return kRulesSlotKinds[slot < kShownEquipSlots ? slot : 0].headerKind; }
 
+uint32_t GetEquipSlotIcon(uint32_t slot, int32_t chrId) {
+  constexpr uint32_t kSlotIcons[kShownEquipSlots] = {0, 2, 3, 4, 4};
+  constexpr uint32_t kFirstWeaponIcon = 21;
+  constexpr int32_t kLastWeaponIconChara = 7;
+  if (slot >= kShownEquipSlots) return 0;
+  if (slot != 0) return kSlotIcons[slot];
+  return chrId >= 0 && chrId <= kLastWeaponIconChara ? kFirstWeaponIcon + static_cast<uint32_t>(chrId) : 0;
+}
+
 int32_t GetEquipCategoryHeaderKind(uint8_t category) {
   for (const RulesSlotKind& kind : kRulesSlotKinds) {
     if (kind.category == category) return kind.headerKind;

@@ -35,6 +35,9 @@ uint32_t GetOwnedCount(uint32_t itemId);
 uint8_t GetEquipSlotCategory(uint32_t slot);
 // The ItemKindParam2 kind that heads a slot's candidates (8 for a slot outside 0-4).
 int32_t GetEquipSlotHeaderKind(uint32_t slot);
+// The icon of a slot's row: 21 + the chara id for the weapon slot of charas 0-7 (0 for others), 2
+// and 3 for the armour slots, 4 for the accessories; 0 outside 0-4.
+uint32_t GetEquipSlotIcon(uint32_t slot, int32_t chrId);
 // The ItemKindParam2 kind of an item category's heading (8 for a category outside 11-14).
 int32_t GetEquipCategoryHeaderKind(uint8_t category);
 
