@@ -510,12 +510,12 @@ void EquipMenu::CharaListMenu::Setup(uint32_t itemId) {
   ClearItems();
   const item::Manager* items = item::Manager::GetInstance();
   const ItemTableData* item = ListsFindItem(itemId);
-  if (item == nullptr || items == nullptr) return;
+  if (item == nullptr || items == nullptr || party == nullptr) return;
   const uint32_t itemSlot = items->GetEquipSlot(static_cast<int32_t>(itemId), item);
   if (itemSlot == item::Manager::kNoEquipSlot) return;
   ListsSetHeader(root, GetEquipCategoryHeaderKind(item->category));
   AddItem(new CharaListItem(ListsCloneRow(rowTemplate), nullptr, static_cast<int32_t>(kEquipNoChara), 0));
-  const uint32_t count = party != nullptr ? std::min(party->count, fieldmap::Party::kCapacity) : 0;
+  const uint32_t count = std::min(party->count, fieldmap::Party::kCapacity);
   for (uint32_t i = 0; i < count; ++i) {
     const fieldmap::PartyMember& member = party->entries[i];
     if (member.chrId == fieldmap::Party::kNoChara) continue;

@@ -201,7 +201,7 @@ class EquipMenu::CharaListMenu : public ui::ListMenuBase {
 
   // The back row, then one row for each eligible member of the party list and each slot in which
   // it wears the item (accessories: slot 3, then slot 4). Empty for no item, an item that is not
-  // worn in a slot or one the item table lacks.
+  // worn in a slot, one the item table lacks, or a selector that picks no party list.
   void Setup(uint32_t itemId);
   void UpdateItemAnimation(vrx::ui::Item*, float, float, int32_t) override {}
   void OnNotify(int32_t kind) override;

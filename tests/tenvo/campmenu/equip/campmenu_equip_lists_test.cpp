@@ -191,6 +191,11 @@ TEST_F(EquipListsTest, CandidatesAreTheOwnedOrWornItemsTheCharaMayWearBySortKey)
   EXPECT_FLOAT_EQ(owned->name->textColor[0], 26.0f / 255.0f);
   EXPECT_FALSE(owned->IsCurrentEquip());
 
+  auto* header = static_cast<vrx::ui::Text*>(Find("item_list")->Find("header", 1, false)->Find("name", 1, false));
+  EXPECT_STREQ(header->GetText(), "kind9");
+  Candidates(1, 2);
+  EXPECT_STREQ(header->GetText(), "") << "no heading row for slot 2's kind";
+
   // With nothing to list, the cursor rests on the remove row.
   Record(6).equip[1] = 0;
   for (uint32_t id : {110u, 115u}) Own(id, 0);
@@ -270,6 +275,9 @@ TEST_F(EquipListsTest, WearersAreTheEligibleMembersOnceForEachSlotTheyWearTheIte
     wearers_->Setup(none);
     EXPECT_EQ(wearers_->GetRowCount(), 0) << none;
   }
+  wearers_ = std::make_unique<EquipMenu::CharaListMenu>(Find("equip_chara_list"), 4, [this] { ++callbacks_; });
+  wearers_->Setup(130);
+  EXPECT_EQ(wearers_->GetRowCount(), 0) << "no party list";
 }
 
 }  // namespace
