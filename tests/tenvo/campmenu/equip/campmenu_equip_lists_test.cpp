@@ -15,7 +15,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_text.h"
-#include "datatable/chara/datatable_chara.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/text/datatable_name.h"
 #include "fieldmap/party/fieldmap_party.h"

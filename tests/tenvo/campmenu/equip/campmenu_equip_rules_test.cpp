@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "battlestatus/battlestatus_record.h"
-#include "datatable/chara/datatable_chara.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/text/datatable_name.h"
 #include "tenvo/support/item_fixture.h"
