@@ -18,6 +18,7 @@
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
+#include "ui/list/ui_item_access.h"
 #include "ui/panels/ui_plugin.h"
 
 namespace tenvo::battle {
@@ -53,18 +54,6 @@ void ItemMenuIcon(vrx::ui::Item* item, uint32_t icon) {
     sprite->SetIcon(icon, sprite->width, sprite->height);
   }
 }
-vrx::ui::Item* ItemMenuCopy(vrx::ui::Item* rowTemplate) {
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  vrx::ui::Item* copy = ui != nullptr && rowTemplate != nullptr ? ui->CloneItem(rowTemplate, true) : nullptr;
-  if (copy != nullptr) copy->SetHidden(false);
-  return copy;
-}
-void ItemMenuDrop(vrx::ui::Item*& root) {
-  if (root == nullptr) return;
-  if (root->parent != nullptr) root->parent->RemoveChild(root);
-  delete root;
-  root = nullptr;
-}
 bool ItemMenuHasEffect(const datatable::ItemTableData& row, uint16_t effect) {
   for (const datatable::ItemEffect& entry : row.effects) {
     if (entry.id == effect) return true;
@@ -87,7 +76,7 @@ bool ItemMenuFadeDone(const vrx::ui::Item* item) { return item == nullptr || ite
 ItemMenu::MenuItem::MenuItem(const datatable::ItemTableData* row, vrx::ui::Item* rowTemplate,
                              bool levelExperienceLocked)
     : item(row) {
-  root = ItemMenuCopy(rowTemplate);
+  root = ui::CloneShownItem(rowTemplate);
   if (root == nullptr || item == nullptr) return;
   ItemMenuIcon(ItemMenuPart(root, "icon"), item->icon);
   name = ItemMenuKind<vrx::ui::Text>(ItemMenuPart(root, "name"), vrx::ui::kTextTypeHash);
@@ -121,7 +110,7 @@ ItemMenu::MenuItem::MenuItem(const datatable::ItemTableData* row, vrx::ui::Item*
                items != nullptr && items->GetCookItemFlag(static_cast<int32_t>(item->id)));
 }
 
-ItemMenu::MenuItem::~MenuItem() { ItemMenuDrop(root); }
+ItemMenu::MenuItem::~MenuItem() { ui::DeleteItem(root); }
 
 void ItemMenu::MenuItem::Refresh() {
   if (root == nullptr) return;
@@ -137,7 +126,7 @@ void ItemMenu::MenuItem::Refresh() {
 
 ItemMenu::SeparatorItem::SeparatorItem(vrx::ui::Item* separatorTemplate, uint8_t category) {
   flags = kFlagSkipped;
-  root = ItemMenuCopy(separatorTemplate);
+  root = ui::CloneShownItem(separatorTemplate);
   if (root == nullptr) return;
   const datatable::ItemTable* items = ItemMenuTable();
   const datatable::ItemKindParam2* kind = items != nullptr ? items->FindKindParam(category) : nullptr;
@@ -146,7 +135,7 @@ ItemMenu::SeparatorItem::SeparatorItem(vrx::ui::Item* separatorTemplate, uint8_t
   Refresh();
 }
 
-ItemMenu::SeparatorItem::~SeparatorItem() { ItemMenuDrop(root); }
+ItemMenu::SeparatorItem::~SeparatorItem() { ui::DeleteItem(root); }
 
 // ---- The list ----
 

@@ -23,6 +23,7 @@
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
+#include "ui/list/ui_item_access.h"
 #include "ui/list/ui_item_size.h"
 #include "ui/manager/ui_chara_resource_holder.h"
 #include "ui/panels/ui_plugin.h"
@@ -112,18 +113,6 @@ void ListsSetSpecular(vrx::ui::Item* item, float value, float seconds) {
   if (item != nullptr) item->specular.Start(vmath::Vector3(value, value, value), seconds, vrx::kEasingLinear);
 }
 
-vrx::ui::Item* ListsCloneRow(vrx::ui::Item* rowTemplate) {
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  vrx::ui::Item* copy = ui != nullptr && rowTemplate != nullptr ? ui->CloneItem(rowTemplate, true) : nullptr;
-  if (copy != nullptr) copy->SetHidden(false);
-  return copy;
-}
-void ListsDropRow(vrx::ui::Item*& root) {
-  if (root == nullptr) return;
-  if (root->parent != nullptr) root->parent->RemoveChild(root);
-  delete root;
-  root = nullptr;
-}
 
 const ItemTableData* ListsFindItem(uint32_t id) {
   const datatable::ItemTable* items = GetEquipItemTable();
@@ -184,7 +173,7 @@ EquipMenu::EquipListItem::EquipListItem(vrx::ui::Item* rowRoot, int32_t chrId, u
   ListsSetSpecular(frame, 0.0f, kSlideSeconds);
 }
 
-EquipMenu::EquipListItem::~EquipListItem() { ListsDropRow(root); }
+EquipMenu::EquipListItem::~EquipListItem() { ui::DeleteItem(root); }
 
 void EquipMenu::EquipListItem::OnFocus() {
   ListsSlideX(root, kFocusX, kSlideSeconds);
@@ -225,7 +214,7 @@ void EquipMenu::EquipListMenu::Setup(int32_t newChrId) {
   ClearItems();
   const battle::Status* record = FindEquipRecord(chrId);
   for (uint32_t slot = 0; slot < kShownEquipSlots; ++slot) {
-    AddItem(new EquipListItem(ListsCloneRow(rowTemplate), chrId, slot, record != nullptr ? record->equip[slot] : 0));
+    AddItem(new EquipListItem(ui::CloneShownItem(rowTemplate), chrId, slot, record != nullptr ? record->equip[slot] : 0));
   }
   const fieldmap::Party* party = partyListIndex < kListsEquipPartyLists ? FindPartyList(partyListIndex) : nullptr;
   const bool member = chrId != static_cast<int32_t>(kEquipNoChara) && party != nullptr && party->Contains(chrId);
@@ -311,7 +300,7 @@ EquipMenu::ItemListItem::ItemListItem(vrx::ui::Item* rowRoot, const ItemTableDat
   ShowNewMark();
 }
 
-EquipMenu::ItemListItem::~ItemListItem() { ListsDropRow(root); }
+EquipMenu::ItemListItem::~ItemListItem() { ui::DeleteItem(root); }
 
 bool EquipMenu::ItemListItem::IsOwned() const { return row != nullptr && GetOwnedCount(row->id) > 0; }
 
@@ -391,7 +380,7 @@ void EquipMenu::ItemListMenu::Setup(int32_t chrId, uint32_t slot, uint32_t itemI
   ListsSetHeader(root, GetEquipSlotHeaderKind(slot));
   ClearItems();
   vrx::ui::Item* rowTemplate = ListsChild(root, "item_template");
-  if (slot != 0) AddItem(new ItemListItem(ListsCloneRow(rowTemplate), nullptr, chrId, slot));
+  if (slot != 0) AddItem(new ItemListItem(ui::CloneShownItem(rowTemplate), nullptr, chrId, slot));
   const datatable::ItemTable* table = GetEquipItemTable();
   const item::Manager* items = item::Manager::GetInstance();
   vrx::Array<const ItemTableData*> candidates;
@@ -408,7 +397,7 @@ void EquipMenu::ItemListMenu::Setup(int32_t chrId, uint32_t slot, uint32_t itemI
   int32_t current = -1;
   for (const ItemTableData* row : candidates) {
     if (row->id == itemId && current < 0) current = GetRowCount();
-    AddItem(new ItemListItem(ListsCloneRow(rowTemplate), row, chrId, slot));
+    AddItem(new ItemListItem(ui::CloneShownItem(rowTemplate), row, chrId, slot));
   }
   if (current < 0 && GetRowCount() > 1 && slot != 0) {
     SetCursorIndex(1, 0, false);
@@ -479,7 +468,7 @@ EquipMenu::CharaListItem::CharaListItem(vrx::ui::Item* rowRoot, const ItemTableD
 }
 
 EquipMenu::CharaListItem::~CharaListItem() {
-  ListsDropRow(root);
+  ui::DeleteItem(root);
   if (face != nullptr) {
     if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(face);
     face = nullptr;
@@ -514,7 +503,7 @@ void EquipMenu::CharaListMenu::Setup(uint32_t itemId) {
   const uint32_t itemSlot = items->GetEquipSlot(static_cast<int32_t>(itemId), item);
   if (itemSlot == item::Manager::kNoEquipSlot) return;
   ListsSetHeader(root, GetEquipCategoryHeaderKind(item->category));
-  AddItem(new CharaListItem(ListsCloneRow(rowTemplate), nullptr, static_cast<int32_t>(kEquipNoChara), 0));
+  AddItem(new CharaListItem(ui::CloneShownItem(rowTemplate), nullptr, static_cast<int32_t>(kEquipNoChara), 0));
   const uint32_t count = std::min(party->count, fieldmap::Party::kCapacity);
   for (uint32_t i = 0; i < count; ++i) {
     const fieldmap::PartyMember& member = party->entries[i];
@@ -526,7 +515,7 @@ void EquipMenu::CharaListMenu::Setup(uint32_t itemId) {
     const uint32_t slotCount = itemSlot == kListsFirstAccessorySlot ? 2 : 1;
     for (uint32_t s = 0; s < slotCount; ++s) {
       if (ListsWearsIn(member.chrId, slots[s], itemId)) {
-        AddItem(new CharaListItem(ListsCloneRow(rowTemplate), item, member.chrId, slots[s]));
+        AddItem(new CharaListItem(ui::CloneShownItem(rowTemplate), item, member.chrId, slots[s]));
       }
     }
   }
