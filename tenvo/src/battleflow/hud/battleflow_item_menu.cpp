@@ -7,7 +7,6 @@
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_item.h"
-#include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
