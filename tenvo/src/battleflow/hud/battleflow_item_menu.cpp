@@ -160,11 +160,7 @@ ItemMenu::ListMenu::ListMenu(ItemMenu* newOwner, vrx::ui::Item* menuRoot) : owne
     cursor->AddPlugin(new ui::plugin::CursorMotion(kItemMenuArrowMotion));
   }
   SetMouseWheelItem(ItemMenuFind(menuRoot, "window", kItemMenuDirectChild));
-  if (scrollArrow != nullptr && scrollArrow->mouseControl != nullptr) {
-    scrollArrow->mouseControl->callback = [this](vrx::ui::Item* item, vrx::ui::MouseAction action, const void* user) {
-      OnScrollArrowMouse(item, action, user);
-    };
-  }
+  BindScrollArrow(scrollArrow);
   // At rest from the start: the menu's root hides.
   machine.Update(0.0f);
 }
@@ -237,26 +233,12 @@ void ItemMenu::ListMenu::OnNotify(int32_t kind) {
   }
 }
 
-bool ItemMenu::ListMenu::HandleInput() {
-  if (scrollArrowSteps != 0) {
-    const int32_t steps = scrollArrowSteps;
-    scrollArrowSteps = 0;
-    ScrollByWheel(steps, false);
-    return true;
-  }
-  return ListMenuBase::HandleInput();
-}
-
 void ItemMenu::ListMenu::MoveSelectCursor(float time) {
   if (selectCursor == nullptr) return;
   const float y = GetCursorOffsetY();
   const vmath::Vector3 at = selectCursor->translation.current;
   if (time <= 0.0f) selectCursor->translation.current = vmath::Vector3(at.x, y, at.z);
   selectCursor->StartTranslation(vmath::Vector3(at.x, y, at.z), time, vrx::kEasingQuadraticOut);
-}
-
-void ItemMenu::ListMenu::OnScrollArrowMouse(vrx::ui::Item*, vrx::ui::MouseAction action, const void*) {
-  if ((action & vrx::ui::kMousePressPulse) != 0) scrollArrowSteps = 1;
 }
 
 void ItemMenu::ListMenu::SetInputWanted(bool wanted) {

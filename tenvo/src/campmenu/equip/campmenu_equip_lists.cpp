@@ -367,11 +367,7 @@ EquipMenu::ItemListMenu::ItemListMenu(vrx::ui::Item* listRoot, std::function<voi
   topMargin = 1;
   bottomMargin = 1;
   SetMouseWheelItem(ListsChild(listRoot, "window"));
-  if (scrollArrow != nullptr && scrollArrow->mouseControl != nullptr) {
-    scrollArrow->mouseControl->callback = [this](vrx::ui::Item* item, vrx::ui::MouseAction action, const void* user) {
-      OnScrollArrowMouse(item, action, user);
-    };
-  }
+  BindScrollArrow(scrollArrow);
 }
 
 EquipMenu::ItemListMenu::~ItemListMenu() { ClearItems(); }
@@ -417,20 +413,6 @@ void EquipMenu::ItemListMenu::OnNotify(int32_t kind) {
   ListsUpdateScrollArrow(*this, scrollArrow);
   ListsNotify(onCursorChanged);
   sound::PlaySE(kEquipCursorSound);
-}
-
-bool EquipMenu::ItemListMenu::HandleInput() {
-  if (scrollArrowSteps != 0) {
-    const int32_t steps = scrollArrowSteps;
-    scrollArrowSteps = 0;
-    ScrollByWheel(steps, false);
-    return true;
-  }
-  return ListMenuBase::HandleInput();
-}
-
-void EquipMenu::ItemListMenu::OnScrollArrowMouse(vrx::ui::Item*, vrx::ui::MouseAction action, const void*) {
-  if ((action & vrx::ui::kMousePressPulse) != 0) scrollArrowSteps = 1;
 }
 
 EquipMenu::ItemListItem* EquipMenu::ItemListMenu::GetCursorRow() const {

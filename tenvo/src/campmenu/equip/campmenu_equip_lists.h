@@ -10,7 +10,6 @@
 #include <functional>
 
 #include "campmenu/equip/campmenu_equip_menu.h"
-#include "core/ui/ui_mouse_action.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/list/ui_list_menu.h"
 
@@ -157,9 +156,6 @@ class EquipMenu::ItemListMenu : public ui::ListMenuBase {
   void Setup(int32_t chrId, uint32_t slot, uint32_t itemId);
   void UpdateItemAnimation(vrx::ui::Item*, float, float, int32_t) override {}
   void OnNotify(int32_t kind) override;
-  // The scroll arrow's steps go first, as a wheel would move the window.
-  bool HandleInput() override;
-  void OnScrollArrowMouse(vrx::ui::Item* item, vrx::ui::MouseAction action, const void* userData);
   ItemListItem* GetCursorRow() const;
   vmath::Vector3 GetCursorPosition() const;
 
@@ -167,7 +163,6 @@ class EquipMenu::ItemListMenu : public ui::ListMenuBase {
   vrx::ui::Item* pivot = nullptr;
   vrx::ui::Item* scrollArrow = nullptr;
   std::function<void()> onCursorChanged;
-  int32_t scrollArrowSteps = 0;
 };
 
 // A party member that wears an item, or the back row.

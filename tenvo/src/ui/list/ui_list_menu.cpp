@@ -337,6 +337,12 @@ bool ListMenuBase::HeldByModeSources() const {
 }
 
 bool ListMenuBase::HandleInput() {
+  if (arrowScrollSteps != 0) {
+    const int32_t steps = arrowScrollSteps;
+    arrowScrollSteps = 0;
+    ScrollByWheel(steps, false);
+    return true;
+  }
   const int32_t cancelPad = PadButtonForAction(kActionCancel);
   const uint8_t cancel = static_cast<uint8_t>((cancelPad >= 0 ? ReadPadCode(cancelPad) : 0) |
                                               ReadExtAction(kExtCancel, kExtKeysOnly) | ReadKeyCode(kKeyEscape));

@@ -13,6 +13,7 @@
 #include "campmenu/equip/campmenu_equip_rules.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_mouse_action.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_text.h"
 #include "datatable/chara/datatable_battle.h"
@@ -231,6 +232,23 @@ TEST_F(EquipListsTest, TheWeaponSlotListsNoRemoveRowAndStartsOnTheWornItem) {
   Record(1).equip[0] = 999;
   Candidates(1, 0);
   EXPECT_EQ(candidates_->cursorIndex, 0);
+}
+
+TEST_F(EquipListsTest, TheScrollArrowShowsWhileRowsLieBelowAndAPressScrollsOneRow) {
+  std::vector<Gear> gear;
+  for (uint32_t id = 100; id < 114; ++id) gear.push_back({id, 11, static_cast<int32_t>(id)});
+  LoadGear(gear);
+  for (const Gear& g : gear) Own(g.id, 1);
+  EquipMenu::ItemListMenu& list = Candidates(1, 0);
+  ASSERT_EQ(list.GetRowCount(), 14);
+  ASSERT_NE(list.scrollArrow, nullptr);
+  EXPECT_FALSE(list.scrollArrow->IsHidden());
+  ASSERT_NE(list.scrollArrow->mouseControl, nullptr);
+  list.scrollArrow->mouseControl->callback(list.scrollArrow, vrx::ui::kMousePressPulse, nullptr);
+  EXPECT_TRUE(list.HandleInput());
+  EXPECT_EQ(list.topIndex, 1);
+  EXPECT_FALSE(list.HandleInput()) << "one step per press";
+  EXPECT_EQ(list.topIndex, 1);
 }
 
 TEST_F(EquipListsTest, TheNewMarkGoesWhenTheCursorLeavesTheRow) {
