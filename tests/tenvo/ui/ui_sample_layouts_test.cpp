@@ -104,6 +104,12 @@ std::vector<Lookup> StatusListItems() {
   return items;
 }
 
+// A slot list of the equipment page: its cursor, rows and row template.
+std::vector<Lookup> EquipSlotList(const std::string& root) {
+  return {{root + ">cursor"}, {root + ">items"}, {root + ">equip_template>frame"},
+          {root + ">equip_template>item_icon", kSprite}, {root + ">equip_template>item_name", kText}};
+}
+
 // "<prefix>0" to "<prefix><count - 1>".
 std::vector<std::string> Numbered(const std::string& prefix, int count) {
   std::vector<std::string> names;
@@ -290,6 +296,24 @@ std::vector<LayoutCase> LayoutCases() {
        {"in", "out", "prev", "next", "gear0_loop", "gear1_loop", "gear2_loop"}},
       {"camp_status", 38, StatusListItems(), {}},
       {"camp_common", 33, {{"help/text", kText}, {"help/mira"}}, {"in", "out", "help_in", "help_out", "gear_loop"}},
+      {"camp_equip", 35,
+       Joined({{{">common_cursor>image"}, {">fade"}, {">key_help>remove"}, {">key_help>auto_equip"},
+                {">chara_sprite", kSprite}, {"chara_select_root"}, {"status_root"}, {"temp_status_root"}},
+               EquipSlotList("equip_root"), EquipSlotList("temp_equip_root"),
+               {{"item_list>window", 0, true}, {"item_list>header>name", kText}, {"item_list>items"},
+                {"item_list>item_template>item_icon", kSprite}, {"item_list>item_template>name", kText},
+                {"item_list>item_template>new_icon"}, {"item_list>item_template>equiped_icon"},
+                {"item_list>item_template>no_equip_num", kNumber},
+                {"item_list>item_template>total_num", kNumber}, {"item_list>cursor>pivot"},
+                {"item_list>scroll_bar/bar"}, {"item_list>scroll_bar/cursor"}, {"item_list>scroll_arrow/arrow"},
+                {"item_list>scroll_arrow", 0, true}},
+               {{"equip_chara_list>header>name", kText}, {"equip_chara_list>items"},
+                {"equip_chara_list>item_template>item_icon", kSprite}, {"equip_chara_list>item_template>name", kText},
+                {"equip_chara_list>item_template>equiped_icon"}, {"equip_chara_list>item_template>face_icon", kSprite},
+                {"equip_chara_list>cursor>pivot"}, {"equip_chara_list>scroll_bar/bar"},
+                {"equip_chara_list>scroll_arrow/arrow"}}}),
+       {"in", "out", "gear0_loop", "gear1_loop", "gear2_loop", "chara_change", "item_list_in", "item_list_out",
+        "equip_chara_list_in", "equip_chara_list_out"}},
       {"event_pause", 84, {{">fade", kSprite}, {">fade2", kSprite}}, {"in", "loop", "out", "out2"}},
       {"highspeed", 91, {}, {"loop", "in", "out"}},
       {"message_auto", 95, {}, {"in"}},

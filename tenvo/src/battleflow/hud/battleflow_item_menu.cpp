@@ -7,7 +7,6 @@
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_item.h"
-#include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
@@ -18,6 +17,7 @@
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
+#include "ui/list/ui_item_access.h"
 #include "ui/panels/ui_plugin.h"
 
 namespace tenvo::battle {
@@ -53,18 +53,6 @@ void ItemMenuIcon(vrx::ui::Item* item, uint32_t icon) {
     sprite->SetIcon(icon, sprite->width, sprite->height);
   }
 }
-vrx::ui::Item* ItemMenuCopy(vrx::ui::Item* rowTemplate) {
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  vrx::ui::Item* copy = ui != nullptr && rowTemplate != nullptr ? ui->CloneItem(rowTemplate, true) : nullptr;
-  if (copy != nullptr) copy->SetHidden(false);
-  return copy;
-}
-void ItemMenuDrop(vrx::ui::Item*& root) {
-  if (root == nullptr) return;
-  if (root->parent != nullptr) root->parent->RemoveChild(root);
-  delete root;
-  root = nullptr;
-}
 bool ItemMenuHasEffect(const datatable::ItemTableData& row, uint16_t effect) {
   for (const datatable::ItemEffect& entry : row.effects) {
     if (entry.id == effect) return true;
@@ -87,7 +75,7 @@ bool ItemMenuFadeDone(const vrx::ui::Item* item) { return item == nullptr || ite
 ItemMenu::MenuItem::MenuItem(const datatable::ItemTableData* row, vrx::ui::Item* rowTemplate,
                              bool levelExperienceLocked)
     : item(row) {
-  root = ItemMenuCopy(rowTemplate);
+  root = ui::CloneShownItem(rowTemplate);
   if (root == nullptr || item == nullptr) return;
   ItemMenuIcon(ItemMenuPart(root, "icon"), item->icon);
   name = ItemMenuKind<vrx::ui::Text>(ItemMenuPart(root, "name"), vrx::ui::kTextTypeHash);
@@ -121,7 +109,7 @@ ItemMenu::MenuItem::MenuItem(const datatable::ItemTableData* row, vrx::ui::Item*
                items != nullptr && items->GetCookItemFlag(static_cast<int32_t>(item->id)));
 }
 
-ItemMenu::MenuItem::~MenuItem() { ItemMenuDrop(root); }
+ItemMenu::MenuItem::~MenuItem() { ui::DeleteItem(root); }
 
 void ItemMenu::MenuItem::Refresh() {
   if (root == nullptr) return;
@@ -137,7 +125,7 @@ void ItemMenu::MenuItem::Refresh() {
 
 ItemMenu::SeparatorItem::SeparatorItem(vrx::ui::Item* separatorTemplate, uint8_t category) {
   flags = kFlagSkipped;
-  root = ItemMenuCopy(separatorTemplate);
+  root = ui::CloneShownItem(separatorTemplate);
   if (root == nullptr) return;
   const datatable::ItemTable* items = ItemMenuTable();
   const datatable::ItemKindParam2* kind = items != nullptr ? items->FindKindParam(category) : nullptr;
@@ -146,7 +134,7 @@ ItemMenu::SeparatorItem::SeparatorItem(vrx::ui::Item* separatorTemplate, uint8_t
   Refresh();
 }
 
-ItemMenu::SeparatorItem::~SeparatorItem() { ItemMenuDrop(root); }
+ItemMenu::SeparatorItem::~SeparatorItem() { ui::DeleteItem(root); }
 
 // ---- The list ----
 
@@ -172,11 +160,7 @@ ItemMenu::ListMenu::ListMenu(ItemMenu* newOwner, vrx::ui::Item* menuRoot) : owne
     cursor->AddPlugin(new ui::plugin::CursorMotion(kItemMenuArrowMotion));
   }
   SetMouseWheelItem(ItemMenuFind(menuRoot, "window", kItemMenuDirectChild));
-  if (scrollArrow != nullptr && scrollArrow->mouseControl != nullptr) {
-    scrollArrow->mouseControl->callback = [this](vrx::ui::Item* item, vrx::ui::MouseAction action, const void* user) {
-      OnScrollArrowMouse(item, action, user);
-    };
-  }
+  BindScrollArrow(scrollArrow);
   // At rest from the start: the menu's root hides.
   machine.Update(0.0f);
 }
@@ -249,26 +233,12 @@ void ItemMenu::ListMenu::OnNotify(int32_t kind) {
   }
 }
 
-bool ItemMenu::ListMenu::HandleInput() {
-  if (scrollArrowSteps != 0) {
-    const int32_t steps = scrollArrowSteps;
-    scrollArrowSteps = 0;
-    ScrollByWheel(steps, false);
-    return true;
-  }
-  return ListMenuBase::HandleInput();
-}
-
 void ItemMenu::ListMenu::MoveSelectCursor(float time) {
   if (selectCursor == nullptr) return;
   const float y = GetCursorOffsetY();
   const vmath::Vector3 at = selectCursor->translation.current;
   if (time <= 0.0f) selectCursor->translation.current = vmath::Vector3(at.x, y, at.z);
   selectCursor->StartTranslation(vmath::Vector3(at.x, y, at.z), time, vrx::kEasingQuadraticOut);
-}
-
-void ItemMenu::ListMenu::OnScrollArrowMouse(vrx::ui::Item*, vrx::ui::MouseAction action, const void*) {
-  if ((action & vrx::ui::kMousePressPulse) != 0) scrollArrowSteps = 1;
 }
 
 void ItemMenu::ListMenu::SetInputWanted(bool wanted) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "core/ui/ui_mouse_action.h"
 #include "core/vrx_state_machine.h"
 #include "ui/list/ui_list_menu.h"
 
@@ -83,14 +82,11 @@ class ItemMenu {
     void Close() override;
     void Update(float dt) override;
     void OnNotify(int32_t kind) override;
-    // The scroll arrow's steps go first, as a wheel would move the window.
-    bool HandleInput() override;
     // The rows of the owned battle items; the cursor on `keep`'s row when it is listed, else on
     // the first row it may rest on. Without rows no cursor is set.
     void BuildList(const datatable::ItemTableData* keep);
     // Glides "select_cursor" to the cursor row over `time` (at once for 0 or less).
     void MoveSelectCursor(float time);
-    void OnScrollArrowMouse(vrx::ui::Item* item, vrx::ui::MouseAction action, const void* user);
     // The item of the cursor row; null on a separator or without rows.
     const datatable::ItemTableData* CursorItem() const;
     int32_t GetState() const { return machine.GetCurrentState(); }
@@ -101,7 +97,6 @@ class ItemMenu {
     vrx::ui::Item* scrollArrow = nullptr;
     int32_t result = kResultNone;
     const datatable::ItemTableData* decidedItem = nullptr;
-    int32_t scrollArrowSteps = 0;
 
    private:
     static void StateIdle(ListMenu* self, float dt);

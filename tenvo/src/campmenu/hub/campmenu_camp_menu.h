@@ -154,6 +154,8 @@ class CampMenu : public menu::MenuBase {
   bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
 };
 
+// The party list of an index (-1 the current one); null for any other index or without a field.
+const fieldmap::Party* FindPartyList(int32_t partyListIndex);
 // Whether the chara is an active member (no guest, companion or reserve bit, in the first four
 // places, below the member limit) of party list `partyListIndex` (-1: the current one).
 bool IsActivePartyMember(int32_t chrId, int32_t partyListIndex);

@@ -22,14 +22,6 @@ constexpr uint32_t kInactiveMemberFlags = fieldmap::Party::kGuest | fieldmap::Pa
 constexpr uint8_t kAchievementUnlocked = 0x1;
 constexpr uint8_t kAchievementCollected = 0x2;
 
-// The party list of an index (-1 the current one); null for any other index or without a field.
-const fieldmap::Party* FindPartyList(int32_t index) {
-  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (field == nullptr) return nullptr;
-  if (index == kCurrentPartyList) return field->GetCurrentParty();
-  return index >= 0 && index < kPartyListCount ? &field->parties[index] : nullptr;
-}
-
 bool SameText(const char* a, const char* b) { return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0; }
 
 // The achievement byte of a save index; false (logged) for an index outside the save data.
@@ -43,6 +35,13 @@ bool ReadAchievementByte(const savedata::Manager& save, uint32_t index, uint8_t*
 }
 
 }  // namespace
+
+const fieldmap::Party* FindPartyList(int32_t index) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return nullptr;
+  if (index == kCurrentPartyList) return field->GetCurrentParty();
+  return index >= 0 && index < kPartyListCount ? &field->parties[index] : nullptr;
+}
 
 bool IsActivePartyMember(int32_t chrId, int32_t partyListIndex) {
   if (partyListIndex >= kPartyListCount || chrId == static_cast<int32_t>(CampMenu::kNoChara)) return false;

@@ -53,7 +53,7 @@ struct ItemTableData {
   const char* string192;
   const char* name;
   const char* help;
-  uint32_t reserved216;
+  int32_t autoEquipPriority;  // the automatic equipment choice takes the highest; below 0 never
   int32_t sortKey;
   uint32_t linkedItem;
   uint32_t padding228;

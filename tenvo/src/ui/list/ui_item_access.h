@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/ui/ui_item.h"
+#include "core/ui/ui_manager.h"
 
 namespace tenvo::ui {
 
@@ -20,6 +21,22 @@ template <typename Kind>
 Kind* FindNamedItemOfKind(vrx::ui::Item* within, const char* name, uint32_t typeHash) {
   vrx::ui::Item* item = FindNamedItem(within, name);
   return item != nullptr && item->GetTypeHash() == typeHash ? static_cast<Kind*>(item) : nullptr;
+}
+
+// A shown copy of a row template, its materials rebuilt; null without the UI manager or a template.
+inline vrx::ui::Item* CloneShownItem(const vrx::ui::Item* rowTemplate) {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  vrx::ui::Item* copy = ui != nullptr && rowTemplate != nullptr ? ui->CloneItem(rowTemplate, true) : nullptr;
+  if (copy != nullptr) copy->SetHidden(false);
+  return copy;
+}
+
+// Takes the item out of its parent and deletes it; the pointer is null afterwards.
+inline void DeleteItem(vrx::ui::Item*& item) {
+  if (item == nullptr) return;
+  if (item->parent != nullptr) item->parent->RemoveChild(item);
+  delete item;
+  item = nullptr;
 }
 
 }  // namespace tenvo::ui

@@ -334,6 +334,12 @@ bool ListMenuBase::HeldByModeSources() const {
 }
 
 bool ListMenuBase::HandleInput() {
+  if (arrowScrollSteps != 0) {
+    const int32_t steps = arrowScrollSteps;
+    arrowScrollSteps = 0;
+    ScrollByWheel(steps, false);
+    return true;
+  }
   if ((ReadMenuCancel() & kKeyPressed) != 0) {
     Cancel();
     return true;

@@ -143,6 +143,10 @@ class ListMenuBase {
   void UpdateScrollBar(float time);
   // The item whose area scrolls the list by the wheel; not owned.
   void SetMouseWheelItem(vrx::ui::Item* item);
+  // A press (or its repeat) on the arrow asks for one step down, which the next HandleInput
+  // applies before the keys, as the wheel moves the window. Nothing for an arrow without a mouse
+  // control.
+  void BindScrollArrow(vrx::ui::Item* arrow);
   // Scrolls the window by whole rows and carries the cursor along so that it keeps its place in
   // the window; with followPointer, a wheel turned over a row takes the cursor to that row.
   void ScrollByWheel(int32_t steps, bool followPointer);
@@ -191,6 +195,8 @@ class ListMenuBase {
   // What the drag asks of the window and of the cursor; the next input step applies both.
   int32_t dragTopDelta = 0;
   int32_t dragCursorDelta = 0;
+  // Steps the scroll arrow asked for since the last input step.
+  int32_t arrowScrollSteps = 0;
   // Wheel steps the cursor could not follow yet; any MoveCursor drops them.
   int32_t pendingCursorSteps = 0;
 

@@ -230,6 +230,13 @@ void ListMenuBase::ScrollByWheel(int32_t steps, bool followPointer) {
 
 // ---- The scroll bar ----
 
+void ListMenuBase::BindScrollArrow(vrx::ui::Item* arrow) {
+  if (arrow == nullptr || arrow->mouseControl == nullptr) return;
+  arrow->mouseControl->callback = [this](vrx::ui::Item*, vrx::ui::MouseAction action, const void*) {
+    if ((action & vrx::ui::kMousePressPulse) != 0) arrowScrollSteps = 1;
+  };
+}
+
 bool ListMenuBase::SetupScrollBar(vrx::ui::Item* barRoot, float x, float y, float barLength, float minThumbHeight) {
   vrx::ui::Item* thumb = nullptr;
   if (barRoot != nullptr) {
