@@ -14,6 +14,7 @@
 #include "core/audio/audio.h"
 #include "core/graphics/light.h"
 #include "core/vfx/vfx_data.h"
+#include "core/vfx/vfx_gpu_particle_manager.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_pool.h"
 #include "core/vfx/vfx_render_types.h"
@@ -313,6 +314,8 @@ class Manager : public Singleton<Manager> {
   uint32_t GetTrailWorksInUse() const { return trailPool_.GetInUse(); }
   uint32_t GetLightsInUse() const { return pointLightPool_.GetInUse() + spotLightPool_.GetInUse(); }
   uint32_t GetInstancesInUse() const { return instancePool_.GetInUse(); }
+  // The GPU side: made with the pools, under the same lock.
+  GPUParticleManager& GetGPUParticleManager() { return gpuParticles_; }
 
   // The effect ambient colour (r, g, b, a); the root scene writes its environment's value every
   // frame.
@@ -418,6 +421,7 @@ class Manager : public Singleton<Manager> {
   WorkPool<TrailWork> trailPool_;
   WorkPool<PointLight> pointLightPool_;
   WorkPool<SpotLight> spotLightPool_;
+  GPUParticleManager gpuParticles_;
   uint8_t* userDataBlock_ = nullptr;
   uint32_t autoIdFirst_ = 1000000;
   uint32_t autoIdLast_ = 1010000;
