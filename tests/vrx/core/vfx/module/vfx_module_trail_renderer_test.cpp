@@ -114,11 +114,14 @@ TEST_F(VfxTrailRendererTest, TheLayoutPutsEveryPointAtTheParticleWithOnlyTheHead
     EXPECT_EQ(trail.points[i].axis.y, 1.0f) << i;
     EXPECT_EQ(trail.points[i].weight, i == 0 ? 1.0f : 0.0f) << i;
   }
-  // A scaled axis is normalised.
-  renderer->widthAxis = 0;
-  const vmath::Vector3 axis = renderer->GetWidthAxis(particle);
-  EXPECT_EQ(axis.x, 1.0f);
-  EXPECT_EQ(axis.y, 0.0f);
+  // A scaled axis is normalised; an axis number outside 0 to 2 reads the x axis, never a row past
+  // the matrix.
+  for (const int32_t number : {0, 7, -1}) {
+    renderer->widthAxis = number;
+    const vmath::Vector3 axis = renderer->GetWidthAxis(particle);
+    EXPECT_EQ(axis.x, 1.0f) << number;
+    EXPECT_EQ(axis.y, 0.0f) << number;
+  }
 }
 
 TEST_F(VfxTrailRendererTest, AtThirtyFramesTheTrailShiftsAPointAFrameAndAtSixtyTheTailLags) {
