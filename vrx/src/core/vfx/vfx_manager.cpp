@@ -6,6 +6,7 @@
 #include "core/vfx/module/vfx_module_collider.h"
 #include "core/vfx/module/vfx_module_decal_renderer.h"
 #include "core/vfx/module/vfx_module_event.h"
+#include "core/vfx/module/vfx_module_gpu_particle_renderer.h"
 #include "core/vfx/module/vfx_module_light.h"
 #include "core/vfx/module/vfx_module_mesh_renderer.h"
 #include "core/vfx/module/vfx_module_model_renderer.h"
@@ -27,15 +28,14 @@ struct ModuleTypeRow {
   ModuleFactory factory;
 };
 
-// The module types every effect file may name, in their registration order. The GPU particle
-// renderer's factory waits on the GPU particles.
+// The module types every effect file may name, in their registration order.
 constexpr ModuleTypeRow kModuleTypeRows[] = {
     {"Spawn", "発生", 0x250000, &module::Spawn::Create},
     {"Position", "位置", 0x240000, &module::Position::Create},
     {"Velocity", "速度", 0x340000, &module::Velocity::Create},
     {"Animation", "アニメーション", 0x240000, &module::Animation::Create},
     {"MeshRenderer", "描画（メッシュ）", 0x160011, &module::MeshRenderer::Create},
-    {"GPUParticleRenderer", "描画（GPUパーティクル) ", 0x620011, nullptr},
+    {"GPUParticleRenderer", "描画（GPUパーティクル) ", 0x620011, &module::GPUParticleRenderer::Create},
     {"ModelRenderer", "描画（モデル）", 0x9E1011, &module::ModelRenderer::Create},
     {"TrailRenderer", "描画（トレイル）", 0x5E0011, &module::TrailRenderer::Create},
     {"DecalRenderer", "描画（デカール）", 0x160011, &module::DecalRenderer::Create},
@@ -158,8 +158,7 @@ const Manager::NamedId* Manager::FindSoundCategory(int32_t id) const {
   return Find(soundCategories_, soundCategoryCount_, id);
 }
 
-// Waits on the GPU particles.
-void Manager::UpdateGpuParticles(Renderer*) {}
+void Manager::UpdateGpuParticles(Renderer* renderer) { gpuParticles_.Dispatch(renderer, *this); }
 
 bool Manager::AddInstance(Instance* instance) {
   if (instance == nullptr) return false;

@@ -163,12 +163,13 @@ class Manager : public Singleton<Manager> {
 
   // Per frame before drawing, under the lock: detaches the instances of released data, destroys
   // the emitter instances released since the last call and frees the released data, fills the
-  // camera buffers and refills every layer's batch against its slot's camera.
+  // camera buffers, prepares the GPU particles' frame and refills every layer's batch against its
+  // slot's camera.
   void Update(Renderer* renderer);
   // Draws what Update put into a registered layer's batch; takes no lock (the render thread reads
   // only what Update prepared). An unregistered id draws nothing.
   void RenderLayer(Renderer* renderer, int32_t layerId);
-  // Steps the GPU particles of the live instances, which read the scene textures below.
+  // Dispatches the GPU particles of the live instances, which read the scene textures below.
   void UpdateGpuParticles(Renderer* renderer);
 
   // By binary search of the id index.
@@ -185,8 +186,8 @@ class Manager : public Singleton<Manager> {
   const ShaderRow* FindShaderRow(const char* name) const;
   uint32_t GetShaderRowCount() const { return static_cast<uint32_t>(shaderRows_.GetCount()); }
   const ShaderRow& GetShaderRow(uint32_t index) const { return shaderRows_[index]; }
-  // The compute shaders of kinds 4 and 5, held for the GPU particle manager (it waits on the GPU
-  // particles to take them).
+  // The compute shaders of kinds 4 and 5, which the GPU particle manager runs before its
+  // simulation.
   ComputeShader* GetGpuPointCloudShader() const { return gpuPointCloudShader_; }
   ComputeShader* GetGpuSecondComputeShader() const { return gpuSecondComputeShader_; }
   // A material instance for the key with one more reference; null without shaders or for a key

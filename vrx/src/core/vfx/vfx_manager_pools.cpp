@@ -26,7 +26,8 @@ bool Manager::CreatePools() {
                        trailPool_.Create(capacities_[kCapacityTrailWorks]) &&
                        pointLightPool_.Create(capacities_[kCapacityLights]) &&
                        spotLightPool_.Create(capacities_[kCapacityLights]) &&
-                       gpuParticles_.Initialize(capacities_[kCapacityTrailWorks], &mutex_) &&
+                       gpuParticles_.Initialize(capacities_[kCapacityEmitterInstances], capacities_[kCapacityGpuParticles],
+                                                capacities_[kCapacityTrailWorks], &mutex_) &&
                        instances_.Reserve(instances) &&
                        releasedEmitters_.Reserve(capacities_[kCapacityEmitterInstances]);
   if (!created) {
