@@ -5,7 +5,7 @@ Runs the built program (its path is the first argument) long enough for the boot
 the title's backdrop map "title00", with the Direct3D 11 stand-in writing one frame after that as
 text, and reads the log and the frame: the map loads without a warning or a missing file, and the
 frame draws the sky and the sample models in the depth pre-pass, the G-buffer and the shadow maps,
-and the sample effects' glints and decal with their effect shaders.
+and the sample effects' glints, decal and GPU motes with their effect shaders.
 """
 
 import os
@@ -53,7 +53,8 @@ class ProgramTitleBackdropTest(unittest.TestCase):
         for marker in ("ShadowMap", "ZPrePass", "OpaqueNormal"):
             self.assertNotEqual(indexed_draws(trace, marker), [], marker + "\n" + trace)
         self.assertIn("ps post_skydome", trace, trace)
-        for shaders in ("vs vfx_basic_v, ps vfx_basic_p", "vs vfx_decal_basic_v, ps vfx_decal_basic_p"):
+        for shaders in ("vs vfx_basic_v, ps vfx_basic_p", "vs vfx_decal_basic_v, ps vfx_decal_basic_p",
+                        "vs vfx_gpu_basic_v, ps vfx_gpu_basic_p"):
             self.assertIn(shaders, trace, trace)
 
 

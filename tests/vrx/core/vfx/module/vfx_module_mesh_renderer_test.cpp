@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/collision/collision_primitives.h"
-#include "core/graphics/material.h"
 #include "core/vfx/vfx_render_types.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "vfx_module_fixture.h"
@@ -34,24 +33,7 @@ class VfxMeshRendererTest : public vfx_renderer_test_support::RendererFixture {
 
   // A model of one 2 x 2 x 2 mesh: "asset/common/model/fx_cube.mdl".
   static void WriteCubeModel() {
-    mdl::ModelFile file;
-    file.version = 2;
-    mdl::MaterialRecord material;
-    material.name = "fx";
-    material.flags2 = vrx::Material::kFlagNoShaders;
-    file.materials.push_back(material);
-    mdl::MeshRecord mesh;
-    mesh.name = "fx";
-    for (int i = 0; i < 3; ++i) {
-      mesh.boundsMin[i] = -1.0f;
-      mesh.boundsMax[i] = 1.0f;
-    }
-    mesh.parts.push_back(mdl::PartRecord{});
-    file.meshes.push_back(mesh);
-    mdl::NodeRecord root;
-    root.name = "root";
-    file.nodes = {root};
-    WriteFile("asset/common/model/fx_cube.mdl", mdl::WriteModelFile(file, {}));
+    WriteFile("asset/common/model/fx_cube.mdl", mdl::WriteModelFile(EffectModelFile(-1.0f, 1.0f), {}));
   }
 };
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/material.h"
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
@@ -39,20 +38,7 @@ class VfxModelRendererTest : public vfx_renderer_test_support::RendererFixture {
  protected:
   void SetUp() override {
     RendererFixture::SetUp();
-    mdl::ModelFile file;
-    file.version = 2;
-    mdl::MaterialRecord material;
-    material.name = "fx";
-    material.flags2 = vrx::Material::kFlagNoShaders;
-    file.materials.push_back(material);
-    mdl::MeshRecord mesh;
-    mesh.name = "fx";
-    for (int i = 0; i < 3; ++i) mesh.boundsMax[i] = 1.0f;
-    mesh.parts.push_back(mdl::PartRecord{});
-    file.meshes.push_back(mesh);
-    mdl::NodeRecord root;
-    root.name = "root";
-    file.nodes = {root};
+    mdl::ModelFile file = EffectModelFile(0.0f, 1.0f);
     mdl::CurveRecord curve;
     curve.target = "root";
     curve.keys.resize(2);

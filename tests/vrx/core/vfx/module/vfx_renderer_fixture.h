@@ -13,6 +13,7 @@
 
 #include "core/file/json_impl_binary.h"
 #include "core/graphics/camera.h"
+#include "core/graphics/material.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
@@ -20,6 +21,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/model_writer/model_writer_file.h"
 #include "tools/vfx_writer/vfx_writer.h"
 #include "vrx/core/graphics/mesh_test_fixture.h"
 
@@ -66,6 +68,29 @@ class RendererFixture : public mesh_test::MeshFixture {
     mesh_test::dxbc::ShaderDescription pixel = mesh_test::ShaderOf(mesh_test::dxbc::Stage::Pixel);
     pixel.name = name + "_p";
     WriteFile("asset/dx11/shader/" + pixel.name + ".fxo", mesh_test::dxbc::WriteContainer(pixel));
+  }
+
+  // A model an effect can acquire: one mesh of one part from `low` to `high` on every axis, a
+  // material without shaders and a root node.
+  static tools::model::ModelFile EffectModelFile(float low, float high) {
+    tools::model::ModelFile file;
+    file.version = 2;
+    tools::model::MaterialRecord material;
+    material.name = "fx";
+    material.flags2 = vrx::Material::kFlagNoShaders;
+    file.materials.push_back(material);
+    tools::model::MeshRecord mesh;
+    mesh.name = "fx";
+    for (int i = 0; i < 3; ++i) {
+      mesh.boundsMin[i] = low;
+      mesh.boundsMax[i] = high;
+    }
+    mesh.parts.push_back(tools::model::PartRecord{});
+    file.meshes.push_back(mesh);
+    tools::model::NodeRecord root;
+    root.name = "root";
+    file.nodes = {root};
+    return file;
   }
 
   // The module of the element `text` as the effect reader makes it, with its references
