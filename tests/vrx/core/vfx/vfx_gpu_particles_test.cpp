@@ -275,7 +275,8 @@ TEST_F(VfxGpuParticlesTest, OnlyAGpuShaderTakesWorksAndAReleasedSlotWaitsFourDis
 
   // The emitter pool empty: the emitter-instance work goes back at once.
   vrx::vfx::Emitter other;
-  ASSERT_NE(Gpu().AcquireEmitterWork(&other), nullptr);
+  vrx::vfx::GPUEmitterWork* occupied = Gpu().AcquireEmitterWork(&other);
+  ASSERT_NE(occupied, nullptr);
   vrx::vfx::Emitter third;
   auto* refused = Made<vrx::vfx::module::GPUParticleRenderer>(common + R"("vfx_gpu_basic"})").release();
   third.AppendModule(refused);
@@ -313,7 +314,9 @@ TEST_F(VfxGpuParticlesTest, OnlyAGpuShaderTakesWorksAndAReleasedSlotWaitsFourDis
   EXPECT_FALSE(released->pendingRelease);
   second.Destroy(&manager_);
   EXPECT_EQ(emitter.gpuWork, nullptr);
-  cpu->SetupEmitterInstance(onCpu);
+  Gpu().ReleaseEmitterWork(occupied);
+  EXPECT_EQ(other.gpuWork, nullptr);
+  EXPECT_EQ(Gpu().GetLiveEmitterWorkCount(), 0u);
   third.DestroyModules();
   emitter.DestroyModules();
 }

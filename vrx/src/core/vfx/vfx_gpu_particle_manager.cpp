@@ -196,11 +196,9 @@ void GPUParticleManager::ReleaseBuffers() {
 }
 
 void GPUParticleManager::Finalize() {
+  // Emitter works are not walked: their emitters (the effect data's) are gone by now, each having
+  // given its work back with its last emitter instance.
   if (instancePool_.GetCapacity() != 0) RecycleEmitterInstanceWorks(true);
-  for (uint32_t i = 0; i < emitterPool_.GetCapacity(); ++i) {
-    GPUEmitterWork& work = emitterPool_.At(i);
-    if (emitterPool_.IsTaken(&work) && work.emitter != nullptr) work.emitter->gpuWork = nullptr;
-  }
   ReleaseBuffers();
   emitterPool_.Destroy();
   instancePool_.Destroy();
