@@ -15,6 +15,7 @@
 
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/vfx/module/vfx_module_gpu_particle_renderer.h"
+#include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_gpu_emitter_params.h"
