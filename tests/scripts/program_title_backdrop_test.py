@@ -4,7 +4,8 @@
 Runs the built program (its path is the first argument) long enough for the boot logos to end in
 the title's backdrop map "title00", with the Direct3D 11 stand-in writing one frame after that as
 text, and reads the log and the frame: the map loads without a warning or a missing file, and the
-frame draws the sky and the sample models in the depth pre-pass, the G-buffer and the shadow maps.
+frame draws the sky and the sample models in the depth pre-pass, the G-buffer and the shadow maps,
+and the sample effects' glints, decal and GPU motes with their effect shaders.
 """
 
 import os
@@ -52,6 +53,9 @@ class ProgramTitleBackdropTest(unittest.TestCase):
         for marker in ("ShadowMap", "ZPrePass", "OpaqueNormal"):
             self.assertNotEqual(indexed_draws(trace, marker), [], marker + "\n" + trace)
         self.assertIn("ps post_skydome", trace, trace)
+        for shaders in ("vs vfx_basic_v, ps vfx_basic_p", "vs vfx_decal_basic_v, ps vfx_decal_basic_p",
+                        "vs vfx_gpu_basic_v, ps vfx_gpu_basic_p"):
+            self.assertIn(shaders, trace, trace)
 
 
 if __name__ == "__main__":

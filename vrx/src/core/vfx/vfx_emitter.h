@@ -16,6 +16,7 @@ namespace vrx::vfx {
 
 class Data;
 class Module;
+struct GPUEmitterWork;
 namespace module {
 class Renderer;
 }  // namespace module
@@ -90,6 +91,9 @@ class Emitter {
   Module* accumulate = nullptr;
   int32_t eventCount = 0;
   // Not read from the file.
+  // Its slot of the GPU particles' emitter records while any of its emitter instances runs on the
+  // GPU; the GPU particle manager sets and clears it.
+  GPUEmitterWork* gpuWork = nullptr;
   vmath::Vector3 boundsMin = vmath::Vector3(-0.5f);
   vmath::Vector3 boundsMax = vmath::Vector3(0.5f);
   bool isScalingForWidescreen = true;  // screen-space particles widen with the display's aspect

@@ -8,9 +8,11 @@
 #include "core/graphics/dag_node.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_event.h"
+#include "core/vfx/module/vfx_module_position.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_gpu_emitter_instance_work.h"
+#include "core/vfx/vfx_gpu_particle_manager.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
@@ -353,7 +355,11 @@ void EmitterInstance::Spawn(float dt) {
   if (gpuWork != nullptr) {
     const bool catchingUp = instance != nullptr && (instance->stepFlags & Instance::kStepCatchingUp) != 0;
     gpuWork->spawnRequest = catchingUp ? 0 : count;
-    // The point-cloud request of a shape-3 Position module waits on the GPU particle manager.
+    const auto* position = static_cast<const module::Position*>(emitter->position);
+    Manager* manager = GetManager();
+    if (position != nullptr && position->shape == module::Position::kShapePoint && manager != nullptr) {
+      manager->GetGPUParticleManager().RequestPointCloud();
+    }
     return;
   }
   SpawnParticles(count);
@@ -408,7 +414,11 @@ void EmitterInstance::Destroy(Manager* manager) {
     list->RemoveAll();
   }
   ReleaseTrailDrawArgs();
-  // Dropping the emitter's GPU reference and returning the work wait on the GPU particle manager.
+  if (gpuWork != nullptr && manager != nullptr) {
+    GPUParticleManager& gpu = manager->GetGPUParticleManager();
+    gpu.ReleaseEmitterWork(gpuWork->emitterWork);
+    gpu.ReleaseEmitterInstanceWork(gpuWork);
+  }
   gpuWork = nullptr;
   instance = nullptr;
 }

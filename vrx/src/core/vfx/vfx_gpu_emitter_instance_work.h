@@ -21,6 +21,8 @@ struct GPUEmitterInstanceWork {
   uint32_t spawnRequest = 0;  // particles to spawn in the next dispatch
   vmath::Vector3 positionOffset;  // a one-shot move of the live particles
   uint32_t framesWaited = 0;  // while its release is pending
+  // Released, its slot kept until the frames in flight no longer read it.
+  bool pendingRelease = false;
 };
 
 }  // namespace vrx::vfx

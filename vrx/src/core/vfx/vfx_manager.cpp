@@ -4,11 +4,16 @@
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_animation.h"
 #include "core/vfx/module/vfx_module_collider.h"
+#include "core/vfx/module/vfx_module_decal_renderer.h"
 #include "core/vfx/module/vfx_module_event.h"
+#include "core/vfx/module/vfx_module_gpu_particle_renderer.h"
 #include "core/vfx/module/vfx_module_light.h"
+#include "core/vfx/module/vfx_module_mesh_renderer.h"
+#include "core/vfx/module/vfx_module_model_renderer.h"
 #include "core/vfx/module/vfx_module_noise.h"
 #include "core/vfx/module/vfx_module_position.h"
 #include "core/vfx/module/vfx_module_spawn.h"
+#include "core/vfx/module/vfx_module_trail_renderer.h"
 #include "core/vfx/module/vfx_module_velocity.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vrx_hash.h"
@@ -23,18 +28,17 @@ struct ModuleTypeRow {
   ModuleFactory factory;
 };
 
-// The module types every effect file may name, in their registration order. The factories of
-// the rest wait on their module types (the renderers).
+// The module types every effect file may name, in their registration order.
 constexpr ModuleTypeRow kModuleTypeRows[] = {
     {"Spawn", "発生", 0x250000, &module::Spawn::Create},
     {"Position", "位置", 0x240000, &module::Position::Create},
     {"Velocity", "速度", 0x340000, &module::Velocity::Create},
     {"Animation", "アニメーション", 0x240000, &module::Animation::Create},
-    {"MeshRenderer", "描画（メッシュ）", 0x160011, nullptr},
-    {"GPUParticleRenderer", "描画（GPUパーティクル) ", 0x620011, nullptr},
-    {"ModelRenderer", "描画（モデル）", 0x9E1011, nullptr},
-    {"TrailRenderer", "描画（トレイル）", 0x5E0011, nullptr},
-    {"DecalRenderer", "描画（デカール）", 0x160011, nullptr},
+    {"MeshRenderer", "描画（メッシュ）", 0x160011, &module::MeshRenderer::Create},
+    {"GPUParticleRenderer", "描画（GPUパーティクル) ", 0x620011, &module::GPUParticleRenderer::Create},
+    {"ModelRenderer", "描画（モデル）", 0x9E1011, &module::ModelRenderer::Create},
+    {"TrailRenderer", "描画（トレイル）", 0x5E0011, &module::TrailRenderer::Create},
+    {"DecalRenderer", "描画（デカール）", 0x160011, &module::DecalRenderer::Create},
     {"Noise", "ノイズ", 0x340001, &module::Noise::Create},
     {"Light", "ライト", 0x9C0001, &module::Light::Create},
     {"Collider", "コライダー", 0x240001, &module::Collider::Create},
@@ -154,8 +158,7 @@ const Manager::NamedId* Manager::FindSoundCategory(int32_t id) const {
   return Find(soundCategories_, soundCategoryCount_, id);
 }
 
-// Waits on the GPU particles.
-void Manager::UpdateGpuParticles(Renderer*) {}
+void Manager::UpdateGpuParticles(Renderer* renderer) { gpuParticles_.Dispatch(renderer, *this); }
 
 bool Manager::AddInstance(Instance* instance) {
   if (instance == nullptr) return false;

@@ -14,6 +14,7 @@
 #include "core/audio/audio.h"
 #include "core/graphics/light.h"
 #include "core/vfx/vfx_data.h"
+#include "core/vfx/vfx_gpu_particle_manager.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_pool.h"
 #include "core/vfx/vfx_render_types.h"
@@ -162,12 +163,13 @@ class Manager : public Singleton<Manager> {
 
   // Per frame before drawing, under the lock: detaches the instances of released data, destroys
   // the emitter instances released since the last call and frees the released data, fills the
-  // camera buffers and refills every layer's batch against its slot's camera.
+  // camera buffers, prepares the GPU particles' frame and refills every layer's batch against its
+  // slot's camera.
   void Update(Renderer* renderer);
   // Draws what Update put into a registered layer's batch; takes no lock (the render thread reads
   // only what Update prepared). An unregistered id draws nothing.
   void RenderLayer(Renderer* renderer, int32_t layerId);
-  // Steps the GPU particles of the live instances, which read the scene textures below.
+  // Dispatches the GPU particles of the live instances, which read the scene textures below.
   void UpdateGpuParticles(Renderer* renderer);
 
   // By binary search of the id index.
@@ -184,8 +186,8 @@ class Manager : public Singleton<Manager> {
   const ShaderRow* FindShaderRow(const char* name) const;
   uint32_t GetShaderRowCount() const { return static_cast<uint32_t>(shaderRows_.GetCount()); }
   const ShaderRow& GetShaderRow(uint32_t index) const { return shaderRows_[index]; }
-  // The compute shaders of kinds 4 and 5, held for the GPU particle manager (it waits on the GPU
-  // particles to take them).
+  // The compute shaders of kinds 4 and 5, which the GPU particle manager runs before its
+  // simulation.
   ComputeShader* GetGpuPointCloudShader() const { return gpuPointCloudShader_; }
   ComputeShader* GetGpuSecondComputeShader() const { return gpuSecondComputeShader_; }
   // A material instance for the key with one more reference; null without shaders or for a key
@@ -313,6 +315,8 @@ class Manager : public Singleton<Manager> {
   uint32_t GetTrailWorksInUse() const { return trailPool_.GetInUse(); }
   uint32_t GetLightsInUse() const { return pointLightPool_.GetInUse() + spotLightPool_.GetInUse(); }
   uint32_t GetInstancesInUse() const { return instancePool_.GetInUse(); }
+  // The GPU side: made with the pools, under the same lock.
+  GPUParticleManager& GetGPUParticleManager() { return gpuParticles_; }
 
   // The effect ambient colour (r, g, b, a); the root scene writes its environment's value every
   // frame.
@@ -418,6 +422,7 @@ class Manager : public Singleton<Manager> {
   WorkPool<TrailWork> trailPool_;
   WorkPool<PointLight> pointLightPool_;
   WorkPool<SpotLight> spotLightPool_;
+  GPUParticleManager gpuParticles_;
   uint8_t* userDataBlock_ = nullptr;
   uint32_t autoIdFirst_ = 1000000;
   uint32_t autoIdLast_ = 1010000;

@@ -1,6 +1,7 @@
 // The effect manager's fixed pools: instances with their user-data slices, emitter instances with
-// their two-step release, particles, trail works and the point and spot lights. Sized once by the
-// configuration; a take from an empty pool logs the work's message and yields null.
+// their two-step release, particles, trail works (with the GPU side's) and the point and spot
+// lights. Sized once by the configuration; a take from an empty pool logs the work's message and
+// yields null.
 #include <cstdint>
 
 #include "core/debug/debug_print.h"
@@ -24,7 +25,10 @@ bool Manager::CreatePools() {
                        particlePool_.Create(capacities_[kCapacityParticles]) &&
                        trailPool_.Create(capacities_[kCapacityTrailWorks]) &&
                        pointLightPool_.Create(capacities_[kCapacityLights]) &&
-                       spotLightPool_.Create(capacities_[kCapacityLights]) && instances_.Reserve(instances) &&
+                       spotLightPool_.Create(capacities_[kCapacityLights]) &&
+                       gpuParticles_.Initialize(capacities_[kCapacityEmitterInstances], capacities_[kCapacityGpuParticles],
+                                                capacities_[kCapacityTrailWorks], &mutex_) &&
+                       instances_.Reserve(instances) &&
                        releasedEmitters_.Reserve(capacities_[kCapacityEmitterInstances]);
   if (!created) {
     VRX_LOG(3, "vfx::Manager: no memory for the effect pools");
@@ -44,6 +48,7 @@ bool Manager::CreatePools() {
 void Manager::ReleasePools() {
   instances_.Clear();
   releasedEmitters_.Clear();
+  gpuParticles_.Finalize();
   spotLightPool_.Destroy();
   pointLightPool_.Destroy();
   trailPool_.Destroy();

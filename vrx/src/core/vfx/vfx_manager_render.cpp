@@ -472,9 +472,13 @@ void Manager::Update(Renderer* renderer) {
   }
   DestroyReleasedEmitterInstances();
   FlushReleasedData();
-  // Returning trail draw arguments and the GPU frame preparation wait on the GPU particles.
+  // Returning trail draw arguments waits on the GPU trails.
   UpdateCameras();
   for (uint32_t slot = 0; slot < kCameraSlotCount; ++slot) WriteCameraBuffer(renderer, slot);
+  gpuParticles_.PrepareFrame(renderer, *this);
+  gpuParticles_.UpdateTrails(renderer);
+  gpuParticles_.RecycleEmitterInstanceWorks(false);
+  gpuParticles_.ClearDispatched();
   FillLayers(renderer);
 }
 

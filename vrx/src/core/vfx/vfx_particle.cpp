@@ -113,9 +113,12 @@ void Particle::OnHit(const collision::HitResult& hit) {
   if ((data->flags & Emitter::kFlagEndOnHit) != 0) stateFlags |= kStateEndedByHit;
 }
 
-// Handing the trail work's GPU part to the GPU particle manager waits on the GPU trails.
 void Particle::Release(Manager* pools) {
-  if (trailWork != nullptr && pools != nullptr) pools->ReleaseTrailWork(trailWork);
+  if (trailWork != nullptr && pools != nullptr) {
+    pools->GetGPUParticleManager().ReleaseTrailWork(trailWork->gpuWork);
+    trailWork->gpuWork = nullptr;
+    pools->ReleaseTrailWork(trailWork);
+  }
   trailWork = nullptr;
   if (light != nullptr && pools != nullptr) pools->ReleaseLight(light);
   light = nullptr;

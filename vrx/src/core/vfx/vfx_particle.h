@@ -70,8 +70,8 @@ class Particle : public MeshBatch::MeshRendererInterface {
   // emitter's Event modules (within their invalid_time only the first), and with its emitter's
   // flag 0x80 it ends on its next Update.
   void OnHit(const collision::HitResult& hit);
-  // Before it goes back to the pool: its trail work and light back to the pools of `pools`, its
-  // collider and model instance deleted, every pointer cleared.
+  // Before it goes back to the pool: its trail work (with its GPU half) and light back to the pools
+  // of `pools`, its collider and model instance deleted, every pointer cleared.
   void Release(Manager* pools);
 
   // The mesh-batch entry: the owner's mesh, its renderer's material (the override one first), the

@@ -1,6 +1,6 @@
 // The history a trailing particle leaves: up to 64 points behind it, taken from the effect
-// manager's pool of trail works while the particle lives. The trail renderer fills it; its link
-// to the GPU trail waits on the GPU trails.
+// manager's pool of trail works while the particle lives, and its GPU half from the GPU particle
+// manager's pool, which names the trail renderer and the particle the ribbon is built for.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,29 @@
 
 namespace vrx::vfx {
 
+class Particle;
+namespace module {
+class TrailRenderer;
+}  // namespace module
+
 struct TrailPoint {
   vmath::Vector3 position;
   vmath::Vector3 axis;  // unit length
   float weight = 1.0f;  // 1 at the head
+};
+
+// One trail's slot of the GPU trail buffers; its index is fixed when the pool is made.
+struct GPUTrailWork {
+  uint32_t index = 0;
+  const module::TrailRenderer* renderer = nullptr;
+  Particle* particle = nullptr;
+  uint32_t pointsInUse = 0;  // set by each upload
+};
+
+// One trail's draw of the current frame: its slot and the ribbon's vertex count.
+struct TrailDrawArgs {
+  uint32_t trailIndex = 0;
+  uint32_t vertexCount = 0;
 };
 
 struct TrailWork {
@@ -20,6 +39,7 @@ struct TrailWork {
 
   TrailPoint points[kMaxPoints];
   uint32_t pointCount = 0;
+  GPUTrailWork* gpuWork = nullptr;  // from the GPU particle manager's pool
 };
 
 }  // namespace vrx::vfx

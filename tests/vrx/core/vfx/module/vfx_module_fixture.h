@@ -30,6 +30,17 @@ T RecordValueAt(const Record& record, uint32_t offset) {
   return value;
 }
 
+// What the module's Save writes into an object of its own, as JSON text.
+inline std::string SavedText(const vrx::vfx::Module& module) {
+  vrx::JSONImplText writer;
+  EXPECT_EQ(writer.BeginObject(nullptr), 0);
+  EXPECT_TRUE(module.Save(writer));
+  EXPECT_EQ(writer.EndObject(), 0);
+  vrx::JSONTextBuffer text;
+  EXPECT_TRUE(vrx::SerializeJSONText(writer.GetRoot(), false, &text));
+  return text.GetData();
+}
+
 class ModuleFixture : public file_test::FileFixture {
  protected:
   void SetUp() override {
@@ -55,16 +66,7 @@ class ModuleFixture : public file_test::FileFixture {
     return document_.Find("m");
   }
 
-  // What the module's Save writes into an object of its own, as JSON text.
-  static std::string Saved(const vrx::vfx::Module& module) {
-    vrx::JSONImplText writer;
-    EXPECT_EQ(writer.BeginObject(nullptr), 0);
-    EXPECT_TRUE(module.Save(writer));
-    EXPECT_EQ(writer.EndObject(), 0);
-    vrx::JSONTextBuffer text;
-    EXPECT_TRUE(vrx::SerializeJSONText(writer.GetRoot(), false, &text));
-    return text.GetData();
-  }
+  static std::string Saved(const vrx::vfx::Module& module) { return SavedText(module); }
 
   // Saved without the layout's spaces and line breaks (module keys and names hold none).
   static std::string SavedCompact(const vrx::vfx::Module& module) {

@@ -103,7 +103,6 @@ TEST_F(VfxModuleTest, ElementsWithoutAMakeableTypeGiveNoModule) {
       {R"({"type": "Nothing"})", "VFX: unknown module type (Nothing)"},
       {R"({"type": "probe"})", "VFX: unknown module type (probe)"},
       {R"({"type": "Hollow"})", "VFX: module type Hollow cannot be made"},
-      {R"({"type": "DecalRenderer"})", "VFX: module type DecalRenderer cannot be made"},
   };
   for (const Case& c : cases) {
     capture_.Clear();

@@ -7,6 +7,9 @@
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"
 #include "core/file/json_member.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/mesh_batch.h"
+#include "core/graphics/model.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
 #include "core/vfx/vfx_data.h"
@@ -111,9 +114,24 @@ void Renderer::ReleaseTextures() {
   textures.Clear();
 }
 
-void Renderer::GetLocalBounds(collision::AABB& out) const {
-  out.min = vmath::Vector3();
-  out.max = vmath::Vector3();
+void Renderer::GetLocalBounds(collision::AABB& out) const { SetCubeBounds(out, 0.0f); }
+
+void Renderer::SetCubeBounds(collision::AABB& out, float halfSize) {
+  out.min = vmath::Vector3(-halfSize);
+  out.max = vmath::Vector3(halfSize);
+}
+
+float Renderer::GetMeshDiagonal(const MeshInstance* meshInstance) {
+  const Mesh* mesh = meshInstance != nullptr ? meshInstance->GetMesh() : nullptr;
+  if (mesh == nullptr || IsBoxEmpty(mesh->GetBounds())) return 0.0f;
+  const BoundingBox& box = mesh->GetBounds();
+  return vmath::Length(box.maximum.GetXYZ() - box.minimum.GetXYZ());
+}
+
+float Renderer::GetModelDiagonal(const Model* model) {
+  if (model == nullptr) return 0.0f;
+  const vmath::Vector3 size = model->GetBoundsMax() - model->GetBoundsMin();
+  return size.x < 0.0f || size.y < 0.0f || size.z < 0.0f ? 0.0f : vmath::Length(size);
 }
 
 bool Renderer::Load(const JSON& object) {

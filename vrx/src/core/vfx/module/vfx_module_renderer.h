@@ -13,6 +13,8 @@
 
 namespace vrx {
 class MaterialInstance;
+class MeshInstance;
+class Model;
 class Texture;
 namespace collision {
 struct AABB;
@@ -69,6 +71,12 @@ class Renderer : public Module {
   void ResolveReferences() override;
   // The box of what it draws around a particle's origin: an empty box at the origin here.
   virtual void GetLocalBounds(collision::AABB& out) const;
+  // A cube of that half-size centred on the origin; the empty box at the origin for a size of 0.
+  static void SetCubeBounds(collision::AABB& out, float halfSize);
+  // The length of the diagonal of the mesh's bounding box; 0 without a mesh or for an empty box.
+  static float GetMeshDiagonal(const MeshInstance* meshInstance);
+  // The same of a model's box.
+  static float GetModelDiagonal(const Model* model);
 
   // The shared material instance of the module's key, the slots' textures replaced by the
   // non-null entries of `overrideTextures` (one per slot, or null), the checker texture standing

@@ -1,0 +1,327 @@
+// The GPU particles over the stand-in device: the capacities, the buffers Initialize makes, the
+// emitter records and the spawn acceptance of an upload, the dispatch sequence with the bitonic
+// sort's indirect offsets, the ring of read-back slots, and the GPU particle renderer's works
+// (none for a shader that is no GPU particle shader; a released slot kept for the frames in
+// flight).
+#include "core/vfx/vfx_gpu_particle_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/vfx/module/vfx_module_gpu_particle_renderer.h"
+#include "core/vfx/module/vfx_module_spawn.h"
+#include "core/vfx/vfx_emitter.h"
+#include "core/vfx/vfx_emitter_instance.h"
+#include "core/vfx/vfx_gpu_emitter_params.h"
+#include "core/vfx/vfx_instance.h"
+#include "core/vfx/vfx_manager.h"
+#include "platform/d3d11/d3d11_environment.h"
+#include "platform/d3d11/d3d11_resource.h"
+#include "vrx/core/vfx/module/vfx_renderer_fixture.h"
+
+namespace vfx_gpu_particles_test {
+
+namespace {
+
+namespace d3d = plat::d3d11;
+using vrx::vfx::GPUParticleManager;
+
+TEST(VfxGpuCapacityTest, ParticlesRoundUpToAPowerOfTwoAndEmittersStopAt2048) {
+  const std::pair<uint32_t, uint32_t> particles[] = {
+      {0x8000, 32768}, {0x8001, 65536}, {0x200000, 1u << 20}, {1, 1}, {0, 1}, {3, 4}};
+  for (const auto& [requested, capacity] : particles) {
+    EXPECT_EQ(GPUParticleManager::ComputeParticleCapacity(requested), capacity) << requested;
+  }
+  EXPECT_EQ(GPUParticleManager::ComputeEmitterCapacity(3000), 2048u);
+  EXPECT_EQ(GPUParticleManager::ComputeEmitterCapacity(1500), 1500u);
+}
+
+uint8_t* Bytes(vrx::GPUBuffer* buffer) {
+  auto* dx11 = static_cast<vrx::GPUBufferDX11*>(buffer);
+  return dx11->GetCpuShadow() != nullptr ? const_cast<uint8_t*>(dx11->GetCpuShadow())
+                                         : dx11->GetObjects().buffer->GetSubresourceData(0);
+}
+
+template <typename T>
+T ValueAt(vrx::GPUBuffer* buffer, uint32_t offset) {
+  T value{};
+  std::memcpy(&value, Bytes(buffer) + offset, sizeof value);
+  return value;
+}
+
+class VfxGpuParticlesTest : public vfx_renderer_test_support::RendererFixture {
+ protected:
+  void SetUp() override {
+    RendererFixture::SetUp();
+    WritePair("vfx_gpu_basic");
+  }
+
+  // The effect manager again with these capacities and a basic and a GPU particle shader.
+  void Restart(uint32_t emitterInstances, uint32_t particles) {
+    manager_.Finalize();
+    static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic},
+                                                     {"vfx_gpu_basic", vrx::vfx::kShaderGpu}};
+    vrx::vfx::InitParam param;
+    param.shaders = kShaders;
+    param.shaderCount = 2;
+    param.capacities[vrx::vfx::Manager::kCapacityEmitterInstances] = emitterInstances;
+    param.capacities[vrx::vfx::Manager::kCapacityGpuParticles] = particles;
+    param.capacities[vrx::vfx::Manager::kCapacityParticles] = 16;
+    ASSERT_TRUE(manager_.Initialize(param));
+  }
+
+  GPUParticleManager& Gpu() { return manager_.GetGPUParticleManager(); }
+
+  // The compute shader and the indirect offset (-1 for a direct dispatch) of every dispatch the
+  // context logged since the last ClearLog.
+  std::vector<std::pair<std::string, int64_t>> Dispatches() const {
+    std::vector<std::pair<std::string, int64_t>> out;
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      if (entry.command != d3d::Command::Dispatch && entry.command != d3d::Command::DispatchIndirect) continue;
+      const d3d::Shader* shader = entry.snapshot != nullptr ? entry.snapshot->Stage(d3d::ShaderStage::Compute).shader : nullptr;
+      std::string name = shader != nullptr ? shader->GetDebugName() : "";
+      if (name.rfind("vfx_", 0) == 0) name = name.substr(4);
+      out.emplace_back(name, entry.command == d3d::Command::DispatchIndirect ? int64_t{entry.args[0]} : -1);
+    }
+    return out;
+  }
+
+  // One render preparation and one dispatch.
+  void Frame() {
+    Gpu().PrepareFrame(renderer_, manager_);
+    Gpu().Dispatch(renderer_, manager_);
+  }
+};
+
+TEST_F(VfxGpuParticlesTest, InitializeMakesEveryBufferWithItsSizeAndStride) {
+  Restart(1500, 0x8000);
+  EXPECT_EQ(Gpu().GetEmitterCapacity(), 1500u);
+  EXPECT_EQ(Gpu().GetParticleCapacity(), 32768u);
+  const GPUParticleManager::Buffers& b = Gpu().GetBuffers();
+  struct Case {
+    const char* name;
+    vrx::GPUBuffer* buffer;
+    uint32_t size;
+    uint32_t stride;
+  };
+  const Case cases[] = {
+      {"emitters", b.emitters, 1632 * 1500, 1632},
+      {"emitter_instances", b.emitterInstances, 224 * 1500, 224},
+      {"particles", b.particles, 352 * 32768, 352},
+      {"particle_headers", b.particleHeaders, 8 * 32769, 8},
+      {"trails", b.trails, 144 * 256, 144},
+      {"trail_points", b.trailPoints, 32 * 256 * 64, 32},
+      {"trail_vertices", b.trailVertices, 64 * 256 * 128, 64},
+      {"point_cloud_vertices", b.pointCloudVertices, 16 * 4096, 16},
+      {"particle_counts", Gpu().GetReadbackCounts(7), 16, 0},
+      {"particle_counts2", b.particleCounts2, 16, 0},
+      {"zero", b.zero16, 16, 0},
+      {"staging", b.staging, 16, 0},
+      {"sort indirect_args", b.sortArguments, 3036, 0},
+      {"draw indirect_args", b.drawArguments, 20 * 1500, 0},
+      {"instance_offsets", b.instanceOffsets, 4 * 1500, 4},
+      {"particle_ranges", b.particleRanges, 16 * 1500, 0},
+      {"camera_params", b.cameraParams, 576 * 32, 576},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.buffer, nullptr) << c.name;
+    EXPECT_EQ(c.buffer->GetDesc().size, c.size) << c.name;
+    EXPECT_EQ(c.buffer->GetDesc().stride, c.stride) << c.name;
+  }
+  EXPECT_EQ(b.staging->GetDesc().cpuRead, 1);
+  EXPECT_EQ(b.sortArguments->GetDesc().dispatchIndirectArgs, 1);
+  EXPECT_EQ(b.drawArguments->GetDesc().drawIndirectArgs, 1);
+  EXPECT_EQ(b.particleRanges->GetDesc().raw, 1);
+  EXPECT_EQ(b.common->GetSize(), 64u);
+  EXPECT_EQ(capture_.Debugger().find("could not be made"), std::string::npos) << capture_.Debugger();
+}
+
+TEST_F(VfxGpuParticlesTest, AnUploadWritesTheModuleBlocksAndAcceptsOnlySpawnsThatFit) {
+  Restart(16, 0x8000);
+  std::unique_ptr<vrx::vfx::Module> spawn(vrx::vfx::FindModuleType("Spawn")->factory());
+  spawn->typeInfo = vrx::vfx::FindModuleType("Spawn");
+  vrx::vfx::Emitter emitter;
+  emitter.space = 1;
+  emitter.flags = vrx::vfx::Emitter::kFlagScreenSpace;
+  emitter.AppendModule(spawn.release());
+  auto* timed = static_cast<vrx::vfx::module::Spawn*>(emitter.spawn);
+  timed->minTime = 0.5f;
+  timed->maxTime = 1.5f;
+  vrx::vfx::GPUEmitterWork* emitterWork = Gpu().AcquireEmitterWork(&emitter);
+  ASSERT_NE(emitterWork, nullptr);
+  EXPECT_EQ(emitter.gpuWork, emitterWork);
+  vrx::vfx::GPUEmitterInstanceWork* work = Gpu().AllocateEmitterInstanceWork();
+  ASSERT_NE(work, nullptr);
+  vrx::vfx::EmitterInstance running;
+  running.emitter = &emitter;
+  work->emitterInstance = &running;
+  work->emitterWork = emitterWork;
+
+  Gpu().SetLiveParticleCount(32000);
+  work->spawnRequest = 1000;
+  Gpu().PrepareFrame(renderer_, manager_);
+  const uint32_t record = 224 * work->index;
+  EXPECT_EQ(ValueAt<uint32_t>(Gpu().GetBuffers().emitterInstances, record), 1u);  // live
+  EXPECT_EQ(ValueAt<uint32_t>(Gpu().GetBuffers().emitterInstances, record + 12), 0u);
+  EXPECT_EQ(Gpu().GetLiveParticleCount(), 32000u);
+  EXPECT_EQ(work->spawnRequest, 0u);
+  work->spawnRequest = 700;
+  Gpu().PrepareFrame(renderer_, manager_);
+  EXPECT_EQ(ValueAt<uint32_t>(Gpu().GetBuffers().emitterInstances, record + 12), 700u);
+  EXPECT_EQ(Gpu().GetLiveParticleCount(), 32700u);
+  EXPECT_EQ(work->remainingLife, 1.5f);
+
+  // The emitter record: the screen-space bit, the Spawn block at bytes 16 to 24.
+  const uint32_t at = vrx::vfx::GPUEmitterParams::kSize * emitterWork->index;
+  vrx::GPUBuffer* emitters = Gpu().GetBuffers().emitters;
+  EXPECT_EQ(ValueAt<uint32_t>(emitters, at), 0x20000000u | vrx::vfx::kGpuParamsSpawn);
+  EXPECT_EQ(ValueAt<float>(emitters, at + 16), 0.5f);
+  EXPECT_EQ(ValueAt<float>(emitters, at + 20), 1.5f);
+  Gpu().ReleaseEmitterInstanceWork(work);
+  Gpu().ReleaseEmitterWork(emitterWork);
+  EXPECT_EQ(emitter.gpuWork, nullptr);
+}
+
+TEST_F(VfxGpuParticlesTest, TheSortRunsOneStagePerMergeAtGrowingArgumentOffsets) {
+  using Sequence = std::vector<std::pair<std::string, int64_t>>;
+  const Sequence head = {{"update_emitter_instance_cs", -1}, {"update_particle_cs", -1}, {"sort_particle_setup_cs", -1}};
+  const Sequence tail = {{"count_particle_cs", -1}, {"build_draw_args_cs", -1}};
+  struct Case {
+    uint32_t particles;
+    Sequence sort;
+  };
+  const Case cases[] = {
+      {2048, {{"sort_particle_pre_cs", 0}}},
+      {8192,
+       {{"sort_particle_pre_cs", 0}, {"sort_particle_outer_cs", 12}, {"sort_particle_inner_cs", 24},
+        {"sort_particle_outer_cs", 36}, {"sort_particle_outer_cs", 48}, {"sort_particle_inner_cs", 60}}},
+  };
+  for (const Case& c : cases) {
+    Restart(16, c.particles);
+    Gpu().SetLiveParticleCount(1);
+    Gpu().PrepareFrame(renderer_, manager_);
+    context_->ClearLog();
+    Gpu().Dispatch(renderer_, manager_);
+    Sequence expected = head;
+    expected.insert(expected.end(), c.sort.begin(), c.sort.end());
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(Dispatches(), expected) << c.particles;
+  }
+  // The outer merges read (k, j) from the sort's cb_local at b1.
+  std::vector<std::pair<uint32_t, uint32_t>> merges;
+  for (const d3d::LogEntry& entry : context_->GetLog()) {
+    if (entry.command != d3d::Command::DispatchIndirect || entry.snapshot == nullptr) continue;
+    const std::vector<uint8_t>& local = entry.snapshot->Constants(d3d::ShaderStage::Compute, 1);
+    const d3d::Shader* shader = entry.snapshot->Stage(d3d::ShaderStage::Compute).shader;
+    if (shader == nullptr || shader->GetDebugName() != "vfx_sort_particle_outer_cs" || local.size() < 8) continue;
+    uint32_t kj[2];
+    std::memcpy(kj, local.data(), sizeof kj);
+    merges.emplace_back(kj[0], kj[1]);
+  }
+  EXPECT_EQ(merges, (std::vector<std::pair<uint32_t, uint32_t>>{{4096, 2048}, {8192, 4096}, {8192, 2048}}));
+}
+
+TEST_F(VfxGpuParticlesTest, EightOutstandingReadbacksHoldTheDispatchUntilALabelIsDone) {
+  Restart(16, 0x8000);
+  Gpu().SetLiveParticleCount(1);
+  for (int frame = 0; frame < 8; ++frame) Frame();
+  context_->ClearLog();
+  Frame();
+  EXPECT_TRUE(Dispatches().empty());
+  // Every slot's dispatch completes; the last slot's count (5) goes to the staging buffer and is
+  // read one preparation later.
+  for (uint32_t slot = 0; slot < GPUParticleManager::kReadbackSlotCount; ++slot) {
+    const uint32_t counts[4] = {5, 0, 0, 0};
+    std::memcpy(Bytes(Gpu().GetReadbackCounts(slot)), counts, sizeof counts);
+  }
+  d3d::Environment::Get().AdvanceGpu();
+  Gpu().PrepareFrame(renderer_, manager_);
+  EXPECT_EQ(Gpu().GetLiveParticleCount(), 1u);
+  context_->ClearLog();
+  Gpu().Dispatch(renderer_, manager_);
+  EXPECT_FALSE(Dispatches().empty());
+  Gpu().PrepareFrame(renderer_, manager_);
+  EXPECT_EQ(Gpu().GetLiveParticleCount(), 5u);
+}
+
+TEST_F(VfxGpuParticlesTest, OnlyAGpuShaderTakesWorksAndAReleasedSlotWaitsFourDispatchedFrames) {
+  Restart(2, 0x8000);
+  const std::string common = R"({"type": "GPUParticleRenderer", "texture": [{"filename": "fx/spark"}], "shader_name": )";
+  const std::unique_ptr<vrx::vfx::module::GPUParticleRenderer> cpu =
+      Made<vrx::vfx::module::GPUParticleRenderer>(common + R"("vfx_basic"})");
+  ASSERT_NE(cpu, nullptr);
+  EXPECT_EQ(cpu->kind, vrx::vfx::module::Renderer::kKindGpu);
+  vrx::vfx::EmitterInstance onCpu;
+  onCpu.instance = &instance_;
+  EXPECT_TRUE(cpu->SetupEmitterInstance(onCpu));
+  EXPECT_EQ(onCpu.gpuWork, nullptr);
+  EXPECT_EQ(Gpu().GetEmitterInstanceWorksInUse(), 0u);
+
+  vrx::vfx::Emitter emitter;
+  auto* gpu = Made<vrx::vfx::module::GPUParticleRenderer>(common + R"("vfx_gpu_basic"})").release();
+  emitter.AppendModule(gpu);
+  vrx::vfx::EmitterInstance first;
+  first.instance = &instance_;
+  first.emitter = &emitter;
+  ASSERT_TRUE(gpu->SetupEmitterInstance(first));
+  ASSERT_NE(first.gpuWork, nullptr);
+  EXPECT_EQ(first.gpuWork->emitterInstance, &first);
+  EXPECT_EQ(emitter.gpuWork->references, 1);
+
+  // The emitter pool empty: the emitter-instance work goes back at once.
+  vrx::vfx::Emitter other;
+  vrx::vfx::GPUEmitterWork* occupied = Gpu().AcquireEmitterWork(&other);
+  ASSERT_NE(occupied, nullptr);
+  vrx::vfx::Emitter third;
+  auto* refused = Made<vrx::vfx::module::GPUParticleRenderer>(common + R"("vfx_gpu_basic"})").release();
+  third.AppendModule(refused);
+  vrx::vfx::EmitterInstance noEmitterWork;
+  noEmitterWork.instance = &instance_;
+  capture_.Clear();
+  EXPECT_FALSE(refused->SetupEmitterInstance(noEmitterWork));
+  EXPECT_NE(capture_.Debugger().find("GPUエミッターワークが確保できません"), std::string::npos) << capture_.Debugger();
+  Gpu().RecycleEmitterInstanceWorks(true);
+  EXPECT_EQ(Gpu().GetEmitterInstanceWorksInUse(), 1u);
+  vrx::vfx::EmitterInstance second;
+  second.instance = &instance_;
+  second.emitter = &emitter;
+  ASSERT_TRUE(gpu->SetupEmitterInstance(second));
+  EXPECT_EQ(emitter.gpuWork->references, 2);
+  vrx::vfx::EmitterInstance none;
+  none.instance = &instance_;
+  capture_.Clear();
+  EXPECT_FALSE(gpu->SetupEmitterInstance(none));
+  EXPECT_NE(capture_.Debugger().find("GPUエミッターインスタンスワークが確保できません"), std::string::npos);
+
+  // Released, a work keeps its slot until four recycles that follow dispatches.
+  const vrx::vfx::GPUEmitterInstanceWork* released = first.gpuWork;
+  first.Destroy(&manager_);
+  EXPECT_EQ(emitter.gpuWork->references, 1);
+  EXPECT_EQ(Gpu().GetEmitterInstanceWorksInUse(), 2u);
+  Gpu().SetLiveParticleCount(1);
+  Gpu().RecycleEmitterInstanceWorks(false);  // no dispatch yet: not counted
+  for (int frame = 1; frame <= 4; ++frame) {
+    Frame();
+    Gpu().RecycleEmitterInstanceWorks(false);
+    Gpu().ClearDispatched();
+    EXPECT_EQ(Gpu().GetEmitterInstanceWorksInUse(), frame < 4 ? 2u : 1u) << frame;
+  }
+  EXPECT_FALSE(released->pendingRelease);
+  second.Destroy(&manager_);
+  EXPECT_EQ(emitter.gpuWork, nullptr);
+  Gpu().ReleaseEmitterWork(occupied);
+  EXPECT_EQ(other.gpuWork, nullptr);
+  EXPECT_EQ(Gpu().GetLiveEmitterWorkCount(), 0u);
+  third.DestroyModules();
+  emitter.DestroyModules();
+}
+
+}  // namespace
+
+}  // namespace vfx_gpu_particles_test
