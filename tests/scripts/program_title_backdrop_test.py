@@ -53,8 +53,11 @@ class ProgramTitleBackdropTest(unittest.TestCase):
         for marker in ("ShadowMap", "ZPrePass", "OpaqueNormal"):
             self.assertNotEqual(indexed_draws(trace, marker), [], marker + "\n" + trace)
         self.assertIn("ps post_skydome", trace, trace)
-        for shaders in ("vs vfx_basic_v, ps vfx_basic_p", "vs vfx_decal_basic_v, ps vfx_decal_basic_p",
-                        "vs vfx_gpu_basic_v, ps vfx_gpu_basic_p"):
+        # The decal and the GPU motes draw in every frame of the sample effect. The glints (the mesh
+        # renderer) are small and short-lived: the traced frame falls at a play time that depends on
+        # the machine's pace (a slow frame's step is capped), so they are not asked for here; the
+        # mesh renderer's draws are checked by its own tests.
+        for shaders in ("vs vfx_decal_basic_v, ps vfx_decal_basic_p", "vs vfx_gpu_basic_v, ps vfx_gpu_basic_p"):
             self.assertIn(shaders, trace, trace)
 
 
