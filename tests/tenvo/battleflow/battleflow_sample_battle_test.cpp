@@ -171,6 +171,7 @@ TEST_F(SampleBattleTest, ThePartyMeetsTheBeetleAndWins) {
   const int32_t expBefore = save_->FindCharaRecord(0)->exp;
   std::vector<int32_t> dialogStates{dialog.state};
   bool platesShown = false;
+  played = world_.engine->commands.size();
   for (int frame = 0; frame < 20 * 60 && !(dialogStates.size() > 1 && dialog.state == 0); ++frame) {
     world_.frame();
     if (dialog.state != dialogStates.back()) dialogStates.push_back(dialog.state);
@@ -178,6 +179,13 @@ TEST_F(SampleBattleTest, ThePartyMeetsTheBeetleAndWins) {
   }
   EXPECT_EQ(dialogStates, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 0})) << LogText();
   EXPECT_TRUE(platesShown);
+  // The dialog's opening had the battle voices speak: the victory line, or a level-up line when
+  // somebody rose a level.
+  size_t resultLines = 0;
+  for (const std::string& name : world_.engine->TakePlayedNames(&played)) {
+    resultLines += name.find("battle_voice") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GE(resultLines, 1u);
   EXPECT_GT(save_->FindCharaRecord(0)->exp, expBefore);
   EXPECT_FALSE(save_->battleRecord.HoldsResult());
   ASSERT_TRUE(save_->HasBattleResultLog());

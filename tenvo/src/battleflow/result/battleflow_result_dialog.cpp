@@ -9,6 +9,7 @@
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
+#include "battleflow/audio/battleflow_battle_voice.h"
 #include "battleflow/result/battleflow_result_overkill.h"
 #include "battleflow/result/battleflow_result_plate.h"
 #include "core/debug/debug_print.h"
@@ -195,8 +196,14 @@ void DialogStateExp(ResultDialog* dialog, float) {
   if (dialog->framesInState == 0) {
     const bool quiet = (dialog->resultFlags & (ResultDialog::kResultLevelUp | ResultDialog::kResultCraft)) != 0 ||
                        ((dialog->startFlags & kDialogStartQuiet) != 0 && (dialog->startFlags & kDialogStartVoiced) == 0);
-    // Otherwise the victory line waits on the battle voices' lines.
-    if (quiet) scenario::SetGlobalWork(kDialogWorkVictorySpeaker, vrx::script::Value::FromInt(0xFFFF).GetWord());
+    Manager* battles = Manager::GetInstance();
+    BattleVoice* voices = battles != nullptr ? battles->battleVoice : nullptr;
+    if (quiet) {
+      if (voices != nullptr) voices->victorySpeaker = BattleVoice::kNoChara;
+      scenario::SetGlobalWork(kDialogWorkVictorySpeaker, vrx::script::Value::FromInt(0xFFFF).GetWord());
+    } else if (voices != nullptr) {
+      voices->RequestVictory();
+    }
     for (StatusPlate* plate : dialog->plates) {
       if (plate != nullptr && plate->HoldsChara()) plate->Present(StatusPlate::kStateExp);
     }

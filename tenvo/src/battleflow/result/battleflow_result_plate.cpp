@@ -6,6 +6,7 @@
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
+#include "battleflow/audio/battleflow_battle_voice.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "core/file/file_path_check.h"
@@ -101,17 +102,32 @@ void FieldResultHsv(int32_t slot, const vmath::Vector3& hsv) {
   if (field != nullptr && field->effects != nullptr) field->effects->SetHSV(slot, hsv);
 }
 
-void FieldResultVoice(int32_t type, uint32_t chrId, int32_t) {
-  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+BattleVoice* ResultVoices() {
   Manager* battles = Manager::GetInstance();
-  chara::Actor* actor = field != nullptr ? field->FindChara(chrId) : nullptr;
-  // The line's kind (the craft) is chosen with the battle voices' lines.
-  if (actor != nullptr && battles != nullptr && battles->hud != nullptr) battles->hud->RequestVoice(type, actor);
+  return battles != nullptr ? battles->battleVoice : nullptr;
 }
 
-// Waits on the battle voices' line playback: no line counts as sounding.
-bool FieldResultVoicePlaying(int32_t, uint32_t) { return false; }
-void FieldResultStopVoices() {}
+// The level-up and craft lines go straight to the battle voices (the craft's skill as the kind), so
+// the plate sees them sounding from the frame it asks.
+void FieldResultVoice(int32_t type, uint32_t chrId, int32_t value) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const chara::Actor* actor = field != nullptr ? field->FindChara(chrId) : nullptr;
+  if (BattleVoice* voices = ResultVoices(); voices != nullptr && actor != nullptr) voices->Request(type, actor, value);
+}
+
+// Whether a line of the type still sounds, spoken by the chara (any chara for kNoVoiceChara).
+bool FieldResultVoicePlaying(int32_t type, uint32_t chrId) {
+  const BattleVoice* voices = ResultVoices();
+  if (voices == nullptr) return false;
+  for (const BattleVoice::Line& line : voices->playing) {
+    if (line.type == static_cast<uint32_t>(type) && (chrId == ResultDialog::kNoVoiceChara || line.chrId == chrId)) return true;
+  }
+  return false;
+}
+
+void FieldResultStopVoices() {
+  if (BattleVoice* voices = ResultVoices()) voices->StopAll();
+}
 
 float ResultScreenAspect() {
   const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
