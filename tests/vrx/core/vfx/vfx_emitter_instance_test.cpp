@@ -15,6 +15,8 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/mesh_batch.h"
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_mesh_renderer.h"
+#include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_emitter.h"
@@ -462,6 +464,17 @@ TEST_F(EmitterInstanceTest, AWholeEmitterDrawIsOneBatchEntrySortedAndCulledByIts
   whole->UpdateSortDepth(camera);
   EXPECT_FLOAT_EQ(whole->GetSortDepth(), 15.0f);
   EXPECT_TRUE(whole->IsCullEnabled());
+  // A renderer base adds its priority offset to the depth, and its no_cull keeps the entry from
+  // the frustum test.
+  vrx::vfx::module::MeshRenderer base;
+  base.prioOffset = 2.0f;
+  emitter->rendererBase = &base;
+  whole->UpdateSortDepth(camera);
+  EXPECT_FLOAT_EQ(whole->GetSortDepth(), 17.0f);
+  EXPECT_TRUE(whole->IsCullEnabled());
+  base.flags |= vrx::vfx::module::Renderer::kFlagNoCull;
+  EXPECT_FALSE(whole->IsCullEnabled());
+  emitter->rendererBase = nullptr;
   emitter->flags |= Emitter::kFlagScreenSpace;
   EXPECT_FALSE(whole->IsCullEnabled());
   whole->gpuWork = nullptr;

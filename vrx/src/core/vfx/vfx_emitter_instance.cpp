@@ -9,6 +9,7 @@
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_event.h"
 #include "core/vfx/module/vfx_module_position.h"
+#include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_gpu_emitter_instance_work.h"
@@ -433,12 +434,13 @@ void EmitterInstance::UpdateSortDepth(const Camera& camera) {
   }
   // Items without bounds (trails) sort at depth 0 rather than at NaN.
   sortDepth = IsBoxEmpty(bounds) ? 0.0f : std::fabs(ViewSpaceDepth(*view, bounds));
-  // The renderer's prio_offset waits on the renderer module base.
+  if (emitter != nullptr && emitter->rendererBase != nullptr) sortDepth += emitter->rendererBase->prioOffset;
 }
 
-// The renderer's no_cull waits on the renderer module base.
 bool EmitterInstance::IsCullEnabled() {
-  return emitter == nullptr || (emitter->flags & Emitter::kFlagScreenSpace) == 0;
+  if (emitter == nullptr) return true;
+  if ((emitter->flags & Emitter::kFlagScreenSpace) != 0) return false;
+  return emitter->rendererBase == nullptr || (emitter->rendererBase->flags & module::Renderer::kFlagNoCull) == 0;
 }
 
 void EmitterInstance::Draw(MeshDrawContext& context, uint32_t, uint32_t, uint32_t) {
