@@ -11,6 +11,7 @@
 #include "core/graphics/model_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_math.h"
+#include "platform/plat_sync.h"
 
 namespace tenvo {
 namespace {
@@ -271,7 +272,15 @@ int32_t EffectController::Play(uint32_t effectId, int32_t key, const void* userP
   instance->dataId =
       effectId > kOwnIdFirst - 1 ? idBase + static_cast<int32_t>(effectId - kOwnIdFirst) : static_cast<int32_t>(effectId);
   vrx::vfx::Manager* manager = Effects();
-  instance->effect = manager != nullptr ? manager->CreateInstance(static_cast<uint32_t>(instance->dataId)) : nullptr;
+  if (manager == nullptr) {
+    delete instance;
+    return kPlayNoInstance;
+  }
+  // A map's scripts play effects on the loading thread while the update and render threads step
+  // and draw the manager's instances: the new instance is set up under the manager's lock, since it
+  // is listed (and stepped) from the moment it is created.
+  plat::ScopedLock<plat::RecursiveMutex> effectsLock(manager->GetMutex());
+  instance->effect = manager->CreateInstance(static_cast<uint32_t>(instance->dataId));
   if (instance->effect == nullptr) {
     delete instance;
     return kPlayNoInstance;
