@@ -208,7 +208,7 @@ void HudOnSwitch(Hud* hud, int32_t from, int32_t to) {
 void HudStateShown(Hud* hud, float) {
   if (hud->visibility.GetFramesInState() == 0) {
     HudFade(hud->layout->root, 1.0f, kHudVisibilityFade);
-    // Hiding the HP gauges waits on the battle HP gauges.
+    hud->ClearHpGauges();
   }
   if (scenario::GetFlag(Hud::kHideHudFlag)) hud->visibility.ChangeState(Hud::kHudHidden);
 }

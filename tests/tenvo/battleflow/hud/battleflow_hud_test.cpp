@@ -318,6 +318,8 @@ TEST_F(HudAssemblyTest, TheTurnBattleOpensOnceTheGearClipStopsAndClosesThroughSt
 }
 
 TEST_F(HudAssemblyTest, ScenarioFlagTenHidesTheHudAndHoldsAFadeUntilItClears) {
+  std::string error;
+  ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "btl_hp_gauge", tenvo::battle::HPGauge::kLayoutId, &error)) << error;
   Build(HudLayout());
   for (int i = 0; i < 3; ++i) Frame();
   vrx::ui::Item* root = hud_.layout->root;
@@ -331,6 +333,8 @@ TEST_F(HudAssemblyTest, ScenarioFlagTenHidesTheHudAndHoldsAFadeUntilItClears) {
   EXPECT_FLOAT_EQ(hud_.fades[0].elapsed, 0.0f);
   EXPECT_FLOAT_EQ(hud_.fades[0].current, 1.0f);
   // Cleared: the fade goes on from where it stood and the root follows it.
+  ASSERT_GT(hud_.hpGaugeCount, 0u);
+  hud_.hpGauges[0]->root->SetHidden(false);
   scripts_.ClearScenarioFlag(Hud::kHideHudFlag);
   Frame();
   EXPECT_EQ(hud_.visibility.GetRequestedState(), Hud::kHudShown);
@@ -346,6 +350,10 @@ TEST_F(HudAssemblyTest, ScenarioFlagTenHidesTheHudAndHoldsAFadeUntilItClears) {
   EXPECT_EQ(hud_.fades[0].easing, vrx::kEasingCosineInOut);
   EXPECT_FLOAT_EQ(hud_.ring->command->alpha.target, 1.0f);
   EXPECT_EQ(hud_.ring->command->alpha.easing, vrx::kEasingLinear);
+  // Shown again, every HP gauge starts hidden.
+  Frame();
+  EXPECT_EQ(hud_.visibility.GetCurrentState(), Hud::kHudShown);
+  EXPECT_TRUE(hud_.hpGauges[0]->root->IsHidden());
 }
 
 TEST_F(HudAssemblyTest, AnInactiveLayoutOrHiddenRootRunsNothingAndHoldsNothingUp) {
