@@ -453,7 +453,8 @@ bool BattleVoice::RequestVictory() {
 }
 
 uint32_t BattleVoice::GetVictorySituation() const {
-  // The easy win (situation 64) waits on the battle record's flag word.
+  // The easy win (situation 64) waits on a battle rule that sets bit 1 of the battle record's flag
+  // word (`battleFlags`); nothing sets it yet.
   return GetTacticalBonusScore() >= kTacticalScoreHigh ? 1 : 0;
 }
 

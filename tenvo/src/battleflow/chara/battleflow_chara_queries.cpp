@@ -393,7 +393,8 @@ void Chara::WarpBy(const vmath::Vector3& newPosition) {
   if (actor->effectController != nullptr) actor->effectController->ShiftPositions(displacement, nullptr);
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr && field->effects != nullptr) field->effects->ShiftPositions(displacement, actor);
-  // Moving the chara's sepith pick-ups waits on the battle HUD's sepith controller.
+  // Moving the chara's sepith pick-ups waits on the crystals' positions, which come with the sepith
+  // crystals thrown out by defeated enemies.
 }
 
 void Chara::UndoWarp() {
