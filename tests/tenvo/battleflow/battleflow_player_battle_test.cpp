@@ -7,6 +7,7 @@
 // field takes over again with the HUD back in its field mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,16 @@
 #include "battle/manager/battle_result_dialog.h"
 #include "battle/manager/battle_target_cursor.h"
 #include "battle/manager/battle_turn_state.h"
+#include "battleflow/turn/battleflow_game_over.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_item_menu.h"
+#include "battleflow/turn/battleflow_escape_gauge.h"
 #include "chara/actor/chara_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
+#include "ui/list/ui_menu.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/field_world.h"
 
@@ -41,6 +46,7 @@ constexpr int32_t kAttackKey = 52;
 constexpr int32_t kGuardKey = 53;
 constexpr int32_t kCraftKey = 56;
 constexpr int32_t kItemKey = 57;
+constexpr int32_t kEscapeKey = 54;
 constexpr int kBattleFrames = 90 * 60;
 
 class PlayerBattleTest : public field_bench::FieldBench {
@@ -72,6 +78,93 @@ class PlayerBattleTest : public field_bench::FieldBench {
            battles_.hud->machine.GetRequestedState() == state;
   }
   tenvo::battle::Chara* Acting() const { return battles_.turnState != nullptr ? battles_.turnState->chara : nullptr; }
+
+  // What a run of commanded turns did.
+  struct Play {
+    bool healEveryTurn = false;  // a salve whenever somebody is wounded, not only the first time
+    bool craftUsed = false;
+    bool itemUsed = false;
+    int commanded = 0;
+    int guarded = 0;
+  };
+  // The player's turns until the battle ends or the game-over menu comes: a wounded member gets a
+  // salve from the item menu, the leader strikes with its craft once the cursor can reach the
+  // beetle (cancelling back to the ring and guarding while it cannot), the others attack, or guard
+  // when their attack cannot reach.
+  void PlayTurns(Play* play) {
+    int frames = 0;
+    while (frames < kBattleFrames && battles_.turnBattleActive != 0 &&
+           battles_.stateMachine.GetCurrentState() != Manager::kStateGameOver) {
+      if (!HudAt(Hud::kStateCommandSelect)) {
+        world_.frame();
+        ++frames;
+        continue;
+      }
+      tenvo::battle::Chara* acting = Acting();
+      ASSERT_NE(acting, nullptr);
+      ASSERT_TRUE(acting->IsPlayerControlled());
+      ++play->commanded;
+      // A wounded member first: the item menu, the salve, the member as its target.
+      tenvo::battle::Chara* wounded = nullptr;
+      for (tenvo::battle::Chara* chara : battles_.charas) {
+        const tenvo::battle::Object* object = chara->GetObject();
+        const tenvo::battle::Status* status = object != nullptr ? object->GetStatus() : nullptr;
+        if (chara->IsPlayerSide(true) && status != nullptr && !object->IsDead() && status->hp < status->maxHp) {
+          wounded = chara;
+        }
+      }
+      if ((play->healEveryTurn || !play->itemUsed) && wounded != nullptr && save_->GetItemCount(kHealingSalve) > 0) {
+        world_.Press(kItemKey);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemSelect) && battles_.hud->itemMenu->list.machine.GetCurrentState() == tenvo::battle::ItemMenu::kStateSelect; }, 120)) << HudState();
+        world_.Press(kConfirm);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemTarget); }, 120)) << HudState();
+        play->itemUsed = true;
+        const tenvo::battle::SkillSelectCommand* targets = battles_.hud->skillLists[tenvo::battle::SkillSelectCommand::kModeItem];
+        ASSERT_TRUE(RunUntil([&] { return targets->GetState() == tenvo::battle::SkillSelectCommand::kStateInput &&
+                                          battles_.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable; }, 60));
+        ASSERT_NE(battles_.targetCursor.GetTarget(), nullptr);
+        EXPECT_EQ(battles_.targetCursor.GetTarget(), wounded->actor);
+        world_.Press(kConfirm);
+        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateItemTarget); }, 60)) << HudState();
+        // The salve's staging heals the member.
+        const tenvo::battle::Status* healed = wounded->GetObject()->GetStatus();
+        const int32_t before = healed->hp;
+        EXPECT_TRUE(RunUntil([&] { return healed->hp > before; }, 600)) << LogText();
+        continue;
+      }
+      if (!play->craftUsed && acting->actor->chrId == 0) {
+        world_.Press(kCraftKey);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCraftSelect); }, 120)) << HudState();
+        tenvo::battle::SkillSelectCommand* list = battles_.hud->skillLists[0];
+        ASSERT_TRUE(RunUntil([&] { return list->GetState() == tenvo::battle::SkillSelectCommand::kStateInput; }, 120));
+        const auto* row = static_cast<const tenvo::battle::SkillSelectCommand::MenuItem*>(list->GetCursorItem());
+        ASSERT_TRUE(row != nullptr && row->skill != nullptr);
+        ASSERT_EQ(row->skill->id, kRisingEdge);
+        // The cursor is on the beetle, the only enemy.
+        ASSERT_NE(battles_.targetCursor.GetTarget(), nullptr);
+        EXPECT_EQ(battles_.targetCursor.GetTarget()->chrId, kBeetle);
+        if (battles_.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable) {
+          play->craftUsed = true;
+          world_.Press(kConfirm);
+          ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCraftSelect); }, 60)) << HudState();
+          continue;
+        }
+        // Out of reach this turn: back to the ring, and guard.
+        world_.Press(kCancel);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, 120)) << HudState();
+        world_.Press(kGuardKey);
+        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
+        continue;
+      }
+      // The attack, or a guard when the attack cannot reach this turn.
+      world_.Press(kAttackKey);
+      if (!RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10)) {
+        ++play->guarded;
+        world_.Press(kGuardKey);
+      }
+      ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
+    }
+  }
 };
 
 TEST_F(PlayerBattleTest, ThePlayerCommandsTheTurnsUntilTheBeetleFallsAndTheFieldReturns) {
@@ -80,90 +173,14 @@ TEST_F(PlayerBattleTest, ThePlayerCommandsTheTurnsUntilTheBeetleFallsAndTheField
   ASSERT_TRUE(world_.MeetSampleBeetle({}, &error, true)) << error << "\n" << LogText();
   const uint32_t salves = save_->GetItemCount(kHealingSalve);
   ASSERT_GT(salves, 0u);
-
-  bool craftUsed = false;
-  bool itemUsed = false;
-  int commanded = 0;
-  int guarded = 0;
-  int frames = 0;
-  while (frames < kBattleFrames && battles_.turnBattleActive != 0 &&
-         battles_.stateMachine.GetCurrentState() != Manager::kStateGameOver) {
-    if (!HudAt(Hud::kStateCommandSelect)) {
-      world_.frame();
-      ++frames;
-      continue;
-    }
-    tenvo::battle::Chara* acting = Acting();
-    ASSERT_NE(acting, nullptr);
-    ASSERT_TRUE(acting->IsPlayerControlled());
-    ++commanded;
-    // A wounded member first: the item menu, the salve, the member as its target.
-    tenvo::battle::Chara* wounded = nullptr;
-    for (tenvo::battle::Chara* chara : battles_.charas) {
-      const tenvo::battle::Object* object = chara->GetObject();
-      const tenvo::battle::Status* status = object != nullptr ? object->GetStatus() : nullptr;
-      if (chara->IsPlayerSide(true) && status != nullptr && !object->IsDead() && status->hp < status->maxHp) {
-        wounded = chara;
-      }
-    }
-    if (!itemUsed && wounded != nullptr) {
-      world_.Press(kItemKey);
-      ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemSelect) && battles_.hud->itemMenu->list.machine.GetCurrentState() == tenvo::battle::ItemMenu::kStateSelect; }, 120)) << HudState();
-      world_.Press(kConfirm);
-      ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemTarget); }, 120)) << HudState();
-      itemUsed = true;
-      const tenvo::battle::SkillSelectCommand* targets = battles_.hud->skillLists[tenvo::battle::SkillSelectCommand::kModeItem];
-      ASSERT_TRUE(RunUntil([&] { return targets->GetState() == tenvo::battle::SkillSelectCommand::kStateInput &&
-                                        battles_.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable; }, 60));
-      ASSERT_NE(battles_.targetCursor.GetTarget(), nullptr);
-      EXPECT_EQ(battles_.targetCursor.GetTarget(), wounded->actor);
-      world_.Press(kConfirm);
-      ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateItemTarget); }, 60)) << HudState();
-      // The salve's staging heals the member.
-      const tenvo::battle::Status* healed = wounded->GetObject()->GetStatus();
-      const int32_t before = healed->hp;
-      EXPECT_TRUE(RunUntil([&] { return healed->hp > before; }, 600)) << LogText();
-      continue;
-    }
-    if (!craftUsed && acting->actor->chrId == 0) {
-      world_.Press(kCraftKey);
-      ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCraftSelect); }, 120)) << HudState();
-      tenvo::battle::SkillSelectCommand* list = battles_.hud->skillLists[0];
-      ASSERT_TRUE(RunUntil([&] { return list->GetState() == tenvo::battle::SkillSelectCommand::kStateInput; }, 120));
-      const auto* row = static_cast<const tenvo::battle::SkillSelectCommand::MenuItem*>(list->GetCursorItem());
-      ASSERT_TRUE(row != nullptr && row->skill != nullptr);
-      ASSERT_EQ(row->skill->id, kRisingEdge);
-      // The cursor is on the beetle, the only enemy.
-      ASSERT_NE(battles_.targetCursor.GetTarget(), nullptr);
-      EXPECT_EQ(battles_.targetCursor.GetTarget()->chrId, kBeetle);
-      if (battles_.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable) {
-        craftUsed = true;
-        world_.Press(kConfirm);
-        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCraftSelect); }, 60)) << HudState();
-        continue;
-      }
-      // Out of reach this turn: back to the ring, and guard.
-      world_.Press(kCancel);
-      ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, 120)) << HudState();
-      world_.Press(kGuardKey);
-      ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
-      continue;
-    }
-    // The attack, or a guard when the attack cannot reach this turn.
-    world_.Press(kAttackKey);
-    if (!RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10)) {
-      ++guarded;
-      world_.Press(kGuardKey);
-    }
-    ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
-  }
+  Play play;
+  ASSERT_NO_FATAL_FAILURE(PlayTurns(&play));
   ASSERT_EQ(battles_.turnBattleActive, 0) << LogText();
-  EXPECT_TRUE(craftUsed);
-  EXPECT_TRUE(itemUsed);
-  EXPECT_GT(commanded, 2);
+  EXPECT_TRUE(play.craftUsed);
+  EXPECT_TRUE(play.itemUsed);
   // The others attacked when their attack reached and guarded when it did not.
-  EXPECT_GT(commanded - guarded, 2);
-  EXPECT_EQ(save_->GetItemCount(kHealingSalve), salves - (itemUsed ? 1u : 0u));
+  EXPECT_GT(play.commanded - play.guarded, 2);
+  EXPECT_EQ(save_->GetItemCount(kHealingSalve), salves - 1u);
   EXPECT_EQ(field_->FindChara(kBeetle), nullptr);
   EXPECT_EQ(save_->battleRecord.defeatedEnemies[0].chrId, kBeetle);
 
@@ -179,6 +196,66 @@ TEST_F(PlayerBattleTest, ThePlayerCommandsTheTurnsUntilTheBeetleFallsAndTheField
   ASSERT_NE(field_->player.chara, nullptr);
   EXPECT_EQ(field_->player.chara->chrId, 0u);
   EXPECT_EQ(LogText().find("パラメータが見つかりません"), std::string::npos) << LogText();
+}
+
+TEST_F(PlayerBattleTest, HoldingEscapeOnTheCommandRingFillsTheGaugeAndFleesTheBattle) {
+  ClearLog();
+  std::string error;
+  ASSERT_TRUE(world_.MeetSampleBeetle({}, &error)) << error << "\n" << LogText();
+  ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, kBattleFrames)) << LogText();
+  ASSERT_NE(battles_.escapeGauge, nullptr);
+  ASSERT_TRUE(battles_.escapeGauge->CanEscapeNow());
+  world_.Hold(kEscapeKey, true);
+  float most = 0.0f;
+  const bool fled = RunUntil(
+      [&] {
+        most = std::max(most, battles_.escapeGauge->progress);
+        return battles_.turnBattleActive == 0;
+      },
+      kBattleFrames);
+  world_.Hold(kEscapeKey, false);
+  ASSERT_TRUE(fled) << LogText();
+  EXPECT_GT(most, 0.0f);
+  ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateField; }, 600));
+  // Fled, not won: the beetle is still on the field and the battle's record holds no defeat.
+  EXPECT_NE(field_->FindChara(kBeetle), nullptr);
+  EXPECT_EQ(save_->battleRecord.defeatedEnemies[0].chrId, 0u);
+  EXPECT_EQ(HudState(), Hud::kStateFieldIdle);
+}
+
+TEST_F(PlayerBattleTest, AfterTheFallTheRetryPutsTheBattleBackAsItBeganAndTheHealedLeaderWins) {
+  ClearLog();
+  std::string error;
+  // Aster alone at 1 HP and without EP; the first attempt spends no salve and falls.
+  ASSERT_TRUE(world_.MeetSampleBeetle({0}, &error, true)) << error << "\n" << LogText();
+  tenvo::battle::Status* leader = save_->FindCharaRecord(0);
+  ASSERT_NE(leader, nullptr);
+  leader->hp = 1;
+  leader->ep = 0;
+  ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateTurnBattle; }, kBattleFrames));
+  const uint32_t salves = save_->GetItemCount(kHealingSalve);
+  const vmath::Vector3 began = field_->FindChara(0)->GetTransform()->position;
+  save_->RemoveItem(kHealingSalve, static_cast<int32_t>(salves));
+  Play first;
+  ASSERT_NO_FATAL_FAILURE(PlayTurns(&first));
+  ASSERT_EQ(battles_.stateMachine.GetCurrentState(), Manager::kStateGameOver) << LogText();
+  ASSERT_TRUE(RunUntil([&] { return battles_.gameOver != nullptr && battles_.gameOver->GetMenu() != nullptr; }, 600));
+  for (int i = 0; i < 120 && battles_.gameOver->GetMenu() != nullptr && !battles_.gameOver->GetMenu()->decided; ++i) {
+    world_.Press(kConfirm);
+  }
+  ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateRetry; }, kBattleFrames));
+  ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateTurnBattle; }, kBattleFrames));
+  // As it began: the leader where it stood, standing again, the salves back in the bag.
+  EXPECT_LT(vmath::Length(field_->FindChara(0)->GetTransform()->position - began), 0.01f);
+  EXPECT_GT(leader->hp, 0);
+  EXPECT_EQ(save_->GetItemCount(kHealingSalve), salves);
+  // The second attempt heals whenever the leader is hurt, and wins.
+  Play second;
+  second.healEveryTurn = true;
+  ASSERT_NO_FATAL_FAILURE(PlayTurns(&second));
+  EXPECT_TRUE(second.itemUsed);
+  ASSERT_EQ(battles_.turnBattleActive, 0) << LogText();
+  EXPECT_EQ(field_->FindChara(kBeetle), nullptr);
 }
 
 }  // namespace

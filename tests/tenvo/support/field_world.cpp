@@ -390,6 +390,16 @@ void World::Press(int32_t action) {
   actions_.erase(action);
 }
 
+void World::Hold(int32_t action, bool down) {
+  if (!down) {
+    actions_.erase(action);
+  } else {
+    actions_[action] = vrx::kKeyStatePressed | vrx::kKeyStateHeld;
+    frame();
+    actions_[action] = vrx::kKeyStateHeld;
+  }
+}
+
 bool World::MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* error, bool strikeFirst) {
   if (!NewGame(error) || (!lineup.empty() && !SetUpParty(lineup, error))) return false;
   EnterField();

@@ -131,6 +131,8 @@ class World {
   bool StartBattle(std::string* error);
   // Presses the action's button for one frame, then lets it go; what the pad answers for an action.
   void Press(int32_t action);
+  // Holds the action's button down (pressed on the first frame) until it is let go.
+  void Hold(int32_t action, bool down);
   uint8_t ActionBits(int32_t action) const;
 
   // ---- The sample world's battle (after StartBattle) ----
