@@ -274,7 +274,6 @@ constexpr uint16_t kWaitSkill = 60;
 constexpr uint16_t kCraftSkill = 1;
 constexpr uint16_t kArtSkill = 2;
 constexpr uint8_t kKindAttack = 1;
-constexpr uint8_t kKindCraft = 2;
 constexpr uint8_t kKindArt = 4;
 constexpr uint16_t kEffectPhysicalDamage = 12;
 constexpr uint16_t kEffectHpRecovery = 122;
@@ -428,7 +427,8 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
   EXPECT_GE(12 * round, HpAtLevelOne(*beetle));
   EXPECT_LT(3 * round, HpAtLevelOne(*beetle));
 
-  // The skills: the attack every chara uses, the craft for 20 CP, the art for 20 EP, the wait.
+  // The skills: the attack every chara uses, the craft for 20 CP (of the attack's kind, so that its
+  // user walks up to the enemy as the attack does), the art for 20 EP, the wait.
   const struct {
     uint16_t id;
     uint8_t kind;
@@ -436,7 +436,7 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
     uint16_t effect;
     int16_t cost;
   } rows[] = {{kAttackSkill, kKindAttack, kOtherSide, kEffectPhysicalDamage, 0},
-              {kCraftSkill, kKindCraft, kOtherSide, kEffectPhysicalDamage, 20},
+              {kCraftSkill, kKindAttack, kOtherSide, kEffectPhysicalDamage, 20},
               {kArtSkill, kKindArt, kOwnSide, kEffectHpRecovery, 20}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.id);
@@ -450,6 +450,8 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
     EXPECT_STRNE(skill->string144, "");
   }
   ASSERT_NE(skills->FindSkill(kWaitSkill, 0xFFFF, -1), nullptr);
+  // The craft is learned at level 1, so a new game's leader has it in its list.
+  EXPECT_EQ(skills->FindSkill(kCraftSkill, 0xFFFF, -1)->learnLevel, 1);
 
   // The constants of the delays: the scale, and each first delay's range.
   ASSERT_NE(constants->Find(kDelayScaleConstant), nullptr);

@@ -64,10 +64,17 @@ World* g_actionWorld = nullptr;
 
 uint8_t WorldActionBits(int32_t action) { return g_actionWorld != nullptr ? g_actionWorld->ActionBits(action) : 0; }
 uint8_t NoExtActions(int32_t) { return 0; }
+// The extended actions as the application answers them: 24 and 25 are the basic confirm and
+// cancel, the rest read the world's pad by their own number.
+uint8_t WorldExtActionBits(int32_t action, int32_t) {
+  if (action == 24 || action == 25) return WorldActionBits(action - 4);
+  return WorldActionBits(action);
+}
 
 // The field action that starts a turn battle with the monsters engaging the party, and the
 // sample world's beetle.
 constexpr int32_t kActionEncount = 2;
+constexpr int32_t kActionFieldAttack = 0;
 constexpr uint32_t kSampleBeetle = 300;
 constexpr float kSampleWalkTilt = 0.5f;
 constexpr uint32_t kBattleSeed = 0x5EED;
@@ -331,7 +338,7 @@ bool World::StartBattle(std::string* error) {
   static const tenvo::fieldmap::CameraInputLink kInput = {&WorldActionBits, &NoExtActions, nullptr, &NoExtActions};
   tenvo::fieldmap::InstallCameraInputLink(&kInput);
   // The menus read the same pad, as the application's list input does.
-  static const tenvo::ui::ListInputLink kListInput = {&WorldActionBits, nullptr, nullptr};
+  static const tenvo::ui::ListInputLink kListInput = {&WorldActionBits, &WorldExtActionBits, nullptr};
   tenvo::ui::InstallListInputLink(&kListInput);
   field->shellLink.resetGameUi = [] {
     if (tenvo::ui::Manager* game = tenvo::ui::Manager::GetInstance()) game->Reset();
@@ -383,7 +390,17 @@ void World::Press(int32_t action) {
   actions_.erase(action);
 }
 
-bool World::MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* error) {
+void World::Hold(int32_t action, bool down) {
+  if (!down) {
+    actions_.erase(action);
+  } else {
+    actions_[action] = vrx::kKeyStatePressed | vrx::kKeyStateHeld;
+    frame();
+    actions_[action] = vrx::kKeyStateHeld;
+  }
+}
+
+bool World::MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* error, bool strikeFirst) {
   if (!NewGame(error) || (!lineup.empty() && !SetUpParty(lineup, error))) return false;
   EnterField();
   field->MapJump("sample01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
@@ -397,6 +414,12 @@ bool World::MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* e
   WalkTo(beetle->GetTransform()->position, 2.5f, 900, kSampleWalkTilt);
   for (int i = 0; i < 600 && battles.CanStartTurnBattle() != 0; ++i) frame();
   if (battles.CanStartTurnBattle() != 0) return Fail(error, "the beetle never engaged the party");
+  if (strikeFirst) {
+    // Up to the beetle, and a blow with the field attack before the encounter button.
+    WalkTo(beetle->GetTransform()->position, 1.2f, 300, kSampleWalkTilt);
+    Press(kActionFieldAttack);
+    for (int i = 0; i < 30; ++i) frame();
+  }
   Press(kActionEncount);
   if (battles.turnBattleActive == 0) return Fail(error, "the encounter button started no battle");
   return true;

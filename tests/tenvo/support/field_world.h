@@ -131,13 +131,16 @@ class World {
   bool StartBattle(std::string* error);
   // Presses the action's button for one frame, then lets it go; what the pad answers for an action.
   void Press(int32_t action);
+  // Holds the action's button down (pressed on the first frame) until it is let go.
+  void Hold(int32_t action, bool down);
   uint8_t ActionBits(int32_t action) const;
 
   // ---- The sample world's battle (after StartBattle) ----
   // A new game on "sample01" (with `lineup`, only those of the party fight), then the leader walks
   // up to the beetle's area until the beetle engages the party and presses the encounter button.
-  // False with the reason when the battle did not start.
-  bool MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* error);
+  // With `strikeFirst` the leader walks up to the beetle and strikes it with the field attack
+  // before pressing the button. False with the reason when the battle did not start.
+  bool MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* error, bool strikeFirst = false);
   // A turn of the battle: who acted, whether its AT delay was the least of the charas still
   // standing, and every listed chara's HP as the turn began.
   struct BattleTurn {

@@ -250,9 +250,21 @@ static bool WriteSampleVoices(std::string* error) {
   return true;
 }
 
+// The UI's icon sheets ("icons" and "icons_button", cells of 48 texels), as the build writes them.
+static bool WriteSampleIconSheets(std::string* error) {
+  tools::dds::Description sheet;
+  sheet.encoding = tools::dds::Encoding::Masked32;
+  sheet.width = 480;
+  sheet.height = 480;
+  for (const char* name : {"icons", "icons_button"}) {
+    if (!WriteBytes(std::string("asset/dx11/image/") + name + ".dds", tools::dds::WriteDDS(sheet), error)) return false;
+  }
+  return true;
+}
+
 bool WriteSampleContent(std::string* error) {
   return WriteSampleScenes(error) && WriteSampleLayouts(error) && WriteSampleTables(error) && WriteSampleScripts(error) &&
-         WriteSampleVoices(error) &&
+         WriteSampleVoices(error) && WriteSampleIconSheets(error) &&
          tools::WriteJSONBinary("multilang_resource_list.json", R"({"ReplaceList": []})", {}, error);
 }
 

@@ -1,0 +1,262 @@
+// A turn battle on the sample world played by the player's commands, end to end: the field bench's
+// real loading thread, tables, scripts, layouts and scenes of the sample content, the battle
+// started as the application starts it and the HUD taking the commands (the party's AI off), with
+// the player's buttons pressed frame by frame. The leader opens the craft list and strikes the
+// beetle with its craft once the cursor can reach it, a wounded member is healed from the item
+// menu, the other turns attack, and the beetle falls; the result dialog tallies the battle and the
+// field takes over again with the HUD back in its field mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_result_dialog.h"
+#include "battle/manager/battle_target_cursor.h"
+#include "battle/manager/battle_turn_state.h"
+#include "battleflow/turn/battleflow_game_over.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/hud/battleflow_hud_skill_list.h"
+#include "battleflow/hud/battleflow_item_menu.h"
+#include "battleflow/turn/battleflow_escape_gauge.h"
+#include "chara/actor/chara_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "platform/vectormath/vectormath.h"
+#include "savedata/savedata_manager.h"
+#include "ui/list/ui_menu.h"
+#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field_world.h"
+
+namespace battleflow_player_battle_test {
+namespace {
+
+using tenvo::battle::Hud;
+using tenvo::battle::Manager;
+
+constexpr uint32_t kBeetle = 300;
+constexpr uint16_t kRisingEdge = 1;
+constexpr uint32_t kHealingSalve = 1;
+// The pad actions: the menus' confirm and cancel, and the command ring's attack, guard, craft and
+// item keys.
+constexpr int32_t kConfirm = 20;
+constexpr int32_t kCancel = 21;
+constexpr int32_t kAttackKey = 52;
+constexpr int32_t kGuardKey = 53;
+constexpr int32_t kCraftKey = 56;
+constexpr int32_t kItemKey = 57;
+constexpr int32_t kEscapeKey = 54;
+constexpr int kBattleFrames = 90 * 60;
+
+class PlayerBattleTest : public field_bench::FieldBench {
+ protected:
+  void SetUp() override {
+    FieldBench::SetUp();
+    ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
+    std::string error;
+    ASSERT_TRUE(world_.StartBattle(&error)) << error << "\n" << LogText();
+    world_.frame = [this] {
+      Step();
+      RunLoadingJobs();
+    };
+  }
+
+  // Frames until `done` holds, at most `limit`; answers whether it held.
+  template <typename Done>
+  bool RunUntil(Done done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      world_.frame();
+    }
+    return done();
+  }
+
+  int32_t HudState() const { return battles_.hud != nullptr ? battles_.hud->machine.GetCurrentState() : -1; }
+  bool HudAt(int32_t state) const {
+    return battles_.hud != nullptr && battles_.hud->machine.GetCurrentState() == state &&
+           battles_.hud->machine.GetRequestedState() == state;
+  }
+  tenvo::battle::Chara* Acting() const { return battles_.turnState != nullptr ? battles_.turnState->chara : nullptr; }
+
+  // What a run of commanded turns did.
+  struct Play {
+    bool healEveryTurn = false;  // a salve whenever somebody is wounded, not only the first time
+    bool craftUsed = false;
+    bool itemUsed = false;
+    int commanded = 0;
+    int guarded = 0;
+  };
+  // The player's turns until the battle ends or the game-over menu comes: a wounded member gets a
+  // salve from the item menu, the leader strikes with its craft once the cursor can reach the
+  // beetle (cancelling back to the ring and guarding while it cannot), the others attack, or guard
+  // when their attack cannot reach.
+  void PlayTurns(Play* play) {
+    int frames = 0;
+    while (frames < kBattleFrames && battles_.turnBattleActive != 0 &&
+           battles_.stateMachine.GetCurrentState() != Manager::kStateGameOver) {
+      if (!HudAt(Hud::kStateCommandSelect)) {
+        world_.frame();
+        ++frames;
+        continue;
+      }
+      tenvo::battle::Chara* acting = Acting();
+      ASSERT_NE(acting, nullptr);
+      ASSERT_TRUE(acting->IsPlayerControlled());
+      ++play->commanded;
+      // A wounded member first: the item menu, the salve, the member as its target.
+      tenvo::battle::Chara* wounded = nullptr;
+      for (tenvo::battle::Chara* chara : battles_.charas) {
+        const tenvo::battle::Object* object = chara->GetObject();
+        const tenvo::battle::Status* status = object != nullptr ? object->GetStatus() : nullptr;
+        if (chara->IsPlayerSide(true) && status != nullptr && !object->IsDead() && status->hp < status->maxHp) {
+          wounded = chara;
+        }
+      }
+      if ((play->healEveryTurn || !play->itemUsed) && wounded != nullptr && save_->GetItemCount(kHealingSalve) > 0) {
+        world_.Press(kItemKey);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemSelect) && battles_.hud->itemMenu->list.machine.GetCurrentState() == tenvo::battle::ItemMenu::kStateSelect; }, 120)) << HudState();
+        world_.Press(kConfirm);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemTarget); }, 120)) << HudState();
+        play->itemUsed = true;
+        const tenvo::battle::SkillSelectCommand* targets = battles_.hud->skillLists[tenvo::battle::SkillSelectCommand::kModeItem];
+        ASSERT_TRUE(RunUntil([&] { return targets->GetState() == tenvo::battle::SkillSelectCommand::kStateInput &&
+                                          battles_.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable; }, 60));
+        ASSERT_NE(battles_.targetCursor.GetTarget(), nullptr);
+        EXPECT_EQ(battles_.targetCursor.GetTarget(), wounded->actor);
+        world_.Press(kConfirm);
+        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateItemTarget); }, 60)) << HudState();
+        // The salve's staging heals the member.
+        const tenvo::battle::Status* healed = wounded->GetObject()->GetStatus();
+        const int32_t before = healed->hp;
+        EXPECT_TRUE(RunUntil([&] { return healed->hp > before; }, 600)) << LogText();
+        continue;
+      }
+      if (!play->craftUsed && acting->actor->chrId == 0) {
+        world_.Press(kCraftKey);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCraftSelect); }, 120)) << HudState();
+        tenvo::battle::SkillSelectCommand* list = battles_.hud->skillLists[0];
+        ASSERT_TRUE(RunUntil([&] { return list->GetState() == tenvo::battle::SkillSelectCommand::kStateInput; }, 120));
+        const auto* row = static_cast<const tenvo::battle::SkillSelectCommand::MenuItem*>(list->GetCursorItem());
+        ASSERT_TRUE(row != nullptr && row->skill != nullptr);
+        ASSERT_EQ(row->skill->id, kRisingEdge);
+        // The cursor is on the beetle, the only enemy.
+        ASSERT_NE(battles_.targetCursor.GetTarget(), nullptr);
+        EXPECT_EQ(battles_.targetCursor.GetTarget()->chrId, kBeetle);
+        if (battles_.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable) {
+          play->craftUsed = true;
+          world_.Press(kConfirm);
+          ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCraftSelect); }, 60)) << HudState();
+          continue;
+        }
+        // Out of reach this turn: back to the ring, and guard.
+        world_.Press(kCancel);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, 120)) << HudState();
+        world_.Press(kGuardKey);
+        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
+        continue;
+      }
+      // The attack, or a guard when the attack cannot reach this turn.
+      world_.Press(kAttackKey);
+      if (!RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10)) {
+        ++play->guarded;
+        world_.Press(kGuardKey);
+      }
+      ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
+    }
+  }
+};
+
+TEST_F(PlayerBattleTest, ThePlayerCommandsTheTurnsUntilTheBeetleFallsAndTheFieldReturns) {
+  ClearLog();
+  std::string error;
+  ASSERT_TRUE(world_.MeetSampleBeetle({}, &error, true)) << error << "\n" << LogText();
+  const uint32_t salves = save_->GetItemCount(kHealingSalve);
+  ASSERT_GT(salves, 0u);
+  Play play;
+  ASSERT_NO_FATAL_FAILURE(PlayTurns(&play));
+  ASSERT_EQ(battles_.turnBattleActive, 0) << LogText();
+  EXPECT_TRUE(play.craftUsed);
+  EXPECT_TRUE(play.itemUsed);
+  // The others attacked when their attack reached and guarded when it did not.
+  EXPECT_GT(play.commanded - play.guarded, 2);
+  EXPECT_EQ(save_->GetItemCount(kHealingSalve), salves - 1u);
+  EXPECT_EQ(field_->FindChara(kBeetle), nullptr);
+  EXPECT_EQ(save_->battleRecord.defeatedEnemies[0].chrId, kBeetle);
+
+  // The result dialog opens once the field is calm, tallies the battle into the party's
+  // experience, and ends; the field is back with the HUD in its field mode.
+  const tenvo::battle::ResultDialog& dialog = *battles_.resultDialog;
+  const int32_t expBefore = save_->FindCharaRecord(0)->exp;
+  ASSERT_TRUE(RunUntil([&] { return dialog.state != 0; }, 20 * 60)) << LogText();
+  ASSERT_TRUE(RunUntil([&] { return dialog.state == 0; }, 20 * 60)) << LogText();
+  EXPECT_GT(save_->FindCharaRecord(0)->exp, expBefore);
+  EXPECT_EQ(battles_.stateMachine.GetCurrentState(), Manager::kStateField);
+  EXPECT_EQ(HudState(), Hud::kStateFieldIdle);
+  ASSERT_NE(field_->player.chara, nullptr);
+  EXPECT_EQ(field_->player.chara->chrId, 0u);
+  EXPECT_EQ(LogText().find("パラメータが見つかりません"), std::string::npos) << LogText();
+}
+
+TEST_F(PlayerBattleTest, HoldingEscapeOnTheCommandRingFillsTheGaugeAndFleesTheBattle) {
+  ClearLog();
+  std::string error;
+  ASSERT_TRUE(world_.MeetSampleBeetle({}, &error)) << error << "\n" << LogText();
+  ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, kBattleFrames)) << LogText();
+  ASSERT_NE(battles_.escapeGauge, nullptr);
+  ASSERT_TRUE(battles_.escapeGauge->CanEscapeNow());
+  world_.Hold(kEscapeKey, true);
+  float most = 0.0f;
+  const bool fled = RunUntil(
+      [&] {
+        most = std::max(most, battles_.escapeGauge->progress);
+        return battles_.turnBattleActive == 0;
+      },
+      kBattleFrames);
+  world_.Hold(kEscapeKey, false);
+  ASSERT_TRUE(fled) << LogText();
+  EXPECT_GT(most, 0.0f);
+  ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateField; }, 600));
+  // Fled, not won: the beetle is still on the field and the battle's record holds no defeat.
+  EXPECT_NE(field_->FindChara(kBeetle), nullptr);
+  EXPECT_EQ(save_->battleRecord.defeatedEnemies[0].chrId, 0u);
+  EXPECT_EQ(HudState(), Hud::kStateFieldIdle);
+}
+
+TEST_F(PlayerBattleTest, AfterTheFallTheRetryPutsTheBattleBackAsItBeganAndTheHealedLeaderWins) {
+  ClearLog();
+  std::string error;
+  // Aster alone at 1 HP and without EP; the first attempt spends no salve and falls.
+  ASSERT_TRUE(world_.MeetSampleBeetle({0}, &error, true)) << error << "\n" << LogText();
+  tenvo::battle::Status* leader = save_->FindCharaRecord(0);
+  ASSERT_NE(leader, nullptr);
+  leader->hp = 1;
+  leader->ep = 0;
+  ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateTurnBattle; }, kBattleFrames));
+  const uint32_t salves = save_->GetItemCount(kHealingSalve);
+  const vmath::Vector3 began = field_->FindChara(0)->GetTransform()->position;
+  save_->RemoveItem(kHealingSalve, static_cast<int32_t>(salves));
+  Play first;
+  ASSERT_NO_FATAL_FAILURE(PlayTurns(&first));
+  ASSERT_EQ(battles_.stateMachine.GetCurrentState(), Manager::kStateGameOver) << LogText();
+  ASSERT_TRUE(RunUntil([&] { return battles_.gameOver != nullptr && battles_.gameOver->GetMenu() != nullptr; }, 600));
+  for (int i = 0; i < 120 && battles_.gameOver->GetMenu() != nullptr && !battles_.gameOver->GetMenu()->decided; ++i) {
+    world_.Press(kConfirm);
+  }
+  ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateRetry; }, kBattleFrames));
+  ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateTurnBattle; }, kBattleFrames));
+  // As it began: the leader where it stood, standing again, the salves back in the bag.
+  EXPECT_LT(vmath::Length(field_->FindChara(0)->GetTransform()->position - began), 0.01f);
+  EXPECT_GT(leader->hp, 0);
+  EXPECT_EQ(save_->GetItemCount(kHealingSalve), salves);
+  // The second attempt heals whenever the leader is hurt, and wins.
+  Play second;
+  second.healEveryTurn = true;
+  ASSERT_NO_FATAL_FAILURE(PlayTurns(&second));
+  EXPECT_TRUE(second.itemUsed);
+  ASSERT_EQ(battles_.turnBattleActive, 0) << LogText();
+  EXPECT_EQ(field_->FindChara(kBeetle), nullptr);
+}
+
+}  // namespace
+}  // namespace battleflow_player_battle_test
