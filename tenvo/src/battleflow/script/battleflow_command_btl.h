@@ -200,6 +200,8 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
   // The battle chara of the actor a chr id names: the battle list's entry whose actor has the
   // actor's chr id; null without either.
   static battle::Chara* FindBattleChara(const Thread* thread, uint32_t chrId);
+  // The battle list's entry whose actor has the chr id itself (no actor lookup); null when none.
+  static battle::Chara* FindListedChara(uint32_t chrId);
   // The battle charas of the actors a group code names (the battle groups for the thread's owner),
   // in order, skipping members without a battle chara; whether any.
   static bool GetGroupCharas(const Thread* thread, uint32_t groupId, CharaGroup& out);

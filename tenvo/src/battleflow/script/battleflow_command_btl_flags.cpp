@@ -59,14 +59,6 @@ uint32_t FlagsChrIdOf(const Chara* chara) {
   return chara != nullptr && chara->actor != nullptr ? chara->actor->chrId : ChrId::kNull;
 }
 
-// The listed battle chara with the chr id; null when none has it.
-Chara* FlagsListedChara(const battle::Manager& manager, uint32_t chrId) {
-  for (Chara* chara : manager.charas) {
-    if (chara != nullptr && FlagsChrIdOf(chara) == chrId) return chara;
-  }
-  return nullptr;
-}
-
 bool FlagsIsLinkSkill(const datatable::SkillParam* skill) {
   return skill != nullptr && skill->id >= kLinkSkillFirst && skill->id <= kLinkSkillLast;
 }
@@ -190,7 +182,7 @@ void CommandBtl::ScpBtlGetBattleInfo(Thread* thread) {
     }
     case 3: {
       const uint32_t previous = manager->previousTurnChrId;
-      value = static_cast<int32_t>(FlagsListedChara(*manager, previous) != nullptr ? previous : ChrId::kNull);
+      value = static_cast<int32_t>(FindListedChara(previous) != nullptr ? previous : ChrId::kNull);
       break;
     }
     case 5:
@@ -361,10 +353,9 @@ void CommandBtl::ScpBtlTestStatusFlags(Thread* thread) {
 }
 
 void CommandBtl::ScpBtlIsSide(Thread* thread) {
-  const battle::Manager* manager = battle::Manager::GetInstance();
   const uint32_t code = ArgId(thread, 1);
   const chara::Actor* named = thread->GetActor(code);
-  const Chara* chara = manager != nullptr ? FlagsListedChara(*manager, named != nullptr ? named->chrId : code) : nullptr;
+  const Chara* chara = FindListedChara(named != nullptr ? named->chrId : code);
   if (chara == nullptr || chara->actor == nullptr) {
     thread->SetResultInt(0);
     return;

@@ -68,14 +68,6 @@ bool HudDialogMayOpen(const battle::Manager& manager, const ResultDialog& dialog
   return manager.turnBattleActive == 0 && dialog.showing == 0 && ResultDialog::IsAllowed();
 }
 
-// The listed battle chara with the chr id; null when none has it.
-Chara* HudListedChara(const battle::Manager& manager, uint32_t chrId) {
-  for (Chara* chara : manager.charas) {
-    if (chara != nullptr && chara->actor != nullptr && chara->actor->chrId == chrId) return chara;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void CommandBtl::SetHudHandlers() {
@@ -317,7 +309,7 @@ void CommandBtl::ScpBtlGiveAtBonus(Thread* thread) {
   battle::Manager* manager = HudManager();
   if (manager == nullptr || manager->atBar == nullptr || manager->atBar->bonus == nullptr) return;
   const uint32_t chrId = ArgId(thread, 1);
-  Chara* chara = chrId == ChrId::kNull ? manager->actingChara : HudListedChara(*manager, chrId);
+  Chara* chara = chrId == ChrId::kNull ? manager->actingChara : FindListedChara(chrId);
   if (chara == nullptr) return;
   battle::TurnATBar& bar = *manager->atBar;
   bar.bonus->GiveBonus(chara, bar.FindIcon(chara, battle::TurnATBar::kFindFirst), thread->GetArgInt(2), 0);
