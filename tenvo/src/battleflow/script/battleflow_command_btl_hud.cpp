@@ -65,7 +65,7 @@ bool HudDialogOpening(const ResultDialog& dialog) {
 
 // Whether the dialog could open now: no turn battle, not showing, a result to show.
 bool HudDialogMayOpen(const battle::Manager& manager, const ResultDialog& dialog) {
-  return manager.turnBattleActive == 0 && dialog.showing == 0 && ResultDialog::IsAllowed();
+  return manager.turnBattleActive == 0 && !dialog.IsShowing() && ResultDialog::IsAllowed();
 }
 
 }  // namespace

@@ -116,7 +116,10 @@ TEST_F(CommandBtlHudTest, OpeningTheResultWaitsUntilTheDialogIsBackAtRest) {
   battles_.flags = 0;
   scripts_->flags = tenvo::script::Manager::kFlagNoResult;
   suppressed("script manager's bit");
+  // The dialog's own opening after a quiet spell reads the same bit.
+  EXPECT_FALSE(dialog.IsCalm());
   scripts_->flags = 0;
+  EXPECT_TRUE(dialog.IsCalm());
   scripts_->SetScenarioFlag(92);
   suppressed("scenario flag");
   scripts_->ClearScenarioFlag(92);
