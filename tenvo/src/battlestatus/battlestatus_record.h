@@ -188,7 +188,9 @@ struct Status {
   uint8_t reserved204[32] = {};
   int32_t bonusSet2[kBonusCount] = {};
   uint8_t reserved284[32] = {};
-  // [0] damage dealt to player-side targets, [2] and [3] the turn battle's rates (percent).
+  // [0] damage dealt to player-side targets, [1] the rate battle scripts set, [2] and [3] the
+  // turn battle's rates (percent).
+  static constexpr uint32_t kScriptDamageRate = 1;
   int32_t damageRate[4] = {};
   uint8_t reserved332[32] = {};
   uint16_t crafts[kCraftCount] = {};  // 0 = empty, kept sorted

@@ -604,8 +604,9 @@ class Chara {
   // The script selection of the chara's UI slot; null without a slot.
   ScriptCharaSelection* scriptSelection = nullptr;
   // The key of the chara's marker effect in its actor's effect controller, which scripted staging
-  // hides and shows again; -1 for none.
-  int32_t markerEffect = -1;
+  // hides and shows again; -1 every effect of the chara, kNoMarkerEffect none.
+  static constexpr int32_t kNoMarkerEffect = 0;
+  int32_t markerEffect = kNoMarkerEffect;
   BattleAI* ai = nullptr;  // owned
   vrx::FixedArray<TargetEntry, kMaxTargets> targets;
   vrx::FixedArray<TargetEntry, kMaxTargets> subTargets;

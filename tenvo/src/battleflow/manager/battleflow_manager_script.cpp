@@ -102,7 +102,7 @@ void FadeMarkers(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& charas, flo
       if (area != nullptr) area->extraFade.Start(target, kMarkerFadeTime, vrx::kEasingLinear);
     }
     EffectController* effects = chara->actor != nullptr ? chara->actor->effectController : nullptr;
-    if (effects == nullptr || chara->markerEffect == -1) continue;
+    if (effects == nullptr || chara->markerEffect == Chara::kNoMarkerEffect) continue;
     if (target > 0.0f) {
       effects->Resume(chara->markerEffect);
     } else {

@@ -350,6 +350,8 @@ bool ResultDialog::IsCalm() const {
       battles->fieldBattle->stateMachine.GetCurrentState() == kDialogFieldEngaged) {
     return false;
   }
+  const script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts != nullptr && (scripts->flags & script::Manager::kFlagNoResult) != 0) return false;
   return !eventlink::IsEventRunning() && !scenario::GetFlag(kDialogFlagNoResult) && !blocked && IsAllowed();
 }
 

@@ -13,10 +13,9 @@ namespace tenvo::script {
 
 CommandBtl::CommandBtl() {
   static_assert(kMaxGroupCharas == battle::Manager::kMaxCharas);
-  // Waits on the command families still to come (conditions and support abilities; skills, target
-  // lists and movement; the S-craft space, scene suspension and staging; HUD, AT bar, result,
-  // voice and sepith; flags, skip, gauge snapshot and state queries): until each is built its
-  // entry is a registered command that does nothing.
+  // Waits on the command families still to come (skills, target lists and movement; the S-craft
+  // space, scene suspension and staging): until each is built its entry is a registered command
+  // that does nothing.
   for (uint32_t index = 0; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   const struct {
     uint32_t index;
@@ -52,6 +51,9 @@ CommandBtl::CommandBtl() {
       {kQueueFixedValue, &CommandBtl::ScpBtlQueueFixedValue},
   };
   for (const auto& entry : built) SetHandler(entry.index, entry.handler, FlagsOf(entry.index));
+  SetConditionHandlers();
+  SetFlagHandlers();
+  SetHudHandlers();
 }
 
 // ---- What the handlers share ----
@@ -65,13 +67,17 @@ uint32_t CommandBtl::ArgId(const Thread* thread, uint32_t k) { return static_cas
 namespace {
 
 // The battle list's entry whose actor has the chr id of `actor`.
-battle::Chara* ListedCharaOf(const chara::Actor* actor) {
+battle::Chara* ListedCharaById(uint32_t chrId) {
   const battle::Manager* manager = battle::Manager::GetInstance();
-  if (manager == nullptr || actor == nullptr) return nullptr;
+  if (manager == nullptr) return nullptr;
   for (battle::Chara* chara : manager->charas) {
-    if (chara != nullptr && chara->actor != nullptr && chara->actor->chrId == actor->chrId) return chara;
+    if (chara != nullptr && chara->actor != nullptr && chara->actor->chrId == chrId) return chara;
   }
   return nullptr;
+}
+
+battle::Chara* ListedCharaOf(const chara::Actor* actor) {
+  return actor != nullptr ? ListedCharaById(actor->chrId) : nullptr;
 }
 
 bool IsBattleGroup(uint32_t groupId) {
@@ -85,6 +91,8 @@ bool IsBattleGroup(uint32_t groupId) {
 battle::Chara* CommandBtl::FindBattleChara(const Thread* thread, uint32_t chrId) {
   return ListedCharaOf(thread->GetActor(chrId));
 }
+
+battle::Chara* CommandBtl::FindListedChara(uint32_t chrId) { return ListedCharaById(chrId); }
 
 bool CommandBtl::GetGroupCharas(const Thread* thread, uint32_t groupId, CharaGroup& out) {
   out.Clear();

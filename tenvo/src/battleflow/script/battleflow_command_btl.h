@@ -200,6 +200,8 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
   // The battle chara of the actor a chr id names: the battle list's entry whose actor has the
   // actor's chr id; null without either.
   static battle::Chara* FindBattleChara(const Thread* thread, uint32_t chrId);
+  // The battle list's entry whose actor has the chr id itself (no actor lookup); null when none.
+  static battle::Chara* FindListedChara(uint32_t chrId);
   // The battle charas of the actors a group code names (the battle groups for the thread's owner),
   // in order, skipping members without a battle chara; whether any.
   static bool GetGroupCharas(const Thread* thread, uint32_t groupId, CharaGroup& out);
@@ -302,6 +304,71 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
   void ScpBtlWaitAbsorb(Thread* thread);
   void ScpBtlSetSurvival(Thread* thread);
   void ScpBtlQueueFixedValue(Thread* thread);
+
+  // ---- Conditions and support abilities (battleflow_command_btl_conditions.cpp) ----
+  void SetConditionHandlers();
+  void ScpBtlAddCondition(Thread* thread);
+  void ScpBtlRemoveCondition(Thread* thread);
+  void ScpBtlGetCondition(Thread* thread);
+  void ScpBtlWouldResist(Thread* thread);
+  void ScpBtlHasResisted(Thread* thread);
+  void ScpBtlProcessConditions(Thread* thread);
+  void ScpBtlFindSupporter(Thread* thread);
+  void ScpBtlGetSupportValue(Thread* thread);
+  void ScpBtlSetStatusRate(Thread* thread);
+  void ScpBtlAddSupport(Thread* thread);
+
+  // ---- Battle flags, chara flags, skip, party gauges and state queries
+  // (battleflow_command_btl_flags.cpp) ----
+  void SetFlagHandlers();
+  void ScpBtlEndAction(Thread* thread);
+  void ScpBtlGetBattleInfo(Thread* thread);
+  void ScpBtlSelectByMode(Thread* thread);
+  void ScpBtlIsOpponent(Thread* thread);
+  void ScpBtlIsWeak(Thread* thread);
+  void ScpBtlSetObjectFlags(Thread* thread);
+  void ScpBtlClearObjectFlags(Thread* thread);
+  void ScpBtlTestObjectFlags(Thread* thread);
+  void ScpBtlSetHideEffect(Thread* thread);
+  void ScpBtlClearHideEffect(Thread* thread);
+  void ScpBtlSetFlags(Thread* thread);
+  void ScpBtlClearFlags(Thread* thread);
+  void ScpBtlTestFlags(Thread* thread);
+  void ScpBtlAllowSkip(Thread* thread);
+  void ScpBtlIsSkipping(Thread* thread);
+  void ScpBtlSetCooldown(Thread* thread);
+  void ScpBtlSetActionFlag(Thread* thread);
+  void ScpBtlSetResultKind(Thread* thread);
+  void ScpBtlSavePartyGauges(Thread* thread);
+  void ScpBtlRestorePartyGauges(Thread* thread);
+  void ScpBtlTestStatusFlags(Thread* thread);
+  void ScpBtlIsSide(Thread* thread);
+  void ScpBtlReturnZero(Thread* thread);
+
+  // ---- HUD, AT bar, result, voices and pick-ups (battleflow_command_btl_hud.cpp) ----
+  void SetHudHandlers();
+  void ScpBtlSetChargeGauge(Thread* thread);
+  void ScpBtlSetAtDelay(Thread* thread);
+  void ScpBtlRequestVoice(Thread* thread);
+  void ScpBtlPickVoice(Thread* thread);
+  void ScpBtlOpenResult(Thread* thread);
+  void ScpBtlFadeHud(Thread* thread);
+  void ScpBtlSetNoteFlag(Thread* thread);
+  void ScpBtlInsertTurn(Thread* thread);
+  void ScpBtlCanShowResult(Thread* thread);
+  void ScpBtlAddTacticalBonus(Thread* thread);
+  void ScpBtlIsDefeated(Thread* thread);
+  void ScpBtlWaitPopups(Thread* thread);
+  void ScpBtlClearPopups(Thread* thread);
+  void ScpBtlShowSupportName(Thread* thread);
+  void ScpBtlOpenBraveAttack(Thread* thread);
+  void ScpBtlDropSepith(Thread* thread);
+  void ScpBtlShowResult(Thread* thread);
+  void ScpBtlShowSkillName(Thread* thread);
+  void ScpBtlBraveGauge(Thread* thread);
+  void ScpBtlGiveAtBonus(Thread* thread);
+  void ScpBtlQueueTurnOrder(Thread* thread);
+  void ScpBtlShowHudMarker(Thread* thread);
 };
 
 // Messages of the battle commands, byte for byte.
@@ -313,5 +380,6 @@ inline constexpr char kMessageBtlStartMonster[] = "イベント戦闘モンス�
 inline constexpr char kMessageBtlStartNoArea[] = "モンスターエリアが見つかりません(%s)";
 inline constexpr char kMessageCreateMonsterFailed[] = "モンスターの生成に失敗（status_id(%s) chrid(%d)）";
 inline constexpr char kMessageAbsorbAngle[] = "%s(%d): btl_ablsorb()の角度に指定出来るのは 90 ～ -90 です。";
+inline constexpr char kMessageNoMonsterNote[] = "t_notemenu: no monster row for status id %s";
 
 }  // namespace tenvo::script

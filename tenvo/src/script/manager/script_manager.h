@@ -234,6 +234,9 @@ class Manager : public vrx::Singleton<Manager> {
   bool GetLoadedEntry(uint64_t i, ScriptEntry* out) const;
 
   ApplicationLink application;
+  // The manager's flag byte; kFlagNoResult keeps the battle result dialog shut.
+  static constexpr uint8_t kFlagNoResult = 0x10;
+  uint8_t flags = 0;
   // Bit n is bit (n & 7) of byte n >> 3.
   uint8_t scenarioFlags[kScenarioFlagBytes] = {};
   // One byte of flag bits per character id.

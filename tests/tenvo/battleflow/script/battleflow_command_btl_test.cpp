@@ -141,10 +141,11 @@ TEST_F(CommandBtlTest, EveryIndexIsFilledAndOnlyTheCreatingCommandsRunAsynchrono
     // The thread's command mask of an asynchronous run.
     EXPECT_EQ((group.GetFlags(index) & CommandFlag::kAsync) != 0, async);
     // Every entry runs with no arguments and no chara and leaves the thread free to go on, but
-    // the wait for the end of the turn battle the fixture runs.
+    // the waits for the end of the turn battle the fixture runs and for the brave attack's choice.
     tenvo::script::Thread* thread = Run(nullptr, index, {});
-    EXPECT_EQ(tenvo::script::IsWaiting(thread), index == CommandBtl::kWaitBattleEnd);
-    if (index != CommandBtl::kWaitBattleEnd) {
+    const bool waits = index == CommandBtl::kWaitBattleEnd || index == CommandBtl::kOpenBraveAttack;
+    EXPECT_EQ(tenvo::script::IsWaiting(thread), waits);
+    if (!waits) {
       EXPECT_EQ(thread->GetRunState(), 0u);
     }
     if (IsNop(index)) {
