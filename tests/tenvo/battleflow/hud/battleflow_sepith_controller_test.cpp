@@ -71,6 +71,8 @@ class SepithControllerTest : public field_bench::FieldBench {
   void TearDown() override {
     controller_.ReleaseAll();
     battles_.randomSource = nullptr;
+    // The flow's parts go while the flow link that made them is installed.
+    battles_.Finalize();
     Field().effects->ReleaseAll();
     FieldBench::TearDown();
     tenvo::battle::InstallFlowLink(nullptr);

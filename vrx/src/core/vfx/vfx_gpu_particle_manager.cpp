@@ -22,6 +22,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
 #include "core/vfx/vfx_render_types.h"
+#include "core/vrx_array.h"
 #include "core/vrx_math.h"
 #include "core/vrx_random.h"
 
@@ -614,7 +615,10 @@ void GPUParticleManager::UploadTrail(GPUTrailWork& work, GPUTrailParams* records
   }
   args->trailIndex = work.index;
   args->vertexCount = vertexCount;
-  particle->emitter->trailDrawArgs.PushBack(args);
+  Array<TrailDrawArgs*>& list = particle->emitter->trailDrawArgs;
+  const uint64_t count = list.GetCount();
+  // Without room in the list the argument would never come back: it goes back at once.
+  if (list.PushBack(args) == count) drawArgsPool_.Return(args);
 }
 
 void GPUParticleManager::DispatchTrailMesh(Renderer* renderer) {
