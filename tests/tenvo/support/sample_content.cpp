@@ -21,6 +21,7 @@
 #include "tools/table_writer/table_writer.h"
 #include "tools/tool_options.h"
 #include "tools/tool_text.h"
+#include "tools/vfx_writer/vfx_writer.h"
 
 namespace tenvo_test {
 namespace {
@@ -108,6 +109,23 @@ bool WriteSampleTables(std::string* error) {
           !ReadBytes("table/" + name, &bytes) || !WriteWithEnglishCopy("table/", name, bytes, error)) {
         return false;
       }
+    }
+  }
+  return true;
+}
+
+// The sample effects under "vfx/", as the build writes them (the field's common effects load
+// them by name).
+bool WriteSampleEffects(std::string* error) {
+  std::string text;
+  for (const auto& entry : fs::directory_iterator(SampleEffectsFolder())) {
+    if (entry.path().extension() != ".json") continue;
+    std::error_code ignored;
+    fs::create_directories("vfx", ignored);
+    const std::string output = "vfx/" + entry.path().stem().string() + ".vfx";
+    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::WriteVfx(output, text, error)) {
+      *error = entry.path().string() + ": " + *error;
+      return false;
     }
   }
   return true;
@@ -264,7 +282,7 @@ static bool WriteSampleIconSheets(std::string* error) {
 
 bool WriteSampleContent(std::string* error) {
   return WriteSampleScenes(error) && WriteSampleLayouts(error) && WriteSampleTables(error) && WriteSampleScripts(error) &&
-         WriteSampleVoices(error) && WriteSampleIconSheets(error) &&
+         WriteSampleEffects(error) && WriteSampleVoices(error) && WriteSampleIconSheets(error) &&
          tools::WriteJSONBinary("multilang_resource_list.json", R"({"ReplaceList": []})", {}, error);
 }
 

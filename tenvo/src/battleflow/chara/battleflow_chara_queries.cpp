@@ -9,6 +9,7 @@
 #include "battle/manager/battle_script_command.h"
 #include "battle/field/battle_turn_area_actor.h"
 #include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/hud/battleflow_sepith_controller.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "chara/motion/chara_option_controller.h"
@@ -393,8 +394,10 @@ void Chara::WarpBy(const vmath::Vector3& newPosition) {
   if (actor->effectController != nullptr) actor->effectController->ShiftPositions(displacement, nullptr);
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr && field->effects != nullptr) field->effects->ShiftPositions(displacement, actor);
-  // Moving the chara's sepith pick-ups waits on the crystals' positions, which come with the sepith
-  // crystals thrown out by defeated enemies.
+  // The crystals it dropped keep their flight where it now stands.
+  if (Manager* battles = Manager::GetInstance(); battles != nullptr && battles->sepith != nullptr) {
+    battles->sepith->MoveOwnedBy(actor->chrId, displacement);
+  }
 }
 
 void Chara::UndoWarp() {

@@ -1,11 +1,13 @@
 // The game's side of the S-craft space link: the space scenes with their shadow-caster caches, the
-// field's scene renderer and its shadow-map cache switch, and the ground under the battle.
+// field's scene renderer and its shadow-map cache switch, the ground under the battle, and the
+// sepith crystals, which belong to the scene that was shown.
 #include "battleflow/turn/battleflow_scraft_space.h"
 
 #include <bit>
 #include <new>
 
 #include "battle/manager/battle_manager.h"
+#include "battleflow/hud/battleflow_sepith_controller.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/shadow_caster.h"
@@ -218,6 +220,12 @@ bool SpaceGroundHeight(const vmath::Vector3& position, float* height) {
          field->RayCastGround(position, height, nullptr, kSpaceGroundUp, kSpaceGroundDown, kSpaceGroundMask, nullptr);
 }
 
+// The crystals fly over the scene that was shown: entering or leaving the space frees them.
+void SpaceRefreshSepith() {
+  Manager* battles = Manager::GetInstance();
+  if (battles != nullptr && battles->sepith != nullptr) battles->sepith->ReleaseAll();
+}
+
 SCraftSpaceLink MakeSpaceLink() {
   SCraftSpaceLink link;
   link.loadScene = &SpaceLoadScene;
@@ -234,7 +242,7 @@ SCraftSpaceLink MakeSpaceLink() {
   link.removeActors = &SpaceRemoveActors;
   link.actorCount = &SpaceActorCount;
   link.showField = &SpaceShowField;
-  // The sepith refresh comes with the sepith pick-ups' look: until then they place nothing in a scene.
+  link.refreshSepith = &SpaceRefreshSepith;
   link.eventOrMenu = &SpaceEventOrMenu;
   link.refreshRenderer = &SpaceRefreshRenderer;
   link.skillSpaceCentre = &SpaceSkillCentre;

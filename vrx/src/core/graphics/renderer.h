@@ -83,6 +83,8 @@ class Renderer {
   virtual void SetCSResource(uint32_t reg, Texture* texture) = 0;
   virtual uint32_t SetCSSampler(uint32_t reg, uint32_t handle) = 0;
   virtual void SetVertexShader(VertexShader* shader, uint32_t layoutFlags) = 0;
+  // Draws whose vertex program reads its vertices from buffers by vertex id bind no input layout.
+  virtual void ClearInputLayout() = 0;
   virtual void SetPixelShader(PixelShader* shader) = 0;
   virtual void SetHullShader(HullShader* shader) = 0;
   virtual void SetDomainShader(DomainShader* shader) = 0;

@@ -357,6 +357,11 @@ void RendererDX11::SetVertexShader(VertexShader* shader, uint32_t layoutFlags) {
   context_->IASetInputLayout(dx11 != nullptr ? dx11->GetInputLayout(LayoutVariant(layoutFlags)) : nullptr);
 }
 
+void RendererDX11::ClearInputLayout() {
+  if (context_ == nullptr) return;
+  context_->IASetInputLayout(nullptr);
+}
+
 void RendererDX11::SetPixelShader(PixelShader* shader) {
   if (context_ == nullptr) return;
   context_->PSSetShader(shader != nullptr ? static_cast<PixelShaderDX11*>(shader)->GetShader() : nullptr, nullptr, 0);

@@ -82,6 +82,7 @@ class RendererDX11 : public Renderer {
   // Flags pick the input-layout variant: bit 0 -> 1; else bit 1 -> 4 with bit 2, 2 without;
   // else bit 2 -> 3; else 0.
   void SetVertexShader(VertexShader* shader, uint32_t layoutFlags) override;
+  void ClearInputLayout() override;
   void SetPixelShader(PixelShader* shader) override;
   void SetHullShader(HullShader* shader) override;
   void SetDomainShader(DomainShader* shader) override;

@@ -404,8 +404,13 @@ void EmitterInstance::FireStopEvents() {
   }
 }
 
-// Handing the arguments back to the GPU particle manager waits on the GPU trails.
-void EmitterInstance::ReleaseTrailDrawArgs() { trailDrawArgs.RemoveAll(); }
+void EmitterInstance::ReleaseTrailDrawArgs(Manager* manager) {
+  if (manager != nullptr) {
+    GPUParticleManager& gpu = manager->GetGPUParticleManager();
+    for (TrailDrawArgs* args : trailDrawArgs) gpu.ReleaseTrailDrawArgs(args);
+  }
+  trailDrawArgs.RemoveAll();
+}
 
 void EmitterInstance::Destroy(Manager* manager) {
   for (Array<Particle*>* list : {&endedParticles, &particles}) {
@@ -414,7 +419,7 @@ void EmitterInstance::Destroy(Manager* manager) {
     }
     list->RemoveAll();
   }
-  ReleaseTrailDrawArgs();
+  ReleaseTrailDrawArgs(manager);
   if (gpuWork != nullptr && manager != nullptr) {
     GPUParticleManager& gpu = manager->GetGPUParticleManager();
     gpu.ReleaseEmitterWork(gpuWork->emitterWork);

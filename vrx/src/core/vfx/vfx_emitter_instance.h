@@ -61,8 +61,10 @@ class EmitterInstance : public MeshBatchRendererInterface {
   float GetDrawAlpha() const;
   // Runs the Event modules' stop events for each live particle.
   void FireStopEvents();
-  // Hands this frame's trail draw arguments back.
-  void ReleaseTrailDrawArgs();
+  // Hands this frame's trail draw arguments back to the GPU particle manager of `manager` (by
+  // default its instance's).
+  void ReleaseTrailDrawArgs() { ReleaseTrailDrawArgs(GetManager()); }
+  void ReleaseTrailDrawArgs(Manager* manager);
   // Destroys the ended and then the live particles (back to the pool of `manager`, by default its
   // instance's), the trail draw arguments and the GPU work, and forgets the instance.
   void Destroy() { Destroy(GetManager()); }

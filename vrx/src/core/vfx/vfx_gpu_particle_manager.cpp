@@ -1,10 +1,12 @@
 #include "core/vfx/vfx_gpu_particle_manager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
+#include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_device_shaders.h"
@@ -12,12 +14,15 @@
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vfx/module/vfx_module_spawn.h"
+#include "core/vfx/module/vfx_module_trail_renderer.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_gpu_emitter_params.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
+#include "core/vfx/vfx_particle.h"
 #include "core/vfx/vfx_render_types.h"
+#include "core/vrx_array.h"
 #include "core/vrx_math.h"
 #include "core/vrx_random.h"
 
@@ -50,6 +55,15 @@ constexpr uint32_t kDrawParticles = 11;
 constexpr uint32_t kDrawHeaders = 12;
 constexpr uint32_t kDrawInstanceOffsets = 13;
 constexpr uint32_t kDrawConstantRegister = 3;
+// Registers of the trail mesh dispatch and the trail draws.
+constexpr uint32_t kTrailRegisterLocal = 0;
+constexpr uint32_t kTrailRegisterRecords = 0;
+constexpr uint32_t kTrailRegisterPoints = 1;
+constexpr uint32_t kTrailRegisterCameras = 2;
+constexpr uint32_t kTrailRegisterVertices = 3;
+constexpr uint32_t kDrawTrailVertices = 11;
+constexpr uint32_t kDrawTrails = 12;
+constexpr uint32_t kTopologyTriangleStrip = 4;
 // Values of the common constants.
 constexpr float kGpuGravityFactor = -9.8f;
 constexpr uint32_t kRandomSeedRange = 1001;
@@ -121,7 +135,7 @@ bool GPUParticleManager::Initialize(uint32_t emitterInstances, uint32_t requeste
   particleCapacity_ = ComputeParticleCapacity(requestedParticles);
   trailCapacity_ = trailCapacity;
   if (!emitterPool_.Create(emitterCapacity_) || !instancePool_.Create(emitterCapacity_) ||
-      !trailPool_.Create(trailCapacity)) {
+      !trailPool_.Create(trailCapacity) || !drawArgsPool_.Create(trailCapacity)) {
     Finalize();
     return false;
   }
@@ -203,13 +217,12 @@ void GPUParticleManager::Finalize() {
   emitterPool_.Destroy();
   instancePool_.Destroy();
   trailPool_.Destroy();
+  drawArgsPool_.Destroy();
   mutex_ = nullptr;
   emitterCapacity_ = particleCapacity_ = trailCapacity_ = 0;
   busyCount_ = 0;
   liveParticles_ = 0;
   initShaderRun_ = emittersDirty_ = instancesDirty_ = readbackPending_ = dispatched_ = pointCloudRequested_ = false;
-  drawTrailsCount_ = 0;
-  lastTrailsDrawn_ = nullptr;
 }
 
 // Works -----------------------------------------------------------------------------------------
@@ -310,6 +323,12 @@ void GPUParticleManager::ReleaseTrailWork(GPUTrailWork* work) {
   work->particle = nullptr;
   work->pointsInUse = 0;
   trailPool_.Return(work);
+}
+
+void GPUParticleManager::ReleaseTrailDrawArgs(TrailDrawArgs* args) {
+  if (args == nullptr || mutex_ == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  drawArgsPool_.Return(args);
 }
 
 // Frame -----------------------------------------------------------------------------------------
@@ -510,8 +529,119 @@ void GPUParticleManager::PrepareFrame(Renderer* renderer, Manager& manager) {
   UploadCameras(renderer, manager);
 }
 
-// Waits on the GPU trails.
-void GPUParticleManager::UpdateTrails(Renderer*) {}
+void GPUParticleManager::UpdateTrails(Renderer* renderer) {
+  if (renderer == nullptr || mutex_ == nullptr || buffers_.trails == nullptr || buffers_.trailPoints == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  if (trailPool_.GetInUse() == 0) return;
+  auto* records = static_cast<GPUTrailParams*>(buffers_.trails->Map(renderer, false, true));
+  auto* points = static_cast<GPUTrailPoint*>(buffers_.trailPoints->Map(renderer, false, true));
+  if (records == nullptr || points == nullptr) {
+    if (records != nullptr) buffers_.trails->Unmap(renderer);
+    if (points != nullptr) buffers_.trailPoints->Unmap(renderer);
+    return;
+  }
+  for (uint32_t i = 0; i < trailPool_.GetCapacity(); ++i) {
+    GPUTrailWork& work = trailPool_.At(i);
+    if (trailPool_.IsTaken(&work)) {
+      UploadTrail(work, records, points);
+    } else {
+      records[work.index] = GPUTrailParams{};
+    }
+  }
+  buffers_.trails->Unmap(renderer);
+  buffers_.trailPoints->Unmap(renderer);
+  DispatchTrailMesh(renderer);
+}
+
+void GPUParticleManager::UploadTrail(GPUTrailWork& work, GPUTrailParams* records, GPUTrailPoint* points) {
+  GPUTrailParams& record = records[work.index];
+  record = GPUTrailParams{};
+  work.pointsInUse = 0;
+  const module::TrailRenderer* renderer = work.renderer;
+  const Particle* particle = work.particle;
+  if (renderer == nullptr || particle == nullptr) return;
+  // A point count outside what a trail holds (negative, or past its 64 points) leaves no points.
+  const uint32_t limit = renderer->pointCount >= 0 ? static_cast<uint32_t>(renderer->pointCount) : 0;
+  const uint32_t cpuPoints = particle->trailWork != nullptr ? particle->trailWork->pointCount : 0;
+  const uint32_t n = limit <= kTrailPointsPerTrail ? std::min({cpuPoints, limit, kTrailPointsPerTrail}) : 0;
+  const uint32_t subdiv = renderer->subdivCount > 0 ? static_cast<uint32_t>(renderer->subdivCount) : 0;
+  work.pointsInUse = n;
+
+  const EmitterInstance* owner = particle->emitter;
+  const Instance* instance = owner != nullptr ? owner->instance : nullptr;
+  const Emitter* emitter = owner != nullptr ? owner->emitter : nullptr;
+  const bool hsv = instance != nullptr && (instance->playFlags & kPlayHsvActive) != 0;
+  record.pointCount = n;
+  record.maxPointCount = limit;
+  record.subdivCount = subdiv;
+  record.flags = (renderer->flags & module::Renderer::kFlagBillboard) != 0 ? kGpuTrailBillboard : 0;
+  record.uvMask = particle->textureBits | (hsv ? Particle::kTextureBitHsv : 0u);
+  record.param2[0] = particle->dissolve;
+  record.param2[1] = particle->distortion[0];
+  record.param2[2] = particle->distortion[1];
+  for (uint32_t k = 0; k < 3; ++k) std::memcpy(record.uv[k], &particle->uv[k], sizeof record.uv[k]);
+  std::memcpy(record.color, &particle->color, sizeof record.color);
+  std::memcpy(record.specular, &particle->specular, sizeof record.specular);
+  float width = renderer->width;
+  if ((renderer->trailFlag & module::TrailRenderer::kTrailWidthByScale) != 0) {
+    width *= vmath::Length(particle->worldMatrix.col[0].GetXYZ());
+  }
+  record.width = width;
+  record.widthBias = renderer->widthBias;
+  record.cameraIndex = owner != nullptr && owner->layer != nullptr ? static_cast<uint32_t>(owner->layer->cameraSlot) : 0;
+  record.cameraType = emitter != nullptr ? emitter->flags & Emitter::kFlagScreenSpace : 0;
+  if (hsv) {
+    record.hsv[0] = instance->hsv.current.x;
+    record.hsv[1] = instance->hsv.current.y;
+    record.hsv[2] = instance->hsv.current.z;
+  }
+  // The shader walks the ribbon from the tail: GPU point m is CPU point n - 1 - m.
+  GPUTrailPoint* out = points + static_cast<size_t>(work.index) * kTrailPointsPerTrail;
+  for (uint32_t m = 0; m < n; ++m) {
+    const TrailPoint& point = particle->trailWork->points[n - 1 - m];
+    out[m] = GPUTrailPoint{{point.position.x, point.position.y, point.position.z, 0.0f},
+                           {point.axis.x, point.axis.y, point.axis.z, point.weight}};
+  }
+
+  // Three points or fewer make no strip. Each trail owns 128 vertices of the ribbon buffer: a
+  // longer draw would run into the next trail's.
+  if (n <= 3 || owner == nullptr) return;
+  const uint32_t vertexCount = std::min((2 * n - 2) * subdiv, kTrailVerticesPerTrail);
+  if (vertexCount == 0) return;
+  TrailDrawArgs* args = drawArgsPool_.Take();
+  if (args == nullptr) {
+    VRX_LOG(2, "トレイル描画引数ワークが確保できません");
+    return;
+  }
+  args->trailIndex = work.index;
+  args->vertexCount = vertexCount;
+  Array<TrailDrawArgs*>& list = particle->emitter->trailDrawArgs;
+  const uint64_t count = list.GetCount();
+  // Without room in the list the argument would never come back: it goes back at once.
+  if (list.PushBack(args) == count) drawArgsPool_.Return(args);
+}
+
+void GPUParticleManager::DispatchTrailMesh(Renderer* renderer) {
+  if (void* local = buffers_.trailLocal != nullptr ? buffers_.trailLocal->Map(renderer) : nullptr) {
+    // max_trail_count_ only: the other words are padding.
+    std::memcpy(local, &trailCapacity_, sizeof trailCapacity_);
+    buffers_.trailLocal->Unmap(renderer);
+  }
+  const uint32_t zero[1] = {0};
+  renderer->SetComputeShader(shaders_[kShaderGenerateTrailMesh]);
+  renderer->SetCSConstantBuffer(kTrailRegisterLocal, buffers_.trailLocal);
+  renderer->SetCSResource(kTrailRegisterRecords, buffers_.trails);
+  renderer->SetCSResource(kTrailRegisterPoints, buffers_.trailPoints);
+  renderer->SetCSResource(kTrailRegisterCameras, buffers_.cameraParams);
+  renderer->SetCSUnorderedAccess(kTrailRegisterVertices, buffers_.trailVertices, zero);
+  renderer->Dispatch(GroupsFor(trailCapacity_, kShaders[kShaderGenerateTrailMesh].threads), 1, 1);
+  renderer->SetComputeShader(nullptr);
+  renderer->SetCSConstantBuffer(kTrailRegisterLocal, nullptr);
+  for (uint32_t reg : {kTrailRegisterRecords, kTrailRegisterPoints, kTrailRegisterCameras}) {
+    renderer->SetCSResource(reg, static_cast<GPUBuffer*>(nullptr));
+  }
+  renderer->SetCSUnorderedAccess(kTrailRegisterVertices, static_cast<GPUBuffer*>(nullptr), nullptr);
+}
 
 void GPUParticleManager::DispatchShader(Renderer* renderer, uint32_t shader, uint32_t groups, GPUBuffer* arguments,
                                         uint32_t argumentsOffset, GPUBuffer* counts) {
@@ -680,9 +810,68 @@ void GPUParticleManager::DrawParticles(MeshDrawContext& context, EmitterInstance
   }
 }
 
-void GPUParticleManager::DrawTrails(MeshDrawContext&, EmitterInstance& emitterInstance) {
-  ++drawTrailsCount_;
-  lastTrailsDrawn_ = &emitterInstance;
+void GPUParticleManager::DrawTrails(MeshDrawContext& context, EmitterInstance& emitterInstance) {
+  Renderer* renderer = context.renderer;
+  if (renderer == nullptr || emitterInstance.trailDrawArgs.IsEmpty() || buffers_.trailVertices == nullptr) return;
+  const module::Renderer* module = emitterInstance.emitter != nullptr ? emitterInstance.emitter->rendererBase : nullptr;
+  if (module == nullptr) return;
+  MaterialInstance* instance =
+      module->overrideMaterialInstance != nullptr ? module->overrideMaterialInstance : module->materialInstance;
+  const Material* material = instance != nullptr ? instance->GetMaterial() : nullptr;
+  if (material == nullptr) return;
+  VertexShader* vertexShader = material->GetVertexShader(Material::kSetUnskinned, context.pass);
+  PixelShader* pixelShader = material->GetPixelShader(context.pass);
+  if (vertexShader == nullptr || pixelShader == nullptr) return;
+  // The ribbon's vertices come from the trail buffers by vertex id.
+  renderer->SetVertexShader(vertexShader, 0);
+  renderer->SetPixelShader(pixelShader);
+  renderer->ClearInputLayout();
+  renderer->SetVertexBuffer(nullptr, 0, 0);
+
+  const MaterialRenderState& state = instance->GetRenderState();
+  const bool plainShadow = context.pass == Material::kEntryShadow && state.blendMode == 0 && state.cullMode == 0 &&
+                           (state.renderFlags & MaterialRenderState::kShadowTextures) == 0;
+  if (!plainShadow) {
+    const Array<MaterialTexture>& textures = material->GetTextures();
+    for (const MaterialInstance::TextureEntry& entry : instance->GetTextures()) {
+      if (entry.texture == nullptr) {
+        const char* fileName =
+            entry.materialTexture < textures.GetCount() ? textures[entry.materialTexture].fileName.CStr() : "";
+        VRX_LOG(3, "texture is null (material : %s, filename : %s)", material->GetName(), fileName);
+        return;
+      }
+      renderer->SetPSSampler(entry.slot, entry.samplerState);
+      renderer->SetPSResource(entry.slot, entry.texture);
+    }
+  }
+
+  instance->UpdateConstantBuffer(renderer);
+  ConstantBuffer* constants = instance->GetConstantBuffer();
+  renderer->SetVSConstantBuffer(Material::kConstantRegister, constants);
+  renderer->SetPSConstantBuffer(Material::kConstantRegister, constants);
+  if (context.subPass != 2 && context.subPass != 3) {
+    renderer->SetBlendState(instance->GetBlendState());
+    renderer->SetRasterizerState(instance->GetRasterizerState());
+    renderer->SetDepthStencilState(instance->GetDepthStencilState());
+  }
+  if (context.rasterizerOverride != -1) renderer->SetRasterizerState(static_cast<uint32_t>(context.rasterizerOverride));
+
+  renderer->SetPrimitiveTopology(kTopologyTriangleStrip);
+  renderer->SetVSResource(kDrawTrailVertices, buffers_.trailVertices);
+  renderer->SetPSResource(kDrawTrailVertices, buffers_.trailVertices);
+  renderer->SetVSResource(kDrawTrails, buffers_.trails);
+  renderer->SetPSResource(kDrawTrails, buffers_.trails);
+  for (const TrailDrawArgs* args : emitterInstance.trailDrawArgs) {
+    const uint32_t constant[4] = {args->trailIndex, args->vertexCount, 0, 0};
+    buffers_.drawConstant->Update(renderer, constant);
+    renderer->SetVSConstantBuffer(kDrawConstantRegister, buffers_.drawConstant);
+    renderer->Draw(args->vertexCount);
+    ++context.drawCount;
+  }
+  for (uint32_t reg : {kDrawTrailVertices, kDrawTrails}) {
+    renderer->SetVSResource(reg, static_cast<GPUBuffer*>(nullptr));
+    renderer->SetPSResource(reg, static_cast<GPUBuffer*>(nullptr));
+  }
 }
 
 }  // namespace vrx::vfx

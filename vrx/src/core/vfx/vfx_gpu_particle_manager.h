@@ -1,10 +1,10 @@
 // The GPU side of the effects, owned by the effect manager (made by its initialisation, freed by
-// its finalisation): the fixed pools of GPU emitter, emitter-instance and trail works, the GPU
-// buffers and the ten compute shaders that spawn, simulate, sort, count and draw the particles
-// of GPU particle renderers, and a ring of eight read-back slots through which the live particle
-// count comes back without the CPU ever waiting on the GPU. The render preparation uploads under
-// the effect manager's recursive lock (which the manager lends at initialisation); the scene
-// renderer dispatches once per frame.
+// its finalisation): the fixed pools of GPU emitter, emitter-instance, trail and trail-draw works,
+// the GPU buffers and the ten compute shaders that spawn, simulate, sort, count and draw the
+// particles of GPU particle renderers and build the trails' ribbons, and a ring of eight
+// read-back slots through which the live particle count comes back without the CPU ever waiting
+// on the GPU. The render preparation uploads under the effect manager's recursive lock (which the
+// manager lends at initialisation); the scene renderer dispatches once per frame.
 #pragma once
 
 #include <cstdint>
@@ -112,13 +112,20 @@ class GPUParticleManager {
   void ReleaseTrailWork(GPUTrailWork* work);
   uint32_t GetLiveTrailCount() const { return trailPool_.GetInUse(); }
   uint32_t GetTrailCapacity() const { return trailPool_.GetCapacity(); }
+  // Back to the free draw arguments (an emitter instance's, each render preparation); a pointer
+  // the pool did not hand out changes nothing.
+  void ReleaseTrailDrawArgs(TrailDrawArgs* args);
+  uint32_t GetTrailDrawArgsInUse() const { return drawArgsPool_.GetInUse(); }
 
   // Frame ----------------------------------------------------------------------------------------
   // The render preparation's upload, under the lock: the read-back, the `emitters` and
   // `emitter_instances` records, the common constants with a read-back slot for this frame's
   // dispatch (the init shader once), and the camera records of `manager`'s slots.
   void PrepareFrame(Renderer* renderer, Manager& manager);
-  // The trails' upload and ribbon mesh. Waits on the GPU trails.
+  // The trails' upload and ribbon mesh, under the lock; nothing without a live trail. Every trail
+  // slot's record and the points of the live ones (n = the CPU points, at most the renderer's
+  // point_count, tail first); a trail of more than three points hands its particle's emitter
+  // instance a draw of (2n - 2) x subdiv_count vertices, at most its 128; then the mesh shader.
   void UpdateTrails(Renderer* renderer);
   // Resets, simulation, sort, count and draw arguments of one frame; nothing without a read-back
   // slot taken and not yet dispatched.
@@ -133,11 +140,10 @@ class GPUParticleManager {
   void RunCustomCompute(Renderer* renderer, Manager& manager);
   // One indirect instanced draw of the emitter instance's particles with its mesh's first part.
   void DrawParticles(MeshDrawContext& context, EmitterInstance& emitterInstance);
-  // Draws the emitter instance's trails. Waits on the GPU trails; until then the call is only
-  // counted, with the emitter instance it was made for.
+  // Draws the emitter instance's trails of this frame as triangle strips read from the ribbon
+  // vertices, with its renderer's material (the override one first); none, logged, when a texture
+  // of the material is missing.
   void DrawTrails(MeshDrawContext& context, EmitterInstance& emitterInstance);
-  uint64_t GetDrawTrailsCount() const { return drawTrailsCount_; }
-  const EmitterInstance* GetLastTrailsDrawn() const { return lastTrailsDrawn_; }
 
   // Asked for by an emitter instance whose Position module spawns on the scene's points.
   void RequestPointCloud() { pointCloudRequested_ = true; }
@@ -187,6 +193,9 @@ class GPUParticleManager {
   void ReadBack(Renderer* renderer);
   // The sort of step 7 of Dispatch.
   void DispatchSort(Renderer* renderer);
+  // Step 3 of UpdateTrails for one live trail: its record, its points and its draw.
+  void UploadTrail(GPUTrailWork& work, GPUTrailParams* records, GPUTrailPoint* points);
+  void DispatchTrailMesh(Renderer* renderer);
 
   plat::RecursiveMutex* mutex_ = nullptr;
   uint32_t emitterCapacity_ = 0;
@@ -195,6 +204,7 @@ class GPUParticleManager {
   WorkPool<GPUEmitterWork> emitterPool_;
   WorkPool<GPUEmitterInstanceWork> instancePool_;
   WorkPool<GPUTrailWork> trailPool_;
+  WorkPool<TrailDrawArgs> drawArgsPool_;
   Buffers buffers_;
   ReadbackSlot slots_[kReadbackSlotCount];
   // Slot indices taken for a dispatch, oldest first; the rest are free.
@@ -208,8 +218,6 @@ class GPUParticleManager {
   bool readbackPending_ = false;
   bool dispatched_ = false;
   bool pointCloudRequested_ = false;
-  uint64_t drawTrailsCount_ = 0;
-  const EmitterInstance* lastTrailsDrawn_ = nullptr;
 };
 
 }  // namespace vrx::vfx

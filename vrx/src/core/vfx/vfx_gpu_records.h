@@ -1,6 +1,7 @@
 // The records the GPU particle shaders share with the CPU, laid out byte for byte as the shaders
 // declare them (matrices column-major, so the CPU uploads them transposed): the per-emitter-
-// instance record, the particle, the per-camera-slot record and the common constants; and the
+// instance record, the particle, the per-camera-slot record, the common constants and the trail
+// records (one per trail, its points and the ribbon vertices the trail shader writes); and the
 // GPU particle manager's emitter work, shared by the emitter instances of one emitter.
 #pragma once
 
@@ -135,5 +136,67 @@ static_assert(sizeof(GPUCommonConstants) == 52, "words 0 to 12 of the 64-byte bu
 static_assert(offsetof(GPUCommonConstants, gravityFactor) == 16, "gravity_factor_");
 static_assert(offsetof(GPUCommonConstants, inverseViewportSize) == 32, "inv_vp_size_");
 static_assert(offsetof(GPUCommonConstants, bounceDepthThickness) == 48, "bounce_depth_thickness_");
+
+// One trail's record of the `trails` buffer, written each frame for every trail slot.
+struct GPUTrailParams {
+  uint32_t pointCount;  // points in use; 0 for a free slot
+  uint32_t maxPointCount;
+  uint32_t subdivCount;
+  uint32_t flags;  // kGpuTrailBillboard
+  uint32_t uvMask;  // the particle's texture bits, with the HSV bit
+  float param2[3];  // dissolve, distortion x, distortion y
+  float uv[3][4];
+  float color[4];
+  float specular[4];
+  float width;
+  float widthBias;
+  uint32_t cameraIndex;
+  uint32_t cameraType;  // 0x100 for a screen-space emitter
+  float hsv[3];
+  uint32_t pad;
+};
+inline constexpr uint32_t kGpuTrailBillboard = 1;
+static_assert(sizeof(GPUTrailParams) == 144, "the shaders' record size");
+static_assert(offsetof(GPUTrailParams, maxPointCount) == 4, "max_point_count");
+static_assert(offsetof(GPUTrailParams, subdivCount) == 8, "subdiv_count");
+static_assert(offsetof(GPUTrailParams, flags) == 12, "flags");
+static_assert(offsetof(GPUTrailParams, uvMask) == 16, "uv_mask");
+static_assert(offsetof(GPUTrailParams, param2) == 20, "param2");
+static_assert(offsetof(GPUTrailParams, uv) == 32, "uv");
+static_assert(offsetof(GPUTrailParams, color) == 80, "color");
+static_assert(offsetof(GPUTrailParams, specular) == 96, "specular");
+static_assert(offsetof(GPUTrailParams, width) == 112, "width");
+static_assert(offsetof(GPUTrailParams, widthBias) == 116, "width_bias");
+static_assert(offsetof(GPUTrailParams, cameraIndex) == 120, "camera_index");
+static_assert(offsetof(GPUTrailParams, cameraType) == 124, "camera_type");
+static_assert(offsetof(GPUTrailParams, hsv) == 128, "hsv");
+static_assert(offsetof(GPUTrailParams, pad) == 140, "pad");
+
+// One point of a trail in `trail_points`, the tail first: w of the position 0, of the normal the
+// point's weight.
+struct GPUTrailPoint {
+  float position[4];
+  float normal[4];
+};
+static_assert(sizeof(GPUTrailPoint) == 32, "the shaders' record size");
+static_assert(offsetof(GPUTrailPoint, normal) == 16, "normal");
+
+// One ribbon vertex the trail shader writes into `trail_vertices`; the CPU only sizes the buffer
+// by it.
+struct GPUTrailVertex {
+  float position[3];
+  uint32_t trailIndex;
+  float baseUv[2];
+  float alpha;
+  float pad;
+  float color[4];
+  float specular[4];
+};
+static_assert(sizeof(GPUTrailVertex) == 64, "the shaders' record size");
+static_assert(offsetof(GPUTrailVertex, trailIndex) == 12, "trail_index");
+static_assert(offsetof(GPUTrailVertex, baseUv) == 16, "base_uv");
+static_assert(offsetof(GPUTrailVertex, alpha) == 24, "alpha");
+static_assert(offsetof(GPUTrailVertex, color) == 32, "color");
+static_assert(offsetof(GPUTrailVertex, specular) == 48, "specular");
 
 }  // namespace vrx::vfx

@@ -15,6 +15,8 @@
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
 #include "core/resource_cache.h"
+#include "core/vfx/vfx_emitter_instance.h"
+#include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_math.h"
 
@@ -472,7 +474,10 @@ void Manager::Update(Renderer* renderer) {
   }
   DestroyReleasedEmitterInstances();
   FlushReleasedData();
-  // Returning trail draw arguments waits on the GPU trails.
+  // Last frame's trail draws go back, drawn or not, before UpdateTrails hands out this frame's.
+  for (Instance* instance : instances_) {
+    for (EmitterInstance* emitter : instance->activeEmitters) emitter->ReleaseTrailDrawArgs(this);
+  }
   UpdateCameras();
   for (uint32_t slot = 0; slot < kCameraSlotCount; ++slot) WriteCameraBuffer(renderer, slot);
   gpuParticles_.PrepareFrame(renderer, *this);

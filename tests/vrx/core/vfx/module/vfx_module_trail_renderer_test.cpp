@@ -14,6 +14,7 @@
 #include "core/graphics/mesh.h"
 #include "core/vfx/vfx_gpu_particle_manager.h"
 #include "core/vfx/vfx_trail_work.h"
+#include "platform/d3d11/d3d11_context.h"
 #include "vfx_module_fixture.h"
 #include "vfx_renderer_fixture.h"
 
@@ -223,9 +224,10 @@ TEST_F(VfxTrailRendererTest, AnEffectsTrailsAreDrawnThroughTheGpuParticleManager
   EXPECT_EQ(running->particles[0]->trailWork->pointCount, 8u);
   EXPECT_EQ(Gpu().GetLiveTrailCount(), 2u);
   manager_.Update(renderer_);
+  context_->ClearLog();
   manager_.RenderLayer(renderer_, 0);
-  EXPECT_EQ(Gpu().GetDrawTrailsCount(), 1u);
-  EXPECT_EQ(Gpu().GetLastTrailsDrawn(), running);
+  // One strip per trail.
+  EXPECT_EQ(Logged(plat::d3d11::Command::Draw).size(), 2u);
   EXPECT_EQ(capture_.Debugger(), "");
   effect->Stop(0);
   manager_.DestroyReleasedEmitterInstances();

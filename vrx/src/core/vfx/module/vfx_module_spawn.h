@@ -1,7 +1,6 @@
 // The Spawn module: when an emitter instance bursts (every interval of its clock, or when it asks
 // for a burst), how many particles a burst holds, the random wait before it, and how long each
-// particle lives. Loaded with every effect file; its callers wait on the emitter instances'
-// spawn step.
+// particle lives. Loaded with every effect file; the emitter instances' spawn step reads it.
 #pragma once
 
 #include <cstdint>
