@@ -13,10 +13,9 @@ namespace tenvo::script {
 
 CommandBtl::CommandBtl() {
   static_assert(kMaxGroupCharas == battle::Manager::kMaxCharas);
-  // Waits on the command families still to come (conditions and support abilities; skills, target
-  // lists and movement; the S-craft space, scene suspension and staging; HUD, AT bar, result,
-  // voice and sepith; flags, skip, gauge snapshot and state queries): until each is built its
-  // entry is a registered command that does nothing.
+  // Waits on the command families still to come (conditions and support abilities; HUD, AT bar,
+  // result, voice and sepith; flags, skip, gauge snapshot and state queries): until each is built
+  // its entry is a registered command that does nothing.
   for (uint32_t index = 0; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   const struct {
     uint32_t index;
@@ -52,6 +51,9 @@ CommandBtl::CommandBtl() {
       {kQueueFixedValue, &CommandBtl::ScpBtlQueueFixedValue},
   };
   for (const auto& entry : built) SetHandler(entry.index, entry.handler, FlagsOf(entry.index));
+  SetSkillHandlers();
+  SetMoveHandlers();
+  SetStagingHandlers();
 }
 
 // ---- What the handlers share ----
