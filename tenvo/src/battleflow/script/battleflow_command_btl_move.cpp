@@ -29,7 +29,7 @@ constexpr float kRadiansToDegrees = 57.295776f;
 constexpr float kHoldEpsilon = 1.1920929e-7f;
 // The route move: the turn speed, Ani mode and move flags (curve, no collision) of its start, its
 // acceleration and deceleration times, the chara flag it holds while it runs, the state in which
-// the mover stays, and the skill-shape bit that lets a player-controlled chara move by script.
+// the mover stays, and the skill option that lets a player-controlled chara move by script.
 constexpr float kRouteTurnSpeed = 10.0f;
 constexpr int32_t kRouteAniMode = 0;
 constexpr uint32_t kRouteMoveFlags = 10;
@@ -37,7 +37,7 @@ constexpr float kRouteAccel = 0.2f;
 constexpr float kRouteDecel = 0.0f;
 constexpr uint32_t kCharaFlagScriptMove = 0x4;
 constexpr int32_t kRouteHoldState = battle::Chara::kStateCounter;
-constexpr uint16_t kShapeScriptMove = 0x8;
+constexpr uint16_t kOptionScriptMove = 0x8;
 constexpr float kIdleBlend = 0.2f;
 // The stand searches of the spacing commands.
 constexpr uint32_t kMaskStandSearch = 0xC0000010;
@@ -65,12 +65,12 @@ bool MoveIsTurnBattle() {
 }
 
 // A player-controlled chara walks by script only when the battle hands the player's side to the
-// AI or its skill is one that moves.
+// AI or its skill's options let it.
 bool MoveIsHeldBack(const battle::Chara* mover) {
   const battle::Manager* manager = battle::Manager::GetInstance();
   if (!mover->IsPlayerControlled()) return false;
   if (manager != nullptr && (manager->flags & battle::Manager::kFlagPlayerSideByAi) != 0) return false;
-  return mover->currentSkill == nullptr || (mover->currentSkill->targetShape & kShapeScriptMove) == 0;
+  return mover->currentSkill == nullptr || (mover->currentSkill->options & kOptionScriptMove) == 0;
 }
 
 // Runs the named script function for `actor` to its end: the loaded scripts of its chr id first,

@@ -17,6 +17,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/script/script_value.h"
 #include "core/vrx_transform.h"
+#include "datatable/chara/datatable_skill.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_thread.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
@@ -144,6 +145,18 @@ TEST_F(CommandBtlMoveTest, ThePlayerSideWalksByScriptOnlyForAMovingSkillOrWhenTh
   EXPECT_TRUE(tenvo::script::IsWaiting(thread));
   EXPECT_TRUE(hero->actor->moveController->IsMoving());
   battles_.flags &= ~tenvo::battle::Manager::kFlagPlayerSideByAi;
+  hero->actor->moveController->Cancel();
+  thread->Update(1.0f / 30.0f);
+  ASSERT_FALSE(tenvo::script::IsWaiting(thread));
+  // A skill whose options let the player's side walk by script.
+  tenvo::datatable::SkillParam walking{};
+  walking.options = 0x8;
+  hero->currentSkill = &walking;
+  hero->actor->moveController->path.AddPoint(vmath::Vector3(0.0f, 0.0f, 2.0f));
+  thread = Run(CommandBtl::kMoveToTarget, {"1", "100", "2.0", "\"\"", "0.0"});
+  EXPECT_TRUE(tenvo::script::IsWaiting(thread));
+  hero->actor->moveController->Cancel();
+  hero->currentSkill = nullptr;
   // A missing target or mover: nothing, and no wait.
   EXPECT_FALSE(tenvo::script::IsWaiting(Run(CommandBtl::kMoveToTarget, {"1", "55", "2.0", "\"\"", "0.0"})));
 }
