@@ -133,6 +133,12 @@ void CommandBtl::ScpBtlGetHoldTime(Thread* thread) {
 }
 
 void CommandBtl::ScpBtlWaitHold(Thread* thread) {
+  // A chara id that names nobody waits for nothing, as every waiting command of the group.
+  const chara::Actor* actor = thread->GetActor(ArgId(thread, 1));
+  if (actor == nullptr) {
+    SetWaiting(thread, false);
+    return;
+  }
   if (!IsWaiting(thread)) {
     SetWaiting(thread, true);
     return;
@@ -145,8 +151,7 @@ void CommandBtl::ScpBtlWaitHold(Thread* thread) {
   const float held = field->player.fieldAttackHoldTime;
   const float last = field->player.lastFieldAttackHoldTime;
   if (last <= 0.0f && std::fabs(held) > kHoldEpsilon && held <= thread->GetArgFloat(2)) return;
-  const chara::Actor* actor = thread->GetActor(ArgId(thread, 1));
-  const bool player = actor != nullptr && actor->kind == chara::kCharaKindPlayer;
+  const bool player = actor->kind == chara::kCharaKindPlayer;
   thread->SetResultFloat(player ? std::fmax(held, last) : 0.0f);
   SetWaiting(thread, false);
 }

@@ -78,7 +78,6 @@ class CommandBtlMoveTest : public battleflow_test::ActionFixture {
   }
   static uint64_t PathPoints(const Chara* chara) { return chara->actor->moveController->path.CtrlPoints.GetCount(); }
 
-  std::unique_ptr<tenvo::fieldmap::Manager> field_;
   std::vector<std::unique_ptr<tenvo::script::Thread>> threads_;
 };
 

@@ -70,7 +70,6 @@ class CommandBtlSkillsTest : public battleflow_test::TurnFixture {
     return ids;
   }
 
-  std::unique_ptr<tenvo::fieldmap::Manager> field_;
   std::vector<std::unique_ptr<tenvo::script::Thread>> threads_;
 };
 

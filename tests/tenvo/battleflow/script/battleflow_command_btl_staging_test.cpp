@@ -137,7 +137,6 @@ class CommandBtlStagingTest : public battleflow_test::ActionFixture {
     return std::atan2(forward.x, forward.z);
   }
 
-  std::unique_ptr<tenvo::fieldmap::Manager> field_;
   std::unique_ptr<SCraftSpace> space_;
   tenvo::camera::Manager cameras_;
   tenvo::camera::Controller view_;
