@@ -937,6 +937,8 @@ class Manager : public vrx::Singleton<Manager> {
   };
   // With kStagingMark the HUD's fades run out (back in, unless the brave attack shows) over this.
   static constexpr float kStagingHudFadeTime = 0.3f;
+  // What a scene suspension of the battle scripts kept of the camera for its resumption.
+  StagingView suspendedView;
   void BeginScriptStaging(uint32_t flags, StagingView* saved = nullptr);
   void EndScriptStaging(uint32_t flags, const StagingView* saved = nullptr);
   // Makes the pool of 70 per-chara UI slots (once; the flow's finalisation destroys it).

@@ -391,7 +391,8 @@ void Chara::SortTargets(uint32_t mode, TargetList* list) {
     return (world * p).x;
   };
   const bool descending = mode == kSortFarthest || mode == kSortRightFirst;
-  std::sort(entries.begin(), entries.end(), [&](const TargetEntry& a, const TargetEntry& b) {
+  // Stable: charas at equal keys keep the order the list gave them.
+  std::stable_sort(entries.begin(), entries.end(), [&](const TargetEntry& a, const TargetEntry& b) {
     return descending ? key(a) > key(b) : key(a) < key(b);
   });
 }

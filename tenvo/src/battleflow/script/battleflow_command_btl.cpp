@@ -13,9 +13,7 @@ namespace tenvo::script {
 
 CommandBtl::CommandBtl() {
   static_assert(kMaxGroupCharas == battle::Manager::kMaxCharas);
-  // Waits on the command families still to come (skills, target lists and movement; the S-craft
-  // space, scene suspension and staging): until each is built its entry is a registered command
-  // that does nothing.
+  // Every index starts as a registered command that does nothing; the families fill theirs.
   for (uint32_t index = 0; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   const struct {
     uint32_t index;
@@ -54,6 +52,9 @@ CommandBtl::CommandBtl() {
   SetConditionHandlers();
   SetFlagHandlers();
   SetHudHandlers();
+  SetSkillHandlers();
+  SetMoveHandlers();
+  SetStagingHandlers();
 }
 
 // ---- What the handlers share ----

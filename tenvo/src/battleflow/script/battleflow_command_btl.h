@@ -369,6 +369,70 @@ class CommandBtl : public vrx::script::command::Command<CommandBtl, Thread, 132>
   void ScpBtlGiveAtBonus(Thread* thread);
   void ScpBtlQueueTurnOrder(Thread* thread);
   void ScpBtlShowHudMarker(Thread* thread);
+
+  // ---- Skills, sub skills and target lists (battleflow_command_btl_skills.cpp) ----
+  void SetSkillHandlers();
+  void ScpBtlSortTargets(Thread* thread);
+  void ScpBtlGetTargetRest(Thread* thread);
+  void ScpBtlNextTarget(Thread* thread);
+  void ScpBtlIsTarget(Thread* thread);
+  void ScpBtlGetSkillInfo(Thread* thread);
+  void ScpBtlExecSkill(Thread* thread);
+  void ScpBtlChangeSubSkill(Thread* thread);
+  void ScpBtlSelectTargets(Thread* thread);
+  void ScpBtlRewindTargets(Thread* thread);
+  void ScpBtlSkipTarget(Thread* thread);
+  void ScpBtlAppendTargets(Thread* thread);
+  void ScpBtlGetSelectRest(Thread* thread);
+  void ScpBtlClearExtraSkills(Thread* thread);
+  void ScpBtlAddExtraSkill(Thread* thread);
+  void ScpBtlClearBlockedSkills(Thread* thread);
+  void ScpBtlBlockSkill(Thread* thread);
+  void ScpBtlHasSubSkill(Thread* thread);
+
+  // ---- Movement and positioning (battleflow_command_btl_move.cpp) ----
+  void SetMoveHandlers();
+  void ScpBtlGetHoldTime(Thread* thread);
+  void ScpBtlWaitHold(Thread* thread);
+  void ScpBtlArrangeGroup(Thread* thread);
+  void ScpBtlMoveToTarget(Thread* thread);
+  void ScpBtlGetCollisionDistance(Thread* thread);
+  void ScpBtlStorePositions(Thread* thread);
+  void ScpBtlStoreRotations(Thread* thread);
+  void ScpBtlGetAngleTo(Thread* thread);
+  void ScpBtlKeepDistance(Thread* thread);
+  void ScpBtlStepAside(Thread* thread);
+  void ScpBtlFindMovePos(Thread* thread);
+  void ScpBtlMoveToSafePos(Thread* thread);
+  void ScpBtlSetTween(Thread* thread);
+  void ScpBtlPlaceAround(Thread* thread);
+
+  // ---- The S-craft space, scene suspension and staging (battleflow_command_btl_staging.cpp) ----
+  void SetStagingHandlers();
+  void ScpBtlSuspendScene(Thread* thread);
+  void ScpBtlResumeScene(Thread* thread);
+  void ScpBtlLoadScraftScene(Thread* thread);
+  void ScpBtlScraftSpace(Thread* thread);
+  void ScpBtlTurnCamera(Thread* thread);
+  void ScpBtlEnterCraftPos(Thread* thread);
+  void ScpBtlLeaveCraftPos(Thread* thread);
+  void ScpBtlCameraToNode(Thread* thread);
+  void ScpBtlIsCraftPos(Thread* thread);
+  void ScpBtlArrangeInScraft(Thread* thread);
+  void ScpBtlTweenSceneColor(Thread* thread);
+  void ScpBtlAddScraftActor(Thread* thread);
+  void ScpBtlChooseCameraAngle(Thread* thread);
+};
+
+// A yaw the camera angle choice tries (ScpBtlChooseCameraAngle): its offset from the base yaw, the
+// free distance behind the camera turned so, and how far it faces the present view. ComesBefore
+// is a total order: candidates facing the view (score 0 or more) first, the freer first; then the
+// others, the more facing first.
+struct StagingAngleCandidate {
+  float offset = 0.0f;
+  float distance = 0.0f;
+  float score = 0.0f;
+  static bool ComesBefore(const StagingAngleCandidate& a, const StagingAngleCandidate& b);
 };
 
 // Messages of the battle commands, byte for byte.
@@ -379,6 +443,10 @@ inline constexpr char kMessageBtlStartConverted[] = "ScpBtlStart: monster conver
 inline constexpr char kMessageBtlStartMonster[] = "イベント戦闘モンスター登録:%s: %s asset(%s)";
 inline constexpr char kMessageBtlStartNoArea[] = "モンスターエリアが見つかりません(%s)";
 inline constexpr char kMessageCreateMonsterFailed[] = "モンスターの生成に失敗（status_id(%s) chrid(%d)）";
+inline constexpr char kMessageExecSkillMissing[] = "btl_exec_skill: スキル%dはありません。";
+inline constexpr char kMessageSubSkillTwice[] = "２重にchange_sub_skill()を行うことは出来ません。";
+inline constexpr char kMessageSubSkillMissing[] = "「%s」のサブスキルを見つけられません。";
+inline constexpr char kMessageScraftNameLength[] = "StaticString length over!!\n";
 inline constexpr char kMessageAbsorbAngle[] = "%s(%d): btl_ablsorb()の角度に指定出来るのは 90 ～ -90 です。";
 inline constexpr char kMessageNoMonsterNote[] = "t_notemenu: no monster row for status id %s";
 

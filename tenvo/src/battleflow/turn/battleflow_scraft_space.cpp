@@ -136,6 +136,19 @@ void SCraftSpace::ReleaseExtraSpace() {
   VRX_LOG(0, "%s", kLogSCraftReleaseEnd);
 }
 
+bool SCraftSpace::AddActor(vrx::Actor* actor) {
+  SCraftSpaceScene* space = active != nullptr ? active : extraSpace.IsLoaded() ? &extraSpace : nullptr;
+  if (actor == nullptr || space == nullptr || space->scene == nullptr) return false;
+  for (const vrx::Actor* moved : movedActors) {
+    if (moved == actor) return false;
+  }
+  if (movedActors.GetCount() >= kMaxMovedActors) return false;
+  movedActors.PushBack(actor);
+  const SCraftSpaceLink& link = SpaceLink();
+  if (link.addActor != nullptr) link.addActor(space->scene, actor);
+  return true;
+}
+
 void SCraftSpace::StateRelease(SCraftSpace* self, float) {
   self->ReleaseExtraSpace();
   self->stateMachine.ChangeState(kStateIdle);

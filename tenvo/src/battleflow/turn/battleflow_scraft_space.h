@@ -82,6 +82,7 @@ class SCraftSpace {
  public:
   static constexpr int32_t kStateCount = 3;
   static constexpr int32_t kStateIdle = 0;
+  static constexpr int32_t kStateEntered = 1;
   static constexpr int32_t kStateRelease = 2;
   static constexpr uint32_t kMaxMovedActors = 1536;
   static constexpr uint32_t kPathLength = 32;
@@ -105,6 +106,10 @@ class SCraftSpace {
   // field menu, else on the next update.
   void Leave();
   void ReleaseExtraSpace();
+  // A script's actor joins the space's scene (the entered one, else the loaded extra space) and
+  // the moved actors, which the leave takes out again; false without a scene, for an actor listed
+  // already and when the list is full.
+  bool AddActor(vrx::Actor* actor);
   bool IsActive() const { return active != nullptr; }
 
   static void StateRelease(SCraftSpace* self, float dt);

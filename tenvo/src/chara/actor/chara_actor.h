@@ -904,6 +904,16 @@ class Actor : public vrx::Actor {
   vrx::Tween<float> colliderRadius;
   vrx::Tween<vmath::Vector3> colliderOffset;
   vrx::Tween<vrx::Vector2> materialDirectionAngles;
+  // The vectors battle scripts tween; a slot takes part once a script started it. The update
+  // steps the active slots and keeps their sum. Its reader waits on the chara rule that applies
+  // the summed vector.
+  struct VectorSlot {
+    vrx::Tween<vmath::Vector3> tween;
+    bool active = false;
+  };
+  static constexpr uint32_t kVectorSlotCount = 4;
+  VectorSlot vectorSlots[kVectorSlotCount];
+  vmath::Vector3 vectorSum{0.0f, 0.0f, 0.0f};
 
   // ---- Movement, ground and time ----
   // Asked in order before each collision response of the chara (OnActorHit): the first that

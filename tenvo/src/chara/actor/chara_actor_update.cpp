@@ -177,6 +177,13 @@ void Actor::Update(float dt) {
     colliderOffset.Update(s);
     ApplyCollisionRadius();
   }
+  // The scripted vectors.
+  vectorSum = vmath::Vector3(0.0f, 0.0f, 0.0f);
+  for (VectorSlot& slot : vectorSlots) {
+    if (!slot.active) continue;
+    slot.tween.Update(s);
+    vectorSum += slot.tween.current;
+  }
   // The point light's colour follows its tween while it runs.
   if (!pointLight.colorTween.IsFinished()) {
     pointLight.colorTween.Update(s);

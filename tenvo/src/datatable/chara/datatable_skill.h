@@ -50,7 +50,7 @@ struct SkillParam {
   uint32_t useFlags;  // 'M' 0x1, 'C' 0x2
   uint32_t useFlagsHigh;
   uint16_t targetShape;
-  uint16_t reserved34;
+  uint16_t options;  // 0x8: a player-side chara walks by the battle script's route move
   float value36;
   float rangeRadius;
   float rangeAngle;  // above 0 for shaped areas

@@ -61,35 +61,6 @@ void CameraCharasOf(const Thread* thread, uint32_t code, vrx::Array<chara::Actor
   thread->GetActorList(code, out);
 }
 
-// Where a chara anchors a camera move: a battle target code, else the chara's node (its position
-// for an empty name). A missing node is reported and leaves the origin. False when the code names
-// nothing.
-bool CameraCharaAnchor(Thread* thread, uint32_t code, const char* nodeName, Vector3* position, Quat* rotation) {
-  *position = Vector3(0.0f);
-  *rotation = Quat::Identity();
-  if (code != ChrId::kSelf) {
-    chara::Actor* owner = thread->owner;
-    const Quat* reference = owner != nullptr ? &owner->GetTransform()->rotation : nullptr;
-    if (battle::ScriptCommand::ResolveTarget(code, reference, position, rotation, nullptr)) return true;
-  }
-  chara::Actor* chara = thread->GetActor(code);
-  if (chara == nullptr) return false;
-  *rotation = chara->GetTransform()->rotation;
-  if (nodeName[0] == '\0') {
-    *position = chara->GetTransform()->position;
-    return true;
-  }
-  vrx::ModelInstance* model = chara->GetModelInstance();
-  const vrx::DAGNode* root = model != nullptr ? model->GetRoot() : nullptr;
-  const vrx::DAGNode* node = root != nullptr ? root->FindConst(nodeName) : nullptr;
-  if (node == nullptr) {
-    thread->ScriptError(kMessageCameraNodeMissing, chara->GetDisplayName(), nodeName);
-    return true;
-  }
-  *position = vrx::PositionOf(node);
-  return true;
-}
-
 // Moves the focus point (or the eye) to the chara's anchor plus the offset, turned with the
 // chara when `local`. Arguments: chr, [node,] dx, dy, dz, time, easing, cam.
 void CameraMoveToChara(Thread* thread, bool withNode, bool local, bool eye) {
@@ -99,7 +70,8 @@ void CameraMoveToChara(Thread* thread, bool withNode, bool local, bool eye) {
   const char* nodeName = withNode ? thread->GetArgString(2) : "";
   Vector3 anchor;
   Quat rotation;
-  if (!CameraCharaAnchor(thread, static_cast<uint32_t>(thread->GetArgInt(1)), nodeName, &anchor, &rotation)) return;
+  const auto code = static_cast<uint32_t>(thread->GetArgInt(1));
+  if (!CommandCamera::ResolveCharaAnchor(thread, code, nodeName, &anchor, &rotation)) return;
   Vector3 offset = CameraArgVector(thread, offsetArg);
   if (local) offset = vmath::Rotate(rotation, offset);
   const float time = thread->GetArgFloat(offsetArg + 3);
@@ -194,6 +166,33 @@ void CommandCamera::VirtualCommand(uint32_t slot, Thread* thread) {
     case 14: ScpCameraSetFarClip(thread); break;
     default: break;
   }
+}
+
+bool CommandCamera::ResolveCharaAnchor(Thread* thread, uint32_t code, const char* nodeName, Vector3* position,
+                                       Quat* rotation, const chara::Actor* relative) {
+  *position = Vector3(0.0f);
+  *rotation = Quat::Identity();
+  if (code != ChrId::kSelf) {
+    chara::Actor* owner = thread->owner;
+    const Quat* reference = owner != nullptr ? &owner->GetTransform()->rotation : nullptr;
+    if (battle::ScriptCommand::ResolveTarget(code, reference, position, rotation, nullptr, relative)) return true;
+  }
+  chara::Actor* chara = thread->GetActor(code);
+  if (chara == nullptr) return false;
+  *rotation = chara->GetTransform()->rotation;
+  if (nodeName[0] == '\0') {
+    *position = chara->GetTransform()->position;
+    return true;
+  }
+  vrx::ModelInstance* model = chara->GetModelInstance();
+  const vrx::DAGNode* root = model != nullptr ? model->GetRoot() : nullptr;
+  const vrx::DAGNode* node = root != nullptr ? root->FindConst(nodeName) : nullptr;
+  if (node == nullptr) {
+    thread->ScriptError(kMessageCameraNodeMissing, chara->GetDisplayName(), nodeName);
+    return true;
+  }
+  *position = vrx::PositionOf(node);
+  return true;
 }
 
 camera::Controller* CommandCamera::SelectController(int32_t selector) {

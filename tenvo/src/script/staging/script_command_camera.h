@@ -8,10 +8,14 @@
 #include <cstdint>
 
 #include "core/script/script_command.h"
+#include "platform/vectormath/vectormath.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo::camera {
 class Controller;
+}
+namespace tenvo::chara {
+class Actor;
 }
 
 namespace tenvo::script {
@@ -32,6 +36,12 @@ class CommandCamera : public vrx::script::command::Camera<CommandCamera, Thread,
   // The controller a selector names: null for a screen not in use and for any number outside -1
   // and 0-7.
   static camera::Controller* SelectController(int32_t selector);
+  // Where a chara anchors a camera move: a battle target code (resolved for `relative`, null
+  // none), else the chara's node (its position for an empty name) with the chara's turn. A missing
+  // node is reported to the thread's script errors and leaves the origin. False when the code
+  // names nothing.
+  static bool ResolveCharaAnchor(Thread* thread, uint32_t code, const char* nodeName, vmath::Vector3* position,
+                                 vmath::Quat* rotation, const chara::Actor* relative = nullptr);
 
   // Entries 0-9, through slots 5-14.
   virtual void ScpCameraMoveTo(Thread* thread);
