@@ -1,7 +1,6 @@
 #include "campmenu/hub/campmenu_top_menu.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <new>
 
@@ -10,7 +9,6 @@
 #include "campmenu/hub/campmenu_saving.h"
 #include "core/debug/debug_print.h"
 #include "core/resource_cache.h"
-#include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -95,16 +93,6 @@ vrx::ui::Sprite* AsTopSprite(vrx::ui::Item* item) {
 
 void SetTopItemGrey(vrx::ui::Item* item, float value) {
   if (item != nullptr) item->color.Set(vmath::Vector3(value, value, value));
-}
-
-// An integer result of a script: a float is truncated, any other value reads 0.
-int32_t TopScriptResultInt(uint32_t word) {
-  const vrx::script::Value value(word);
-  if (value.IsInt()) return value.GetInt();
-  if (!value.IsFloat()) return 0;
-  const float f = value.GetFloat();
-  if (!std::isfinite(f)) return 0;
-  return static_cast<int32_t>(std::clamp(f, -2147483520.0f, 2147483520.0f));
 }
 
 // Appends a record made by the page; one that could not be made or kept is left out.
@@ -456,14 +444,7 @@ void TopMenu::PlayClip(const char* name) {
   if (layout != nullptr) layout->PlayAnimationClip(name);
 }
 
-uint32_t TopMenu::CountOpenHubPages() const {
-  if (camp == nullptr) return 0;
-  uint32_t open = 0;
-  for (menu::MenuBase* child : camp->GetChildren()) {
-    if (!child->IsFinished()) ++open;
-  }
-  return open;
-}
+uint32_t TopMenu::OpenHubPages() const { return camp != nullptr ? camp->CountOpenPages() : 0; }
 
 bool TopMenu::OpenedForFormation() const { return camp != nullptr && camp->openTab == CampMenu::kTabFormation; }
 
@@ -547,7 +528,7 @@ void TopMenu::StateOpen(Self* base, float dt) {
     self->openingTime += dt;
     if (self->openingTime >= kSaveGrace && IsTopActionTriggered(kExtMenuAction3)) self->saveLatched = true;
   }
-  if (!self->IsRootFadeDone() || self->CountOpenHubPages() != 1) return;
+  if (!self->IsRootFadeDone() || self->OpenHubPages() != 1) return;
   self->stateMachine.ChangeState(kStateMain);
   if (!self->reopened && self->camp != nullptr && self->camp->RunOnCampMenuOpen(0)) {
     self->stateMachine.PushState(kStateOpenScript);
@@ -660,7 +641,7 @@ void TopMenu::StateCloseScript(Self* base, float) {
     return;
   }
   if (thread->GetRunState() != 0) return;
-  if (TopScriptResultInt(thread->GetRegister(0)) == 0) {
+  if (self->camp->GetCampScriptResult() == 0) {
     self->stateMachine.PopState();
     return;
   }
@@ -671,7 +652,7 @@ void TopMenu::StateClose(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
   if (self->IsFirstFrame()) {
     self->FadeRoot(0.0f);
-    if (self->CountOpenHubPages() == 1) {
+    if (self->OpenHubPages() == 1) {
       self->PlayClip("out");
     } else {
       self->PlayClip("next");

@@ -152,7 +152,7 @@ class TopMenu : public PageMenu {
   bool IsRootFadeDone() const;
   void PlayClip(const char* name);
   // Children of the hub that have not finished.
-  uint32_t CountOpenHubPages() const;
+  uint32_t OpenHubPages() const;
   bool OpenedForFormation() const;
   void UpdateTabGlow();
   // The main state's inputs, first match wins: cancel, menu_down, menu_action3 (or the latch).

@@ -110,7 +110,8 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread)) << c.page;
   }
-  EXPECT_NE(Log().find("campmenu: the system page's content is not built yet"), std::string::npos);
+  // Without its layout here the system page closes as soon as it is loaded.
+  EXPECT_NE(Log().find("campmenu: the system page's layout 41 cannot be made"), std::string::npos);
 
   // A parameter that is not a string is empty.
   Start(kGame, 3, {"0", "5"});
