@@ -5,6 +5,7 @@
 #include <new>
 
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_formation_menu.h"
 #include "campmenu/hub/campmenu_party_plate.h"
 #include "campmenu/hub/campmenu_saving.h"
 #include "core/debug/debug_print.h"
@@ -247,8 +248,8 @@ void TopMenu::LoadResources() {
   }
 }
 
-menu::MenuBase* TopMenu::NewMenu(int32_t) {
-  // Waits on the party formation page.
+menu::MenuBase* TopMenu::NewMenu(int32_t id) {
+  if (id == kFormationId) return new (std::nothrow) FormationMenu(camp, this);
   return nullptr;
 }
 
@@ -593,17 +594,27 @@ void TopMenu::StateOpenFormation(Self* base, float) {
     self->stateMachine.ChangeState(kStateFormation);
     return;
   }
-  // Waits on the party formation page; opened for it, the camp menu has nothing else to show.
+  // Without the formation, opened for it alone, the camp menu has nothing else to show.
   self->stateMachine.ChangeState(kStateClose);
 }
 
 void TopMenu::StateFormation(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
-  // Waits on the party formation page's closing states and plate order; a gone child ends it.
+  // The formation's closing states end it, and a gone child too.
+  FormationMenu* formation = nullptr;
   for (menu::MenuBase* child : self->GetChildren()) {
-    if (child->GetMenuId() == kFormationId && !child->IsFinished()) return;
+    if (child->GetMenuId() == kFormationId) formation = static_cast<FormationMenu*>(child);
   }
-  self->stateMachine.ChangeState(self->OpenedForFormation() ? kStateClose : kStateMain);
+  if (formation != nullptr && formation->stateMachine.GetCurrentState() < FormationMenu::kStateClose) return;
+  if (self->OpenedForFormation()) {
+    self->stateMachine.ChangeState(kStateClose);
+    return;
+  }
+  // The plates in the formation's order.
+  if (formation != nullptr && formation->plates.GetCount() == self->plates.GetCount()) {
+    for (uint64_t i = 0; i < self->plates.GetCount(); ++i) self->plates[i] = formation->plates[i];
+  }
+  self->stateMachine.ChangeState(kStateMain);
 }
 
 void TopMenu::StateSaveOut(Self* base, float) {

@@ -22,6 +22,8 @@ class TopMenu : public PageMenu {
  public:
   // One member's card (campmenu_party_plate.h).
   class PartyPlate;
+  // The party formation, child 8 (campmenu_formation_menu.h).
+  class FormationMenu;
 
   // A reserve member's or a follower's small picture.
   struct MemberIcon {
