@@ -373,6 +373,15 @@ int32_t CampMenu::GetCampScriptResult() const {
   return campThread != nullptr ? ScriptResultInt(campThread->GetRegister(0)) : 0;
 }
 
+bool CampMenu::IsCampScriptRunning() const { return campThread != nullptr && campThread->GetRunState() != 0; }
+
+CampMenu::CloseAnswer CampMenu::AskCloseHook(bool start) {
+  if (start) return RunOnCampMenuClose() ? kCloseWait : kCloseLeave;
+  if (campThread == nullptr) return kCloseLeave;
+  if (IsCampScriptRunning()) return kCloseWait;
+  return GetCampScriptResult() == 0 ? kCloseKeep : kCloseLeave;
+}
+
 bool CampMenu::CallCampScript(const char* function, const uint32_t* args, int32_t argc) {
   script::Manager* scripts = script::Manager::GetInstance();
   if (scripts == nullptr || campThread == nullptr || function == nullptr) return false;

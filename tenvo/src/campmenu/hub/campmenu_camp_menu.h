@@ -122,8 +122,14 @@ class CampMenu : public menu::MenuBase {
   void ReleasAllCharas();
   // Children that have not finished: a page waits until it is the only one before it takes input.
   uint32_t CountOpenPages() const;
+  // Whether a hook still runs on the "camp" thread.
+  bool IsCampScriptRunning() const;
   // What the last hook on the "camp" thread answered, as an integer (ScriptResultInt).
   int32_t GetCampScriptResult() const;
+  // A page that is left asks the close hook: `start` runs it (no hook to run means leave), later
+  // calls wait for its thread and read its answer, 0 keeping the page.
+  enum CloseAnswer : int32_t { kCloseWait, kCloseKeep, kCloseLeave };
+  CloseAnswer AskCloseHook(bool start);
 
   // The page id a tab opens (8 -> 1, 9 and 10 -> 3, 12 -> 11; others as they are).
   static int32_t RemapTab(int32_t tab);

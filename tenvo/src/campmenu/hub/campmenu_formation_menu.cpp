@@ -19,7 +19,6 @@
 #include "fieldmap/party/fieldmap_party.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
-#include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/panels/ui_plugin.h"
@@ -317,8 +316,7 @@ void TopMenu::FormationMenu::StateOpen(FormationMenu* self, float) {
 }
 
 void TopMenu::FormationMenu::StateOpenScript(FormationMenu* self, float) {
-  const script::Thread* thread = self->hub != nullptr ? self->hub->campThread : nullptr;
-  if (thread != nullptr && thread->GetRunState() != 0) return;
+  if (self->hub != nullptr && self->hub->IsCampScriptRunning()) return;
   self->stateMachine.PopState();
 }
 
@@ -431,13 +429,10 @@ void TopMenu::FormationMenu::StateSwap(FormationMenu* self, float) {
 }
 
 void TopMenu::FormationMenu::StateCloseScript(FormationMenu* self, float) {
-  if (self->IsFirstFrame()) {
-    if (self->hub == nullptr || !self->hub->RunOnCampMenuClose()) self->CloseNow();
-    return;
-  }
-  const script::Thread* thread = self->hub->campThread;
-  if (thread != nullptr && thread->GetRunState() != 0) return;
-  if (self->hub->GetCampScriptResult() == 0) {
+  const CampMenu::CloseAnswer answer =
+      self->hub != nullptr ? self->hub->AskCloseHook(self->IsFirstFrame()) : CampMenu::kCloseLeave;
+  if (answer == CampMenu::kCloseWait) return;
+  if (answer == CampMenu::kCloseKeep) {
     self->stateMachine.PopState();
     return;
   }

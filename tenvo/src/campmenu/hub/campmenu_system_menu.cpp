@@ -28,7 +28,6 @@
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
-#include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_menu.h"
 #include "ui/manager/ui_manager.h"
@@ -434,8 +433,7 @@ void SystemMenu::StateOpen(Self* base, float) {
 
 void SystemMenu::StateWaitScript(Self* base, float) {
   auto* self = static_cast<SystemMenu*>(base);
-  const script::Thread* thread = self->camp != nullptr ? self->camp->campThread : nullptr;
-  if (thread != nullptr && thread->GetRunState() != 0) return;
+  if (self->camp != nullptr && self->camp->IsCampScriptRunning()) return;
   self->stateMachine.PopState();
 }
 
@@ -635,14 +633,10 @@ void SystemMenu::StateCloseConfirm(Self* base, float) {
 
 void SystemMenu::StateLeaveCheck(Self* base, float) {
   auto* self = static_cast<SystemMenu*>(base);
-  if (self->IsFirstFrame()) {
-    // Without a hook to ask the camp closes.
-    if (self->camp == nullptr || !self->camp->RunOnCampMenuClose()) self->stateMachine.Reset(kStateClose);
-    return;
-  }
-  const script::Thread* thread = self->camp->campThread;
-  if (thread != nullptr && thread->GetRunState() != 0) return;
-  if (self->camp->GetCampScriptResult() == 0) {
+  const CampMenu::CloseAnswer answer =
+      self->camp != nullptr ? self->camp->AskCloseHook(self->IsFirstFrame()) : CampMenu::kCloseLeave;
+  if (answer == CampMenu::kCloseWait) return;
+  if (answer == CampMenu::kCloseKeep) {
     self->stateMachine.PopState();
     self->SetInputEnable(true);
     return;

@@ -26,7 +26,6 @@
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
 #include "scenario/scenario_flags.h"
-#include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/manager/ui_chara_resource_holder.h"
@@ -539,8 +538,7 @@ void TopMenu::StateOpen(Self* base, float dt) {
 void TopMenu::StateOpenScript(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
   if (self->IsFirstFrame()) self->SetInputMouseEnabled(false);
-  const script::Thread* thread = self->camp != nullptr ? self->camp->campThread : nullptr;
-  if (thread != nullptr && thread->GetRunState() != 0) return;
+  if (self->camp != nullptr && self->camp->IsCampScriptRunning()) return;
   self->stateMachine.PopState();
   self->SetInputMouseEnabled(true);
 }
@@ -642,17 +640,10 @@ void TopMenu::StateSave(Self* base, float) {
 
 void TopMenu::StateCloseScript(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
-  if (self->IsFirstFrame()) {
-    if (self->camp == nullptr || !self->camp->RunOnCampMenuClose()) self->stateMachine.Reset(kStateClose);
-    return;
-  }
-  const script::Thread* thread = self->camp->campThread;
-  if (thread == nullptr) {
-    self->stateMachine.Reset(kStateClose);
-    return;
-  }
-  if (thread->GetRunState() != 0) return;
-  if (self->camp->GetCampScriptResult() == 0) {
+  const CampMenu::CloseAnswer answer =
+      self->camp != nullptr ? self->camp->AskCloseHook(self->IsFirstFrame()) : CampMenu::kCloseLeave;
+  if (answer == CampMenu::kCloseWait) return;
+  if (answer == CampMenu::kCloseKeep) {
     self->stateMachine.PopState();
     return;
   }
