@@ -370,26 +370,23 @@ TEST_F(SystemMenuTest, TheNotebookOpensOnItsHelpNotesAndThePageWaitsForIt) {
 
 TEST_F(SystemMenuTest, TheSlotDialogsRunWhileThePageWaitsAndALoadedSaveEndsThePage) {
   OpenSystemPage();
-  Decide(SystemMenu::kCommandSave);
-  EXPECT_EQ(System()->GetState(), SystemMenu::kStateSave);
-  EXPECT_EQ(save_->saveLoad.GetState(), SaveLoadState::kSaveDialog);
-  EXPECT_EQ(save_->saveLoad.dialogFinished, 0);
-  for (int i = 0; i < 60 && System()->GetState() != SystemMenu::kStateMain; ++i) {
-    save_->Update(campmenu_test::kFrameTime);
+  // Saving and deleting: the page waits until the flow's dialog has closed (here at once, with
+  // no accessor), then takes the list back.
+  const int32_t dialogs[][3] = {{SystemMenu::kCommandSave, SystemMenu::kStateSave, SaveLoadState::kSaveDialog},
+                                {SystemMenu::kCommandDelete, SystemMenu::kStateDelete, SaveLoadState::kDeleteDialog}};
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog[0]);
+    Decide(dialog[0]);
+    EXPECT_EQ(System()->GetState(), dialog[1]);
+    EXPECT_EQ(save_->saveLoad.GetState(), dialog[2]);
+    EXPECT_EQ(save_->saveLoad.dialogFinished, 0);
+    for (int i = 0; i < 60 && System()->GetState() != SystemMenu::kStateMain; ++i) {
+      save_->Update(campmenu_test::kFrameTime);
+      Frame();
+    }
+    EXPECT_EQ(System()->GetState(), SystemMenu::kStateMain);
     Frame();
   }
-  EXPECT_EQ(System()->GetState(), SystemMenu::kStateMain);
-  Frame();
-
-  Decide(SystemMenu::kCommandDelete);
-  EXPECT_EQ(System()->GetState(), SystemMenu::kStateDelete);
-  EXPECT_EQ(save_->saveLoad.GetState(), SaveLoadState::kDeleteDialog);
-  for (int i = 0; i < 60 && System()->GetState() != SystemMenu::kStateMain; ++i) {
-    save_->Update(campmenu_test::kFrameTime);
-    Frame();
-  }
-  EXPECT_EQ(System()->GetState(), SystemMenu::kStateMain);
-  Frame();
 
   // A load the dialog reports as done: the field loads the save's map and the page ends.
   Decide(SystemMenu::kCommandLoad);
