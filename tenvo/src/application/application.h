@@ -335,6 +335,9 @@ class Application : public vrx::Application {
   bool displayChanged = false;
   // While set PreUpdate does not fall back to keyboard and mouse without a pad.
   bool controllerModeHold = false;
+  // Set by a menu that quits the program: PreUpdate no longer switches keyboard and mouse back on
+  // while the window closes.
+  std::atomic<bool> quitting{false};
   bool resumeLatest = false;
   // Mouse input of the message window: while 0 its clicks stay off (the game UI reads it through
   // its link).

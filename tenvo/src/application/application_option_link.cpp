@@ -3,6 +3,7 @@
 #include "application/application.h"
 #include "campmenu/option/campmenu_option_link.h"
 #include "core/application.h"
+#include "platform/window/plat_window.h"
 
 namespace tenvo {
 namespace {
@@ -29,6 +30,16 @@ int32_t OptionButtonIconForAction(int32_t placeholder) {
   return app != nullptr ? app->GetButtonIconForAction(placeholder) : 0;
 }
 
+void SetOptionQuitting() {
+  if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->quitting.store(true);
+}
+
+void CloseMainWindow() {
+  if (const vrx::Application* app = vrx::Application::GetInstance()) {
+    plat::window::PostMessage(app->window, plat::window::kMessageClose, 0, 0);
+  }
+}
+
 }  // namespace
 
 void InstallOptionLink(Application* app) {
@@ -38,6 +49,8 @@ void InstallOptionLink(Application* app) {
   link.displayChanged = &OptionDisplayChanged;
   link.buttonIcon = &OptionButtonIcon;
   link.buttonIconForAction = &OptionButtonIconForAction;
+  link.setQuitting = &SetOptionQuitting;
+  link.closeMainWindow = &CloseMainWindow;
   campmenu::InstallOptionLink(&link);
 }
 

@@ -5,9 +5,10 @@
 namespace tenvo::notemenu {
 
 bool NoteMenu::Open() {
+  // Waits on the notebook's pages.
   VRX_LOG(3, kMessagePagesNotBuilt, type_);
   finished_ = true;
-  return false;
+  return true;
 }
 
 }  // namespace tenvo::notemenu

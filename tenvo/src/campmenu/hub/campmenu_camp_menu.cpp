@@ -1,5 +1,7 @@
 #include "campmenu/hub/campmenu_camp_menu.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "battle/manager/battle_hud.h"
@@ -348,7 +350,37 @@ void CampMenu::OnPageFinished(int32_t pageId) {
   stateMachine.ChangeState(kStateTopMenu);
 }
 
+uint32_t CampMenu::CountOpenPages() const {
+  uint32_t open = 0;
+  for (menu::MenuBase* child : GetChildren()) {
+    if (!child->IsFinished()) ++open;
+  }
+  return open;
+}
+
 // ---- Script hooks ----
+
+int32_t ScriptResultInt(uint32_t word) {
+  const vrx::script::Value value(word);
+  if (value.IsInt()) return value.GetInt();
+  if (!value.IsFloat()) return 0;
+  const float f = value.GetFloat();
+  if (!std::isfinite(f)) return 0;
+  return static_cast<int32_t>(std::clamp(f, -2147483520.0f, 2147483520.0f));
+}
+
+int32_t CampMenu::GetCampScriptResult() const {
+  return campThread != nullptr ? ScriptResultInt(campThread->GetRegister(0)) : 0;
+}
+
+bool CampMenu::IsCampScriptRunning() const { return campThread != nullptr && campThread->GetRunState() != 0; }
+
+CampMenu::CloseAnswer CampMenu::AskCloseHook(bool start) {
+  if (start) return RunOnCampMenuClose() ? kCloseWait : kCloseLeave;
+  if (campThread == nullptr) return kCloseLeave;
+  if (IsCampScriptRunning()) return kCloseWait;
+  return GetCampScriptResult() == 0 ? kCloseKeep : kCloseLeave;
+}
 
 bool CampMenu::CallCampScript(const char* function, const uint32_t* args, int32_t argc) {
   script::Manager* scripts = script::Manager::GetInstance();

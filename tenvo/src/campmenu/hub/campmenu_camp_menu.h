@@ -120,6 +120,16 @@ class CampMenu : public menu::MenuBase {
   // there once it is ready, unless the chara was released meanwhile.
   chara::Actor* CreateChara(uint32_t chrId, const std::function<void(chara::Actor*)>& onLoaded);
   void ReleasAllCharas();
+  // Children that have not finished: a page waits until it is the only one before it takes input.
+  uint32_t CountOpenPages() const;
+  // Whether a hook still runs on the "camp" thread.
+  bool IsCampScriptRunning() const;
+  // What the last hook on the "camp" thread answered, as an integer (ScriptResultInt).
+  int32_t GetCampScriptResult() const;
+  // A page that is left asks the close hook: `start` runs it (no hook to run means leave), later
+  // calls wait for its thread and read its answer, 0 keeping the page.
+  enum CloseAnswer : int32_t { kCloseWait, kCloseKeep, kCloseLeave };
+  CloseAnswer AskCloseHook(bool start);
 
   // The page id a tab opens (8 -> 1, 9 and 10 -> 3, 12 -> 11; others as they are).
   static int32_t RemapTab(int32_t tab);
@@ -153,6 +163,9 @@ class CampMenu : public menu::MenuBase {
   void QueueCharaLoad(CampChara* entry);
   bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
 };
+
+// An integer result of a script: a float is truncated, any other value reads 0.
+int32_t ScriptResultInt(uint32_t word);
 
 // The party list of an index (-1 the current one); null for any other index or without a field.
 const fieldmap::Party* FindPartyList(int32_t partyListIndex);

@@ -1,16 +1,15 @@
 #include "campmenu/hub/campmenu_top_menu.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <new>
 
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_formation_menu.h"
 #include "campmenu/hub/campmenu_party_plate.h"
 #include "campmenu/hub/campmenu_saving.h"
 #include "core/debug/debug_print.h"
 #include "core/resource_cache.h"
-#include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -27,7 +26,6 @@
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
 #include "scenario/scenario_flags.h"
-#include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/manager/ui_chara_resource_holder.h"
@@ -95,16 +93,6 @@ vrx::ui::Sprite* AsTopSprite(vrx::ui::Item* item) {
 
 void SetTopItemGrey(vrx::ui::Item* item, float value) {
   if (item != nullptr) item->color.Set(vmath::Vector3(value, value, value));
-}
-
-// An integer result of a script: a float is truncated, any other value reads 0.
-int32_t TopScriptResultInt(uint32_t word) {
-  const vrx::script::Value value(word);
-  if (value.IsInt()) return value.GetInt();
-  if (!value.IsFloat()) return 0;
-  const float f = value.GetFloat();
-  if (!std::isfinite(f)) return 0;
-  return static_cast<int32_t>(std::clamp(f, -2147483520.0f, 2147483520.0f));
 }
 
 // Appends a record made by the page; one that could not be made or kept is left out.
@@ -259,8 +247,8 @@ void TopMenu::LoadResources() {
   }
 }
 
-menu::MenuBase* TopMenu::NewMenu(int32_t) {
-  // Waits on the party formation page.
+menu::MenuBase* TopMenu::NewMenu(int32_t id) {
+  if (id == kFormationId) return new (std::nothrow) FormationMenu(camp, this);
   return nullptr;
 }
 
@@ -456,14 +444,7 @@ void TopMenu::PlayClip(const char* name) {
   if (layout != nullptr) layout->PlayAnimationClip(name);
 }
 
-uint32_t TopMenu::CountOpenHubPages() const {
-  if (camp == nullptr) return 0;
-  uint32_t open = 0;
-  for (menu::MenuBase* child : camp->GetChildren()) {
-    if (!child->IsFinished()) ++open;
-  }
-  return open;
-}
+uint32_t TopMenu::OpenHubPages() const { return camp != nullptr ? camp->CountOpenPages() : 0; }
 
 bool TopMenu::OpenedForFormation() const { return camp != nullptr && camp->openTab == CampMenu::kTabFormation; }
 
@@ -547,7 +528,7 @@ void TopMenu::StateOpen(Self* base, float dt) {
     self->openingTime += dt;
     if (self->openingTime >= kSaveGrace && IsTopActionTriggered(kExtMenuAction3)) self->saveLatched = true;
   }
-  if (!self->IsRootFadeDone() || self->CountOpenHubPages() != 1) return;
+  if (!self->IsRootFadeDone() || self->OpenHubPages() != 1) return;
   self->stateMachine.ChangeState(kStateMain);
   if (!self->reopened && self->camp != nullptr && self->camp->RunOnCampMenuOpen(0)) {
     self->stateMachine.PushState(kStateOpenScript);
@@ -557,8 +538,7 @@ void TopMenu::StateOpen(Self* base, float dt) {
 void TopMenu::StateOpenScript(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
   if (self->IsFirstFrame()) self->SetInputMouseEnabled(false);
-  const script::Thread* thread = self->camp != nullptr ? self->camp->campThread : nullptr;
-  if (thread != nullptr && thread->GetRunState() != 0) return;
+  if (self->camp != nullptr && self->camp->IsCampScriptRunning()) return;
   self->stateMachine.PopState();
   self->SetInputMouseEnabled(true);
 }
@@ -612,17 +592,27 @@ void TopMenu::StateOpenFormation(Self* base, float) {
     self->stateMachine.ChangeState(kStateFormation);
     return;
   }
-  // Waits on the party formation page; opened for it, the camp menu has nothing else to show.
+  // Without the formation, opened for it alone, the camp menu has nothing else to show.
   self->stateMachine.ChangeState(kStateClose);
 }
 
 void TopMenu::StateFormation(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
-  // Waits on the party formation page's closing states and plate order; a gone child ends it.
+  // The formation's closing states end it, and a gone child too.
+  FormationMenu* formation = nullptr;
   for (menu::MenuBase* child : self->GetChildren()) {
-    if (child->GetMenuId() == kFormationId && !child->IsFinished()) return;
+    if (child->GetMenuId() == kFormationId) formation = static_cast<FormationMenu*>(child);
   }
-  self->stateMachine.ChangeState(self->OpenedForFormation() ? kStateClose : kStateMain);
+  if (formation != nullptr && formation->stateMachine.GetCurrentState() < FormationMenu::kStateClose) return;
+  if (self->OpenedForFormation()) {
+    self->stateMachine.ChangeState(kStateClose);
+    return;
+  }
+  // The plates in the formation's order.
+  if (formation != nullptr && formation->plates.GetCount() == self->plates.GetCount()) {
+    for (uint64_t i = 0; i < self->plates.GetCount(); ++i) self->plates[i] = formation->plates[i];
+  }
+  self->stateMachine.ChangeState(kStateMain);
 }
 
 void TopMenu::StateSaveOut(Self* base, float) {
@@ -650,17 +640,10 @@ void TopMenu::StateSave(Self* base, float) {
 
 void TopMenu::StateCloseScript(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
-  if (self->IsFirstFrame()) {
-    if (self->camp == nullptr || !self->camp->RunOnCampMenuClose()) self->stateMachine.Reset(kStateClose);
-    return;
-  }
-  const script::Thread* thread = self->camp->campThread;
-  if (thread == nullptr) {
-    self->stateMachine.Reset(kStateClose);
-    return;
-  }
-  if (thread->GetRunState() != 0) return;
-  if (TopScriptResultInt(thread->GetRegister(0)) == 0) {
+  const CampMenu::CloseAnswer answer =
+      self->camp != nullptr ? self->camp->AskCloseHook(self->IsFirstFrame()) : CampMenu::kCloseLeave;
+  if (answer == CampMenu::kCloseWait) return;
+  if (answer == CampMenu::kCloseKeep) {
     self->stateMachine.PopState();
     return;
   }
@@ -671,7 +654,7 @@ void TopMenu::StateClose(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
   if (self->IsFirstFrame()) {
     self->FadeRoot(0.0f);
-    if (self->CountOpenHubPages() == 1) {
+    if (self->OpenHubPages() == 1) {
       self->PlayClip("out");
     } else {
       self->PlayClip("next");

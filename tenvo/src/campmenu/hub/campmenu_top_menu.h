@@ -22,6 +22,8 @@ class TopMenu : public PageMenu {
  public:
   // One member's card (campmenu_party_plate.h).
   class PartyPlate;
+  // The party formation, child 8 (campmenu_formation_menu.h).
+  class FormationMenu;
 
   // A reserve member's or a follower's small picture.
   struct MemberIcon {
@@ -152,7 +154,7 @@ class TopMenu : public PageMenu {
   bool IsRootFadeDone() const;
   void PlayClip(const char* name);
   // Children of the hub that have not finished.
-  uint32_t CountOpenHubPages() const;
+  uint32_t OpenHubPages() const;
   bool OpenedForFormation() const;
   void UpdateTabGlow();
   // The main state's inputs, first match wins: cancel, menu_down, menu_action3 (or the latch).

@@ -54,4 +54,14 @@ int32_t OptionButtonIconForAction(int32_t placeholder) {
   return gOptionLink.buttonIconForAction(placeholder);
 }
 
+void OptionSetQuitting() {
+  if (!OptionLinkHas(gOptionLink.setQuitting != nullptr, 0x20, "quitting flag")) return;
+  gOptionLink.setQuitting();
+}
+
+void OptionCloseMainWindow() {
+  if (!OptionLinkHas(gOptionLink.closeMainWindow != nullptr, 0x40, "main window")) return;
+  gOptionLink.closeMainWindow();
+}
+
 }  // namespace tenvo::campmenu

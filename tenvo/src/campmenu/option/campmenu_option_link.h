@@ -1,6 +1,6 @@
 // What the option screens reach of the application, which sits above the camp menu: its two
 // render-quality records (the one in force and the one before the option screen changed it), the
-// settings file and the glyphs of bound keys and pad buttons. The application installs the link at
+// settings file, the glyphs of bound keys and pad buttons, its quitting flag and its main window. The application installs the link at
 // start-up; an entry that is not installed is logged once and answers "nothing there".
 #pragma once
 
@@ -28,6 +28,11 @@ struct OptionLink {
   int32_t (*buttonIcon)(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) = nullptr;
   // The pad glyph of the action of a basic placeholder (900-919).
   int32_t (*buttonIconForAction)(int32_t placeholder) = nullptr;
+  // Marks the application as quitting: from then on keyboard and mouse stay off while a pad is
+  // connected.
+  void (*setQuitting)() = nullptr;
+  // Posts the close message to the program's main window.
+  void (*closeMainWindow)() = nullptr;
 };
 
 // Copies the link (null removes it); a later want is logged again once.
@@ -43,6 +48,10 @@ bool OptionDisplayChanged();
 // The link's answers; each missing entry is logged once and answers kUnboundKeyIcon.
 int32_t OptionButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary);
 int32_t OptionButtonIconForAction(int32_t placeholder);
+// Marks the application as quitting; logged once without the entry.
+void OptionSetQuitting();
+// Asks the main window to close; logged once without the entry.
+void OptionCloseMainWindow();
 
 inline constexpr char kMessageNoOptionLink[] = "campmenu: no %s is linked to the option screen";
 

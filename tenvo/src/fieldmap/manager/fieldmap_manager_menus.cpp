@@ -163,8 +163,10 @@ void Manager::StateMessageLog(Manager* self, const UpdateContext& context) {
   self->stateMachine.PopState();
 }
 
-void Manager::StateNoteMenu(Manager* self, const UpdateContext&) {
+void Manager::StateNoteMenu(Manager* self, const UpdateContext& context) {
   if (self->IsFirstFrame()) HideHudCommandPart();
+  notemenu::NoteMenu* menu = self->noteMenu;
+  if (menu != nullptr && !menu->IsFinished()) menu->UpdateMenus(context.steps[UpdateContext::kGameStep]);
   FinishMenuState(self, self->noteMenu);
 }
 

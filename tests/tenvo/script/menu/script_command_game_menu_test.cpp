@@ -12,6 +12,7 @@
 #include "battle/manager/battle_result_dialog.h"
 #include "application/application_camp_menu_link.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_formation_menu.h"
 #include "campmenu/hub/campmenu_page_menu.h"
 #include "campmenu/hub/campmenu_top_menu.h"
 #include "fieldmap/manager/fieldmap_message_log_link.h"
@@ -70,13 +71,20 @@ class GameMenuCommandTest : public script_test::CommandFixture {
   }
   // One field frame: the menu states run.
   void StepField() { field_->Update(tenvo::UpdateContext{}); }
-  // Closes the camp's top page once it takes input, as the player's cancel ends in.
+  // Closes the camp's top page, or the party formation on it, once it takes input, as the
+  // player's cancel ends in.
   void LeaveTopPage() {
     if (field_->campMenu == nullptr) return;
+    using Formation = tenvo::campmenu::TopMenu::FormationMenu;
     for (tenvo::menu::MenuBase* child : field_->campMenu->GetChildren()) {
       if (child->GetMenuId() != tenvo::campmenu::TopMenu::kPageId) continue;
       auto* top = static_cast<tenvo::campmenu::TopMenu*>(child);
       if (top->GetState() == tenvo::campmenu::TopMenu::kStateMain) top->Close();
+      for (tenvo::menu::MenuBase* grandchild : top->GetChildren()) {
+        if (grandchild->GetMenuId() != Formation::kMenuId) continue;
+        auto* formation = static_cast<Formation*>(grandchild);
+        if (formation->stateMachine.GetCurrentState() == Formation::kStateMain) formation->CloseNow();
+      }
     }
   }
 };
@@ -98,8 +106,8 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
     // The other pages' content is not built: the page says so and closes, the menu closes with
-    // it, and its state deletes it, resumes and pops back to the field. The top page waits for the
-    // player, who leaves it here.
+    // it, and its state deletes it, resumes and pops back to the field. The top page and the
+    // formation wait for the player, who leaves them here.
     for (int frame = 0; frame < 30 && field_->campMenu != nullptr; ++frame) {
       StepField();
       LeaveTopPage();
@@ -110,7 +118,8 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread)) << c.page;
   }
-  EXPECT_NE(Log().find("campmenu: the system page's content is not built yet"), std::string::npos);
+  // Without its layout here the system page closes as soon as it is loaded.
+  EXPECT_NE(Log().find("campmenu: the system page's layout 41 cannot be made"), std::string::npos);
 
   // A parameter that is not a string is empty.
   Start(kGame, 3, {"0", "5"});
