@@ -37,61 +37,61 @@
 namespace tenvo::campmenu {
 namespace {
 
-constexpr int32_t kPortraitKind = 2;  // "st_"
-constexpr int32_t kNameImageKind = 4;  // "sn_"
-constexpr int32_t kPanelParts = 63;
-constexpr uint32_t kLiveListOpen = ui::ListMenuBase::kOpenCancellable | ui::ListMenuBase::kOpenClamp;
-constexpr uint32_t kTwinListOpen = ui::ListMenuBase::kOpenClamp;
-constexpr int32_t kPageKeyAction = 74;  // "menu_action1"
-constexpr float kCursorGlide = 0.1f;
-constexpr float kKeyHelpDim = 0.5f;
-constexpr int32_t kCursorMotionPlain = 0;
+constexpr int32_t kStatusPagePortraitKind = 2;  // "st_"
+constexpr int32_t kStatusPageNameImageKind = 4;  // "sn_"
+constexpr int32_t kStatusPagePanelParts = 63;
+constexpr uint32_t kStatusPageLiveListOpen = ui::ListMenuBase::kOpenCancellable | ui::ListMenuBase::kOpenClamp;
+constexpr uint32_t kStatusPageTwinListOpen = ui::ListMenuBase::kOpenClamp;
+constexpr int32_t kStatusPagePageKeyAction = 74;  // "menu_action1"
+constexpr float kStatusPageCursorGlide = 0.1f;
+constexpr float kStatusPageKeyHelpDim = 0.5f;
+constexpr int32_t kStatusPageCursorMotionPlain = 0;
 
-constexpr int32_t kSeDecided = 10000;
-constexpr int32_t kSeCancelled = 10001;
-constexpr int32_t kSeCursor = 10002;
-constexpr int32_t kSeChanged = 10004;
-constexpr int32_t kSeRefused = 10019;
+constexpr int32_t kStatusPageSeDecided = 10000;
+constexpr int32_t kStatusPageSeCancelled = 10001;
+constexpr int32_t kStatusPageSeCursor = 10002;
+constexpr int32_t kStatusPageSeChanged = 10004;
+constexpr int32_t kStatusPageSeRefused = 10019;
 
-constexpr char kOverdriveHelpKey[] = "TXT_CAMP_STATUS_OVERDRIVE_INFO_TEMPLATE";
-constexpr uint32_t kOverdriveHelpFields = 6;
-constexpr uint32_t kOverdriveHelpSize = 1024;
+constexpr char kStatusPageOverdriveHelpKey[] = "TXT_CAMP_STATUS_OVERDRIVE_INFO_TEMPLATE";
+constexpr uint32_t kStatusPageOverdriveHelpFields = 6;
+constexpr uint32_t kStatusPageOverdriveHelpSize = 1024;
 
 // Per list: its item, its twin's container, and the key-help entries of its page.
-constexpr const char* kListItemNames[StatusMenu::kListCount] = {"scraft_list", "craft_list", "overdrive_list",
+constexpr const char* kStatusPageListItemNames[StatusMenu::kListCount] = {"scraft_list", "craft_list", "overdrive_list",
                                                                 "ability_list"};
-constexpr const char* kTwinContainerNames[StatusMenu::kListCount] = {"temp_scraft_list", "temp_craft_list",
+constexpr const char* kStatusPageTwinContainerNames[StatusMenu::kListCount] = {"temp_scraft_list", "temp_craft_list",
                                                                      "temp_overdrive_list", "temp_ability_list"};
-constexpr const char* kKeyHelpNames[] = {"sbreak", "ability", "craft"};
+constexpr const char* kStatusPageKeyHelpNames[] = {"sbreak", "ability", "craft"};
 
-vrx::ui::Item* DirectChild(vrx::ui::Item* parent, const char* name) {
+vrx::ui::Item* StatusPageDirectChild(vrx::ui::Item* parent, const char* name) {
   return parent != nullptr ? parent->Find(name, 1, false) : nullptr;
 }
 
-vrx::ui::Item* InTree(vrx::ui::Item* within, const char* name) {
+vrx::ui::Item* StatusPageInTree(vrx::ui::Item* within, const char* name) {
   return within != nullptr ? within->Find(name, vrx::ui::kFindWholeTree, false) : nullptr;
 }
 
-void SetHidden(vrx::ui::Item* item, bool hidden) {
+void StatusPageSetHidden(vrx::ui::Item* item, bool hidden) {
   if (item != nullptr) item->SetHidden(hidden);
 }
 
-void SetCursorAlpha(StatusMenu::SkillListMenu* list, float alpha) {
+void StatusPageSetCursorAlpha(StatusMenu::SkillListMenu* list, float alpha) {
   if (list != nullptr && list->cursorItem != nullptr) list->cursorItem->alpha.Set(alpha);
 }
 
-void SetInput(ui::ListMenuBase* list, bool on) {
+void StatusPageSetInput(ui::ListMenuBase* list, bool on) {
   if (list != nullptr) list->SetInputEnable(on);
 }
 
-void UpdateList(ui::ListMenuBase* list, float dt) {
+void StatusPageUpdateList(ui::ListMenuBase* list, float dt) {
   if (list != nullptr) list->Update(dt);
 }
 
-int32_t RowCount(const ui::ListMenuBase* list) { return list != nullptr ? list->GetRowCount() : 0; }
+int32_t StatusPageRowCount(const ui::ListMenuBase* list) { return list != nullptr ? list->GetRowCount() : 0; }
 
 // An integer result of a script: a float is truncated, any other value reads 0.
-int32_t ScriptResultInt(uint32_t word) {
+int32_t StatusPageScriptResultInt(uint32_t word) {
   const vrx::script::Value value(word);
   if (value.IsInt()) return value.GetInt();
   if (!value.IsFloat()) return 0;
@@ -100,14 +100,14 @@ int32_t ScriptResultInt(uint32_t word) {
   return static_cast<int32_t>(std::clamp(f, -2147483520.0f, 2147483520.0f));
 }
 
-bool IsZero(const vmath::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool StatusPageIsZero(const vmath::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-battle::Status* RosterOf(int32_t chrId) {
+battle::Status* StatusPageRosterOf(int32_t chrId) {
   savedata::Manager* save = savedata::Manager::GetInstance();
   return save != nullptr && chrId != StatusMenu::kNoChara ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
 }
 
-const datatable::SkillParam* SkillOfRow(const ui::ListMenuItem* row, int32_t list) {
+const datatable::SkillParam* StatusPageSkillOfRow(const ui::ListMenuItem* row, int32_t list) {
   if (row == nullptr) return nullptr;
   if (list == StatusMenu::kListSCraft) return static_cast<const StatusMenu::SCraftListItem*>(row)->skill;
   if (list == StatusMenu::kListCraft) return static_cast<const StatusMenu::CraftListItem*>(row)->skill;
@@ -117,7 +117,7 @@ const datatable::SkillParam* SkillOfRow(const ui::ListMenuItem* row, int32_t lis
 }  // namespace
 
 StatusMenu::StatusMenu(CampMenu* hub)
-    : PageMenu(kPageId, hub, kStateClosing, "status"), portrait(kPortraitKind, true), nameImage(kNameImageKind, false) {
+    : PageMenu(kPageId, hub, kStateClosing, "status"), portrait(kStatusPagePortraitKind, true), nameImage(kStatusPageNameImageKind, false) {
   stateMachine.states[kStateSetup] = &StateSetup;
   stateMachine.states[kStateOpen] = &StateOpen;
   stateMachine.states[kStateOpenScript] = &StateOpenScript;
@@ -197,10 +197,10 @@ int32_t StatusMenu::GetSelectedChara() const { return tabStrip != nullptr ? tabS
 bool StatusMenu::CanSetSBreak() const {
   if (activeList != kListSCraft) return false;
   const SkillListMenu* list = lists[kListSCraft];
-  const datatable::SkillParam* skill = list != nullptr ? SkillOfRow(list->GetCursorItem(), kListSCraft) : nullptr;
+  const datatable::SkillParam* skill = list != nullptr ? StatusPageSkillOfRow(list->GetCursorItem(), kListSCraft) : nullptr;
   if (skill == nullptr) return false;
   const int32_t chrId = GetSelectedChara();
-  const battle::Status* record = RosterOf(chrId);
+  const battle::Status* record = StatusPageRosterOf(chrId);
   if (record == nullptr) return false;
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
@@ -234,7 +234,7 @@ void StatusMenu::PlayHubClip(const char* clip) {
 }
 
 bool StatusMenu::IsPageKeyTriggered() const {
-  return (ui::ReadExtAction(kPageKeyAction, ui::kExtKeysAndPad) & ui::kKeyPressed) != 0;
+  return (ui::ReadExtAction(kStatusPagePageKeyAction, ui::kExtKeysAndPad) & ui::kKeyPressed) != 0;
 }
 
 uint32_t StatusMenu::CountOpenHubPages() const {
@@ -267,14 +267,14 @@ int32_t StatusMenu::ListOfState(int32_t state) {
 }
 
 void StatusMenu::SetSBreakHelpEnabled(bool enabled) {
-  vrx::ui::Item* entry = DirectChild(keyHelp, "sbreak");
-  const float value = enabled ? 1.0f : kKeyHelpDim;
+  vrx::ui::Item* entry = StatusPageDirectChild(keyHelp, "sbreak");
+  const float value = enabled ? 1.0f : kStatusPageKeyHelpDim;
   if (entry != nullptr) entry->color.Set(vmath::Vector3(value, value, value));
 }
 
 void StatusMenu::SetKeyHelpMouseEnabled(bool enabled) {
-  for (const char* name : kKeyHelpNames) {
-    vrx::ui::Item* entry = DirectChild(keyHelp, name);
+  for (const char* name : kStatusPageKeyHelpNames) {
+    vrx::ui::Item* entry = StatusPageDirectChild(keyHelp, name);
     if (entry == nullptr) continue;
     for (vrx::ui::Item* child : entry->children) ui::SetMouseInputEnabled(child, enabled);
   }
@@ -285,12 +285,12 @@ void StatusMenu::ShowPage(int32_t list) {
   vrx::ui::Item* root = layout != nullptr ? layout->root : nullptr;
   for (int32_t k = 0; k < kListCount; ++k) {
     const bool onCraftPage = k == kListSCraft || k == kListCraft;
-    SetHidden(InTree(root, kListItemNames[k]), onCraftPage != craftPage);
-    SetHidden(InTree(root, kTwinContainerNames[k]), onCraftPage != craftPage);
+    StatusPageSetHidden(StatusPageInTree(root, kStatusPageListItemNames[k]), onCraftPage != craftPage);
+    StatusPageSetHidden(StatusPageInTree(root, kStatusPageTwinContainerNames[k]), onCraftPage != craftPage);
   }
-  SetHidden(DirectChild(keyHelp, "sbreak"), !craftPage);
-  SetHidden(DirectChild(keyHelp, "ability"), !craftPage);
-  SetHidden(DirectChild(keyHelp, "craft"), craftPage);
+  StatusPageSetHidden(StatusPageDirectChild(keyHelp, "sbreak"), !craftPage);
+  StatusPageSetHidden(StatusPageDirectChild(keyHelp, "ability"), !craftPage);
+  StatusPageSetHidden(StatusPageDirectChild(keyHelp, "craft"), craftPage);
 }
 
 vmath::Vector3 StatusMenu::GetCommonCursorTarget(int32_t list) const {
@@ -303,7 +303,7 @@ vmath::Vector3 StatusMenu::GetCommonCursorTarget(int32_t list) const {
   for (const vrx::ui::AnimationClip* clip : layout->clips) {
     if (!layout->IsAnimationClipPlaying(clip->name.CStr())) continue;
     const vmath::Vector3 end = vrx::ui::GetAnimationClipKeyValue(*layout, clip->name.CStr(), clip->GetLength(), item);
-    if (!IsZero(end)) target = pivot + end;
+    if (!StatusPageIsZero(end)) target = pivot + end;
   }
   return target;
 }
@@ -319,7 +319,7 @@ vmath::Vector3 StatusMenu::GetCommonCursorClipPosition(const char* clip, float t
 void StatusMenu::HideCursor(int32_t list) {
   SkillListMenu* menu = lists[list];
   if (menu == nullptr) return;
-  SetCursorAlpha(menu, 0.0f);
+  StatusPageSetCursorAlpha(menu, 0.0f);
   menu->PlaceCursor(0.0f);
 }
 
@@ -343,7 +343,7 @@ void StatusMenu::Focus(int32_t list) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   vrx::ui::Text* help = camp != nullptr ? camp->helpText : nullptr;
   if (list == kListSCraft || list == kListCraft) {
-    const datatable::SkillParam* skill = SkillOfRow(row, list);
+    const datatable::SkillParam* skill = StatusPageSkillOfRow(row, list);
     if (camp != nullptr) camp->SetSkillHelpText(skill != nullptr ? skill->id : -1);
   } else if (list == kListOverdrive) {
     const datatable::ConditionInfoTable* conditions = tables != nullptr ? tables->GetConditionInfoTable() : nullptr;
@@ -351,12 +351,12 @@ void StatusMenu::Focus(int32_t list) {
         conditions != nullptr ? conditions->FindOverDriveEffect(GetSelectedChara()) : nullptr;
     if (overdrive != nullptr && help != nullptr) {
       // The template comes from the text table: only typed arguments reach it.
-      char text[kOverdriveHelpSize];
-      vrx::FormatArg args[kOverdriveHelpFields] = {overdrive->strings48[0], overdrive->strings48[1],
+      char text[kStatusPageOverdriveHelpSize];
+      vrx::FormatArg args[kStatusPageOverdriveHelpFields] = {overdrive->strings48[0], overdrive->strings48[1],
                                                    overdrive->strings48[2], overdrive->strings48[3],
                                                    overdrive->strings48[4], overdrive->strings48[5]};
-      vrx::SafeFormat(text, sizeof(text), datatable::Manager::FindText(vrx::NameHash(kOverdriveHelpKey)), args,
-                      kOverdriveHelpFields);
+      vrx::SafeFormat(text, sizeof(text), datatable::Manager::FindText(vrx::NameHash(kStatusPageOverdriveHelpKey)), args,
+                      kStatusPageOverdriveHelpFields);
       help->SetHidden(false);
       help->SetText(text);
     }
@@ -376,7 +376,7 @@ void StatusMenu::Focus(int32_t list) {
       }
     }
   }
-  if (commonCursor != nullptr) commonCursor->StartTranslation(GetCommonCursorTarget(list), kCursorGlide, vrx::kEasingQuadraticOut);
+  if (commonCursor != nullptr) commonCursor->StartTranslation(GetCommonCursorTarget(list), kStatusPageCursorGlide, vrx::kEasingQuadraticOut);
   SetSBreakHelpEnabled(list == kListSCraft && CanSetSBreak());
 }
 
@@ -385,7 +385,7 @@ void StatusMenu::OnOverflow(int32_t list, int step) {
   if (own == nullptr) return;
   const int32_t sibling = SiblingOf(list);
   SkillListMenu* other = lists[sibling];
-  if (RowCount(other) == 0) {
+  if (StatusPageRowCount(other) == 0) {
     // Alone on its page side, the list wraps within itself.
     ResetCursor(list, step <= 0, true);
     own->PlaceCursor(0.0f);
@@ -399,32 +399,32 @@ void StatusMenu::OnOverflow(int32_t list, int step) {
   ResetCursor(sibling, step <= 0, true);
   HideCursor(sibling);
   stateMachine.ChangeState(StateOfList(sibling));
-  sound::PlaySE(kSeCursor);
+  sound::PlaySE(kStatusPageSeCursor);
 }
 
 void StatusMenu::DecideSBreak() {
   SkillListMenu* list = lists[kListSCraft];
-  const datatable::SkillParam* skill = list != nullptr ? SkillOfRow(list->GetCursorItem(), kListSCraft) : nullptr;
-  battle::Status* record = RosterOf(GetSelectedChara());
+  const datatable::SkillParam* skill = list != nullptr ? StatusPageSkillOfRow(list->GetCursorItem(), kListSCraft) : nullptr;
+  battle::Status* record = StatusPageRosterOf(GetSelectedChara());
   if (skill == nullptr || record == nullptr) {
-    sound::PlaySE(kSeRefused);
+    sound::PlaySE(kStatusPageSeRefused);
     return;
   }
   record->set_sbreak_craft(skill->id);
   // The record refuses (and logs) a skill it may not take: the page tells by what it holds now.
   if (record->sbreakCraftId != skill->id) {
-    sound::PlaySE(kSeRefused);
+    sound::PlaySE(kStatusPageSeRefused);
     return;
   }
   for (ui::ListMenuItem* row : list->rows) {
     const auto* scraft = static_cast<const SCraftListItem*>(row);
-    vrx::ui::Item* mark = DirectChild(scraft->rowItem, "equip_icon");
+    vrx::ui::Item* mark = StatusPageDirectChild(scraft->rowItem, "equip_icon");
     if (mark == nullptr || scraft->skill == nullptr) continue;
-    const battle::Status* owner = RosterOf(scraft->skill->chrId);
+    const battle::Status* owner = StatusPageRosterOf(scraft->skill->chrId);
     mark->SetHidden(owner == nullptr || owner->sbreakCraftId != scraft->skill->id);
   }
   SetSBreakHelpEnabled(CanSetSBreak());
-  sound::PlaySE(kSeDecided);
+  sound::PlaySE(kStatusPageSeDecided);
 }
 
 // ---- Set-up ----
@@ -432,8 +432,8 @@ void StatusMenu::DecideSBreak() {
 void StatusMenu::CloneListRoots() {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   for (int32_t k = 0; k < kListCount; ++k) {
-    listItems[k] = FindNeeded(layout->root, kListItemNames[k], vrx::ui::kFindWholeTree);
-    twinContainers[k] = FindNeeded(layout->root, kTwinContainerNames[k], vrx::ui::kFindWholeTree);
+    listItems[k] = FindNeeded(layout->root, kStatusPageListItemNames[k], vrx::ui::kFindWholeTree);
+    twinContainers[k] = FindNeeded(layout->root, kStatusPageTwinContainerNames[k], vrx::ui::kFindWholeTree);
     if (listItems[k] == nullptr || twinContainers[k] == nullptr || ui == nullptr) continue;
     vrx::ui::Item* clone = ui->CloneItem(listItems[k], true);
     if (clone == nullptr) continue;
@@ -487,12 +487,12 @@ void StatusMenu::BuildLists() {
     lists[k] = live;
     twins[k] = twin;
     if (live != nullptr) {
-      SetCursorAlpha(live, 0.0f);
-      live->Open(kLiveListOpen);
+      StatusPageSetCursorAlpha(live, 0.0f);
+      live->Open(kStatusPageLiveListOpen);
       live->SetInputEnable(false);
     }
     if (twin != nullptr) {
-      twin->Open(kTwinListOpen);
+      twin->Open(kStatusPageTwinListOpen);
       twin->SetInputEnable(false);
     }
   }
@@ -503,7 +503,7 @@ void StatusMenu::Setup() {
   CloneListRoots();
   commonCursor = FindNeeded(root, "common_cursor", 1);
   if (vrx::ui::Item* image = FindNeeded(commonCursor, "image", 1)) {
-    image->AddPlugin(new ui::plugin::CursorMotion(kCursorMotionPlain));
+    image->AddPlugin(new ui::plugin::CursorMotion(kStatusPageCursorMotionPlain));
   }
   if (commonCursor != nullptr) commonCursor->alpha.Set(0.0f);
   fade = FindNeeded(root, "fade", 1);
@@ -531,7 +531,7 @@ void StatusMenu::Setup() {
     const char* holder;
   };
   for (const PanelPlace& place : {PanelPlace{panel, "status_root"}, PanelPlace{previousPanel, "temp_status_root"}}) {
-    if (place.panel == nullptr || !place.panel->Create(kPanelParts)) continue;
+    if (place.panel == nullptr || !place.panel->Create(kStatusPagePanelParts)) continue;
     vrx::ui::Item* holder = FindNeeded(root, place.holder, vrx::ui::kFindWholeTree);
     if (holder != nullptr) holder->AddChild(place.panel->root, nullptr);
   }
@@ -542,9 +542,9 @@ void StatusMenu::Setup() {
   PlayClip("gear0_loop");
   PlayClip("gear1_loop");
   PlayClip("gear2_loop");
-  activeList = RowCount(lists[kListSCraft]) == 0 ? kListCraft : kListSCraft;
+  activeList = StatusPageRowCount(lists[kListSCraft]) == 0 ? kListCraft : kListSCraft;
   ShowPage(activeList);
-  SetCursorAlpha(lists[activeList], 1.0f);
+  StatusPageSetCursorAlpha(lists[activeList], 1.0f);
   Focus(activeList);
   if (commonCursor != nullptr) commonCursor->alpha.Set(0.0f);
 }
@@ -590,28 +590,28 @@ void StatusMenu::StateOpenScript(Self* base, float) {
   auto* self = static_cast<StatusMenu*>(base);
   if (self->IsFirstFrame()) {
     if (self->tabStrip != nullptr) self->tabStrip->SetInputEnable(false);
-    SetInput(self->lists[kListSCraft], false);
-    SetInput(self->lists[kListCraft], false);
+    StatusPageSetInput(self->lists[kListSCraft], false);
+    StatusPageSetInput(self->lists[kListCraft], false);
     self->SetKeyHelpMouseEnabled(false);
   }
   const script::Thread* thread = self->camp != nullptr ? self->camp->campThread : nullptr;
   if (thread != nullptr && thread->GetRunState() != 0) return;
   self->stateMachine.PopState();
   if (self->tabStrip != nullptr) self->tabStrip->SetInputEnable(true);
-  SetInput(self->lists[kListSCraft], true);
-  SetInput(self->lists[kListCraft], true);
+  StatusPageSetInput(self->lists[kListSCraft], true);
+  StatusPageSetInput(self->lists[kListCraft], true);
   self->SetKeyHelpMouseEnabled(true);
 }
 
 void StatusMenu::EnterPage(int32_t first, int32_t second) {
-  activeList = RowCount(lists[first]) > 0 ? first : second;
+  activeList = StatusPageRowCount(lists[first]) > 0 ? first : second;
   for (int32_t list : {first, second}) {
-    SetCursorAlpha(lists[list], 0.0f);
+    StatusPageSetCursorAlpha(lists[list], 0.0f);
     if (lists[list] != nullptr) lists[list]->SetCursorIndex(0, 0, false);
-    SetInput(lists[list], false);
+    StatusPageSetInput(lists[list], false);
   }
   ShowPage(activeList);
-  SetCursorAlpha(lists[activeList], 1.0f);
+  StatusPageSetCursorAlpha(lists[activeList], 1.0f);
   stateMachine.ChangeState(StateOfList(activeList));
 }
 
@@ -625,30 +625,30 @@ void StatusMenu::StateEnterAbilityPage(Self* base, float) {
 
 void StatusMenu::BeginPageChange(int32_t first, int32_t second, const char* clip) {
   PlayClip(clip);
-  activeList = RowCount(lists[first]) > 0 ? first : second;
+  activeList = StatusPageRowCount(lists[first]) > 0 ? first : second;
   for (int32_t list : {first, second}) {
     ResetCursor(list, false, false);
     HideCursor(list);
-    SetInput(lists[list], false);
+    StatusPageSetInput(lists[list], false);
   }
   vrx::ui::Item* root = layout != nullptr ? layout->root : nullptr;
   for (int32_t list : {first, second}) {
-    SetHidden(InTree(root, kListItemNames[list]), false);
-    SetHidden(InTree(root, kTwinContainerNames[list]), false);
+    StatusPageSetHidden(StatusPageInTree(root, kStatusPageListItemNames[list]), false);
+    StatusPageSetHidden(StatusPageInTree(root, kStatusPageTwinContainerNames[list]), false);
   }
   if (first == kListSCraft) {
-    SetHidden(DirectChild(keyHelp, "sbreak"), false);
-    SetHidden(DirectChild(keyHelp, "ability"), false);
+    StatusPageSetHidden(StatusPageDirectChild(keyHelp, "sbreak"), false);
+    StatusPageSetHidden(StatusPageDirectChild(keyHelp, "ability"), false);
   } else {
-    SetHidden(DirectChild(keyHelp, "craft"), false);
+    StatusPageSetHidden(StatusPageDirectChild(keyHelp, "craft"), false);
   }
-  SetCursorAlpha(lists[activeList], 1.0f);
+  StatusPageSetCursorAlpha(lists[activeList], 1.0f);
   Focus(activeList);
 }
 
 bool StatusMenu::UpdatePageChange(int32_t first, int32_t second, const char* clip, float dt) {
-  UpdateList(lists[first], dt);
-  UpdateList(lists[second], dt);
+  StatusPageUpdateList(lists[first], dt);
+  StatusPageUpdateList(lists[second], dt);
   if (IsClipPlaying(clip)) return false;
   ShowPage(activeList);
   stateMachine.ChangeState(StateOfList(activeList));
@@ -675,16 +675,16 @@ void StatusMenu::StateList(Self* base, float dt) {
   SkillListMenu* list = self->lists[own];
   if (self->IsFirstFrame()) {
     self->activeList = own;
-    SetCursorAlpha(list, 1.0f);
-    SetInput(list, true);
+    StatusPageSetCursorAlpha(list, 1.0f);
+    StatusPageSetInput(list, true);
     ui::SetMouseInputEnabled(self->listItems[sibling], true);
     self->Focus(own);
     self->SetSBreakHelpEnabled(state == kStateSCraftList && self->CanSetSBreak());
   }
   if (self->UpdateCharaChange(dt)) return;
-  UpdateList(list, dt);
-  UpdateList(self->twins[own], dt);
-  UpdateList(self->lists[sibling], dt);
+  StatusPageUpdateList(list, dt);
+  StatusPageUpdateList(self->twins[own], dt);
+  StatusPageUpdateList(self->lists[sibling], dt);
   // An overflow into the sibling list asked for its state: this list is done for the frame.
   if (self->stateMachine.GetRequestedState() != state) return;
   if (list != nullptr && list->decided) {
@@ -692,35 +692,35 @@ void StatusMenu::StateList(Self* base, float dt) {
     if (state == kStateSCraftList && self->CanSetSBreak()) {
       self->DecideSBreak();
     } else {
-      sound::PlaySE(kSeRefused);
+      sound::PlaySE(kStatusPageSeRefused);
     }
     return;
   }
   if (list != nullptr && list->cancelled) {
     list->SetInputEnable(false);
     self->stateMachine.PushState(kStateCloseScript);
-    sound::PlaySE(kSeCancelled);
+    sound::PlaySE(kStatusPageSeCancelled);
     return;
   }
   if (self->IsPageKeyTriggered()) {
-    SetInput(list, false);
+    StatusPageSetInput(list, false);
     self->stateMachine.ChangeState(own == kListSCraft || own == kListCraft ? kStateChangeToAbilityPage
                                                                            : kStateChangeToCraftPage);
-    sound::PlaySE(kSeChanged);
+    sound::PlaySE(kStatusPageSeChanged);
     return;
   }
   SkillListMenu* other = self->lists[sibling];
   int32_t hit = -1;
   const uint32_t pointer = other != nullptr ? ui::ReadPointerAt(self->listItems[sibling], &hit) : 0;
   if ((pointer & vrx::ui::kMouseMoved) == 0 || hit < 0 || hit >= other->GetRowCount()) return;
-  SetInput(list, false);
+  StatusPageSetInput(list, false);
   self->ResetCursor(own, false, true);
   self->HideCursor(own);
   ui::SetMouseInputEnabled(self->listItems[own], true);
   other->SetCursorIndex(hit, -1, false);
   self->HideCursor(sibling);
   self->stateMachine.ChangeState(StateOfList(sibling));
-  sound::PlaySE(kSeCursor);
+  sound::PlaySE(kStatusPageSeCursor);
 }
 
 bool StatusMenu::UpdateCharaChange(float dt) {
@@ -750,19 +750,19 @@ bool StatusMenu::UpdateCharaChange(float dt) {
     live->SetCursorIndex(cursor, std::min(top, cursor), false);
   }
   static constexpr int32_t kFallback[kListCount] = {kListCraft, kListSCraft, kListAbility, kListOverdrive};
-  const int32_t chosen = RowCount(lists[activeList]) > 0 ? activeList : kFallback[activeList];
+  const int32_t chosen = StatusPageRowCount(lists[activeList]) > 0 ? activeList : kFallback[activeList];
   for (int32_t k = 0; k < kListCount; ++k) {
     if (k == chosen) continue;
-    SetCursorAlpha(lists[k], 0.0f);
-    SetCursorAlpha(twins[k], 0.0f);
+    StatusPageSetCursorAlpha(lists[k], 0.0f);
+    StatusPageSetCursorAlpha(twins[k], 0.0f);
   }
   activeList = chosen;
   if (SkillListMenu* twin = twins[chosen]) {
-    SetCursorAlpha(twin, 1.0f);
+    StatusPageSetCursorAlpha(twin, 1.0f);
     twin->PlaceCursor(0.0f);
   }
   if (SkillListMenu* live = lists[chosen]) {
-    SetCursorAlpha(live, 1.0f);
+    StatusPageSetCursorAlpha(live, 1.0f);
     live->SetInputEnable(true);
     live->PlaceCursor(0.0f);
   }
@@ -770,7 +770,7 @@ bool StatusMenu::UpdateCharaChange(float dt) {
   ui::SetMouseInputEnabled(listItems[SiblingOf(chosen)], true);
   if (GetState() != StateOfList(chosen)) stateMachine.ChangeState(StateOfList(chosen));
   SetChara(chrId);
-  sound::PlaySE(kSeChanged);
+  sound::PlaySE(kStatusPageSeChanged);
   return true;
 }
 
@@ -786,12 +786,12 @@ void StatusMenu::StateCloseScript(Self* base, float) {
     return;
   }
   if (thread->GetRunState() != 0) return;
-  if (ScriptResultInt(thread->GetRegister(0)) != 0) {
+  if (StatusPageScriptResultInt(thread->GetRegister(0)) != 0) {
     self->stateMachine.Reset(kStateClose);
     return;
   }
   self->stateMachine.PopState();
-  SetInput(self->lists[self->activeList], true);
+  StatusPageSetInput(self->lists[self->activeList], true);
 }
 
 void StatusMenu::StateClose(Self* base, float) {
