@@ -2,6 +2,7 @@
 
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "campmenu/status/campmenu_status_menu.h"
+#include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
 #include "core/ui/ui_sprite.h"
 #include "core/vrx_string.h"

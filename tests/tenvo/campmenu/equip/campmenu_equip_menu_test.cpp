@@ -13,6 +13,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/equip/campmenu_equip_lists.h"
 #include "core/ui/ui_layout.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
 #include "item/item_manager.h"
