@@ -74,16 +74,6 @@ struct EquipPageAutoRow {
 constexpr EquipPageAutoRow kEquipPageAutoRows[] = {
     {0xDE9B88EDu, 0}, {0xAA5E70F0u, 1}, {0x41C095B3u, 2}, {0x47E0826Bu, 3}, {0x297E5238u, 4}};
 
-// An integer result of a script: a float is truncated, any other value reads 0.
-int32_t EquipPageScriptInt(uint32_t word) {
-  const vrx::script::Value value(word);
-  if (value.IsInt()) return value.GetInt();
-  if (!value.IsFloat()) return 0;
-  const float f = value.GetFloat();
-  if (!std::isfinite(f)) return 0;
-  return static_cast<int32_t>(std::clamp(f, -2147483520.0f, 2147483520.0f));
-}
-
 void EquipPageInput(ui::ListMenuBase* list, bool on) {
   if (list != nullptr) list->SetInputEnable(on);
 }
@@ -209,15 +199,6 @@ bool EquipMenu::CanChange() const {
 
 bool EquipMenu::CanRemove() const {
   return CanRemoveEquip(camp != nullptr ? camp->partyListIndex : -1, GetSelectedChara(), GetCursorSlot());
-}
-
-uint32_t EquipMenu::CountOpenHubPages() const {
-  if (camp == nullptr) return 0;
-  uint32_t open = 0;
-  for (menu::MenuBase* child : camp->GetChildren()) {
-    if (!child->IsFinished()) ++open;
-  }
-  return open;
 }
 
 vrx::ui::Item* EquipMenu::FindNeeded(vrx::ui::Item* within, const char* name, int32_t depth) {
@@ -902,22 +883,14 @@ void EquipMenu::StateStockFullMessage(Self* base, float) {
 
 void EquipMenu::StateCloseRequest(Self* base, float) {
   auto* self = static_cast<EquipMenu*>(base);
-  if (self->IsFirstFrame()) {
-    if (self->camp == nullptr || !self->camp->RunOnCampMenuClose()) self->RequestClose();
-    return;
+  switch (self->PollCloseHook()) {
+    case CloseHook::kRunning: return;
+    case CloseHook::kClose: self->RequestClose(); return;
+    case CloseHook::kStay:
+      self->stateMachine.PopState();
+      self->slotListA->SetInputEnable(true);
+      return;
   }
-  const script::Thread* thread = self->camp->campThread;
-  if (thread == nullptr) {
-    self->RequestClose();
-    return;
-  }
-  if (thread->GetRunState() != 0) return;
-  if (EquipPageScriptInt(thread->GetRegister(0)) != 0) {
-    self->RequestClose();
-    return;
-  }
-  self->stateMachine.PopState();
-  self->slotListA->SetInputEnable(true);
 }
 
 void EquipMenu::StateClose(Self* base, float) {

@@ -151,8 +151,6 @@ class EquipMenu : public PageMenu {
   void MoveCursorToClip(const char* clip);
   void PlayClip(const char* clip);
   bool IsClipPlaying(const char* clip);
-  bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
-  uint32_t CountOpenHubPages() const;
   vrx::ui::Item* FindNeeded(vrx::ui::Item* within, const char* name, int32_t depth);
 
   vrx::ui::Item* equipRoot_ = nullptr;

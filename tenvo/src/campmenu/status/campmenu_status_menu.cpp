@@ -90,16 +90,6 @@ void StatusPageUpdateList(ui::ListMenuBase* list, float dt) {
 
 int32_t StatusPageRowCount(const ui::ListMenuBase* list) { return list != nullptr ? list->GetRowCount() : 0; }
 
-// An integer result of a script: a float is truncated, any other value reads 0.
-int32_t StatusPageScriptResultInt(uint32_t word) {
-  const vrx::script::Value value(word);
-  if (value.IsInt()) return value.GetInt();
-  if (!value.IsFloat()) return 0;
-  const float f = value.GetFloat();
-  if (!std::isfinite(f)) return 0;
-  return static_cast<int32_t>(std::clamp(f, -2147483520.0f, 2147483520.0f));
-}
-
 bool StatusPageIsZero(const vmath::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 battle::Status* StatusPageRosterOf(int32_t chrId) {
@@ -235,15 +225,6 @@ void StatusMenu::PlayHubClip(const char* clip) {
 
 bool StatusMenu::IsPageKeyTriggered() const {
   return (ui::ReadExtAction(kStatusPagePageKeyAction, ui::kExtKeysAndPad) & ui::kKeyPressed) != 0;
-}
-
-uint32_t StatusMenu::CountOpenHubPages() const {
-  if (camp == nullptr) return 0;
-  uint32_t open = 0;
-  for (menu::MenuBase* child : camp->GetChildren()) {
-    if (!child->IsFinished()) ++open;
-  }
-  return open;
 }
 
 int32_t StatusMenu::SiblingOf(int32_t list) {
@@ -776,22 +757,14 @@ bool StatusMenu::UpdateCharaChange(float dt) {
 
 void StatusMenu::StateCloseScript(Self* base, float) {
   auto* self = static_cast<StatusMenu*>(base);
-  if (self->IsFirstFrame()) {
-    if (self->camp == nullptr || !self->camp->RunOnCampMenuClose()) self->stateMachine.Reset(kStateClose);
-    return;
+  switch (self->PollCloseHook()) {
+    case CloseHook::kRunning: return;
+    case CloseHook::kClose: self->stateMachine.Reset(kStateClose); return;
+    case CloseHook::kStay:
+      self->stateMachine.PopState();
+      StatusPageSetInput(self->lists[self->activeList], true);
+      return;
   }
-  const script::Thread* thread = self->camp->campThread;
-  if (thread == nullptr) {
-    self->stateMachine.Reset(kStateClose);
-    return;
-  }
-  if (thread->GetRunState() != 0) return;
-  if (StatusPageScriptResultInt(thread->GetRegister(0)) != 0) {
-    self->stateMachine.Reset(kStateClose);
-    return;
-  }
-  self->stateMachine.PopState();
-  StatusPageSetInput(self->lists[self->activeList], true);
 }
 
 void StatusMenu::StateClose(Self* base, float) {

@@ -182,9 +182,6 @@ class StatusMenu : public PageMenu {
   bool IsClipPlaying(const char* clip);
   void PlayHubClip(const char* clip);
   bool IsPageKeyTriggered() const;
-  bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
-  // The hub's pages that have not finished, this one included.
-  uint32_t CountOpenHubPages() const;
   static int32_t SiblingOf(int32_t list);
   static int32_t StateOfList(int32_t list);
   static int32_t ListOfState(int32_t state);
