@@ -40,7 +40,6 @@
 namespace tenvo::campmenu {
 namespace {
 
-constexpr int32_t kEquipPagePanelParts = 63;
 constexpr uint32_t kEquipPageSlotListOpen = 0x801;
 constexpr uint32_t kEquipPageSubListOpen = ui::ListMenuBase::kOpenCancellable;
 constexpr int32_t kEquipPageRemoveAction = 74;      // "menu_action1"
@@ -100,7 +99,8 @@ uint32_t EquipPageItemOf(const battle::Status* record, uint32_t slot) {
 
 }  // namespace
 
-EquipMenu::EquipMenu(CampMenu* hub) : PageMenu(kPageId, hub, kStateClosing, "equipment"), modelView(hub) {
+EquipMenu::EquipMenu(CampMenu* hub)
+    : PageMenu(kPageId, hub, kStateClosing, "equipment"), frame(hub != nullptr ? hub->partyListIndex : -1), modelView(hub) {
   stateMachine.states[kStateInit] = &StateInit;
   stateMachine.states[kStateOpen] = &StateOpen;
   stateMachine.states[kStateWaitOpenScript] = &StateWaitOpenScript;
@@ -120,25 +120,12 @@ EquipMenu::EquipMenu(CampMenu* hub) : PageMenu(kPageId, hub, kStateClosing, "equ
   stateMachine.states[kStateCloseRequest] = &StateCloseRequest;
   stateMachine.states[kStateClose] = &StateClose;
   stateMachine.states[kStateFinished] = nullptr;
-  tabStrip = new (std::nothrow) ui::CharaSelectTab(hub != nullptr ? hub->partyListIndex : -1);
-  panelA = new (std::nothrow) ui::StatusPanel();
-  panelB = new (std::nothrow) ui::StatusPanel();
 }
 
 EquipMenu::~EquipMenu() {
   // LoadResources writes the strip and the panels.
   DetachLoadJobs();
   CloseDialogs();
-  delete tabStrip;
-  tabStrip = nullptr;
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  for (ui::StatusPanel** held : {&panelA, &panelB}) {
-    const int32_t id = *held != nullptr ? (*held)->layoutId : 0;
-    delete *held;
-    *held = nullptr;
-    // Only ids this page registered are set on its panels.
-    if (id != 0 && ui != nullptr) ui->UnregisterLayout(id);
-  }
   delete slotListA;
   slotListA = nullptr;
   delete slotListB;
@@ -174,16 +161,10 @@ void EquipMenu::LoadResources() {
   if (ui == nullptr) return;
   // An id is kept only once it is ours, so that the destructor never drops another's registration.
   if (ui->RegisterLayout(kLayoutPath, kLayoutId)) layoutId = kLayoutId;
-  if (tabStrip != nullptr) tabStrip->Load(kTabLayoutId);
-  if (panelA != nullptr && ui->RegisterLayout(kPanelLayoutPath, kPanelLayoutId)) panelA->layoutId = kPanelLayoutId;
-  if (panelB != nullptr && ui->RegisterLayout(kPanelLayoutPath, kPreviousPanelLayoutId)) {
-    panelB->layoutId = kPreviousPanelLayoutId;
-  }
+  frame.Load(kTabLayoutId, kPanelLayoutId, kPreviousPanelLayoutId);
 }
 
-int32_t EquipMenu::GetSelectedChara() const {
-  return tabStrip != nullptr ? tabStrip->GetCurrentChrId() : static_cast<int32_t>(kNoChara);
-}
+int32_t EquipMenu::GetSelectedChara() const { return frame.GetSelectedChara(); }
 
 uint32_t EquipMenu::GetCursorSlot() const { return slotListA != nullptr ? slotListA->GetCursorSlot() : 0; }
 
@@ -261,9 +242,9 @@ void EquipMenu::OnEquipCursorChanged() {
     commonCursor->StartTranslation(GetListCursorTarget(equipRoot_, slotListA->GetCursorPosition()), kEquipPageGlide,
                                    vrx::kEasingQuadraticOut);
   }
-  if (panelA != nullptr) {
-    panelA->SaveBaseStatus();
-    panelA->UpdateParams(false);
+  if (frame.panel != nullptr) {
+    frame.panel->SaveBaseStatus();
+    frame.panel->UpdateParams(false);
   }
   ColorKeyHelp();
 }
@@ -277,11 +258,11 @@ void EquipMenu::OnItemCursorChanged() {
     commonCursor->StartTranslation(GetListCursorTarget(itemListRoot_, itemList->GetCursorPosition()), kEquipPageGlide,
                                    vrx::kEasingQuadraticOut);
   }
-  if (panelA == nullptr) return;
-  panelA->SaveBaseStatus();
+  if (frame.panel == nullptr) return;
+  frame.panel->SaveBaseStatus();
   const uint32_t slot = GetCursorSlot();
-  if (slot < kShownEquipSlots) panelA->baseStatus.equip[slot] = candidate;
-  panelA->UpdateParams(true);
+  if (slot < kShownEquipSlots) frame.panel->baseStatus.equip[slot] = candidate;
+  frame.panel->UpdateParams(true);
 }
 
 void EquipMenu::OnCharaCursorChanged() {
@@ -290,7 +271,7 @@ void EquipMenu::OnCharaCursorChanged() {
     commonCursor->StartTranslation(GetListCursorTarget(charaListRoot_, charaList->GetCursorPosition()), kEquipPageGlide,
                                    vrx::kEasingQuadraticOut);
   }
-  if (panelA == nullptr || itemList == nullptr) return;
+  if (frame.panel == nullptr || itemList == nullptr) return;
   const ItemListItem* candidateRow = itemList->GetCursorRow();
   const uint32_t candidate = candidateRow != nullptr && candidateRow->row != nullptr ? candidateRow->row->id : 0;
   const CharaListItem* wearer = charaList->GetCursorRow();
@@ -305,14 +286,14 @@ void EquipMenu::OnCharaCursorChanged() {
       }
     }
     if (leaving < 0) return;
-    panelA->SaveBaseStatus();
-    panelA->baseStatus.equip[leaving] = 0;
+    frame.panel->SaveBaseStatus();
+    frame.panel->baseStatus.equip[leaving] = 0;
   } else {
-    panelA->SaveBaseStatus();
+    frame.panel->SaveBaseStatus();
   }
   const uint32_t slot = GetCursorSlot();
-  if (slot < kShownEquipSlots) panelA->baseStatus.equip[slot] = candidate;
-  panelA->UpdateParams(true);
+  if (slot < kShownEquipSlots) frame.panel->baseStatus.equip[slot] = candidate;
+  frame.panel->UpdateParams(true);
 }
 
 // ---- Helpers ----
@@ -335,12 +316,12 @@ void EquipMenu::SetKeyHelpEnabled(bool on) {
 }
 
 void EquipMenu::FadeKeyIcon(float alpha) {
-  vrx::ui::Item* icon = tabStrip != nullptr ? tabStrip->keyIcon : nullptr;
+  vrx::ui::Item* icon = frame.tabStrip != nullptr ? frame.tabStrip->keyIcon : nullptr;
   if (icon != nullptr) icon->alpha.Start(alpha, kEquipPageFadeTime, vrx::kEasingLinear);
 }
 
 void EquipMenu::SetTabInput(bool on) {
-  if (tabStrip != nullptr) tabStrip->SetInputEnable(on);
+  if (frame.tabStrip != nullptr) frame.tabStrip->SetInputEnable(on);
 }
 
 void EquipMenu::FadeScreen(float alpha) {
@@ -349,7 +330,7 @@ void EquipMenu::FadeScreen(float alpha) {
 
 void EquipMenu::RefreshAfterChange(int32_t sound) {
   const int32_t member = GetSelectedChara();
-  if (panelA != nullptr) panelA->SetChara(member);
+  if (frame.panel != nullptr) frame.panel->SetChara(member);
   if (slotListA != nullptr) {
     slotListA->Setup(member);
     slotListA->Update(0.0f);
@@ -408,25 +389,8 @@ bool EquipMenu::Build() {
   modelView.spriteWidth = static_cast<float>(layout->width);
   modelView.spriteHeight = static_cast<float>(layout->height);
   if (modelView.sprite != nullptr) modelView.sprite->alpha.Set(0.0f);
-  if (tabStrip != nullptr) {
-    tabStrip->Create();
-    vrx::ui::Item* holder = FindNeeded(root, "chara_select_root", vrx::ui::kFindWholeTree);
-    if (holder != nullptr && tabStrip->tree != nullptr) {
-      tabStrip->tree->translation.Set(vmath::Vector3(-tabStrip->stripWidth / 2.0f, 0.0f, 0.0f));
-      holder->AddChild(tabStrip->tree, nullptr);
-    }
-  }
+  frame.Attach(root);
   const int32_t member = GetSelectedChara();
-  struct PanelPlace {
-    ui::StatusPanel* panel;
-    const char* holder;
-  };
-  for (const PanelPlace& place : {PanelPlace{panelA, "status_root"}, PanelPlace{panelB, "temp_status_root"}}) {
-    if (place.panel == nullptr || !place.panel->Create(kEquipPagePanelParts)) continue;
-    vrx::ui::Item* holder = FindNeeded(root, place.holder, vrx::ui::kFindWholeTree);
-    if (holder != nullptr) holder->AddChild(place.panel->root, nullptr);
-  }
-  if (panelA != nullptr) panelA->SetChara(member);
   equipRoot_ = FindNeeded(root, "equip_root", vrx::ui::kFindWholeTree);
   vrx::ui::Item* previousRoot = FindNeeded(root, "temp_equip_root", vrx::ui::kFindWholeTree);
   itemListRoot_ = FindNeeded(root, "item_list", vrx::ui::kFindWholeTree);
@@ -506,10 +470,8 @@ void EquipMenu::StateWaitOpenScript(Self* base, float) {
 }
 
 bool EquipMenu::UpdateCharaChange(float dt) {
-  if (tabStrip == nullptr || !tabStrip->Update(dt)) return false;
+  if (!frame.UpdateChara(dt)) return false;
   const int32_t member = GetSelectedChara();
-  if (panelB != nullptr && panelA != nullptr) panelB->SetChara(panelA->charaId);
-  if (panelA != nullptr) panelA->SetChara(member);
   PlayClip("chara_change");
   slotListB->SetCursorIndex(slotListA->cursorIndex, -1, false);
   slotListB->Setup(slotListA->chrId);

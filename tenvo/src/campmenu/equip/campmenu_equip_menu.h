@@ -8,17 +8,13 @@
 #include <cstdint>
 
 #include "campmenu/equip/campmenu_equip_model_view.h"
+#include "campmenu/hub/campmenu_member_frame.h"
 #include "campmenu/hub/campmenu_page_menu.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::ui {
 class Item;
 }
-namespace tenvo::ui {
-class CharaSelectTab;
-class StatusPanel;
-}  // namespace tenvo::ui
-
 namespace tenvo::campmenu {
 
 class EquipMenu : public PageMenu {
@@ -53,7 +49,6 @@ class EquipMenu : public PageMenu {
   static constexpr int32_t kTabLayoutId = 43;
   static constexpr int32_t kPanelLayoutId = 44;
   static constexpr int32_t kPreviousPanelLayoutId = 45;
-  static constexpr char kPanelLayoutPath[] = "layout/status_window.lay";
   static constexpr int32_t kOpenHookTab = 1;
   static constexpr uint32_t kNoChara = 0xFFFF;
   // The auto-equip menu's row that empties the accessory slots.
@@ -86,9 +81,8 @@ class EquipMenu : public PageMenu {
   // The chara the page shows; the hub keeps its 3D chara.
   uint32_t chrId = kNoChara;
 
-  ui::CharaSelectTab* tabStrip = nullptr;
-  ui::StatusPanel* panelA = nullptr;
-  ui::StatusPanel* panelB = nullptr;
+  // The tab strip, panel A (the member) and panel B (the previous member during a chara change).
+  MemberFrame frame;
   EquipListMenu* slotListA = nullptr;
   EquipListMenu* slotListB = nullptr;
   ItemListMenu* itemList = nullptr;

@@ -39,7 +39,6 @@ namespace {
 
 constexpr int32_t kStatusPagePortraitKind = 2;  // "st_"
 constexpr int32_t kStatusPageNameImageKind = 4;  // "sn_"
-constexpr int32_t kStatusPagePanelParts = 63;
 constexpr uint32_t kStatusPageLiveListOpen = ui::ListMenuBase::kOpenCancellable | ui::ListMenuBase::kOpenClamp;
 constexpr uint32_t kStatusPageTwinListOpen = ui::ListMenuBase::kOpenClamp;
 constexpr int32_t kStatusPagePageKeyAction = 74;  // "menu_action1"
@@ -107,7 +106,10 @@ const datatable::SkillParam* StatusPageSkillOfRow(const ui::ListMenuItem* row, i
 }  // namespace
 
 StatusMenu::StatusMenu(CampMenu* hub)
-    : PageMenu(kPageId, hub, kStateClosing, "status"), portrait(kStatusPagePortraitKind, true), nameImage(kStatusPageNameImageKind, false) {
+    : PageMenu(kPageId, hub, kStateClosing, "status"),
+      frame(hub != nullptr ? hub->partyListIndex : -1),
+      portrait(kStatusPagePortraitKind, true),
+      nameImage(kStatusPageNameImageKind, false) {
   stateMachine.states[kStateSetup] = &StateSetup;
   stateMachine.states[kStateOpen] = &StateOpen;
   stateMachine.states[kStateOpenScript] = &StateOpenScript;
@@ -122,24 +124,11 @@ StatusMenu::StatusMenu(CampMenu* hub)
   stateMachine.states[kStateCloseScript] = &StateCloseScript;
   stateMachine.states[kStateClose] = &StateClose;
   stateMachine.states[kStateFinished] = nullptr;
-  panel = new (std::nothrow) ui::StatusPanel();
-  previousPanel = new (std::nothrow) ui::StatusPanel();
-  tabStrip = new (std::nothrow) ui::CharaSelectTab(hub != nullptr ? hub->partyListIndex : -1);
 }
 
 StatusMenu::~StatusMenu() {
   // LoadResources writes the strip and the panels.
   DetachLoadJobs();
-  delete tabStrip;
-  tabStrip = nullptr;
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  for (ui::StatusPanel** held : {&panel, &previousPanel}) {
-    const int32_t id = *held != nullptr ? (*held)->layoutId : 0;
-    delete *held;
-    *held = nullptr;
-    // Only ids this page registered are set on its panels.
-    if (id != 0 && ui != nullptr) ui->UnregisterLayout(id);
-  }
   for (int32_t k = 0; k < kListCount; ++k) {
     delete lists[k];
     lists[k] = nullptr;
@@ -175,14 +164,10 @@ void StatusMenu::LoadResources() {
   if (ui == nullptr) return;
   // An id is kept only once it is ours, so that the destructor never drops another's registration.
   if (ui->RegisterLayout(kLayoutPath, kLayoutId)) layoutId = kLayoutId;
-  if (tabStrip != nullptr) tabStrip->Load(kTabLayoutId);
-  if (panel != nullptr && ui->RegisterLayout(kPanelLayoutPath, kPanelLayoutId)) panel->layoutId = kPanelLayoutId;
-  if (previousPanel != nullptr && ui->RegisterLayout(kPanelLayoutPath, kPreviousPanelLayoutId)) {
-    previousPanel->layoutId = kPreviousPanelLayoutId;
-  }
+  frame.Load(kTabLayoutId, kPanelLayoutId, kPreviousPanelLayoutId);
 }
 
-int32_t StatusMenu::GetSelectedChara() const { return tabStrip != nullptr ? tabStrip->GetCurrentChrId() : kNoChara; }
+int32_t StatusMenu::GetSelectedChara() const { return frame.GetSelectedChara(); }
 
 bool StatusMenu::CanSetSBreak() const {
   if (activeList != kListSCraft) return false;
@@ -498,25 +483,8 @@ void StatusMenu::Setup() {
                                                                                       : nullptr;
     if (view->sprite != nullptr) view->sprite->alpha.Set(0.0f);
   }
-  if (tabStrip != nullptr) {
-    tabStrip->Create();
-    vrx::ui::Item* holder = FindNeeded(root, "chara_select_root", vrx::ui::kFindWholeTree);
-    if (holder != nullptr && tabStrip->tree != nullptr) {
-      tabStrip->tree->translation.Set(vmath::Vector3(-tabStrip->stripWidth / 2.0f, 0.0f, 0.0f));
-      holder->AddChild(tabStrip->tree, nullptr);
-    }
-  }
+  frame.Attach(root);
   const int32_t chrId = GetSelectedChara();
-  struct PanelPlace {
-    ui::StatusPanel* panel;
-    const char* holder;
-  };
-  for (const PanelPlace& place : {PanelPlace{panel, "status_root"}, PanelPlace{previousPanel, "temp_status_root"}}) {
-    if (place.panel == nullptr || !place.panel->Create(kStatusPagePanelParts)) continue;
-    vrx::ui::Item* holder = FindNeeded(root, place.holder, vrx::ui::kFindWholeTree);
-    if (holder != nullptr) holder->AddChild(place.panel->root, nullptr);
-  }
-  if (panel != nullptr) panel->SetChara(chrId);
   BuildLists();
   SetChara(chrId);
   layout->ShowAnimationClipStart("in");
@@ -570,7 +538,7 @@ void StatusMenu::StateOpen(Self* base, float) {
 void StatusMenu::StateOpenScript(Self* base, float) {
   auto* self = static_cast<StatusMenu*>(base);
   if (self->IsFirstFrame()) {
-    if (self->tabStrip != nullptr) self->tabStrip->SetInputEnable(false);
+    if (self->frame.tabStrip != nullptr) self->frame.tabStrip->SetInputEnable(false);
     StatusPageSetInput(self->lists[kListSCraft], false);
     StatusPageSetInput(self->lists[kListCraft], false);
     self->SetKeyHelpMouseEnabled(false);
@@ -578,7 +546,7 @@ void StatusMenu::StateOpenScript(Self* base, float) {
   const script::Thread* thread = self->camp != nullptr ? self->camp->campThread : nullptr;
   if (thread != nullptr && thread->GetRunState() != 0) return;
   self->stateMachine.PopState();
-  if (self->tabStrip != nullptr) self->tabStrip->SetInputEnable(true);
+  if (self->frame.tabStrip != nullptr) self->frame.tabStrip->SetInputEnable(true);
   StatusPageSetInput(self->lists[kListSCraft], true);
   StatusPageSetInput(self->lists[kListCraft], true);
   self->SetKeyHelpMouseEnabled(true);
@@ -705,10 +673,8 @@ void StatusMenu::StateList(Self* base, float dt) {
 }
 
 bool StatusMenu::UpdateCharaChange(float dt) {
-  if (tabStrip == nullptr || !tabStrip->Update(dt)) return false;
+  if (!frame.UpdateChara(dt)) return false;
   const int32_t chrId = GetSelectedChara();
-  if (previousPanel != nullptr && panel != nullptr) previousPanel->SetChara(panel->charaId);
-  if (panel != nullptr) panel->SetChara(chrId);
   PlayClip("chara_change");
   for (int32_t k = 0; k < kListCount; ++k) {
     SkillListMenu* live = lists[k];

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "campmenu/hub/campmenu_member_frame.h"
 #include "campmenu/hub/campmenu_page_menu.h"
 #include "core/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
@@ -18,11 +19,6 @@ namespace vrx::ui {
 class Item;
 class Sprite;
 }  // namespace vrx::ui
-namespace tenvo::ui {
-class CharaSelectTab;
-class StatusPanel;
-}  // namespace tenvo::ui
-
 namespace tenvo::campmenu {
 
 // A member's 2D image on a layout sprite: loaded for the latest member only, faded in, and faded
@@ -103,7 +99,6 @@ class StatusMenu : public PageMenu {
   static constexpr int32_t kTabLayoutId = 51;
   static constexpr int32_t kPanelLayoutId = 52;
   static constexpr int32_t kPreviousPanelLayoutId = 53;
-  static constexpr char kPanelLayoutPath[] = "layout/status_window.lay";
   static constexpr int32_t kNoChara = 0xFFFF;
   // The hook argument of this page.
   static constexpr int32_t kOpenHookTab = 4;
@@ -124,9 +119,8 @@ class StatusMenu : public PageMenu {
   void SetChara(int32_t chrId);
   SkillListMenu* GetList(int32_t list) const { return list >= 0 && list < kListCount ? lists[list] : nullptr; }
 
-  ui::CharaSelectTab* tabStrip = nullptr;
-  ui::StatusPanel* panel = nullptr;
-  ui::StatusPanel* previousPanel = nullptr;
+  // The tab strip and the status window with its twin.
+  MemberFrame frame;
   SkillListMenu* lists[kListCount] = {};
   SkillListMenu* twins[kListCount] = {};
   int32_t activeList = kListSCraft;

@@ -226,7 +226,7 @@ TEST_F(EquipMenuTest, ASlotChangesAtTheDecideWithItsSoundAfterThePanelPreviewedI
     SCOPED_TRACE(c.slot);
     const uint32_t before = Hero().equip[c.slot];
     OpenCandidates(c.slot, c.item);
-    tenvo::ui::StatusPanel* panel = Equip()->panelA;
+    tenvo::ui::StatusPanel* panel = Equip()->frame.panel;
     EXPECT_EQ(panel->baseStatus.equip[c.slot], c.item);
     EXPECT_EQ(Hero().equip[c.slot], before);
     if (c.slot == 0) {
@@ -337,8 +337,8 @@ TEST_F(EquipMenuTest, TheMembersOwnItemMovesBetweenItsAccessorySlots) {
   PickWearer(kHero);
   Step();
   // The preview shows the item leaving slot 4 for slot 3.
-  EXPECT_EQ(Equip()->panelA->baseStatus.equip[4], 0u);
-  EXPECT_EQ(Equip()->panelA->baseStatus.equip[3], 302u);
+  EXPECT_EQ(Equip()->frame.panel->baseStatus.equip[4], 0u);
+  EXPECT_EQ(Equip()->frame.panel->baseStatus.equip[3], 302u);
   Confirm();
   ASSERT_TRUE(RunUntilPage(EquipMenu::kStateSwapConfirm));
   ASSERT_TRUE(WaitForChoice());
@@ -399,7 +399,7 @@ TEST_F(EquipMenuTest, ClosingFromASubListAndThroughTheCloseHook) {
   camp_ = nullptr;
   for (int32_t id : {EquipMenu::kLayoutId, EquipMenu::kTabLayoutId, EquipMenu::kPanelLayoutId,
                      EquipMenu::kPreviousPanelLayoutId}) {
-    EXPECT_TRUE(ui_.RegisterLayout(EquipMenu::kPanelLayoutPath, id)) << id;
+    EXPECT_TRUE(ui_.RegisterLayout(tenvo::campmenu::MemberFrame::kPanelLayoutPath, id)) << id;
     ui_.UnregisterLayout(id);
   }
 }

@@ -141,9 +141,9 @@ TEST_F(StatusMenuTest, DecidingAnotherSCraftMakesItTheSBreakAndEveryOtherDecisio
   EXPECT_TRUE(page->CanSetSBreak());
   // The layouts of the page, the strip and both windows are live; the hook ran with the page's tab.
   EXPECT_NE(page->GetLayout(), nullptr);
-  EXPECT_NE(page->tabStrip->tree->parent, nullptr);
-  EXPECT_NE(page->panel->root->parent, nullptr);
-  EXPECT_NE(page->previousPanel->root->parent, nullptr);
+  EXPECT_NE(page->frame.tabStrip->tree->parent, nullptr);
+  EXPECT_NE(page->frame.panel->root->parent, nullptr);
+  EXPECT_NE(page->frame.previousPanel->root->parent, nullptr);
   EXPECT_EQ(Work(3), 4);
 
   Confirm();
@@ -279,8 +279,8 @@ TEST_F(StatusMenuTest, ACharaChangeKeepsThePreviousCharaOnTheTwinsAndTheCursorIn
   EXPECT_EQ(page->GetSelectedChara(), kMage);
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10004});
   EXPECT_TRUE(page->GetLayout()->IsAnimationClipPlaying("chara_change"));
-  EXPECT_EQ(page->panel->charaId, kMage);
-  EXPECT_EQ(page->previousPanel->charaId, kHero);
+  EXPECT_EQ(page->frame.panel->charaId, kMage);
+  EXPECT_EQ(page->frame.previousPanel->charaId, kHero);
   EXPECT_EQ(page->twins[StatusMenu::kListCraft]->GetRowCount(), 5);
   EXPECT_EQ(page->twins[StatusMenu::kListCraft]->cursorIndex, 3);
   EXPECT_EQ(List(StatusMenu::kListCraft)->GetRowCount(), 2);
@@ -350,7 +350,7 @@ TEST_F(StatusMenuTest, CancelRunsTheCloseHookAndTheHubGoesBackToItsTopPage) {
   EXPECT_EQ(Status(), nullptr);
   for (int32_t id : {StatusMenu::kLayoutId, StatusMenu::kTabLayoutId, StatusMenu::kPanelLayoutId,
                      StatusMenu::kPreviousPanelLayoutId}) {
-    EXPECT_TRUE(ui_.RegisterLayout(StatusMenu::kPanelLayoutPath, id)) << id;
+    EXPECT_TRUE(ui_.RegisterLayout(tenvo::campmenu::MemberFrame::kPanelLayoutPath, id)) << id;
     ui_.UnregisterLayout(id);
   }
 }
