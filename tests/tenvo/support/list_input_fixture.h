@@ -112,6 +112,10 @@ class ListInputFixtureOver : public Base {
     pointer_.listState = state;
   }
   void ItemState(const vrx::ui::Item* item, uint32_t state) { pointer_.states[item] = state; }
+  void RightStick(float x, float y) {
+    input_.rightStick.x = x;
+    input_.rightStick.y = y;
+  }
   void MouseMotion(float x, float y) {
     mouse_->motion.x = x;
     mouse_->motion.y = y;
