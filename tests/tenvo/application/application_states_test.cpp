@@ -26,7 +26,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "item/item_manager.h"
 #include "shell/shell_loading_thread.h"
-#include "menu/menu_title.h"
+#include "title/title_menu.h"
 #include "platform/pad/plat_pad.h"
 #include "platform/xaudio2/xaudio2_environment.h"
 #include "tenvo/support/sample_content.h"
