@@ -217,7 +217,7 @@ int Application::PreUpdate(float) {
   }
   if (renderSuspended.load() != 0) return 0;
   vrx::Input* input = vrx::Input::GetInstance();
-  if (input == nullptr || input->HasPad() || controllerModeHold) return 0;
+  if (input == nullptr || input->HasPad() || controllerModeHold || quitting.load()) return 0;
   if (savedata::Manager* save = savedata::Manager::GetInstance()) {
     uint8_t* settings = save->GetSystemData().GetSettings();
     settings[kSettingOptions] = static_cast<uint8_t>(settings[kSettingOptions] & ~kOptionControllerMode);

@@ -29,6 +29,21 @@ int32_t OptionButtonIconForAction(int32_t placeholder) {
   return app != nullptr ? app->GetButtonIconForAction(placeholder) : 0;
 }
 
+Application* MutableOptionApplication() { return static_cast<Application*>(vrx::Application::GetInstance()); }
+
+void SetOptionQuitting(bool quitting) {
+  if (Application* app = MutableOptionApplication()) app->quitting.store(quitting);
+}
+
+bool OptionResizedThisFrame() {
+  const Application* app = OptionApplication();
+  return app != nullptr && app->resizedThisFrame;
+}
+
+void ReloadOptionLanguage(int32_t textLanguage) {
+  if (Application* app = MutableOptionApplication()) app->ReloadLanguage(textLanguage);
+}
+
 }  // namespace
 
 void InstallOptionLink(Application* app) {
@@ -38,6 +53,9 @@ void InstallOptionLink(Application* app) {
   link.displayChanged = &OptionDisplayChanged;
   link.buttonIcon = &OptionButtonIcon;
   link.buttonIconForAction = &OptionButtonIconForAction;
+  link.setQuitting = &SetOptionQuitting;
+  link.resizedThisFrame = &OptionResizedThisFrame;
+  link.reloadLanguage = &ReloadOptionLanguage;
   campmenu::InstallOptionLink(&link);
 }
 

@@ -6,22 +6,28 @@
 #include <new>
 
 #include "campmenu/option/campmenu_option_menu.h"
+#include "campmenu/option/campmenu_option_link.h"
 #include "chara/model/chara_effect_controller.h"
 #include "core/application.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
+#include "core/framework.h"
+#include "core/input/input.h"
 #include "core/resource_cache.h"
 #include "core/script/script_value.h"
+#include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "core/video/video_manager.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_utf8.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
+#include "platform/window/plat_window_record.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
 #include "script/manager/script_manager.h"
@@ -64,6 +70,8 @@ constexpr float kSkippedLogoTime = 4.5f;
 constexpr int32_t kSoundDecide = 10000;
 constexpr float kIntroFadeTime = 0.5f;
 constexpr float kLogoFadeTime = 0.1f;
+constexpr float kSystemLogoFadeTime = 0.2f;
+constexpr uint32_t kMovieFlags = 0;
 constexpr float kDimAlpha = 0.75f;
 constexpr float kDimTime = 0.2f;
 constexpr float kLeaveFadeTime = 0.5f;
@@ -87,6 +95,10 @@ constexpr float kWideAspect = 1.7777778f;
 // The intro's skip inputs: Escape, Enter, the mouse side buttons, the mouse buttons, pad buttons.
 constexpr int32_t kSkipKeys[] = {27, 13, 5, 6, 256, 257, 258};
 constexpr int32_t kSkipPadButtons[] = {263, 264, 265, 266};
+// The idle inputs: menu_up..menu_right, then the cancel and the confirm of the menus.
+constexpr int32_t kIdleActionFirst = 26;
+constexpr int32_t kIdleActionLast = 29;
+constexpr int32_t kActionConfirm = 20;
 
 uint8_t TitleProgress() {
   const savedata::Manager* save = savedata::Manager::GetInstance();
@@ -142,6 +154,13 @@ bool AnyPressed(const int32_t* codes, size_t count, bool key) {
     if (((key ? ui::ReadKeyCode(codes[i]) : ui::ReadPadCode(codes[i])) & ui::kKeyPressed) != 0) return true;
   }
   return false;
+}
+
+bool IdleInputActive() {
+  for (int32_t action = kIdleActionFirst; action <= kIdleActionLast; ++action) {
+    if (ui::ReadExtAction(action, ui::kExtKeysAndPad) != 0) return true;
+  }
+  return ui::ReadMenuCancel() != 0 || ui::ReadAction(kActionConfirm) != 0;
 }
 
 bool SkipPressed() {
@@ -588,10 +607,24 @@ void Menu::StateMain(Menu* self, float dt) {
         list->SetInputEnable(false);
         break;
       case TopMenu::kLoadGame: self->stateMachine.ChangeState(kStateLoadGame); break;
-      // Waits on the title's option menu and exit: until then they leave the list as it was.
+      case TopMenu::kSystem:
+        self->stateMachine.ChangeState(kStateSystem);
+        list->SetInputEnable(false);
+        break;
+      case TopMenu::kExit: self->stateMachine.PushState(kStateExit); break;
       default: list->SetInputEnable(true); break;
     }
+    return;
   }
+  // The attract movie starts after the row's idle time without any menu input.
+  const char* movie = self->row != nullptr ? NonNull(self->row->movie) : "";
+  if (movie[0] == '\0') return;
+  if (IdleInputActive()) {
+    self->idleTime = 0.0f;
+    return;
+  }
+  self->idleTime += dt;
+  if (self->idleTime > self->row->idleTime) self->stateMachine.ChangeState(kStateDemoFadeOut);
 }
 
 void Menu::StateLoadGame(Menu* self, float) {
@@ -731,14 +764,125 @@ void Menu::StateContinueLoad(Menu* self, float) {
   self->CommandInputOn();
 }
 
-// Waits on the title's option menu, exit, attract movie and language reload.
-void Menu::StateSystem(Menu*, float) {}
-void Menu::StateExit(Menu*, float) {}
-void Menu::StateExitWait(Menu*, float) {}
-void Menu::StateDemoFadeOut(Menu*, float) {}
-void Menu::StateDemoMovie(Menu*, float) {}
-void Menu::StateLanguageReload(Menu*, float) {}
-void Menu::StateLanguageFadeOut(Menu*, float) {}
+void Menu::StateSystem(Menu* self, float dt) {
+  if (self->FirstFrame()) {
+    self->optionMenu = new (std::nothrow) campmenu::OptionMenu(1);
+    self->FadeEffect(self->logoEffectSlot, 0.0f, kSystemLogoFadeTime);
+    if (self->optionMenu != nullptr) {
+      self->optionMenu->LoadRequest();
+      self->optionMenu->Open();
+    }
+    return;
+  }
+  if (self->optionMenu != nullptr) self->optionMenu->UpdateMenus(dt);
+  if (campmenu::OptionResizedThisFrame()) self->PlaceLogoAfterResize();
+  if (self->optionMenu != nullptr && !self->optionMenu->IsFinished()) return;
+  delete self->optionMenu;
+  self->optionMenu = nullptr;
+  const int32_t language = CurrentTextLanguage();
+  if (language == self->textLanguage) {
+    self->FadeEffect(self->logoEffectSlot, 1.0f, kSystemLogoFadeTime);
+    self->stateMachine.ChangeState(kStateMain);
+    return;
+  }
+  self->textLanguage = language;
+  self->stateMachine.ChangeState(kStateLanguageReload);
+  self->stateMachine.PushState(kStateLanguageFadeOut);
+}
+
+void Menu::PlaceLogoAfterResize() {
+  if (layout == nullptr || layout->root == nullptr) return;
+  vrx::ui::AnimationClipPlayer::UpdatePlayers(layout->players, 0.0f);
+  if (layout->mode == 2) layout->SetupCamera();
+  layout->root->Update(0.0f, layout);
+  PlaceLogoEffect(true);
+}
+
+void Menu::StateExit(Menu* self, float) {
+  if (self->FirstFrame()) {
+    campmenu::OptionSetQuitting(true);
+    if (vrx::Input* input = vrx::Input::GetInstance()) input->keyboardMouseEnabled = 0;
+    if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
+      framework->active.store(true);
+      framework->runInBackground.store(true);
+    }
+    return;
+  }
+  if (self->DecideSoundKnown()) {
+    self->stateMachine.ChangeState(kStateExitWait);
+  } else {
+    PostClose();
+  }
+}
+
+void Menu::StateExitWait(Menu* self, float) {
+  if (!self->DecideSoundKnown()) PostClose();
+}
+
+bool Menu::DecideSoundKnown() const {
+  const sound::Manager* sounds = sound::Manager::GetInstance();
+  return commandList != nullptr && sounds != nullptr &&
+         sounds->IsPlaying(static_cast<int32_t>(commandList->decideSound));
+}
+
+void Menu::PostClose() {
+  const vrx::Application* app = vrx::Application::GetInstance();
+  if (app != nullptr) plat::window::PostMessage(app->window, plat::window::kMessageClose, 0, 0);
+}
+
+void Menu::StateDemoFadeOut(Menu* self, float) {
+  if (self->FirstFrame()) {
+    StopMusic();
+    self->FadeEffect(self->logoEffectSlot, 0.0f, kLogoFadeTime);
+    self->FadeEffect(self->subEffectSlot, 0.0f, kLogoFadeTime);
+    FadeSprite(kFadeLayerScreen, 1.0f, kLeaveFadeTime);
+    return;
+  }
+  if (!FadeFinished()) return;
+  if (self->layout != nullptr) self->layout->visible = 0;
+  self->stateMachine.ChangeState(kStateDemoMovie);
+}
+
+void Menu::StateDemoMovie(Menu* self, float) {
+  ui::Manager* gameUi = ui::Manager::GetInstance();
+  if (self->FirstFrame()) {
+    FadeSprite(kFadeLayerScreen, 0.0f, 0.0f);
+    const char* movie = self->row != nullptr ? NonNull(self->row->movie) : "";
+    vrx::video::Manager* videos = vrx::video::Manager::GetInstance();
+    self->movieHandle = -1;
+    if (movie[0] != '\0' && !vrx::IsConfinedDataPath(movie)) {
+      VRX_LOG(3, kMessageTitleMovieRefused, movie);
+    } else if (videos != nullptr && movie[0] != '\0') {
+      self->movieHandle = videos->Play(movie, kMovieFlags);
+    }
+    vrx::video::Player* player = videos != nullptr ? videos->GetPlayer(self->movieHandle) : nullptr;
+    if (player != nullptr) player->Play();
+    if (gameUi != nullptr && self->movieHandle >= 0) gameUi->ShowMovie(self->movieHandle, ui::Manager::kMovieFullScreen);
+    return;
+  }
+  if (self->movieHandle >= 0 && gameUi != nullptr && gameUi->GetMovieHandle() == self->movieHandle) return;
+  self->result = kResultMovie;
+  self->stateMachine.ChangeState(kStateLeave);
+}
+
+void Menu::StateLanguageReload(Menu* self, float) {
+  if (self->FirstFrame()) {
+    self->ReleaseUi();
+    return;
+  }
+  const uint32_t key = self->rowKey;
+  // Without the application the title loads again in the language it had.
+  if (campmenu::OptionReloadLanguage(self->textLanguage)) self->ChooseRow(key, nullptr);
+  self->stateMachine.ChangeState(kStateLoad);
+}
+
+void Menu::StateLanguageFadeOut(Menu* self, float) {
+  if (self->FirstFrame()) {
+    FadeSprite(kFadeLayerScreen, 1.0f, kLeaveFadeTime);
+    return;
+  }
+  if (FadeFinished()) self->stateMachine.PopState();
+}
 
 void Menu::StateLeave(Menu* self, float) {
   if (self->FirstFrame()) {

@@ -177,6 +177,13 @@ class Menu {
   // or none at all, answers no.
   int32_t TakeAnswer() const;
   void CommandInputOn() const;
+  // The layout's clips and items at time 0 after a window resize, then the logo placed again with
+  // its rotation kept.
+  void PlaceLogoAfterResize();
+  // Whether the audio engine still knows the decide sound the command list played for exit.
+  bool DecideSoundKnown() const;
+  // WM_CLOSE to the main window.
+  static void PostClose();
 
   vrx::ui::Layout* layout = nullptr;
   vrx::Texture* picture = nullptr;
@@ -203,5 +210,6 @@ inline constexpr char kMessageTitleTableEmpty[] = "title: the title table has no
 inline constexpr char kMessageTitleRowMissing[] =
     "title: the title table has no row of key %u; the title runs without its variant";
 inline constexpr char kMessageTitlePictureRefused[] = "title: refused picture name (%s)";
+inline constexpr char kMessageTitleMovieRefused[] = "title: refused movie name (%s); no attract movie";
 
 }  // namespace tenvo::title

@@ -54,4 +54,19 @@ int32_t OptionButtonIconForAction(int32_t placeholder) {
   return gOptionLink.buttonIconForAction(placeholder);
 }
 
+void OptionSetQuitting(bool quitting) {
+  if (OptionLinkHas(gOptionLink.setQuitting != nullptr, 0x20, "quitting flag")) gOptionLink.setQuitting(quitting);
+}
+
+bool OptionResizedThisFrame() {
+  if (!OptionLinkHas(gOptionLink.resizedThisFrame != nullptr, 0x40, "window resize")) return false;
+  return gOptionLink.resizedThisFrame();
+}
+
+bool OptionReloadLanguage(int32_t textLanguage) {
+  if (!OptionLinkHas(gOptionLink.reloadLanguage != nullptr, 0x80, "language reload")) return false;
+  gOptionLink.reloadLanguage(textLanguage);
+  return true;
+}
+
 }  // namespace tenvo::campmenu

@@ -1,6 +1,7 @@
 // What the option screens reach of the application, which sits above the camp menu: its two
 // render-quality records (the one in force and the one before the option screen changed it), the
-// settings file and the glyphs of bound keys and pad buttons. The application installs the link at
+// settings file, the glyphs of bound keys and pad buttons, and what the title screen asks of it (the
+// quitting flag, the window's resize, the language reload). The application installs the link at
 // start-up; an entry that is not installed is logged once and answers "nothing there".
 #pragma once
 
@@ -28,6 +29,14 @@ struct OptionLink {
   int32_t (*buttonIcon)(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) = nullptr;
   // The pad glyph of the action of a basic placeholder (900-919).
   int32_t (*buttonIconForAction)(int32_t placeholder) = nullptr;
+  // The application's quitting flag: while set, the frame no longer switches keyboard and mouse
+  // input back on.
+  void (*setQuitting)(bool quitting) = nullptr;
+  // The window was resized this frame.
+  bool (*resizedThisFrame)() = nullptr;
+  // Reloads everything that depends on the text language in the new one: paths and tables,
+  // scripts, the game UI and the parts built on it, the field's HUD and effects, the battle's parts.
+  void (*reloadLanguage)(int32_t textLanguage) = nullptr;
 };
 
 // Copies the link (null removes it); a later want is logged again once.
@@ -43,6 +52,10 @@ bool OptionDisplayChanged();
 // The link's answers; each missing entry is logged once and answers kUnboundKeyIcon.
 int32_t OptionButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary);
 int32_t OptionButtonIconForAction(int32_t placeholder);
+// The title's calls; each missing entry is logged once and does nothing (false).
+void OptionSetQuitting(bool quitting);
+bool OptionResizedThisFrame();
+bool OptionReloadLanguage(int32_t textLanguage);
 
 inline constexpr char kMessageNoOptionLink[] = "campmenu: no %s is linked to the option screen";
 
