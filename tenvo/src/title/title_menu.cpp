@@ -20,6 +20,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "core/ui/ui_window.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_utf8.h"
