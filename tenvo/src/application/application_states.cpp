@@ -369,9 +369,9 @@ void Application::StateLogo(Application* self, float dt) {
   // The field already runs behind the logos.
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->Update(self->updateContext);
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateUi(dt);
-  // The game UI steps the framework's layouts too: the loading screen's clips play on as in the
-  // load state.
   UpdateGameUi(dt);
+  // The logos wait for the loading screen, whose layout clips play on as in the load state.
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->Update(dt);
   if (self->bootLogos == nullptr || self->bootLogos->IsDone()) {
     delete self->bootLogos;
     self->bootLogos = nullptr;
@@ -421,6 +421,9 @@ void Application::StateGame(Application* self, float dt) {
     battles->UpdateUi(s);
   }
   UpdateGameUi(s);
+  // Then the framework's layouts: their group fades, clips and item trees (the title's intro and
+  // its lists' clips run on them).
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->Update(s);
   self->StepGameEffects(s);
   if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->Update(dt);
   if ((self->pauseFlags & kPauseTime) == 0) {

@@ -284,8 +284,8 @@ class Manager : public vrx::Singleton<Manager> {
   // request, the message windows (frozen while the message log is open; closed popups go), the
   // talk guide, the choice menus with the hide request (finished ones go), the key-help wish, the
   // item-get dialog, the markers, the effect message and the staging widgets; a faded-out close
-  // icon goes, the movie display steps and is deleted once it has closed, the entry-name marker
-  // steps, and last the framework's UI manager steps its layouts.
+  // icon goes, the entry-name marker steps, and the movie display steps and is deleted once it has
+  // closed.
   void Update(float dt);
   // Whether the key-help strip is wanted this frame and in which form (0 the dialogue's keys, 1 a
   // choice menu's), as the last Update found: a menu taking input opened with Menu::kOpenKeyHelp

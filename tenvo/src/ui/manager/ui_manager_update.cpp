@@ -167,17 +167,14 @@ void Manager::Update(float dt) {
     delete closeIcon;
     closeIcon = nullptr;
   }
-  if (movieDisplay != nullptr) {
-    movieDisplay->Update(ReadAction(kActionMovieSkip));
-    if (movieDisplay->IsClosed()) {
-      movieSkipped_ = movieSkipped_ || movieDisplay->IsSkipped();
-      delete movieDisplay;
-      movieDisplay = nullptr;
-    }
-  }
   if (entryName != nullptr) entryName->Update(dt);
-  // Last, the framework's layouts: their group fades, clips and item trees.
-  if (vrx::ui::Manager* layouts = vrx::ui::Manager::GetInstance()) layouts->Update(dt);
+  if (movieDisplay == nullptr) return;
+  movieDisplay->Update(ReadAction(kActionMovieSkip));
+  if (movieDisplay->IsClosed()) {
+    movieSkipped_ = movieSkipped_ || movieDisplay->IsSkipped();
+    delete movieDisplay;
+    movieDisplay = nullptr;
+  }
 }
 
 void Manager::UpdateChoiceMenus(float dt, bool hideRequest) {
