@@ -48,6 +48,7 @@
 #include "minimap/minimap_manager.h"
 #include "application/application_now_loading.h"
 #include "application/application_camp_menu_link.h"
+#include "application/application_title_link.h"
 #include "application/application_option_link.h"
 #include "application/application_message_log_link.h"
 #include "application/application_save_image_link.h"
@@ -294,6 +295,7 @@ Application::~Application() {
   RemoveSaveSettingsLink();
   RemoveSaveFlowLink();
   RemoveCampMenuLink();
+  RemoveTitleLink();
   RemoveOptionLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
@@ -529,6 +531,10 @@ bool Application::CreateManagers() {
         app->Vibrate(left, right, duration, fadeIn, fadeOut);
       }
     };
+    // The title's screen bars.
+    field->shellLink.screenBars = [](bool show, float time, int32_t type, float size) {
+      if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->SetScreenBars(show, time, type, size);
+    };
     // A rendering scale the options change resizes the render targets.
     field->applyRenderingScale = [](float scale) {
       if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);
@@ -554,6 +560,7 @@ bool Application::CreateManagers() {
   InstallSaveSettingsLink();
   InstallSaveFlowLink();
   InstallCampMenuLink();
+  InstallTitleLink();
   InstallOptionLink(this);
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;

@@ -273,6 +273,11 @@ class Application : public vrx::Application {
   static void SetupVoiceLanguagePaths(int32_t voiceLanguage);
   // The music folder of a music set (1 or 2; other sets keep the first soundtrack's folder).
   static void SetupMusicSetPaths(int32_t musicSet);
+  // After the text language changed (application_language.cpp): the paths and tables of the
+  // language, the scripts, the game UI and what is built on it (fast-forward indicator, loading
+  // screen, save icons, active-voice pop-ups), the field's HUD, effects and map scripts and the
+  // battle's parts are let go and built again in the new language.
+  void ReloadLanguage(int32_t textLanguage);
   // The soundtrack option changed: stores it, points the music folder at the set's and restarts
   // what plays on the other bank of music lines while the old lines fade out.
   static void SwitchMusicSet(int32_t musicSet);

@@ -30,8 +30,19 @@ int32_t OptionButtonIconForAction(int32_t placeholder) {
   return app != nullptr ? app->GetButtonIconForAction(placeholder) : 0;
 }
 
-void SetOptionQuitting() {
-  if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->quitting.store(true);
+Application* MutableOptionApplication() { return static_cast<Application*>(vrx::Application::GetInstance()); }
+
+void SetOptionQuitting(bool quitting) {
+  if (Application* app = MutableOptionApplication()) app->quitting.store(quitting);
+}
+
+bool OptionResizedThisFrame() {
+  const Application* app = OptionApplication();
+  return app != nullptr && app->resizedThisFrame;
+}
+
+void ReloadOptionLanguage(int32_t textLanguage) {
+  if (Application* app = MutableOptionApplication()) app->ReloadLanguage(textLanguage);
 }
 
 void CloseMainWindow() {
@@ -51,6 +62,8 @@ void InstallOptionLink(Application* app) {
   link.buttonIconForAction = &OptionButtonIconForAction;
   link.setQuitting = &SetOptionQuitting;
   link.closeMainWindow = &CloseMainWindow;
+  link.resizedThisFrame = &OptionResizedThisFrame;
+  link.reloadLanguage = &ReloadOptionLanguage;
   campmenu::InstallOptionLink(&link);
 }
 

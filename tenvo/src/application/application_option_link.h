@@ -1,5 +1,6 @@
-// Links the option screens to the application: its render-quality pair, the settings file and the
-// glyphs of the bindings. Installed at start-up, removed with the application.
+// Links the option screens and the title to the application: its render-quality pair, the settings
+// file, the glyphs of the bindings, the quitting flag, the window's resize and the language reload.
+// Installed at start-up, removed with the application.
 #pragma once
 
 namespace tenvo {

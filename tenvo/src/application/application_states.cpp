@@ -421,6 +421,9 @@ void Application::StateGame(Application* self, float dt) {
     battles->UpdateUi(s);
   }
   UpdateGameUi(s);
+  // Then the framework's layouts: their group fades, clips and item trees (the title's intro and
+  // its lists' clips run on them).
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->Update(s);
   self->StepGameEffects(s);
   if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->Update(dt);
   if ((self->pauseFlags & kPauseTime) == 0) {

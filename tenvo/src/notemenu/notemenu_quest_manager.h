@@ -93,6 +93,9 @@ class Manager : public vrx::Singleton<Manager> {
   // pointer while the objective is unchanged.
   static const char* GetCurrentNaviText(bool alternate);
 
+  // A new game's quests: every record cleared.
+  void Reset() { quests.Reset(); }
+
   QuestBook quests;
 
  private:

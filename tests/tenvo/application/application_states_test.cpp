@@ -19,14 +19,22 @@
 #include "chara/actor/chara_links.h"
 #include "core/input/input.h"
 #include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
 #include "core/ui/ui_text.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/manager/datatable_progress.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "item/item_manager.h"
 #include "shell/shell_loading_thread.h"
-#include "menu/menu_title.h"
+#include "campmenu/option/campmenu_option_menu.h"
+#include "core/framework.h"
+#include "platform/window/plat_window_record.h"
+#include "title/title_lists.h"
+#include "title/title_menu.h"
+#include "ui/list/ui_menu.h"
+#include "ui/manager/ui_manager.h"
 #include "platform/pad/plat_pad.h"
 #include "platform/xaudio2/xaudio2_environment.h"
 #include "tenvo/support/sample_content.h"
@@ -149,6 +157,72 @@ class ApplicationStatesTest : public ApplicationTest {
     }
   }
 
+  // Frames until the title is in `state` (or gone, for -1), waiting for the loading thread and the
+  // save accessor's workers between frames: the searches and loads run on the accessor's threads,
+  // so the budget is wide.
+  void RunTitleUntil(int32_t state, int frames = 100000) {
+    tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+    tenvo::LoadingThread* loading = tenvo::LoadingThread::GetInstance();
+    const auto reached = [&] {
+      return state < 0 ? field->titleMenu == nullptr
+                       : field->titleMenu != nullptr && field->titleMenu->stateMachine.GetCurrentState() == state;
+    };
+    for (int i = 0; i < frames && !reached(); ++i) {
+      Frame();
+      for (int j = 0; j < 100000 && !(loading->IsGroupDone(1) && loading->IsGroupDone(4)); ++j) {
+        std::this_thread::yield();
+      }
+      std::this_thread::yield();
+    }
+  }
+
+  // Frames until the field has loaded `map` and plays on it.
+  void RunUntilFieldMap(const char* map, int frames = 2000) {
+    tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+    tenvo::LoadingThread* loading = tenvo::LoadingThread::GetInstance();
+    for (int i = 0; i < frames && !(std::strcmp(field->currentMapName.CStr(), map) == 0 &&
+                                    field->GetCurrentState() == tenvo::fieldmap::Manager::kStateField);
+         ++i) {
+      Frame();
+      for (int j = 0; j < 100000 && !loading->IsGroupDone(1); ++j) std::this_thread::yield();
+      std::this_thread::yield();
+    }
+  }
+
+  // The title up to its command list over the sample content, with the cursor on `command`.
+  void OpenTitleAt(int32_t command) {
+    ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+    ASSERT_EQ(Start(), 0);
+    RunUntil(Application::kStateGame);
+    RunUntilTitleMap();
+    RunTitleUntil(tenvo::title::Menu::kStateMain);
+    title_ = tenvo::fieldmap::Manager::GetInstance()->titleMenu;
+    ASSERT_NE(title_, nullptr);
+    ASSERT_EQ(title_->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateMain);
+    commands_ = title_->GetCommandList();
+    ASSERT_NE(commands_, nullptr);
+    for (int32_t i = 0; i < commands_->GetRowCount(); ++i) {
+      if (static_cast<tenvo::title::TopMenu::Item*>(commands_->rows[i])->command == command) {
+        commands_->SetCursorIndex(i, -1, false);
+      }
+    }
+  }
+
+  // Frames until the option menu the title opened runs its list.
+  tenvo::campmenu::OptionMenu* RunTitleOptions() {
+    RunTitleUntil(tenvo::title::Menu::kStateSystem);
+    Frame();
+    tenvo::campmenu::OptionMenu* options = title_->GetOptionMenu();
+    for (int i = 0; options != nullptr && i < 200 &&
+                    options->stateMachine.GetCurrentState() != tenvo::campmenu::OptionMenu::kStateRunning;
+         ++i) {
+      Frame();
+    }
+    return options;
+  }
+
+  tenvo::title::Menu* title_ = nullptr;
+  tenvo::title::TopMenu* commands_ = nullptr;
   std::vector<int32_t> states_;
 };
 
@@ -532,6 +606,163 @@ TEST_F(ApplicationStatesTest, TheLoadStateAppliesTheGraphicsOptionsAndTheirRende
   EXPECT_EQ(application_->baseRenderHeight, application_->windowHeight / 2);
   EXPECT_EQ(application_->renderWidth, application_->windowWidth / 2);
   EXPECT_EQ(application_->renderHeight, application_->windowHeight / 2);
+}
+
+TEST_F(ApplicationStatesTest, TheTitleStartsANewGameOnNormalThatPlaysOnTheFirstMap) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  RunUntilTitleMap();
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field->titleMenu, nullptr);
+  RunTitleUntil(tenvo::title::Menu::kStateMain);
+  tenvo::title::Menu* title = field->titleMenu;
+  ASSERT_NE(title, nullptr);
+  ASSERT_EQ(title->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateMain);
+  ASSERT_NE(title->GetLayout(), nullptr);
+  EXPECT_TRUE(title->GetLayout()->visible);
+  EXPECT_TRUE(title->IsMusicStarted());
+  // Without a save the list starts on new game.
+  ASSERT_NE(title->GetCommandList(), nullptr);
+  ASSERT_TRUE(title->GetCommandList()->Decide());
+  RunTitleUntil(tenvo::title::Menu::kStateDifficultySelect);
+  ASSERT_EQ(title->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateDifficultySelect);
+  Frame();
+  ASSERT_TRUE(title->GetDifficultyList()->Decide());
+  RunTitleUntil(-1);
+  ASSERT_EQ(field->titleMenu, nullptr);
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  EXPECT_EQ(scripts->globalWork[10], 0x40000002u);
+  EXPECT_TRUE(scripts->GetScenarioFlag(302));
+  RunUntilFieldMap("sample01");
+  EXPECT_STREQ(field->currentMapName.CStr(), "sample01");
+  EXPECT_EQ(field->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
+  EXPECT_NE(field->parties[field->partyIndex].count, 0u);
+}
+
+TEST_F(ApplicationStatesTest, TheTitleContinuesFromTheNewestSaveOnItsMap) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  ASSERT_NE(save, nullptr);
+  auto image = std::make_unique<tenvo::savedata::GameSaveData>();
+  image->Reset();
+  image->kind = tenvo::savedata::GameSaveData::kKind;
+  image->version = tenvo::savedata::GameSaveData::kVersion;
+  image->counters[tenvo::savedata::kCounterMira] = 3333;
+  std::strcpy(image->sceneName, "sample02");
+  image->checksum = image->Checksum();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(image.get());
+  const auto* accessor = static_cast<const vrx::savedata::AccessorWin32*>(save->GetAccessor());
+  std::string error;
+  ASSERT_TRUE(tools::save_slot::WriteSlot(
+      accessor->GetSaveRoot().CStr(), "save004",
+      tools::save_slot::WriteDataFile({bytes, bytes + sizeof *image}, tools::save_slot::DataKind::Zstd),
+      tools::save_slot::WriteDetail({}), true, &error))
+      << error;
+  RunUntilTitleMap();
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  RunTitleUntil(tenvo::title::Menu::kStateMain);
+  tenvo::title::Menu* title = field->titleMenu;
+  ASSERT_NE(title, nullptr);
+  ASSERT_EQ(title->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateMain);
+  EXPECT_EQ(save->saveLoad.foundSlot, 4);
+  // The newest save puts the cursor on continue; the question's yes loads it.
+  ASSERT_TRUE(title->GetCommandList()->Decide());
+  RunTitleUntil(tenvo::title::Menu::kStateContinueAnswer);
+  tenvo::ui::Menu* answer = tenvo::ui::Manager::GetInstance()->GetMenu(0);
+  ASSERT_NE(answer, nullptr);
+  answer->SetCursorIndex(0, -1, false);
+  ASSERT_TRUE(answer->Decide());
+  RunTitleUntil(-1);
+  ASSERT_EQ(field->titleMenu, nullptr);
+  EXPECT_EQ(save->GetMira(), 3333u);
+  RunUntilFieldMap("sample02");
+  EXPECT_STREQ(field->currentMapName.CStr(), "sample02");
+}
+
+TEST_F(ApplicationStatesTest, TheTitlesExitMarksTheProgramQuittingAndClosesTheWindowEveryStep) {
+  ASSERT_NO_FATAL_FAILURE(OpenTitleAt(tenvo::title::TopMenu::kExit));
+  const plat::window::WindowRecord* window = plat::window::FindWindowRecord(application_->window);
+  ASSERT_NE(window, nullptr);
+  const auto closes = [window] {
+    return std::count_if(window->posted.begin(), window->posted.end(), [](const plat::window::PostedMessage& m) {
+      return m.message == plat::window::kMessageClose;
+    });
+  };
+  const auto before = closes();
+  ASSERT_TRUE(commands_->Decide());
+  // The command list's decision, then the exit state's first step.
+  Frame();
+  Frame();
+  EXPECT_TRUE(application_->quitting.load());
+  vrx::Input* input = vrx::Input::GetInstance();
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->keyboardMouseEnabled, 0);
+  application_->PreUpdate(kFrame);
+  EXPECT_EQ(input->keyboardMouseEnabled, 0);
+  EXPECT_TRUE(vrx::Framework::GetInstance()->runInBackground.load());
+  // The decide sound has no file in the sample content: the engine forgets it and the close goes
+  // out with every step.
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_GE(closes() - before, 2);
+  const auto counted = closes();
+  Frame();
+  EXPECT_EQ(closes(), counted + 1);
+}
+
+TEST_F(ApplicationStatesTest, TheTitlesOptionsRunAsARootAndLeaveToTheCommandList) {
+  ASSERT_NO_FATAL_FAILURE(OpenTitleAt(tenvo::title::TopMenu::kSystem));
+  ASSERT_TRUE(commands_->Decide());
+  tenvo::campmenu::OptionMenu* options = RunTitleOptions();
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->GetOpenedFromTitle(), 1);
+  EXPECT_STREQ(options->GetIntroClip(), "in");
+  EXPECT_STREQ(options->GetOutroClip(), "out");
+  ASSERT_EQ(options->stateMachine.GetCurrentState(), tenvo::campmenu::OptionMenu::kStateRunning);
+  options->Close();
+  RunTitleUntil(tenvo::title::Menu::kStateMain, 200);
+  EXPECT_EQ(title_->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateMain);
+  EXPECT_EQ(title_->GetOptionMenu(), nullptr);
+  EXPECT_TRUE(commands_->inputEnabled);
+}
+
+TEST_F(ApplicationStatesTest, ALanguageChangedInTheTitlesOptionsReloadsAndKeepsTheTitlesRowAndMusic) {
+  ASSERT_NO_FATAL_FAILURE(OpenTitleAt(tenvo::title::TopMenu::kSystem));
+  tenvo::title::Menu* title = title_;
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  const uint16_t key = title->GetRow()->key;
+  ASSERT_TRUE(commands_->Decide());
+  tenvo::campmenu::OptionMenu* options = RunTitleOptions();
+  ASSERT_NE(options, nullptr);
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  const int32_t language = title->GetTextLanguage();
+  // Japanese reads the base folders, which the sample content fills as it does the English ones.
+  save->GetSystemData().Config().text_language = static_cast<uint8_t>(language == 0 ? 1 : 0);
+  options->Close();
+  std::vector<int32_t> visited;
+  for (int i = 0; i < 100000 && field->titleMenu != nullptr &&
+                  !(visited.size() > 2 && field->titleMenu->stateMachine.GetCurrentState() == tenvo::title::Menu::kStateMain);
+       ++i) {
+    Frame();
+    // A pushed level reads -1 until it first runs, and the level below shows its old state until
+    // its request is taken: only the states entered count.
+    const int32_t state = field->titleMenu != nullptr ? field->titleMenu->stateMachine.GetCurrentState() : -1;
+    if (state >= 0 && std::find(visited.begin(), visited.end(), state) == visited.end()) visited.push_back(state);
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(field->titleMenu, title);
+  EXPECT_EQ(title->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateMain);
+  const std::vector<int32_t> expected = {tenvo::title::Menu::kStateSystem, tenvo::title::Menu::kStateLanguageFadeOut,
+                                         tenvo::title::Menu::kStateLanguageReload, tenvo::title::Menu::kStateLoad};
+  ASSERT_GE(visited.size(), expected.size());
+  EXPECT_EQ(std::vector<int32_t>(visited.begin(), visited.begin() + 4), expected);
+  EXPECT_EQ(title->GetTextLanguage(), save->GetSystemData().Config().text_language);
+  ASSERT_NE(title->GetRow(), nullptr);
+  EXPECT_EQ(title->GetRow()->key, key);
+  EXPECT_NE(title->GetLayout(), nullptr);
+  EXPECT_TRUE(title->IsMusicStarted());
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(ProgressTables, TitleActivityAndMiniGameRowsHaveTheirTexts) {
   title.Str(8, "a").Str(16, "b").Str(24, "c").Str(40, "d");
   auto titles = BuildTable<TitleTable>(TableBytes({{"Anything", sizeof(TitleTableData), {title}, {}}}));
   ASSERT_NE(titles, nullptr);
-  EXPECT_STREQ(reinterpret_cast<const TitleTableData*>(titles->GetRow(0, 0))->string40, "d");
+  EXPECT_STREQ(reinterpret_cast<const TitleTableData*>(titles->GetRow(0, 0))->movie, "d");
 
   Row activity;
   activity.Str(8, "run");

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -67,8 +66,7 @@ TEST_F(SampleMusicTest, EachSampleMapsPlaceHasAPieceOfTheMusicTableMadeFromASour
   ASSERT_NE(titles, nullptr);
   ASSERT_GT(titles->GetSlotRowCount(0), 0u);
   const auto& title = titles->SlotRow<tenvo::datatable::TitleTableData>(0, 0);
-  int32_t titleMusic = 0;
-  std::memcpy(&titleMusic, title.field32, sizeof titleMusic);
+  const int32_t titleMusic = title.musicId;
   const tenvo::datatable::BGMTableData* piece = FindPiece(*pieces, titleMusic);
   ASSERT_NE(piece, nullptr) << titleMusic;
   EXPECT_STREQ(piece->fileName, "sample_theme");

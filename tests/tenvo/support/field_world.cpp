@@ -58,6 +58,8 @@ const tenvo::chara::GameLink kWorldGameLink = {&WorldGameSpeed, &WorldLodDistanc
 // The resident scripts a map change and the field's objects call into.
 // The script manager's main named thread ("SCP_THREAD_0"), as a named thread's id.
 constexpr uint32_t kMainThread = 0xF0;
+// The map the sample new game starts on.
+constexpr char kFirstMap[] = "sample01";
 
 // The world whose pad buttons the field and the UI read (the one that started its battle).
 World* g_actionWorld = nullptr;
@@ -310,6 +312,13 @@ bool World::NewGame(std::string* error) {
   if (scripts == nullptr || !scripts->RunFunctionOnThread(kMainThread, "system.NewGame", nullptr, nullptr, nullptr, 0)) {
     return Fail(error, "system.NewGame does not run");
   }
+  // The new game ends on the first map: its load ends before the tests go where they want.
+  for (int i = 0; i < 600 && !(std::string(field->currentMapName.CStr()) == kFirstMap && field->busy == 0 &&
+                               PushedStates().empty());
+       ++i) {
+    frame();
+  }
+  if (std::string(field->currentMapName.CStr()) != kFirstMap) return Fail(error, "the new game's first map did not load");
   return true;
 }
 

@@ -595,7 +595,7 @@ void SystemMenu::StateExitGame(Self* base, float) {
 void SystemMenu::StateExit(Self* base, float) {
   auto* self = static_cast<SystemMenu*>(base);
   if (self->IsFirstFrame()) {
-    OptionSetQuitting();
+    OptionSetQuitting(true);
     if (vrx::Input* input = vrx::Input::GetInstance()) input->keyboardMouseEnabled = 0;
     if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
       framework->active.store(true);

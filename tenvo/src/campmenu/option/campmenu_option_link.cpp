@@ -54,13 +54,23 @@ int32_t OptionButtonIconForAction(int32_t placeholder) {
   return gOptionLink.buttonIconForAction(placeholder);
 }
 
-void OptionSetQuitting() {
-  if (!OptionLinkHas(gOptionLink.setQuitting != nullptr, 0x20, "quitting flag")) return;
-  gOptionLink.setQuitting();
+void OptionSetQuitting(bool quitting) {
+  if (OptionLinkHas(gOptionLink.setQuitting != nullptr, 0x20, "quitting flag")) gOptionLink.setQuitting(quitting);
+}
+
+bool OptionResizedThisFrame() {
+  if (!OptionLinkHas(gOptionLink.resizedThisFrame != nullptr, 0x40, "window resize")) return false;
+  return gOptionLink.resizedThisFrame();
+}
+
+bool OptionReloadLanguage(int32_t textLanguage) {
+  if (!OptionLinkHas(gOptionLink.reloadLanguage != nullptr, 0x80, "language reload")) return false;
+  gOptionLink.reloadLanguage(textLanguage);
+  return true;
 }
 
 void OptionCloseMainWindow() {
-  if (!OptionLinkHas(gOptionLink.closeMainWindow != nullptr, 0x40, "main window")) return;
+  if (!OptionLinkHas(gOptionLink.closeMainWindow != nullptr, 0x100, "main window")) return;
   gOptionLink.closeMainWindow();
 }
 

@@ -1,6 +1,7 @@
 // What the option screens reach of the application, which sits above the camp menu: its two
 // render-quality records (the one in force and the one before the option screen changed it), the
-// settings file, the glyphs of bound keys and pad buttons, its quitting flag and its main window. The application installs the link at
+// settings file, the glyphs of bound keys and pad buttons, its quitting flag and main window, and what
+// the title screen asks of it (the window's resize, the language reload). The application installs the link at
 // start-up; an entry that is not installed is logged once and answers "nothing there".
 #pragma once
 
@@ -28,9 +29,14 @@ struct OptionLink {
   int32_t (*buttonIcon)(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) = nullptr;
   // The pad glyph of the action of a basic placeholder (900-919).
   int32_t (*buttonIconForAction)(int32_t placeholder) = nullptr;
-  // Marks the application as quitting: from then on keyboard and mouse stay off while a pad is
-  // connected.
-  void (*setQuitting)() = nullptr;
+  // The application's quitting flag: while set, the frame no longer switches keyboard and mouse
+  // input back on.
+  void (*setQuitting)(bool quitting) = nullptr;
+  // The window was resized this frame.
+  bool (*resizedThisFrame)() = nullptr;
+  // Reloads everything that depends on the text language in the new one: paths and tables,
+  // scripts, the game UI and the parts built on it, the field's HUD and effects, the battle's parts.
+  void (*reloadLanguage)(int32_t textLanguage) = nullptr;
   // Posts the close message to the program's main window.
   void (*closeMainWindow)() = nullptr;
 };
@@ -48,8 +54,10 @@ bool OptionDisplayChanged();
 // The link's answers; each missing entry is logged once and answers kUnboundKeyIcon.
 int32_t OptionButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary);
 int32_t OptionButtonIconForAction(int32_t placeholder);
-// Marks the application as quitting; logged once without the entry.
-void OptionSetQuitting();
+// The title's calls; each missing entry is logged once and does nothing (false).
+void OptionSetQuitting(bool quitting);
+bool OptionResizedThisFrame();
+bool OptionReloadLanguage(int32_t textLanguage);
 // Asks the main window to close; logged once without the entry.
 void OptionCloseMainWindow();
 

@@ -19,7 +19,7 @@ static_assert(offsetof(AchievementTableData, name) == 72 && offsetof(Achievement
 static_assert(offsetof(AchievementTableData, maximum) == 16 && offsetof(AchievementTableData, listCount) == 32);
 static_assert(offsetof(PlayRecordData, string32) == 32 && sizeof(PlayRecordData) == 40);
 static_assert(offsetof(ChapterParam, flags) == 16 && offsetof(ChapterParam, string64) == 64);
-static_assert(offsetof(TitleTableData, string40) == 40 && sizeof(TitleTableData) == 48);
+static_assert(offsetof(TitleTableData, movie) == 40 && offsetof(TitleTableData, idleTime) == 48 && sizeof(TitleTableData) == 56);
 
 constexpr Letter kAchievementLetters[] = {{'C', AchievementTableData::kFlagC},
                                           {'H', AchievementTableData::kFlagHidden},

@@ -102,14 +102,22 @@ class ChapterTable : public SectionedTable {
   const ChapterParam* GetCurrentChapter() const;
 };
 
+// A title variant: the title-progress key it belongs to (several rows may share one), the intro
+// clip of the title layout, the picture, the music and its fade-in, and the attract movie (empty:
+// none) with the idle seconds before it starts.
 struct TitleTableData {
-  uint8_t field0[8];
+  uint16_t key;
+  uint8_t reserved2[6];
   const char* string8;
-  const char* string16;
-  const char* string24;
-  uint8_t field32[8];
-  const char* string40;
+  const char* introClip;
+  const char* picture;
+  int32_t musicId;
+  float musicFade;
+  const char* movie;
+  float idleTime;
+  uint8_t reserved52[4];
 };
+
 
 class TitleTable : public SectionedTable {
  public:

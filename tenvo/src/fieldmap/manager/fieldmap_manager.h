@@ -369,6 +369,9 @@ class Manager : public vrx::Singleton<Manager> {
     // A pad vibration: the two strengths, the time, the fade-in and the fade-out (used by the
     // leader's controller at a contact).
     void (*vibrate)(float left, float right, float duration, float fadeIn, float fadeOut) = nullptr;
+    // The game UI's four screen bars shown or hidden over `time` (type 2 all four) at the depth
+    // `size`.
+    void (*screenBars)(bool show, float time, int32_t type, float size) = nullptr;
   };
 
   // The field HUD's minimap, which sits above the field: the minimap manager links itself here
@@ -826,6 +829,10 @@ class Manager : public vrx::Singleton<Manager> {
   }
   // Cleans up and deletes the title menu.
   void DestroyTitleMenu();
+  // After the title ended with `result`: the bars and the menu background go, then 1 starts a new
+  // game ("system.NewGame" with empty parties), 2 and 3 the loaded save's map, anything else the
+  // title again.
+  void EndTitle(int32_t result);
 
   // ---- The field renderer's side of the frame (fieldmap_renderer.h) ----
   // The field draws its scene while it has one and its renderer is set up; otherwise the

@@ -42,6 +42,7 @@
 #include "fieldmap/actors/fieldmap_plant_actor.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_title_link.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/actors/fieldmap_path_actor.h"
@@ -52,7 +53,6 @@
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
-#include "menu/menu_title.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "quest/quest_record.h"
 #include "savedata/savedata_manager.h"
@@ -163,18 +163,20 @@ void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& 
   if (busy != 0) return;
   const char* name = map;
   title::Menu* newTitle = nullptr;
-  if ((flags & kJumpToTitle) != 0) {
-    newTitle = new title::Menu();
-    newTitle->Initialize(random);
-    name = newTitle->GetBackdropMapName();
+  const TitleMenuLink* titleLink = nullptr;
+  const bool toTitle = (flags & kJumpToTitle) != 0;
+  if (toTitle) {
+    titleLink = GetTitleMenuLink();
+    newTitle = titleLink != nullptr ? titleLink->create(random) : nullptr;
+    name = newTitle != nullptr ? titleLink->backdropMapName(newTitle) : kTitleBackdropMapName;
   }
   // A map name becomes a file path: anything but a bare name of at most 31 characters is refused.
   if (name != nullptr && !ValidMapName(name)) {
     VRX_LOG(3, kMessageBadMapName, name);
-    delete newTitle;
+    if (newTitle != nullptr) titleLink->destroy(newTitle);
     return;
   }
-  if (newTitle != nullptr) {
+  if (toTitle) {
     DestroyTitleMenu();
     titleMenu = newTitle;
     loadMode = MapLoadMode::Title;
@@ -251,9 +253,10 @@ void Manager::SetScenarioFlag(uint32_t flag, bool set) {
 
 void Manager::DestroyTitleMenu() {
   if (titleMenu == nullptr) return;
-  titleMenu->Cleanup();
-  delete titleMenu;
+  title::Menu* menu = titleMenu;
   titleMenu = nullptr;
+  // A title exists only where a link made it.
+  if (const TitleMenuLink* link = GetTitleMenuLink()) link->destroy(menu);
 }
 
 // ---- Fades ----

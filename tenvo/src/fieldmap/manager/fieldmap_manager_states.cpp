@@ -2,6 +2,8 @@
 // the party down and game over, the loading cancel and the grid wait. The menus' states are in
 // fieldmap_manager_menus.cpp, the loading-thread job states in fieldmap_manager_changes.cpp and
 // fieldmap_party_apply.cpp.
+#include <cstring>
+
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
@@ -12,16 +14,27 @@
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/manager/fieldmap_places.h"
+#include "fieldmap/manager/fieldmap_title_link.h"
 #include "shell/shell_loading_thread.h"
-#include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {
 
-// The title hides the UI groups of bit 0x20.
+// The title hides the UI groups of bit 0x20 and shows all four screen bars at this depth.
 constexpr uint32_t kTitleHiddenGroups = 0x20;
+constexpr int32_t kTitleScreenBarsAll = 2;
+constexpr float kTitleScreenBarSize = 300.0f;
+// After the title: the menu background fades off, and a new game shows the UI groups of mask 1.
+constexpr float kTitleBackgroundFadeTime = 0.25f;
+constexpr uint32_t kTitleShownGroup = 1;
+constexpr float kTitleGroupFadeTime = 0.2f;
+// The title's results.
+constexpr int32_t kTitleResultNewGame = 1;
+constexpr int32_t kTitleResultLoaded = 2;
+constexpr int32_t kTitleResultContinued = 3;
+constexpr char kScriptNewGame[] = "system.NewGame";
 // The party is down this long before the game is over.
 constexpr float kPartyDownSeconds = 2.0f;
 // The loading-thread group the map change cancels: the charas' delayed loads.
@@ -62,18 +75,54 @@ void Manager::UpdateBattleObjects(float dt) {
 
 void Manager::StateTitle(Manager* self, const UpdateContext& context) {
   if (self->IsFirstFrame()) {
-    // The menu background and the screen bars come with the title menu.
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask |= kTitleHiddenGroups;
+    self->SetMenuBackgroundEffect(true, 0.0f, 0);
+    if (self->shellLink.screenBars != nullptr) self->shellLink.screenBars(true, 0.0f, kTitleScreenBarsAll, kTitleScreenBarSize);
     return;
   }
-  // The title menu's choices come with the title screen.
   const float dt = context.steps[UpdateContext::kFieldStep];
-  if (self->titleMenu != nullptr) self->titleMenu->Update(dt);
+  if (self->titleMenu != nullptr) {
+    const TitleMenuLink* link = GetTitleMenuLink();
+    if (link != nullptr) {
+      link->update(self->titleMenu, dt);
+      if (link->isEnded(self->titleMenu)) {
+        const int32_t result = link->result(self->titleMenu);
+        self->DestroyTitleMenu();
+        self->EndTitle(result);
+        return;
+      }
+    }
+  }
   if (scenario::GetFlag(Manager::kFlagCharasPaused)) return;
   plat::ScopedLock lock(self->charaListLock);
   for (chara::Actor* chara : self->charas) {
     const uint32_t flags = chara->GetFlags();
     if ((flags & vrx::kActorUpdate) != 0 && (flags & vrx::kActorNoUpdate) == 0) chara->UpdateStates(dt);
+  }
+}
+
+void Manager::EndTitle(int32_t result) {
+  if (shellLink.screenBars != nullptr) shellLink.screenBars(false, 0.0f, kTitleScreenBarsAll, kTitleScreenBarSize);
+  SetMenuBackgroundEffect(false, kTitleBackgroundFadeTime, 0);
+  switch (result) {
+    case kTitleResultNewGame:
+      loadMode = MapLoadMode::Normal;
+      // Emptied with the largest member limit.
+      for (Party& party : parties) party.Clear();
+      partyIndex = 0;
+      if (scriptLink != nullptr && scriptLink->startOnMainThread != nullptr) scriptLink->startOnMainThread(kScriptNewGame);
+      SetMenuBackgroundEffect(false, kTitleBackgroundFadeTime, 0);
+      if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->SetGroupAlpha(kTitleShownGroup, 1.0f, kTitleGroupFadeTime);
+      break;
+    case kTitleResultLoaded:
+    case kTitleResultContinued: {
+      const savedata::Manager* save = savedata::Manager::GetInstance();
+      char mapName[sizeof save->field.mapName + 1] = {};
+      if (save != nullptr) std::memcpy(mapName, save->field.mapName, sizeof save->field.mapName);
+      LoadFromSaveData(mapName);
+      break;
+    }
+    default: MapJump("", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, kJumpBootToTitle); break;
   }
 }
 

@@ -49,7 +49,7 @@ constexpr int32_t kMenuDownAction = 27;  // the list's "down"
 
 int gQuitting = 0;
 plat::window::WindowHandle gWindow = 0;
-void RecordQuitting() { ++gQuitting; }
+void RecordQuitting(bool quitting) { gQuitting += quitting ? 1 : 0; }
 void PostClose() { plat::window::PostMessage(gWindow, plat::window::kMessageClose, 0, 0); }
 
 class SystemMenuTest : public campmenu_test::CampFixture {

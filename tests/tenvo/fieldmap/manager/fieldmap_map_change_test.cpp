@@ -47,7 +47,9 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "graphics/post/graphics_screen_capture_filter.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
-#include "menu/menu_title.h"
+#include "application/application_title_link.h"
+#include "fieldmap/manager/fieldmap_title_link.h"
+#include "title/title_menu.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "quest/quest_record.h"
 #include "savedata/savedata_party_record.h"
@@ -458,6 +460,7 @@ TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleSt
   EnterField();
   scripts_->SetScenarioFlag(kProbeFlag);
   cameras_.ChangeCamera(1);
+  tenvo::InstallTitleLink();
   field_->MapJump("", nullptr, vmath::Vector3(0.0f), 0.0f, Manager::kJumpBootToTitle);
   ASSERT_NE(field_->titleMenu, nullptr);
   EXPECT_EQ(field_->loadMode, MapLoadMode::Title);
@@ -474,6 +477,19 @@ TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleSt
   // The active voices of the game left go.
   EXPECT_EQ(voiceResets, 1);
   Manager::resetActiveVoices = installedReset;
+  // The title's own clean-up runs through the link when the field lets it go.
+  field_->DestroyTitleMenu();
+  EXPECT_EQ(field_->titleMenu, nullptr);
+
+  // Without the title screen the jump still loads the backdrop, logged once.
+  tenvo::RemoveTitleLink();
+  ClearLog();
+  field_->MapJump("", nullptr, vmath::Vector3(0.0f), 0.0f, Manager::kJumpBootToTitle);
+  EXPECT_EQ(field_->titleMenu, nullptr);
+  EXPECT_TRUE(Logged(tenvo::fieldmap::kMessageNoTitleMenu));
+  RunMapChange();
+  EXPECT_STREQ(field_->currentMapName.CStr(), "title00");
+  EXPECT_EQ(BottomState(), Manager::kStateTitle);
 }
 
 using tools::field_save::CharaRecord;
