@@ -9,6 +9,11 @@ namespace tenvo::campmenu {
 
 class OrbmentMenu : public PageMenu {
  public:
+  // The screen's lists (campmenu_orbment_arts_lists.h).
+  class ArtsListMenuBase;
+  class ArtsElemListMenu;
+  class HaveArtsListMenu;
+
   static constexpr int32_t kPageId = 3;
   static constexpr int32_t kStateClosing = 39;
   explicit OrbmentMenu(CampMenu* camp) : PageMenu(kPageId, camp, kStateClosing, "orbment") {}
