@@ -47,19 +47,9 @@ const OrbmentMenu::ArtsListMenuBase::Look kHaveLook = {
     {1536.0f, 0.0f, 144.0f, 144.0f}, 502.0f, 437.0f, "TXT_CAMP_ORBMENT_HAVE_ARTS", "TXT_CAMP_ORBMENT_EP_CONSUME",
     1, 150.0f, vmath::Vector3(416.0f, 4.0f, 0.0f), 462.0f, 240.0f, 435.0f};
 
-battle::Status* FindRecord(uint32_t chrId) {
-  savedata::Manager* save = savedata::Manager::GetInstance();
-  return save != nullptr && chrId != orbment::kNoChara ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
-}
-
 const datatable::SkillTable* Skills() {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   return tables != nullptr ? tables->GetSkillTable() : nullptr;
-}
-
-const datatable::OrbmentTable* Orbments() {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  return tables != nullptr ? tables->GetOrbmentTable() : nullptr;
 }
 
 // The art's skill row; an id without one is logged.
@@ -87,8 +77,8 @@ bool AvailableByScenario(uint32_t flag) {
 }
 
 uint32_t ArtIcon(const SkillParam& skill) {
-  const datatable::OrbmentTable* orbment = Orbments();
-  return orbment != nullptr ? orbment->GetAttrIconId(skill.element) : 0;
+  const datatable::OrbmentTable* table = orbment::GetOrbmentTable();
+  return table != nullptr ? table->GetAttrIconId(skill.element) : 0;
 }
 
 void AddMarkMotion(vrx::ui::Item* mark) {
@@ -226,10 +216,7 @@ void OrbmentMenu::ArtsListMenuBase::PlaceCursor(float seconds) {
 }
 
 vmath::Vector3 OrbmentMenu::ArtsListMenuBase::GetCursorPivotPosition() const {
-  const vmath::Vector3 local = orbment::GetPosition(pivot);
-  if (cursor == nullptr) return local;
-  return cursor->translation.target +
-         vmath::Rotate(cursor->rotation.target, vmath::MulPerElem(cursor->scale.target, local));
+  return orbment::GetPivotPosition(cursor, pivot);
 }
 
 void OrbmentMenu::ArtsListMenuBase::SetActive(bool newActive, float seconds) {
@@ -302,14 +289,14 @@ OrbmentMenu::ArtsElemListMenu::~ArtsElemListMenu() = default;
 void OrbmentMenu::ArtsElemListMenu::CreateItems(uint32_t newChrId) {
   chrId = static_cast<int32_t>(newChrId);
   ClearItems();
-  const battle::Status* record = FindRecord(newChrId);
+  const battle::Status* record = orbment::FindRecord(newChrId);
   LineValues lines{};
   if (record != nullptr) record->GetQuartzElementValues(&lines);
   int32_t values[kElementCount];
   LineOf(record != nullptr ? &lines : nullptr, 0, values);
   vrx::ui::Item* rowTemplate = orbment::Below(root, "item_template");
   const float rowWidth = ui::GetItemWidth(cursorWindow);
-  const datatable::OrbmentTable* table = Orbments();
+  const datatable::OrbmentTable* table = orbment::GetOrbmentTable();
   for (uint32_t i = 0; table != nullptr && i < table->GetArtsCount(); ++i) {
     const ArtsParam& arts = table->GetArts(i);
     if (!AvailableByScenario(table->GetArtsScenarioFlag(i))) continue;
@@ -368,7 +355,7 @@ int32_t OrbmentMenu::ArtsElemListMenu::FindBestLine(const ArtsParam& art, const 
 void OrbmentMenu::ArtsElemListMenu::UpdateItems(uint32_t newChrId, const datatable::OrbmentSlotParam* slot,
                                                 const battle::Status* preview) {
   chrId = static_cast<int32_t>(newChrId);
-  const battle::Status* current = FindRecord(newChrId);
+  const battle::Status* current = orbment::FindRecord(newChrId);
   LineValues currentLines{};
   LineValues previewLines{};
   if (current != nullptr) current->GetQuartzElementValues(&currentLines);
@@ -443,7 +430,7 @@ void OrbmentMenu::ArtsElemListMenu::RestartRowMarks(tenvo::ui::ListMenuItem* row
 OrbmentMenu::HaveArtsListMenu::ListMenuItem::ListMenuItem(vrx::ui::Item* rowRoot, const SkillParam& newSkill,
                                                           ArtsChange newState, uint32_t newChrId)
     : root(rowRoot), skill(&newSkill), state(newState), chrId(newChrId) {
-  if (battle::Status* record = FindRecord(chrId)) {
+  if (battle::Status* record = orbment::FindRecord(chrId)) {
     // A short-lived entity over the record answers the cost as the battle would.
     const battle::Object entity(record, nullptr);
     entity.GetSkillCost(skill, cost);
@@ -486,7 +473,7 @@ OrbmentMenu::HaveArtsListMenu::HaveArtsListMenu(vrx::ui::Item* listRoot, int32_t
 OrbmentMenu::HaveArtsListMenu::~HaveArtsListMenu() = default;
 
 void OrbmentMenu::HaveArtsListMenu::SetupItems(uint32_t newChrId, const battle::Status* preview, bool resetTop) {
-  const battle::Status* current = FindRecord(newChrId);
+  const battle::Status* current = orbment::FindRecord(newChrId);
   if (current == nullptr) return;
   chrId = static_cast<int32_t>(newChrId);
   const int32_t oldTop = topIndex;
@@ -527,7 +514,7 @@ void OrbmentMenu::HaveArtsListMenu::UpdateUsable() {
     row->Refresh();
   }
   if (!active) return;
-  battle::Status* record = FindRecord(static_cast<uint32_t>(chrId));
+  battle::Status* record = orbment::FindRecord(static_cast<uint32_t>(chrId));
   if (record == nullptr) return;
   const battle::Object entity(record, nullptr);
   const bool reserve = party != nullptr && party->IsReserveMember(chrId);

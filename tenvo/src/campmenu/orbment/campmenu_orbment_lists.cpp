@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "battlestatus/battlestatus_record.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
@@ -12,9 +13,11 @@
 #include "core/vrx_hash.h"
 #include "core/vrx_tween.h"
 #include "datatable/items/datatable_item.h"
+#include "datatable/items/datatable_item_orbment.h"
 #include "datatable/manager/datatable_manager.h"
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
+#include "ui/list/ui_item_access.h"
 #include "ui/list/ui_item_size.h"
 #include "ui/list/ui_list_menu.h"
 #include "ui/panels/ui_plugin.h"
@@ -25,8 +28,11 @@ namespace {
 constexpr int32_t kDirectChild = 1;
 constexpr int32_t kStripCells = 4;
 constexpr int32_t kArrowMotion = 2;
+constexpr int32_t kLeftArrowMotion = 5;
+constexpr int32_t kRightArrowMotion = 6;
 constexpr float kMinThumb = 60.0f;
 constexpr float kCoverAlpha = 0.8f;
+constexpr float kLeadRowShift = -30.0f;
 constexpr int32_t kCurrentParty = -1;
 constexpr char kMessageMissingItem[] = "オーブメント画面: レイアウトに %s がありません";
 
@@ -42,6 +48,27 @@ vrx::ui::Item* Logged(vrx::ui::Item* found, const vrx::ui::Item* parent, const c
 }
 
 }  // namespace
+
+battle::Status* FindRecord(uint32_t chrId) {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  return save != nullptr && chrId != kNoChara ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
+}
+
+const datatable::OrbmentTable* GetOrbmentTable() {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  return tables != nullptr ? tables->GetOrbmentTable() : nullptr;
+}
+
+const datatable::ItemTableData* FindItem(uint32_t id) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
+  return items != nullptr && id != 0 ? items->FindItem(id) : nullptr;
+}
+
+uint32_t GetItemIcon(const datatable::ItemTableData& row) {
+  const item::Manager* items = item::Manager::GetInstance();
+  return items != nullptr ? items->GetIconId(&row) : 0;
+}
 
 vrx::ui::Item* Child(vrx::ui::Item* parent, const char* name) {
   return parent != nullptr ? parent->Find(name, kDirectChild, false) : nullptr;
@@ -86,6 +113,12 @@ void SetKeyText(vrx::ui::Item* item, const char* key) {
   if (text == nullptr) return;
   text->strKeyHash = vrx::NameHash(key);
   text->SetText(datatable::Manager::FindText(text->strKeyHash));
+}
+
+void SetLeadRowName(vrx::ui::Item* name, const char* key) {
+  SetKeyText(name, key);
+  const vmath::Vector3 at = GetPosition(name);
+  SetPosition(name, vmath::Vector3(at.x + kLeadRowShift, at.y, at.z));
 }
 
 void SetNumber(vrx::ui::Item* item, int32_t value) {
@@ -201,6 +234,94 @@ void PlaceCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor, float 
   if (cursor == nullptr) return;
   const vmath::Vector3 items = GetPosition(list.itemsItem);
   cursor->StartTranslation(vmath::Vector3(items.x, list.GetCursorOffsetY(), items.z), seconds, kCursorEasing);
+}
+
+TabItem::TabItem(vrx::ui::Item* tabRoot, int32_t newValue, float newLift) : root(tabRoot), value(newValue), lift(newLift) {
+  if (root == nullptr) return;
+  root->SetHidden(false);
+  image = Child(root, "image");
+  base = GetPosition(image);
+  OnUnfocus();
+}
+
+TabItem::~TabItem() { ui::DeleteItem(root); }
+
+void TabItem::OnFocus() {
+  if (image == nullptr) return;
+  if (image->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
+    static_cast<vrx::ui::Sprite*>(image)->textureScroll.Set(vrx::Vector2(0.0f, static_cast<float>(value)));
+  }
+  image->StartTranslation(vmath::Vector3(base.x, base.y + lift, base.z), kCursorSeconds, kCursorEasing);
+}
+
+void TabItem::OnUnfocus() {
+  if (image == nullptr) return;
+  if (image->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
+    static_cast<vrx::ui::Sprite*>(image)->textureScroll.Set(vrx::Vector2(1.0f, static_cast<float>(value)));
+  }
+  image->StartTranslation(base, kCursorSeconds, kCursorEasing);
+}
+
+ui::TabControll* SetupTabStrip(ui::ListMenuBase& list, vrx::ui::Item* listRoot, const int32_t* values, uint32_t count,
+                               int32_t current, const TabStripLook& look) {
+  vrx::ui::Item* tab = RequireBelow(listRoot, "tab");
+  ui::TabControll* strip = tab != nullptr ? list.SetupTabControll(tab, look.pitch) : nullptr;
+  if (strip == nullptr) return nullptr;
+  strip->Clear();
+  vrx::ui::Item* tabTemplate = RequireBelow(tab, "item_template");
+  for (uint32_t i = 0; tabTemplate != nullptr && i < count; ++i) {
+    auto* item = new TabItem(ui::CloneShownItem(tabTemplate), values[i], look.lift);
+    if (look.centred && item->image != nullptr && item->image->GetTypeHash() == vrx::ui::kSpriteTypeHash) {
+      static_cast<vrx::ui::Sprite*>(item->image)->textureRect =
+          vmath::Vector4(look.uvRect[0], look.uvRect[1], look.uvRect[2], look.uvRect[3]);
+    }
+    strip->AddItem(item);
+  }
+  const int32_t tabs = static_cast<int32_t>(strip->tabs.GetCount());
+  strip->currentTab = tabs > 0 ? std::clamp(current, 0, tabs - 1) : 0;
+  if (tabs > 0) strip->tabs[static_cast<uint64_t>(strip->currentTab)]->OnFocus();
+  strip->tabFlags |= ui::TabControll::kTabClick;
+  const float half = strip->GetTotalWidth() / 2.0f;
+  if (look.centred) {
+    vrx::ui::Item* items = Below(tab, "items");
+    const vmath::Vector3 at = GetPosition(items);
+    SetPosition(items, vmath::Vector3(-half, at.y, at.z));
+  }
+  vrx::ui::Item* left = Child(tab, "l_button");
+  vrx::ui::Item* right = Child(tab, "r_button");
+  const struct {
+    vrx::ui::Item* button;
+    float x;
+    int32_t motion;
+  } buttons[] = {{left, -(half + look.buttonGap), kLeftArrowMotion}, {right, half + look.buttonGap, kRightArrowMotion}};
+  for (const auto& b : buttons) {
+    if (b.button == nullptr) continue;
+    const vmath::Vector3 at = GetPosition(b.button);
+    SetPosition(b.button, vmath::Vector3(b.x, at.y, at.z));
+    b.button->AddPlugin(new ui::plugin::CursorMotion(b.motion));
+    b.button->AddPlugin(new ui::plugin::BlinkColor(1, false));
+  }
+  strip->prevButtonItem = left;
+  strip->nextButtonItem = right;
+  strip->SetInputEnable(strip->inputEnabled);
+  return strip;
+}
+
+vmath::Vector3 GetPivotPosition(const vrx::ui::Item* cursor, const vrx::ui::Item* pivot) {
+  const vmath::Vector3 local = GetPosition(pivot);
+  if (cursor == nullptr) return local;
+  return cursor->translation.target +
+         vmath::Rotate(cursor->rotation.target, vmath::MulPerElem(cursor->scale.target, local));
+}
+
+void RestoreCursor(ui::ListMenuBase& list, int32_t cursor, int32_t top, bool reset) {
+  const int32_t rows = list.GetRowCount();
+  if (reset || rows == 0) {
+    list.SetCursorIndex(0, 0, false);
+    return;
+  }
+  const int32_t newTop = rows > list.visibleRows ? std::clamp(top, 0, rows - list.visibleRows) : 0;
+  list.SetCursorIndex(std::clamp(cursor, 0, rows - 1), newTop, false);
 }
 
 void SlideFrame::Bind(vrx::ui::Item* newRoot) {

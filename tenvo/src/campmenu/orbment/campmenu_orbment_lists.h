@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/vectormath/vectormath.h"
+#include "ui/list/ui_tab_control.h"
 
 namespace vrx::ui {
 class Item;
@@ -13,9 +14,13 @@ class Item;
 namespace tenvo::ui {
 class ListMenuBase;
 }
+namespace tenvo::battle {
+struct Status;
+}
 namespace tenvo::datatable {
 struct ItemTableData;
-}
+class OrbmentTable;
+}  // namespace tenvo::datatable
 
 namespace tenvo::campmenu::orbment {
 
@@ -42,6 +47,13 @@ inline constexpr uint32_t kElementCount = 7;
 
 inline constexpr char kMessageTooManyElements[] = "アーツの必要属性数が多すぎます（%s）";
 
+// The chara's roster record; null for none or kNoChara.
+battle::Status* FindRecord(uint32_t chrId);
+const datatable::OrbmentTable* GetOrbmentTable();
+// The item's row; null for 0 or an id without one.
+const datatable::ItemTableData* FindItem(uint32_t id);
+uint32_t GetItemIcon(const datatable::ItemTableData& row);
+
 // The direct child / the first item anywhere below of the name; null when absent or `parent` is.
 vrx::ui::Item* Child(vrx::ui::Item* parent, const char* name);
 vrx::ui::Item* Below(vrx::ui::Item* parent, const char* name);
@@ -57,6 +69,8 @@ void SetShadowColor(vrx::ui::Item* item, const Rgb& rgb);
 void SetText(vrx::ui::Item* item, const char* text);
 // The text of a "TXT_" key, the key's hash kept on the item for a language change.
 void SetKeyText(vrx::ui::Item* item, const char* key);
+// The text of a leading remove or back row: the key's text, moved 30 to the left.
+void SetLeadRowName(vrx::ui::Item* name, const char* key);
 // A number item shows the value; a text shows its digits.
 void SetNumber(vrx::ui::Item* item, int32_t value);
 void SetIcon(vrx::ui::Item* item, uint32_t icon);
@@ -97,6 +111,49 @@ void SetupScrollBar(ui::ListMenuBase& list, vrx::ui::Item* scrollBar);
 // The cursor item to x and z of the list's "items" and y = the cursor row's offset, over `seconds`
 // (at once for 0 or less) with easing 2.
 void PlaceCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor, float seconds);
+
+// A tab of a list's element tabs: its "image" shows cell (1, value) unfocused and (0, value)
+// focused, rising by `lift` over 0.1 s when focused.
+class TabItem : public ui::TabControllItem {
+ public:
+  TabItem(vrx::ui::Item* tabRoot, int32_t newValue, float newLift);
+  ~TabItem() override;
+  TabItem(const TabItem&) = delete;
+  TabItem& operator=(const TabItem&) = delete;
+
+  vrx::ui::Item* GetItem() override { return root; }
+  void OnFocus() override;
+  void OnUnfocus() override;
+  float GetWidth() override { return 0.0f; }
+
+  vrx::ui::Item* root = nullptr;
+  vrx::ui::Item* image = nullptr;
+  int32_t value = 0;
+  float lift = 0.0f;
+  vmath::Vector3 base{0.0f, 0.0f, 0.0f};
+};
+
+// How a list lays out its element tabs.
+struct TabStripLook {
+  float pitch;
+  float lift;
+  float buttonGap;
+  // The information lists centre the tabs and give every image this texel rectangle.
+  bool centred;
+  float uvRect[4];
+};
+
+// The list's tab strip on "tab" (anywhere below `listRoot`) with a tab per value, `current` the
+// current tab (limited to the tabs), clicks selecting, and the "l_button" and "r_button" placed
+// beside the tabs with their motions; null when the layout lacks the strip.
+ui::TabControll* SetupTabStrip(ui::ListMenuBase& list, vrx::ui::Item* listRoot, const int32_t* values, uint32_t count,
+                               int32_t current, const TabStripLook& look);
+
+// The cursor's "pivot" at the end of the cursor's tweens, in the cursor's parent space.
+vmath::Vector3 GetPivotPosition(const vrx::ui::Item* cursor, const vrx::ui::Item* pivot);
+// The cursor row's index kept, clamped to the rows (0 without rows), and the window limited to
+// the rows, when `reset` is clear; the top at once when it is set.
+void RestoreCursor(ui::ListMenuBase& list, int32_t cursor, int32_t top, bool reset);
 
 // A list root that fades and slides in from +50 in x over 0.2 s and back out.
 class SlideFrame {

@@ -13,6 +13,10 @@ class OrbmentMenu : public PageMenu {
   class ArtsListMenuBase;
   class ArtsElemListMenu;
   class HaveArtsListMenu;
+  // campmenu_orbment_quartz_lists.h and campmenu_orbment_cover_list.h.
+  class QuartzSelectMenu;
+  class CharaListMenu;
+  class CoverSelectMenu;
 
   static constexpr int32_t kPageId = 3;
   static constexpr int32_t kStateClosing = 39;

@@ -1,8 +1,9 @@
 // The orbment screen's lists over the sample layout "layout/camp_orbment.lay" with a small world:
 // chara 1 ("hero") in the current party with a roster record, two orbment lines (slot 0 on every
-// line, slot 1 on line 0, slot 2 on line 1), quartz 500 (2 of element 1) and 501 (3 of element 2),
-// and arts 40 (needs 2 of element 1), 41 (needs 3 of element 2), 42 and 44 (usable from the menu)
-// and 43 (no needs), 45 kept out of the camp lists.
+// line, slot 1 on line 0, slot 2 on line 1, slot 3 of element 3 on line 0; all open), quartz 500
+// (element 1, giving 2 of it) and 501 (element 2, giving 3 of it) and the quartz rows 502-509 give
+// nothing; arts 40 (needs 2 of element 1), 41 (needs 3 of element 2), 42 and 44 (usable from the
+// menu) and 43 (no needs), 45 kept out of the camp lists.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -95,22 +96,38 @@ class OrbmentListsFixture : public item_test::ItemFixture {
     Load(tenvo::datatable::kHolderSkill, {{"SkillParam", sizeof(tenvo::datatable::SkillParam), skills, {}}});
     Load(tenvo::datatable::kHolderOrbment,
          {{"OrbmentSlotParam", 32,
-           {Row().I32(0, kHero).U8(4, 0xFF), Row().I32(0, kHero).U8(4, 0).U8(5, 1),
-            Row().I32(0, kHero).U8(4, 1).U8(5, 1)},
+           {Row().I32(0, kHero).U8(4, 0xFF).U8(7, 1), Row().I32(0, kHero).U8(4, 0).U8(5, 1).U8(7, 1),
+            Row().I32(0, kHero).U8(4, 1).U8(5, 1).U8(7, 1), Row().I32(0, kHero).U8(4, 0).U8(5, 2).U8(6, 3).U8(7, 1)},
            {}},
-          {"QuartzParam", 40, {Row().U16(0, 500).U8(30, 2), Row().U16(0, 501).U8(31, 3)}, {}},
+          {"QuartzParam", 40, QuartzRows(), {}},
           {"ArtsParam", 16, rows, {}},
           {"AttrData", sizeof(tenvo::datatable::AttrData), AttrRows(), {}}});
+  }
+  static std::vector<Row> QuartzRows() {
+    std::vector<Row> rows = {Row().U16(0, 500).U8(30, 2), Row().U16(0, 501).U8(31, 3)};
+    for (uint16_t id = 502; id < 510; ++id) rows.push_back(Row().U16(0, id).U8(2, static_cast<uint8_t>(id)));
+    return rows;
+  }
+  // A quartz item row (category 18) of the element, sort key, stack limit and chara restriction.
+  static Row Quartz(uint32_t id, uint8_t element, int32_t sortKey = 0, uint32_t stack = 9, uint32_t chr = 0xFFFF) {
+    return Row()
+        .U32(0, id)
+        .U32(4, chr)
+        .U8(24, 18)
+        .U8(30, element)
+        .U32(184, stack)
+        .Str(200, "quartz" + std::to_string(id))
+        .I32(220, sortKey);
   }
   static std::vector<Row> AttrRows() {
     std::vector<Row> rows;
     for (uint8_t e = 1; e <= 7; ++e) rows.push_back(Row().U8(0, e).U32(4, 100u + e).Str(16, "elem" + std::to_string(e)));
     return rows;
   }
-  // Quartz 500 and 501 (category 18) and the rows a test adds.
+  // Quartz 500 (stack limit 4) and 501 and the rows a test adds.
   void LoadItems(std::vector<Row> extra) {
-    extra.push_back(Row().U32(0, 500).U32(4, 0xFFFF).U8(24, 18).U32(184, 4).Str(200, "quartz500"));
-    extra.push_back(Row().U32(0, 501).U32(4, 0xFFFF).U8(24, 18).U32(184, 9).Str(200, "quartz501"));
+    extra.push_back(Quartz(500, 1, 0, 4));
+    extra.push_back(Quartz(501, 2));
     Load(tenvo::datatable::kHolderItem, {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), extra, {}}});
   }
 
