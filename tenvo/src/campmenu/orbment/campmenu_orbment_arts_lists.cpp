@@ -17,8 +17,6 @@
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "savedata/savedata_manager.h"
-#include "scenario/scenario_flags.h"
-#include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_item_size.h"
@@ -38,7 +36,6 @@ constexpr float kSubHeight = 30.0f;
 constexpr float kWindowBorder = 64.0f;
 constexpr float kKeyHelpLift = 8.0f;
 constexpr int32_t kMarkMotion = 2;
-constexpr char kMessageNoSkill[] = "オーブメント画面: スキルがテーブルにありません(ID:%d)";
 
 const OrbmentMenu::ArtsListMenuBase::Look kElemLook = {
     {1680.0f, 0.0f, 144.0f, 144.0f}, 595.0f, 530.0f, "TXT_CAMP_ORBMENT_ARTS", "TXT_CAMP_ORBMENT_NEED_ELEMENT",
@@ -47,20 +44,6 @@ const OrbmentMenu::ArtsListMenuBase::Look kHaveLook = {
     {1536.0f, 0.0f, 144.0f, 144.0f}, 502.0f, 437.0f, "TXT_CAMP_ORBMENT_HAVE_ARTS", "TXT_CAMP_ORBMENT_EP_CONSUME",
     1, 150.0f, vmath::Vector3(416.0f, 4.0f, 0.0f), 462.0f, 240.0f, 435.0f};
 
-const datatable::SkillTable* Skills() {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  return tables != nullptr ? tables->GetSkillTable() : nullptr;
-}
-
-// The art's skill row; an id without one is logged.
-const SkillParam* FindArtSkill(uint32_t id) {
-  const datatable::SkillTable* skills = Skills();
-  const SkillParam* skill =
-      skills != nullptr ? skills->FindSkill(static_cast<uint16_t>(id), datatable::kNoSkillOwner, -1) : nullptr;
-  if (skill == nullptr) VRX_LOG(3, kMessageNoSkill, static_cast<int>(static_cast<uint16_t>(id)));
-  return skill;
-}
-
 bool HasArt(const battle::Status* status, uint16_t skillId) {
   if (status == nullptr) return false;
   for (const uint16_t art : status->arts) {
@@ -68,17 +51,6 @@ bool HasArt(const battle::Status* status, uint16_t skillId) {
     if (art == skillId) return true;
   }
   return false;
-}
-
-bool AvailableByScenario(uint32_t flag) {
-  if (flag == 0) return true;
-  if (!script::Manager::CheckScenarioFlagRange(flag)) return false;
-  return scenario::GetFlag(flag);
-}
-
-uint32_t ArtIcon(const SkillParam& skill) {
-  const datatable::OrbmentTable* table = orbment::GetOrbmentTable();
-  return table != nullptr ? table->GetAttrIconId(skill.element) : 0;
 }
 
 void AddMarkMotion(vrx::ui::Item* mark) {
@@ -263,7 +235,7 @@ OrbmentMenu::ArtsElemListMenu::ListMenuItem::ListMenuItem(vrx::ui::Item* rowRoot
   lost = orbment::Child(root, "status_sub");
   AddMarkMotion(gained);
   AddMarkMotion(lost);
-  orbment::SetIcon(orbment::Below(root, "icon"), ArtIcon(*skill));
+  orbment::SetIcon(orbment::Below(root, "icon"), orbment::GetArtIcon(*skill));
   name = orbment::Below(root, "name");
   orbment::SetText(name, skill->name);
   ColorText(name, kStateColors[kArtsKept], kShadow);
@@ -299,8 +271,8 @@ void OrbmentMenu::ArtsElemListMenu::CreateItems(uint32_t newChrId) {
   const datatable::OrbmentTable* table = orbment::GetOrbmentTable();
   for (uint32_t i = 0; table != nullptr && i < table->GetArtsCount(); ++i) {
     const ArtsParam& arts = table->GetArts(i);
-    if (!AvailableByScenario(table->GetArtsScenarioFlag(i))) continue;
-    const SkillParam* skill = FindArtSkill(static_cast<uint32_t>(arts.skillId));
+    if (!orbment::IsArtAvailable(table->GetArtsScenarioFlag(i))) continue;
+    const SkillParam* skill = orbment::FindArtSkill(static_cast<uint32_t>(arts.skillId));
     if (skill == nullptr || (skill->letters & orbment::kLetterHidden) != 0) continue;
     auto* row = new ListMenuItem(ui::CloneShownItem(rowTemplate), *skill, arts, newChrId, values);
     AddItem(row);
@@ -442,7 +414,7 @@ OrbmentMenu::HaveArtsListMenu::ListMenuItem::ListMenuItem(vrx::ui::Item* rowRoot
   AddMarkMotion(gained);
   AddMarkMotion(lost);
   vrx::ui::Item* icon = orbment::Below(root, "icon");
-  orbment::SetIcon(icon, ArtIcon(*skill));
+  orbment::SetIcon(icon, orbment::GetArtIcon(*skill));
   cover = orbment::AddCoverOverlay(icon);
   name = orbment::Below(root, "name");
   orbment::SetText(name, skill->name);
@@ -480,7 +452,7 @@ void OrbmentMenu::HaveArtsListMenu::SetupItems(uint32_t newChrId, const battle::
   ClearItems();
   vrx::ui::Item* rowTemplate = orbment::Below(root, "item_template");
   const auto add = [&](uint16_t id, ArtsChange state) {
-    const SkillParam* skill = FindArtSkill(id);
+    const SkillParam* skill = orbment::FindArtSkill(id);
     if (skill == nullptr || (skill->letters & orbment::kLetterHidden) != 0) return;
     AddItem(new ListMenuItem(ui::CloneShownItem(rowTemplate), *skill, state, newChrId));
   };

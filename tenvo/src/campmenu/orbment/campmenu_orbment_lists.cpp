@@ -12,11 +12,14 @@
 #include "core/ui/ui_text.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_tween.h"
+#include "datatable/chara/datatable_skill.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/items/datatable_item_orbment.h"
 #include "datatable/manager/datatable_manager.h"
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_flags.h"
+#include "script/manager/script_manager.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_item_size.h"
 #include "ui/list/ui_list_menu.h"
@@ -34,6 +37,7 @@ constexpr float kMinThumb = 60.0f;
 constexpr float kCoverAlpha = 0.8f;
 constexpr float kLeadRowShift = -30.0f;
 constexpr int32_t kCurrentParty = -1;
+constexpr char kMessageNoSkill[] = "オーブメント画面: スキルがテーブルにありません(ID:%d)";
 constexpr char kMessageMissingItem[] = "オーブメント画面: レイアウトに %s がありません";
 
 vmath::Vector3 Unit(const Rgb& rgb) { return {rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f}; }
@@ -68,6 +72,25 @@ const datatable::ItemTableData* FindItem(uint32_t id) {
 uint32_t GetItemIcon(const datatable::ItemTableData& row) {
   const item::Manager* items = item::Manager::GetInstance();
   return items != nullptr ? items->GetIconId(&row) : 0;
+}
+
+const datatable::SkillParam* FindArtSkill(uint32_t id) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::SkillTable* skills = tables != nullptr ? tables->GetSkillTable() : nullptr;
+  const datatable::SkillParam* skill =
+      skills != nullptr ? skills->FindSkill(static_cast<uint16_t>(id), datatable::kNoSkillOwner, -1) : nullptr;
+  if (skill == nullptr) VRX_LOG(3, kMessageNoSkill, static_cast<int>(static_cast<uint16_t>(id)));
+  return skill;
+}
+
+uint32_t GetArtIcon(const datatable::SkillParam& skill) {
+  const datatable::OrbmentTable* table = GetOrbmentTable();
+  return table != nullptr ? table->GetAttrIconId(skill.element) : 0;
+}
+
+bool IsArtAvailable(uint32_t scenarioFlag) {
+  if (scenarioFlag == 0) return true;
+  return script::Manager::CheckScenarioFlagRange(scenarioFlag) && scenario::GetFlag(scenarioFlag);
 }
 
 vrx::ui::Item* Child(vrx::ui::Item* parent, const char* name) {

@@ -20,6 +20,7 @@ struct Status;
 namespace tenvo::datatable {
 struct ItemTableData;
 class OrbmentTable;
+struct SkillParam;
 }  // namespace tenvo::datatable
 
 namespace tenvo::campmenu::orbment {
@@ -53,6 +54,12 @@ const datatable::OrbmentTable* GetOrbmentTable();
 // The item's row; null for 0 or an id without one.
 const datatable::ItemTableData* FindItem(uint32_t id);
 uint32_t GetItemIcon(const datatable::ItemTableData& row);
+// An art's skill row by its 16-bit id; an id without one is logged.
+const datatable::SkillParam* FindArtSkill(uint32_t id);
+// The icon of the art's element.
+uint32_t GetArtIcon(const datatable::SkillParam& skill);
+// An arts row's scenario flag lets it show: 0, or a flag in range that is set.
+bool IsArtAvailable(uint32_t scenarioFlag);
 
 // The direct child / the first item anywhere below of the name; null when absent or `parent` is.
 vrx::ui::Item* Child(vrx::ui::Item* parent, const char* name);

@@ -17,6 +17,12 @@ class OrbmentMenu : public PageMenu {
   class QuartzSelectMenu;
   class CharaListMenu;
   class CoverSelectMenu;
+  // campmenu_orbment_info_lists.h and campmenu_orbment_panels.h.
+  class InfoListMenuBase;
+  class ArtsInfoListMenu;
+  class QuartzInfoListMenu;
+  class QuartzLinePanel;
+  class ContentHeader;
 
   static constexpr int32_t kPageId = 3;
   static constexpr int32_t kStateClosing = 39;

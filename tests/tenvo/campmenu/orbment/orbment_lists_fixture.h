@@ -96,12 +96,18 @@ class OrbmentListsFixture : public item_test::ItemFixture {
     Load(tenvo::datatable::kHolderSkill, {{"SkillParam", sizeof(tenvo::datatable::SkillParam), skills, {}}});
     Load(tenvo::datatable::kHolderOrbment,
          {{"OrbmentSlotParam", 32,
-           {Row().I32(0, kHero).U8(4, 0xFF).U8(7, 1), Row().I32(0, kHero).U8(4, 0).U8(5, 1).U8(7, 1),
-            Row().I32(0, kHero).U8(4, 1).U8(5, 1).U8(7, 1), Row().I32(0, kHero).U8(4, 0).U8(5, 2).U8(6, 3).U8(7, 1)},
+           SlotRows(),
            {}},
           {"QuartzParam", 40, QuartzRows(), {}},
           {"ArtsParam", 16, rows, {}},
           {"AttrData", sizeof(tenvo::datatable::AttrData), AttrRows(), {}}});
+  }
+  std::vector<Row> SlotRows() const {
+    std::vector<Row> rows = {Row().I32(0, kHero).U8(4, 0xFF).U8(7, 1), Row().I32(0, kHero).U8(4, 0).U8(5, 1).U8(7, 1),
+                             Row().I32(0, kHero).U8(4, 1).U8(5, 1).U8(7, 1),
+                             Row().I32(0, kHero).U8(4, 0).U8(5, 2).U8(6, 3).U8(7, 1)};
+    rows.insert(rows.end(), extraSlots_.begin(), extraSlots_.end());
+    return rows;
   }
   static std::vector<Row> QuartzRows() {
     std::vector<Row> rows = {Row().U16(0, 500).U8(30, 2), Row().U16(0, 501).U8(31, 3)};
@@ -152,6 +158,8 @@ class OrbmentListsFixture : public item_test::ItemFixture {
 
   std::unique_ptr<vrx::ui::Manager> ui_;
   vrx::ui::Layout* layout_ = nullptr;
+  // Slot rows of further charas, loaded with the next LoadArts.
+  std::vector<Row> extraSlots_;
 };
 
 }  // namespace orbment_lists_test
