@@ -9,7 +9,6 @@
 #include "datatable/manager/datatable_manager.h"
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
-#include "sound/sound_manager.h"
 #include "ui/list/ui_item_access.h"
 
 namespace tenvo::campmenu {
@@ -95,12 +94,10 @@ void OrbmentMenu::CoverSelectMenu::ListMenuItem::Refresh() {
 
 OrbmentMenu::CoverSelectMenu::CoverSelectMenu(vrx::ui::Item* listRoot, std::function<void()> callback)
     : onCursorMoved(std::move(callback)) {
-  cursor = orbment::RequireBelow(listRoot, "cursor");
-  pivot = orbment::Below(cursor, "pivot");
-  scrollBar = orbment::Child(listRoot, "scroll_bar");
-  scrollArrow = orbment::Child(listRoot, "scroll_arrow");
-  orbment::SetupScrollArrow(scrollArrow);
-  SetupList(orbment::RequireChild(listRoot, "items") != nullptr ? listRoot : nullptr, kVisibleRows, kRowPitch);
+  parts.Bind(*this, listRoot, kVisibleRows, kRowPitch);
+  // The cover list scrolls by the cursor alone.
+  topMargin = 0;
+  bottomMargin = 0;
   slide.Bind(listRoot);
 }
 
@@ -125,10 +122,9 @@ void OrbmentMenu::CoverSelectMenu::SetupItems(uint32_t newChrId, bool reset) {
     if (save->GetItemCount(row.id) == 0) continue;
     AddItem(new ListMenuItem(ui::CloneShownItem(rowTemplate), &row, chrId));
   }
-  orbment::SetupScrollBar(*this, scrollBar);
+  orbment::SetupScrollBar(*this, parts.scrollBar);
   orbment::RestoreCursor(*this, oldCursor, oldTop, reset);
-  orbment::PlaceCursorItem(*this, cursor, 0.0f);
-  orbment::UpdateScrollArrow(*this, scrollArrow);
+  parts.Place(*this, 0.0f);
 }
 
 void OrbmentMenu::CoverSelectMenu::Open(uint32_t flags) {
@@ -147,11 +143,7 @@ void OrbmentMenu::CoverSelectMenu::Update(float dt) {
 }
 
 void OrbmentMenu::CoverSelectMenu::OnNotify(int32_t kind) {
-  if (kind != kNotifyCursorMoved) return;
-  orbment::PlaceCursorItem(*this, cursor, orbment::kCursorSeconds);
-  orbment::UpdateScrollArrow(*this, scrollArrow);
-  if (onCursorMoved) onCursorMoved();
-  sound::PlaySE(orbment::kCursorSound);
+  if (kind == kNotifyCursorMoved) parts.OnCursorMoved(*this, onCursorMoved);
 }
 
 OrbmentMenu::CoverSelectMenu::ListMenuItem* OrbmentMenu::CoverSelectMenu::GetCursorRow() const {

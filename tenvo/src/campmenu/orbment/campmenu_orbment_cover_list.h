@@ -44,12 +44,9 @@ class OrbmentMenu::CoverSelectMenu : public ui::ListMenuBase {
   void OnNotify(int32_t kind) override;
   bool IsFinished() const override { return finished && slide.IsOut(); }
   ListMenuItem* GetCursorRow() const;
-  vmath::Vector3 GetCursorPivotPosition() const { return orbment::GetPivotPosition(cursor, pivot); }
+  vmath::Vector3 GetCursorPivotPosition() const { return parts.GetPivotPosition(); }
 
-  vrx::ui::Item* cursor = nullptr;
-  vrx::ui::Item* pivot = nullptr;
-  vrx::ui::Item* scrollBar = nullptr;
-  vrx::ui::Item* scrollArrow = nullptr;
+  orbment::CursorParts parts;
   std::function<void()> onCursorMoved;
   uint32_t chrId = orbment::kNoChara;
   orbment::SlideFrame slide;

@@ -19,6 +19,7 @@
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
+#include "sound/sound_manager.h"
 #include "script/manager/script_manager.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_item_size.h"
@@ -345,6 +346,28 @@ void RestoreCursor(ui::ListMenuBase& list, int32_t cursor, int32_t top, bool res
   }
   const int32_t newTop = rows > list.visibleRows ? std::clamp(top, 0, rows - list.visibleRows) : 0;
   list.SetCursorIndex(std::clamp(cursor, 0, rows - 1), newTop, false);
+}
+
+void CursorParts::Bind(ui::ListMenuBase& list, vrx::ui::Item* listRoot, int32_t rows, float pitch) {
+  cursor = RequireChild(listRoot, "cursor");
+  pivot = Below(cursor, "pivot");
+  scrollBar = Child(listRoot, "scroll_bar");
+  scrollArrow = Child(listRoot, "scroll_arrow");
+  SetupScrollArrow(scrollArrow);
+  list.SetupList(RequireChild(listRoot, "items") != nullptr ? listRoot : nullptr, rows, pitch);
+  list.topMargin = 1;
+  list.bottomMargin = 1;
+}
+
+void CursorParts::Place(const ui::ListMenuBase& list, float seconds) const {
+  PlaceCursorItem(list, cursor, seconds);
+  UpdateScrollArrow(list, scrollArrow);
+}
+
+void CursorParts::OnCursorMoved(const ui::ListMenuBase& list, const std::function<void()>& callback) const {
+  Place(list, kCursorSeconds);
+  if (callback) callback();
+  sound::PlaySE(kCursorSound);
 }
 
 void SlideFrame::Bind(vrx::ui::Item* newRoot) {

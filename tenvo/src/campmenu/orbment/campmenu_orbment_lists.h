@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/vectormath/vectormath.h"
 #include "ui/list/ui_tab_control.h"
@@ -161,6 +162,23 @@ vmath::Vector3 GetPivotPosition(const vrx::ui::Item* cursor, const vrx::ui::Item
 // The cursor row's index kept, clamped to the rows (0 without rows), and the window limited to
 // the rows, when `reset` is clear; the top at once when it is set.
 void RestoreCursor(ui::ListMenuBase& list, int32_t cursor, int32_t top, bool reset);
+
+// The cursor, its pivot, the scroll bar and the scroll arrow of a list with a cursor.
+struct CursorParts {
+  // Finds the parts (the cursor a direct child of `listRoot`), readies the arrow and binds the
+  // list to `listRoot` with `rows` shown at `pitch` and margins of one row.
+  void Bind(ui::ListMenuBase& list, vrx::ui::Item* listRoot, int32_t rows, float pitch);
+  // The cursor to its row over `seconds` (at once for 0 or less), the arrow updated.
+  void Place(const ui::ListMenuBase& list, float seconds) const;
+  // A cursor move: placed over 0.1 s, `callback` called, the cursor sound played.
+  void OnCursorMoved(const ui::ListMenuBase& list, const std::function<void()>& callback) const;
+  vmath::Vector3 GetPivotPosition() const { return orbment::GetPivotPosition(cursor, pivot); }
+
+  vrx::ui::Item* cursor = nullptr;
+  vrx::ui::Item* pivot = nullptr;
+  vrx::ui::Item* scrollBar = nullptr;
+  vrx::ui::Item* scrollArrow = nullptr;
+};
 
 // A list root that fades and slides in from +50 in x over 0.2 s and back out.
 class SlideFrame {

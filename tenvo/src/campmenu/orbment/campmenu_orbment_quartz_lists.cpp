@@ -146,14 +146,7 @@ OrbmentMenu::QuartzSelectMenu::QuartzSelectMenu(vrx::ui::Item* listRoot, uint32_
     : chrId(newChrId), slot(newSlot) {
   const datatable::OrbmentTable* table = orbment::GetOrbmentTable();
   slotParam = table != nullptr ? table->FindSlotParam(static_cast<int32_t>(chrId), static_cast<int32_t>(slot)) : nullptr;
-  cursor = orbment::RequireBelow(listRoot, "cursor");
-  pivot = orbment::Below(cursor, "pivot");
-  scrollBar = orbment::Child(listRoot, "scroll_bar");
-  scrollArrow = orbment::Child(listRoot, "scroll_arrow");
-  orbment::SetupScrollArrow(scrollArrow);
-  SetupList(orbment::RequireChild(listRoot, "items") != nullptr ? listRoot : nullptr, kVisibleRows, kRowPitch);
-  topMargin = 1;
-  bottomMargin = 1;
+  parts.Bind(*this, listRoot, kVisibleRows, kRowPitch);
   int32_t values[kTabCount];
   for (int32_t i = 0; i < kTabCount; ++i) values[i] = i;
   const int32_t element = slotParam != nullptr ? slotParam->elementRestriction : 0;
@@ -162,7 +155,7 @@ OrbmentMenu::QuartzSelectMenu::QuartzSelectMenu(vrx::ui::Item* listRoot, uint32_
   rightButton = strip != nullptr ? strip->nextButtonItem : nullptr;
   SetupItems(currentQuartz, strip != nullptr ? strip->currentTab : 0);
   onCursorMoved = std::move(callback);
-  BindScrollArrow(scrollArrow);
+  BindScrollArrow(parts.scrollArrow);
   SetMouseWheelItem(orbment::Child(listRoot, "window"));
 }
 
@@ -206,19 +199,15 @@ void OrbmentMenu::QuartzSelectMenu::SetupItems(uint32_t quartzId, int32_t tabVal
   } else {
     SetCursorIndex(0, -1, false);
   }
-  orbment::SetupScrollBar(*this, scrollBar);
-  orbment::PlaceCursorItem(*this, cursor, 0.0f);
-  orbment::UpdateScrollArrow(*this, scrollArrow);
+  orbment::SetupScrollBar(*this, parts.scrollBar);
+  parts.Place(*this, 0.0f);
   if (ui::ListMenuItem* focused = GetCursorItem()) focused->OnFocus();
   if (onCursorMoved) onCursorMoved();
 }
 
 void OrbmentMenu::QuartzSelectMenu::OnNotify(int32_t kind) {
   if (kind == kNotifyCursorMoved) {
-    orbment::PlaceCursorItem(*this, cursor, orbment::kCursorSeconds);
-    orbment::UpdateScrollArrow(*this, scrollArrow);
-    if (onCursorMoved) onCursorMoved();
-    sound::PlaySE(orbment::kCursorSound);
+    parts.OnCursorMoved(*this, onCursorMoved);
   } else if (kind == kNotifyTabChanged && tabControll != nullptr) {
     SetupItems(0, tabControll->currentTab);
     sound::PlaySE(orbment::kTabSound);
@@ -269,14 +258,7 @@ OrbmentMenu::CharaListMenu::ListMenuItem::~ListMenuItem() { ui::DeleteItem(root)
 OrbmentMenu::CharaListMenu::CharaListMenu(vrx::ui::Item* listRoot, int32_t newPartyIndex,
                                           std::function<void()> callback)
     : onCursorMoved(std::move(callback)), partyIndex(newPartyIndex), party(FindPartyList(newPartyIndex)) {
-  cursor = orbment::RequireChild(listRoot, "cursor");
-  pivot = orbment::Child(cursor, "pivot");
-  scrollBar = orbment::Child(listRoot, "scroll_bar");
-  scrollArrow = orbment::Child(listRoot, "scroll_arrow");
-  orbment::SetupScrollArrow(scrollArrow);
-  SetupList(orbment::RequireChild(listRoot, "items") != nullptr ? listRoot : nullptr, kVisibleRows, kRowPitch);
-  topMargin = 1;
-  bottomMargin = 1;
+  parts.Bind(*this, listRoot, kVisibleRows, kRowPitch);
   SetMouseWheelItem(orbment::Child(listRoot, "window"));
 }
 
@@ -305,20 +287,15 @@ void OrbmentMenu::CharaListMenu::SetupItems(ui::CharaResourceHolder* faces, uint
       }
     }
   }
-  orbment::SetupScrollBar(*this, scrollBar);
+  orbment::SetupScrollBar(*this, parts.scrollBar);
   SetCursorIndex(0, 0, false);
-  orbment::PlaceCursorItem(*this, cursor, 0.0f);
-  orbment::UpdateScrollArrow(*this, scrollArrow);
+  parts.Place(*this, 0.0f);
   if (ui::ListMenuItem* focused = GetCursorItem()) focused->OnFocus();
   if (onCursorMoved) onCursorMoved();
 }
 
 void OrbmentMenu::CharaListMenu::OnNotify(int32_t kind) {
-  if (kind != kNotifyCursorMoved) return;
-  orbment::PlaceCursorItem(*this, cursor, orbment::kCursorSeconds);
-  orbment::UpdateScrollArrow(*this, scrollArrow);
-  if (onCursorMoved) onCursorMoved();
-  sound::PlaySE(orbment::kCursorSound);
+  if (kind == kNotifyCursorMoved) parts.OnCursorMoved(*this, onCursorMoved);
 }
 
 OrbmentMenu::CharaListMenu::ListMenuItem* OrbmentMenu::CharaListMenu::GetCursorRow() const {

@@ -55,12 +55,9 @@ class OrbmentMenu::QuartzSelectMenu : public ui::ListMenuBase {
   // With the list, the tab buttons take the pointer or not.
   void SetInputEnable(bool enable) override;
   ListMenuItem* GetCursorRow() const;
-  vmath::Vector3 GetCursorPivotPosition() const { return orbment::GetPivotPosition(cursor, pivot); }
+  vmath::Vector3 GetCursorPivotPosition() const { return parts.GetPivotPosition(); }
 
-  vrx::ui::Item* cursor = nullptr;
-  vrx::ui::Item* pivot = nullptr;
-  vrx::ui::Item* scrollBar = nullptr;
-  vrx::ui::Item* scrollArrow = nullptr;
+  orbment::CursorParts parts;
   vrx::ui::Item* leftButton = nullptr;
   vrx::ui::Item* rightButton = nullptr;
   std::function<void()> onCursorMoved;
@@ -136,12 +133,9 @@ class OrbmentMenu::CharaListMenu : public ui::ListMenuBase {
   void UpdateItemAnimation(vrx::ui::Item*, float, float, int32_t) override {}
   void OnNotify(int32_t kind) override;
   ListMenuItem* GetCursorRow() const;
-  vmath::Vector3 GetCursorPivotPosition() const { return orbment::GetPivotPosition(cursor, pivot); }
+  vmath::Vector3 GetCursorPivotPosition() const { return parts.GetPivotPosition(); }
 
-  vrx::ui::Item* cursor = nullptr;
-  vrx::ui::Item* pivot = nullptr;
-  vrx::ui::Item* scrollBar = nullptr;
-  vrx::ui::Item* scrollArrow = nullptr;
+  orbment::CursorParts parts;
   std::function<void()> onCursorMoved;
   int32_t partyIndex = -1;
   const fieldmap::Party* party = nullptr;

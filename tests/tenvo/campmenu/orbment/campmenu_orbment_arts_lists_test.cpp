@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battlestatus/battlestatus_record.h"
+#include "datatable/items/datatable_item_orbment.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "tenvo/campmenu/orbment/orbment_lists_fixture.h"
 #include "tenvo/support/scenario_flag_store.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ui/ui_text.h"
+#include "datatable/items/datatable_item_orbment.h"
 #include "tenvo/campmenu/orbment/orbment_lists_fixture.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_tab_control.h"

@@ -20,6 +20,7 @@
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/text/datatable_name.h"
+#include "datatable/items/datatable_item_orbment.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "tenvo/support/item_fixture.h"
 #include "tenvo/support/sample_content.h"
