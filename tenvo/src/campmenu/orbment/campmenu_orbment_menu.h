@@ -1,4 +1,7 @@
 // The camp's orbment page (page 3): while its 3D view is off the hub drops none of its charas.
+// Its lists, line panel and content header are built (campmenu_orbment_*.h); opened, the page
+// still notes once that its content is not built and closes.
+// Waits on the orbment screen's states, which make and drive those lists and panels.
 #pragma once
 
 #include <cstdint>
