@@ -198,7 +198,7 @@ struct Status {
   uint32_t quartz[kQuartzSlotCount] = {};     // item id per orbment slot, 0 = empty
   uint32_t slotLevel[kQuartzSlotCount] = {};  // level per orbment slot, 0 = closed
   uint32_t equip[kEquipSlotCount] = {};       // item id per equipment slot (0 the weapon), 0 = empty
-  uint8_t reserved644[2] = {};
+  uint16_t orbmentCover = 0;  // the cover item on the orbment, 0 = the initial look
   // How a party member picks its field target: 0 its own choice, 1 the leader's target, 2 the
   // leader's target without attacks of its own (script commands keep it within 0..2).
   uint8_t controlMode = 0;
@@ -215,6 +215,6 @@ static_assert(sizeof(Status) == 664);
 static_assert(offsetof(Status, crafts) == 364 && offsetof(Status, arts) == 396 && offsetof(Status, quartz) == 556 &&
               offsetof(Status, equip) == 604 && offsetof(Status, supportPoints) == 652);
 static_assert(offsetof(Status, stunGauge) == 116 && offsetof(Status, damageRate) == 316 &&
-              offsetof(Status, controlMode) == 646);
+              offsetof(Status, controlMode) == 646 && offsetof(Status, orbmentCover) == 644);
 
 }  // namespace tenvo::battle

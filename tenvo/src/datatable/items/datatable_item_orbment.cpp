@@ -1,6 +1,7 @@
 #include "datatable/items/datatable_item_orbment.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace tenvo::datatable {
 namespace {
@@ -50,6 +51,16 @@ int32_t OrbmentTable::GetSlotLineIndex(int32_t chrId, int32_t n) const {
     ++number;
   }
   return -1;
+}
+
+uint32_t OrbmentTable::GetArtsScenarioFlag(uint32_t row) const {
+  const uint32_t section = GetSlot(kArts);
+  if (row >= GetRowCount(section) || GetRowSize(section) < ArtsParam::kArtsScenarioFlagOffset + sizeof(uint32_t)) {
+    return 0;
+  }
+  uint32_t flag = 0;
+  std::memcpy(&flag, GetRow(section, row) + ArtsParam::kArtsScenarioFlagOffset, sizeof(flag));
+  return flag;
 }
 
 uint32_t OrbmentTable::GetAttrIconId(uint8_t element) const {

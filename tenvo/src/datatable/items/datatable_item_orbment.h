@@ -23,8 +23,11 @@ struct OrbmentSlotParam {
   uint16_t sepithCosts[kSepithCount];
 };
 
-// A row of "ArtsParam": an art and the element values a line of quartz must reach for it.
+// A row of "ArtsParam": an art and the element values a line of quartz must reach for it. Rows of
+// 16 bytes or more carry at kArtsScenarioFlagOffset the scenario flag that makes the art available
+// (0: always); read it through OrbmentTable::GetArtsScenarioFlag.
 struct ArtsParam {
+  static constexpr uint32_t kArtsScenarioFlagOffset = 12;
   int32_t skillId;
   uint8_t required[7];  // elements 1 to 7
   uint8_t padding11;
@@ -78,6 +81,12 @@ class OrbmentTable : public SectionedTable {
   const AttrData* FindAttrData(uint8_t element) const {
     return reinterpret_cast<const AttrData*>(FindRowByLeadingKey(GetSlot(kAttrs), sizeof(uint8_t), element));
   }
+  uint32_t GetArtsCount() const { return GetSlotRowCount(kArts); }
+  const ArtsParam& GetArts(uint32_t row) const { return SlotRow<ArtsParam>(kArts, row); }
+  // The scenario flag of arts row `row`; 0 for rows too short to hold one.
+  uint32_t GetArtsScenarioFlag(uint32_t row) const;
+  uint32_t GetQuartzCount() const { return GetSlotRowCount(kQuartz); }
+  const QuartzParam& GetQuartz(uint32_t row) const { return SlotRow<QuartzParam>(kQuartz, row); }
   // 0 without a row.
   uint32_t GetAttrIconId(uint8_t element) const;
   // White without a row.
