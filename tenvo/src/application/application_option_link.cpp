@@ -38,6 +38,8 @@ void InstallOptionLink(Application* app) {
   link.displayChanged = &OptionDisplayChanged;
   link.buttonIcon = &OptionButtonIcon;
   link.buttonIconForAction = &OptionButtonIconForAction;
+  link.keyBindings = app != nullptr ? &app->keyConfig : nullptr;
+  link.setVoiceLanguage = &Application::SetupVoiceLanguagePaths;
   campmenu::InstallOptionLink(&link);
 }
 

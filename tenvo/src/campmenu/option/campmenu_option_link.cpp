@@ -54,4 +54,14 @@ int32_t OptionButtonIconForAction(int32_t placeholder) {
   return gOptionLink.buttonIconForAction(placeholder);
 }
 
+KeyConfig* OptionKeyBindings() {
+  if (!OptionLinkHas(gOptionLink.keyBindings != nullptr, 0x20, "key binding")) return nullptr;
+  return gOptionLink.keyBindings;
+}
+
+void OptionSetVoiceLanguage(int32_t language) {
+  if (!OptionLinkHas(gOptionLink.setVoiceLanguage != nullptr, 0x40, "voice language")) return;
+  gOptionLink.setVoiceLanguage(language);
+}
+
 }  // namespace tenvo::campmenu

@@ -1,6 +1,6 @@
 // What the option screens reach of the application, which sits above the camp menu: its two
 // render-quality records (the one in force and the one before the option screen changed it), the
-// settings file and the glyphs of bound keys and pad buttons. The application installs the link at
+// settings file, the key bindings in use and the glyphs of bound keys and pad buttons. The application installs the link at
 // start-up; an entry that is not installed is logged once and answers "nothing there".
 #pragma once
 
@@ -28,6 +28,10 @@ struct OptionLink {
   int32_t (*buttonIcon)(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) = nullptr;
   // The pad glyph of the action of a basic placeholder (900-919).
   int32_t (*buttonIconForAction)(int32_t placeholder) = nullptr;
+  // The key bindings in use, which the key-binding list copies and writes back.
+  KeyConfig* keyBindings = nullptr;
+  // Switches the voices to a language (0 the original, 1 English).
+  void (*setVoiceLanguage)(int32_t language) = nullptr;
 };
 
 // Copies the link (null removes it); a later want is logged again once.
@@ -43,6 +47,10 @@ bool OptionDisplayChanged();
 // The link's answers; each missing entry is logged once and answers kUnboundKeyIcon.
 int32_t OptionButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary);
 int32_t OptionButtonIconForAction(int32_t placeholder);
+// The bindings in use; null, logged once, without them.
+KeyConfig* OptionKeyBindings();
+// Switches the voice language; nothing, logged once, without the entry.
+void OptionSetVoiceLanguage(int32_t language);
 
 inline constexpr char kMessageNoOptionLink[] = "campmenu: no %s is linked to the option screen";
 

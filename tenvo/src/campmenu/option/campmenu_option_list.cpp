@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "campmenu/option/campmenu_keyconfig_list.h"
 #include "campmenu/option/campmenu_option_link.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
@@ -92,20 +93,48 @@ OptionMenu::OptionListMenu::OptionListMenu() {
   stateMachine.states[kStateResetConfirmOpen] = &StateResetConfirmOpen;
   stateMachine.states[kStateResetConfirm] = &StateResetConfirm;
   stateMachine.states[kStateResetConfirmClose] = &StateResetConfirmClose;
-  for (int32_t state : {kStateLevelWindowOpen, kStateLevelAlertOpen, kStateLanguageWindowOpen, kStateNaviModeWindowOpen,
-                        kStateScreenSetOpen, kStateScreenResetConfirmOpen, kStateKeyConfigOpen,
-                        kStateWindowModeWindowOpen, kStateDisplayWindowOpen, kStateResolutionWindowOpen,
-                        kStateRefreshRateWindowOpen, kStateFrameRateWindowOpen, kStateButtonPromptWindowOpen,
-                        kStateKeyBindingListOpen, kStateMouseControlConfirmOpen, kStateGraphicsPresetWindowOpen,
-                        kStateGraphicsWindowClose, kStateDisplayChangeConfirmOpen}) {
-    stateMachine.states[state] = &StateWindowPending;
+  stateMachine.states[kStateKeyConfigOpen] = &StateNoWindow;
+  stateMachine.states[kStateScreenSetOpen] = &StateScreenSetOpen;
+  stateMachine.states[kStateScreenSet] = &StateScreenSet;
+  stateMachine.states[kStateScreenSetClose] = &StateScreenSetClose;
+  stateMachine.states[kStateScreenResetConfirmOpen] = &StateScreenResetConfirmOpen;
+  stateMachine.states[kStateScreenResetConfirm] = &StateScreenResetConfirm;
+  stateMachine.states[kStateScreenResetConfirmClose] = &StateScreenResetConfirmClose;
+  stateMachine.states[kStateGraphicsPresetWindowOpen] = &StateGraphicsPresetWindowOpen;
+  stateMachine.states[kStateGraphicsPresetWindow] = &StateGraphicsPresetWindow;
+  stateMachine.states[kStateGraphicsWindowClose] = &StateGraphicsWindowClose;
+  for (int32_t open : {kStateLevelWindowOpen, kStateLanguageWindowOpen, kStateNaviModeWindowOpen,
+                       kStateWindowModeWindowOpen, kStateDisplayWindowOpen, kStateResolutionWindowOpen,
+                       kStateRefreshRateWindowOpen, kStateFrameRateWindowOpen, kStateButtonPromptWindowOpen}) {
+    stateMachine.states[open] = &StateChoiceWindowOpen;
+    stateMachine.states[open + 1] = &StateChoiceWindow;
+    stateMachine.states[open + 2] = &StateChoiceWindowClose;
   }
-  stateMachine.states[kStateExitOpen] = &StateExit;
+  for (int32_t close : {kStateWindowModeWindowClose, kStateDisplayWindowClose, kStateResolutionWindowClose}) {
+    stateMachine.states[close] = &StateDisplayWindowClose;
+  }
+  stateMachine.states[kStateLevelAlertOpen] = &StateLevelAlertOpen;
+  stateMachine.states[kStateLevelAlert] = &StateLevelAlert;
+  stateMachine.states[kStateLevelAlertClose] = &StateLevelAlertClose;
+  stateMachine.states[kStateMouseControlConfirmOpen] = &StateMouseControlConfirmOpen;
+  stateMachine.states[kStateMouseControlConfirm] = &StateMouseControlConfirm;
+  stateMachine.states[kStateMouseControlConfirmClose] = &StateMouseControlConfirmClose;
+  stateMachine.states[kStateMouseControlConflict] = &StateMouseControlConflict;
+  stateMachine.states[kStateMouseControlConflictClose] = &StateMouseControlConflictClose;
+  stateMachine.states[kStateDisplayChangeConfirmOpen] = &StateDisplayChangeConfirmOpen;
+  stateMachine.states[kStateDisplayChangeConfirm] = &StateDisplayChangeConfirm;
+  stateMachine.states[kStateDisplayChangeConfirmClose] = &StateDisplayChangeConfirmClose;
+  stateMachine.states[kStateKeyBindingListOpen] = &StateKeyBindingListOpen;
+  stateMachine.states[kStateKeyBindingList] = &StateKeyBindingList;
+  stateMachine.states[kStateKeyBindingListClose] = &StateKeyBindingListClose;
+  stateMachine.states[kStateExitOpen] = &StateExitOpen;
   stateMachine.states[kStateExit] = &StateExit;
   stateMachine.Reset(kStateMain);
 }
 
 OptionMenu::OptionListMenu::~OptionListMenu() {
+  delete keyBindingList;
+  keyBindingList = nullptr;
   if (listArrow != nullptr) listArrow->DeleteAllPlugins();
   if (brightnessArrow != nullptr) brightnessArrow->DeleteAllPlugins();
   ClearItems();
@@ -558,11 +587,5 @@ void OptionMenu::OptionListMenu::SetBarBrightnessGauge(uint32_t value, float tim
   brightnessGaugeCursor->StartTranslation(place, time, vrx::kKeepEasing);
 }
 
-void OptionMenu::OptionListMenu::Commit() {
-  if (committed) return;
-  committed = true;
-  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->systemDataDirty = true;
-  OptionSaveSettings();
-}
 
 }  // namespace tenvo::campmenu
