@@ -5,6 +5,7 @@
 #include <new>
 
 #include "campmenu/option/campmenu_option_dialog.h"
+#include "campmenu/option/campmenu_option_frame.h"
 #include "campmenu/option/campmenu_option_link.h"
 #include "campmenu/option/campmenu_option_list.h"
 #include "core/datatable/datatable_text_table.h"
@@ -55,8 +56,6 @@ constexpr uint32_t kKeyMenuSlot = 0;
 constexpr uint32_t kKeyMenuFlags = 3;
 constexpr int32_t kKeyMenuTextSize = 27;
 constexpr uint32_t kKeyWaitFlag = 0x20000;
-constexpr uint32_t kKeyWindowMouseFlag = 0x80;
-constexpr float kKeyMinThumb = 60.0f;
 constexpr float kKeyCursorTime = 0.05f;
 constexpr float kKeyArrowInset = 20.0f;
 constexpr int32_t kKeyPadMenuFirst = 10;
@@ -221,12 +220,7 @@ void OptionMenu::KeyConfigListMenu::Initialize(float dt) {
     helpFontSize = static_cast<int32_t>(static_cast<vrx::ui::Text*>(text)->fontSize);
   }
 
-  if (SetupList(listRoot, kVisibleRows, kRowPitch)) {
-    if (vrx::ui::Item* window = KeyChild(listRoot, "window")) {
-      window->AddMouseControlFlags(kKeyWindowMouseFlag);
-      SetMouseWheelItem(window);
-    }
-  }
+  if (listRoot != nullptr) SetupOptionListWindow(*this, listRoot, kVisibleRows, kRowPitch);
   topMargin = 2;
   bottomMargin = 1;
 
@@ -287,44 +281,8 @@ void OptionMenu::KeyConfigListMenu::SetupTabEntry() {
     return;
   }
   tab->SetHidden(false);
-  tabLButton = KeyChild(tab, "l_button");
-  tabRButton = KeyChild(tab, "r_button");
-  KeyAttach(tabLButton, new (std::nothrow) ui::plugin::CursorMotion(5));
-  KeyAttach(tabRButton, new (std::nothrow) ui::plugin::CursorMotion(6));
-  for (vrx::ui::Item* button : {tabLButton, tabRButton}) KeyAttach(button, new (std::nothrow) ui::plugin::BlinkColor(1, false));
-  ui::TabControll* strip = SetupTabControll(tab, kTabPitch);
-  if (strip == nullptr) return;
-  strip->tabSpacing = kTabSpacing;
-  strip->tabFlags = ui::TabControll::kTabShoulder | ui::TabControll::kTabClick;
-  strip->Clear();
-  vrx::ui::Item* tabTemplate = KeyBelow(tab, "item_template");
-  if (tabTemplate == nullptr) {
-    KeyNotFound("SetupTabEntry", "item_template");
-  } else {
-    for (int32_t index = 0; index < kTabCount; ++index) {
-      if (auto* item = new (std::nothrow) TabItem(tabTemplate, index)) strip->AddItem(item);
-    }
-  }
-  const float half = OptionListMenu::TabStripHalfWidth(static_cast<int32_t>(strip->tabs.GetCount()));
-  vrx::ui::Item* items = KeyChild(tab, "items");
-  float gap = 48.0f;
-  if (items != nullptr) {
-    if (tabLButton != nullptr) gap = std::abs(items->translation.current.x - tabLButton->translation.current.x);
-    vmath::Vector3 place = items->translation.current;
-    place.x = -half;
-    items->translation.Set(place);
-  }
-  for (vrx::ui::Item* button : {tabLButton, tabRButton}) {
-    if (button == nullptr) continue;
-    vmath::Vector3 place = button->translation.current;
-    place.x = button == tabLButton ? -half - gap : half + gap;
-    button->translation.Set(place);
-  }
-  strip->currentTab = 0;
-  if (!strip->tabs.IsEmpty()) strip->tabs[0]->OnFocus();
-  strip->prevButtonItem = tabLButton;
-  strip->nextButtonItem = tabRButton;
-  strip->SetInputEnable(inputEnabled);
+  static constexpr int32_t kTabs[kTabCount] = {0, 1, 2};
+  SetupOptionTabStrip(*this, tab, kTabs, kTabCount, "SetupTabEntry", &tabLButton, &tabRButton);
 }
 
 void OptionMenu::KeyConfigListMenu::SetupOptionItem(const vrx::Array<OptionItemParam>& list) {
@@ -373,14 +331,7 @@ void OptionMenu::KeyConfigListMenu::SetupOptionItem(const vrx::Array<OptionItemP
     }
     AddItem(row);
   }
-  vrx::ui::Item* scrollBar = KeyBelow(listRoot, "scroll_bar");
-  vrx::ui::Item* bar = KeyBelow(scrollBar, "bar");
-  if (scrollBar == nullptr || bar == nullptr) {
-    KeyNotFound("SetupOptionItem", scrollBar == nullptr ? "scroll_bar" : "bar");
-  } else {
-    const float length = bar->GetTypeHash() == vrx::ui::kSpriteTypeHash ? static_cast<vrx::ui::Sprite*>(bar)->height : 0.0f;
-    SetupScrollBar(scrollBar, scrollBar->translation.current.x, scrollBar->translation.current.y, length, kKeyMinThumb);
-  }
+  SetupOptionScrollBar(*this, listRoot);
   SetCursorIndex(std::min(1, std::max(GetRowCount() - 1, 0)), 0, false);
   UpdateCursorPos(0.0f, 0);
   ShowCursor(GetRowCount() != 0);
@@ -451,16 +402,7 @@ void OptionMenu::KeyConfigListMenu::RebuildPage() {
   UpdateCursorPos(0.0f, 0);
 }
 
-void OptionMenu::KeyConfigListMenu::CursorToFirstRow() {
-  int32_t first = 0;
-  for (int32_t i = 0; i < GetRowCount(); ++i) {
-    if ((rows[static_cast<uint32_t>(i)]->flags & ui::ListMenuItem::kFlagSkipped) == 0) {
-      first = i;
-      break;
-    }
-  }
-  SetCursorIndex(first, 0, false);
-}
+void OptionMenu::KeyConfigListMenu::CursorToFirstRow() { SetCursorIndex(FirstOptionRow(*this), 0, false); }
 
 int32_t OptionMenu::KeyConfigListMenu::PadGroupOf(uint32_t textKey) {
   if (KeyIn(kKeyGroupField, textKey)) return kPadGroupField;

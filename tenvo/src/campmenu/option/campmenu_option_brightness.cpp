@@ -2,11 +2,14 @@
 // value marked and a reset item) and the two states that end the list and save what it changed.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "campmenu/option/campmenu_option_dialog.h"
+#include "campmenu/option/campmenu_option_link.h"
 #include "campmenu/option/campmenu_option_list.h"
 #include "campmenu/option/campmenu_option_rows.h"
 #include "core/debug/debug_print.h"
+#include "core/input/input_records.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
