@@ -130,6 +130,8 @@ class OptionMenu::OptionListMenu : public ui::ListMenuBase {
 
   // Fills the description lists (the rows of every page).
   void SetupOptionItemParam();
+  // The general key page: the pad actions under their headings, which the key-binding list shows.
+  void SetupGeneralKeyPage(vrx::Array<OptionItemParam>& page);
   void SetupOptionTab();
   void SetupOptionItem(const vrx::Array<OptionItemParam>& list);
   // Every row of the list back to its default, then the display copy and the preset refreshed.

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "campmenu/option/campmenu_option_link.h"
@@ -379,6 +380,54 @@ TEST_F(KeyConfigListTest, TheOptionListHostsTheListAndTurnsMouseMenuControlOnAft
   EXPECT_FALSE(list_->keyListDecideLocked);
   EXPECT_EQ(save_.GetSystemData().Config().control_flags & 0x1, 0x1);
   EXPECT_EQ(bindings_.GetRecord(24)->key, 15);
+}
+
+TEST_F(KeyConfigListTest, TheFieldPageTakesTheGeneralKeyRowsInTheirPlaces) {
+  list_ = std::make_unique<List>();
+  list_->layoutInstance = layout_;
+  list_->Initialize(layout_->root, false, 0.0f);
+  keys_ = std::make_unique<KeyList>(layout_, &list_->paramLists[List::kListGeneralKey], true, false);
+  keys_->Initialize(0.0f);
+  const vrx::Array<OptionParam>& field = keys_->fieldRows;
+  ASSERT_EQ(field.GetCount(), 38u);
+  const std::pair<uint32_t, const char*> expected[] = {
+      {0, "TXT_STEAM_OPT_TEXT_KEY_CONFIG_FIELD"}, {1, "TXT_STEAM_OPT_TEXT_MOVE_FORWARD"},
+      {10, "TXT_STEAM_OPT_TEXT_TOGGLE_FIRST_PERSON_MODE"}, {11, "TXT_OPT_TEXT_FIELD_CONTROL"},
+      {12, "TXT_OPT_TEXT_FIELD_ATTACK"}, {19, "TXT_OPT_TEXT_CAMERA_RESET"},
+      {20, "TXT_STEAM_OPT_TEXT_TARGET_NEXT_FIELD"}, {21, "TXT_STEAM_OPT_TEXT_TARGET_PREV_FIELD"},
+      {22, "TXT_OPT_TEXT_TARGET_LOCK"}, {23, "TXT_STEAM_OPT_TEXT_OPEN_CONTACT_LINE"},
+      {24, "TXT_OPT_TEXT_ACTION"}, {25, "TXT_OPT_TEXT_BASIC_CONTROL"},
+      {29, "TXT_OPT_TEXT_ARTS_MENU"}, {30, "TXT_STEAM_OPT_TEXT_OPEN_MAIN_MENU"},
+      {37, "TXT_STEAM_OPT_TEXT_OPEN_SHOP"}};
+  for (const auto& [at, label] : expected) EXPECT_EQ(field[at].textKey, vrx::ComputeNameHash(label)) << at;
+  int32_t own = 0;
+  for (const OptionParam& row : field) own += keys_->FindAction(row.textKey) >= 20 ? 1 : 0;
+  EXPECT_EQ(own, 21);
+  EXPECT_EQ(field[12].infoKey, vrx::NameHash("TXT_OPT_INFO_FIELD_ATTACK"));
+  EXPECT_EQ(field[37].infoKey, vrx::NameHash("TXT_STEAM_OPT_INFO_OPEN_SHOP"));
+  EXPECT_EQ(keys_->battleRows[22].infoKey, vrx::NameHash("TXT_STEAM_OPT_INFO_COMMAND_BATTLE_SUB_COMMAND"));
+}
+
+TEST_F(KeyConfigListTest, GeneralKeyRowsStoreTheirKeyGroupAndDecideAndCancelKeepIt) {
+  list_ = std::make_unique<List>();
+  list_->layoutInstance = layout_;
+  list_->Initialize(layout_->root, false, 0.0f);
+  const vrx::Array<OptionParam>& page = list_->paramLists[List::kListGeneralKey];
+  ASSERT_EQ(page.GetCount(), 20u);
+  const auto decide = [&](const char* label) {
+    for (const OptionParam& row : page) {
+      if (row.textKey == vrx::ComputeNameHash(label) && row.onDecide) row.onDecide();
+    }
+    for (int i = 0; i < 3 && list_->stateMachine.depth != 0; ++i) Frame();
+    return list_->keyGroup;
+  };
+  EXPECT_EQ(decide("TXT_OPT_TEXT_FIELD_ATTACK"), 1);
+  EXPECT_EQ(decide("TXT_STEAM_OPT_TEXT_DECIDE"), 1);
+  EXPECT_EQ(decide("TXT_OPT_TEXT_ARTS_MENU"), 2);
+  EXPECT_EQ(decide("TXT_STEAM_OPT_TEXT_CANCEL"), 2);
+  EXPECT_TRUE(list_->inputEnabled);
+  EXPECT_EQ(KeyList::PadGroupOf(vrx::NameHash("TXT_OPT_TEXT_ACTION")), 1);
+  EXPECT_EQ(KeyList::PadGroupOf(vrx::NameHash("TXT_STEAM_OPT_TEXT_CANCEL")), 5);
 }
 
 }  // namespace
