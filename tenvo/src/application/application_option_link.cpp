@@ -64,6 +64,8 @@ void InstallOptionLink(Application* app) {
   link.closeMainWindow = &CloseMainWindow;
   link.resizedThisFrame = &OptionResizedThisFrame;
   link.reloadLanguage = &ReloadOptionLanguage;
+  link.keyBindings = app != nullptr ? &app->keyConfig : nullptr;
+  link.setVoiceLanguage = &Application::SetupVoiceLanguagePaths;
   campmenu::InstallOptionLink(&link);
 }
 

@@ -74,4 +74,14 @@ void OptionCloseMainWindow() {
   gOptionLink.closeMainWindow();
 }
 
+KeyConfig* OptionKeyBindings() {
+  if (!OptionLinkHas(gOptionLink.keyBindings != nullptr, 0x200, "key binding")) return nullptr;
+  return gOptionLink.keyBindings;
+}
+
+void OptionSetVoiceLanguage(int32_t language) {
+  if (!OptionLinkHas(gOptionLink.setVoiceLanguage != nullptr, 0x400, "voice language")) return;
+  gOptionLink.setVoiceLanguage(language);
+}
+
 }  // namespace tenvo::campmenu

@@ -1,7 +1,8 @@
 // What the option screens reach of the application, which sits above the camp menu: its two
 // render-quality records (the one in force and the one before the option screen changed it), the
-// settings file, the glyphs of bound keys and pad buttons, its quitting flag and main window, and what
-// the title screen asks of it (the window's resize, the language reload). The application installs the link at
+// settings file, the key bindings in use, the glyphs of bound keys and pad buttons, its quitting flag
+// and main window, and what the title screen asks of it (the window's resize, the language reload).
+// The application installs the link at
 // start-up; an entry that is not installed is logged once and answers "nothing there".
 #pragma once
 
@@ -39,6 +40,10 @@ struct OptionLink {
   void (*reloadLanguage)(int32_t textLanguage) = nullptr;
   // Posts the close message to the program's main window.
   void (*closeMainWindow)() = nullptr;
+  // The key bindings in use, which the key-binding list copies and writes back.
+  KeyConfig* keyBindings = nullptr;
+  // Switches the voices to a language (0 the original, 1 English).
+  void (*setVoiceLanguage)(int32_t language) = nullptr;
 };
 
 // Copies the link (null removes it); a later want is logged again once.
@@ -60,6 +65,10 @@ bool OptionResizedThisFrame();
 bool OptionReloadLanguage(int32_t textLanguage);
 // Asks the main window to close; logged once without the entry.
 void OptionCloseMainWindow();
+// The bindings in use; null, logged once, without them.
+KeyConfig* OptionKeyBindings();
+// Switches the voice language; nothing, logged once, without the entry.
+void OptionSetVoiceLanguage(int32_t language);
 
 inline constexpr char kMessageNoOptionLink[] = "campmenu: no %s is linked to the option screen";
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "campmenu/option/campmenu_keyconfig_list.h"
+#include "campmenu/option/campmenu_option_frame.h"
 #include "campmenu/option/campmenu_option_link.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
@@ -33,9 +35,6 @@ constexpr int32_t kListActionReset = 56;
 constexpr int32_t kListActionLeft = 28;
 constexpr int32_t kListActionRight = 29;
 constexpr float kListCursorTime = 0.05f;
-constexpr float kListMinThumb = 60.0f;
-// The list's window takes the wheel and passes the pointer on to the rows.
-constexpr uint32_t kListWindowMouseFlag = 0x80;
 constexpr uint32_t kListKeyLanguage = vrx::NameHash("TXT_OPT_TEXT_TEXT_LANGUAGE");
 constexpr uint32_t kListKeyMouseMenu = vrx::NameHash("TXT_STEAM_OPT_TEXT_MOUSE_MENU_CONTROL");
 constexpr uint8_t kListMouseMenuBit = 0x1;
@@ -92,20 +91,48 @@ OptionMenu::OptionListMenu::OptionListMenu() {
   stateMachine.states[kStateResetConfirmOpen] = &StateResetConfirmOpen;
   stateMachine.states[kStateResetConfirm] = &StateResetConfirm;
   stateMachine.states[kStateResetConfirmClose] = &StateResetConfirmClose;
-  for (int32_t state : {kStateLevelWindowOpen, kStateLevelAlertOpen, kStateLanguageWindowOpen, kStateNaviModeWindowOpen,
-                        kStateScreenSetOpen, kStateScreenResetConfirmOpen, kStateKeyConfigOpen,
-                        kStateWindowModeWindowOpen, kStateDisplayWindowOpen, kStateResolutionWindowOpen,
-                        kStateRefreshRateWindowOpen, kStateFrameRateWindowOpen, kStateButtonPromptWindowOpen,
-                        kStateKeyBindingListOpen, kStateMouseControlConfirmOpen, kStateGraphicsPresetWindowOpen,
-                        kStateGraphicsWindowClose, kStateDisplayChangeConfirmOpen}) {
-    stateMachine.states[state] = &StateWindowPending;
+  stateMachine.states[kStateKeyConfigOpen] = &StateNoWindow;
+  stateMachine.states[kStateScreenSetOpen] = &StateScreenSetOpen;
+  stateMachine.states[kStateScreenSet] = &StateScreenSet;
+  stateMachine.states[kStateScreenSetClose] = &StateScreenSetClose;
+  stateMachine.states[kStateScreenResetConfirmOpen] = &StateScreenResetConfirmOpen;
+  stateMachine.states[kStateScreenResetConfirm] = &StateScreenResetConfirm;
+  stateMachine.states[kStateScreenResetConfirmClose] = &StateScreenResetConfirmClose;
+  stateMachine.states[kStateGraphicsPresetWindowOpen] = &StateGraphicsPresetWindowOpen;
+  stateMachine.states[kStateGraphicsPresetWindow] = &StateGraphicsPresetWindow;
+  stateMachine.states[kStateGraphicsWindowClose] = &StateGraphicsWindowClose;
+  for (int32_t open : {kStateLevelWindowOpen, kStateLanguageWindowOpen, kStateNaviModeWindowOpen,
+                       kStateWindowModeWindowOpen, kStateDisplayWindowOpen, kStateResolutionWindowOpen,
+                       kStateRefreshRateWindowOpen, kStateFrameRateWindowOpen, kStateButtonPromptWindowOpen}) {
+    stateMachine.states[open] = &StateChoiceWindowOpen;
+    stateMachine.states[open + 1] = &StateChoiceWindow;
+    stateMachine.states[open + 2] = &StateChoiceWindowClose;
   }
-  stateMachine.states[kStateExitOpen] = &StateExit;
+  for (int32_t close : {kStateWindowModeWindowClose, kStateDisplayWindowClose, kStateResolutionWindowClose}) {
+    stateMachine.states[close] = &StateDisplayWindowClose;
+  }
+  stateMachine.states[kStateLevelAlertOpen] = &StateLevelAlertOpen;
+  stateMachine.states[kStateLevelAlert] = &StateLevelAlert;
+  stateMachine.states[kStateLevelAlertClose] = &StateLevelAlertClose;
+  stateMachine.states[kStateMouseControlConfirmOpen] = &StateMouseControlConfirmOpen;
+  stateMachine.states[kStateMouseControlConfirm] = &StateMouseControlConfirm;
+  stateMachine.states[kStateMouseControlConfirmClose] = &StateMouseControlConfirmClose;
+  stateMachine.states[kStateMouseControlConflict] = &StateMouseControlConflict;
+  stateMachine.states[kStateMouseControlConflictClose] = &StateMouseControlConflictClose;
+  stateMachine.states[kStateDisplayChangeConfirmOpen] = &StateDisplayChangeConfirmOpen;
+  stateMachine.states[kStateDisplayChangeConfirm] = &StateDisplayChangeConfirm;
+  stateMachine.states[kStateDisplayChangeConfirmClose] = &StateDisplayChangeConfirmClose;
+  stateMachine.states[kStateKeyBindingListOpen] = &StateKeyBindingListOpen;
+  stateMachine.states[kStateKeyBindingList] = &StateKeyBindingList;
+  stateMachine.states[kStateKeyBindingListClose] = &StateKeyBindingListClose;
+  stateMachine.states[kStateExitOpen] = &StateExitOpen;
   stateMachine.states[kStateExit] = &StateExit;
   stateMachine.Reset(kStateMain);
 }
 
 OptionMenu::OptionListMenu::~OptionListMenu() {
+  delete keyBindingList;
+  keyBindingList = nullptr;
   if (listArrow != nullptr) listArrow->DeleteAllPlugins();
   if (brightnessArrow != nullptr) brightnessArrow->DeleteAllPlugins();
   ClearItems();
@@ -139,12 +166,7 @@ void OptionMenu::OptionListMenu::Initialize(vrx::ui::Item* layoutRoot, bool titl
   rowsRoot = ListChild(itemList, "items");
 
   SetupOptionItemParam();
-  if (SetupList(itemList, kVisibleRows, kRowPitch)) {
-    if (vrx::ui::Item* window = ListChild(itemList, "window")) {
-      window->AddMouseControlFlags(kListWindowMouseFlag);
-      SetMouseWheelItem(window);
-    }
-  }
+  if (itemList != nullptr) SetupOptionListWindow(*this, itemList, kVisibleRows, kRowPitch);
   topMargin = kListMarginAbove[kPageGame];
   bottomMargin = kListMarginBelow[kPageGame];
   SetupOptionTab();
@@ -172,51 +194,7 @@ void OptionMenu::OptionListMenu::SetupOptionTab() {
     ListNotFound("SetupOptionTab", "cursor");
     return;
   }
-  tabLButton = ListChild(tab, "l_button");
-  tabRButton = ListChild(tab, "r_button");
-  ListAttachCursorMotion(tabLButton, 5);
-  ListAttachCursorMotion(tabRButton, 6);
-  for (vrx::ui::Item* button : {tabLButton, tabRButton}) {
-    if (button == nullptr) continue;
-    if (auto* blink = new (std::nothrow) ui::plugin::BlinkColor(1, false)) button->AddPlugin(blink);
-  }
-  ui::TabControll* strip = SetupTabControll(tab, kTabPitch);
-  if (strip == nullptr) return;
-  strip->tabSpacing = kTabSpacing;
-  strip->tabFlags = ui::TabControll::kTabShoulder | ui::TabControll::kTabClick;
-  strip->Clear();
-  vrx::ui::Item* tabTemplate = ListChild(tab, "item_template");
-  if (tabTemplate == nullptr) {
-    ListNotFound("SetupOptionTab", "item_template");
-  } else {
-    for (int32_t page : kStripPages) {
-      if (auto* item = new (std::nothrow) TabItem(tabTemplate, page)) strip->AddItem(item);
-    }
-  }
-  const float half = TabStripHalfWidth(static_cast<int32_t>(strip->tabs.GetCount()));
-  vrx::ui::Item* items = ListChild(tab, "items");
-  float gap = 48.0f;
-  if (items != nullptr) {
-    if (tabLButton != nullptr) gap = std::abs(items->translation.current.x - tabLButton->translation.current.x);
-    vmath::Vector3 place = items->translation.current;
-    place.x = -half;
-    items->translation.Set(place);
-  }
-  if (tabLButton != nullptr) {
-    vmath::Vector3 place = tabLButton->translation.current;
-    place.x = -half - gap;
-    tabLButton->translation.Set(place);
-  }
-  if (tabRButton != nullptr) {
-    vmath::Vector3 place = tabRButton->translation.current;
-    place.x = half + gap;
-    tabRButton->translation.Set(place);
-  }
-  strip->currentTab = 0;
-  if (!strip->tabs.IsEmpty()) strip->tabs[0]->OnFocus();
-  strip->prevButtonItem = tabLButton;
-  strip->nextButtonItem = tabRButton;
-  strip->SetInputEnable(inputEnabled);
+  SetupOptionTabStrip(*this, tab, kStripPages, kTabCount, "SetupOptionTab", &tabLButton, &tabRButton);
 }
 
 void OptionMenu::OptionListMenu::SetupOptionItem(const vrx::Array<OptionItemParam>& list) {
@@ -251,15 +229,7 @@ void OptionMenu::OptionListMenu::SetupOptionItem(const vrx::Array<OptionItemPara
     }
     AddItem(row);
   }
-  vrx::ui::Item* scrollBar = ListBelow(root, "scroll_bar");
-  vrx::ui::Item* bar = ListBelow(scrollBar, "bar");
-  if (scrollBar == nullptr || bar == nullptr) {
-    ListNotFound("SetupOptionItem", scrollBar == nullptr ? "scroll_bar" : "bar");
-  } else {
-    const float length = bar->GetTypeHash() == vrx::ui::kSpriteTypeHash ? static_cast<vrx::ui::Sprite*>(bar)->height : 0.0f;
-    SetupScrollBar(scrollBar, scrollBar->translation.current.x, scrollBar->translation.current.y, length,
-                   kListMinThumb);
-  }
+  SetupOptionScrollBar(*this, root);
   SetCursorIndex(std::min(1, std::max(GetRowCount() - 1, 0)), -1, false);
   UpdateCursorPos(0.0f, 0);
   EnableOptionCursor(GetRowCount() != 0);
@@ -320,16 +290,7 @@ void OptionMenu::OptionListMenu::RefreshRowByKey(uint32_t textKey) {
   if (OptionItem* row = FindRowByKey(textKey)) row->RefreshValue();
 }
 
-void OptionMenu::OptionListMenu::CursorToFirstRow() {
-  int32_t first = 0;
-  for (int32_t i = 0; i < GetRowCount(); ++i) {
-    if ((rows[i]->flags & ui::ListMenuItem::kFlagSkipped) == 0) {
-      first = i;
-      break;
-    }
-  }
-  SetCursorIndex(first, -1, false);
-}
+void OptionMenu::OptionListMenu::CursorToFirstRow() { SetCursorIndex(FirstOptionRow(*this), -1, false); }
 
 void OptionMenu::OptionListMenu::UpdateCursorPos(float time, int32_t easing) {
   if (cursor == nullptr) {
@@ -558,11 +519,5 @@ void OptionMenu::OptionListMenu::SetBarBrightnessGauge(uint32_t value, float tim
   brightnessGaugeCursor->StartTranslation(place, time, vrx::kKeepEasing);
 }
 
-void OptionMenu::OptionListMenu::Commit() {
-  if (committed) return;
-  committed = true;
-  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->systemDataDirty = true;
-  OptionSaveSettings();
-}
 
 }  // namespace tenvo::campmenu

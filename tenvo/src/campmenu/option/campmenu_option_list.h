@@ -19,6 +19,7 @@
 
 namespace vrx::ui {
 class Item;
+class Layout;
 class NullItem;
 class Text;
 }  // namespace vrx::ui
@@ -51,23 +52,56 @@ class OptionMenu::OptionListMenu : public ui::ListMenuBase {
     kStateResetConfirm = 2,
     kStateResetConfirmClose = 3,
     kStateLevelWindowOpen = 4,
+    kStateLevelWindow = 5,
+    kStateLevelWindowClose = 6,
     kStateLevelAlertOpen = 7,
+    kStateLevelAlert = 8,
+    kStateLevelAlertClose = 9,
     kStateLanguageWindowOpen = 10,
+    kStateLanguageWindow = 11,
+    kStateLanguageWindowClose = 12,
     kStateNaviModeWindowOpen = 13,
+    kStateNaviModeWindow = 14,
+    kStateNaviModeWindowClose = 15,
     kStateScreenSetOpen = 16,
+    kStateScreenSet = 17,
+    kStateScreenSetClose = 18,
     kStateScreenResetConfirmOpen = 19,
+    kStateScreenResetConfirm = 20,
+    kStateScreenResetConfirmClose = 21,
     kStateKeyConfigOpen = 22,
     kStateWindowModeWindowOpen = 25,
+    kStateWindowModeWindow = 26,
+    kStateWindowModeWindowClose = 27,
     kStateDisplayWindowOpen = 28,
+    kStateDisplayWindow = 29,
+    kStateDisplayWindowClose = 30,
     kStateResolutionWindowOpen = 31,
+    kStateResolutionWindow = 32,
+    kStateResolutionWindowClose = 33,
     kStateRefreshRateWindowOpen = 34,
+    kStateRefreshRateWindow = 35,
+    kStateRefreshRateWindowClose = 36,
     kStateFrameRateWindowOpen = 37,
+    kStateFrameRateWindow = 38,
+    kStateFrameRateWindowClose = 39,
     kStateButtonPromptWindowOpen = 40,
+    kStateButtonPromptWindow = 41,
+    kStateButtonPromptWindowClose = 42,
     kStateKeyBindingListOpen = 43,
+    kStateKeyBindingList = 44,
+    kStateKeyBindingListClose = 45,
     kStateMouseControlConfirmOpen = 46,
+    kStateMouseControlConfirm = 47,
+    kStateMouseControlConfirmClose = 48,
+    kStateMouseControlConflict = 49,
+    kStateMouseControlConflictClose = 50,
     kStateGraphicsPresetWindowOpen = 51,
+    kStateGraphicsPresetWindow = 52,
     kStateGraphicsWindowClose = 73,
     kStateDisplayChangeConfirmOpen = 74,
+    kStateDisplayChangeConfirm = 75,
+    kStateDisplayChangeConfirmClose = 76,
     kStateExitOpen = 77,
     kStateExit = 78,
     kStateCount = 79,
@@ -96,6 +130,8 @@ class OptionMenu::OptionListMenu : public ui::ListMenuBase {
 
   // Fills the description lists (the rows of every page).
   void SetupOptionItemParam();
+  // The general key page: the pad actions under their headings, which the key-binding list shows.
+  void SetupGeneralKeyPage(vrx::Array<OptionItemParam>& page);
   void SetupOptionTab();
   void SetupOptionItem(const vrx::Array<OptionItemParam>& list);
   // Every row of the list back to its default, then the display copy and the preset refreshed.
@@ -112,7 +148,8 @@ class OptionMenu::OptionListMenu : public ui::ListMenuBase {
   void SetBarBrightnessGauge(uint32_t value, float time);
   // Refreshes the first row (not a key sub-heading) of the label key; nothing without one.
   void RefreshRowByKey(uint32_t textKey);
-  // The way out: the settings are marked dirty and the settings file is written, once.
+  // The way out: the settings are marked dirty and the settings file is written, once; a write
+  // that fails is tried again by the next way out.
   void Commit();
 
   // Half the width of a strip of `tabs` tabs, from which the strip and its buttons are placed.
@@ -138,6 +175,10 @@ class OptionMenu::OptionListMenu : public ui::ListMenuBase {
   // The key group a key row asked for.
   int32_t keyGroup = 0;
   vrx::ui::Item* layout = nullptr;
+  // The option screen's layout instance the key-binding list plays its clip on; not owned.
+  vrx::ui::Layout* layoutInstance = nullptr;
+  // The key-binding list while states 43-45 run; owned.
+  KeyConfigListMenu* keyBindingList = nullptr;
   vrx::ui::Item* itemList = nullptr;
   vrx::ui::Item* cursor = nullptr;
   vrx::ui::Item* listArrow = nullptr;
@@ -172,15 +213,58 @@ class OptionMenu::OptionListMenu : public ui::ListMenuBase {
   float confirmSeconds = 15.0f;
   // The reset dialog's decided row id; -1 for none.
   int32_t resetChoice = -1;
+  // The difficulty chosen in the window, which the alert asks about.
+  int32_t chosenDifficulty = 0;
+  // The mouse-control conflict note is open.
+  bool conflictNoteOpened = false;
 
  private:
   static void StateMain(OptionListMenu* self, float dt);
   static void StateResetConfirmOpen(OptionListMenu* self, float dt);
   static void StateResetConfirm(OptionListMenu* self, float dt);
   static void StateResetConfirmClose(OptionListMenu* self, float dt);
-  // A window whose screen is not built: it pops back and gives the list its input again.
-  static void StateWindowPending(OptionListMenu* self, float dt);
+  // State 22, which no window takes: it pops back and gives the list its input again.
+  static void StateNoWindow(OptionListMenu* self, float dt);
+  static void StateExitOpen(OptionListMenu* self, float dt);
   static void StateExit(OptionListMenu* self, float dt);
+  // The graphics preset window.
+  static void StateGraphicsPresetWindowOpen(OptionListMenu* self, float dt);
+  static void StateGraphicsPresetWindow(OptionListMenu* self, float dt);
+  static void StateGraphicsWindowClose(OptionListMenu* self, float dt);
+  // The brightness screen and its reset question.
+  static void StateScreenSetOpen(OptionListMenu* self, float dt);
+  static void StateScreenSet(OptionListMenu* self, float dt);
+  static void StateScreenSetClose(OptionListMenu* self, float dt);
+  static void StateScreenResetConfirmOpen(OptionListMenu* self, float dt);
+  static void StateScreenResetConfirm(OptionListMenu* self, float dt);
+  static void StateScreenResetConfirmClose(OptionListMenu* self, float dt);
+  // The choice windows: open (first frame builds, second hands over), choose, close.
+  static void StateChoiceWindowOpen(OptionListMenu* self, float dt);
+  static void StateChoiceWindow(OptionListMenu* self, float dt);
+  static void StateChoiceWindowClose(OptionListMenu* self, float dt);
+  // The display windows' closing states, which ask to keep a change.
+  static void StateDisplayWindowClose(OptionListMenu* self, float dt);
+  static void StateLevelAlertOpen(OptionListMenu* self, float dt);
+  static void StateLevelAlert(OptionListMenu* self, float dt);
+  static void StateLevelAlertClose(OptionListMenu* self, float dt);
+  static void StateMouseControlConfirmOpen(OptionListMenu* self, float dt);
+  static void StateMouseControlConfirm(OptionListMenu* self, float dt);
+  static void StateMouseControlConfirmClose(OptionListMenu* self, float dt);
+  static void StateMouseControlConflict(OptionListMenu* self, float dt);
+  static void StateMouseControlConflictClose(OptionListMenu* self, float dt);
+  static void StateDisplayChangeConfirmOpen(OptionListMenu* self, float dt);
+  static void StateDisplayChangeConfirm(OptionListMenu* self, float dt);
+  static void StateDisplayChangeConfirmClose(OptionListMenu* self, float dt);
+  // Builds the window of an open state in menu slot 0 next to the cursor row.
+  void OpenChoiceWindow(int32_t openState);
+  // Applies the decided row of the window of a choosing state; the state to change to.
+  int32_t ApplyChoice(int32_t chooseState, int32_t chosenIndex, int32_t chosenId);
+  // The question text of the display-change confirmation with the whole seconds left.
+  void SetDisplayConfirmText();
+  // The key-binding list: made and opened, run until it finishes, closed and deleted.
+  static void StateKeyBindingListOpen(OptionListMenu* self, float dt);
+  static void StateKeyBindingList(OptionListMenu* self, float dt);
+  static void StateKeyBindingListClose(OptionListMenu* self, float dt);
 
   // The cursor on the first row that is not skipped (row 0 when all are), without animation.
   void CursorToFirstRow();
@@ -193,5 +277,6 @@ class OptionMenu::OptionListMenu : public ui::ListMenuBase {
 // The not-found message of an operation and an element.
 inline constexpr char kMessageOptionNotFound[] = "%s() not found \"%s\"";
 inline constexpr char kMessageOptionInitializeNotFound[] = "%s() not found \"%s\".";
+inline constexpr char kMessageOptionSettingsNotSaved[] = "campmenu: the settings file was not written";
 
 }  // namespace tenvo::campmenu

@@ -230,16 +230,10 @@ void OptionMenu::OptionListMenu::StateResetConfirmClose(OptionListMenu* self, fl
   self->stateMachine.PopState();
 }
 
-void OptionMenu::OptionListMenu::StateWindowPending(OptionListMenu* self, float) {
-  // Waits on the option screen's windows: the list takes its input back.
+void OptionMenu::OptionListMenu::StateNoWindow(OptionListMenu* self, float) {
+  // The pad page's rows are decided in the key-binding list: here the list takes its input back.
   self->stateMachine.PopState();
   self->SetInputEnable(true);
-}
-
-void OptionMenu::OptionListMenu::StateExit(OptionListMenu* self, float) {
-  // Waits on the option screen's leaving confirmations: the list commits and finishes.
-  self->Commit();
-  self->finished = true;
 }
 
 // ---- Help line ----

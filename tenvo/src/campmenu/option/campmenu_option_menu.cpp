@@ -76,6 +76,7 @@ void OptionMenu::StateOpening(OptionMenu* self, float dt) {
   if (self->stateMachine.GetFramesInState() == 0) {
     self->introStarted = true;
     self->layout->PlayAnimationClip(self->introClip.CStr());
+    if (self->optionList != nullptr) self->optionList->layoutInstance = self->layout;
     if (self->optionList != nullptr) self->optionList->Initialize(self->layout->root, self->openedFromTitle != 0, dt);
     if (graphics::RenderQuality* quality = OptionRenderQuality()) {
       quality[1] = quality[0];

@@ -21,6 +21,7 @@ class OptionMenu : public menu::MenuBase {
   class OptionItem;
   class TabItem;
   class OptionListMenu;
+  class KeyConfigListMenu;
 
   static constexpr int32_t kMenuId = 12;
   static constexpr int32_t kLayoutId = 42;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "campmenu/option/campmenu_option_link.h"
@@ -369,16 +371,75 @@ void EditOptionDisplay(const std::function<void(vrx::GraphicsSetting&)>& change)
 
 // ---- Pages ----
 
+namespace {
+
+// A row of the general key page: its label, the glyph of its action and the key group it asks
+// for (-1: the group stays as it is).
+struct KeyPageRow {
+  const char* label;
+  int32_t icon;
+  int32_t keyGroup;
+};
+
+constexpr int32_t kKeyPageHeading = -2;
+constexpr KeyPageRow kKeyPageRows[] = {
+    {"TXT_STEAM_OPT_TEXT_KEY_CONFIG_GENERAL", kKeyPageHeading, 0},
+    {"TXT_STEAM_OPT_TEXT_DECIDE", 900, -1},
+    {"TXT_STEAM_OPT_TEXT_CANCEL", 901, -1},
+    {"TXT_OPT_TEXT_FIELD_CONTROL", kKeyPageHeading, 0},
+    {"TXT_OPT_TEXT_FIELD_ATTACK", 902, 1},
+    {"TXT_OPT_TEXT_AVOID", 903, 1},
+    {"TXT_OPT_TEXT_ENCOUNT", 908, 1},
+    {"TXT_OPT_TEXT_CHARGE_ATTACK", 904, 1},
+    {"TXT_OPT_TEXT_COMBINATION_ATTACK", 905, 1},
+    {"TXT_OPT_TEXT_DASH", 906, 1},
+    {"TXT_OPT_TEXT_LEADER_CHANGE", 907, 1},
+    {"TXT_OPT_TEXT_CAMERA_RESET", 913, 1},
+    {"TXT_OPT_TEXT_TARGET_LOCK", 914, 1},
+    {"TXT_OPT_TEXT_ACTION", 915, 1},
+    {"TXT_OPT_TEXT_BASIC_CONTROL", kKeyPageHeading, 0},
+    {"TXT_OPT_TEXT_LOG_MENU", 916, 2},
+    {"TXT_OPT_TEXT_MAP_MENU", 917, 2},
+    {"TXT_OPT_TEXT_ITEM_MENU", 918, 2},
+    {"TXT_OPT_TEXT_ARTS_MENU", 919, 2},
+};
+
+// The help key of a label: its first "_TEXT_" as "_INFO_".
+uint32_t RowsInfoKey(const char* label) {
+  char key[96];
+  std::snprintf(key, sizeof(key), "%s", label);
+  if (char* at = std::strstr(key, "_TEXT_")) std::memcpy(at, "_INFO_", 6);
+  return vrx::ComputeNameHash(key);
+}
+
+}  // namespace
+
+void OptionMenu::OptionListMenu::SetupGeneralKeyPage(vrx::Array<OptionItemParam>& page) {
+  page.PushBack(MakeOptionSection(9));
+  for (const KeyPageRow& row : kKeyPageRows) {
+    const uint32_t label = vrx::ComputeNameHash(row.label);
+    if (row.icon == kKeyPageHeading) {
+      OptionParam heading;
+      heading.kind = OptionParam::kKeySeparator;
+      heading.textKey = label;
+      page.PushBack(heading);
+      continue;
+    }
+    page.PushBack(MakeOptionKey(label, RowsInfoKey(row.label), row.icon, this, row.keyGroup));
+  }
+}
+
 void OptionMenu::OptionListMenu::SetupOptionItemParam() {
   for (vrx::Array<OptionItemParam>& list : paramLists) list.Clear();
   // The difficulty section only while a game runs.
   if (!isTitle) paramLists[kListGame].PushBack(MakeOptionSection(1));
   for (uint32_t id : {2u, 3u, 5u, 4u}) paramLists[kListGame].PushBack(MakeOptionSection(id));
   for (uint32_t id : {6u, 7u, 8u}) paramLists[kListDisplay].PushBack(MakeOptionSection(id));
-  paramLists[kListGeneralKey].PushBack(MakeOptionSection(9));
+  SetupGeneralKeyPage(paramLists[kListGeneralKey]);
   paramLists[kListControls].PushBack(MakeOptionSection(10));
   for (uint32_t id : {11u, 12u, 13u}) paramLists[kListGraphics].PushBack(MakeOptionSection(id));
-  // Waits on the option row tables of the four pages: each page holds its section headings.
+  // Waits on the option row tables of the game, display, graphics and controls pages: each holds
+  // its section headings.
 }
 
 }  // namespace tenvo::campmenu

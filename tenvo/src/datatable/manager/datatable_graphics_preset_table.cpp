@@ -57,4 +57,14 @@ int32_t GraphicsPresetTable::FindMatchingPreset(const uint8_t* settings) const {
   return -1;
 }
 
+uint32_t GraphicsPresetTable::GetPresetCount() const { return GetRowCount(slot_); }
+
+const GraphicsPresetTableData* GraphicsPresetTable::FindPreset(int32_t id) const {
+  for (uint32_t i = 0; i < GetRowCount(slot_); ++i) {
+    const auto* row = reinterpret_cast<const GraphicsPresetTableData*>(GetRow(slot_, i));
+    if (row->id == id) return row;
+  }
+  return nullptr;
+}
+
 }  // namespace tenvo::datatable

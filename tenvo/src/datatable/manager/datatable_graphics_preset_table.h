@@ -50,6 +50,10 @@ class GraphicsPresetTable : public vrx::datatable::Table {
   // order); -1 when none does (custom settings) or without settings (null: none read yet).
   int32_t FindMatchingPreset(const uint8_t* current) const;
 
+  // The number of rows, and the first row of an id (null when none has it).
+  uint32_t GetPresetCount() const;
+  const GraphicsPresetTableData* FindPreset(int32_t id) const;
+
  private:
   uint32_t slot_ = vrx::datatable::kNoSection;
 };

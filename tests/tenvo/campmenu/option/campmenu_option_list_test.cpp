@@ -143,6 +143,10 @@ TEST_F(OptionListTest, InGameTheTextLanguageRowIsRefusedAndFromTheTitleItOpensIt
       EXPECT_EQ(list.stateMachine.GetRequestedState(), List::kStateLanguageWindowOpen);
       Frame();
       Frame();
+      Frame();
+      EXPECT_EQ(list.stateMachine.GetCurrentState(), List::kStateLanguageWindow);
+      gameUi_.GetMenu(0)->cancelled = true;
+      for (int i = 0; i < 5 && list.stateMachine.depth != 0; ++i) Frame();
       EXPECT_EQ(list.stateMachine.depth, 0);
       EXPECT_TRUE(list.inputEnabled);
     }

@@ -89,6 +89,7 @@ TEST_F(OptionMenuTest, FromTheTitleItPlaysInAndOutAndFromTheCampCoverInAndCoverO
 
     menu.GetList()->Cancel();
     Frame();
+    Frame();
     EXPECT_EQ(gSaves, 1);
     EXPECT_TRUE(save_.systemDataDirty);
     Frame();

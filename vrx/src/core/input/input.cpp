@@ -53,7 +53,7 @@ InputVector Input::GetMouseMotion() const {
 
 uint8_t Input::GetDeviceState(int32_t code) const {
   if (blocked) return 0;
-  const bool keyboardMouseAnswer = keyboardMouseEnabled || !HasPad();
+  const bool keyboardMouseAnswer = keyboardMouseEnabled || keyboardOverride || !HasPad();
   if (code >= 0 && code < kKeyCount) {
     return keyboard != nullptr && keyboardMouseAnswer ? keyboard->keys[code].GetState() : 0;
   }

@@ -59,6 +59,9 @@ class Input : public Singleton<Input> {
   uint8_t blocked = 0;         // every device answers 0 this frame
   uint8_t blockNextFrame = 0;  // becomes `blocked` for the next frame
   uint8_t keyboardMouseEnabled = 1;
+  // While set, keys and mouse buttons answer even with keyboard and mouse switched off (a menu
+  // waiting for the key to bind).
+  uint8_t keyboardOverride = 0;
   int32_t lastInputDevice = kLastInputPad;
   FixedArray<PadConfig::Profile, kMaxProfiles> profiles;
 

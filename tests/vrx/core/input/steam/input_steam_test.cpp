@@ -84,7 +84,7 @@ TEST_F(InputSteamTest, PadCodesTakeTheirKeyboardAliasWhenAskedAndEnabled) {
   EXPECT_EQ(input->GetProfileKeyForPadCode(vrx::kPadSpare2), 35);
 }
 
-TEST_F(InputSteamTest, WithKeyboardAndMouseOffAndAPadPresentOnlyWheelAndSideButtonsAnswer) {
+TEST_F(InputSteamTest, WithKeyboardAndMouseOffAndAPadPresentOnlyWheelAndSideButtonsAnswerUnlessOverridden) {
   plat::pad::SetStateForTests(0, plat::pad::PadState{});
   Key(kScanX, kKeyX, true);
   plat::input::SetAsyncKeyDownForTests(kKeyMouseLeft, true);
@@ -105,6 +105,12 @@ TEST_F(InputSteamTest, WithKeyboardAndMouseOffAndAPadPresentOnlyWheelAndSideButt
   EXPECT_EQ(State(vrx::kInputWheelForward), kKeyUp);
   EXPECT_EQ(input->GetMouseMotion().x, 0.0f);
   EXPECT_EQ(input->lastInputDevice, vrx::kLastInputPad);
+
+  // A menu waiting for a key to bind reads keys and buttons all the same.
+  input->keyboardOverride = 1;
+  EXPECT_EQ(State(kKeyX), kKeyPress);
+  EXPECT_EQ(State(vrx::kInputMouseLeft), kKeyPress);
+  input->keyboardOverride = 0;
 
   input->keyboardMouseEnabled = 1;
   EXPECT_EQ(State(kKeyX), kKeyPress);
