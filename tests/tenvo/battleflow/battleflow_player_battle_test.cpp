@@ -140,7 +140,7 @@ class PlayerBattleTest : public field_bench::FieldBench {
         const auto* row = static_cast<const tenvo::battle::SkillSelectCommand::MenuItem*>(list->GetCursorItem());
         ASSERT_TRUE(row != nullptr && row->skill != nullptr);
         ASSERT_EQ(row->skill->id, kRisingEdge);
-        // The cursor is on the beetle, the only enemy.
+      // The cursor is on the beetle, the only enemy.
         ASSERT_NE(battles_.targetCursor.GetTarget(), nullptr);
         EXPECT_EQ(battles_.targetCursor.GetTarget()->chrId, kBeetle);
         if (battles_.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable) {

@@ -424,12 +424,15 @@ bool World::MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* e
   for (int i = 0; i < 600 && battles.CanStartTurnBattle() != 0; ++i) frame();
   if (battles.CanStartTurnBattle() != 0) return Fail(error, "the beetle never engaged the party");
   if (strikeFirst) {
-    // Up to the beetle, and a blow with the field attack before the encounter button.
-    WalkTo(beetle->GetTransform()->position, 1.2f, 300, kSampleWalkTilt);
-    Press(kActionFieldAttack);
-    for (int i = 0; i < 30; ++i) frame();
+    // Up to the beetle, which may wander off, and blows with the field attack until one lands
+    // and starts the battle.
+    for (int tries = 0; tries < 8 && battles.turnBattleActive == 0; ++tries) {
+      WalkTo(beetle->GetTransform()->position, 1.0f, 120, kSampleWalkTilt);
+      Press(kActionFieldAttack);
+      for (int i = 0; i < 30 && battles.turnBattleActive == 0; ++i) frame();
+    }
   }
-  Press(kActionEncount);
+  if (battles.turnBattleActive == 0) Press(kActionEncount);
   if (battles.turnBattleActive == 0) return Fail(error, "the encounter button started no battle");
   return true;
 }

@@ -167,7 +167,9 @@ TEST_F(CommandBtlHudTest, SkillNamesShowTheActingCharasCurrentSkillOrTheNamedRow
   EXPECT_EQ(nameWindow_.showCount, shows);
 }
 
-TEST_F(CommandBtlHudTest, DroppedSepithSpawnsThroughTheControllerAndEmptiesTheStore) {
+TEST_F(CommandBtlHudTest, DroppedSepithGoesToTheControllerAndEmptiesTheStore) {
+  // The crystals' flight from a source with its body and the field's effects is the controller's
+  // own test; here the listed monster has no body, so the controller throws out nothing.
   tenvo::battle::SepithController sepith;
   battles_.sepith = &sepith;
   Chara* monster = Listed(100, kMonster);
@@ -176,12 +178,12 @@ TEST_F(CommandBtlHudTest, DroppedSepithSpawnsThroughTheControllerAndEmptiesTheSt
   stored[3] = 1;
   stored[7] = 3;
   Run(nullptr, CommandBtl::kDropSepith, {"100"});
-  EXPECT_EQ(sepith.GetActiveCount(), 6u);
   for (int kind = 0; kind < 8; ++kind) EXPECT_EQ(stored[kind], 0) << kind;
-  EXPECT_EQ(sepith.GetActive(0).ownerId, 100u);
-  // Nobody to drop for: nothing.
+  EXPECT_EQ(sepith.GetActiveCount(), 0u);
+  // Nobody to drop for: another chara's store is left alone.
+  stored[2] = 4;
   Run(nullptr, CommandBtl::kDropSepith, {"55"});
-  EXPECT_EQ(sepith.GetActiveCount(), 6u);
+  EXPECT_EQ(stored[2], 4);
 }
 
 TEST_F(CommandBtlHudTest, PopupsAreWaitedForUnlessPausedAndClearedWithTheHpGauges) {

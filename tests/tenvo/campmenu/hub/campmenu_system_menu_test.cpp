@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "application/application_title_link.h"
 #include "battle/manager/battle_manager.h"
 #include "campmenu/option/campmenu_option_link.h"
 #include "campmenu/option/campmenu_option_menu.h"
@@ -285,6 +286,8 @@ TEST_F(SystemMenuTest, ThePlayTimeShowsHoursMinutesAndSecondsUpTo999) {
 }
 
 TEST_F(SystemMenuTest, ReturningToTheTitleAsksFirstAndOnYesTheFieldMakesTheTitle) {
+  // The field makes the title screen through the link the application installs.
+  tenvo::InstallTitleLink();
   OpenSystemPage();
   // No, cancel, and a choice without rows all lead back to the list.
   for (int32_t answer : {1, -1, 7}) {
@@ -309,6 +312,8 @@ TEST_F(SystemMenuTest, ReturningToTheTitleAsksFirstAndOnYesTheFieldMakesTheTitle
   EXPECT_EQ(Field().loadMode, tenvo::fieldmap::MapLoadMode::Title);
   EXPECT_EQ(System()->GetState(), SystemMenu::kStateReturnTitle);
   EXPECT_FLOAT_EQ(System()->fadeItem->alpha.target, 0.0f);
+  Field().DestroyTitleMenu();
+  tenvo::RemoveTitleLink();
 }
 
 TEST_F(SystemMenuTest, QuittingAsksThenSetsTheQuittingFlagAndClosesTheWindowOnceTheDecideSoundEnded) {
