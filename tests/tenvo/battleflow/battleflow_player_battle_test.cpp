@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/combat/battle_object.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
