@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/combat/battle_object.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
@@ -49,6 +50,129 @@ constexpr int32_t kItemKey = 57;
 constexpr int32_t kEscapeKey = 54;
 constexpr int kBattleFrames = 90 * 60;
 
+// The player at the pad of a world: frames run by the world's own frame, buttons pressed as a
+// person presses them.
+class Player {
+ public:
+  explicit Player(field_world::World& played) : world(played) {}
+
+  static tenvo::savedata::Manager& Save() { return *tenvo::savedata::Manager::GetInstance(); }
+
+  // Frames until `done` holds, at most `limit`; answers whether it held.
+  template <typename Done>
+  bool RunUntil(Done done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      world.frame();
+    }
+    return done();
+  }
+
+  int32_t HudState() const { return world.battles.hud != nullptr ? world.battles.hud->machine.GetCurrentState() : -1; }
+  bool HudAt(int32_t state) const {
+    return world.battles.hud != nullptr && world.battles.hud->machine.GetCurrentState() == state &&
+           world.battles.hud->machine.GetRequestedState() == state;
+  }
+  tenvo::battle::Chara* Acting() const { return world.battles.turnState != nullptr ? world.battles.turnState->chara : nullptr; }
+
+  // What a run of commanded turns did.
+  struct Play {
+    bool healEveryTurn = false;  // a salve whenever somebody is wounded, not only the first time
+    bool craftUsed = false;
+    bool itemUsed = false;
+    int commanded = 0;
+    int guarded = 0;
+    // Per commanded turn: who was asked, then every listed chara's HP.
+    std::vector<std::vector<int32_t>> turns;
+  };
+  // The player's turns until the battle ends or the game-over menu comes: a wounded member gets a
+  // salve from the item menu, the leader strikes with its craft once the cursor can reach the
+  // beetle (cancelling back to the ring and guarding while it cannot), the others attack, or guard
+  // when their attack cannot reach.
+  void PlayTurns(Play* play) {
+    int frames = 0;
+    while (frames < kBattleFrames && world.battles.turnBattleActive != 0 &&
+           world.battles.stateMachine.GetCurrentState() != Manager::kStateGameOver) {
+      if (!HudAt(Hud::kStateCommandSelect)) {
+        world.frame();
+        ++frames;
+        continue;
+      }
+      tenvo::battle::Chara* acting = Acting();
+      ASSERT_NE(acting, nullptr);
+      ASSERT_TRUE(acting->IsPlayerControlled());
+      ++play->commanded;
+      std::vector<int32_t> turn{static_cast<int32_t>(acting->actor->chrId)};
+      for (const tenvo::battle::Chara* chara : world.battles.charas) {
+        const tenvo::battle::Object* object = chara->GetObject();
+        turn.push_back(object != nullptr && object->GetStatus() != nullptr ? object->GetStatus()->hp : -1);
+      }
+      play->turns.push_back(turn);
+      // A wounded member first: the item menu, the salve, the member as its target.
+      tenvo::battle::Chara* wounded = nullptr;
+      for (tenvo::battle::Chara* chara : world.battles.charas) {
+        const tenvo::battle::Object* object = chara->GetObject();
+        const tenvo::battle::Status* status = object != nullptr ? object->GetStatus() : nullptr;
+        if (chara->IsPlayerSide(true) && status != nullptr && !object->IsDead() && status->hp < status->maxHp) {
+          wounded = chara;
+        }
+      }
+      if ((play->healEveryTurn || !play->itemUsed) && wounded != nullptr && Save().GetItemCount(kHealingSalve) > 0) {
+        world.Press(kItemKey);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemSelect) && world.battles.hud->itemMenu->list.machine.GetCurrentState() == tenvo::battle::ItemMenu::kStateSelect; }, 120)) << HudState();
+        world.Press(kConfirm);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemTarget); }, 120)) << HudState();
+        play->itemUsed = true;
+        const tenvo::battle::SkillSelectCommand* targets = world.battles.hud->skillLists[tenvo::battle::SkillSelectCommand::kModeItem];
+        ASSERT_TRUE(RunUntil([&] { return targets->GetState() == tenvo::battle::SkillSelectCommand::kStateInput &&
+                                          world.battles.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable; }, 60));
+        ASSERT_NE(world.battles.targetCursor.GetTarget(), nullptr);
+        EXPECT_EQ(world.battles.targetCursor.GetTarget(), wounded->actor);
+        world.Press(kConfirm);
+        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateItemTarget); }, 60)) << HudState();
+        // The salve's staging heals the member.
+        const tenvo::battle::Status* healed = wounded->GetObject()->GetStatus();
+        const int32_t before = healed->hp;
+        EXPECT_TRUE(RunUntil([&] { return healed->hp > before; }, 600));
+        continue;
+      }
+      if (!play->craftUsed && acting->actor->chrId == 0) {
+        world.Press(kCraftKey);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCraftSelect); }, 120)) << HudState();
+        tenvo::battle::SkillSelectCommand* list = world.battles.hud->skillLists[0];
+        ASSERT_TRUE(RunUntil([&] { return list->GetState() == tenvo::battle::SkillSelectCommand::kStateInput; }, 120));
+        const auto* row = static_cast<const tenvo::battle::SkillSelectCommand::MenuItem*>(list->GetCursorItem());
+        ASSERT_TRUE(row != nullptr && row->skill != nullptr);
+        ASSERT_EQ(row->skill->id, kRisingEdge);
+      // The cursor is on the beetle, the only enemy.
+        ASSERT_NE(world.battles.targetCursor.GetTarget(), nullptr);
+        EXPECT_EQ(world.battles.targetCursor.GetTarget()->chrId, kBeetle);
+        if (world.battles.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable) {
+          play->craftUsed = true;
+          world.Press(kConfirm);
+          ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCraftSelect); }, 60)) << HudState();
+          continue;
+        }
+        // Out of reach this turn: back to the ring, and guard.
+        world.Press(kCancel);
+        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, 120)) << HudState();
+        world.Press(kGuardKey);
+        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
+        continue;
+      }
+      // The attack, or a guard when the attack cannot reach this turn.
+      world.Press(kAttackKey);
+      if (!RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10)) {
+        ++play->guarded;
+        world.Press(kGuardKey);
+      }
+      ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
+    }
+  }
+
+  field_world::World& world;
+};
+
 class PlayerBattleTest : public field_bench::FieldBench {
  protected:
   void SetUp() override {
@@ -62,109 +186,16 @@ class PlayerBattleTest : public field_bench::FieldBench {
     };
   }
 
-  // Frames until `done` holds, at most `limit`; answers whether it held.
   template <typename Done>
   bool RunUntil(Done done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return true;
-      world_.frame();
-    }
-    return done();
+    return player_.RunUntil(done, limit);
   }
+  int32_t HudState() const { return player_.HudState(); }
+  bool HudAt(int32_t state) const { return player_.HudAt(state); }
+  using Play = Player::Play;
+  void PlayTurns(Play* play) { player_.PlayTurns(play); }
 
-  int32_t HudState() const { return battles_.hud != nullptr ? battles_.hud->machine.GetCurrentState() : -1; }
-  bool HudAt(int32_t state) const {
-    return battles_.hud != nullptr && battles_.hud->machine.GetCurrentState() == state &&
-           battles_.hud->machine.GetRequestedState() == state;
-  }
-  tenvo::battle::Chara* Acting() const { return battles_.turnState != nullptr ? battles_.turnState->chara : nullptr; }
-
-  // What a run of commanded turns did.
-  struct Play {
-    bool healEveryTurn = false;  // a salve whenever somebody is wounded, not only the first time
-    bool craftUsed = false;
-    bool itemUsed = false;
-    int commanded = 0;
-    int guarded = 0;
-  };
-  // The player's turns until the battle ends or the game-over menu comes: a wounded member gets a
-  // salve from the item menu, the leader strikes with its craft once the cursor can reach the
-  // beetle (cancelling back to the ring and guarding while it cannot), the others attack, or guard
-  // when their attack cannot reach.
-  void PlayTurns(Play* play) {
-    int frames = 0;
-    while (frames < kBattleFrames && battles_.turnBattleActive != 0 &&
-           battles_.stateMachine.GetCurrentState() != Manager::kStateGameOver) {
-      if (!HudAt(Hud::kStateCommandSelect)) {
-        world_.frame();
-        ++frames;
-        continue;
-      }
-      tenvo::battle::Chara* acting = Acting();
-      ASSERT_NE(acting, nullptr);
-      ASSERT_TRUE(acting->IsPlayerControlled());
-      ++play->commanded;
-      // A wounded member first: the item menu, the salve, the member as its target.
-      tenvo::battle::Chara* wounded = nullptr;
-      for (tenvo::battle::Chara* chara : battles_.charas) {
-        const tenvo::battle::Object* object = chara->GetObject();
-        const tenvo::battle::Status* status = object != nullptr ? object->GetStatus() : nullptr;
-        if (chara->IsPlayerSide(true) && status != nullptr && !object->IsDead() && status->hp < status->maxHp) {
-          wounded = chara;
-        }
-      }
-      if ((play->healEveryTurn || !play->itemUsed) && wounded != nullptr && save_->GetItemCount(kHealingSalve) > 0) {
-        world_.Press(kItemKey);
-        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemSelect) && battles_.hud->itemMenu->list.machine.GetCurrentState() == tenvo::battle::ItemMenu::kStateSelect; }, 120)) << HudState();
-        world_.Press(kConfirm);
-        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemTarget); }, 120)) << HudState();
-        play->itemUsed = true;
-        const tenvo::battle::SkillSelectCommand* targets = battles_.hud->skillLists[tenvo::battle::SkillSelectCommand::kModeItem];
-        ASSERT_TRUE(RunUntil([&] { return targets->GetState() == tenvo::battle::SkillSelectCommand::kStateInput &&
-                                          battles_.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable; }, 60));
-        ASSERT_NE(battles_.targetCursor.GetTarget(), nullptr);
-        EXPECT_EQ(battles_.targetCursor.GetTarget(), wounded->actor);
-        world_.Press(kConfirm);
-        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateItemTarget); }, 60)) << HudState();
-        // The salve's staging heals the member.
-        const tenvo::battle::Status* healed = wounded->GetObject()->GetStatus();
-        const int32_t before = healed->hp;
-        EXPECT_TRUE(RunUntil([&] { return healed->hp > before; }, 600)) << LogText();
-        continue;
-      }
-      if (!play->craftUsed && acting->actor->chrId == 0) {
-        world_.Press(kCraftKey);
-        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCraftSelect); }, 120)) << HudState();
-        tenvo::battle::SkillSelectCommand* list = battles_.hud->skillLists[0];
-        ASSERT_TRUE(RunUntil([&] { return list->GetState() == tenvo::battle::SkillSelectCommand::kStateInput; }, 120));
-        const auto* row = static_cast<const tenvo::battle::SkillSelectCommand::MenuItem*>(list->GetCursorItem());
-        ASSERT_TRUE(row != nullptr && row->skill != nullptr);
-        ASSERT_EQ(row->skill->id, kRisingEdge);
-      // The cursor is on the beetle, the only enemy.
-        ASSERT_NE(battles_.targetCursor.GetTarget(), nullptr);
-        EXPECT_EQ(battles_.targetCursor.GetTarget()->chrId, kBeetle);
-        if (battles_.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable) {
-          play->craftUsed = true;
-          world_.Press(kConfirm);
-          ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCraftSelect); }, 60)) << HudState();
-          continue;
-        }
-        // Out of reach this turn: back to the ring, and guard.
-        world_.Press(kCancel);
-        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, 120)) << HudState();
-        world_.Press(kGuardKey);
-        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
-        continue;
-      }
-      // The attack, or a guard when the attack cannot reach this turn.
-      world_.Press(kAttackKey);
-      if (!RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10)) {
-        ++play->guarded;
-        world_.Press(kGuardKey);
-      }
-      ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
-    }
-  }
+  Player player_{world_};
 };
 
 TEST_F(PlayerBattleTest, ThePlayerCommandsTheTurnsUntilTheBeetleFallsAndTheFieldReturns) {
@@ -256,6 +287,31 @@ TEST_F(PlayerBattleTest, AfterTheFallTheRetryPutsTheBattleBackAsItBeganAndTheHea
   EXPECT_TRUE(second.itemUsed);
   ASSERT_EQ(battles_.turnBattleActive, 0) << LogText();
   EXPECT_EQ(field_->FindChara(kBeetle), nullptr);
+}
+
+// Two worlds made anew, as two runs of the program, given the same presses play the same battle.
+TEST(PlayerBattleRunsTest, TheSameSeedAndInputGiveTheSameBattleTwice) {
+  std::vector<std::vector<std::vector<int32_t>>> played;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    field_world::Environment environment;
+    field_world::World world;
+    std::string error;
+    const bool started = environment.Start(false, &error) && world.Start(false, &error) &&
+                         world.LoadSampleContent(&error) && world.StartBattle(&error) &&
+                         world.MeetSampleBeetle({}, &error, true);
+    Player::Play play;
+    if (started) {
+      Player player(world);
+      player.PlayTurns(&play);
+      played.push_back(play.turns);
+    }
+    world.Stop();
+    environment.Stop();
+    ASSERT_TRUE(started) << error;
+  }
+  EXPECT_GT(played[0].size(), 4u);
+  EXPECT_EQ(played[0], played[1]);
 }
 
 }  // namespace
