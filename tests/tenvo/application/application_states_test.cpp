@@ -703,9 +703,9 @@ TEST_F(ApplicationStatesTest, TheTitlesExitMarksTheProgramQuittingAndClosesTheWi
   application_->PreUpdate(kFrame);
   EXPECT_EQ(input->keyboardMouseEnabled, 0);
   EXPECT_TRUE(vrx::Framework::GetInstance()->runInBackground.load());
-  // The decide sound has no file in the sample content: the engine forgets it and the close goes
-  // out with every step.
-  for (int i = 0; i < 3; ++i) Frame();
+  // The decide sound has no file in the sample content: once the engine (on its own thread) has
+  // forgotten it, the close goes out with every step.
+  for (int i = 0; i < 120 && closes() - before < 2; ++i) Frame();
   EXPECT_GE(closes() - before, 2);
   const auto counted = closes();
   Frame();

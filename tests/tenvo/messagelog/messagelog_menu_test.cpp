@@ -486,6 +486,8 @@ TEST_F(MessageLogMenuTest, TheFieldBehindIsDimmedWhileTheMenuIsOpen) {
   tenvo::graphics::ScreenCaptureFilter* filter = field.sceneRenderer.GetCaptureFilter();
   ASSERT_NE(filter, nullptr);
   Open(0);
+  // The field applies the request in its render preparation.
+  field.ApplyPendingMenuBackground();
   EXPECT_EQ(filter->requestState, tenvo::graphics::ScreenCaptureFilter::kRequesting);
   EXPECT_FLOAT_EQ(filter->cover.duration, 0.25f);
   EXPECT_FLOAT_EQ(filter->cover.target, 0.5f);
@@ -494,6 +496,7 @@ TEST_F(MessageLogMenuTest, TheFieldBehindIsDimmedWhileTheMenuIsOpen) {
   gActions[21] = 0x1;
   Step();
   Step();
+  field.ApplyPendingMenuBackground();
   EXPECT_EQ(filter->requestState, 0);
   EXPECT_FLOAT_EQ(filter->cover.duration, 0.25f);
   EXPECT_FLOAT_EQ(filter->cover.target, 0.0f);

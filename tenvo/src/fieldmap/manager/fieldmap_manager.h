@@ -854,8 +854,12 @@ class Manager : public vrx::Singleton<Manager> {
   void GatherRenderInputs(graphics::SceneAccumulator* accumulator);
   void EndSceneDraw();
   // Fades the menu background (the screen-capture filter) in or out over `time` with one of its
-  // three variants; fading in asks for a capture of the field while the cover rises.
+  // three variants; fading in asks for a capture of the field while the cover rises. The filter is
+  // the renderer's, which draws it on the main thread while the frame's update runs: the request
+  // is kept (the last of a frame wins) and the next render preparation, which runs apart from the
+  // update, applies it (ApplyPendingMenuBackground, run first by RenderField).
   void SetMenuBackgroundEffect(bool on, float time, int32_t variant);
+  void ApplyPendingMenuBackground();
 
   // ---- Event and battle hooks (fieldmap_manager_events.cpp) ----
   // The small field HUD element as the field sees it: its state (0 closed, 3 closing) and the
@@ -996,6 +1000,14 @@ class Manager : public vrx::Singleton<Manager> {
                                            const graphics::RenderQuality& current);
   // Applies the kept change (RenderField runs it first).
   void ApplyPendingGraphicsOptions();
+  // The menu background's kept request (SetMenuBackgroundEffect).
+  struct MenuBackgroundRequest {
+    bool pending = false;
+    bool on = false;
+    float time = 0.0f;
+    int32_t variant = 0;
+  };
+  MenuBackgroundRequest menuBackgroundRequest;
   // The application's render size for a rendering scale (Application::ApplyRenderingScale); null
   // does nothing.
   void (*applyRenderingScale)(float scale) = nullptr;

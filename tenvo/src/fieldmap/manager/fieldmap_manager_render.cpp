@@ -87,6 +87,7 @@ void HandSkyAndVolumeFog(const Environment& environment, graphics::SceneRenderer
 void Manager::RenderField(vrx::Renderer* target, const ViewRecord& view) {
   if (rendererResetPending.exchange(false)) sceneRenderer.ResetForMap();
   ApplyPendingGraphicsOptions();
+  ApplyPendingMenuBackground();
   if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
   if (!RendersField()) return;
   // 1.

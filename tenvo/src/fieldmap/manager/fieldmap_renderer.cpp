@@ -87,6 +87,15 @@ constexpr float kMenuBackgroundOff[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 }  // namespace
 
 void Manager::SetMenuBackgroundEffect(bool on, float time, int32_t variant) {
+  menuBackgroundRequest = MenuBackgroundRequest{true, on, time, variant};
+}
+
+void Manager::ApplyPendingMenuBackground() {
+  if (!menuBackgroundRequest.pending) return;
+  menuBackgroundRequest.pending = false;
+  const bool on = menuBackgroundRequest.on;
+  const float time = menuBackgroundRequest.time;
+  const int32_t variant = menuBackgroundRequest.variant;
   graphics::ScreenCaptureFilter* filter = sceneRenderer.GetCaptureFilter();
   if (filter == nullptr) return;
   const float* values = on ? kMenuBackgroundOn : kMenuBackgroundOff;

@@ -270,7 +270,10 @@ TEST_F(FieldRendererTest, TheFieldFadeDrivesTheCrossFadeAndTheMenuBackgroundFade
   ASSERT_NE(filter, nullptr);
   // On at once: dimmed and blurred; a variant beyond the three keeps the capture's mode.
   crossFade->captureRequest = false;
+  // A request waits for the render preparation, which runs apart from the update.
   field_.SetMenuBackgroundEffect(true, 0.0f, 7);
+  EXPECT_EQ(filter->requestState, 0);
+  field_.ApplyPendingMenuBackground();
   EXPECT_EQ(filter->variant, 0);
   EXPECT_FALSE(crossFade->captureRequest);
   EXPECT_EQ(filter->requestState, tenvo::graphics::ScreenCaptureFilter::kRequesting);
@@ -278,12 +281,14 @@ TEST_F(FieldRendererTest, TheFieldFadeDrivesTheCrossFadeAndTheMenuBackgroundFade
                       filter->cover.current};
   EXPECT_EQ(std::vector<float>(on, on + 4), (std::vector<float>{0.8f, 4.0f, 1.0f, 0.5f}));
   field_.SetMenuBackgroundEffect(true, 0.0f, 2);
+  field_.ApplyPendingMenuBackground();
   EXPECT_EQ(filter->variant, 2);
   EXPECT_EQ(crossFade->hidden, 2);
   EXPECT_TRUE(crossFade->captureRequest);
   EXPECT_FALSE(crossFade->captured);
   // Off over 0.3 s: eased back from where it stands.
   field_.SetMenuBackgroundEffect(false, 0.3f, 0);
+  field_.ApplyPendingMenuBackground();
   EXPECT_EQ(filter->requestState, 0);
   EXPECT_EQ(filter->cover.current, 0.5f);
   EXPECT_EQ(filter->cover.target, 0.0f);
