@@ -71,7 +71,9 @@ void EquipModelView::ShowChara(uint32_t newChrId) {
   chrId = newChrId;
   // The hub loads the member's model (or reloads it) on its loading thread.
   if (camp != nullptr && chrId != kNoChara) camp->CreateChara(chrId, {});
-  machine.ChangeState(previous == kNoChara ? kStateSetup : kStateFadeOut);
+  // A screen still held (a change back to no member may be fading it out) is faded out and
+  // released before the next one is set up, so the window never holds two screens.
+  machine.ChangeState(previous == kNoChara && screen < 0 ? kStateSetup : kStateFadeOut);
 }
 
 void EquipModelView::Update(float dt, bool mouseTurns) {
@@ -114,6 +116,7 @@ void EquipModelView::ReadTurnInput(bool mouseTurns, float* h, float* v) {
         mouse != nullptr && const_cast<vrx::ui::MouseDispatcher*>(mouse)->GetHoverTargetItem() != nullptr;
     const bool dragging = mouse == nullptr || !mouse->IsEnabled() || ui::IsLeftButtonHeld();
     if (!overArea && dragging) {
+      // The input keeps no mouse scale of its own, so the factor min(max(1 / scale, 0.5), 1) is 1.
       const vrx::InputVector motion = input->GetMouseMotion();
       x += motion.x * kMouseFactor;
       y += motion.y * kMouseFactor;
@@ -146,8 +149,10 @@ void EquipModelView::ApplyModelCamera() {
   camera::Controller* controller =
       screens != nullptr && screen >= 0 ? screens->GetCameraController(static_cast<uint32_t>(screen)) : nullptr;
   if (actor == nullptr || controller == nullptr) return;
-  const vmath::Vector3 eye = controller->data != nullptr ? controller->data->eye.current : vmath::Vector3(0.0f);
-  controller->MoveTo(vmath::Vector3(eye.x, cameraHeight, eye.z), 0.0f, 0);
+  // The look-at point keeps its place on the floor and only takes the height: moving it to the
+  // eye would push the camera back by the distance on every frame the model turns.
+  const vmath::Vector3 point = controller->data != nullptr ? controller->data->lookAt.current : vmath::Vector3(0.0f);
+  controller->MoveTo(vmath::Vector3(point.x, cameraHeight, point.z), 0.0f, 0);
   const vmath::Vector3 angles = controller->GetEulerAngles();
   controller->Rotate(vmath::Vector3(cameraPitch, angles.y, angles.z), 0.0f, 0);
   controller->SetDistance(cameraDistance, 0.0f, 0);

@@ -43,7 +43,7 @@ class EquipModelView {
   EquipModelView(const EquipModelView&) = delete;
   EquipModelView& operator=(const EquipModelView&) = delete;
 
-  // The member to show: set up at once when none was shown, else after the old model faded out.
+  // The member to show: set up at once when no screen is held, else after the old model faded out.
   // The hub keeps this member's cached actor while the page lives.
   void ShowChara(uint32_t newChrId);
   // One frame; `mouseTurns` lets the mouse turn the model (the slot list takes input).

@@ -1,14 +1,30 @@
 // The equipment page's model window: how far the model turns and from what input, the framing
-// read from the ChrData row, and a window without a member.
+// read from the ChrData row, a window without a member, and over the camp hub's loaded charas and
+// a live off-screen renderer the fade-out, set-up and fade-in of a chara change with the camera
+// read back from the screen's controller.
 #include "campmenu/equip/campmenu_equip_model_view.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "camera/camera_controller.h"
+#include "campmenu/hub/campmenu_camp_menu.h"
+#include "chara/actor/chara_actor.h"
+#include "core/ui/ui_sprite.h"
+#include "core/vrx_transform.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "platform/vectormath/vectormath.h"
+#include "tenvo/campmenu/campmenu_fixture.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/list_input_fixture.h"
 #include "vrx/core/datatable/table_fixture.h"
@@ -16,7 +32,9 @@
 namespace campmenu_equip_model_view_test {
 namespace {
 
+using tenvo::campmenu::CampMenu;
 using tenvo::campmenu::EquipModelView;
+using tenvo::graphics::OffScreenRenderer;
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
@@ -123,6 +141,197 @@ TEST_F(EquipModelViewTest, WithoutAMemberNoScreenIsSetUp) {
   view.Update(1.0f / 60.0f, true);
   EXPECT_EQ(view.machine.GetCurrentState(), EquipModelView::kStateSetup);
   EXPECT_EQ(view.screen, -1);
+}
+
+
+// The view over the camp hub's chara cache (loaded on its loading thread) with a live off-screen
+// renderer of a 1280 x 720 render size and a free-standing "chara_sprite".
+class EquipModelViewSequenceTest : public campmenu_test::CampFixture {
+ protected:
+  static constexpr uint32_t kHero = 7;
+  static constexpr uint32_t kMage = 8;
+  static constexpr float kStep = 1.0f / 30.0f;
+
+  void SetUp() override {
+    CampFixture::SetUp();
+    graphics_.SetRenderSize(1280, 720);
+    tenvo::graphics::Manager::SetInstance(&graphics_);
+    OffScreenRenderer::SetInstance(&renderer_);
+    // The hero stands 0.25 right, framed from 3.5 at height 1.1, 10 degrees down, turned -30; the
+    // mage has no row.
+    LoadRows(tenvo::datatable::kHolderChrData, "ChrDataParam", sizeof(tenvo::datatable::ChrDataParam),
+             {table_test::Row().U16(0, kHero).F32(4, 0.25f).F32(8, 1.1f).F32(12, 3.5f).F32(16, -10.0f).F32(20, -30.0f)});
+    camp_ = new CampMenu(1, nullptr, 0, false);
+    view_ = std::make_unique<EquipModelView>(camp_);
+    view_->sprite = &sprite_;
+    view_->spriteWidth = 1920.0f;
+    view_->spriteHeight = 1080.0f;
+  }
+  void TearDown() override {
+    view_.reset();
+    delete camp_;
+    camp_ = nullptr;
+    RunLoadingJobs();
+    OffScreenRenderer::SetInstance(nullptr);
+    tenvo::graphics::Manager::SetInstance(nullptr);
+    CampFixture::TearDown();
+  }
+  // One frame as the page runs it: the view, the layout's fades, the screens' cameras and the
+  // hub's loading jobs. The states the view was in after each frame are recorded once each.
+  void Run(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      view_->Update(kStep, false);
+      sprite_.alpha.Update(kStep);
+      renderer_.GetImpl().Update(kStep);
+      RunLoadingJobs();
+      const int32_t state = view_->machine.GetCurrentState();
+      if (states_.empty() || states_.back() != state) states_.push_back(state);
+    }
+  }
+  bool RunUntilControl() {
+    for (int i = 0; i < 60 && view_->machine.GetCurrentState() != EquipModelView::kStateControl; ++i) Run(1);
+    return view_->machine.GetCurrentState() == EquipModelView::kStateControl;
+  }
+  tenvo::chara::Actor* ActorOf(uint32_t chrId) const {
+    for (const tenvo::campmenu::CampChara* entry : camp_->charas) {
+      if (entry->chrId == chrId) return entry->actor;
+    }
+    return nullptr;
+  }
+  // The screens in use whose release is not pending, and which of them list the actor.
+  int ScreensHeld() const {
+    int held = 0;
+    for (uint32_t i = 0; i < OffScreenRenderer::kScreenCount; ++i) {
+      const OffScreenRenderer::Screen* screen = renderer_.GetScreen(i);
+      held += screen->InUse() && screen->releaseRequested == 0 ? 1 : 0;
+    }
+    return held;
+  }
+  bool Shows(uint32_t screen, const tenvo::chara::Actor* actor) const {
+    const OffScreenRenderer::Screen* record = renderer_.GetScreen(screen);
+    for (const tenvo::chara::Actor* listed : record->drawList) {
+      if (listed == actor) return record->InUse() && record->releaseRequested == 0;
+    }
+    return false;
+  }
+  tenvo::camera::Controller& Camera() {
+    return *renderer_.GetCameraController(static_cast<uint32_t>(view_->screen));
+  }
+  static float YawDegreesOf(const tenvo::chara::Actor* actor) {
+    const vmath::Quat& q = const_cast<tenvo::chara::Actor*>(actor)->GetTransform()->rotation;
+    float degrees = 2.0f * std::atan2(q.y, q.w) / kDegrees;
+    if (degrees < 0.0f) degrees += 360.0f;
+    return degrees;
+  }
+
+  tenvo::graphics::Manager graphics_;
+  OffScreenRenderer renderer_;
+  vrx::ui::Sprite sprite_;
+  std::unique_ptr<EquipModelView> view_;
+  std::vector<int32_t> states_;
+};
+
+TEST_F(EquipModelViewSequenceTest, AChangeOfCharaFadesOutSetsUpTheNewScreenFramedByItsRowAndFadesIn) {
+  view_->ShowChara(kHero);
+  ASSERT_TRUE(RunUntilControl());
+  // The first chara goes straight to set-up, which waits for the hub's load.
+  EXPECT_EQ(states_, (std::vector<int32_t>{EquipModelView::kStateSetup, EquipModelView::kStateFadeIn,
+                                           EquipModelView::kStateControl}));
+  tenvo::chara::Actor* hero = ActorOf(kHero);
+  ASSERT_NE(hero, nullptr);
+  const int32_t heroScreen = view_->screen;
+  ASSERT_GE(heroScreen, 0);
+  EXPECT_TRUE(Shows(static_cast<uint32_t>(heroScreen), hero));
+  EXPECT_EQ(renderer_.GetScreen(static_cast<uint32_t>(heroScreen))->width, 1280);
+  EXPECT_EQ(sprite_.texture, renderer_.GetScreenTexture(static_cast<uint32_t>(heroScreen)).texture);
+  EXPECT_FLOAT_EQ(sprite_.alpha.current, 1.0f);
+  // The camera read back from the screen's controller takes the hero's row.
+  EXPECT_NEAR(Camera().data->lookAt.current.x, 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(Camera().data->lookAt.current.y, 1.1f);
+  EXPECT_NEAR(Camera().data->lookAt.current.z, 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(Camera().data->distance.current, 3.5f);
+  EXPECT_NEAR(Camera().GetEulerAngles().x, -10.0f * kDegrees, 1e-4f);
+  EXPECT_FLOAT_EQ(hero->GetTransform()->position.x, 0.25f);
+  EXPECT_FLOAT_EQ(hero->GetTransform()->position.z, 0.0f);
+  EXPECT_NEAR(YawDegreesOf(hero), 330.0f, 1e-3f);
+
+  states_.clear();
+  view_->ShowChara(kMage);
+  Run(1);
+  EXPECT_EQ(view_->machine.GetCurrentState(), EquipModelView::kStateFadeOut);
+  // The old model stays on its screen while it fades.
+  EXPECT_TRUE(Shows(static_cast<uint32_t>(heroScreen), hero));
+  EXPECT_LT(sprite_.alpha.current, 1.0f);
+  ASSERT_TRUE(RunUntilControl());
+  EXPECT_EQ(states_, (std::vector<int32_t>{EquipModelView::kStateFadeOut, EquipModelView::kStateSetup,
+                                           EquipModelView::kStateFadeIn, EquipModelView::kStateControl}));
+  tenvo::chara::Actor* mage = ActorOf(kMage);
+  ASSERT_NE(mage, nullptr);
+  EXPECT_FALSE(Shows(static_cast<uint32_t>(heroScreen), hero));
+  EXPECT_TRUE(Shows(static_cast<uint32_t>(view_->screen), mage));
+  EXPECT_EQ(ScreensHeld(), 1);
+  EXPECT_FLOAT_EQ(sprite_.alpha.current, 1.0f);
+  // Without a row: level, from 2.8, at the origin, unturned.
+  EXPECT_FLOAT_EQ(Camera().data->lookAt.current.y, 0.0f);
+  EXPECT_FLOAT_EQ(Camera().data->distance.current, EquipModelView::kDefaultDistance);
+  EXPECT_NEAR(Camera().GetEulerAngles().x, 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(mage->GetTransform()->position.x, 0.0f);
+  EXPECT_NEAR(YawDegreesOf(mage), 0.0f, 1e-3f);
+}
+
+TEST_F(EquipModelViewSequenceTest, TurningTurnsTheModelAndKeepsTheCameraOnIt) {
+  view_->ShowChara(kHero);
+  ASSERT_TRUE(RunUntilControl());
+  tenvo::chara::Actor* hero = ActorOf(kHero);
+  ASSERT_NE(hero, nullptr);
+  const vmath::Vector3 lookAt = Camera().data->lookAt.current;
+  const vmath::Vector3 eye = Camera().data->eye.current;
+  RightStick(1.0f, 0.0f);
+  Run(6);  // 6 ticks of 5 degrees from 330
+  RightStick(0.0f, 0.0f);
+  EXPECT_NEAR(YawDegreesOf(hero), 0.0f, 1e-2f);
+  // The model turns where it stands; the camera neither moves nor backs away while it turns.
+  EXPECT_FLOAT_EQ(hero->GetTransform()->position.x, 0.25f);
+  EXPECT_NEAR(Camera().data->lookAt.current.x, lookAt.x, 1e-4f);
+  EXPECT_NEAR(Camera().data->lookAt.current.z, lookAt.z, 1e-4f);
+  EXPECT_NEAR(Camera().data->eye.current.x, eye.x, 1e-4f);
+  EXPECT_NEAR(Camera().data->eye.current.z, eye.z, 1e-4f);
+  EXPECT_NEAR(vmath::Length(Camera().data->eye.current - Camera().data->lookAt.current), 3.5f, 1e-4f);
+}
+
+TEST_F(EquipModelViewSequenceTest, QuickChangesNeverLeaveTwoModelsOnScreen) {
+  view_->ShowChara(kHero);
+  ASSERT_TRUE(RunUntilControl());
+  // No member and at once another one: the hero's screen still fades out first.
+  view_->ShowChara(EquipModelView::kNoChara);
+  Run(1);
+  view_->ShowChara(kMage);
+  ASSERT_TRUE(RunUntilControl());
+  EXPECT_EQ(ScreensHeld(), 1);
+  EXPECT_TRUE(Shows(static_cast<uint32_t>(view_->screen), ActorOf(kMage)));
+  for (uint32_t i = 0; i < OffScreenRenderer::kScreenCount; ++i) EXPECT_FALSE(Shows(i, ActorOf(kHero))) << i;
+
+  // A change during the fade-out goes on fading and sets up only the last chara.
+  view_->ShowChara(kMage + 1);
+  Run(2);
+  view_->ShowChara(kMage + 2);
+  ASSERT_TRUE(RunUntilControl());
+  EXPECT_EQ(ScreensHeld(), 1);
+  EXPECT_TRUE(Shows(static_cast<uint32_t>(view_->screen), ActorOf(kMage + 2)));
+}
+
+TEST_F(EquipModelViewSequenceTest, WithoutAFreeScreenTheWindowStaysEmptyWithOneLog) {
+  for (uint32_t i = 0; i < OffScreenRenderer::kScreenCount; ++i) renderer_.CreateScreen(64, 64, OffScreenRenderer::kAnySlot);
+  ClearLog();
+  view_->ShowChara(kHero);
+  Run(10);
+  EXPECT_EQ(view_->machine.GetCurrentState(), EquipModelView::kStateIdle);
+  EXPECT_EQ(view_->screen, -1);
+  EXPECT_EQ(sprite_.alpha.current, 0.0f);
+  char line[128];
+  std::snprintf(line, sizeof(line), tenvo::campmenu::kMessageEquipNoScreen, static_cast<int32_t>(kHero));
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(line)), 1);
 }
 
 }  // namespace
