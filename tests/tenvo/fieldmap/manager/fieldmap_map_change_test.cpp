@@ -762,6 +762,7 @@ TEST_F(MapChangeUiTest, ALoadHidesTheHudGroupsAndItsEndSetsTheScreenBack) {
   // A menu left the HUD faded out, the menu background up and a chara on an off-screen screen.
   ui_.SetGroupAlpha(1, 0.0f, 0.0f);
   field_->SetMenuBackgroundEffect(true, 0.0f, 0);
+  field_->ApplyPendingMenuBackground();
   const tenvo::graphics::ScreenCaptureFilter* filter = field_->sceneRenderer.GetCaptureFilter();
   ASSERT_NE(filter, nullptr);
   tenvo::graphics::OffScreenRenderer offScreen;
@@ -776,6 +777,8 @@ TEST_F(MapChangeUiTest, ALoadHidesTheHudGroupsAndItsEndSetsTheScreenBack) {
   for (int i = 0; i < 200 && field_->loadJobId == 0; ++i) Step();
   EXPECT_EQ(ui_.hiddenGroupMask.load(), 0x20u | kOtherGroup | 0x40Du);
   EXPECT_FLOAT_EQ(ui_.groupFades[0].current, 1.0f);
+  // The render preparation takes the load's fade-out of the menu background.
+  field_->ApplyPendingMenuBackground();
   EXPECT_FLOAT_EQ(filter->cover.target, 0.0f);
   EXPECT_FLOAT_EQ(filter->cover.duration, 0.25f);
   EXPECT_FALSE(offScreen.GetScreen(4)->InUse());
