@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,7 +18,10 @@
 #include "tenvo/support/application_fixture.h"
 #include "application/application_boot_logos.h"
 #include "chara/actor/chara_links.h"
+#include "chara/model/chara_effect_controller.h"
 #include "core/input/input.h"
+#include "core/input/steam/input_steam.h"
+#include "core/video/video_manager.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_text.h"
@@ -43,11 +47,13 @@
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
+#include "support/movie_test_player.h"
 #include "support/output_capture.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
 #include "savedata/savedata_game_data.h"
 #include "tools/save_slot_writer/save_slot_writer.h"
 #include "tools/script_assembler/script_assembler.h"
+#include "tools/table_writer/table_writer.h"
 
 namespace application_states_test {
 namespace {
@@ -58,6 +64,29 @@ using tenvo::Application;
 
 // Exact in binary, so that the elapsed time adds up without rounding.
 constexpr float kFrame = 0.25f;
+constexpr int32_t kKeyEscape = 27;
+
+movie_test::FrameTexture g_movieFrame(64, 36);
+
+// An attract movie that plays until the test stops it; the newest one opened is kept for the test.
+class AttractMovie : public movie_test::Player {
+ public:
+  AttractMovie() {
+    frame = &g_movieFrame;
+    latest = this;
+  }
+  ~AttractMovie() override {
+    if (latest == this) latest = nullptr;
+  }
+  bool Open(const char* path, uint32_t) override {
+    opened = path;
+    return true;
+  }
+
+  std::string opened;
+  static AttractMovie* latest;
+};
+AttractMovie* AttractMovie::latest = nullptr;
 
 class ApplicationStatesTest : public ApplicationTest {
  protected:
@@ -189,9 +218,36 @@ class ApplicationStatesTest : public ApplicationTest {
     }
   }
 
-  // The title up to its command list over the sample content, with the cursor on `command`.
-  void OpenTitleAt(int32_t command) {
+  // The sample title table with its row naming `movie` as the attract movie after `idle` seconds.
+  static void WriteTitleMovie(const char* movie, const char* idle) {
+    std::ifstream in(std::string(tenvo_test::SampleTablesFolder()) + "/t_title.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("f32 48 30");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 9, std::string("f32 48 ") + idle + "\nstr 40 \"" + movie + "\"");
+    std::ofstream("t_title_movie.txt") << text;
+    for (const char* output : {"table/t_title.tbl", "table_en/t_title.tbl"}) {
+      std::string error;
+      ASSERT_TRUE(tools::table::WriteTableFile("t_title_movie.txt", output, {}, &error)) << error;
+    }
+  }
+
+  // One frame with `code` held down or let go, stepped through the input as the framework does
+  // before the update.
+  void FrameWithKey(int32_t code, bool down) {
+    auto* input = static_cast<vrx::InputSteam*>(vrx::Input::GetInstance());
+    input->rawKeyDown[code] = down ? 1 : 0;
+    input->Update(kFrame);
+    Frame();
+  }
+
+  // The title up to its command list over the sample content, with the cursor on `command`; with
+  // `movie` the title row names that attract movie after two seconds without input.
+  void OpenTitleAt(int32_t command, const char* movie = nullptr) {
     ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+    if (movie != nullptr) {
+      ASSERT_NO_FATAL_FAILURE(WriteTitleMovie(movie, "2"));
+    }
     ASSERT_EQ(Start(), 0);
     RunUntil(Application::kStateGame);
     RunUntilTitleMap();
@@ -714,6 +770,9 @@ TEST_F(ApplicationStatesTest, TheTitlesExitMarksTheProgramQuittingAndClosesTheWi
 
 TEST_F(ApplicationStatesTest, TheTitlesOptionsRunAsARootAndLeaveToTheCommandList) {
   ASSERT_NO_FATAL_FAILURE(OpenTitleAt(tenvo::title::TopMenu::kSystem));
+  // The sample row names no attract movie: its idle timer never runs.
+  for (int i = 0; i < 8; ++i) Frame();
+  EXPECT_EQ(title_->GetIdleTime(), 0.0f);
   ASSERT_TRUE(commands_->Decide());
   tenvo::campmenu::OptionMenu* options = RunTitleOptions();
   ASSERT_NE(options, nullptr);
@@ -763,6 +822,128 @@ TEST_F(ApplicationStatesTest, ALanguageChangedInTheTitlesOptionsReloadsAndKeepsT
   EXPECT_EQ(title->GetRow()->key, key);
   EXPECT_NE(title->GetLayout(), nullptr);
   EXPECT_TRUE(title->IsMusicStarted());
+}
+
+// The attract movie: two seconds on the command list without input fade the title out and play
+// the row's movie full screen; once it ends, or the player skips it, the title ends with the movie
+// result and the field starts it again on its command list. A key pressed meanwhile restarts the
+// wait.
+TEST_F(ApplicationStatesTest, TheTitlesAttractMoviePlaysAfterTheIdleTimeAndTheTitleComesBack) {
+  using tenvo::title::Menu;
+  ASSERT_NO_FATAL_FAILURE(OpenTitleAt(tenvo::title::TopMenu::kNewGame, "title_demo"));
+  // Installed after the boot logos, whose movies are not waited for here.
+  vrx::video::Manager::GetInstance()->SetPlayerCreator([]() -> vrx::video::Player* { return new AttractMovie(); });
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  const tenvo::ui::Manager* gameUi = tenvo::ui::Manager::GetInstance();
+  ASSERT_NE(gameUi, nullptr);
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skipped" : "ended");
+    Menu* title = field->titleMenu;
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->stateMachine.GetCurrentState(), Menu::kStateMain);
+    ASSERT_NE(title->GetRow(), nullptr);
+    EXPECT_STREQ(title->GetRow()->movie, "title_demo");
+    const float idle = title->GetIdleTime();
+    for (int i = 0; i < 6; ++i) FrameWithKey(kKeyEscape, false);
+    EXPECT_FLOAT_EQ(title->GetIdleTime(), idle + 1.5f);
+    FrameWithKey(kKeyEscape, true);
+    EXPECT_EQ(title->GetIdleTime(), 0.0f);
+    // The let-go frame still reads the key; the next one is idle.
+    FrameWithKey(kKeyEscape, false);
+    FrameWithKey(kKeyEscape, false);
+    EXPECT_FLOAT_EQ(title->GetIdleTime(), kFrame);
+    // Over two seconds since the list came up, but under two since the key: still on the list.
+    for (int i = 0; i < 6; ++i) FrameWithKey(kKeyEscape, false);
+    EXPECT_EQ(title->stateMachine.GetCurrentState(), Menu::kStateMain);
+    EXPECT_LE(title->GetIdleTime(), 2.0f);
+    for (int i = 0; i < 4 && title->stateMachine.GetCurrentState() == Menu::kStateMain; ++i) {
+      FrameWithKey(kKeyEscape, false);
+    }
+    ASSERT_EQ(title->stateMachine.GetCurrentState(), Menu::kStateDemoFadeOut);
+    RunTitleUntil(Menu::kStateDemoMovie, 40);
+    ASSERT_EQ(title->stateMachine.GetCurrentState(), Menu::kStateDemoMovie);
+    Frame();
+    AttractMovie* movie = AttractMovie::latest;
+    ASSERT_NE(movie, nullptr);
+    EXPECT_NE(movie->opened.find("/webm/title_demo.webm"), std::string::npos) << movie->opened;
+    EXPECT_TRUE(movie->playing);
+    ASSERT_GE(title->GetMovieHandle(), 0);
+    EXPECT_EQ(gameUi->GetMovieHandle(), title->GetMovieHandle());
+    ASSERT_NE(title->GetLayout(), nullptr);
+    EXPECT_FALSE(title->GetLayout()->visible);
+    // The movie keeps the title waiting while it plays.
+    for (int i = 0; i < 8; ++i) Frame();
+    EXPECT_EQ(title->stateMachine.GetCurrentState(), Menu::kStateDemoMovie);
+    if (skip) {
+      FrameWithKey(kKeyEscape, true);
+      FrameWithKey(kKeyEscape, false);
+      FrameWithKey(kKeyEscape, false);
+    } else {
+      movie->playing = false;
+    }
+    for (int i = 0; i < 100 && title->stateMachine.GetCurrentState() == Menu::kStateDemoMovie; ++i) Frame();
+    ASSERT_EQ(field->titleMenu, title);
+    EXPECT_EQ(title->GetResult(), Menu::kResultMovie);
+    EXPECT_EQ(gameUi->IsMovieSkipped(), skip);
+    // The field ends this title and makes the next one, which starts below the command list.
+    for (int i = 0; i < 400 && field->titleMenu != nullptr &&
+                    field->titleMenu->stateMachine.GetCurrentState() >= Menu::kStateMain;
+         ++i) {
+      Frame();
+    }
+    ASSERT_TRUE(field->titleMenu == nullptr || field->titleMenu->stateMachine.GetCurrentState() < Menu::kStateMain);
+    RunTitleUntil(Menu::kStateMain);
+    ASSERT_NE(field->titleMenu, nullptr);
+    EXPECT_EQ(field->titleMenu->stateMachine.GetCurrentState(), Menu::kStateMain);
+    EXPECT_STREQ(field->currentMapName.CStr(), "title00");
+    EXPECT_EQ(gameUi->GetMovieHandle(), -1);
+  }
+}
+
+// A window resized while the title's options are open places the logo effect again at the
+// layout's point for the new screen, keeping the rotation it had; frames without a resize leave it
+// where it is.
+TEST_F(ApplicationStatesTest, AWindowResizedUnderTheTitlesOptionsPlacesTheLogoAgainKeepingItsRotation) {
+  using tenvo::title::Menu;
+  ASSERT_NO_FATAL_FAILURE(OpenTitleAt(tenvo::title::TopMenu::kSystem));
+  ASSERT_TRUE(commands_->Decide());
+  ASSERT_NE(RunTitleOptions(), nullptr);
+  tenvo::EffectController* effects = tenvo::fieldmap::Manager::GetInstance()->effects;
+  ASSERT_NE(effects, nullptr);
+  const int32_t slot = title_->GetLogoEffectSlot();
+  ASSERT_NE(slot, -1);
+  const vmath::Quat turned = vmath::Quat::RotationZ(0.5f);
+  ASSERT_TRUE(effects->SetTransform(slot, vmath::Vector3(5.0f, 5.0f, 5.0f), turned, vmath::Vector3(1.0f), nullptr,
+                                    nullptr, 3, true));
+  Frame();
+  const tenvo::EffectController::Instance* logo = effects->FindInstance(slot);
+  ASSERT_NE(logo, nullptr);
+  EXPECT_FLOAT_EQ(logo->transform.position.x, 5.0f);
+
+  const uint32_t oldWidth = application_->width;
+  const uint32_t oldHeight = application_->height;
+  ASSERT_TRUE(application_->OnResize(1024, 768));
+  ASSERT_TRUE(application_->width != oldWidth || application_->height != oldHeight);
+  Frame();
+  ASSERT_EQ(title_->stateMachine.GetCurrentState(), Menu::kStateSystem);
+  float position[3] = {};
+  float scale = 0.0f;
+  // The sample layout's "logo_effect_point" stands at (960, 300); the layout takes the new screen's
+  // aspect (1920 x 1200 on 16:10).
+  const vrx::ui::Layout* layout = title_->GetLayout();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_NE(layout->height, 1080);
+  Menu::ComputeLogoTransform(960.0f, 300.0f, static_cast<float>(layout->width), static_cast<float>(layout->height),
+                             static_cast<float>(application_->width), static_cast<float>(application_->height),
+                             position, &scale);
+  logo = effects->FindInstance(slot);
+  ASSERT_NE(logo, nullptr);
+  EXPECT_NEAR(logo->transform.position.x, position[0], 1e-4f);
+  EXPECT_NEAR(logo->transform.position.y, position[1], 1e-4f);
+  EXPECT_NEAR(logo->transform.position.z, position[2], 1e-4f);
+  EXPECT_NEAR(logo->transform.scale.x, scale, 1e-5f);
+  EXPECT_NEAR(logo->transform.rotation.z, turned.z, 1e-5f);
+  EXPECT_NEAR(logo->transform.rotation.w, turned.w, 1e-5f);
 }
 
 }  // namespace

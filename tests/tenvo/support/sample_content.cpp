@@ -118,12 +118,14 @@ bool WriteSampleTables(std::string* error) {
 // them by name).
 bool WriteSampleEffects(std::string* error) {
   std::string text;
-  for (const auto& entry : fs::directory_iterator(SampleEffectsFolder())) {
+  const fs::path effects = SampleEffectsFolder();
+  // Sub-folders too: the title's logo effects lie in "vfx/system/".
+  for (const auto& entry : fs::recursive_directory_iterator(effects)) {
     if (entry.path().extension() != ".json") continue;
+    const fs::path output = fs::path("vfx") / fs::relative(entry.path(), effects).replace_extension(".vfx");
     std::error_code ignored;
-    fs::create_directories("vfx", ignored);
-    const std::string output = "vfx/" + entry.path().stem().string() + ".vfx";
-    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::WriteVfx(output, text, error)) {
+    fs::create_directories(output.parent_path(), ignored);
+    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::WriteVfx(output.generic_string(), text, error)) {
       *error = entry.path().string() + ": " + *error;
       return false;
     }
