@@ -335,10 +335,6 @@ void Menu::QueueLoad() {
         }
         vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
         if (cache != nullptr && pictureName.CStr()[0] != '\0') record->picture = cache->LoadTexture(pictureName.CStr(), 0);
-        if (EffectController* effects = FieldEffects()) {
-          effects->LoadEffect(kLogoEffectId, kLogoEffectName, false);
-          effects->LoadEffect(kSubEffectId, kSubEffectName, false);
-        }
       }
     }
     record->loaded.exchange(true);
@@ -537,6 +533,12 @@ void Menu::StateLoad(Menu* self, float) {
     return;
   }
   if (self->load == nullptr || !self->load->loaded.load() || MapScriptRunning()) return;
+  // The field's effect controller is stepped by this thread, so the logo effects load here rather
+  // than in the loading job.
+  if (EffectController* effects = FieldEffects()) {
+    effects->LoadEffect(kLogoEffectId, kLogoEffectName, false);
+    effects->LoadEffect(kSubEffectId, kSubEffectName, false);
+  }
   if (fieldmap::Manager* field = Field(); field != nullptr && field->shellLink.closeLoadingScreen != nullptr) {
     field->shellLink.closeLoadingScreen();
   }
