@@ -11,13 +11,13 @@ namespace {
 
 using Param = OptionMenu::OptionItemParam;
 
-struct KeyRowSpec {
+struct KeyRowEntry {
   const char* name;  // the label key without "TXT_STEAM_OPT_TEXT_"
   int32_t icon;
   int32_t action;
 };
 
-constexpr KeyRowSpec kKeyRowsGeneral[] = {
+constexpr KeyRowEntry kKeyRowsGeneral[] = {
     {"DECIDE", 1516, 24},          {"CANCEL", 1517, 25},          {"MENU_UP", 1508, 26},
     {"MENU_DOWN", 1509, 27},       {"MENU_LEFT", 1511, 28},       {"MENU_RIGHT", 1510, 29},
     {"MENU_PAGE_NEXT", 1512, 30},  {"MENU_PAGE_PREV", 1513, 31},  {"MENU_ZOOM_IN", 1558, 78},
@@ -27,20 +27,20 @@ constexpr KeyRowSpec kKeyRowsGeneral[] = {
     {"HIDE_MESSAGE", 1545, 72},    {"EVENT_SKIP", 1546, 73},      {"HIDE_UI", 1568, 88},
 };
 // The field tab around the pad rows it takes from the option list.
-constexpr KeyRowSpec kKeyRowsFieldMove[] = {
+constexpr KeyRowEntry kKeyRowsFieldMove[] = {
     {"MOVE_FORWARD", 1500, 34}, {"MOVE_BACK", 1501, 35},   {"MOVE_LEFT", 1503, 36},
     {"MOVE_RIGHT", 1502, 37},   {"MOVE_WALK", 1557, 38},   {"CAMERA_UP", 1504, 20},
     {"CAMERA_DOWN", 1505, 21},  {"CAMERA_LEFT", 1507, 22}, {"CAMERA_RIGHT", 1506, 23},
     {"TOGGLE_FIRST_PERSON_MODE", 1569, 89},
 };
-constexpr KeyRowSpec kKeyRowsFieldTargets[] = {{"TARGET_NEXT_FIELD", 1518, 39}, {"TARGET_PREV_FIELD", 1519, 40}};
-constexpr KeyRowSpec kKeyRowsFieldContact[] = {{"OPEN_CONTACT_LINE", 1560, 80}};
-constexpr KeyRowSpec kKeyRowsFieldMenus[] = {
+constexpr KeyRowEntry kKeyRowsFieldTargets[] = {{"TARGET_NEXT_FIELD", 1518, 39}, {"TARGET_PREV_FIELD", 1519, 40}};
+constexpr KeyRowEntry kKeyRowsFieldContact[] = {{"OPEN_CONTACT_LINE", 1560, 80}};
+constexpr KeyRowEntry kKeyRowsFieldMenus[] = {
     {"OPEN_MAIN_MENU", 1514, 32},   {"OPEN_HELP", 1515, 33},      {"NOTE_SHORTCUT", 1537, 64},
     {"OPEN_MAIN_NOTE", 1541, 68},   {"OPEN_BATTLE_NOTE", 1538, 65}, {"OPEN_COOK_NOTE", 1539, 66},
     {"OPEN_BOOK_NOTE", 1540, 67},   {"OPEN_SHOP", 1542, 69},
 };
-constexpr KeyRowSpec kKeyRowsBattle[] = {
+constexpr KeyRowEntry kKeyRowsBattle[] = {
     {"COMMAND_BATTLE_NORMAL_ATTACK", 1547, 52}, {"COMMAND_BATTLE_ARTS", 1531, 55},
     {"COMMAND_BATTLE_CRAFT", 1532, 56},         {"COMMAND_BATTLE_GUARD", 1549, 53},
     {"COMMAND_BATTLE_ITEM", 1533, 57},          {"COMMAND_BATTLE_ESCAPE", 1548, 54},
@@ -67,7 +67,7 @@ constexpr uint32_t kKeyFieldControl = vrx::NameHash("TXT_OPT_TEXT_FIELD_CONTROL"
 constexpr uint32_t kKeyTargetLock = vrx::NameHash("TXT_OPT_TEXT_TARGET_LOCK");
 
 template <size_t N>
-constexpr size_t KeyRowCount(const KeyRowSpec (&)[N]) {
+constexpr size_t KeyRowCount(const KeyRowEntry (&)[N]) {
   return N;
 }
 
@@ -92,19 +92,19 @@ Param KeyHeading(const char* name) {
   return param;
 }
 
-Param KeyRow(const KeyRowSpec& spec) {
+Param KeyRow(const KeyRowEntry& entry) {
   Param param;
   param.kind = Param::kKeyBinding;
-  param.textKey = KeyRowLabel(spec.name);
-  param.infoKey = KeyRowInfo(spec.name);
-  const int32_t icon = spec.icon;
+  param.textKey = KeyRowLabel(entry.name);
+  param.infoKey = KeyRowInfo(entry.name);
+  const int32_t icon = entry.icon;
   param.onDisplay = [icon](OptionMenu::OptionItem* row, const savedata::SystemSaveData&) { row->SetKeyConfigIcon(icon); };
   return param;
 }
 
 template <size_t N>
-void KeyAppend(vrx::Array<Param>& list, const KeyRowSpec (&specs)[N]) {
-  for (const KeyRowSpec& spec : specs) list.PushBack(KeyRow(spec));
+void KeyAppend(vrx::Array<Param>& list, const KeyRowEntry (&entries)[N]) {
+  for (const KeyRowEntry& entry : entries) list.PushBack(KeyRow(entry));
 }
 
 }  // namespace
@@ -148,8 +148,8 @@ void OptionMenu::KeyConfigListMenu::FillActionTable(ActionEntry (&table)[kAction
   for (ActionEntry& entry : table) entry = ActionEntry{};
   uint32_t at = 0;
   for (int32_t action = 0; action < 14; ++action) table[at++] = {vrx::ComputeNameHash(kKeyPadLabels[action]), action};
-  const auto add = [&](const KeyRowSpec* specs, size_t count) {
-    for (size_t i = 0; i < count && at < kActionTableSize; ++i) table[at++] = {KeyRowLabel(specs[i].name), specs[i].action};
+  const auto add = [&](const KeyRowEntry* entries, size_t count) {
+    for (size_t i = 0; i < count && at < kActionTableSize; ++i) table[at++] = {KeyRowLabel(entries[i].name), entries[i].action};
   };
   add(kKeyRowsGeneral, KeyRowCount(kKeyRowsGeneral));
   add(kKeyRowsFieldMove, KeyRowCount(kKeyRowsFieldMove));
