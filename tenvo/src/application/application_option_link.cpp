@@ -45,6 +45,10 @@ void ReloadOptionLanguage(int32_t textLanguage) {
   if (Application* app = MutableOptionApplication()) app->ReloadLanguage(textLanguage);
 }
 
+void VibrateOptionPreview(float left, float right, float seconds) {
+  if (Application* app = MutableOptionApplication()) app->Vibrate(left, right, seconds, 0.0f, 0.0f);
+}
+
 void CloseMainWindow() {
   if (const vrx::Application* app = vrx::Application::GetInstance()) {
     plat::window::PostMessage(app->window, plat::window::kMessageClose, 0, 0);
@@ -66,6 +70,7 @@ void InstallOptionLink(Application* app) {
   link.reloadLanguage = &ReloadOptionLanguage;
   link.keyBindings = app != nullptr ? &app->keyConfig : nullptr;
   link.setVoiceLanguage = &Application::SetupVoiceLanguagePaths;
+  link.vibrate = &VibrateOptionPreview;
   campmenu::InstallOptionLink(&link);
 }
 

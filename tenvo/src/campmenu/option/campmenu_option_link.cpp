@@ -84,4 +84,9 @@ void OptionSetVoiceLanguage(int32_t language) {
   gOptionLink.setVoiceLanguage(language);
 }
 
+void OptionVibrate(float left, float right, float seconds) {
+  if (!OptionLinkHas(gOptionLink.vibrate != nullptr, 0x800, "vibration")) return;
+  gOptionLink.vibrate(left, right, seconds);
+}
+
 }  // namespace tenvo::campmenu

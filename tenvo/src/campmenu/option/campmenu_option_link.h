@@ -1,7 +1,7 @@
 // What the option screens reach of the application, which sits above the camp menu: its two
 // render-quality records (the one in force and the one before the option screen changed it), the
 // settings file, the key bindings in use, the glyphs of bound keys and pad buttons, its quitting flag
-// and main window, and what the title screen asks of it (the window's resize, the language reload).
+// and main window, the pad's preview vibration, and what the title screen asks of it (the window's resize, the language reload).
 // The application installs the link at
 // start-up; an entry that is not installed is logged once and answers "nothing there".
 #pragma once
@@ -44,6 +44,8 @@ struct OptionLink {
   KeyConfig* keyBindings = nullptr;
   // Switches the voices to a language (0 the original, 1 English).
   void (*setVoiceLanguage)(int32_t language) = nullptr;
+  // Drives the first pad for `seconds` when vibration is on and a pad is present.
+  void (*vibrate)(float left, float right, float seconds) = nullptr;
 };
 
 // Copies the link (null removes it); a later want is logged again once.
@@ -69,6 +71,8 @@ void OptionCloseMainWindow();
 KeyConfig* OptionKeyBindings();
 // Switches the voice language; nothing, logged once, without the entry.
 void OptionSetVoiceLanguage(int32_t language);
+// A preview vibration; nothing, logged once, without the entry.
+void OptionVibrate(float left, float right, float seconds);
 
 inline constexpr char kMessageNoOptionLink[] = "campmenu: no %s is linked to the option screen";
 
