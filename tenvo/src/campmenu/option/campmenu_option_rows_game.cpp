@@ -30,6 +30,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
 #include "ui/manager/ui_manager.h"
 
@@ -360,6 +361,15 @@ GameParam GameBrightnessGauge(const char* label, GameList* list, const GameBrigh
   return param;
 }
 
+// The label of the difficulty the game holds (0 when it holds no number, as the battles read it);
+// a stored level outside the five shows nothing rather than the nearest one.
+uint32_t GameDifficultyLabel() {
+  bool decoded = false;
+  const int32_t level =
+      battle::Manager::DecodeScriptNumber(scenario::GetGlobalWork(battle::Manager::kDifficultyGlobal), &decoded);
+  return level < 0 ? 0 : OptionLabelKey(kOptionLabelsDifficulty, static_cast<uint32_t>(level));
+}
+
 GameParam GameSubHeading(const char* key) {
   GameParam param;
   param.kind = GameParam::kKeySeparator;
@@ -375,8 +385,7 @@ void OptionMenu::OptionListMenu::SetupGamePage(vrx::Array<OptionItemParam>& page
     page.PushBack(MakeOptionSection(1));
     page.PushBack(MakeOptionWindow(GameKey("TXT_OPT_TEXT_DIFFICULTY"), GameInfo("TXT_OPT_TEXT_DIFFICULTY"), this,
                                    kStateLevelWindowOpen, [](OptionItem* row, const savedata::SystemSaveData&) {
-                                     const int32_t level = battle::Manager::GetDifficulty();
-                                     row->SetExtraText(level < 0 ? 0 : OptionLabelKey(kOptionLabelsDifficulty, static_cast<uint32_t>(level)));
+                                     row->SetExtraText(GameDifficultyLabel());
                                    }));
   }
   page.PushBack(MakeOptionSection(2));
