@@ -130,6 +130,10 @@ class OptionMenu::OptionListMenu : public ui::ListMenuBase {
 
   // Fills the description lists (the rows of every page).
   void SetupOptionItemParam();
+  // The game page (difficulty, languages, sound and play) and the display page (field, camera,
+  // screen and the display settings).
+  void SetupGamePage(vrx::Array<OptionItemParam>& page);
+  void SetupDisplayPage(vrx::Array<OptionItemParam>& page);
   // The general key page: the pad actions under their headings, which the key-binding list shows.
   void SetupGeneralKeyPage(vrx::Array<OptionItemParam>& page);
   void SetupOptionTab();

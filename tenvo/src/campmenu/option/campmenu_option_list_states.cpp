@@ -40,6 +40,8 @@ constexpr uint32_t kStatesKeyMonitor = vrx::NameHash("TXT_STEAM_OPT_TEXT_MONITOR
 constexpr uint32_t kStatesKeyResolution = vrx::NameHash("TXT_STEAM_OPT_TEXT_RESOLUTION");
 constexpr uint32_t kStatesKeyRefreshRate = vrx::NameHash("TXT_STEAM_OPT_TEXT_REFRESH_RATE");
 constexpr uint32_t kStatesKeyHdr = vrx::NameHash("TXT_STEAM_OPT_TEXT_HDR");
+constexpr uint32_t kStatesKeyHdrPeak = vrx::NameHash("TXT_STEAM_OPT_TEXT_HDR_PEAK_BRIGHTNESS");
+constexpr uint32_t kStatesKeyHdrUi = vrx::NameHash("TXT_STEAM_OPT_TEXT_HDR_UI_BRIGHTNESS");
 constexpr uint32_t kStatesKeyPreset = vrx::NameHash("TXT_STEAM_OPT_TEXT_GRAPHICS_PRESET");
 constexpr uint32_t kStatesInfoDifficulty = vrx::NameHash("TXT_OPT_INFO_DIFFICULTY");
 constexpr uint32_t kStatesInfoDifficultyNoTrophy = vrx::NameHash("TXT_OPT_INFO_DIFFICULTY_NO_TROPHY");
@@ -319,7 +321,14 @@ void OptionMenu::OptionListMenu::RefreshDisplayLists() {
   vrx::RenderDevice* device = StatesDevice();
   if (device == nullptr) return;
   device->GetMonitorInfo(monitorList);
-  if (monitorList.IsEmpty()) return;
+  if (monitorList.IsEmpty()) {
+    // Nothing shows HDR: the rows that hang on the monitor show that.
+    hdrAvailable = false;
+    for (uint32_t key : {kStatesKeyMonitor, kStatesKeyResolution, kStatesKeyRefreshRate, kStatesKeyHdrPeak, kStatesKeyHdrUi}) {
+      RefreshRowByKey(key);
+    }
+    return;
+  }
   const vrx::MonitorInfo* monitor = nullptr;
   for (const vrx::MonitorInfo& entry : monitorList) {
     if (std::strcmp(entry.deviceName.CStr(), displaySetting.display_name.CStr()) == 0) {
@@ -398,7 +407,7 @@ void OptionMenu::OptionListMenu::RefreshDisplayLists() {
     }
   }
   for (uint32_t key : {kStatesKeyDisplayMode, kStatesKeyMonitor, kStatesKeyResolution, kStatesKeyRefreshRate,
-                       kStatesKeyHdr}) {
+                       kStatesKeyHdr, kStatesKeyHdrPeak, kStatesKeyHdrUi}) {
     RefreshRowByKey(key);
   }
 }

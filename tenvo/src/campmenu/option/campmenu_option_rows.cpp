@@ -431,15 +431,13 @@ void OptionMenu::OptionListMenu::SetupGeneralKeyPage(vrx::Array<OptionItemParam>
 
 void OptionMenu::OptionListMenu::SetupOptionItemParam() {
   for (vrx::Array<OptionItemParam>& list : paramLists) list.Clear();
-  // The difficulty section only while a game runs.
-  if (!isTitle) paramLists[kListGame].PushBack(MakeOptionSection(1));
-  for (uint32_t id : {2u, 3u, 5u, 4u}) paramLists[kListGame].PushBack(MakeOptionSection(id));
-  for (uint32_t id : {6u, 7u, 8u}) paramLists[kListDisplay].PushBack(MakeOptionSection(id));
+  SetupGamePage(paramLists[kListGame]);
+  SetupDisplayPage(paramLists[kListDisplay]);
   SetupGeneralKeyPage(paramLists[kListGeneralKey]);
   paramLists[kListControls].PushBack(MakeOptionSection(10));
   for (uint32_t id : {11u, 12u, 13u}) paramLists[kListGraphics].PushBack(MakeOptionSection(id));
-  // Waits on the option row tables of the game, display, graphics and controls pages: each holds
-  // its section headings.
+  // Waits on the option row tables of the graphics and controls pages: each holds its section
+  // headings.
 }
 
 }  // namespace tenvo::campmenu
