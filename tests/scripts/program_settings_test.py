@@ -97,12 +97,17 @@ class ProgramSettingsTest(unittest.TestCase):
         saved_games = os.path.join(self.saved_games, *(letter * 200 for letter in "abc"))
         os.makedirs(saved_games)
         path = os.path.join(saved_games, "Vesmar", "Quellmarch", "setting.json")
-        result = run_program(saved_games)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         refusal = ("The settings file is neither read nor saved: its path is longer than 511 bytes: " + path)
-        self.assertEqual(result.stderr.count(refusal), 1, result.stderr)
-        self.assertRegex(result.stdout, r"Frames run: [1-9]")
-        self.assertFalse(os.path.exists(path))
+        # A busy machine may spend the whole run starting up: the run is repeated for longer then,
+        # since the refusal must not stop the frames.
+        for seconds in (1.0, 4.0, 16.0):
+            result = run_program(saved_games, seconds)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertEqual(result.stderr.count(refusal), 1, result.stderr)
+            self.assertFalse(os.path.exists(path))
+            if re.search(r"Frames run: [1-9]", result.stdout) is not None:
+                return
+        self.fail(result.stdout)
 
     def test_a_first_run_writes_the_defaults(self):
         settings = self.run_and_read()
