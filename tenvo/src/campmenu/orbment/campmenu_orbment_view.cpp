@@ -521,6 +521,7 @@ void OrbmentView::RefreshSlotNames() {
       orbment::SetKeyText(text, "TXT_CAMP_ORBMENT_NO_OPEN");
       OrbSetLabelColor(text, kOrbGrey);
     } else if (shop != nullptr && !shop->IsFinished()) {
+      // Waits on the shop's own camp page: until then no shop has one open over its orbments.
       const item::Manager* items = item::Manager::GetInstance();
       if (items != nullptr && items->CanOpenOrbmentSlot(static_cast<int32_t>(chrId), i, true)) {
         orbment::SetKeyText(text, "TXT_CAMP_ORBMENT_CAN_OPEN");
@@ -747,7 +748,7 @@ void OrbmentView::StateIdle(OrbmentView* self, float dt) {
     x += stick.x;
     y += stick.y;
     const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-    vrx::ui::MouseDispatcher* mouse = ui != nullptr ? const_cast<vrx::ui::MouseDispatcher*>(ui->GetMouseDispatcher()) : nullptr;
+    vrx::ui::MouseDispatcher* mouse = ui != nullptr ? ui->GetMouseDispatcher() : nullptr;
     const bool overItem = mouse != nullptr && mouse->GetHoverTargetItem() != nullptr;
     const bool dragging = mouse == nullptr || !mouse->IsEnabled() || ui::IsLeftButtonHeld();
     if (!overItem && dragging) {
@@ -795,7 +796,8 @@ void OrbmentView::StateBuild(OrbmentView* self, float) {
 }
 
 void OrbmentView::StateFadeIn(OrbmentView* self, float) {
-  vrx::ui::Sprite* shown = self->sprite;
+  // Without a screen the sprite has nothing to show and stays hidden.
+  vrx::ui::Sprite* shown = self->screen >= 0 ? self->sprite : nullptr;
   if (self->machine.GetFramesInState() == 0) {
     if (shown != nullptr) shown->alpha.Start(1.0f, kFadeTime, vrx::kEasingLinear);
     self->FadeNames(1.0f);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -185,6 +187,22 @@ TEST_F(OrbmentViewTest, TheScreenIsTheRenderWidthWideAndSixteenNinthsOfItHigh) {
     EXPECT_EQ(renderer_.GetScreen(static_cast<uint32_t>(view.screen))->height, c.height);
     view.Release();
   }
+}
+
+TEST_F(OrbmentViewTest, WithoutAFreeScreenTheOrbmentStaysHiddenWithOneLog) {
+  for (uint32_t i = 0; i < OffScreenRenderer::kScreenCount; ++i) renderer_.CreateScreen(64, 64, OffScreenRenderer::kAnySlot);
+  ClearLog();
+  ASSERT_NO_FATAL_FAILURE(SetUpView(kAster));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(view_->screen, -1);
+  EXPECT_EQ(view_->sprite->alpha.current, 0.0f);
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(tenvo::campmenu::kMessageOrbmentNoScreen)), 1);
+  // The menu goes on: slot work runs without the picture.
+  EnterSlotWork();
+  Ext(kUp, kFresh);
+  Run(1);
+  EXPECT_EQ(view_->cursorSlot, 3);
 }
 
 TEST_F(OrbmentViewTest, TheFramingResetsAndTheTiltStaysWithinItsLimits) {
