@@ -324,16 +324,26 @@ void OrbmentView::Setup(uint32_t newChrId) {
                             kOrbLightColor[2] / 255.0f * kOrbLightBoost, 1.0f};
     screens->SetLightColor(slot, color, 0.0f, 0);
   }
-  AttachParts();
-  chara::AttachObject* cover = Part(kCoverId);
-  if (AnimationController* controller = OrbClips(cover)) {
-    if (controller->Play("cover_close", 0.0f, 0, 0, true)) controller->SetTime(0, controller->GetLength(0));
-  }
   coverAlpha.Set(1.0f);
   slotMode = false;
   coverOpen = false;
-  PlaceCursorsAtStart();
+  partsAttached_ = false;
+  AttachWhenLoaded();
   machine.ChangeState(kStateLoadCover);
+}
+
+void OrbmentView::AttachWhenLoaded() {
+  // The chara loader's job makes the parts; they join the chara on its next update.
+  if (partsAttached_ || actor == nullptr || actor->FindAttachObject(kCoverId) == nullptr) return;
+  graphics::OffScreenRenderer* screens = OrbScreens();
+  if (screens != nullptr && screen >= 0) screens->AddChara(static_cast<uint32_t>(screen), actor);
+  ApplyCamera();
+  AttachParts();
+  if (AnimationController* controller = OrbClips(Part(kCoverId))) {
+    if (controller->Play("cover_close", 0.0f, 0, 0, true)) controller->SetTime(0, controller->GetLength(0));
+  }
+  PlaceCursorsAtStart();
+  partsAttached_ = true;
 }
 
 void OrbmentView::SetChara(uint32_t newChrId) {
@@ -762,6 +772,9 @@ void OrbmentView::StateIdle(OrbmentView* self, float dt) {
 
 void OrbmentView::StateLoadCover(OrbmentView* self, float) {
   if (self->sprite != nullptr) self->sprite->alpha.Set(0.0f);
+  // A view set up before its chara loaded waits for the chara's parts, hidden.
+  self->AttachWhenLoaded();
+  if (!self->partsAttached_) return;
   self->RequestCoverModel(self->chrId);
   self->coverReady = self->coverRequest == nullptr;
   self->machine.ChangeState(kStateBuild);

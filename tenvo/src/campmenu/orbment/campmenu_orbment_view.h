@@ -209,6 +209,9 @@ class OrbmentView {
   static void StateFadeIn(OrbmentView* self, float dt);
   static void StateFadeOut(OrbmentView* self, float dt);
   void AttachParts();
+  // Once the chara's parts are there: the chara on the screen, the parts on their nodes, the cover
+  // closed and the cursors on the centre.
+  void AttachWhenLoaded();
   void AttachLine(int32_t id, const char* node, int32_t fromSlot, int32_t toSlot);
   void ShowLine(int32_t index, int32_t line);
   void UpdateLineHighlights();
@@ -220,6 +223,7 @@ class OrbmentView {
   void WriteCursorTransforms();
 
   std::shared_ptr<LoadGuard> guard_;
+  bool partsAttached_ = false;
 };
 
 inline constexpr char kMessageOrbmentNoScreen[] = "campmenu: no off-screen screen for the orbment view";
