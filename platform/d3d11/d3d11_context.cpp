@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "platform/d3d11/d3d11_environment.h"
@@ -46,10 +47,25 @@ std::vector<Held<T>> HoldAll(T* const* objects, uint32_t count) {
   return held;
 }
 
+// Makes `entry` a default one; the owned parts are released only when there are any.
+void ResetEntry(LogEntry& entry) {
+  entry.command = Command::Flush;
+  entry.stage = ShaderStage::Vertex;
+  entry.rejected = false;
+  entry.replayed = false;
+  std::fill(std::begin(entry.args), std::end(entry.args), 0u);
+  std::fill(std::begin(entry.values), std::end(entry.values), 0.0f);
+  std::fill(std::begin(entry.objects), std::end(entry.objects), nullptr);
+  if (entry.snapshot != nullptr) entry.snapshot.reset();
+  if (!entry.name.empty()) entry.name.clear();
+}
+
 // Puts an object into a binding slot: the slot holds one reference.
 template <typename Slot, typename Value>
 void Bind(const Slot*& slot, Value* value) {
   Slot* object = value;
+  // Binding what the slot holds already changes no count.
+  if (object == slot) return;
   if (object != nullptr) object->AddRef();
   if (slot != nullptr) const_cast<Slot*>(slot)->Release();
   slot = object;
@@ -298,16 +314,13 @@ void* DeviceContext::FindInterface(InterfaceId id) {
   return nullptr;
 }
 
-void DeviceContext::Run(Operation operation) {
-  if (deferred_) {
-    recorded_.push_back(std::move(operation));
-  } else {
-    operation(*this);
-  }
-}
-
 LogEntry& DeviceContext::AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot,
                                   const std::string* name) {
+  // Nothing kept and nothing left to drop: the scratch entry, without building a record.
+  if (GetRecordCapacity() == kRecordNothing && log_.Records().empty()) {
+    ResetEntry(scratch_);
+    return scratch_;
+  }
   LogEntry entry;
   entry.command = command;
   entry.replayed = replaying_;
@@ -316,7 +329,7 @@ LogEntry& DeviceContext::AddEntry(Command command, std::shared_ptr<const StateSn
   if (name != nullptr && GetRecordCapacity() != kRecordNothing) entry.name = *name;
   LogEntry* kept = log_.Add(std::move(entry));
   if (kept != nullptr) return *kept;
-  scratch_ = LogEntry{};
+  ResetEntry(scratch_);
   return scratch_;
 }
 
@@ -372,7 +385,7 @@ void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* 
   ++callCount_;
   auto held = HoldAll(views, std::min(count, kRenderTargetSlots));
   Held<DepthStencilView> depth(depthStencil);
-  Run([held, depth, count](DeviceContext& context) {
+  Run([held = std::move(held), depth, count](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::OMSetRenderTargets);
     entry.args[0] = count;
     entry.objects[0] = held.empty() ? nullptr : held[0].Get();
@@ -477,6 +490,33 @@ void DeviceContext::IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffe
                                        const uint32_t* strides, const uint32_t* offsets) {
   ++callCount_;
   const uint32_t kept = std::min(count, kVertexBufferSlots);
+  // The call's effect, given the buffer, stride and offset at each index of the range.
+  auto apply = [startSlot, count, kept](DeviceContext& context, auto bufferAt, auto strideAt, auto offsetAt) {
+    LogEntry& entry = context.AddEntry(Command::IASetVertexBuffers);
+    entry.args[0] = startSlot;
+    entry.args[1] = count;
+    entry.objects[0] = kept == 0 ? nullptr : bufferAt(0);
+    if (startSlot >= kVertexBufferSlots || count > kVertexBufferSlots - startSlot) {
+      entry.rejected = true;
+      return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      Buffer* buffer = bufferAt(i);
+      if (buffer != nullptr && (buffer->GetBindFlags() & BIND_VERTEX_BUFFER) == 0) buffer = nullptr;
+      Bind(context.state_.vertexBuffers[startSlot + i], buffer);
+      context.state_.vertexStrides[startSlot + i] = strideAt(i);
+      context.state_.vertexOffsets[startSlot + i] = offsetAt(i);
+    }
+  };
+  // An immediate context takes the caller's arrays at once; a deferred one copies them and holds
+  // the buffers until its command list runs.
+  if (!deferred_) {
+    apply(
+        *this, [buffers](uint32_t i) { return buffers != nullptr ? buffers[i] : nullptr; },
+        [strides](uint32_t i) { return strides != nullptr ? strides[i] : 0u; },
+        [offsets](uint32_t i) { return offsets != nullptr ? offsets[i] : 0u; });
+    return;
+  }
   auto held = HoldAll(buffers, kept);
   std::vector<uint32_t> strideList(kept, 0);
   std::vector<uint32_t> offsetList(kept, 0);
@@ -484,22 +524,11 @@ void DeviceContext::IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffe
     if (strides != nullptr) strideList[i] = strides[i];
     if (offsets != nullptr) offsetList[i] = offsets[i];
   }
-  Run([held, strideList, offsetList, startSlot, count](DeviceContext& context) {
-    LogEntry& entry = context.AddEntry(Command::IASetVertexBuffers);
-    entry.args[0] = startSlot;
-    entry.args[1] = count;
-    entry.objects[0] = held.empty() ? nullptr : held[0].Get();
-    if (startSlot >= kVertexBufferSlots || count > kVertexBufferSlots - startSlot) {
-      entry.rejected = true;
-      return;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-      Buffer* buffer = held[i].Get();
-      if (buffer != nullptr && (buffer->GetBindFlags() & BIND_VERTEX_BUFFER) == 0) buffer = nullptr;
-      Bind(context.state_.vertexBuffers[startSlot + i], buffer);
-      context.state_.vertexStrides[startSlot + i] = strideList[i];
-      context.state_.vertexOffsets[startSlot + i] = offsetList[i];
-    }
+  Run([held = std::move(held), strideList = std::move(strideList), offsetList = std::move(offsetList),
+       apply](DeviceContext& context) {
+    apply(
+        context, [&held](uint32_t i) { return held[i].Get(); }, [&strideList](uint32_t i) { return strideList[i]; },
+        [&offsetList](uint32_t i) { return offsetList[i]; });
   });
 }
 
@@ -547,22 +576,23 @@ void DeviceContext::BindRange(Command command, ShaderStage stage, uint32_t start
                               uint32_t limit, const T** (*table)(BoundState& state, ShaderStage stage),
                               bool (*accept)(const T* object), uint32_t argument2, uint32_t argument3) {
   ++callCount_;
-  auto held = HoldAll(objects, std::min(count, limit));
-  Run([=](DeviceContext& context) {
+  // The call's effect, given the object at each index of the range.
+  auto apply = [command, stage, start, count, limit, table, accept, argument2, argument3](DeviceContext& context,
+                                                                                           auto objectAt) {
     LogEntry& entry = context.AddEntry(command);
     entry.stage = stage;
     entry.args[0] = start;
     entry.args[1] = count;
     entry.args[2] = argument2;
     entry.args[3] = argument3;
-    entry.objects[0] = held.empty() ? nullptr : held[0].Get();
+    entry.objects[0] = std::min(count, limit) == 0 ? nullptr : objectAt(0);
     if (start >= limit || count > limit - start) {
       entry.rejected = true;
       return;
     }
     const T** slots = table(context.state_, stage);
     for (uint32_t i = 0; i < count; ++i) {
-      T* object = held[i].Get();
+      T* object = objectAt(i);
       // An object the slot cannot take is bound as null, as the runtime does.
       if (object != nullptr && accept != nullptr && !accept(object)) {
         entry.rejected = true;
@@ -570,6 +600,16 @@ void DeviceContext::BindRange(Command command, ShaderStage stage, uint32_t start
       }
       Bind(slots[start + i], object);
     }
+  };
+  // An immediate context binds the caller's objects at once; a deferred one holds them until
+  // its command list runs.
+  if (!deferred_) {
+    apply(*this, [objects](uint32_t i) { return objects != nullptr ? objects[i] : nullptr; });
+    return;
+  }
+  auto held = HoldAll(objects, std::min(count, limit));
+  Run([held = std::move(held), apply](DeviceContext& context) {
+    apply(context, [&held](uint32_t i) { return held[i].Get(); });
   });
 }
 

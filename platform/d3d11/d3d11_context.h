@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d11/d3d11_base.h"
@@ -223,8 +224,16 @@ class DeviceContext : public Object {
   void* FindInterface(InterfaceId id) override;
 
   using Operation = std::function<void(DeviceContext&)>;
-  // Runs the operation now on an immediate context; records it on a deferred one.
-  void Run(Operation operation);
+  // Runs the operation now on an immediate context; records it on a deferred one. Taken as it
+  // is, so that an immediate call wraps nothing and allocates nothing.
+  template <typename F>
+  void Run(F&& operation) {
+    if (deferred_) {
+      recorded_.emplace_back(std::forward<F>(operation));
+    } else {
+      operation(*this);
+    }
+  }
   // The entry of an executed call, to fill in: a new record of the log, or a scratch entry that
   // is dropped while nothing is recorded. Draws and dispatches pass their snapshot.
   LogEntry& AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot = nullptr,

@@ -3,7 +3,10 @@
 // voices of later stages; the mastering voice's result is the captured output.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/xaudio2/xaudio2_engine.h"
 #include "platform/xaudio2/xaudio2_environment.h"
@@ -26,8 +29,28 @@ int Rank(const Voice* voice) {
   return 2;
 }
 
+// Blocks of samples are tested without a branch per sample, so that a quiet buffer, which is
+// read to its end, is scanned at vector speed; a sounding one stops at its first block. A sample
+// sounds when its bits without the sign are not all zero: -0 is silent, a NaN is not, as with
+// `!= 0.0f`.
 bool HasSignal(const std::vector<float>& samples) {
-  return std::any_of(samples.begin(), samples.end(), [](float value) { return value != 0.0f; });
+  constexpr size_t kBlock = 32;
+  const float* data = samples.data();
+  const size_t size = samples.size();
+  size_t i = 0;
+  for (; i + kBlock <= size; i += kBlock) {
+    uint32_t sounding = 0;
+    for (size_t k = 0; k < kBlock; ++k) {
+      uint32_t bits;
+      std::memcpy(&bits, data + i + k, sizeof(bits));
+      sounding |= bits & 0x7FFFFFFFu;
+    }
+    if (sounding != 0) return true;
+  }
+  for (; i < size; ++i) {
+    if (data[i] != 0.0f) return true;
+  }
+  return false;
 }
 
 bool AllZero(const std::vector<float>& values) {
