@@ -436,8 +436,8 @@ void OptionMenu::OptionListMenu::SetupOptionItemParam() {
   for (uint32_t id : {2u, 3u, 5u, 4u}) paramLists[kListGame].PushBack(MakeOptionSection(id));
   for (uint32_t id : {6u, 7u, 8u}) paramLists[kListDisplay].PushBack(MakeOptionSection(id));
   SetupGeneralKeyPage(paramLists[kListGeneralKey]);
-  paramLists[kListControls].PushBack(MakeOptionSection(10));
-  for (uint32_t id : {11u, 12u, 13u}) paramLists[kListGraphics].PushBack(MakeOptionSection(id));
+  SetupOptionControlsPage(this, paramLists[kListControls]);
+  SetupOptionGraphicsPage(this, paramLists[kListGraphics]);
   // Waits on the option row tables of the game, display, graphics and controls pages: each holds
   // its section headings.
 }
