@@ -438,8 +438,7 @@ void OptionMenu::OptionListMenu::SetupOptionItemParam() {
   SetupGeneralKeyPage(paramLists[kListGeneralKey]);
   SetupOptionControlsPage(this, paramLists[kListControls]);
   SetupOptionGraphicsPage(this, paramLists[kListGraphics]);
-  // Waits on the option row tables of the game, display, graphics and controls pages: each holds
-  // its section headings.
+  // Waits on the option row tables of the game and display pages: each holds its section headings.
 }
 
 }  // namespace tenvo::campmenu
