@@ -51,14 +51,6 @@ constexpr uint32_t kGraphicsInfoScale = vrx::NameHash("TXT_STEAM_OPT_INFO_RENDER
 constexpr uint32_t kControlsKeyOn = vrx::NameHash("TXT_OPT_TEXT_ON");
 constexpr uint32_t kControlsKeyOff = vrx::NameHash("TXT_OPT_TEXT_OFF");
 
-// Where each value of a graphics preset goes in the settings, in the preset's order.
-constexpr uint32_t kGraphicsPresetFields[Preset::kSettingCount] = {
-    offsetof(savedata::ConfigData, draw_distance),    offsetof(savedata::ConfigData, lod_distance),
-    offsetof(savedata::ConfigData, light_distance),   offsetof(savedata::ConfigData, shadow_map),
-    offsetof(savedata::ConfigData, volumetric_light), offsetof(savedata::ConfigData, anisotropic_filtering),
-    offsetof(savedata::ConfigData, ssao),             offsetof(savedata::ConfigData, ssr),
-    offsetof(savedata::ConfigData, anti_aliasing)};
-
 // A quality carousel of the graphics page: its label, the setting, its last value, its labels and
 // its place in a preset.
 struct GraphicsQualityRow {
@@ -132,7 +124,7 @@ void GraphicsResetPreset(List* list, savedata::Manager* save, const savedata::Co
   list->graphicsPreset = preset != nullptr && id >= 0 && id < list->customPreset ? static_cast<uint8_t>(id)
                                                                                  : list->customPreset;
   for (uint32_t i = 0; i < Preset::kSettingCount; ++i) {
-    const uint32_t offset = kGraphicsPresetFields[i];
+    const uint32_t offset = kOptionPresetFields[i];
     WriteOptionByte(save, offset, preset != nullptr ? preset->settings[i] : GraphicsDefaultByte(defaults, offset));
     ApplyOptionGraphics(save);
   }
@@ -352,6 +344,13 @@ void ControlsApplyClip(savedata::Manager* save) {
 }
 
 }  // namespace
+
+const uint32_t kOptionPresetFields[datatable::GraphicsPresetTableData::kSettingCount] = {
+    offsetof(savedata::ConfigData, draw_distance),    offsetof(savedata::ConfigData, lod_distance),
+    offsetof(savedata::ConfigData, light_distance),   offsetof(savedata::ConfigData, shadow_map),
+    offsetof(savedata::ConfigData, volumetric_light), offsetof(savedata::ConfigData, anisotropic_filtering),
+    offsetof(savedata::ConfigData, ssao),             offsetof(savedata::ConfigData, ssr),
+    offsetof(savedata::ConfigData, anti_aliasing)};
 
 uint32_t OptionInfoKeyOf(const char* label) {
   char key[96];
