@@ -27,8 +27,8 @@
 namespace tenvo::campmenu {
 namespace {
 
-using List = OptionMenu::OptionListMenu;
-using Preset = datatable::GraphicsPresetTableData;
+using GraphicsListMenu = OptionMenu::OptionListMenu;
+using GraphicsPresetData = datatable::GraphicsPresetTableData;
 
 constexpr int32_t kGraphicsSoundChange = 10002;
 constexpr int32_t kGraphicsSoundRefuse = 10019;
@@ -63,26 +63,27 @@ struct GraphicsQualityRow {
 
 constexpr GraphicsQualityRow kGraphicsDistanceRows[] = {
     {"TXT_STEAM_OPT_TEXT_DRAW_DISTANCE", offsetof(savedata::ConfigData, draw_distance), 2, &kOptionLabelsQuality3,
-     Preset::kDrawDistance},
+     GraphicsPresetData::kDrawDistance},
     {"TXT_STEAM_OPT_TEXT_LOD_DISTANCE", offsetof(savedata::ConfigData, lod_distance), 3, &kOptionLabelsQuality4,
-     Preset::kLodDistance},
+     GraphicsPresetData::kLodDistance},
     {"TXT_STEAM_OPT_TEXT_LIGHT_DISTANCE", offsetof(savedata::ConfigData, light_distance), 2, &kOptionLabelsQuality3,
-     Preset::kLightDistance},
+     GraphicsPresetData::kLightDistance},
     {"TXT_STEAM_OPT_TEXT_SHADOW_MAP_QUALITY", offsetof(savedata::ConfigData, shadow_map), 3, &kOptionLabelsQuality4,
-     Preset::kShadowMap},
+     GraphicsPresetData::kShadowMap},
     {"TXT_STEAM_OPT_TEXT_VOLUMETRIC_LIGHT_QUALITY", offsetof(savedata::ConfigData, volumetric_light), 2,
-     &kOptionLabelsQuality3, Preset::kVolumetricLight},
+     &kOptionLabelsQuality3, GraphicsPresetData::kVolumetricLight},
     {"TXT_STEAM_OPT_TEXT_ANISOTROPIC_FILTERING", offsetof(savedata::ConfigData, anisotropic_filtering), 3,
-     &kOptionLabelsOffQuality3, Preset::kAnisotropicFiltering},
+     &kOptionLabelsOffQuality3, GraphicsPresetData::kAnisotropicFiltering},
 };
 constexpr GraphicsQualityRow kGraphicsEffectRows[] = {
     {"TXT_STEAM_OPT_TEXT_SSAO_QUALITY", offsetof(savedata::ConfigData, ssao), 3, &kOptionLabelsOffQuality3,
-     Preset::kSsao},
-    {"TXT_STEAM_OPT_TEXT_SSR_QUALITY", offsetof(savedata::ConfigData, ssr), 3, &kOptionLabelsOffQuality3, Preset::kSsr},
+     GraphicsPresetData::kSsao},
+    {"TXT_STEAM_OPT_TEXT_SSR_QUALITY", offsetof(savedata::ConfigData, ssr), 3, &kOptionLabelsOffQuality3,
+     GraphicsPresetData::kSsr},
 };
 constexpr GraphicsQualityRow kGraphicsAntiAliasingRow = {"TXT_STEAM_OPT_TEXT_ANTI_ALIASING_QUALITY",
                                                          offsetof(savedata::ConfigData, anti_aliasing), 3,
-                                                         &kOptionLabelsAntiAliasing, Preset::kAntiAliasing};
+                                                         &kOptionLabelsAntiAliasing, GraphicsPresetData::kAntiAliasing};
 
 uint8_t GraphicsDefaultByte(const savedata::ConfigData& defaults, uint32_t offset) {
   return offset < sizeof(savedata::ConfigData) ? reinterpret_cast<const uint8_t*>(&defaults)[offset] : 0;
@@ -102,28 +103,28 @@ OptionParam ControlsHeading(const char* label) {
 
 // ---- The preset row ----
 
-void GraphicsShowPreset(const List* list, OptionMenu::OptionItem* row) {
+void GraphicsShowPreset(const GraphicsListMenu* list, OptionMenu::OptionItem* row) {
   if (list->graphicsPreset == list->customPreset) {
     row->SetExtraText(kGraphicsKeyPresetCustom);
     return;
   }
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::GraphicsPresetTable* presets = tables != nullptr ? tables->GetGraphicsPresetTable() : nullptr;
-  const Preset* preset = presets != nullptr ? presets->FindPreset(list->graphicsPreset) : nullptr;
+  const GraphicsPresetData* preset = presets != nullptr ? presets->FindPreset(list->graphicsPreset) : nullptr;
   if (preset != nullptr) row->SetExtraText(static_cast<uint32_t>(preset->name));
 }
 
 // The default preset's nine values one by one, each applied, and the preset it is; the settings'
 // own defaults and the custom preset without a preset table.
-void GraphicsResetPreset(List* list, savedata::Manager* save, const savedata::ConfigData& defaults) {
+void GraphicsResetPreset(GraphicsListMenu* list, savedata::Manager* save, const savedata::ConfigData& defaults) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::GraphicsPresetTable* presets = tables != nullptr ? tables->GetGraphicsPresetTable() : nullptr;
   int32_t id = -1;
-  const Preset* preset = presets != nullptr ? presets->GetDefaultPreset(&id) : nullptr;
+  const GraphicsPresetData* preset = presets != nullptr ? presets->GetDefaultPreset(&id) : nullptr;
   if (preset != nullptr && id < 0) id = preset->id;
-  list->graphicsPreset = preset != nullptr && id >= 0 && id < list->customPreset ? static_cast<uint8_t>(id)
-                                                                                 : list->customPreset;
-  for (uint32_t i = 0; i < Preset::kSettingCount; ++i) {
+  list->graphicsPreset =
+      preset != nullptr && id >= 0 && id < list->customPreset ? static_cast<uint8_t>(id) : list->customPreset;
+  for (uint32_t i = 0; i < GraphicsPresetData::kSettingCount; ++i) {
     const uint32_t offset = kOptionPresetFields[i];
     WriteOptionByte(save, offset, preset != nullptr ? preset->settings[i] : GraphicsDefaultByte(defaults, offset));
     ApplyOptionGraphics(save);
@@ -134,10 +135,10 @@ void GraphicsResetPreset(List* list, savedata::Manager* save, const savedata::Co
   }
 }
 
-OptionParam GraphicsPresetRow(List* list) {
+OptionParam GraphicsPresetRow(GraphicsListMenu* list) {
   const char* label = "TXT_STEAM_OPT_TEXT_GRAPHICS_PRESET";
   OptionParam param = MakeOptionWindow(vrx::ComputeNameHash(label), OptionInfoKeyOf(label), list,
-                                       List::kStateGraphicsPresetWindowOpen,
+                                       GraphicsListMenu::kStateGraphicsPresetWindowOpen,
                                        [list](OptionMenu::OptionItem* row, const savedata::SystemSaveData&) {
                                          if (list != nullptr) GraphicsShowPreset(list, row);
                                        });
@@ -159,7 +160,7 @@ void GraphicsShowScale(OptionMenu::OptionItem* row) {
   row->SetGaugeSideText(text);
 }
 
-OptionParam GraphicsScaleRow(List* list) {
+OptionParam GraphicsScaleRow(GraphicsListMenu* list) {
   const char* label = "TXT_STEAM_OPT_TEXT_RENDERING_SCALE";
   OptionParam param = MakeOptionGauge(vrx::ComputeNameHash(label), OptionInfoKeyOf(label), kGraphicsRenderingScale,
                                       kGraphicsScaleSteps, kGraphicsScaleMark, &ApplyOptionGraphics);
@@ -224,14 +225,15 @@ OptionParam ControlsToggle(const char* label, const char* info, uint32_t offset,
                            uint32_t right, bool leftIsSet, OptionApply apply = nullptr) {
   const uint32_t labels[2] = {left, right};
   const uint8_t cells[2] = {static_cast<uint8_t>(leftIsSet ? 1 : 0), static_cast<uint8_t>(leftIsSet ? 0 : 1)};
-  return MakeOptionToggle(vrx::ComputeNameHash(label), info != nullptr ? vrx::ComputeNameHash(info) : OptionInfoKeyOf(label),
+  return MakeOptionToggle(vrx::ComputeNameHash(label),
+                          info != nullptr ? vrx::ComputeNameHash(info) : OptionInfoKeyOf(label),
                           OptionField{offset, bit}, labels, cells, std::move(apply));
 }
 
 // A row that opens the key-binding list for the pad (false) or for mouse and keyboard (true).
-OptionParam ControlsBindingsRow(const char* label, List* list, bool mouseKeyboard) {
+OptionParam ControlsBindingsRow(const char* label, GraphicsListMenu* list, bool mouseKeyboard) {
   OptionParam param = MakeOptionWindow(vrx::ComputeNameHash(label), OptionInfoKeyOf(label), list,
-                                       List::kStateKeyBindingListOpen, nullptr);
+                                       GraphicsListMenu::kStateKeyBindingListOpen, nullptr);
   param.onDecide = [list, mouseKeyboard, open = std::move(param.onDecide)]() {
     if (list != nullptr) list->keyListIsMouseKeyboard = mouseKeyboard;
     open();
@@ -267,9 +269,9 @@ void ControlsApplyActivation(savedata::Manager* save) {
 
 // Without a pad the row is grey and keeps its value: keyboard and mouse are then the only input.
 OptionParam ControlsActivationRow() {
-  OptionParam param = ControlsToggle("TXT_STEAM_OPT_TEXT_MKB_INPUT_ACTIVATION", nullptr, kGraphicsControlFlags,
-                                     kControlsActivationOffBit, kControlsKeyOn, kControlsKeyOff, false,
-                                     &ControlsApplyActivation);
+  OptionParam param =
+      ControlsToggle("TXT_STEAM_OPT_TEXT_MKB_INPUT_ACTIVATION", nullptr, kGraphicsControlFlags,
+                     kControlsActivationOffBit, kControlsKeyOn, kControlsKeyOff, false, &ControlsApplyActivation);
   param.onDisplay = [display = std::move(param.onDisplay)](OptionMenu::OptionItem* row,
                                                            const savedata::SystemSaveData& data) {
     const uint32_t greyed = ControlsHasPad() ? 0u : ui::ListMenuItem::kFlagGreyed;
@@ -306,7 +308,7 @@ void ControlsSetMouseMenu(savedata::Manager* save, bool on) {
 }
 
 // Turning mouse menu control off is immediate; turning it on by the keys asks first.
-OptionParam ControlsMouseMenuRow(List* list) {
+OptionParam ControlsMouseMenuRow(GraphicsListMenu* list) {
   const char* label = "TXT_STEAM_OPT_TEXT_MOUSE_MENU_CONTROL";
   OptionParam param = ControlsToggle(label, nullptr, kGraphicsControlFlags, kControlsMouseMenuBit, kControlsKeyOn,
                                      kControlsKeyOff, true);
@@ -319,7 +321,7 @@ OptionParam ControlsMouseMenuRow(List* list) {
     }
     if (list == nullptr) return;
     list->SetInputEnable(false);
-    if (!list->PushWindowState(List::kStateMouseControlConfirmOpen)) list->SetInputEnable(true);
+    if (!list->PushWindowState(GraphicsListMenu::kStateMouseControlConfirmOpen)) list->SetInputEnable(true);
   };
   param.onMouse = [](OptionMenu::OptionItem*, savedata::Manager* save, vrx::ui::MouseAction action, int32_t cell,
                      OptionMenu::GaugeInfo) {
@@ -340,16 +342,21 @@ OptionParam ControlsMouseMenuRow(List* list) {
 void ControlsApplyClip(savedata::Manager* save) {
   vrx::Application* app = vrx::Application::GetInstance();
   if (app == nullptr || save == nullptr) return;
-  app->confineShownCursor = (ReadOptionByte(save->GetSystemData(), kGraphicsControlFlags) & kControlsClipCursorBit) != 0;
+  app->confineShownCursor =
+      (ReadOptionByte(save->GetSystemData(), kGraphicsControlFlags) & kControlsClipCursorBit) != 0;
 }
 
 }  // namespace
 
 const uint32_t kOptionPresetFields[datatable::GraphicsPresetTableData::kSettingCount] = {
-    offsetof(savedata::ConfigData, draw_distance),    offsetof(savedata::ConfigData, lod_distance),
-    offsetof(savedata::ConfigData, light_distance),   offsetof(savedata::ConfigData, shadow_map),
-    offsetof(savedata::ConfigData, volumetric_light), offsetof(savedata::ConfigData, anisotropic_filtering),
-    offsetof(savedata::ConfigData, ssao),             offsetof(savedata::ConfigData, ssr),
+    offsetof(savedata::ConfigData, draw_distance),
+    offsetof(savedata::ConfigData, lod_distance),
+    offsetof(savedata::ConfigData, light_distance),
+    offsetof(savedata::ConfigData, shadow_map),
+    offsetof(savedata::ConfigData, volumetric_light),
+    offsetof(savedata::ConfigData, anisotropic_filtering),
+    offsetof(savedata::ConfigData, ssao),
+    offsetof(savedata::ConfigData, ssr),
     offsetof(savedata::ConfigData, anti_aliasing)};
 
 uint32_t OptionInfoKeyOf(const char* label) {
@@ -375,13 +382,12 @@ void SetupOptionControlsPage(OptionMenu::OptionListMenu* list, vrx::Array<Option
   page.PushBack(MakeOptionSection(10));
   page.PushBack(ControlsHeading("TXT_STEAM_OPT_TEXT_INPUT"));
   const char* prompt = "TXT_STEAM_OPT_TEXT_BUTTON_PROMPT";
-  OptionParam promptRow = MakeOptionWindow(vrx::ComputeNameHash(prompt), OptionInfoKeyOf(prompt), list,
-                                           List::kStateButtonPromptWindowOpen,
-                                           [](OptionMenu::OptionItem* row, const savedata::SystemSaveData& data) {
-                                             row->SetExtraText(OptionLabelKey(
-                                                 kOptionLabelsButtonPrompt,
-                                                 ReadOptionByte(data, offsetof(savedata::ConfigData, button_prompt))));
-                                           });
+  OptionParam promptRow = MakeOptionWindow(
+      vrx::ComputeNameHash(prompt), OptionInfoKeyOf(prompt), list, GraphicsListMenu::kStateButtonPromptWindowOpen,
+      [](OptionMenu::OptionItem* row, const savedata::SystemSaveData& data) {
+        row->SetExtraText(OptionLabelKey(kOptionLabelsButtonPrompt,
+                                         ReadOptionByte(data, offsetof(savedata::ConfigData, button_prompt))));
+      });
   promptRow.onReset = [](savedata::Manager* save, const savedata::ConfigData& defaults) {
     const uint32_t offset = offsetof(savedata::ConfigData, button_prompt);
     WriteOptionByte(save, offset, GraphicsDefaultByte(defaults, offset));
@@ -400,8 +406,8 @@ void SetupOptionControlsPage(OptionMenu::OptionListMenu* list, vrx::Array<Option
   page.PushBack(MakeOptionGauge(vrx::NameHash("TXT_OPT_TEXT_CAMERA_UD_SPEED"),
                                 vrx::NameHash("TXT_STEAM_OPT_INFO_CAMERA_UD_SPEED_MOUSE"),
                                 offsetof(savedata::ConfigData, mouse_camera_ud_speed), 20, 14, nullptr));
-  page.PushBack(ControlsToggle("TXT_STEAM_OPT_TEXT_HORIZONTAL_CAMERA_TRACKING_KEYBOARD", nullptr, kGraphicsKeyboardFlags,
-                               0x02, kControlsKeyOn, kControlsKeyOff, false));
+  page.PushBack(ControlsToggle("TXT_STEAM_OPT_TEXT_HORIZONTAL_CAMERA_TRACKING_KEYBOARD", nullptr,
+                               kGraphicsKeyboardFlags, 0x02, kControlsKeyOn, kControlsKeyOff, false));
   page.PushBack(ControlsActivationRow());
   page.PushBack(ControlsToggle("TXT_STEAM_OPT_TEXT_ONE_KEY_SHORTCUT", nullptr, kGraphicsKeyboardFlags, 0x04,
                                kControlsKeyOn, kControlsKeyOff, false));

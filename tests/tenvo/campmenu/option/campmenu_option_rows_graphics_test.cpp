@@ -3,8 +3,6 @@
 // depth of field at its ends, the rendering scale's side text and help, the vibration preview, the
 // mouse-and-keyboard row without a pad, mouse menu control's confirmation, and a text for every
 // label the option pages and the key-binding list show.
-#include "campmenu/option/campmenu_option_rows.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -15,6 +13,7 @@
 #include "campmenu/option/campmenu_keyconfig_list.h"
 #include "campmenu/option/campmenu_option_link.h"
 #include "campmenu/option/campmenu_option_list.h"
+#include "campmenu/option/campmenu_option_rows.h"
 #include "core/input/input_records.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -109,7 +108,8 @@ class OptionRowsGraphicsTest : public menu_sound_test::MenuSoundFixtureOver<opti
   // Loads a graphics-preset table of these rows from a file of its own.
   void LoadPresets(const std::vector<table_test::Row>& rows) {
     const std::string path = "table/presets_" + std::to_string(++presetFiles_) + ".tbl";
-    WriteFile(path, table_test::TableBytes({{"GraphicsPresetTableData", sizeof(tenvo::datatable::GraphicsPresetTableData), rows, {}}}));
+    WriteFile(path, table_test::TableBytes(
+                        {{"GraphicsPresetTableData", sizeof(tenvo::datatable::GraphicsPresetTableData), rows, {}}}));
     tables_.GetHolder(tenvo::datatable::kHolderGraphicsPreset)->Load(path.c_str());
     ASSERT_NE(tables_.GetTable(tenvo::datatable::kHolderGraphicsPreset), nullptr) << path;
   }
@@ -151,7 +151,8 @@ class OptionRowsGraphicsTest : public menu_sound_test::MenuSoundFixtureOver<opti
   }
   uint32_t KeyOf(OptionMenu::OptionItem& row, const char* element) {
     vrx::ui::Item* parent = row.GetItem()->Find(element, 1, false);
-    const auto* text = static_cast<const vrx::ui::Text*>(parent != nullptr ? parent->Find("text_0", 1, false) : nullptr);
+    const auto* text =
+        static_cast<const vrx::ui::Text*>(parent != nullptr ? parent->Find("text_0", 1, false) : nullptr);
     return text != nullptr ? text->strKeyHash : 0;
   }
   // The text the sample content holds under a row's value key.
@@ -362,23 +363,38 @@ TEST_F(OptionRowsGraphicsTest, ThePagesShowTheirRowsInOrderAndEveryLabelHasAText
     for (const OptionParam& row : page) keys.push_back(row.textKey);
     return keys;
   };
-  const std::vector<uint32_t> graphics = {
-      11, vrx::NameHash("TXT_STEAM_OPT_TEXT_GRAPHICS_PRESET"), 12, vrx::NameHash("TXT_STEAM_OPT_TEXT_DRAW_DISTANCE"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_LOD_DISTANCE"), vrx::NameHash("TXT_STEAM_OPT_TEXT_LIGHT_DISTANCE"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_SHADOW_MAP_QUALITY"), vrx::NameHash("TXT_STEAM_OPT_TEXT_VOLUMETRIC_LIGHT_QUALITY"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_ANISOTROPIC_FILTERING"), vrx::NameHash("TXT_STEAM_OPT_TEXT_RENDERING_SCALE"), 13,
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_SSAO_QUALITY"), vrx::NameHash("TXT_STEAM_OPT_TEXT_SSR_QUALITY"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_DOF"), vrx::NameHash("TXT_STEAM_OPT_TEXT_ANTI_ALIASING_QUALITY")};
+  const std::vector<uint32_t> graphics = {11,
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_GRAPHICS_PRESET"),
+                                          12,
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_DRAW_DISTANCE"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_LOD_DISTANCE"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_LIGHT_DISTANCE"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_SHADOW_MAP_QUALITY"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_VOLUMETRIC_LIGHT_QUALITY"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_ANISOTROPIC_FILTERING"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_RENDERING_SCALE"),
+                                          13,
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_SSAO_QUALITY"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_SSR_QUALITY"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_DOF"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_ANTI_ALIASING_QUALITY")};
   EXPECT_EQ(labels(list.paramLists[List::kListGraphics]), graphics);
-  const std::vector<uint32_t> controls = {
-      10, vrx::NameHash("TXT_STEAM_OPT_TEXT_INPUT"), vrx::NameHash("TXT_STEAM_OPT_TEXT_BUTTON_PROMPT"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_TARGET_LOCK_REVERSE"), vrx::NameHash("TXT_STEAM_OPT_TEXT_CONTROLLER"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_CONTROLLER_CONFIG"), vrx::NameHash("TXT_STEAM_OPT_TEXT_VIBRATION_INTENSITY"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_MOUSE_AND_KEYBOARD"), vrx::NameHash("TXT_STEAM_OPT_TEXT_MOUSE_AND_KEYBOARD_CONFIG"),
-      vrx::NameHash("TXT_OPT_TEXT_CAMERA_LR_SPEED"), vrx::NameHash("TXT_OPT_TEXT_CAMERA_UD_SPEED"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_HORIZONTAL_CAMERA_TRACKING_KEYBOARD"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_MKB_INPUT_ACTIVATION"), vrx::NameHash("TXT_STEAM_OPT_TEXT_ONE_KEY_SHORTCUT"),
-      vrx::NameHash("TXT_STEAM_OPT_TEXT_MOUSE_MENU_CONTROL"), vrx::NameHash("TXT_STEAM_OPT_TEXT_CLIP_MOUSE_CURSOR")};
+  const std::vector<uint32_t> controls = {10,
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_INPUT"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_BUTTON_PROMPT"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_TARGET_LOCK_REVERSE"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_CONTROLLER"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_CONTROLLER_CONFIG"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_VIBRATION_INTENSITY"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_MOUSE_AND_KEYBOARD"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_MOUSE_AND_KEYBOARD_CONFIG"),
+                                          vrx::NameHash("TXT_OPT_TEXT_CAMERA_LR_SPEED"),
+                                          vrx::NameHash("TXT_OPT_TEXT_CAMERA_UD_SPEED"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_HORIZONTAL_CAMERA_TRACKING_KEYBOARD"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_MKB_INPUT_ACTIVATION"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_ONE_KEY_SHORTCUT"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_MOUSE_MENU_CONTROL"),
+                                          vrx::NameHash("TXT_STEAM_OPT_TEXT_CLIP_MOUSE_CURSOR")};
   EXPECT_EQ(labels(list.paramLists[List::kListControls]), controls);
 
   // Every heading, label and help line of the pages and of the key-binding list's pages, every
@@ -410,9 +426,10 @@ TEST_F(OptionRowsGraphicsTest, ThePagesShowTheirRowsInOrderAndEveryLabelHasAText
     ASSERT_NE(presets->FindPreset(id), nullptr) << id;
     shown.push_back(static_cast<uint32_t>(presets->FindPreset(id)->name));
   }
-  for (const char* key : {"TXT_STEAM_OPT_TEXT_GRAPHICS_PRESET_CUSTOM", "TXT_STEAM_OPT_TEXT_RENDERING_SCALE_VALUE",
-                          "TXT_OPT_TEXT_ON", "TXT_OPT_TEXT_OFF", "TXT_OPT_TEXT_NORMAL", "TXT_OPT_TEXT_REVERSE",
-                          "TXT_STEAM_OPT_TEXT_MOUSE_CONTROL_ACTIVATION_CONFIRM", "TXT_STEAM_OPT_INFO_MKB_INPUT_FORCE_ON"}) {
+  for (const char* key :
+       {"TXT_STEAM_OPT_TEXT_GRAPHICS_PRESET_CUSTOM", "TXT_STEAM_OPT_TEXT_RENDERING_SCALE_VALUE", "TXT_OPT_TEXT_ON",
+        "TXT_OPT_TEXT_OFF", "TXT_OPT_TEXT_NORMAL", "TXT_OPT_TEXT_REVERSE",
+        "TXT_STEAM_OPT_TEXT_MOUSE_CONTROL_ACTIVATION_CONFIRM", "TXT_STEAM_OPT_INFO_MKB_INPUT_FORCE_ON"}) {
     shown.push_back(vrx::ComputeNameHash(key));
   }
   for (uint32_t key : shown) EXPECT_STRNE(tenvo::datatable::Manager::FindText(key), "") << std::hex << key;
