@@ -85,6 +85,9 @@ bool HeldLeftClickConfirms() {
   return item->id == (confirmRow ? ui::ListMenuItem::kIdConfirmAction : ui::ListMenuItem::kIdMouseDecide);
 }
 
+// A second key outside the key table (unbound, or a damaged settings file) counts as none.
+bool IsStoredKey(int32_t keyIndex) { return keyIndex >= 0 && keyIndex < KeyConfig::kNoKey; }
+
 int32_t KeyGlyph(int32_t keyIndex) { return input::LayoutKeyGlyph(KeyConfig::KeyIndexToKeyCode(keyIndex)); }
 
 // A pad-or-keyboard icon: the pad icon for kind 2 or kind 0 after pad input, the key glyph for
@@ -178,14 +181,14 @@ int32_t Application::GetButtonIcon(int32_t placeholder, const KeyConfig* binding
   if (basic >= 0) {
     const KeyBinding binding =
         basic >= kActionConfirm ? config.GetBinding(basic - kActionConfirm + kExtConfirm) : config.basic[basic];
-    if (!primary && binding.keySub == KeyConfig::kNoKey) return input::kUnboundKeyIcon;
+    if (!primary && !IsStoredKey(binding.keySub)) return input::kUnboundKeyIcon;
     const int32_t key = primary ? binding.key : binding.keySub;
     if (!variant) return KeyGlyph(key);
     return DeviceIcon(kind, GetPadIconForAction(basic), key);
   }
   if (extended < 0) return input::kNoIcon;
   const KeyBinding binding = config.GetBinding(extended);
-  if (!primary && binding.keySub == KeyConfig::kNoKey) return input::kUnboundKeyIcon;
+  if (!primary && !IsStoredKey(binding.keySub)) return input::kUnboundKeyIcon;
   const int32_t key = primary ? binding.key : binding.keySub;
   int32_t pad = binding.padButton;
   if (extended == kExtConfirm) pad = GetPadButtonForAction(kActionConfirm);

@@ -133,10 +133,14 @@ TEST_F(ApplicationInputTest, KeyGlyphsShowWhatTheLayoutPrints) {
   EXPECT_EQ(tenvo::input::LayoutKeyGlyph(256), 1331);
   plat::input::SetKeyboardLayoutForTests(plat::input::kLayoutUnitedStates);
   EXPECT_EQ(tenvo::input::LayoutKeyGlyph('Q'), 1142);
-  // A second key left unbound shows the unbound icon.
+  // A second key left unbound, or stored outside the key table, shows the unbound icon.
   tenvo::KeyConfig bindings = application_->keyConfig;
-  bindings.basic[0].keySub = tenvo::KeyConfig::kNoKey;
-  EXPECT_EQ(application_->GetButtonIcon(902, &bindings, 1, false), tenvo::input::kUnboundKeyIcon);
+  for (int32_t stored : {tenvo::KeyConfig::kNoKey, 200, -3}) {
+    bindings.basic[0].keySub = stored;
+    bindings.GetRecord(34)->keySub = stored;
+    EXPECT_EQ(application_->GetButtonIcon(902, &bindings, 1, false), tenvo::input::kUnboundKeyIcon) << stored;
+    EXPECT_EQ(application_->GetButtonIcon(1500, &bindings, 1, false), tenvo::input::kUnboundKeyIcon) << stored;
+  }
 }
 
 // An effect that keeps its play speed.

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "application/application.h"
+#include "campmenu/option/campmenu_option_rows.h"
+#include "core/input/input_records.h"
 #include "core/file/file_path_manager.h"
 #include "core/file/json_impl_text.h"
 #include "core/file/pack_file_manager.h"
@@ -165,6 +167,31 @@ TEST_F(ApplicationSettingsTest, AnAppliedSettingsRecordSwitchesTheMouseInput) {
   EXPECT_EQ(application_->mouseInput, 1);
   EXPECT_TRUE(application_->confineShownCursor);
   Application::RemoveSaveSettingsLink();
+}
+
+// The option screen's clip-cursor row switches the application's cursor clip with its bit, by the
+// keys and by a click on either cell.
+TEST_F(ApplicationSettingsTest, TheClipCursorOptionRowSetsTheCursorClip) {
+  Start();
+  StartSaveData();
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  vrx::Array<tenvo::campmenu::OptionParam> page;
+  tenvo::campmenu::SetupOptionControlsPage(nullptr, page);
+  const tenvo::campmenu::OptionParam* clip = nullptr;
+  for (const tenvo::campmenu::OptionParam& row : page) {
+    if (row.textKey == vrx::NameHash("TXT_STEAM_OPT_TEXT_CLIP_MOUSE_CURSOR")) clip = &row;
+  }
+  ASSERT_NE(clip, nullptr);
+  uint8_t& flags = save->GetSystemData().Config().control_flags;
+  flags &= static_cast<uint8_t>(~0x40);
+  clip->onButton(nullptr, vrx::kPadRight, save->GetSystemData(), save);
+  EXPECT_EQ(flags & 0x40, 0x40);
+  EXPECT_TRUE(application_->confineShownCursor);
+  clip->onMouse(nullptr, save, vrx::ui::kMouseButtonDown, 1, {});
+  EXPECT_EQ(flags & 0x40, 0);
+  EXPECT_FALSE(application_->confineShownCursor);
+  clip->onMouse(nullptr, save, vrx::ui::kMouseButtonDown, 0, {});
+  EXPECT_TRUE(application_->confineShownCursor);
 }
 
 TEST_F(ApplicationSettingsTest, TheSettingsFileIsInTheUserFolder) {

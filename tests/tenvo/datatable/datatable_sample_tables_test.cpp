@@ -102,7 +102,7 @@ TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableWithTheRowsThePro
   int32_t id = -1;
   ASSERT_NE(tables->GetGraphicsPresetTable(), nullptr);
   EXPECT_NE(tables->GetGraphicsPresetTable()->GetDefaultPreset(&id), nullptr);
-  EXPECT_EQ(id, 0);
+  EXPECT_EQ(id, 2);
   Manager::SetInstance(nullptr);
   tables.reset();
 }

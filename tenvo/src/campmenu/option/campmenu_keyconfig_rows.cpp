@@ -88,7 +88,6 @@ Param KeyHeading(const char* name) {
   Param param;
   param.kind = Param::kKeySeparator;
   param.textKey = KeyRowLabel(name);
-  param.infoKey = KeyRowInfo(name);
   return param;
 }
 

@@ -2,7 +2,6 @@
 // value marked and a reset item) and the two states that end the list and save what it changed.
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 #include "campmenu/option/campmenu_option_dialog.h"
 #include "campmenu/option/campmenu_option_link.h"
@@ -51,13 +50,6 @@ constexpr uint32_t kScreenMouseOver = 0x8;
 constexpr float kScreenOffsetX = 500.0f;
 constexpr float kScreenOffsetY = 27.0f;
 constexpr float kScreenHalfRow = 24.0f;
-// Where in the settings each preset value goes, in the preset's order.
-constexpr uint32_t kScreenPresetFields[datatable::GraphicsPresetTableData::kSettingCount] = {
-    offsetof(savedata::ConfigData, draw_distance),     offsetof(savedata::ConfigData, lod_distance),
-    offsetof(savedata::ConfigData, light_distance),    offsetof(savedata::ConfigData, shadow_map),
-    offsetof(savedata::ConfigData, volumetric_light),  offsetof(savedata::ConfigData, anisotropic_filtering),
-    offsetof(savedata::ConfigData, ssao),              offsetof(savedata::ConfigData, ssr),
-    offsetof(savedata::ConfigData, anti_aliasing)};
 
 const datatable::GraphicsPresetTable* ScreenPresets() {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
@@ -144,7 +136,7 @@ void OptionMenu::OptionListMenu::StateGraphicsPresetWindow(OptionListMenu* self,
     self->graphicsPreset = static_cast<uint8_t>(id);
     savedata::Manager* save = savedata::Manager::GetInstance();
     for (uint32_t i = 0; i < datatable::GraphicsPresetTableData::kSettingCount; ++i) {
-      WriteOptionByte(save, kScreenPresetFields[i], row->settings[i]);
+      WriteOptionByte(save, kOptionPresetFields[i], row->settings[i]);
       ApplyOptionGraphics(save);
     }
     for (ui::ListMenuItem* entry : self->rows) {

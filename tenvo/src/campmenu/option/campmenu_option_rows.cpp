@@ -434,10 +434,8 @@ void OptionMenu::OptionListMenu::SetupOptionItemParam() {
   SetupGamePage(paramLists[kListGame]);
   SetupDisplayPage(paramLists[kListDisplay]);
   SetupGeneralKeyPage(paramLists[kListGeneralKey]);
-  paramLists[kListControls].PushBack(MakeOptionSection(10));
-  for (uint32_t id : {11u, 12u, 13u}) paramLists[kListGraphics].PushBack(MakeOptionSection(id));
-  // Waits on the option row tables of the graphics and controls pages: each holds its section
-  // headings.
+  SetupOptionControlsPage(this, paramLists[kListControls]);
+  SetupOptionGraphicsPage(this, paramLists[kListGraphics]);
 }
 
 }  // namespace tenvo::campmenu

@@ -104,4 +104,12 @@ void ApplyOptionGraphics(savedata::Manager* save);
 // the table has no rows (or the option is not in the presets).
 uint8_t OptionGraphicsDefault(uint32_t offset, int32_t presetIndex, const savedata::ConfigData& defaults);
 
+// Where each of a graphics preset's nine values goes in the settings, in the preset's order.
+extern const uint32_t kOptionPresetFields[9];
+// The help key of a row label: the label with its first "_TEXT_" as "_INFO_".
+uint32_t OptionInfoKeyOf(const char* label);
+// The rows of the graphics page and of the controls page, headings included.
+void SetupOptionGraphicsPage(OptionMenu::OptionListMenu* list, vrx::Array<OptionParam>& page);
+void SetupOptionControlsPage(OptionMenu::OptionListMenu* list, vrx::Array<OptionParam>& page);
+
 }  // namespace tenvo::campmenu
