@@ -216,6 +216,11 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #define VRX_ENTRY_STORE(name, opcode, fast) &&name##_store,
 #define VRX_ENTRY_IF_FALSE(name, opcode, fast) &&name##_if_false,
 #define VRX_ENTRY_IF_TRUE(name, opcode, fast) &&name##_if_true,
+#define VRX_ENTRY_LOCALS_IF_FALSE(name, opcode, fast) &&locals_##name##_if_false,
+#define VRX_ENTRY_LOCALS_IF_TRUE(name, opcode, fast) &&locals_##name##_if_true,
+#define VRX_ENTRY_ADD_WORD(name, opcode, fast) &&add_word_##name,
+#define VRX_ENTRY_SUB_WORD(name, opcode, fast) &&sub_word_##name,
+#define VRX_ENTRY_MUL_WORD(name, opcode, fast) &&mul_word_##name,
   static const void* const kHandlers[dispatch::kCodeCount] = {
       &&push_bytes, &&drop_bytes, &&push_local, &&push_deref, &&push_ref, &&pop_local, &&pop_deref,
       &&push_global, &&pop_global, &&push_reg, &&pop_reg, &&jump, &&enter, &&op_return,
@@ -226,6 +231,11 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       VRX_FOR_BINARY(VRX_ENTRY_STORE)
       VRX_FOR_COMPARE(VRX_ENTRY_IF_FALSE)
       VRX_FOR_COMPARE(VRX_ENTRY_IF_TRUE)
+      VRX_FOR_COMPARE(VRX_ENTRY_LOCALS_IF_FALSE)
+      VRX_FOR_COMPARE(VRX_ENTRY_LOCALS_IF_TRUE)
+      VRX_FOR_BINARY(VRX_ENTRY_ADD_WORD)
+      VRX_FOR_BINARY(VRX_ENTRY_SUB_WORD)
+      VRX_FOR_BINARY(VRX_ENTRY_MUL_WORD)
       &&bad, &&careful,
   };
 #undef VRX_ENTRY_OP
@@ -233,8 +243,13 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #undef VRX_ENTRY_STORE
 #undef VRX_ENTRY_IF_FALSE
 #undef VRX_ENTRY_IF_TRUE
-  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 2,
-                "one handler per opcode, the pairs in dispatch code order, the refusal, the careful path");
+#undef VRX_ENTRY_LOCALS_IF_FALSE
+#undef VRX_ENTRY_LOCALS_IF_TRUE
+#undef VRX_ENTRY_ADD_WORD
+#undef VRX_ENTRY_SUB_WORD
+#undef VRX_ENTRY_MUL_WORD
+  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 6 + 6 + 3 * 15 + 2,
+                "one handler per opcode, the runs in dispatch code order, the refusal, the careful path");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
   // Slots start below this byte offset, for reads and writes at an offset and for pushes alike;
@@ -303,12 +318,20 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     operand = image + pc + 1;                                              \
     goto* kHandlers[codes[pc]];                                            \
   } while (0)
-// Between the two instructions of a pair: the first counts, and the second's operands follow it.
-// Its operands lie inside the image, which was checked when the pair code was given.
+// Between two instructions of a run: the first counts, and the second's operands follow it.
+// Its operands lie inside the image, which was checked when the run's code was given.
 #define VRX_BETWEEN()                    \
   do {                                   \
     if constexpr (kCounted) --left;      \
     operand = image + pc + 1;            \
+  } while (0)
+// At the start of a run of more than two: counted, with fewer instructions left than the run holds,
+// its first instruction runs alone.
+#define VRX_RUN_OF(count)                                \
+  do {                                                   \
+    if constexpr (kCounted) {                            \
+      if (left < (count)) [[unlikely]] goto careful;     \
+    }                                                    \
   } while (0)
 // After an instruction that stopped the thread or changed what Run's loop checks.
 #define VRX_LEAVE()                      \
@@ -627,6 +650,57 @@ store_jump:
   VRX_JUMPED();
   VRX_FOR_COMPARE(VRX_DEFINE_COMPARE_JUMPS)
 #undef VRX_DEFINE_COMPARE_JUMPS
+// The runs of four and three.
+#define VRX_DEFINE_LOCALS_COMPARE_JUMPS(name, opcode, fast) \
+  locals_##name##_if_false:                                 \
+  VRX_RUN_OF(4);                                            \
+  VRX_PUSH_LOCAL();                                         \
+  VRX_BETWEEN();                                            \
+  VRX_PUSH_LOCAL();                                         \
+  VRX_BETWEEN();                                            \
+  VRX_BINARY(Opcode::opcode, fast);                         \
+  VRX_BETWEEN();                                            \
+  VRX_JUMP_IF(false);                                       \
+  VRX_JUMPED();                                             \
+  locals_##name##_if_true:                                  \
+  VRX_RUN_OF(4);                                            \
+  VRX_PUSH_LOCAL();                                         \
+  VRX_BETWEEN();                                            \
+  VRX_PUSH_LOCAL();                                         \
+  VRX_BETWEEN();                                            \
+  VRX_BINARY(Opcode::opcode, fast);                         \
+  VRX_BETWEEN();                                            \
+  VRX_JUMP_IF(true);                                        \
+  VRX_JUMPED();
+  VRX_FOR_COMPARE(VRX_DEFINE_LOCALS_COMPARE_JUMPS)
+#undef VRX_DEFINE_LOCALS_COMPARE_JUMPS
+#define VRX_DEFINE_ARITHMETIC_RUNS(name, opcode, fast)                               \
+  add_word_##name:                                                                   \
+  VRX_RUN_OF(3);                                                                     \
+  VRX_BINARY(Opcode::ADD, ((a + b) & Value::kPayloadMask) | Value::kIntTag);         \
+  VRX_BETWEEN();                                                                     \
+  VRX_PUSH_WORD();                                                                   \
+  VRX_BETWEEN();                                                                     \
+  VRX_BINARY(Opcode::opcode, fast);                                                  \
+  VRX_NEXT();                                                                        \
+  sub_word_##name:                                                                   \
+  VRX_RUN_OF(3);                                                                     \
+  VRX_BINARY(Opcode::SUB, ((a - b) & Value::kPayloadMask) | Value::kIntTag);         \
+  VRX_BETWEEN();                                                                     \
+  VRX_PUSH_WORD();                                                                   \
+  VRX_BETWEEN();                                                                     \
+  VRX_BINARY(Opcode::opcode, fast);                                                  \
+  VRX_NEXT();                                                                        \
+  mul_word_##name:                                                                   \
+  VRX_RUN_OF(3);                                                                     \
+  VRX_BINARY(Opcode::MUL, ((a * b) & Value::kPayloadMask) | Value::kIntTag);         \
+  VRX_BETWEEN();                                                                     \
+  VRX_PUSH_WORD();                                                                   \
+  VRX_BETWEEN();                                                                     \
+  VRX_BINARY(Opcode::opcode, fast);                                                  \
+  VRX_NEXT();
+  VRX_FOR_BINARY(VRX_DEFINE_ARITHMETIC_RUNS)
+#undef VRX_DEFINE_ARITHMETIC_RUNS
 
 bad:
   *badOpcode = true;
@@ -644,6 +718,7 @@ done:
 #undef VRX_NEXT
 #undef VRX_JUMPED
 #undef VRX_BETWEEN
+#undef VRX_RUN_OF
 #undef VRX_LEAVE
 #undef VRX_FAIL
 #undef VRX_PUSH
