@@ -810,6 +810,10 @@ TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
       "push 1\nline 0\nadd\npush 3\nmod\npop_reg 1\nreturn",
       "push 5\npush 2\nline 0\nadd\npush 0\nmod\npop_reg 1\nreturn",
       "push 5\npush \"x\"\nline 0\nsub\npush 1\nbit_or\npop_reg 1\nreturn",
+      // Runs of four ending in a local store, with a failure in the store.
+      "push 0\npush 5\npush 2\nline 0\nmul\npush 3\nsub\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
+      "push 0\npush 5\npush 2.5\nline 0\nsub\npush 3\nmul\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
+      "push 0\npush 5\npush 2\nline 0\nadd\npush 3\nmod\npop_local -400\nreturn",
       // A full stack, reached in either half of a pair of local pushes.
       "push 1\nloop:\npush_local -4\npush_local -4\njump loop",
       "push 1\npush 1\nloop:\npush_local -4\npush_local -4\njump loop",

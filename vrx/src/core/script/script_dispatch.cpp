@@ -45,8 +45,9 @@ uint8_t RunCode(const uint8_t* const* run, int count) {
   const uint8_t a = run[0][0];
   const uint8_t c = run[2][0];
   if (a >= Op(Opcode::ADD) && a < Op(Opcode::ADD) + kArithmeticFirstCount && PushesWord(run[1]) && IsBinary(c)) {
-    return static_cast<uint8_t>(kArithmeticWordBinary + (a - Op(Opcode::ADD)) * kBinaryOpcodeCount +
-                                (c - Op(Opcode::ADD)));
+    const uint8_t base = count == 4 && run[3][0] == Op(Opcode::POP_LOCAL) ? kArithmeticWordBinaryPopLocal
+                                                                            : kArithmeticWordBinary;
+    return static_cast<uint8_t>(base + (a - Op(Opcode::ADD)) * kBinaryOpcodeCount + (c - Op(Opcode::ADD)));
   }
   if (count < 4 || a != Op(Opcode::PUSH_LOCAL) || run[1][0] != Op(Opcode::PUSH_LOCAL) || !IsCompare(c)) return 0;
   const uint8_t d = run[3][0];

@@ -37,7 +37,9 @@ inline constexpr uint8_t kLocalsCompareJumpIfTrue = kLocalsCompareJumpIfFalse + 
 // (an expression such as (a + b) % k), at + (first - ADD) * kBinaryOpcodeCount + (op - ADD).
 inline constexpr uint8_t kArithmeticFirstCount = 3;
 inline constexpr uint8_t kArithmeticWordBinary = kLocalsCompareJumpIfTrue + kCompareOpcodeCount;
-inline constexpr uint8_t kBadCode = kArithmeticWordBinary + kArithmeticFirstCount * kBinaryOpcodeCount;
+// The same followed by POP_LOCAL (a statement such as x = (a + b) % k), a run of four.
+inline constexpr uint8_t kArithmeticWordBinaryPopLocal = kArithmeticWordBinary + kArithmeticFirstCount * kBinaryOpcodeCount;
+inline constexpr uint8_t kBadCode = kArithmeticWordBinaryPopLocal + kArithmeticFirstCount * kBinaryOpcodeCount;
 inline constexpr uint8_t kCarefulCode = kBadCode + 1;
 inline constexpr uint32_t kCodeCount = kCarefulCode + 1u;
 

@@ -221,6 +221,9 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #define VRX_ENTRY_ADD_WORD(name, opcode, fast) &&add_word_##name,
 #define VRX_ENTRY_SUB_WORD(name, opcode, fast) &&sub_word_##name,
 #define VRX_ENTRY_MUL_WORD(name, opcode, fast) &&mul_word_##name,
+#define VRX_ENTRY_ADD_WORD_STORE(name, opcode, fast) &&add_word_##name##_store,
+#define VRX_ENTRY_SUB_WORD_STORE(name, opcode, fast) &&sub_word_##name##_store,
+#define VRX_ENTRY_MUL_WORD_STORE(name, opcode, fast) &&mul_word_##name##_store,
   static const void* const kHandlers[dispatch::kCodeCount] = {
       &&push_bytes, &&drop_bytes, &&push_local, &&push_deref, &&push_ref, &&pop_local, &&pop_deref,
       &&push_global, &&pop_global, &&push_reg, &&pop_reg, &&jump, &&enter, &&op_return,
@@ -236,6 +239,9 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       VRX_FOR_BINARY(VRX_ENTRY_ADD_WORD)
       VRX_FOR_BINARY(VRX_ENTRY_SUB_WORD)
       VRX_FOR_BINARY(VRX_ENTRY_MUL_WORD)
+      VRX_FOR_BINARY(VRX_ENTRY_ADD_WORD_STORE)
+      VRX_FOR_BINARY(VRX_ENTRY_SUB_WORD_STORE)
+      VRX_FOR_BINARY(VRX_ENTRY_MUL_WORD_STORE)
       &&bad, &&careful,
   };
 #undef VRX_ENTRY_OP
@@ -248,7 +254,10 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #undef VRX_ENTRY_ADD_WORD
 #undef VRX_ENTRY_SUB_WORD
 #undef VRX_ENTRY_MUL_WORD
-  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 6 + 6 + 3 * 15 + 2,
+#undef VRX_ENTRY_ADD_WORD_STORE
+#undef VRX_ENTRY_SUB_WORD_STORE
+#undef VRX_ENTRY_MUL_WORD_STORE
+  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 6 + 6 + 3 * 15 + 3 * 15 + 2,
                 "one handler per opcode, the runs in dispatch code order, the refusal, the careful path");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
@@ -264,6 +273,7 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   uint32_t op = 0;
   uint32_t a = 0;
   uint32_t b = 0;
+  uint32_t r = 0;
   const uint8_t* operand = nullptr;
   int64_t slot = 0;
 
@@ -405,6 +415,25 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       StoreStackWord(stack, sp - 8, BinaryOperation(opcode, Value(a), Value(b), script_).GetWord()); \
     }                                                                                  \
     sp -= 4;                                                                           \
+  } while (0)
+// A two-operand opcode on a and b, whatever their places: the result word in r and in the slot
+// below the top, where the opcode alone leaves it.
+#define VRX_OPERATE(opcode, fast)                                                      \
+  do {                                                                                 \
+    if (AreBothIntegers(a, b)) [[likely]] {                                            \
+      r = (fast);                                                                      \
+    } else {                                                                           \
+      r = BinaryOperation(opcode, Value(a), Value(b), script_).GetWord();              \
+    }                                                                                  \
+    StoreStackWord(stack, sp - 8, r);                                                  \
+  } while (0)
+// POP_LOCAL of the result in r just left on top.
+#define VRX_STORE_RESULT()              \
+  do {                                  \
+    pc += 5;                            \
+    sp -= 4;                            \
+    VRX_SLOT(sp);                       \
+    StoreStackWord(stack, slot, r);     \
   } while (0)
 #define VRX_UNARY(opcode, fast)                                                             \
   do {                                                                                      \
@@ -650,57 +679,88 @@ store_jump:
   VRX_JUMPED();
   VRX_FOR_COMPARE(VRX_DEFINE_COMPARE_JUMPS)
 #undef VRX_DEFINE_COMPARE_JUMPS
-// The runs of four and three.
-#define VRX_DEFINE_LOCALS_COMPARE_JUMPS(name, opcode, fast) \
-  locals_##name##_if_false:                                 \
-  VRX_RUN_OF(4);                                            \
-  VRX_PUSH_LOCAL();                                         \
-  VRX_BETWEEN();                                            \
-  VRX_PUSH_LOCAL();                                         \
-  VRX_BETWEEN();                                            \
-  VRX_BINARY(Opcode::opcode, fast);                         \
-  VRX_BETWEEN();                                            \
-  VRX_JUMP_IF(false);                                       \
-  VRX_JUMPED();                                             \
-  locals_##name##_if_true:                                  \
-  VRX_RUN_OF(4);                                            \
-  VRX_PUSH_LOCAL();                                         \
-  VRX_BETWEEN();                                            \
-  VRX_PUSH_LOCAL();                                         \
-  VRX_BETWEEN();                                            \
-  VRX_BINARY(Opcode::opcode, fast);                         \
-  VRX_BETWEEN();                                            \
-  VRX_JUMP_IF(true);                                        \
-  VRX_JUMPED();
+// The runs of three and four. Each instruction still reads and writes the stack as it does alone,
+// but a value one of them leaves on top goes on to the next in a register, so that a chain of
+// operations waits on no store and load of the stack between them.
+#define VRX_COMPARE_LOCALS_JUMP(opcode, fast, whenTrue)                            \
+  do {                                                                             \
+    VRX_RUN_OF(4);                                                                 \
+    VRX_PUSH_LOCAL();                                                              \
+    r = LoadStackWord(stack, slot);                                                \
+    VRX_BETWEEN();                                                                 \
+    VRX_PUSH_LOCAL();                                                              \
+    VRX_BETWEEN();                                                                 \
+    pc += 1;                                                                       \
+    a = r;                                                                         \
+    b = LoadStackWord(stack, slot);                                                \
+    VRX_OPERATE(opcode, fast);                                                     \
+    VRX_BETWEEN();                                                                 \
+    pc += 5;                                                                       \
+    sp -= 8;                                                                       \
+    if (((r >> 30) == 1 ? (r & Value::kPayloadMask) != 0 : IsJumpTrue(Value(r))) == (whenTrue)) { \
+      pc = ReadU32(operand);                                                       \
+    }                                                                              \
+    VRX_JUMPED();                                                                  \
+  } while (0)
+// The first three of an operator, a constant, an operator and maybe a local store.
+#define VRX_ARITHMETIC_WORD(first, firstFast, opcode, fast, count)                 \
+  VRX_RUN_OF(count);                                                               \
+  pc += 1;                                                                         \
+  if (sp < 8) [[unlikely]] VRX_FAIL(message::kStackUnderflow);                     \
+  a = LoadStackWord(stack, sp - 8);                                                \
+  b = LoadStackWord(stack, sp - 4);                                                \
+  VRX_OPERATE(Opcode::first, firstFast);                                           \
+  sp -= 4;                                                                         \
+  VRX_BETWEEN();                                                                   \
+  VRX_PUSH_WORD();                                                                 \
+  b = ReadU32(operand + 1);                                                        \
+  VRX_BETWEEN();                                                                   \
+  pc += 1;                                                                         \
+  a = r;                                                                           \
+  VRX_OPERATE(Opcode::opcode, fast);                                               \
+  sp -= 4
+#define VRX_DEFINE_LOCALS_COMPARE_JUMPS(name, opcode, fast)  \
+  locals_##name##_if_false:                                  \
+  VRX_COMPARE_LOCALS_JUMP(Opcode::opcode, fast, false);      \
+  locals_##name##_if_true:                                   \
+  VRX_COMPARE_LOCALS_JUMP(Opcode::opcode, fast, true);
   VRX_FOR_COMPARE(VRX_DEFINE_LOCALS_COMPARE_JUMPS)
 #undef VRX_DEFINE_LOCALS_COMPARE_JUMPS
-#define VRX_DEFINE_ARITHMETIC_RUNS(name, opcode, fast)                               \
-  add_word_##name:                                                                   \
-  VRX_RUN_OF(3);                                                                     \
-  VRX_BINARY(Opcode::ADD, ((a + b) & Value::kPayloadMask) | Value::kIntTag);         \
-  VRX_BETWEEN();                                                                     \
-  VRX_PUSH_WORD();                                                                   \
-  VRX_BETWEEN();                                                                     \
-  VRX_BINARY(Opcode::opcode, fast);                                                  \
-  VRX_NEXT();                                                                        \
-  sub_word_##name:                                                                   \
-  VRX_RUN_OF(3);                                                                     \
-  VRX_BINARY(Opcode::SUB, ((a - b) & Value::kPayloadMask) | Value::kIntTag);         \
-  VRX_BETWEEN();                                                                     \
-  VRX_PUSH_WORD();                                                                   \
-  VRX_BETWEEN();                                                                     \
-  VRX_BINARY(Opcode::opcode, fast);                                                  \
-  VRX_NEXT();                                                                        \
-  mul_word_##name:                                                                   \
-  VRX_RUN_OF(3);                                                                     \
-  VRX_BINARY(Opcode::MUL, ((a * b) & Value::kPayloadMask) | Value::kIntTag);         \
-  VRX_BETWEEN();                                                                     \
-  VRX_PUSH_WORD();                                                                   \
-  VRX_BETWEEN();                                                                     \
-  VRX_BINARY(Opcode::opcode, fast);                                                  \
+#define VRX_ADD_FAST ((a + b) & Value::kPayloadMask) | Value::kIntTag
+#define VRX_SUB_FAST ((a - b) & Value::kPayloadMask) | Value::kIntTag
+#define VRX_MUL_FAST ((a * b) & Value::kPayloadMask) | Value::kIntTag
+#define VRX_DEFINE_ARITHMETIC_RUNS(name, opcode, fast)                 \
+  add_word_##name:                                                     \
+  VRX_ARITHMETIC_WORD(ADD, VRX_ADD_FAST, opcode, fast, 3);             \
+  VRX_NEXT();                                                          \
+  sub_word_##name:                                                     \
+  VRX_ARITHMETIC_WORD(SUB, VRX_SUB_FAST, opcode, fast, 3);             \
+  VRX_NEXT();                                                          \
+  mul_word_##name:                                                     \
+  VRX_ARITHMETIC_WORD(MUL, VRX_MUL_FAST, opcode, fast, 3);             \
+  VRX_NEXT();                                                          \
+  add_word_##name##_store:                                             \
+  VRX_ARITHMETIC_WORD(ADD, VRX_ADD_FAST, opcode, fast, 4);             \
+  VRX_BETWEEN();                                                       \
+  VRX_STORE_RESULT();                                                  \
+  VRX_NEXT();                                                          \
+  sub_word_##name##_store:                                             \
+  VRX_ARITHMETIC_WORD(SUB, VRX_SUB_FAST, opcode, fast, 4);             \
+  VRX_BETWEEN();                                                       \
+  VRX_STORE_RESULT();                                                  \
+  VRX_NEXT();                                                          \
+  mul_word_##name##_store:                                             \
+  VRX_ARITHMETIC_WORD(MUL, VRX_MUL_FAST, opcode, fast, 4);             \
+  VRX_BETWEEN();                                                       \
+  VRX_STORE_RESULT();                                                  \
   VRX_NEXT();
   VRX_FOR_BINARY(VRX_DEFINE_ARITHMETIC_RUNS)
 #undef VRX_DEFINE_ARITHMETIC_RUNS
+#undef VRX_ADD_FAST
+#undef VRX_SUB_FAST
+#undef VRX_MUL_FAST
+#undef VRX_ARITHMETIC_WORD
+#undef VRX_COMPARE_LOCALS_JUMP
 
 bad:
   *badOpcode = true;
@@ -729,6 +789,8 @@ done:
 #undef VRX_PUSH_WORD
 #undef VRX_JUMP_IF
 #undef VRX_BINARY
+#undef VRX_OPERATE
+#undef VRX_STORE_RESULT
 #undef VRX_UNARY
 }
 
