@@ -814,6 +814,12 @@ TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
       "push 0\npush 5\npush 2\nline 0\nmul\npush 3\nsub\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
       "push 0\npush 5\npush 2.5\nline 0\nsub\npush 3\nmul\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
       "push 0\npush 5\npush 2\nline 0\nadd\npush 3\nmod\npop_local -400\nreturn",
+      // Runs of a local push, a constant, an operator and a local store.
+      "push 1.5\nline 0\npush_local -4\npush 2\nmul\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
+      "push \"s\"\nline 0\npush_local -4\npush 2\nadd\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
+      "push 1\nline 0\npush_local -400\npush 1\nadd\npop_local -4\nreturn",
+      "push 1\nline 0\npush_local -4\npush 2\nsub\npop_local -400\nreturn",
+      "push 1\npush 9\nline 0\npush_local -4\npush 2\nmod\npop_local -8\npush_local -8\npop_reg 1\ndrop_values 2\nreturn",
       // A full stack, reached in either half of a pair of local pushes.
       "push 1\nloop:\npush_local -4\npush_local -4\njump loop",
       "push 1\npush 1\nloop:\npush_local -4\npush_local -4\njump loop",

@@ -49,7 +49,11 @@ uint8_t RunCode(const uint8_t* const* run, int count) {
                                                                             : kArithmeticWordBinary;
     return static_cast<uint8_t>(base + (a - Op(Opcode::ADD)) * kBinaryOpcodeCount + (c - Op(Opcode::ADD)));
   }
-  if (count < 4 || a != Op(Opcode::PUSH_LOCAL) || run[1][0] != Op(Opcode::PUSH_LOCAL) || !IsCompare(c)) return 0;
+  if (count < 4 || a != Op(Opcode::PUSH_LOCAL)) return 0;
+  if (PushesWord(run[1]) && IsBinary(c) && run[3][0] == Op(Opcode::POP_LOCAL)) {
+    return static_cast<uint8_t>(kLocalWordBinaryPopLocal + (c - Op(Opcode::ADD)));
+  }
+  if (run[1][0] != Op(Opcode::PUSH_LOCAL) || !IsCompare(c)) return 0;
   const uint8_t d = run[3][0];
   if (d != Op(Opcode::JUMP_IF_FALSE) && d != Op(Opcode::JUMP_IF_TRUE)) return 0;
   const uint8_t base = d == Op(Opcode::JUMP_IF_FALSE) ? kLocalsCompareJumpIfFalse : kLocalsCompareJumpIfTrue;

@@ -39,7 +39,10 @@ inline constexpr uint8_t kArithmeticFirstCount = 3;
 inline constexpr uint8_t kArithmeticWordBinary = kLocalsCompareJumpIfTrue + kCompareOpcodeCount;
 // The same followed by POP_LOCAL (a statement such as x = (a + b) % k), a run of four.
 inline constexpr uint8_t kArithmeticWordBinaryPopLocal = kArithmeticWordBinary + kArithmeticFirstCount * kBinaryOpcodeCount;
-inline constexpr uint8_t kBadCode = kArithmeticWordBinaryPopLocal + kArithmeticFirstCount * kBinaryOpcodeCount;
+// PUSH_LOCAL, a four-byte PUSH_BYTES, binary opcode op, then POP_LOCAL (a statement such as
+// i = i + 1), at + (op - ADD).
+inline constexpr uint8_t kLocalWordBinaryPopLocal = kArithmeticWordBinaryPopLocal + kArithmeticFirstCount * kBinaryOpcodeCount;
+inline constexpr uint8_t kBadCode = kLocalWordBinaryPopLocal + kBinaryOpcodeCount;
 inline constexpr uint8_t kCarefulCode = kBadCode + 1;
 inline constexpr uint32_t kCodeCount = kCarefulCode + 1u;
 
