@@ -55,11 +55,11 @@ bool DecommitVirtualMemory(void* address, size_t bytes) {
   void* start;
   size_t length;
   if (!CoveringPages(address, bytes, &start, &length)) return false;
-  // The pages are dropped first, which needs only a shared hold of the process's address-space
-  // lock; then a fresh inaccessible mapping in place (the next commit reads zeros, stray accesses
-  // fault) takes the exclusive hold with nothing left to unmap, so other threads' page faults and
-  // mapping changes wait on it far less than when it drops the pages itself.
-  (void)madvise(start, length, MADV_DONTNEED);
+  // One fresh inaccessible mapping in place drops the pages (the next commit reads zeros) and
+  // turns stray accesses into faults in one call. Dropping the pages first with a separate call
+  // costs a second flush of the address translations, which with other threads of the process
+  // running on other cores is an interrupt to each of them: measured slower with two and more
+  // threads allocating large blocks.
   void* replaced = mmap(start, length, PROT_NONE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
   return replaced == start;

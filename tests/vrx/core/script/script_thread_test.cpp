@@ -765,9 +765,11 @@ TEST_F(ScriptThreadTest, AnInstructionLimitBoundsEachRun) {
 }
 
 // The machine runs some pairs of instructions with one dispatch (two local pushes, a constant and
-// an operator, an operator and a local store, a comparison and a conditional jump, ...). Each
-// case runs as written and with a LINE after every instruction, which leaves no pair: both give
-// the same result, stack, state and messages, including the failures in either half of a pair.
+// an operator, an operator and a local store, a comparison and a conditional jump, ...), and some
+// runs of three and four (an operator, a constant and an operator; two local pushes, a comparison
+// and a conditional jump). Each case runs as written and with a LINE after every instruction,
+// which leaves no pair: both give the same result, stack, state and messages, including the
+// failures in any instruction of a pair or run.
 // Each runs counted (under a budget) and uncounted, which the machine runs on separate paths.
 TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
   const char* const cases[] = {
@@ -794,6 +796,30 @@ TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
       "drop_values 1\npush 1\nadd\npop_reg 1\nreturn",
       "push 1\npush 2\nadd\npop_local -400\nreturn",
       "drop_values 1\npush 1\nlt\njump_if_false 0",
+      // Runs of four, with floats and strings, and failures in each of their instructions.
+      "push 2.5\npush 3\npush_local -8\npush_local -8\ngt\njump_if_true t\npush 9\npop_reg 1\nreturn\n"
+      "t:\npush 8\npop_reg 1\nreturn",
+      "push \"a\"\npush \"b\"\npush_local -8\npush_local -8\nne\njump_if_false f\npush 9\npop_reg 1\nreturn\n"
+      "f:\npush 8\npop_reg 1\nreturn",
+      "push 1\npush_local -400\npush_local -4\nle\njump_if_false 0",
+      "push 1\npush_local -4\npush_local 4000\neq\njump_if_true 0",
+      // Runs of three (each after a LINE, so that its operator starts a dispatch), with floats and
+      // strings, and failures in each of their instructions.
+      "push 1.5\npush 2\nline 0\nmul\npush 3\nsub\npush 4\npush 6\nline 0\nsub\npush 2\nlt\npush 5\npush 6\n"
+      "line 0\nadd\npush 7\nmod\npush 9\npush 4\nline 0\nmul\npush 5\nge\npop_reg 1\ndrop_values 3\nreturn",
+      "push 1\nline 0\nadd\npush 3\nmod\npop_reg 1\nreturn",
+      "push 5\npush 2\nline 0\nadd\npush 0\nmod\npop_reg 1\nreturn",
+      "push 5\npush \"x\"\nline 0\nsub\npush 1\nbit_or\npop_reg 1\nreturn",
+      // Runs of four ending in a local store, with a failure in the store.
+      "push 0\npush 5\npush 2\nline 0\nmul\npush 3\nsub\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
+      "push 0\npush 5\npush 2.5\nline 0\nsub\npush 3\nmul\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
+      "push 0\npush 5\npush 2\nline 0\nadd\npush 3\nmod\npop_local -400\nreturn",
+      // Runs of a local push, a constant, an operator and a local store.
+      "push 1.5\nline 0\npush_local -4\npush 2\nmul\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
+      "push \"s\"\nline 0\npush_local -4\npush 2\nadd\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 1\nreturn",
+      "push 1\nline 0\npush_local -400\npush 1\nadd\npop_local -4\nreturn",
+      "push 1\nline 0\npush_local -4\npush 2\nsub\npop_local -400\nreturn",
+      "push 1\npush 9\nline 0\npush_local -4\npush 2\nmod\npop_local -8\npush_local -8\npop_reg 1\ndrop_values 2\nreturn",
       // A full stack, reached in either half of a pair of local pushes.
       "push 1\nloop:\npush_local -4\npush_local -4\njump loop",
       "push 1\npush 1\nloop:\npush_local -4\npush_local -4\njump loop",
@@ -867,6 +893,40 @@ TEST_F(ScriptThreadTest, LimitsCountBothInstructionsOfAPair) {
   EXPECT_EQ(thread_.GetPC(), starts[22 % 5]);
   EXPECT_EQ(thread_.GetStackWord(4), IntWord(4));
   EXPECT_NE(Log().find("ran 23 instructions without yielding"), std::string::npos) << Log();
+}
+
+// The same for runs of three and four: with every limit, each run of the thread ends where the
+// instructions run one at a time would have ended after as many.
+TEST_F(ScriptThreadTest, LimitsCountEveryInstructionOfALongerRun) {
+  vrx::script::Script* script = Add(
+      "function Main\npush 6\npush 0\npush 0\nloop:\npush_local -8\npush_local -16\nlt\njump_if_false done\n"
+      "push_local -4\npush_local -12\npush 7\nmul\nadd\npush 11\nmod\npop_local -4\n"
+      "push_local -8\npush 1\nadd\npop_local -8\njump loop\ndone:\npush_local -4\npop_reg 1\n"
+      "drop_values 3\nreturn");
+  // One instruction per run: the offset after each.
+  thread_.SetInstructionLimit(1);
+  ASSERT_TRUE(CallMain(script));
+  std::vector<uint32_t> after = {thread_.GetPC()};
+  while (thread_.GetRunState() != 0 && after.size() < 1000) {
+    thread_.Run(0.0f);
+    after.push_back(thread_.GetPC());
+  }
+  ASSERT_EQ(thread_.GetRunState(), 0u);
+  EXPECT_EQ(thread_.GetRegister(1), IntWord((0 + 7 + 14 + 21 + 28 + 35) % 11));
+  for (uint32_t limit = 2; limit <= 7; ++limit) {
+    SCOPED_TRACE(limit);
+    thread_.SetInstructionLimit(limit);
+    ASSERT_TRUE(CallMain(script));
+    size_t runs = 1;
+    for (size_t done = limit; thread_.GetRunState() != 0; done += limit, ++runs) {
+      ASSERT_LT(done - 1, after.size());
+      ASSERT_EQ(thread_.GetPC(), after[done - 1]) << done;
+      thread_.Run(0.0f);
+    }
+    // A run that overran its limit would end the thread in fewer runs.
+    EXPECT_EQ(runs, (after.size() + limit - 1) / limit);
+    EXPECT_EQ(thread_.GetRegister(1), IntWord((0 + 7 + 14 + 21 + 28 + 35) % 11));
+  }
 }
 
 // A run that reaches the budget without yielding has run away: the thread stops, without OnEnd,

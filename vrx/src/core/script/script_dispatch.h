@@ -1,8 +1,8 @@
 // Dispatch codes: what the virtual machine runs at each byte offset of a script image, worked out
 // once when the script is bound. A code below kOpcodeCount is the opcode at that offset. Above
-// them, a code names a pair of instructions that always run one after the other (the first never
-// jumps, calls or waits) and that the machine runs with one dispatch: each instruction still does
-// all its checks and counts as one. kBadCode marks a byte that is no opcode. The last
+// them, a code names a run of two to four instructions that always run one after the other (none
+// but the last jumps, calls or waits) and that the machine runs with one dispatch: each
+// instruction still does all its checks and counts as one. kBadCode marks a byte that is no opcode. The last
 // kLongestInstruction - 1 offsets and the end itself get kCarefulCode: there an instruction's
 // operands may run past the image, so the machine checks them before running it, and a walk that
 // only steps forward needs no other look at where it is.
@@ -29,7 +29,20 @@ inline constexpr uint8_t kBinaryPopLocal = kPushWordBinary + kBinaryOpcodeCount;
 inline constexpr uint8_t kCompareOpcodeCount = static_cast<uint8_t>(Opcode::LE) - static_cast<uint8_t>(Opcode::EQ) + 1;
 inline constexpr uint8_t kCompareJumpIfFalse = kBinaryPopLocal + kBinaryOpcodeCount;
 inline constexpr uint8_t kCompareJumpIfTrue = kCompareJumpIfFalse + kCompareOpcodeCount;
-inline constexpr uint8_t kBadCode = kCompareJumpIfTrue + kCompareOpcodeCount;
+// Runs of four: PUSH_LOCAL, PUSH_LOCAL, comparison op, then JUMP_IF_FALSE or JUMP_IF_TRUE (the
+// test at the head of a counted loop), at + (op - EQ).
+inline constexpr uint8_t kLocalsCompareJumpIfFalse = kCompareJumpIfTrue + kCompareOpcodeCount;
+inline constexpr uint8_t kLocalsCompareJumpIfTrue = kLocalsCompareJumpIfFalse + kCompareOpcodeCount;
+// Runs of three: ADD, SUB or MUL (the first's op), a four-byte PUSH_BYTES, then binary opcode op
+// (an expression such as (a + b) % k), at + (first - ADD) * kBinaryOpcodeCount + (op - ADD).
+inline constexpr uint8_t kArithmeticFirstCount = 3;
+inline constexpr uint8_t kArithmeticWordBinary = kLocalsCompareJumpIfTrue + kCompareOpcodeCount;
+// The same followed by POP_LOCAL (a statement such as x = (a + b) % k), a run of four.
+inline constexpr uint8_t kArithmeticWordBinaryPopLocal = kArithmeticWordBinary + kArithmeticFirstCount * kBinaryOpcodeCount;
+// PUSH_LOCAL, a four-byte PUSH_BYTES, binary opcode op, then POP_LOCAL (a statement such as
+// i = i + 1), at + (op - ADD).
+inline constexpr uint8_t kLocalWordBinaryPopLocal = kArithmeticWordBinaryPopLocal + kArithmeticFirstCount * kBinaryOpcodeCount;
+inline constexpr uint8_t kBadCode = kLocalWordBinaryPopLocal + kBinaryOpcodeCount;
 inline constexpr uint8_t kCarefulCode = kBadCode + 1;
 inline constexpr uint32_t kCodeCount = kCarefulCode + 1u;
 
@@ -38,7 +51,7 @@ inline constexpr uint32_t kCodeCount = kCarefulCode + 1u;
 inline constexpr int64_t kLongestInstruction = 10;
 
 // Fills codes[0 .. size], size + 1 codes, for `image`: every offset gets its code, whether or not
-// an instruction starts there, since a jump may land anywhere. A pair is only named when both
+// an instruction starts there, since a jump may land anywhere. A run is only named when all its
 // instructions and their operands lie inside the image.
 void BuildCodes(const uint8_t* image, uint32_t size, uint8_t* codes);
 

@@ -216,6 +216,15 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #define VRX_ENTRY_STORE(name, opcode, fast) &&name##_store,
 #define VRX_ENTRY_IF_FALSE(name, opcode, fast) &&name##_if_false,
 #define VRX_ENTRY_IF_TRUE(name, opcode, fast) &&name##_if_true,
+#define VRX_ENTRY_LOCALS_IF_FALSE(name, opcode, fast) &&locals_##name##_if_false,
+#define VRX_ENTRY_LOCALS_IF_TRUE(name, opcode, fast) &&locals_##name##_if_true,
+#define VRX_ENTRY_ADD_WORD(name, opcode, fast) &&add_word_##name,
+#define VRX_ENTRY_SUB_WORD(name, opcode, fast) &&sub_word_##name,
+#define VRX_ENTRY_MUL_WORD(name, opcode, fast) &&mul_word_##name,
+#define VRX_ENTRY_ADD_WORD_STORE(name, opcode, fast) &&add_word_##name##_store,
+#define VRX_ENTRY_SUB_WORD_STORE(name, opcode, fast) &&sub_word_##name##_store,
+#define VRX_ENTRY_MUL_WORD_STORE(name, opcode, fast) &&mul_word_##name##_store,
+#define VRX_ENTRY_LOCAL_WORD_STORE(name, opcode, fast) &&local_word_##name##_store,
   static const void* const kHandlers[dispatch::kCodeCount] = {
       &&push_bytes, &&drop_bytes, &&push_local, &&push_deref, &&push_ref, &&pop_local, &&pop_deref,
       &&push_global, &&pop_global, &&push_reg, &&pop_reg, &&jump, &&enter, &&op_return,
@@ -226,6 +235,15 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       VRX_FOR_BINARY(VRX_ENTRY_STORE)
       VRX_FOR_COMPARE(VRX_ENTRY_IF_FALSE)
       VRX_FOR_COMPARE(VRX_ENTRY_IF_TRUE)
+      VRX_FOR_COMPARE(VRX_ENTRY_LOCALS_IF_FALSE)
+      VRX_FOR_COMPARE(VRX_ENTRY_LOCALS_IF_TRUE)
+      VRX_FOR_BINARY(VRX_ENTRY_ADD_WORD)
+      VRX_FOR_BINARY(VRX_ENTRY_SUB_WORD)
+      VRX_FOR_BINARY(VRX_ENTRY_MUL_WORD)
+      VRX_FOR_BINARY(VRX_ENTRY_ADD_WORD_STORE)
+      VRX_FOR_BINARY(VRX_ENTRY_SUB_WORD_STORE)
+      VRX_FOR_BINARY(VRX_ENTRY_MUL_WORD_STORE)
+      VRX_FOR_BINARY(VRX_ENTRY_LOCAL_WORD_STORE)
       &&bad, &&careful,
   };
 #undef VRX_ENTRY_OP
@@ -233,8 +251,17 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #undef VRX_ENTRY_STORE
 #undef VRX_ENTRY_IF_FALSE
 #undef VRX_ENTRY_IF_TRUE
-  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 2,
-                "one handler per opcode, the pairs in dispatch code order, the refusal, the careful path");
+#undef VRX_ENTRY_LOCALS_IF_FALSE
+#undef VRX_ENTRY_LOCALS_IF_TRUE
+#undef VRX_ENTRY_ADD_WORD
+#undef VRX_ENTRY_SUB_WORD
+#undef VRX_ENTRY_MUL_WORD
+#undef VRX_ENTRY_ADD_WORD_STORE
+#undef VRX_ENTRY_SUB_WORD_STORE
+#undef VRX_ENTRY_MUL_WORD_STORE
+#undef VRX_ENTRY_LOCAL_WORD_STORE
+  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 6 + 6 + 3 * 15 + 3 * 15 + 15 + 2,
+                "one handler per opcode, the runs in dispatch code order, the refusal, the careful path");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
   // Slots start below this byte offset, for reads and writes at an offset and for pushes alike;
@@ -249,6 +276,7 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   uint32_t op = 0;
   uint32_t a = 0;
   uint32_t b = 0;
+  uint32_t r = 0;
   const uint8_t* operand = nullptr;
   int64_t slot = 0;
 
@@ -303,12 +331,20 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     operand = image + pc + 1;                                              \
     goto* kHandlers[codes[pc]];                                            \
   } while (0)
-// Between the two instructions of a pair: the first counts, and the second's operands follow it.
-// Its operands lie inside the image, which was checked when the pair code was given.
+// Between two instructions of a run: the first counts, and the second's operands follow it.
+// Its operands lie inside the image, which was checked when the run's code was given.
 #define VRX_BETWEEN()                    \
   do {                                   \
     if constexpr (kCounted) --left;      \
     operand = image + pc + 1;            \
+  } while (0)
+// At the start of a run of more than two: counted, with fewer instructions left than the run holds,
+// its first instruction runs alone.
+#define VRX_RUN_OF(count)                                \
+  do {                                                   \
+    if constexpr (kCounted) {                            \
+      if (left < (count)) [[unlikely]] goto careful;     \
+    }                                                    \
   } while (0)
 // After an instruction that stopped the thread or changed what Run's loop checks.
 #define VRX_LEAVE()                      \
@@ -382,6 +418,25 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       StoreStackWord(stack, sp - 8, BinaryOperation(opcode, Value(a), Value(b), script_).GetWord()); \
     }                                                                                  \
     sp -= 4;                                                                           \
+  } while (0)
+// A two-operand opcode on a and b, whatever their places: the result word in r and in the slot
+// below the top, where the opcode alone leaves it.
+#define VRX_OPERATE(opcode, fast)                                                      \
+  do {                                                                                 \
+    if (AreBothIntegers(a, b)) [[likely]] {                                            \
+      r = (fast);                                                                      \
+    } else {                                                                           \
+      r = BinaryOperation(opcode, Value(a), Value(b), script_).GetWord();              \
+    }                                                                                  \
+    StoreStackWord(stack, sp - 8, r);                                                  \
+  } while (0)
+// POP_LOCAL of the result in r just left on top.
+#define VRX_STORE_RESULT()              \
+  do {                                  \
+    pc += 5;                            \
+    sp -= 4;                            \
+    VRX_SLOT(sp);                       \
+    StoreStackWord(stack, slot, r);     \
   } while (0)
 #define VRX_UNARY(opcode, fast)                                                             \
   do {                                                                                      \
@@ -627,6 +682,105 @@ store_jump:
   VRX_JUMPED();
   VRX_FOR_COMPARE(VRX_DEFINE_COMPARE_JUMPS)
 #undef VRX_DEFINE_COMPARE_JUMPS
+// The runs of three and four. Each instruction still reads and writes the stack as it does alone,
+// but a value one of them leaves on top goes on to the next in a register, so that a chain of
+// operations waits on no store and load of the stack between them.
+#define VRX_COMPARE_LOCALS_JUMP(opcode, fast, whenTrue)                            \
+  do {                                                                             \
+    VRX_RUN_OF(4);                                                                 \
+    VRX_PUSH_LOCAL();                                                              \
+    r = LoadStackWord(stack, slot);                                                \
+    VRX_BETWEEN();                                                                 \
+    VRX_PUSH_LOCAL();                                                              \
+    VRX_BETWEEN();                                                                 \
+    pc += 1;                                                                       \
+    a = r;                                                                         \
+    b = LoadStackWord(stack, slot);                                                \
+    VRX_OPERATE(opcode, fast);                                                     \
+    VRX_BETWEEN();                                                                 \
+    pc += 5;                                                                       \
+    sp -= 8;                                                                       \
+    if (((r >> 30) == 1 ? (r & Value::kPayloadMask) != 0 : IsJumpTrue(Value(r))) == (whenTrue)) { \
+      pc = ReadU32(operand);                                                       \
+    }                                                                              \
+    VRX_JUMPED();                                                                  \
+  } while (0)
+// The first three of an operator, a constant, an operator and maybe a local store.
+#define VRX_ARITHMETIC_WORD(first, firstFast, opcode, fast, count)                 \
+  VRX_RUN_OF(count);                                                               \
+  pc += 1;                                                                         \
+  if (sp < 8) [[unlikely]] VRX_FAIL(message::kStackUnderflow);                     \
+  a = LoadStackWord(stack, sp - 8);                                                \
+  b = LoadStackWord(stack, sp - 4);                                                \
+  VRX_OPERATE(Opcode::first, firstFast);                                           \
+  sp -= 4;                                                                         \
+  VRX_BETWEEN();                                                                   \
+  VRX_PUSH_WORD();                                                                 \
+  b = ReadU32(operand + 1);                                                        \
+  VRX_BETWEEN();                                                                   \
+  pc += 1;                                                                         \
+  a = r;                                                                           \
+  VRX_OPERATE(Opcode::opcode, fast);                                               \
+  sp -= 4
+#define VRX_DEFINE_LOCALS_COMPARE_JUMPS(name, opcode, fast)  \
+  locals_##name##_if_false:                                  \
+  VRX_COMPARE_LOCALS_JUMP(Opcode::opcode, fast, false);      \
+  locals_##name##_if_true:                                   \
+  VRX_COMPARE_LOCALS_JUMP(Opcode::opcode, fast, true);
+  VRX_FOR_COMPARE(VRX_DEFINE_LOCALS_COMPARE_JUMPS)
+#undef VRX_DEFINE_LOCALS_COMPARE_JUMPS
+#define VRX_ADD_FAST ((a + b) & Value::kPayloadMask) | Value::kIntTag
+#define VRX_SUB_FAST ((a - b) & Value::kPayloadMask) | Value::kIntTag
+#define VRX_MUL_FAST ((a * b) & Value::kPayloadMask) | Value::kIntTag
+#define VRX_DEFINE_ARITHMETIC_RUNS(name, opcode, fast)                 \
+  add_word_##name:                                                     \
+  VRX_ARITHMETIC_WORD(ADD, VRX_ADD_FAST, opcode, fast, 3);             \
+  VRX_NEXT();                                                          \
+  sub_word_##name:                                                     \
+  VRX_ARITHMETIC_WORD(SUB, VRX_SUB_FAST, opcode, fast, 3);             \
+  VRX_NEXT();                                                          \
+  mul_word_##name:                                                     \
+  VRX_ARITHMETIC_WORD(MUL, VRX_MUL_FAST, opcode, fast, 3);             \
+  VRX_NEXT();                                                          \
+  add_word_##name##_store:                                             \
+  VRX_ARITHMETIC_WORD(ADD, VRX_ADD_FAST, opcode, fast, 4);             \
+  VRX_BETWEEN();                                                       \
+  VRX_STORE_RESULT();                                                  \
+  VRX_NEXT();                                                          \
+  sub_word_##name##_store:                                             \
+  VRX_ARITHMETIC_WORD(SUB, VRX_SUB_FAST, opcode, fast, 4);             \
+  VRX_BETWEEN();                                                       \
+  VRX_STORE_RESULT();                                                  \
+  VRX_NEXT();                                                          \
+  mul_word_##name##_store:                                             \
+  VRX_ARITHMETIC_WORD(MUL, VRX_MUL_FAST, opcode, fast, 4);             \
+  VRX_BETWEEN();                                                       \
+  VRX_STORE_RESULT();                                                  \
+  VRX_NEXT();
+  VRX_FOR_BINARY(VRX_DEFINE_ARITHMETIC_RUNS)
+#undef VRX_DEFINE_ARITHMETIC_RUNS
+#define VRX_DEFINE_LOCAL_WORD_STORES(name, opcode, fast) \
+  local_word_##name##_store:                              \
+  VRX_RUN_OF(4);                                          \
+  VRX_PUSH_LOCAL();                                       \
+  a = LoadStackWord(stack, sp - 4);                       \
+  VRX_BETWEEN();                                          \
+  VRX_PUSH_WORD();                                        \
+  b = ReadU32(operand + 1);                               \
+  VRX_BETWEEN();                                          \
+  pc += 1;                                                \
+  VRX_OPERATE(Opcode::opcode, fast);                      \
+  sp -= 4;                                                \
+  VRX_BETWEEN();                                          \
+  VRX_STORE_RESULT();                                     \
+  VRX_NEXT();
+  VRX_FOR_BINARY(VRX_DEFINE_LOCAL_WORD_STORES)
+#undef VRX_DEFINE_LOCAL_WORD_STORES
+#undef VRX_ADD_FAST
+#undef VRX_SUB_FAST
+#undef VRX_MUL_FAST
+#undef VRX_ARITHMETIC_WORD
+#undef VRX_COMPARE_LOCALS_JUMP
 
 bad:
   *badOpcode = true;
@@ -644,6 +798,7 @@ done:
 #undef VRX_NEXT
 #undef VRX_JUMPED
 #undef VRX_BETWEEN
+#undef VRX_RUN_OF
 #undef VRX_LEAVE
 #undef VRX_FAIL
 #undef VRX_PUSH
@@ -654,6 +809,8 @@ done:
 #undef VRX_PUSH_WORD
 #undef VRX_JUMP_IF
 #undef VRX_BINARY
+#undef VRX_OPERATE
+#undef VRX_STORE_RESULT
 #undef VRX_UNARY
 }
 
