@@ -368,7 +368,8 @@ class Application : public vrx::Application {
   // the leader's displacement into a speed with; 1 until the first in-game frame (StateGame).
   float gameFrameTime = 1.0f;
 
-  // Written while a recorded input drives the run (set at PreInitialize).
+  // Written while the environment names a recorded input, also one that was refused (set at
+  // PreInitialize).
   bool journalled = false;
   PlayJournal playJournal;
 
@@ -411,7 +412,8 @@ class Application : public vrx::Application {
   void RunStartupJob();
   void FinishLoading();
   void StepGameEffects(float dt);
-  // While journalled: rests until the loading thread has no job left (or kLoadingWaitSeconds).
+  // While a recording plays: rests until the loading thread has no job left and the save
+  // accessor's worker has ended (or kLoadingWaitSeconds).
   void WaitForLoadingThread();
   static constexpr double kLoadingWaitSeconds = 60.0;
   // The platform's save-data accessor (the one place that names its back end).

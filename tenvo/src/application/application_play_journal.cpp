@@ -3,10 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 #include "battle/manager/battle_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
+#include "savedata/savedata_saveload_state.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
 #include "platform/input/plat_input_replay.h"
@@ -15,7 +18,10 @@
 
 namespace tenvo {
 
-bool PlayJournal::IsWanted() { return plat::input::IsReplaying(); }
+bool PlayJournal::IsWanted() {
+  const char* play = std::getenv(plat::input::kReplayFileVariable);
+  return plat::input::IsReplaying() || (play != nullptr && play[0] != '\0');
+}
 
 void PlayJournal::Write(const char* format, ...) {
   char text[256];
@@ -62,6 +68,28 @@ void PlayJournal::Step() {
   }
 
   if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+    const int32_t saveState = save->saveLoad.GetState();
+    if (saveState != saveState_) {
+      if (saveState == savedata::SaveLoadState::kAutoSave) Write("autosave begins");
+      if (saveState == savedata::SaveLoadState::kSaveDialog) Write("save dialog opened");
+      if (saveState == savedata::SaveLoadState::kLoadDialog) Write("load dialog opened");
+      const bool saved = save->saveLoad.lastResult == savedata::SaveLoadState::kResultSuccess;
+      int32_t savedSlot = -1;
+      if (saveState_ == savedata::SaveLoadState::kAutoSave) savedSlot = savedata::SaveLoadState::kAutoSaveSlot;
+      if (saveState_ == savedata::SaveLoadState::kSaveSlot) savedSlot = save->saveLoad.requestedSlot;
+      if (saveState_ == savedata::SaveLoadState::kSaveDialog && save->GetAccessor() != nullptr) {
+        savedSlot = save->GetAccessor()->GetSelectedSlot();
+      }
+      if (saved && savedSlot >= 0) {
+        Write("saved slot %d: %s%03d/%s", savedSlot, savedata::kSaveSlotPrefix, savedSlot, savedata::kSaveDataFileName);
+      }
+      if (saveState_ == savedata::SaveLoadState::kLoadSlot && saved) Write("loaded slot %d", save->saveLoad.slotToLoad);
+      if (saveState_ == savedata::SaveLoadState::kSaveDialog || saveState_ == savedata::SaveLoadState::kLoadDialog) {
+        Write("%s dialog closed: %s", saveState_ == savedata::SaveLoadState::kSaveDialog ? "save" : "load",
+              save->saveLoad.lastResult == savedata::SaveLoadState::kResultSuccess ? "done" : "nothing done");
+      }
+      saveState_ = saveState;
+    }
     const savedata::GameSaveData& live = save->GetLiveImage();
     for (uint32_t id = 0; id < savedata::kItemRecordCount; ++id) {
       const uint16_t count = live.items[id].count;
@@ -75,7 +103,16 @@ void PlayJournal::Step() {
 
   if (const battle::Manager* battles = battle::Manager::GetInstance()) {
     if (battles->turnBattleActive != battleActive_) {
-      Write(battles->turnBattleActive != 0 ? "battle started" : "battle ended");
+      if (battles->turnBattleActive != 0) {
+        Write("battle started");
+      } else if (battles->stateMachine.GetCurrentState() == battle::Manager::kStateGameOver) {
+        Write("battle ended: defeat");
+      } else {
+        // The battle's record names the enemies it defeated; none is an escape.
+        const savedata::Manager* save = savedata::Manager::GetInstance();
+        const bool defeated = save != nullptr && save->GetLiveImage().battleRecord.defeatedEnemies[0].name[0] != '\0';
+        Write("battle ended: %s", defeated ? "victory" : "escape");
+      }
       battleActive_ = battles->turnBattleActive;
     }
   }

@@ -15,7 +15,8 @@ namespace tenvo {
 
 class PlayJournal {
  public:
-  // Whether the run is journalled: a recorded input is being played.
+  // Whether the run is journalled: the environment names a recorded input (played, or refused
+  // with the run going on without it).
   static bool IsWanted();
 
   // Looks at the managers once a frame and writes what changed.
@@ -34,6 +35,7 @@ class PlayJournal {
   bool itemsSeen_ = false;
   uint16_t itemCounts_[savedata::kItemRecordCount] = {};
   uint8_t battleActive_ = 0;
+  int32_t saveState_ = -1;
 };
 
 }  // namespace tenvo

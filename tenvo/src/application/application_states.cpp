@@ -8,6 +8,7 @@
 #include "activevoice/activevoice_manager.h"
 #include "application/application.h"
 #include "core/vrx_random.h"
+#include "platform/input/plat_input_replay.h"
 #include "battle/manager/battle_manager.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
@@ -294,7 +295,7 @@ void Application::FinishLoading() {
     }
     // The program seeds the field's and the battle's draws from the clock; a replayed run draws
     // the same every time, so that its recorded input meets the same monsters and turns.
-    if (journalled) {
+    if (plat::input::IsReplaying()) {
       battles->random.seed(kReplaySeed);
       if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->random.seed(kReplaySeed);
       vrx::SetHashRandomCounter(0);
