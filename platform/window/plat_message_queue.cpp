@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/input/plat_input_replay.h"
+#include "platform/input/plat_raw_input.h"
+#include "platform/pad/plat_pad.h"
 #include "platform/plat_clock.h"
 #include "platform/window/plat_cursor.h"
 
@@ -26,6 +29,13 @@ struct QueueState {
   WindowHandle closeTarget = 0;
   uint64_t closeDeadline = 0;
   bool closeArmed = false;
+  // The recorded input being played into the first window: the frame it has reached (a frame is
+  // a look that finds the queue empty), whether that frame's events were delivered, and the pad
+  // state the recording has built up.
+  WindowHandle replayTarget = 0;
+  uint64_t replayFrame = 0;
+  bool replayDelivered = false;
+  plat::pad::PadState replayPad;
 };
 
 // Set from any thread by CloseTimedWindowNow; read by the main thread's queue.
@@ -58,6 +68,73 @@ void PostDueClose(QueueState& state) {
   PostMessage(state.closeTarget, kMessageClose, 0, 0);
 }
 
+void QueueRawInput(QueueState& state, const plat::input::RawInput& record) {
+  const plat::input::RawInputHandle handle = plat::input::PostRawInputForTests(record);
+  InputMessage input;
+  input.message = Message{state.replayTarget, kMessageInput, plat::input::kRawInputForeground,
+                          static_cast<int64_t>(handle)};
+  state.input.push_back(input);
+}
+
+// Hands one replayed event to the stand-ins the system's input would reach: raw records and
+// button states for keys and the pointer, the first pad slot for the pad, the close message for
+// a quit.
+void DeliverReplayEvent(QueueState& state, const plat::input::ReplayEvent& event) {
+  using plat::input::ReplayAction;
+  using plat::input::ReplayDevice;
+  const bool down = event.action == ReplayAction::Down;
+  switch (event.device) {
+    case ReplayDevice::Key: {
+      uint16_t flags = down ? 0 : plat::input::kRawKeyBreak;
+      if ((event.scanCode & 0xFF00) == 0xE000) flags |= plat::input::kRawKeyE0;
+      plat::input::SetAsyncKeyDownForTests(static_cast<int32_t>(event.code), down);
+      QueueRawInput(state, plat::input::MakeRawKeyboardInput(static_cast<uint16_t>(event.scanCode & 0xFF), flags,
+                                                             static_cast<uint16_t>(event.code)));
+      break;
+    }
+    case ReplayDevice::Pad: {
+      plat::pad::PadState& pad = state.replayPad;
+      if (event.action == ReplayAction::Stick) {
+        (event.code == 0 ? pad.thumbLX : pad.thumbRX) = static_cast<int16_t>(event.x);
+        (event.code == 0 ? pad.thumbLY : pad.thumbRY) = static_cast<int16_t>(event.y);
+      } else if (event.action == ReplayAction::Trigger) {
+        (event.code == 0 ? pad.leftTrigger : pad.rightTrigger) = static_cast<uint8_t>(event.x);
+      } else if (down) {
+        pad.buttons = static_cast<uint16_t>(pad.buttons | event.code);
+      } else {
+        pad.buttons = static_cast<uint16_t>(pad.buttons & ~event.code);
+      }
+      plat::pad::SetStateForTests(0, pad);
+      break;
+    }
+    case ReplayDevice::Pointer: {
+      if (event.action == ReplayAction::Wheel) {
+        QueueRawInput(state, plat::input::MakeRawMouseInput(plat::input::kRawMouseMoveRelative, plat::input::kRawMouseWheel,
+                                                            static_cast<int16_t>(event.x * plat::input::kWheelNotch), 0, 0));
+        break;
+      }
+      Point cursor;
+      GetCursorPos(&cursor);
+      if (event.action == ReplayAction::Move) {
+        Point point{event.x, event.y};
+        ClientToScreen(state.replayTarget, &point);
+        QueueRawInput(state, plat::input::MakeRawMouseInput(plat::input::kRawMouseMoveRelative, 0, 0, point.x - cursor.x,
+                                                            point.y - cursor.y));
+        PostMouseInputForTests(state.replayTarget, kMessageMouseMove, point, 0);
+        break;
+      }
+      plat::input::SetAsyncKeyDownForTests(static_cast<int32_t>(event.code), down);
+      if (event.code == 1) {
+        PostMouseInputForTests(state.replayTarget, down ? kMessageLButtonDown : kMessageLButtonUp, cursor, 0);
+      }
+      break;
+    }
+    case ReplayDevice::Quit:
+      PostMessage(state.replayTarget, kMessageClose, 0, 0);
+      break;
+  }
+}
+
 // The window holding the oldest posted message, or null.
 WindowRecord* OldestPosted() {
   WindowRecord* oldest = nullptr;
@@ -76,6 +153,14 @@ bool PeekMessage(Message* message, uint32_t flags) {
   QueueState& state = Queue();
   PostDueClose(state);
   const bool remove = (flags & kPeekRemove) != 0;
+  // A frame's recorded input arrives once everything queued before it has been taken.
+  if (remove && state.replayTarget != 0 && !state.replayDelivered && state.input.empty() &&
+      OldestPosted() == nullptr) {
+    state.replayDelivered = true;
+    for (const plat::input::ReplayEvent& event : plat::input::TakeDueReplayEvents(state.replayFrame)) {
+      if (FindWindowRecord(state.replayTarget) != nullptr) DeliverReplayEvent(state, event);
+    }
+  }
 
   if (WindowRecord* record = OldestPosted()) {
     const PostedMessage& posted = record->posted.front();
@@ -104,6 +189,10 @@ bool PeekMessage(Message* message, uint32_t flags) {
     *message = Message{0, kMessageQuit, static_cast<uint64_t>(static_cast<int64_t>(state.exitCode)), 0};
     if (remove) state.quitRequested = false;
     return true;
+  }
+  if (remove && state.replayDelivered) {
+    ++state.replayFrame;
+    state.replayDelivered = false;
   }
   return false;
 }
@@ -151,6 +240,7 @@ int64_t CallNextHookEx(HookHandle, int32_t, uint64_t, int64_t) { return 0; }
 
 void NoteWindowCreated(WindowHandle window) {
   QueueState& state = Queue();
+  if (state.replayTarget == 0 && plat::input::LoadReplayFromEnvironment()) state.replayTarget = window;
   if (state.closeTarget != 0) return;
   const double seconds = CloseAfterSeconds();
   if (seconds <= 0.0) return;
@@ -159,6 +249,8 @@ void NoteWindowCreated(WindowHandle window) {
       plat::GetPerformanceCounter() + static_cast<uint64_t>(seconds * static_cast<double>(plat::GetPerformanceFrequency()));
   state.closeArmed = true;
 }
+
+uint64_t GetReplayFrame() { return Queue().replayFrame; }
 
 void CloseTimedWindowNow() { g_closeNow.store(true, std::memory_order_release); }
 

@@ -7,7 +7,9 @@
 // VRX_WINDOW_CLOSE_AFTER_SECONDS set to a positive number of seconds, the queue posts the close
 // message to the first window made through a window class once that many seconds (on the
 // performance counter) have passed since it was created, as a user closing it would. Tests never
-// need it. Main thread only.
+// need it. With VRX_INPUT_REPLAY_FILE naming a recorded input (see plat_input_replay.h), the
+// queue plays it into the first window: each look that finds the queue empty ends a frame, and
+// the events due at the next frame are queued as the system's input before it. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +73,8 @@ int64_t CallNextHookEx(HookHandle hook, int32_t code, uint64_t wParam, int64_t l
 
 // Called by CreateWindow: starts the close timer when the environment asks for one.
 void NoteWindowCreated(WindowHandle window);
+// The frames the recorded input has reached: the looks that found the queue empty so far.
+uint64_t GetReplayFrame();
 // Brings the environment's close forward to the queue's next look, for a run that has seen what
 // it came for. Does nothing without a close timer. Any thread.
 void CloseTimedWindowNow();

@@ -349,6 +349,7 @@ void Application::ParseCommandLine(const vrx::Array<vrx::String>& words) {
 void Application::OnDisplayChanged() { displayChanged = true; }
 
 int Application::PreInitialize() {
+  journalled = PlayJournal::IsWanted();
   vrx::FilePathManager* paths = vrx::FilePathManager::GetInstance();
   if (paths == nullptr) return 0;
   vrx::StaticString<64> target;

@@ -24,6 +24,7 @@
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
+#include "application/application_play_journal.h"
 #include "fieldmap/manager/fieldmap_renderer.h"
 #include "graphics/manager/graphics_dynamic_resolution.h"
 #include "graphics/manager/graphics_render_quality.h"
@@ -367,6 +368,11 @@ class Application : public vrx::Application {
   // the leader's displacement into a speed with; 1 until the first in-game frame (StateGame).
   float gameFrameTime = 1.0f;
 
+  // Written while the environment names a recorded input, also one that was refused (set at
+  // PreInitialize).
+  bool journalled = false;
+  PlayJournal playJournal;
+
   std::mutex& GetMutex() { return mutex_; }
 
  private:
@@ -406,6 +412,10 @@ class Application : public vrx::Application {
   void RunStartupJob();
   void FinishLoading();
   void StepGameEffects(float dt);
+  // While a recording plays: rests until the loading thread has no job left and the save
+  // accessor's worker has ended (or kLoadingWaitSeconds).
+  void WaitForLoadingThread();
+  static constexpr double kLoadingWaitSeconds = 60.0;
   // The platform's save-data accessor (the one place that names its back end).
   static vrx::savedata::Accessor* CreateSaveDataAccessor();
   static void StateInit(Application* self, float dt);

@@ -4,6 +4,11 @@
 
 #include "application/application.h"
 #include "shell/shell_async_loader.h"
+#include "shell/shell_loading_thread.h"
+#include "core/vrx_clock.h"
+#include "platform/input/plat_input_replay.h"
+#include "platform/plat_thread.h"
+#include "core/savedata/savedata_accessor.h"
 #include "camera/camera_manager.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
@@ -210,7 +215,31 @@ Application::ViewRecord Application::GetViewRecord() const {
   return view;
 }
 
+void Application::WaitForLoadingThread() {
+  // A recorded input runs on simulated time: its frames wait for the loading thread's jobs and
+  // the save accessor's worker, so that a load or a save ends at the same frame on a fast or a
+  // slow machine and the input meets the same screens. The wait has a bound for a job that never
+  // ends.
+  LoadingThread* loading = LoadingThread::GetInstance();
+  const savedata::Manager* save = savedata::Manager::GetInstance();
+  const vrx::savedata::Accessor* accessor = save != nullptr ? save->GetAccessor() : nullptr;
+  const auto busy = [&] {
+    return (loading != nullptr && !loading->IsGroupDone(~0u) && !loading->IsStopRequested()) ||
+           (accessor != nullptr && accessor->IsWorking());
+  };
+  const double deadline = vrx::GetTimeSeconds() + kLoadingWaitSeconds;
+  while (busy()) {
+    if (vrx::GetTimeSeconds() > deadline) {
+      VRX_LOG(2, "The replayed run goes on while the loading thread is still busy after %.0f seconds.",
+              kLoadingWaitSeconds);
+      return;
+    }
+    plat::SleepMilliseconds(1);
+  }
+}
+
 int Application::PreUpdate(float) {
+  if (journalled && plat::input::IsReplaying()) WaitForLoadingThread();
   if (startupFailed.load() != 0 && !quitPosted_) {
     plat::window::PostQuitMessage(1);
     quitPosted_ = true;
@@ -230,6 +259,7 @@ int Application::Update(float dt) {
   std::lock_guard<std::mutex> lock(mutex_);
   realFrameTime = dt;
   if (startupFailed.load() == 0) stateMachine.Update(dt);
+  if (journalled) playJournal.Step();
   if (FadeManager* fade = FadeManager::GetInstance()) fade->Update(dt);
   if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
   if (NowLoading* loading = NowLoading::GetInstance(); loading != nullptr && loading->initialized != 0) {

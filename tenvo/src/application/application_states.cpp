@@ -7,6 +7,8 @@
 #include "achievement/achievement_manager.h"
 #include "activevoice/activevoice_manager.h"
 #include "application/application.h"
+#include "core/vrx_random.h"
+#include "platform/input/plat_input_replay.h"
 #include "battle/manager/battle_manager.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
@@ -45,6 +47,8 @@ namespace {
 // The frame-rate limit while the game starts.
 constexpr int32_t kStartupFrameRate = 20;
 constexpr uint32_t kStartupJobGroup = 1;
+// The draws of a replayed run.
+constexpr uint32_t kReplaySeed = 1;
 // The UI groups the logos and the game hide.
 constexpr uint32_t kHiddenGroupLogos = 0x20;
 constexpr uint32_t kThumbnailWidth = 228;
@@ -288,6 +292,13 @@ void Application::FinishLoading() {
     if (!editorMode && !battles->Initialize()) {
       StopStartup("tenvo::battle::Manager::Initialize");
       return;
+    }
+    // The program seeds the field's and the battle's draws from the clock; a replayed run draws
+    // the same every time, so that its recorded input meets the same monsters and turns.
+    if (plat::input::IsReplaying()) {
+      battles->random.seed(kReplaySeed);
+      if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->random.seed(kReplaySeed);
+      vrx::SetHashRandomCounter(0);
     }
   }
   if (item::Manager::GetInstance() == nullptr) {

@@ -19,8 +19,6 @@ namespace {
 using vrx::savedata::AccessResult;
 using vrx::savedata::SlotRange;
 
-constexpr char kSlotPrefix[] = "save";
-constexpr char kDataFileName[] = "user.dat";
 constexpr int32_t kSettingsFile = 0;
 constexpr uint32_t kFlagNoSaveNow = 1;
 constexpr uint32_t kFlagNoAutoSave = 14;
@@ -142,8 +140,8 @@ void SaveLoadState::Refused(const char* operation) {
 
 void SaveLoadState::FillRequest(vrx::savedata::AccessRequest& request, void* data, uint64_t size) const {
   request = vrx::savedata::AccessRequest{};
-  request.slotPrefix = kSlotPrefix;
-  request.fileName = kDataFileName;
+  request.slotPrefix = kSaveSlotPrefix;
+  request.fileName = kSaveDataFileName;
   request.data = data;
   request.size = size;
 }

@@ -39,6 +39,10 @@ struct FlowLink {
   void (*restoreScreenBars)(bool shown) = nullptr;
 };
 
+// A slot's folder is the prefix and its three-digit number ("save001"); its data file is named so.
+inline constexpr char kSaveSlotPrefix[] = "save";
+inline constexpr char kSaveDataFileName[] = "user.dat";
+
 class SaveLoadState {
  public:
   enum State : int32_t {

@@ -23,6 +23,7 @@
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "core/user/user_manager.h"
 #include "core/vrx_clock.h"
+#include "platform/input/plat_input_replay.h"
 #include "platform/plat_thread.h"
 
 namespace vrx {
@@ -159,6 +160,10 @@ int Framework::Initialize() {
     return 1;
   }
 
+  if (plat::input::IsReplaying()) {
+    simulatedTime = true;
+    plat::input::SetReplayFrameRate(PacedFrameRate());
+  }
   initialized = true;
   ThreadStartParam param;
   param.body = [this] { ParallelUpdateThread(); };
@@ -239,9 +244,9 @@ int Framework::Update() {
   if (!active.load() && !runInBackground.load() && !application->IsHiddenWindow()) return 0;
 
   const double period = FramePeriod();
-  const double now = GetTimeSeconds();
+  const double now = simulatedTime ? lastFrameTime + period : GetTimeSeconds();
   const double elapsed = now - lastFrameTime;
-  if (elapsed < period && !unpaced.load()) {
+  if (elapsed < period && !unpaced.load() && !simulatedTime) {
     idleWait_(now, lastFrameTime + period);
     return 0;
   }
@@ -265,7 +270,7 @@ int Framework::Update() {
   rendering.store(false);
   renderEvent.Set();
   Compose();
-  device->Present(unpaced.load() ? 0 : (device->GetSettings().vsync ? 1 : 0));
+  device->Present(unpaced.load() || simulatedTime ? 0 : (device->GetSettings().vsync ? 1 : 0));
   if (cache != nullptr) cache->SetRenderWindow(false);
   device->GetContextMutex().Unlock();
 

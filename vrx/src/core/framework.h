@@ -87,6 +87,10 @@ class Framework : public Singleton<Framework> {
   std::atomic<bool> rendering{false};
   // Every Update runs a frame and presents without waiting for the vertical blank.
   std::atomic<bool> unpaced{false};
+  // Frames run one after another on a clock that advances by exactly one frame period each, as a
+  // recorded input's replay needs: the same recording gives the same run on a fast or a slow
+  // machine. Set at Initialize while the platform plays a recording.
+  bool simulatedTime = false;
 
   // Since start-up: frames run, and the seconds from the start of the first to the start of the
   // last.

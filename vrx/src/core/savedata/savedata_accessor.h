@@ -155,6 +155,9 @@ class Accessor {
   // `param` is required; `out` is filled by a worker and must not be touched until idle.
   virtual bool SearchSaveDataDir(const SlotListParam* param, SaveDataList* out) = 0;
   virtual bool IsIdle() const = 0;
+  // Whether an operation's worker thread is running at this moment (a run on simulated time waits
+  // for it between frames). Any thread.
+  virtual bool IsWorking() const { return false; }
   virtual AccessResult GetResult() const = 0;
   // The slot the game was last loaded from by this accessor, or -1.
   virtual int32_t GetSelectedSlot() const = 0;

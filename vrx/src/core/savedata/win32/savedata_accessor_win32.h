@@ -74,6 +74,7 @@ class AccessorWin32 : public Accessor {
   bool IsIdle() const override;
   AccessResult GetResult() const override { return result_; }
   int32_t GetSelectedSlot() const override { return selectedSlot_; }
+  bool IsWorking() const override { return busy_.load(std::memory_order_acquire) != 0; }
   bool BackUpSystemFile(int32_t fileNumber, const AccessRequest& request) override;
 
   // Tests compress faster; every level decodes the same.

@@ -1,0 +1,121 @@
+#include "application/application_play_journal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+
+#include "battle/manager/battle_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "core/savedata/savedata_accessor.h"
+#include "savedata/savedata_manager.h"
+#include "savedata/savedata_saveload_state.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/message/ui_message.h"
+#include "platform/input/plat_input_replay.h"
+#include "platform/plat_output.h"
+#include "title/title_menu.h"
+
+namespace tenvo {
+
+bool PlayJournal::IsWanted() {
+  const char* play = std::getenv(plat::input::kReplayFileVariable);
+  return plat::input::IsReplaying() || (play != nullptr && play[0] != '\0');
+}
+
+void PlayJournal::Write(const char* format, ...) {
+  char text[256];
+  const int prefix = std::snprintf(text, sizeof text, "play: [frame %llu] ", static_cast<unsigned long long>(frame));
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text + prefix, sizeof text - static_cast<size_t>(prefix) - 1, format, args);
+  va_end(args);
+  std::strncat(text, "\n", sizeof text - std::strlen(text) - 1);
+  plat::WriteDebugOutput(text);
+}
+
+void PlayJournal::Step() {
+  ++frame;
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return;
+
+  const int32_t titleState = field->titleMenu != nullptr ? field->titleMenu->stateMachine.GetCurrentState() : -1;
+  if (titleState != titleState_) {
+    if (titleState == title::Menu::kStateMain) Write("title menu");
+    titleState_ = titleState;
+  }
+
+  const int32_t fieldState = field->GetCurrentState();
+  if (fieldState != fieldState_) {
+    if (fieldState == fieldmap::Manager::kStateField && field->titleMenu == nullptr &&
+        std::strcmp(enteredMap_.CStr(), field->currentMapName.CStr()) != 0) {
+      enteredMap_ = field->currentMapName.CStr();
+      Write("map entered: %s", enteredMap_.CStr());
+    }
+    if (fieldState == fieldmap::Manager::kStateTitle) enteredMap_ = "";
+    if (fieldState == fieldmap::Manager::kStateCampMenu) Write("camp menu opened");
+    if (fieldState_ == fieldmap::Manager::kStateCampMenu) Write("camp menu closed");
+    if (fieldState == fieldmap::Manager::kStateGameOver) Write("game over");
+    fieldState_ = fieldState;
+  }
+
+  const ui::Manager* gameUi = ui::Manager::GetInstance();
+  const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
+  const char* text = message != nullptr && message->IsOpen() ? message->GetText() : "";
+  if (std::strcmp(text, message_.CStr()) != 0) {
+    if (text[0] != '\0') Write("message: %s", text);
+    message_ = text;
+  }
+
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+    const int32_t saveState = save->saveLoad.GetState();
+    if (saveState != saveState_) {
+      if (saveState == savedata::SaveLoadState::kAutoSave) Write("autosave begins");
+      if (saveState == savedata::SaveLoadState::kSaveDialog) Write("save dialog opened");
+      if (saveState == savedata::SaveLoadState::kLoadDialog) Write("load dialog opened");
+      const bool saved = save->saveLoad.lastResult == savedata::SaveLoadState::kResultSuccess;
+      int32_t savedSlot = -1;
+      if (saveState_ == savedata::SaveLoadState::kAutoSave) savedSlot = savedata::SaveLoadState::kAutoSaveSlot;
+      if (saveState_ == savedata::SaveLoadState::kSaveSlot) savedSlot = save->saveLoad.requestedSlot;
+      if (saveState_ == savedata::SaveLoadState::kSaveDialog && save->GetAccessor() != nullptr) {
+        savedSlot = save->GetAccessor()->GetSelectedSlot();
+      }
+      if (saved && savedSlot >= 0) {
+        Write("saved slot %d: %s%03d/%s", savedSlot, savedata::kSaveSlotPrefix, savedSlot, savedata::kSaveDataFileName);
+      }
+      if (saveState_ == savedata::SaveLoadState::kLoadSlot && saved) Write("loaded slot %d", save->saveLoad.slotToLoad);
+      if (saveState_ == savedata::SaveLoadState::kSaveDialog || saveState_ == savedata::SaveLoadState::kLoadDialog) {
+        Write("%s dialog closed: %s", saveState_ == savedata::SaveLoadState::kSaveDialog ? "save" : "load",
+              save->saveLoad.lastResult == savedata::SaveLoadState::kResultSuccess ? "done" : "nothing done");
+      }
+      saveState_ = saveState;
+    }
+    const savedata::GameSaveData& live = save->GetLiveImage();
+    for (uint32_t id = 0; id < savedata::kItemRecordCount; ++id) {
+      const uint16_t count = live.items[id].count;
+      if (count == itemCounts_[id]) continue;
+      // The first look takes the counts the run starts with.
+      if (itemsSeen_) Write("item %u: %u -> %u", id, itemCounts_[id], count);
+      itemCounts_[id] = count;
+    }
+    itemsSeen_ = true;
+  }
+
+  if (const battle::Manager* battles = battle::Manager::GetInstance()) {
+    if (battles->turnBattleActive != battleActive_) {
+      if (battles->turnBattleActive != 0) {
+        Write("battle started");
+      } else if (battles->stateMachine.GetCurrentState() == battle::Manager::kStateGameOver) {
+        Write("battle ended: defeat");
+      } else {
+        // The battle's record names the enemies it defeated; none is an escape.
+        const savedata::Manager* save = savedata::Manager::GetInstance();
+        const bool defeated = save != nullptr && save->GetLiveImage().battleRecord.defeatedEnemies[0].name[0] != '\0';
+        Write("battle ended: %s", defeated ? "victory" : "escape");
+      }
+      battleActive_ = battles->turnBattleActive;
+    }
+  }
+}
+
+}  // namespace tenvo

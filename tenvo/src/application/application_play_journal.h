@@ -1,0 +1,41 @@
+// The play journal: while a recorded input drives the program, the milestones of the run (the
+// title's menu, the maps entered, the messages shown, the battles and their results, the camp
+// menu's pages, saves and loads) are written to the log, one line each with the frame they were
+// seen in, so that a watcher or a test can follow what the input did. Stepped by the update
+// after the states; it only reads the managers.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_format.h"
+#include "core/vrx_string.h"
+#include "savedata/savedata_game_data.h"
+
+namespace tenvo {
+
+class PlayJournal {
+ public:
+  // Whether the run is journalled: the environment names a recorded input (played, or refused
+  // with the run going on without it).
+  static bool IsWanted();
+
+  // Looks at the managers once a frame and writes what changed.
+  void Step();
+
+  // Writes one line "play: <text>" with the frame number.
+  void Write(const char* format, ...) VRX_PRINTF_FORMAT(2, 3);
+
+  uint64_t frame = 0;
+
+ private:
+  int32_t titleState_ = -1;
+  int32_t fieldState_ = -1;
+  vrx::StaticString<32> enteredMap_;
+  vrx::StaticString<256> message_;
+  bool itemsSeen_ = false;
+  uint16_t itemCounts_[savedata::kItemRecordCount] = {};
+  uint8_t battleActive_ = 0;
+  int32_t saveState_ = -1;
+};
+
+}  // namespace tenvo

@@ -1,0 +1,222 @@
+// The program played from its start: the built program runs over its built content with a
+// temporary user folder, driven by a recorded play of the sample world through the input replay,
+// and its journal (the "play:" lines of its log) and its save folder show what the play did. A
+// play that quits while a save is written leaves the save before it loadable, and a malformed
+// play file is refused with its line while the program still reaches its title.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace application_play_test {
+namespace {
+
+// The longest a run may take, also under the sanitizers; a run past it is killed and fails.
+constexpr auto kRunLimit = std::chrono::minutes(10);
+
+// The folder of the built program: app/ beside the tests' build folder.
+std::filesystem::path ProgramFolder() {
+  return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "app";
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The journal's lines, without their frame numbers when `frames` is false.
+std::vector<std::string> Journal(const std::string& log, bool frames = true) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("play: ", 0) != 0) continue;
+    if (!frames) {
+      const size_t end = line.find("] ");
+      if (end != std::string::npos) line = line.substr(end + 2);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& journal, const std::string& text) {
+  for (const std::string& line : journal) {
+    if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) return true;
+  }
+  return false;
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  bool killed = false;
+  std::string log;
+  std::string output;
+};
+
+// Runs the program in its folder with `userFolder` for the saves, the play file `play` and the
+// close timer; `stopWhen` ends the run early (the program is terminated) once it holds for the
+// log written so far.
+ProgramRun RunProgram(const std::string& userFolder, const std::string& play, int closeSeconds,
+               const std::function<bool(const std::string&)>& stopWhen = nullptr) {
+  ProgramRun run;
+  const std::filesystem::path folder = ProgramFolder();
+  const std::string logPath = userFolder + "/run.log";
+  const std::string outputPath = userFolder + "/run.out";
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    if (variable.rfind("VRX_", 0) != 0) variables.push_back(variable);
+  }
+  variables.push_back("VRX_SAVED_GAMES_DIR=" + userFolder);
+  variables.push_back("VRX_INPUT_REPLAY_FILE=" + play);
+  variables.push_back("VRX_WINDOW_CLOSE_AFTER_SECONDS=" + std::to_string(closeSeconds));
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string program = (folder / "tenvo").string();
+  char* argv[] = {program.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    run.log = std::string("the program could not be started: ") + std::strerror(spawned);
+    return run;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  int status = 0;
+  bool stopped = false;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    const bool late = std::chrono::steady_clock::now() > deadline;
+    if (!stopped && (late || (stopWhen && stopWhen(ReadFile(logPath))))) {
+      kill(child, late ? SIGKILL : SIGTERM);
+      stopped = true;
+      run.killed = late;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.log = ReadFile(logPath);
+  run.output = ReadFile(outputPath);
+  return run;
+}
+
+// A cheap fingerprint of a file's bytes (FNV-1a), and its size.
+struct FilePrint {
+  uint64_t size = 0;
+  uint64_t hash = 0;
+  bool operator==(const FilePrint&) const = default;
+};
+FilePrint Print(const std::filesystem::path& path) {
+  const std::string bytes = ReadFile(path);
+  uint64_t hash = 1469598103934665603ull;
+  for (const char c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return FilePrint{bytes.size(), hash};
+}
+
+// The data file of a slot, wherever the accessor keeps the user's saves under the folder.
+std::filesystem::path SlotFile(const std::string& userFolder, const char* slot) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(userFolder)) {
+    if (entry.path().filename() == "user.dat" && entry.path().parent_path().filename() == slot) return entry.path();
+  }
+  return {};
+}
+
+std::string PlayFile(const char* name) { return (ProgramFolder() / "play" / name).string(); }
+
+TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldTheCampMenuAndAContinue) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  // The title, a new game, and its first map.
+  EXPECT_TRUE(HasLine(journal, "title menu")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
+  // The villager's word and the box's two salves on the three a new game starts with.
+  EXPECT_TRUE(HasLine(journal, "message: Good afternoon! The path ends at my house; the meadow's edge lies back south."))
+      << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 1: 3 -> 5")) << run.log;
+  // The new game's autosave, the camp menu with its save dialog, the title again, and the
+  // continue from the autosave: the salves as they were then, and the map.
+  EXPECT_TRUE(HasLine(journal, "saved slot 170: save170/user.dat")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp menu opened")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "save dialog opened")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "message: Return to the title screen? Unsaved progress will be lost.")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "message: Continue from the latest save?")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "loaded slot 170")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 1: 5 -> 3")) << run.log;
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back(), "map entered: sample01") << run.log;
+  const std::filesystem::path saved = SlotFile(folder.Path(), "save170");
+  ASSERT_FALSE(saved.empty());
+  EXPECT_GT(Print(saved).size, 0u);
+  EXPECT_NE(run.output.find("Frames run: 3000,"), std::string::npos) << run.output;
+
+  // The same play again gives the same journal, frame for frame, and the same save.
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("sample_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+TEST(ApplicationPlayTest, QuittingWhileTheAutosaveIsWrittenLeavesTheSaveBeforeItLoadable) {
+  test::TempDir folder;
+  const ProgramRun first = RunProgram(folder.Path(), PlayFile("sample_play.txt"), 600);
+  ASSERT_EQ(first.exitCode, 0) << first.log;
+  const std::filesystem::path saved = SlotFile(folder.Path(), "save170");
+  ASSERT_FALSE(saved.empty());
+
+  // A new game again over the same folder, whose window closes while its autosave is written.
+  const ProgramRun quitting = RunProgram(folder.Path(), PlayFile("sample_quit_saving.txt"), 600);
+  ASSERT_EQ(quitting.exitCode, 0) << quitting.log;
+  const std::vector<std::string> quit = Journal(quitting.log, false);
+  ASSERT_FALSE(quit.empty());
+  EXPECT_EQ(quit.back(), "autosave begins") << quitting.log;
+
+  // The next start continues from the slot: whichever save it holds loads whole.
+  const ProgramRun next = RunProgram(folder.Path(), PlayFile("sample_continue.txt"), 600);
+  ASSERT_EQ(next.exitCode, 0) << next.log;
+  const std::vector<std::string> journal = Journal(next.log, false);
+  EXPECT_TRUE(HasLine(journal, "loaded slot 170")) << next.log;
+  EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << next.log;
+  EXPECT_FALSE(SlotFile(folder.Path(), "save170").empty());
+}
+
+TEST(ApplicationPlayTest, AMalformedPlayFileIsRefusedWithItsLineAndTheProgramStillReachesItsTitle) {
+  test::TempDir folder;
+  const std::string play = folder.Join("bad_play.txt");
+  std::ofstream(play) << "# a play\n600 key down enter\n606 key dwn enter\n";
+  const ProgramRun run = RunProgram(folder.Path(), play, 600, [](const std::string& log) {
+    return log.find("play: ") != std::string::npos && log.find("title menu") != std::string::npos;
+  });
+  EXPECT_FALSE(run.killed) << run.log;
+  EXPECT_NE(run.log.find("The input replay is refused: " + play + ":3: unknown key action \"dwn\""), std::string::npos)
+      << run.log;
+  EXPECT_TRUE(HasLine(Journal(run.log, false), "title menu")) << run.log;
+}
+
+}  // namespace
+}  // namespace application_play_test
