@@ -32,6 +32,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
 #include "fieldmap/party/fieldmap_party.h"
+#include "platform/plat_sync.h"
 #include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_chara_select_tab.h"
@@ -90,6 +91,11 @@ const char* TextOf(const char* key) {
 
 }  // namespace
 
+struct OrbmentMenu::ViewLoadTicket {
+  plat::Mutex mutex;
+  OrbmentView* view = nullptr;
+};
+
 OrbmentMenu::OrbmentMenu(CampMenu* hub) : PageMenu(kPageId, hub, kStateClosing, "orbment") {
   stateMachine.states[kStateLoad] = &StateLoad;
   stateMachine.states[kStateOpen] = &StateOpen;
@@ -124,6 +130,15 @@ OrbmentMenu::OrbmentMenu(CampMenu* hub) : PageMenu(kPageId, hub, kStateClosing, 
   statusList = new (std::nothrow) ui::StatusList();
   charaTab = new (std::nothrow) ui::CharaSelectTab(hub != nullptr ? hub->partyListIndex : -1);
   view = new (std::nothrow) OrbmentView();
+  viewTicket_ = std::make_shared<ViewLoadTicket>();
+  viewTicket_->view = view;
+}
+
+std::function<void(chara::Actor*)> OrbmentMenu::MakeViewLoader() {
+  return [ticket = viewTicket_](chara::Actor* actor) {
+    plat::ScopedLock<plat::Mutex> lock(ticket->mutex);
+    if (ticket->view != nullptr) ticket->view->LoadParts(actor);
+  };
 }
 
 OrbmentMenu::~OrbmentMenu() {
@@ -140,6 +155,11 @@ OrbmentMenu::~OrbmentMenu() {
   statusList = nullptr;
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && listLayoutId != 0) {
     ui->UnregisterLayout(listLayoutId);
+  }
+  {
+    // A load job of the orbment chara that runs later finds no view.
+    plat::ScopedLock<plat::Mutex> lock(viewTicket_->mutex);
+    viewTicket_->view = nullptr;
   }
   if (view != nullptr) view->Release();
   delete view;

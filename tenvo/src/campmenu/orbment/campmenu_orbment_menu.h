@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "battle/combat/battle_object.h"
@@ -17,6 +18,9 @@
 
 namespace vrx::ui {
 class Item;
+}
+namespace tenvo::chara {
+class Actor;
 }
 namespace tenvo::datatable {
 struct OrbmentSlotParam;
@@ -263,6 +267,8 @@ class OrbmentMenu : public PageMenu {
   void DeleteCursorClones();
   void EnterInfoList(bool arts);
   void LeaveInfoList(bool arts);
+  void UpdateInfoList(bool arts, float dt);
+  void FinishInfoList(const char* clip);
   void ChangeStateChecked(int32_t state);
 
   // ---- Casting (campmenu_orbment_cast.cpp) ----
@@ -271,7 +277,13 @@ class OrbmentMenu : public PageMenu {
   void PlaceCursorClones();
   static bool IsLowHp(uint32_t chrId);
 
+  // The orbment chara's load callback: it reaches the view while the page lives.
+  std::function<void(chara::Actor*)> MakeViewLoader();
+
   SecondsClock secondsClock_;
+  // What the orbment chara's load job reaches the view through; cleared before the view goes.
+  struct ViewLoadTicket;
+  std::shared_ptr<ViewLoadTicket> viewTicket_;
 };
 
 inline constexpr char kMessageOrbmentItemMissing[] = "campmenu: the orbment page's layout has no item %s";

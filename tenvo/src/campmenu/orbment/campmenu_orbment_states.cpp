@@ -2,6 +2,7 @@
 // sub-menus and the switch between them, the cover choice, the information lists, the hooks and
 // closing.
 #include <cstdint>
+#include <cstring>
 
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
@@ -65,7 +66,7 @@ void OrbmentMenu::StateLoad(Self* base, float) {
   if (self->IsFirstFrame()) {
     OrbmentView* view = self->view;
     if (self->camp != nullptr && view != nullptr) {
-      self->camp->CreateChara(kOrbmentChrId, [view](chara::Actor* actor) { view->LoadParts(actor); });
+      self->camp->CreateChara(kOrbmentChrId, self->MakeViewLoader());
       if (view->actor == nullptr) {
         for (const CampChara* entry : self->camp->charas) {
           if (entry->chrId == kOrbmentChrId) view->actor = entry->actor;
@@ -601,72 +602,48 @@ void OrbmentMenu::StateQuartzInfoEnter(Self* base, float) {
   self->stateMachine.ChangeState(kStateQuartzInfo);
 }
 
-void OrbmentMenu::StateArtsInfo(Self* base, float dt) {
-  auto* self = static_cast<OrbmentMenu*>(base);
-  ui::ListMenuBase* list = self->artsInfoList;
-  if (self->IsFirstFrame()) {
+void OrbmentMenu::UpdateInfoList(bool arts, float dt) {
+  ui::ListMenuBase* list = arts ? static_cast<ui::ListMenuBase*>(artsInfoList) : quartzInfoList;
+  if (IsFirstFrame()) {
     if (list != nullptr) list->SetInputEnable(true);
-    self->UpdateKeyHelp();
-    if (!self->IsClipPlaying("list_key_help_loop")) self->PlayClip("list_key_help_loop");
+    UpdateKeyHelp();
+    if (!IsClipPlaying("list_key_help_loop")) PlayClip("list_key_help_loop");
   }
   if (list != nullptr) list->Update(dt);
   if (Cancelled()) {
     if (list != nullptr) list->SetInputEnable(false);
-    self->stateMachine.ChangeState(kStateArtsInfoLeave);
+    stateMachine.ChangeState(arts ? kStateArtsInfoLeave : kStateQuartzInfoLeave);
     sound::PlaySE(kOrbmentSeCancelled);
     return;
   }
-  if (Action(kOrbmentAction4)) {
-    self->PlayClip("arts_info_list_out");
-    if (list != nullptr) {
-      list->SetInputEnable(false);
-      list->Close();
-    }
-    self->stateMachine.ChangeState(kStateQuartzInfoEnter);
-    sound::PlaySE(kOrbmentSeDecided);
+  if (!Action(kOrbmentAction4)) return;
+  // The action switches to the other list.
+  PlayClip(arts ? "arts_info_list_out" : "quartz_info_list_out");
+  if (list != nullptr) {
+    list->SetInputEnable(false);
+    list->Close();
   }
+  stateMachine.ChangeState(arts ? kStateQuartzInfoEnter : kStateArtsInfoEnter);
+  sound::PlaySE(kOrbmentSeDecided);
 }
 
-void OrbmentMenu::StateQuartzInfo(Self* base, float dt) {
-  auto* self = static_cast<OrbmentMenu*>(base);
-  ui::ListMenuBase* list = self->quartzInfoList;
-  if (self->IsFirstFrame()) {
-    if (list != nullptr) list->SetInputEnable(true);
-    self->UpdateKeyHelp();
-    if (!self->IsClipPlaying("list_key_help_loop")) self->PlayClip("list_key_help_loop");
-  }
-  if (list != nullptr) list->Update(dt);
-  if (Cancelled()) {
-    if (list != nullptr) list->SetInputEnable(false);
-    self->stateMachine.ChangeState(kStateQuartzInfoLeave);
-    sound::PlaySE(kOrbmentSeCancelled);
-    return;
-  }
-  if (Action(kOrbmentAction4)) {
-    self->PlayClip("quartz_info_list_out");
-    if (list != nullptr) {
-      list->SetInputEnable(false);
-      list->Close();
-    }
-    self->stateMachine.ChangeState(kStateArtsInfoEnter);
-    sound::PlaySE(kOrbmentSeDecided);
-  }
+void OrbmentMenu::StateArtsInfo(Self* base, float dt) { static_cast<OrbmentMenu*>(base)->UpdateInfoList(true, dt); }
+
+void OrbmentMenu::StateQuartzInfo(Self* base, float dt) { static_cast<OrbmentMenu*>(base)->UpdateInfoList(false, dt); }
+
+void OrbmentMenu::FinishInfoList(const char* clip) {
+  if (IsFirstFrame()) LeaveInfoList(std::strcmp(clip, "arts_info_list_out") == 0);
+  if (IsClipPlaying(clip)) return;
+  DeleteInfoLists();
+  ChangeStateChecked(returnState);
 }
 
 void OrbmentMenu::StateArtsInfoLeave(Self* base, float) {
-  auto* self = static_cast<OrbmentMenu*>(base);
-  if (self->IsFirstFrame()) self->LeaveInfoList(true);
-  if (self->IsClipPlaying("arts_info_list_out")) return;
-  self->DeleteInfoLists();
-  self->ChangeStateChecked(self->returnState);
+  static_cast<OrbmentMenu*>(base)->FinishInfoList("arts_info_list_out");
 }
 
 void OrbmentMenu::StateQuartzInfoLeave(Self* base, float) {
-  auto* self = static_cast<OrbmentMenu*>(base);
-  if (self->IsFirstFrame()) self->LeaveInfoList(false);
-  if (self->IsClipPlaying("quartz_info_list_out")) return;
-  self->DeleteInfoLists();
-  self->ChangeStateChecked(self->returnState);
+  static_cast<OrbmentMenu*>(base)->FinishInfoList("quartz_info_list_out");
 }
 
 // ---- Hooks and closing ----

@@ -19,11 +19,7 @@
 #include "campmenu/orbment/campmenu_orbment_view.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
-#include "datatable/chara/datatable_battle.h"
-#include "datatable/chara/datatable_skill.h"
-#include "datatable/items/datatable_item.h"
-#include "datatable/manager/datatable_manager.h"
-#include "tenvo/campmenu/campmenu_fixture.h"
+#include "tenvo/campmenu/orbment/orbment_menu_fixture.h"
 #include "ui/list/ui_chara_select_tab.h"
 #include "ui/panels/ui_status_list.h"
 #include "ui/panels/ui_status_panel.h"
@@ -31,102 +27,18 @@
 namespace campmenu_orbment_menu_test {
 namespace {
 
-using campmenu_test::CampFixture;
-using campmenu_test::kUntouched;
-using table_test::Row;
+using orbment_menu_test::kAction1;
+using orbment_menu_test::kAction2;
+using orbment_menu_test::kAction3;
+using orbment_menu_test::kAction4;
+using orbment_menu_test::kHero;
+using orbment_menu_test::kMage;
+using orbment_menu_test::kNextTab;
 using tenvo::campmenu::CampMenu;
 using tenvo::campmenu::OrbmentMenu;
+using campmenu_test::kUntouched;
 
-constexpr int32_t kHero = 7;
-constexpr int32_t kMage = 8;
-constexpr int32_t kNextTab = 30;  // "menu_tab_next"
-constexpr int32_t kAction1 = 74;
-constexpr int32_t kAction2 = 75;
-constexpr int32_t kAction3 = 76;
-constexpr int32_t kAction4 = 77;
-
-Row Art(uint16_t id, const char* letters, int16_t cost) {
-  return Row()
-      .U16(0, id)
-      .U16(2, tenvo::datatable::kNoSkillOwner)
-      .Flags(8, letters)
-      .U8(16, 4)
-      .U8(17, 1)
-      .Bytes(136, &cost, 2)
-      .Str(152, "art" + std::to_string(id));
-}
-
-class OrbmentMenuTest : public CampFixture {
- protected:
-  void SetUp() override {
-    CampFixture::SetUp();
-    LoadSoundEffects({1055, 10000, 10001, 10002, 10004, 10019, 10020, 40388});
-    std::string error;
-    for (const char* name : {"camp_orbment", "status_window", "status_list", "chara_select"}) {
-      ASSERT_TRUE(tenvo_test::WriteSampleLayout(name, &error)) << error;
-    }
-    LoadRows(tenvo::datatable::kHolderStatus, "StatusParam", sizeof(tenvo::datatable::StatusParam),
-             {Row().Str(0, "hero").Str(32, "hero"), Row().Str(0, "mage").Str(32, "mage")});
-    LoadNames({chara_test::NameRow(kHero, "Hero", "hero_model", "", "hero", "", 1),
-               chara_test::NameRow(kMage, "Mage", "mage_model", "", "mage", "", 2)});
-    LoadRows(tenvo::datatable::kHolderSkill, "SkillParam", sizeof(tenvo::datatable::SkillParam),
-             {Art(40, "M", 10), Art(41, "M", 20)});
-    std::vector<Row> slots;
-    for (int32_t chrId : {kHero, kMage}) {
-      slots.push_back(Row().I32(0, chrId).U8(4, 0xFF).U8(7, 1));
-      slots.push_back(Row().I32(0, chrId).U8(4, 0).U8(5, 1).U8(7, 1));
-    }
-    LoadSections(tenvo::datatable::kHolderOrbment,
-                 {{"OrbmentSlotParam", 32, slots, {}},
-                  {"QuartzParam", 40, {Row().U16(0, 500).U8(30, 2)}, {}},
-                  {"ArtsParam", 16, {Row().I32(0, 40), Row().I32(0, 41)}, {}}});
-    tenvo::fieldmap::Party& party = Field().parties[0];
-    party.Clear();
-    uint32_t slot = 1;
-    for (int32_t chrId : {kHero, kMage}) {
-      party.entries[party.count++] = tenvo::fieldmap::PartyMember{chrId, 0};
-      tenvo::battle::Status& record = save_->roster[slot++];
-      record.chrId = static_cast<uint16_t>(chrId);
-      record.level = 1;
-      record.hp = record.maxHp = 1000;
-      record.ep = record.maxEp = 100;
-      record.arts[0] = 40;
-      record.arts[1] = 41;
-      record.slotLevel[0] = record.slotLevel[1] = 1;
-    }
-    party.memberLimit = 2;
-    Field().partyIndex = 0;
-    for (uint32_t work = 8; work < 18; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
-  }
-
-  OrbmentMenu* Orbment() const { return static_cast<OrbmentMenu*>(Page(CampMenu::kPageOrbment)); }
-  // Frames until the page is in `state` (at most 90).
-  bool RunUntilPage(int32_t state) {
-    for (int i = 0; i < 90; ++i) {
-      if (Orbment() != nullptr && Orbment()->GetState() == state) return true;
-      Frame();
-    }
-    return Orbment() != nullptr && Orbment()->GetState() == state;
-  }
-  // The camp opened on the orbment page (request `tab`), the page in `state` taking input.
-  void OpenOnOrbment(int32_t tab, int32_t state, const char* closeScript = nullptr) {
-    OpenCamp(tab, closeScript, false);
-    ASSERT_TRUE(RunUntilPage(state));
-    Frame();
-    ClearSoundEffects();
-  }
-  void Press(int32_t extAction) {
-    Ext(extAction, kFresh);
-    Frame();
-  }
-  void Cancel() {
-    Key(campmenu_test::kEscapeKey, kFresh);
-    Frame();
-  }
-  std::vector<int32_t> Works(uint32_t first) const { return {Work(first), Work(first + 1), Work(first + 2)}; }
-  bool KeyShown(int32_t key) const { return !Orbment()->keyHelp[key]->IsHidden(); }
-  float KeyColor(int32_t key) const { return Orbment()->keyHelp[key]->color.target.x; }
-};
+using OrbmentMenuTest = orbment_menu_test::OrbmentMenuFixture;
 
 TEST_F(OrbmentMenuTest, TheTwoLockingRequestsKeepThePageOnOneSubMenu) {
   // Request 9: the arts sub-menu, the open hook and the tab hook told 9, no switch and no cover.
