@@ -228,9 +228,9 @@ void OrbmentMenu::DecideCastTarget() {
   sound::PlaySE(kCastSeDecided);
   script::Manager* scripts = script::Manager::GetInstance();
   if (scripts == nullptr) return;
-  uint32_t index = vrx::script::kNoFunction;
+  uint32_t index = script::kNoFunction;
   vrx::script::Script* script = scripts->FindFunction(kCastVoiceFunction, nullptr, &index, script::kOwnerKeyAny);
-  if (script == nullptr || index == vrx::script::kNoFunction) {
+  if (script == nullptr || index == script::kNoFunction) {
     VRX_LOG(3, kMessageBadScriptFunction, kCastVoiceFunction);
     return;
   }

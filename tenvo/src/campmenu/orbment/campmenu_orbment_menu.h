@@ -238,6 +238,8 @@ class OrbmentMenu : public PageMenu {
   void FocusShownArtsList();
   ArtsListMenuBase* GetShownArtsList() const;
   void ToggleArtsList();
+  // "menu_action2" of the main states: the other arts list is shown; true when it was pressed.
+  bool HandleArtsListKey();
   void SetListsInput(bool on);
   void SetViewInput(bool cursorInput, bool rotationInput);
   // The help line for the view's slot under the cursor: its quartz, or the slot's help when empty.

@@ -257,6 +257,16 @@ void OrbmentMenu::StateQuartzEnter(Self* base, float) {
 
 // ---- The arts sub-menu ----
 
+bool OrbmentMenu::HandleArtsListKey() {
+  if (!Action(kOrbmentAction2)) return false;
+  SetListsInput(false);
+  ToggleArtsList();
+  // The list now shown takes the input.
+  SetListsInput(true);
+  sound::PlaySE(kOrbmentSeDecided);
+  return true;
+}
+
 void OrbmentMenu::StateArts(Self* base, float dt) {
   auto* self = static_cast<OrbmentMenu*>(base);
   if (self->IsFirstFrame()) {
@@ -286,13 +296,7 @@ void OrbmentMenu::StateArts(Self* base, float dt) {
     }
     return;
   }
-  if (Action(kOrbmentAction2)) {
-    self->SetListsInput(false);
-    self->ToggleArtsList();
-    self->SetListsInput(true);
-    sound::PlaySE(kOrbmentSeDecided);
-    return;
-  }
+  if (self->HandleArtsListKey()) return;
   if (Action(kOrbmentAction1)) {
     if (self->IsLocked()) {
       sound::PlaySE(kOrbmentSeRefused);
@@ -482,13 +486,7 @@ void OrbmentMenu::StateQuartz(Self* base, float dt) {
     sound::PlaySE(kOrbmentSeDecided);
     return;
   }
-  if (Action(kOrbmentAction2)) {
-    self->SetListsInput(false);
-    self->ToggleArtsList();
-    self->SetListsInput(true);
-    sound::PlaySE(kOrbmentSeDecided);
-    return;
-  }
+  if (self->HandleArtsListKey()) return;
   if (Action(kOrbmentAction1)) {
     if (self->IsLocked()) {
       sound::PlaySE(kOrbmentSeRefused);
