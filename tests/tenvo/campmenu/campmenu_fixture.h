@@ -29,7 +29,9 @@ using tenvo::campmenu::PageMenu;
 using tenvo::campmenu::TopMenu;
 
 // Global work: 0 the decided tab, 1 the close code, 2 the caller's close script, 3 the open hook's
-// tab; the close hook answers work 5 and the open hook waits work 6 seconds.
+// tab; the close hook answers work 5 and the open hook waits work 6 seconds. The orbment page's
+// hooks write their arguments to 8-10 (sub-menu switch), 11-13 (member change) and 14-17 (the
+// voice after a cast).
 inline constexpr char kSystemScript[] = R"(function OnCampDecidedTab
   param tab
   push_local -4
@@ -68,6 +70,65 @@ function MyClose
   push 2
   command 0 13 2
   drop_values 2
+  return
+function OnCampOrbmentChangeMenu
+  param kind
+  param page
+  param chara
+  push_local -4
+  push 8
+  command 0 13 2
+  drop_values 2
+  push_local -8
+  push 9
+  command 0 13 2
+  drop_values 2
+  push_local -12
+  push 10
+  command 0 13 2
+  drop_values 2
+  drop_values 3
+  return
+function OnCampOrbmentChangeTab
+  param kind
+  param page
+  param chara
+  push_local -4
+  push 11
+  command 0 13 2
+  drop_values 2
+  push_local -8
+  push 12
+  command 0 13 2
+  drop_values 2
+  push_local -12
+  push 13
+  command 0 13 2
+  drop_values 2
+  drop_values 3
+  return
+function PlayFoodEatVoice
+  param voiced
+  param a
+  param b
+  param lifted
+  push_local -4
+  push 14
+  command 0 13 2
+  drop_values 2
+  push_local -8
+  push 15
+  command 0 13 2
+  drop_values 2
+  push_local -12
+  push 16
+  command 0 13 2
+  drop_values 2
+  push_local -16
+  push 17
+  command 0 13 2
+  drop_values 2
+  drop_values 4
   return
 )";
 

@@ -29,14 +29,11 @@ MemberFrame::MemberFrame(int32_t partyListIndex) {
 MemberFrame::~MemberFrame() {
   delete tabStrip;
   tabStrip = nullptr;
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  for (ui::StatusPanel** held : {&panel, &previousPanel}) {
-    const int32_t id = *held != nullptr ? (*held)->layoutId : 0;
-    delete *held;
-    *held = nullptr;
-    // Only ids this frame registered are set on its windows.
-    if (id != 0 && ui != nullptr) ui->UnregisterLayout(id);
-  }
+  // Each window gives back the layout id this frame registered for it.
+  delete panel;
+  panel = nullptr;
+  delete previousPanel;
+  previousPanel = nullptr;
 }
 
 void MemberFrame::Load(int32_t tabLayoutId, int32_t panelLayoutId, int32_t previousPanelLayoutId) {

@@ -106,6 +106,9 @@ StatusPanel::~StatusPanel() {
   delete epGauge;
   delete cpGauge;
   if (root != nullptr && root->parent == nullptr) delete root;
+  // The template's id goes with the panel, so that the page that made it can register it again.
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (layoutId != 0 && ui != nullptr) ui->UnregisterLayout(layoutId);
 }
 
 int32_t StatusPanel::GetParamValue(const battle::Status& status, uint32_t row) {

@@ -39,7 +39,7 @@ class StatusPanel {
   StatusPanel(const StatusPanel&) = delete;
   StatusPanel& operator=(const StatusPanel&) = delete;
   // Deletes the gauges, and the root unless the owner attached it to a layout (which then
-  // destroys it).
+  // destroys it), and unregisters layoutId when it is set.
   ~StatusPanel();
 
   // Clones the template layout layoutId and stacks the chosen blocks from y 77, sizing the

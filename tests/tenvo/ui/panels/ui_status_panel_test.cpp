@@ -82,6 +82,11 @@ class StatusPanelTest : public status_widget_test::StatusWidgetFixture {
   void DestroyGameObjects() override { panel_.reset(); }
 
   StatusPanel& Panel(int32_t flags) {
+    if (panel_ != nullptr) {
+      // A panel gives its layout id back: the next one needs it registered again.
+      panel_.reset();
+      Register(PanelLayout(), kLayoutId);
+    }
     panel_ = std::make_unique<StatusPanel>();
     panel_->layoutId = kLayoutId;
     EXPECT_TRUE(panel_->Create(flags));
