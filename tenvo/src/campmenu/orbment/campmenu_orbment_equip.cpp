@@ -82,6 +82,21 @@ ui::Menu* EquipChoiceMenu() {
   return gameUi != nullptr ? gameUi->GetMenu(kEquipChoiceSlot) : nullptr;
 }
 
+// The yes/no choice's answer: waiting, yes, or no (also a cancel, a lost menu or a menu without
+// rows). A decided row of another id keeps the question open.
+enum class Answer { kWaiting, kYes, kNo };
+Answer ReadAnswer() {
+  ui::Menu* menu = EquipChoiceMenu();
+  if (menu == nullptr || menu->cancelled) return Answer::kNo;
+  if (!menu->decided) return Answer::kWaiting;
+  const ui::ListMenuItem* row = menu->GetCursorItem();
+  const int32_t id = row != nullptr ? row->id : kEquipNoRow;
+  if (id == kEquipYesRow) return Answer::kYes;
+  if (id == kEquipNoRow) return Answer::kNo;
+  menu->SetInputEnable(true);
+  return Answer::kWaiting;
+}
+
 bool EquipPressed(uint8_t bits) { return (bits & ui::kKeyPressed) != 0; }
 bool EquipAction(int32_t action) { return EquipPressed(ui::ReadExtAction(action, ui::kExtKeysAndPad)); }
 
@@ -203,6 +218,23 @@ void OrbmentMenu::CloseEquipDialog() {
   RunEquipHook();
 }
 
+// The arts list switch and the information lists, from the quartz or the wearer list.
+bool OrbmentMenu::HandleListKeys(ui::ListMenuBase* list, int32_t state) {
+  if (EquipAction(kEquipAction2)) {
+    SetListsInput(false);
+    ToggleArtsList();
+  } else if (EquipAction(kEquipAction4)) {
+    list->SetInputEnable(false);
+    SetListsInput(false);
+    returnState = state;
+    stateMachine.ChangeState(kStateQuartzInfoEnter);
+  } else {
+    return false;
+  }
+  sound::PlaySE(kEquipSeDecided);
+  return true;
+}
+
 // ---- Preview ----
 
 void OrbmentMenu::OnQuartzFocus() {
@@ -318,20 +350,7 @@ void OrbmentMenu::StateSlot(Self* base, float dt) {
     self->SetListsInput(true);
   }
   list->Update(dt);
-  if (EquipAction(kEquipAction2)) {
-    self->SetListsInput(false);
-    self->ToggleArtsList();
-    sound::PlaySE(kEquipSeDecided);
-    return;
-  }
-  if (EquipAction(kEquipAction4)) {
-    list->SetInputEnable(false);
-    self->SetListsInput(false);
-    self->returnState = kStateSlot;
-    self->stateMachine.ChangeState(kStateQuartzInfoEnter);
-    sound::PlaySE(kEquipSeDecided);
-    return;
-  }
+  if (self->HandleListKeys(list, kStateSlot)) return;
   if (list->decided) {
     list->decided = false;
     self->DecideQuartz();
@@ -481,19 +500,7 @@ void OrbmentMenu::StateWearer(Self* base, float dt) {
     self->OnWearerFocus();
   }
   list->Update(dt);
-  if (EquipAction(kEquipAction2)) {
-    self->SetListsInput(false);
-    self->ToggleArtsList();
-    sound::PlaySE(kEquipSeDecided);
-    return;
-  }
-  if (EquipAction(kEquipAction4)) {
-    self->SetListsInput(false);
-    self->returnState = kStateWearer;
-    self->stateMachine.ChangeState(kStateQuartzInfoEnter);
-    sound::PlaySE(kEquipSeDecided);
-    return;
-  }
+  if (self->HandleListKeys(list, kStateWearer)) return;
   if (list->decided) {
     list->decided = false;
     sound::PlaySE(kEquipSeDecided);
@@ -603,37 +610,24 @@ void OrbmentMenu::StateTakeFromWearer(Self* base, float) {
     self->OpenEquipDialog(text, -1.0f, true);
     if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->OpenYesNoMenu(kEquipChoiceSlot, self->GetBelowMessageY());
   }
-  ui::Menu* menu = EquipChoiceMenu();
-  int32_t next = -1;
-  if (menu == nullptr || menu->cancelled) {
-    next = kStateWearer;
-  } else if (menu->decided) {
-    const ui::ListMenuItem* row = menu->GetCursorItem();
-    // A menu without rows counts as "no".
-    const int32_t id = row != nullptr ? row->id : kEquipNoRow;
-    if (id == kEquipNoRow) {
-      next = kStateWearer;
-    } else if (id == kEquipYesRow) {
-      next = kStateWearerLeave;
-      const int32_t chrId = static_cast<int32_t>(self->GetChara());
-      const int32_t slot = self->GetEquipSlot();
-      bool done = false;
-      if (items != nullptr && quartz != nullptr && wearer != nullptr && !wearer->IsBackRow() && slot >= 0) {
-        const auto wearerId = static_cast<int32_t>(wearer->chrId);
-        if (items->RemoveOrbmentQuartz(wearerId, wearer->slot) == item::Manager::kRemoved) {
-          done = items->SetOrbmentQuartz(chrId, static_cast<uint32_t>(slot), quartz->id, false);
-          // The wearer keeps the quartz: it goes back from the inventory it just entered.
-          if (!done) items->SetOrbmentQuartz(wearerId, wearer->slot, quartz->id, false);
-        }
+  const Answer answer = ReadAnswer();
+  if (answer == Answer::kWaiting) return;
+  int32_t next = kStateWearer;
+  if (answer == Answer::kYes) {
+    next = kStateWearerLeave;
+    const int32_t chrId = static_cast<int32_t>(self->GetChara());
+    const int32_t slot = self->GetEquipSlot();
+    bool done = false;
+    if (items != nullptr && quartz != nullptr && wearer != nullptr && !wearer->IsBackRow() && slot >= 0) {
+      const auto wearerId = static_cast<int32_t>(wearer->chrId);
+      if (items->RemoveOrbmentQuartz(wearerId, wearer->slot) == item::Manager::kRemoved) {
+        done = items->SetOrbmentQuartz(chrId, static_cast<uint32_t>(slot), quartz->id, false);
+        // The wearer keeps the quartz: it goes back from the inventory it just entered.
+        if (!done) items->SetOrbmentQuartz(wearerId, wearer->slot, quartz->id, false);
       }
-      self->RefreshAfterEquip(true, done ? kEquipSeChanged : kEquipSeRefused);
-    } else {
-      // Another row: keep waiting.
-      menu->decided = false;
-      return;
     }
+    self->RefreshAfterEquip(true, done ? kEquipSeChanged : kEquipSeRefused);
   }
-  if (next < 0) return;
   self->CloseEquipDialog();
   self->stateMachine.ChangeState(next);
 }
@@ -650,10 +644,9 @@ void OrbmentMenu::StateMoveQuartz(Self* base, float) {
     self->OpenEquipDialog(text, -1.0f, true);
     if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->OpenYesNoMenu(kEquipChoiceSlot, self->GetBelowMessageY());
   }
-  ui::Menu* menu = EquipChoiceMenu();
-  if (menu != nullptr && !menu->decided && !menu->cancelled) return;
-  const ui::ListMenuItem* row = menu != nullptr && menu->decided ? menu->GetCursorItem() : nullptr;
-  if (row != nullptr && row->id == kEquipYesRow) {
+  const Answer answer = ReadAnswer();
+  if (answer == Answer::kWaiting) return;
+  if (answer == Answer::kYes) {
     const int32_t chrId = static_cast<int32_t>(self->GetChara());
     const int32_t slot = self->GetEquipSlot();
     const battle::Status* record = orbment::FindRecord(static_cast<uint32_t>(chrId));
@@ -663,13 +656,11 @@ void OrbmentMenu::StateMoveQuartz(Self* base, float) {
       const auto from = static_cast<uint32_t>(holder - record->quartz);
       if (from < kSlotCount && items->RemoveOrbmentQuartz(chrId, from) == item::Manager::kRemoved) {
         done = items->SetOrbmentQuartz(chrId, static_cast<uint32_t>(slot), quartz->id, false);
+        // The quartz goes back to the slot it came from.
         if (!done) items->SetOrbmentQuartz(chrId, from, quartz->id, false);
       }
     }
     self->RefreshAfterEquip(true, done ? kEquipSeChanged : kEquipSeRefused);
-  } else if (row != nullptr && row->id != kEquipNoRow) {
-    menu->decided = false;
-    return;
   }
   self->CloseEquipDialog();
   self->stateMachine.ChangeState(kStateSlot);

@@ -233,6 +233,7 @@ class OrbmentMenu : public PageMenu {
   void OnQuartzFocus();
   void OnWearerFocus();
   void DecideQuartz();
+  bool HandleListKeys(ui::ListMenuBase* list, int32_t state);
   void SetQuartzListInput(bool on);
   // The panels, the view and the arts lists again from the save data, then `sound`; `slotShown`
   // also highlights the slot and refreshes the quartz rows.
