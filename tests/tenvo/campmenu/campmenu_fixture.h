@@ -31,7 +31,7 @@ using tenvo::campmenu::TopMenu;
 // Global work: 0 the decided tab, 1 the close code, 2 the caller's close script, 3 the open hook's
 // tab; the close hook answers work 5 and the open hook waits work 6 seconds. The orbment page's
 // hooks write their arguments to 8-10 (sub-menu switch), 11-13 (member change) and 14-17 (the
-// voice after a cast).
+// voice after a cast); the quartz hook writes its chara to 18 and counts its calls in 19.
 inline constexpr char kSystemScript[] = R"(function OnCampDecidedTab
   param tab
   push_local -4
@@ -106,6 +106,23 @@ function OnCampOrbmentChangeTab
   command 0 13 2
   drop_values 2
   drop_values 3
+  return
+function OnCampOrbmentEquipQuartz
+  param chara
+  push_local -4
+  push 18
+  command 0 13 2
+  drop_values 2
+  push 19
+  command 0 12 1
+  drop_values 1
+  push_reg 0
+  push 1
+  add
+  push 19
+  command 0 13 2
+  drop_values 2
+  drop_values 1
   return
 function PlayFoodEatVoice
   param voiced

@@ -105,8 +105,19 @@ OrbmentMenu::OrbmentMenu(CampMenu* hub) : PageMenu(kPageId, hub, kStateClosing, 
   stateMachine.states[kStateCoverLeave] = &StateCoverLeave;
   stateMachine.states[kStateQuartzEnter] = &StateQuartzEnter;
   stateMachine.states[kStateQuartz] = &StateQuartz;
-  for (int32_t state = kStateSlotEnter; state <= kStateMessageBladeShield; ++state) {
-    stateMachine.states[state] = &StateQuartzEquipping;
+  stateMachine.states[kStateSlotEnter] = &StateSlotEnter;
+  stateMachine.states[kStateSlot] = &StateSlot;
+  stateMachine.states[kStateSlotLeave] = &StateSlotLeave;
+  stateMachine.states[kStateEquipQuartz] = &StateEquipQuartz;
+  stateMachine.states[kStateRemoveQuartz] = &StateRemoveQuartz;
+  stateMachine.states[kStateWearerEnter] = &StateWearerEnter;
+  stateMachine.states[kStateWearer] = &StateWearer;
+  stateMachine.states[kStateWearerLeave] = &StateWearerLeave;
+  stateMachine.states[kStateAutoEquip] = &StateAutoEquip;
+  stateMachine.states[kStateTakeFromWearer] = &StateTakeFromWearer;
+  stateMachine.states[kStateMoveQuartz] = &StateMoveQuartz;
+  for (int32_t state = kStateMessageStockFull; state <= kStateMessageBladeShield; ++state) {
+    stateMachine.states[state] = &StateEquipMessage;
   }
   stateMachine.states[kStateQuartzInfoEnter] = &StateQuartzInfoEnter;
   stateMachine.states[kStateQuartzInfo] = &StateQuartzInfo;

@@ -158,6 +158,14 @@ class OrbmentMenu : public PageMenu {
   battle::Object::UseSkillResult UseSkill(uint32_t skillId, uint32_t target);
   void SetSecondsClock(SecondsClock clock) { secondsClock_ = std::move(clock); }
 
+  // ---- Quartz equipping (campmenu_orbment_equip.cpp) ----
+  // The automatic equip's options: 0 upgrade, 1 balance, 2-4 the best STR, ATS, SPD; 5 empties
+  // every slot. False without a roster record, or for an option above 4 once a slot is empty.
+  bool AutoEquip(int32_t option);
+  // The owned quartz of highest auto-equip priority that fits the slot and the chara does not
+  // wear; 0 for none.
+  uint32_t PickBalanceQuartz(uint32_t chrId, uint32_t slot) const;
+
   // While clear, the hub drops no camp chara for this page.
   bool viewShown = false;
 
@@ -212,7 +220,33 @@ class OrbmentMenu : public PageMenu {
   static void StateCoverLeave(Self* base, float dt);
   static void StateQuartzEnter(Self* base, float dt);
   static void StateQuartz(Self* base, float dt);
-  static void StateQuartzEquipping(Self* base, float dt);
+  // ---- Quartz equipping (campmenu_orbment_equip.cpp) ----
+  static void StateSlotEnter(Self* base, float dt);
+  static void StateSlot(Self* base, float dt);
+  static void StateSlotLeave(Self* base, float dt);
+  static void StateEquipQuartz(Self* base, float dt);
+  static void StateRemoveQuartz(Self* base, float dt);
+  static void StateWearerEnter(Self* base, float dt);
+  static void StateWearer(Self* base, float dt);
+  static void StateWearerLeave(Self* base, float dt);
+  static void StateAutoEquip(Self* base, float dt);
+  static void StateTakeFromWearer(Self* base, float dt);
+  static void StateMoveQuartz(Self* base, float dt);
+  static void StateEquipMessage(Self* base, float dt);
+  void OnQuartzFocus();
+  void OnWearerFocus();
+  void DecideQuartz();
+  bool HandleListKeys(ui::ListMenuBase* list, int32_t state);
+  void SetQuartzListInput(bool on);
+  // The panels, the view and the arts lists again from the save data, then `sound`; `slotShown`
+  // also highlights the slot and refreshes the quartz rows.
+  void RefreshAfterEquip(bool slotShown, int32_t sound);
+  void RunEquipHook();
+  void OpenEquipDialog(const char* text, float y, bool choice);
+  float GetBelowMessageY() const;
+  void CloseEquipDialog();
+  int32_t GetEquipSlot() const;
+  bool equipDialogOpen_ = false;
   static void StateQuartzInfoEnter(Self* base, float dt);
   static void StateQuartzInfo(Self* base, float dt);
   static void StateQuartzInfoLeave(Self* base, float dt);

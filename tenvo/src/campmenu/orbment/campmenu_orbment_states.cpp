@@ -526,11 +526,6 @@ void OrbmentMenu::StateQuartz(Self* base, float dt) {
   }
 }
 
-// Waits on quartz equipping: until then its states hand the quartz sub-menu straight back.
-void OrbmentMenu::StateQuartzEquipping(Self* base, float) {
-  static_cast<OrbmentMenu*>(base)->stateMachine.ChangeState(kStateQuartz);
-}
-
 // ---- Information lists ----
 
 void OrbmentMenu::EnterInfoList(bool arts) {
