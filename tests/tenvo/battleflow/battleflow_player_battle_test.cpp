@@ -23,6 +23,7 @@
 #include "battleflow/hud/battleflow_item_menu.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "chara/actor/chara_actor.h"
+#include "core/input/input_records.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
@@ -39,15 +40,20 @@ using tenvo::battle::Manager;
 constexpr uint32_t kBeetle = 300;
 constexpr uint16_t kRisingEdge = 1;
 constexpr uint32_t kHealingSalve = 1;
-// The pad actions: the menus' confirm and cancel, and the command ring's attack, guard, craft and
-// item keys.
-constexpr int32_t kConfirm = 20;
-constexpr int32_t kCancel = 21;
-constexpr int32_t kAttackKey = 52;
-constexpr int32_t kGuardKey = 53;
-constexpr int32_t kCraftKey = 56;
-constexpr int32_t kItemKey = 57;
-constexpr int32_t kEscapeKey = 54;
+// The buttons a player presses, read through the default key bindings as the program reads them:
+// the pad's B confirms and attacks, A cancels, Y opens the craft list, RB held opens the sub-command
+// ring, on which A held flees; the keyboard's guard and item keys are the ring's one-key shortcuts.
+using Button = field_world::World::Button;
+const Button kConfirm = field_world::World::Pad(vrx::kPadB);
+const Button kCancel = field_world::World::Pad(vrx::kPadA);
+const Button kAttackKey = field_world::World::Pad(vrx::kPadB);
+const Button kCraftKey = field_world::World::Pad(vrx::kPadY);
+const Button kEscapeKey = field_world::World::Pad(vrx::kPadA);
+const Button kSubCommandKey = field_world::World::Pad(vrx::kPadRightShoulder);
+constexpr int32_t kGuardKeyIndex = 68;
+constexpr int32_t kItemKeyIndex = 67;
+const Button kGuardKey = field_world::World::Key(kGuardKeyIndex);
+const Button kItemKey = field_world::World::Key(kItemKeyIndex);
 constexpr int kBattleFrames = 90 * 60;
 
 // The player at the pad of a world: frames run by the world's own frame, buttons pressed as a
@@ -236,6 +242,12 @@ TEST_F(PlayerBattleTest, HoldingEscapeOnTheCommandRingFillsTheGaugeAndFleesTheBa
   ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, kBattleFrames)) << LogText();
   ASSERT_NE(battles_.escapeGauge, nullptr);
   ASSERT_TRUE(battles_.escapeGauge->CanEscapeNow());
+  // The sub-command ring, then escape held on it.
+  world_.Hold(kSubCommandKey, true);
+  ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateSubCommand) && battles_.hud->IsEscapeRequested(); }, 60))
+      << HudState();
+  // A frame of the gauge without the button: only a press it sees arms it.
+  world_.frame();
   world_.Hold(kEscapeKey, true);
   float most = 0.0f;
   const bool fled = RunUntil(
@@ -245,6 +257,7 @@ TEST_F(PlayerBattleTest, HoldingEscapeOnTheCommandRingFillsTheGaugeAndFleesTheBa
       },
       kBattleFrames);
   world_.Hold(kEscapeKey, false);
+  world_.Hold(kSubCommandKey, false);
   ASSERT_TRUE(fled) << LogText();
   EXPECT_GT(most, 0.0f);
   ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateField; }, 600));
