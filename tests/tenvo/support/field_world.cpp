@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "application/application_action_input.h"
+#include "application/application.h"
 #include "application/application_actor_types.h"
 #include "application/application_battle_links.h"
 #include "application/application_save_image_link.h"
@@ -82,6 +83,22 @@ constexpr int32_t kActionFieldAttack = 0;
 constexpr uint32_t kSampleBeetle = 300;
 constexpr float kSampleWalkTilt = 0.5f;
 constexpr uint32_t kBattleSeed = 0x5EED;
+
+// The frame's layers of a world: the UI manager's, nothing else.
+class UiLayers : public tenvo::FrameLayers {
+ public:
+  explicit UiLayers(vrx::Renderer* renderer) : renderer_(renderer) {}
+  void DrawUi(int32_t layer) override {
+    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->DrawRenderLayer(renderer_, layer);
+  }
+  void DrawEffects(int32_t) override {}
+  void ComposeStage(int32_t) override {}
+  void DrawFieldBlur() override {}
+  void DrawFieldOverlay() override {}
+
+ private:
+  vrx::Renderer* renderer_;
+};
 
 bool Fail(std::string* error, const std::string& reason) {
   *error = reason;
@@ -347,6 +364,8 @@ bool World::StartBattle(std::string* error) {
   vrx::ui::Manager::SetInstance(ui.get());
   gameUi = std::make_unique<tenvo::ui::Manager>();
   tenvo::ui::Manager::SetInstance(gameUi.get());
+  // The framework's UI as the program's load state sets it up (its render layers among it).
+  gameUi->ConfigureFramework();
   gameUi->LoadResources();
   keys.ResetKeyConfig();
   gameUi->actionInput = &WorldActionBits;
@@ -530,6 +549,12 @@ void World::RenderFrame() {
   field->RenderField(renderer, view);
   field->sceneRenderer.Render(renderer);
   field->EndSceneDraw();
+  // The UI over it, its layers in the order the program composes its frame (once the battle's UI
+  // is made); the world has no effect layers or composed stages to draw.
+  if (ui == nullptr) return;
+  ui->PrepareRender(renderer);
+  UiLayers layers(renderer);
+  tenvo::Application::ComposeLayers(layers);
 }
 
 void World::HoldLoading() {

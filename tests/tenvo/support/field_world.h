@@ -187,7 +187,8 @@ class World {
   // the context at kFrame, then the camera.
   void Step(int frames = 1);
   // The application's pre-render and render steps of one frame for the field (nothing without
-  // rendering): the scene gathered and prepared, then drawn and the handshake let go.
+  // rendering): the scene gathered and prepared, then drawn and the handshake let go; after
+  // StartBattle the UI's layers over it, as the program composes them.
   void RenderFrame();
   // The loading thread: held inside a job (what is queued waits), let go, and run to its end.
   void HoldLoading();
