@@ -27,8 +27,10 @@
 //
 // The battle case (BM_SampleTurnBattleFrame) starts a new game, walks the party up to the beetle
 // of "sample01", starts the turn battle with the encounter button and times every frame of the
-// battle, the player's side played by its AI, until the field is back. Its update counter holds
-// the field, the battle manager and both UIs; it fails unless the party wins.
+// battle until the field is back, the player's side commanded through the HUD by a player at the
+// stand-in pad and keyboard (tests/tenvo/support/field_world_player.h: a craft, a salve, attacks).
+// Its update counter holds the field, the battle manager with its HUD and both UIs, its render
+// counter the scene and the UI's layers; it fails unless the party wins.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -45,14 +47,16 @@
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "scenario/scenario_flags.h"
 #include "tenvo/support/field_world.h"
+#include "tenvo/support/field_world_player.h"
 
 namespace {
 
 // The party of a new game, leader first.
 const std::vector<uint32_t> kParty = {0, 1, 2};
 constexpr float kWalkTilt = 0.5f;
-// The villager of sample01.
+// The villager and the beetle of sample01.
 constexpr uint32_t kVillager = 100;
+constexpr uint32_t kBeetle = 300;
 
 double ThreadCpuSeconds() {
   timespec now;
@@ -302,14 +306,19 @@ void BM_SampleTurnBattleFrame(benchmark::State& state) {
                world.StartBattle(&error);
     if (ran) {
       TimeFrames(world, &timing);
-      ran = world.MeetSampleBeetle({}, &error);
+      ran = world.MeetSampleBeetle({}, &error, true);
     }
     if (ran) {
       timing = Timing{};
-      const field_world::World::BattleRun run = world.RunTurnBattle(60 * 60);
-      ran = run.states.size() >= 2 && run.states[run.states.size() - 2] == tenvo::battle::Manager::kStateEnd &&
-            run.states.back() == tenvo::battle::Manager::kStateField;
-      if (!ran) error = "the battle did not end in the party's victory";
+      field_world::Player player(world);
+      field_world::Player::Play play;
+      ran = player.PlayTurns(&play, &error);
+      // The victory's result dialog, until the field is back.
+      ran = ran && world.battles.turnBattleActive == 0 && world.field->FindChara(kBeetle) == nullptr &&
+            player.RunUntil([&world] { return world.battles.stateMachine.GetCurrentState() ==
+                                              tenvo::battle::Manager::kStateField; },
+                            60 * 60);
+      if (!ran && error.empty()) error = "the battle did not end in the party's victory";
     }
     world.Stop();
     environment.Stop();

@@ -7,6 +7,7 @@ set(VRX_FIELD_WORLD_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VRX_SAMPLE_CONTENT_SOURCE ${VRX_FIELD_WORLD_DIR}/tenvo/support/sample_content.cpp)
 add_library(tenvo_field_world STATIC
   ${VRX_FIELD_WORLD_DIR}/tenvo/support/field_world.cpp
+  ${VRX_FIELD_WORLD_DIR}/tenvo/support/field_world_player.cpp
   ${VRX_SAMPLE_CONTENT_SOURCE}
 )
 target_include_directories(tenvo_field_world PUBLIC ${VRX_FIELD_WORLD_DIR})

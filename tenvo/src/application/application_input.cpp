@@ -2,6 +2,7 @@
 // options and the confirm-button option into input state bits, the button icons of text and
 // layout placeholders, the pause switch and the pad vibration request.
 #include "application/application.h"
+#include "application/application_action_input.h"
 #include "battle/manager/battle_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
@@ -100,7 +101,7 @@ int32_t DeviceIcon(int32_t kind, int32_t padIcon, int32_t keyIndex) {
 
 }  // namespace
 
-int32_t Application::GetPadButtonForAction(int32_t action) const {
+int32_t BoundPadButton(int32_t action) {
   const vrx::Input* input = vrx::Input::GetInstance();
   const int32_t confirm = input != nullptr ? input->confirmPadCode : vrx::kPadB;
   if (action == kActionConfirm) return confirm;
@@ -111,12 +112,12 @@ int32_t Application::GetPadButtonForAction(int32_t action) const {
   return input::PadCodeOfButtonIndex(settings[kSettingPadButtons + static_cast<uint32_t>(action)]);
 }
 
-uint8_t Application::GetActionInput(int32_t action, int32_t mode) const {
+uint8_t ReadBoundAction(const KeyConfig& keys, int32_t action, int32_t mode, bool cursorShown) {
   if (action < 0 || action > kActionCancel) return 0;
   const KeyBinding binding =
-      action >= kActionConfirm ? keyConfig.GetBinding(action - kActionConfirm + kExtConfirm) : keyConfig.basic[action];
+      action >= kActionConfirm ? keys.GetBinding(action - kActionConfirm + kExtConfirm) : keys.basic[action];
   uint8_t bits = 0;
-  const int32_t pad = GetPadButtonForAction(action);
+  const int32_t pad = BoundPadButton(action);
   if (mode != 1 && pad != input::kNoPadCode) bits |= KeyState(pad, false);
   const int32_t key = KeyConfig::KeyIndexToKeyCode(binding.key);
   const uint8_t keyBits = KeyState(key, true);
@@ -132,18 +133,28 @@ uint8_t Application::GetActionInput(int32_t action, int32_t mode) const {
   return bits;
 }
 
-uint8_t Application::GetExtActionInput(int32_t action, int32_t mode) const {
-  if (action == kExtConfirm) return GetActionInput(kActionConfirm, 0);
+uint8_t ReadBoundExtAction(const KeyConfig& keys, int32_t action, int32_t mode, bool cursorShown) {
+  if (action == kExtConfirm) return ReadBoundAction(keys, kActionConfirm, 0, cursorShown);
   if (action < kExtFirst || action > kExtLast) return 0;
-  const KeyBinding binding = keyConfig.GetBinding(action);
+  const KeyBinding binding = keys.GetBinding(action);
   if (action == kExtCancel) {
-    return static_cast<uint8_t>(KeyState(GetPadButtonForAction(kActionCancel), false) | KeyIndexState(binding.key) |
+    return static_cast<uint8_t>(KeyState(BoundPadButton(kActionCancel), false) | KeyIndexState(binding.key) |
                                 KeyIndexState(binding.keySub) | KeyState(kKeyEscape, true));
   }
   uint8_t bits = 0;
   if (mode != 2) bits |= KeyIndexState(binding.key) | KeyIndexState(binding.keySub);
   if (mode != 1 && binding.padButton != input::kNoPadCode) bits |= KeyState(binding.padButton, false);
   return bits;
+}
+
+int32_t Application::GetPadButtonForAction(int32_t action) const { return BoundPadButton(action); }
+
+uint8_t Application::GetActionInput(int32_t action, int32_t mode) const {
+  return ReadBoundAction(keyConfig, action, mode, cursorShown);
+}
+
+uint8_t Application::GetExtActionInput(int32_t action, int32_t mode) const {
+  return ReadBoundExtAction(keyConfig, action, mode, cursorShown);
 }
 
 int32_t Application::GetPadIconForAction(int32_t action) const {

@@ -52,6 +52,7 @@ void SetScenarioFlag(uint32_t flag, bool set) {
 // The selected list of the field map as the battle HUD's plates read it.
 uint32_t ReadSelectedParty(battle::PlateMember* members, uint32_t capacity) {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr && field->PartyListsInJob()) return battle::Hud::kPartyInJob;
   const fieldmap::Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
   if (party == nullptr) return 0;
   const uint32_t count = std::min(party->count, capacity);

@@ -697,11 +697,6 @@ TEST_F(ApplicationStatesTest, TheTitleStartsANewGameOnNormalThatPlaysOnTheFirstM
 }
 
 TEST_F(ApplicationStatesTest, TheTitleContinuesFromTheNewestSaveOnItsMap) {
-#if defined(__SANITIZE_THREAD__)
-  // Waits on the party lists handed over from the map load: the loading thread's restore of the
-  // saved parties still races the battle HUD's plates, which read them every frame.
-  GTEST_SKIP() << "the saved parties' restore races the HUD's plates";
-#endif
   ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
   ASSERT_EQ(Start(), 0);
   RunUntil(Application::kStateGame);

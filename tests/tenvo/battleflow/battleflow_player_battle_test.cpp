@@ -11,24 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "battle/combat/battle_object.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
-#include "battle/manager/battle_target_cursor.h"
-#include "battle/manager/battle_turn_state.h"
 #include "battleflow/turn/battleflow_game_over.h"
-#include "battleflow/chara/battleflow_chara.h"
-#include "battleflow/hud/battleflow_hud_skill_list.h"
-#include "battleflow/hud/battleflow_item_menu.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "chara/actor/chara_actor.h"
+#include "core/graphics/render_device_dx11.h"
+#include "core/ui/ui_layout.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "platform/d3d11/d3d11_context.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "ui/list/ui_menu.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/field_world.h"
+#include "tenvo/support/field_world_player.h"
 
 namespace battleflow_player_battle_test {
 namespace {
@@ -37,144 +35,15 @@ using tenvo::battle::Hud;
 using tenvo::battle::Manager;
 
 constexpr uint32_t kBeetle = 300;
-constexpr uint16_t kRisingEdge = 1;
 constexpr uint32_t kHealingSalve = 1;
-// The pad actions: the menus' confirm and cancel, and the command ring's attack, guard, craft and
-// item keys.
-constexpr int32_t kConfirm = 20;
-constexpr int32_t kCancel = 21;
-constexpr int32_t kAttackKey = 52;
-constexpr int32_t kGuardKey = 53;
-constexpr int32_t kCraftKey = 56;
-constexpr int32_t kItemKey = 57;
-constexpr int32_t kEscapeKey = 54;
-constexpr int kBattleFrames = 90 * 60;
-
-// The player at the pad of a world: frames run by the world's own frame, buttons pressed as a
-// person presses them.
-class Player {
- public:
-  explicit Player(field_world::World& played) : world(played) {}
-
-  static tenvo::savedata::Manager& Save() { return *tenvo::savedata::Manager::GetInstance(); }
-
-  // Frames until `done` holds, at most `limit`; answers whether it held.
-  template <typename Done>
-  bool RunUntil(Done done, int limit) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return true;
-      world.frame();
-    }
-    return done();
-  }
-
-  int32_t HudState() const { return world.battles.hud != nullptr ? world.battles.hud->machine.GetCurrentState() : -1; }
-  bool HudAt(int32_t state) const {
-    return world.battles.hud != nullptr && world.battles.hud->machine.GetCurrentState() == state &&
-           world.battles.hud->machine.GetRequestedState() == state;
-  }
-  tenvo::battle::Chara* Acting() const { return world.battles.turnState != nullptr ? world.battles.turnState->chara : nullptr; }
-
-  // What a run of commanded turns did.
-  struct Play {
-    bool healEveryTurn = false;  // a salve whenever somebody is wounded, not only the first time
-    bool craftUsed = false;
-    bool itemUsed = false;
-    int commanded = 0;
-    int guarded = 0;
-    // Per commanded turn: who was asked, then every listed chara's HP.
-    std::vector<std::vector<int32_t>> turns;
-  };
-  // The player's turns until the battle ends or the game-over menu comes: a wounded member gets a
-  // salve from the item menu, the leader strikes with its craft once the cursor can reach the
-  // beetle (cancelling back to the ring and guarding while it cannot), the others attack, or guard
-  // when their attack cannot reach.
-  void PlayTurns(Play* play) {
-    int frames = 0;
-    while (frames < kBattleFrames && world.battles.turnBattleActive != 0 &&
-           world.battles.stateMachine.GetCurrentState() != Manager::kStateGameOver) {
-      if (!HudAt(Hud::kStateCommandSelect)) {
-        world.frame();
-        ++frames;
-        continue;
-      }
-      tenvo::battle::Chara* acting = Acting();
-      ASSERT_NE(acting, nullptr);
-      ASSERT_TRUE(acting->IsPlayerControlled());
-      ++play->commanded;
-      std::vector<int32_t> turn{static_cast<int32_t>(acting->actor->chrId)};
-      for (const tenvo::battle::Chara* chara : world.battles.charas) {
-        const tenvo::battle::Object* object = chara->GetObject();
-        turn.push_back(object != nullptr && object->GetStatus() != nullptr ? object->GetStatus()->hp : -1);
-      }
-      play->turns.push_back(turn);
-      // A wounded member first: the item menu, the salve, the member as its target.
-      tenvo::battle::Chara* wounded = nullptr;
-      for (tenvo::battle::Chara* chara : world.battles.charas) {
-        const tenvo::battle::Object* object = chara->GetObject();
-        const tenvo::battle::Status* status = object != nullptr ? object->GetStatus() : nullptr;
-        if (chara->IsPlayerSide(true) && status != nullptr && !object->IsDead() && status->hp < status->maxHp) {
-          wounded = chara;
-        }
-      }
-      if ((play->healEveryTurn || !play->itemUsed) && wounded != nullptr && Save().GetItemCount(kHealingSalve) > 0) {
-        world.Press(kItemKey);
-        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemSelect) && world.battles.hud->itemMenu->list.machine.GetCurrentState() == tenvo::battle::ItemMenu::kStateSelect; }, 120)) << HudState();
-        world.Press(kConfirm);
-        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateItemTarget); }, 120)) << HudState();
-        play->itemUsed = true;
-        const tenvo::battle::SkillSelectCommand* targets = world.battles.hud->skillLists[tenvo::battle::SkillSelectCommand::kModeItem];
-        ASSERT_TRUE(RunUntil([&] { return targets->GetState() == tenvo::battle::SkillSelectCommand::kStateInput &&
-                                          world.battles.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable; }, 60));
-        ASSERT_NE(world.battles.targetCursor.GetTarget(), nullptr);
-        EXPECT_EQ(world.battles.targetCursor.GetTarget(), wounded->actor);
-        world.Press(kConfirm);
-        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateItemTarget); }, 60)) << HudState();
-        // The salve's staging heals the member.
-        const tenvo::battle::Status* healed = wounded->GetObject()->GetStatus();
-        const int32_t before = healed->hp;
-        EXPECT_TRUE(RunUntil([&] { return healed->hp > before; }, 600));
-        continue;
-      }
-      if (!play->craftUsed && acting->actor->chrId == 0) {
-        world.Press(kCraftKey);
-        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCraftSelect); }, 120)) << HudState();
-        tenvo::battle::SkillSelectCommand* list = world.battles.hud->skillLists[0];
-        ASSERT_TRUE(RunUntil([&] { return list->GetState() == tenvo::battle::SkillSelectCommand::kStateInput; }, 120));
-        const auto* row = static_cast<const tenvo::battle::SkillSelectCommand::MenuItem*>(list->GetCursorItem());
-        ASSERT_TRUE(row != nullptr && row->skill != nullptr);
-        ASSERT_EQ(row->skill->id, kRisingEdge);
-      // The cursor is on the beetle, the only enemy.
-        ASSERT_NE(world.battles.targetCursor.GetTarget(), nullptr);
-        EXPECT_EQ(world.battles.targetCursor.GetTarget()->chrId, kBeetle);
-        if (world.battles.targetCursor.validity == tenvo::battle::TargetCursor::kValidityUsable) {
-          play->craftUsed = true;
-          world.Press(kConfirm);
-          ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCraftSelect); }, 60)) << HudState();
-          continue;
-        }
-        // Out of reach this turn: back to the ring, and guard.
-        world.Press(kCancel);
-        ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, 120)) << HudState();
-        world.Press(kGuardKey);
-        ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
-        continue;
-      }
-      // The attack, or a guard when the attack cannot reach this turn.
-      world.Press(kAttackKey);
-      if (!RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10)) {
-        ++play->guarded;
-        world.Press(kGuardKey);
-      }
-      ASSERT_TRUE(RunUntil([&] { return !HudAt(Hud::kStateCommandSelect); }, 10));
-    }
-  }
-
-  field_world::World& world;
-};
+using field_world::Player;
+constexpr int kBattleFrames = Player::kBattleFrames;
 
 class PlayerBattleTest : public field_bench::FieldBench {
  protected:
+  // The frames may be drawn, as the program draws them, for the trace of one.
+  PlayerBattleTest() { rendering_ = true; }
+
   void SetUp() override {
     FieldBench::SetUp();
     ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
@@ -193,7 +62,42 @@ class PlayerBattleTest : public field_bench::FieldBench {
   int32_t HudState() const { return player_.HudState(); }
   bool HudAt(int32_t state) const { return player_.HudAt(state); }
   using Play = Player::Play;
-  void PlayTurns(Play* play) { player_.PlayTurns(play); }
+  void PlayTurns(Play* play) {
+    std::string error;
+    ASSERT_TRUE(player_.PlayTurns(play, &error)) << error << "\n" << LogText();
+  }
+
+  // The trace of a frame drawn now: how many draws the UI pass made and how many sprites (their
+  // instances) they drew.
+  struct UiPass {
+    int draws = 0;
+    uint32_t sprites = 0;
+  };
+  UiPass TraceUiPass() {
+    namespace d3d = plat::d3d11;
+    d3d::DeviceContext* context =
+        static_cast<vrx::RenderDeviceDX11*>(vrx::RenderDevice::GetInstance())->GetImmediateContext();
+    context->ClearLog();
+    d3d::Environment::Get().SetRecordCapacity(d3d::kRecordEverything);
+    world_.RenderFrame();
+    d3d::Environment::Get().SetRecordCapacity(d3d::kRecordNothing);
+    UiPass pass;
+    int depth = 0;
+    for (const d3d::LogEntry& entry : context->GetLog()) {
+      if (entry.command == d3d::Command::BeginEvent && (depth > 0 || entry.name == "UI")) ++depth;
+      if (entry.command == d3d::Command::EndEvent && depth > 0) --depth;
+      if (depth == 0) continue;
+      if (entry.command == d3d::Command::DrawIndexedInstanced) {
+        ++pass.draws;
+        pass.sprites += entry.args[1];
+      } else if (entry.command == d3d::Command::Draw || entry.command == d3d::Command::DrawIndexed) {
+        ++pass.draws;
+        ++pass.sprites;
+      }
+    }
+    context->ClearLog();
+    return pass;
+  }
 
   Player player_{world_};
 };
@@ -204,6 +108,16 @@ TEST_F(PlayerBattleTest, ThePlayerCommandsTheTurnsUntilTheBeetleFallsAndTheField
   ASSERT_TRUE(world_.MeetSampleBeetle({}, &error, true)) << error << "\n" << LogText();
   const uint32_t salves = save_->GetItemCount(kHealingSalve);
   ASSERT_GT(salves, 0u);
+  // The HUD leaves the field column for the command ring, and the frame that waits for the first
+  // command draws the HUD's sprites in the UI pass: without the HUD's layout the pass draws fewer.
+  ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, kBattleFrames)) << LogText();
+  ASSERT_NE(battles_.hud->layout, nullptr);
+  const UiPass drawn = TraceUiPass();
+  EXPECT_GT(drawn.draws, 0);
+  battles_.hud->layout->visible = 0;
+  const UiPass without = TraceUiPass();
+  battles_.hud->layout->visible = 1;
+  EXPECT_GT(drawn.sprites, without.sprites);
   Play play;
   ASSERT_NO_FATAL_FAILURE(PlayTurns(&play));
   ASSERT_EQ(battles_.turnBattleActive, 0) << LogText();
@@ -236,7 +150,13 @@ TEST_F(PlayerBattleTest, HoldingEscapeOnTheCommandRingFillsTheGaugeAndFleesTheBa
   ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, kBattleFrames)) << LogText();
   ASSERT_NE(battles_.escapeGauge, nullptr);
   ASSERT_TRUE(battles_.escapeGauge->CanEscapeNow());
-  world_.Hold(kEscapeKey, true);
+  // The sub-command ring, then escape held on it.
+  world_.Hold(Player::kSubCommand, true);
+  ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateSubCommand) && battles_.hud->IsEscapeRequested(); }, 60))
+      << HudState();
+  // A frame of the gauge without the button: only a press it sees arms it.
+  world_.frame();
+  world_.Hold(Player::kEscape, true);
   float most = 0.0f;
   const bool fled = RunUntil(
       [&] {
@@ -244,7 +164,8 @@ TEST_F(PlayerBattleTest, HoldingEscapeOnTheCommandRingFillsTheGaugeAndFleesTheBa
         return battles_.turnBattleActive == 0;
       },
       kBattleFrames);
-  world_.Hold(kEscapeKey, false);
+  world_.Hold(Player::kEscape, false);
+  world_.Hold(Player::kSubCommand, false);
   ASSERT_TRUE(fled) << LogText();
   EXPECT_GT(most, 0.0f);
   ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateField; }, 600));
@@ -272,7 +193,7 @@ TEST_F(PlayerBattleTest, AfterTheFallTheRetryPutsTheBattleBackAsItBeganAndTheHea
   ASSERT_EQ(battles_.stateMachine.GetCurrentState(), Manager::kStateGameOver) << LogText();
   ASSERT_TRUE(RunUntil([&] { return battles_.gameOver != nullptr && battles_.gameOver->GetMenu() != nullptr; }, 600));
   for (int i = 0; i < 120 && battles_.gameOver->GetMenu() != nullptr && !battles_.gameOver->GetMenu()->decided; ++i) {
-    world_.Press(kConfirm);
+    world_.Press(Player::kConfirm);
   }
   ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateRetry; }, kBattleFrames));
   ASSERT_TRUE(RunUntil([&] { return battles_.stateMachine.GetCurrentState() == Manager::kStateTurnBattle; }, kBattleFrames));
@@ -303,7 +224,7 @@ TEST(PlayerBattleRunsTest, TheSameSeedAndInputGiveTheSameBattleTwice) {
     Player::Play play;
     if (started) {
       Player player(world);
-      player.PlayTurns(&play);
+      EXPECT_TRUE(player.PlayTurns(&play, &error)) << error;
       played.push_back(play.turns);
     }
     world.Stop();

@@ -252,7 +252,7 @@ TEST_F(SampleBattleTest, TheWardensTalkOnSample02StartsTheEventBattleAgainstTheB
   EXPECT_STREQ(message->GetText(), "A beetle crawled out by the steps. Stand ready!");
   for (int press = 0; press < 4 && message->IsOpen(); ++press) {
     for (int i = 0; i < 15; ++i) world_.frame();
-    world_.Press(tenvo::ui::Message::kActionConfirm);
+    world_.Press(field_world::World::PadOf(tenvo::ui::Message::kActionConfirm));
   }
   for (int i = 0; i < 120 && battles_.turnBattleActive == 0; ++i) world_.frame();
   ASSERT_NE(battles_.turnBattleActive, 0) << LogText();
@@ -308,7 +308,7 @@ TEST_F(SampleBattleTest, ARetryAfterTheFallPutsThePartyBackAsTheBattleBegan) {
   ASSERT_NE(battles_.gameOver, nullptr);
   ASSERT_NE(battles_.gameOver->GetMenu(), nullptr);
   for (int i = 0; i < 120 && battles_.gameOver->GetMenu() != nullptr && !battles_.gameOver->GetMenu()->decided; ++i) {
-    world_.Press(kActionConfirm);
+    world_.Press(field_world::World::PadOf(kActionConfirm));
   }
   // Frames until the retry's restore has run.
   bool restored = false;

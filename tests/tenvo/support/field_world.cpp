@@ -5,6 +5,8 @@
 #include <new>
 #include <system_error>
 
+#include "application/application_action_input.h"
+#include "application/application.h"
 #include "application/application_actor_types.h"
 #include "application/application_battle_links.h"
 #include "application/application_save_image_link.h"
@@ -61,17 +63,18 @@ constexpr uint32_t kMainThread = 0xF0;
 // The map the sample new game starts on.
 constexpr char kFirstMap[] = "sample01";
 
-// The world whose pad buttons the field and the UI read (the one that started its battle).
+// The world whose key bindings the field, the menus and the UI read (the one that started its
+// battle); the stand-in input answers for the keyboard and the pad. No cursor is shown.
 World* g_actionWorld = nullptr;
 
-uint8_t WorldActionBits(int32_t action) { return g_actionWorld != nullptr ? g_actionWorld->ActionBits(action) : 0; }
-uint8_t NoExtActions(int32_t) { return 0; }
-// The extended actions as the application answers them: 24 and 25 are the basic confirm and
-// cancel, the rest read the world's pad by their own number.
-uint8_t WorldExtActionBits(int32_t action, int32_t) {
-  if (action == 24 || action == 25) return WorldActionBits(action - 4);
-  return WorldActionBits(action);
+uint8_t WorldActionBits(int32_t action) {
+  return g_actionWorld != nullptr ? tenvo::ReadBoundAction(g_actionWorld->keys, action, 0, false) : 0;
 }
+uint8_t WorldExtActionBits(int32_t action, int32_t mode) {
+  return g_actionWorld != nullptr ? tenvo::ReadBoundExtAction(g_actionWorld->keys, action, mode, false) : 0;
+}
+uint8_t WorldExtActionInput(int32_t action) { return WorldExtActionBits(action, 0); }
+uint8_t WorldExtActionKeys(int32_t action) { return WorldExtActionBits(action, 1); }
 
 // The field action that starts a turn battle with the monsters engaging the party, and the
 // sample world's beetle.
@@ -80,6 +83,22 @@ constexpr int32_t kActionFieldAttack = 0;
 constexpr uint32_t kSampleBeetle = 300;
 constexpr float kSampleWalkTilt = 0.5f;
 constexpr uint32_t kBattleSeed = 0x5EED;
+
+// The frame's layers of a world: the UI manager's, nothing else.
+class UiLayers : public tenvo::FrameLayers {
+ public:
+  explicit UiLayers(vrx::Renderer* renderer) : renderer_(renderer) {}
+  void DrawUi(int32_t layer) override {
+    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->DrawRenderLayer(renderer_, layer);
+  }
+  void DrawEffects(int32_t) override {}
+  void ComposeStage(int32_t) override {}
+  void DrawFieldBlur() override {}
+  void DrawFieldOverlay() override {}
+
+ private:
+  vrx::Renderer* renderer_;
+};
 
 bool Fail(std::string* error, const std::string& reason) {
   *error = reason;
@@ -336,18 +355,25 @@ bool World::StartBattle(std::string* error) {
   }
   if (tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance()) {
     tenvo::item::Manager::ConnectSaveData(*save);
+    // The options of a first start, as the program writes them without a system save: the pad
+    // buttons of the field's actions among them.
+    save->GetSystemData().Reset();
   }
   scripts->SetCommandGroup(tenvo::script::CommandBtl::kGroupId, new (std::nothrow) tenvo::script::CommandBtl);
   ui = std::make_unique<vrx::ui::Manager>();
   vrx::ui::Manager::SetInstance(ui.get());
   gameUi = std::make_unique<tenvo::ui::Manager>();
   tenvo::ui::Manager::SetInstance(gameUi.get());
+  // The framework's UI as the program's load state sets it up (its render layers among it).
+  gameUi->ConfigureFramework();
   gameUi->LoadResources();
+  keys.ResetKeyConfig();
   gameUi->actionInput = &WorldActionBits;
-  static const tenvo::fieldmap::CameraInputLink kInput = {&WorldActionBits, &NoExtActions, nullptr, &NoExtActions};
+  static const tenvo::fieldmap::CameraInputLink kInput = {&WorldActionBits, &WorldExtActionInput, nullptr,
+                                                          &WorldExtActionKeys};
   tenvo::fieldmap::InstallCameraInputLink(&kInput);
-  // The menus read the same pad, as the application's list input does.
-  static const tenvo::ui::ListInputLink kListInput = {&WorldActionBits, &WorldExtActionBits, nullptr};
+  // The menus read the same bindings, as the application's list input does.
+  static const tenvo::ui::ListInputLink kListInput = {&WorldActionBits, &WorldExtActionBits, &tenvo::BoundPadButton};
   tenvo::ui::InstallListInputLink(&kListInput);
   field->shellLink.resetGameUi = [] {
     if (tenvo::ui::Manager* game = tenvo::ui::Manager::GetInstance()) game->Reset();
@@ -388,24 +414,23 @@ void World::StopBattle() {
   }
 }
 
-uint8_t World::ActionBits(int32_t action) const {
-  const auto found = actions_.find(action);
-  return found != actions_.end() ? found->second : 0;
-}
+World::Button World::Key(int32_t keyIndex) { return Button{tenvo::KeyConfig::KeyIndexToKeyCode(keyIndex), true}; }
 
-void World::Press(int32_t action) {
-  actions_[action] = vrx::kKeyStatePressed | vrx::kKeyStateHeld;
+World::Button World::PadOf(int32_t action) { return Pad(tenvo::BoundPadButton(action)); }
+
+void World::Press(Button button) {
+  input.states[{button.code, button.keyboard}] = vrx::kKeyStatePressed | vrx::kKeyStateHeld;
   frame();
-  actions_.erase(action);
+  input.states.erase({button.code, button.keyboard});
 }
 
-void World::Hold(int32_t action, bool down) {
+void World::Hold(Button button, bool down) {
   if (!down) {
-    actions_.erase(action);
+    input.states.erase({button.code, button.keyboard});
   } else {
-    actions_[action] = vrx::kKeyStatePressed | vrx::kKeyStateHeld;
+    input.states[{button.code, button.keyboard}] = vrx::kKeyStatePressed | vrx::kKeyStateHeld;
     frame();
-    actions_[action] = vrx::kKeyStateHeld;
+    input.states[{button.code, button.keyboard}] = vrx::kKeyStateHeld;
   }
 }
 
@@ -428,11 +453,11 @@ bool World::MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* e
     // and starts the battle.
     for (int tries = 0; tries < 8 && battles.turnBattleActive == 0; ++tries) {
       WalkTo(beetle->GetTransform()->position, 1.0f, 120, kSampleWalkTilt);
-      Press(kActionFieldAttack);
+      Press(PadOf(kActionFieldAttack));
       for (int i = 0; i < 30 && battles.turnBattleActive == 0; ++i) frame();
     }
   }
-  if (battles.turnBattleActive == 0) Press(kActionEncount);
+  if (battles.turnBattleActive == 0) Press(PadOf(kActionEncount));
   if (battles.turnBattleActive == 0) return Fail(error, "the encounter button started no battle");
   return true;
 }
@@ -524,6 +549,12 @@ void World::RenderFrame() {
   field->RenderField(renderer, view);
   field->sceneRenderer.Render(renderer);
   field->EndSceneDraw();
+  // The UI over it, its layers in the order the program composes its frame (once the battle's UI
+  // is made); the world has no effect layers or composed stages to draw.
+  if (ui == nullptr) return;
+  ui->PrepareRender(renderer);
+  UiLayers layers(renderer);
+  tenvo::Application::ComposeLayers(layers);
 }
 
 void World::HoldLoading() {

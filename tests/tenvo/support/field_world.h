@@ -27,6 +27,7 @@
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "shell/shell_key_config.h"
 #include "shell/shell_loading_thread.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
@@ -124,16 +125,30 @@ class World {
   bool NewGame(std::string* error);
   // The battle as the application runs it: the item manager over the save data, the game UI over
   // the framework's, the battle commands as script group 13, the battle's links and the battle
-  // manager's flow parts; the field's and the UI's actions read the world's own pad buttons
-  // (Press). From then on every Step also runs the battle's clock and UI and both UIs, as the game
+  // manager's flow parts; the field's, the menus' and the UI's actions read the stand-in keyboard
+  // and pad through the key bindings (`keys`, the defaults) as the application reads the real
+  // ones. From then on every Step also runs the battle's clock and UI and both UIs, as the game
   // state does; Stop lets it all go. Call after LoadSampleContent. False with the reason when a
   // step fails.
   bool StartBattle(std::string* error);
-  // Presses the action's button for one frame, then lets it go; what the pad answers for an action.
-  void Press(int32_t action);
-  // Holds the action's button down (pressed on the first frame) until it is let go.
-  void Hold(int32_t action, bool down);
-  uint8_t ActionBits(int32_t action) const;
+
+  // A button of the stand-in devices: a pad code, or a keyboard key's input code, which the key
+  // bindings ask through the keyboard alias.
+  struct Button {
+    int32_t code = -1;
+    bool keyboard = false;
+  };
+  static Button Pad(int32_t padCode) { return Button{padCode, false}; }
+  // The key of a key index (the key bindings' numbering).
+  static Button Key(int32_t keyIndex);
+  // The pad button the system settings give a basic action (0-19), or confirm (20) and cancel (21).
+  static Button PadOf(int32_t action);
+  // Presses the button for one frame, then lets it go.
+  void Press(Button button);
+  // Holds the button down (pressed on the first frame) until it is let go.
+  void Hold(Button button, bool down);
+  // The player's key bindings the actions are read through.
+  tenvo::KeyConfig keys;
 
   // ---- The sample world's battle (after StartBattle) ----
   // A new game on "sample01" (with `lineup`, only those of the party fight), then the leader walks
@@ -172,7 +187,8 @@ class World {
   // the context at kFrame, then the camera.
   void Step(int frames = 1);
   // The application's pre-render and render steps of one frame for the field (nothing without
-  // rendering): the scene gathered and prepared, then drawn and the handshake let go.
+  // rendering): the scene gathered and prepared, then drawn and the handshake let go; after
+  // StartBattle the UI's layers over it, as the program composes them.
   void RenderFrame();
   // The loading thread: held inside a job (what is queued waits), let go, and run to its end.
   void HoldLoading();
@@ -217,7 +233,6 @@ class World {
   bool held_ = false;
   bool started_ = false;
   bool battleStarted_ = false;
-  std::map<int32_t, uint8_t> actions_;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> images_;
   std::vector<std::unique_ptr<vrx::script::Script>> scriptObjects_;
 };

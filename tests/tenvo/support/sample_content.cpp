@@ -179,15 +179,18 @@ bool UseSampleLayout(vrx::ui::Manager& ui, const std::string& name, int32_t id, 
 
 bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std::string* error) {
   std::string text;
-  const std::string shaders = std::string(SampleShadersFolder()) + "/game_shaders.txt";
-  std::vector<tools::dxbc::ShaderDescription> programs;
-  if (!tools::ReadTextFile(shaders, &text) || !tools::dxbc::ParseDescriptions(text, &programs, error)) {
-    *error = shaders + ": " + *error;
-    return false;
-  }
-  for (const tools::dxbc::ShaderDescription& program : programs) {
-    if (!WriteBytes("asset/dx11/shader/" + program.name + ".fxo", tools::dxbc::WriteContainer(program), error)) {
+  // The game's programs and the UI's pairs, as the build writes both.
+  for (const char* description : {"game_shaders", "ui_shaders"}) {
+    const std::string shaders = std::string(SampleShadersFolder()) + "/" + description + ".txt";
+    std::vector<tools::dxbc::ShaderDescription> programs;
+    if (!tools::ReadTextFile(shaders, &text) || !tools::dxbc::ParseDescriptions(text, &programs, error)) {
+      *error = shaders + ": " + *error;
       return false;
+    }
+    for (const tools::dxbc::ShaderDescription& program : programs) {
+      if (!WriteBytes("asset/dx11/shader/" + program.name + ".fxo", tools::dxbc::WriteContainer(program), error)) {
+        return false;
+      }
     }
   }
   for (const auto& entry : fs::directory_iterator(SampleModelInfoFolder())) {

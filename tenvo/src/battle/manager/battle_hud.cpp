@@ -37,11 +37,13 @@ void Hud::ClearPlates() {
   std::fill(std::begin(plateRedraw), std::end(plateRedraw), true);
 }
 
-void Hud::ComputePlates(int32_t (&status)[kStatusPlateCount], int32_t (&accompany)[kAccompanyPlateCount]) const {
+bool Hud::ComputePlates(int32_t (&status)[kStatusPlateCount], int32_t (&accompany)[kAccompanyPlateCount]) const {
   std::fill(std::begin(status), std::end(status), kEmptyPlate);
   std::fill(std::begin(accompany), std::end(accompany), kEmptyPlate);
   PlateMember members[kMaxPartyMembers];
-  const uint32_t count = readParty != nullptr ? std::min(readParty(members, kMaxPartyMembers), kMaxPartyMembers) : 0;
+  const uint32_t read = readParty != nullptr ? readParty(members, kMaxPartyMembers) : 0;
+  if (read == kPartyInJob) return false;
+  const uint32_t count = std::min(read, kMaxPartyMembers);
   const uint32_t plateCount = CountPlateMembers(members, count);
   const PlateMember* collected[kStatusPlateCount];
   uint32_t collectedCount = 0;
@@ -55,6 +57,7 @@ void Hud::ComputePlates(int32_t (&status)[kStatusPlateCount], int32_t (&accompan
   for (uint32_t i = 0; i < count && taken < kAccompanyPlateCount; ++i) {
     if ((members[i].flags & kAccompanyMask) != 0 && members[i].hasChara != 0) accompany[taken++] = members[i].chrId;
   }
+  return true;
 }
 
 void Hud::SetupPartyPlates(bool keepFaces) {
@@ -63,8 +66,8 @@ void Hud::SetupPartyPlates(bool keepFaces) {
   if (HudStartedWithoutCommands()) {
     std::fill(std::begin(status), std::end(status), kEmptyPlate);
     std::fill(std::begin(accompany), std::end(accompany), kEmptyPlate);
-  } else {
-    ComputePlates(status, accompany);
+  } else if (!ComputePlates(status, accompany)) {
+    return;
   }
   for (uint32_t i = 0; i < kStatusPlateCount + kAccompanyPlateCount; ++i) {
     int32_t& shown = i < kStatusPlateCount ? statusPlates[i] : accompanyPlates[i - kStatusPlateCount];
@@ -86,7 +89,7 @@ bool Hud::PlatesNeedSetup() const {
   }
   int32_t status[kStatusPlateCount];
   int32_t accompany[kAccompanyPlateCount];
-  ComputePlates(status, accompany);
+  if (!ComputePlates(status, accompany)) return false;
   return !std::equal(std::begin(status), std::end(status), std::begin(statusPlates)) ||
          !std::equal(std::begin(accompany), std::end(accompany), std::begin(accompanyPlates)) ||
          plateFlag30 != (scenario::GetFlag(kPlateScenarioFlag) ? 1 : 0);

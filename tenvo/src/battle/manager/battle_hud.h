@@ -64,7 +64,10 @@ class Hud {
 
   // The field map sits above the battle: start-up installs the reader of its selected list, which
   // writes at most `capacity` members in order and answers how many
-  // (application/application_party_table_link.h). Unset, the list reads as empty.
+  // (application/application_party_table_link.h). Unset, the list reads as empty. While a job of
+  // the field on the loading thread may be rewriting the lists (a map load restoring a save), it
+  // answers kPartyInJob instead and the plates stay as they are until the field takes them back.
+  static constexpr uint32_t kPartyInJob = 0xFFFFFFFFu;
   static inline uint32_t (*readParty)(PlateMember* members, uint32_t capacity) = nullptr;
 
   // The number of leading members that get status plates: the first of the first four members
@@ -79,11 +82,12 @@ class Hud {
   void SetupPartyPlates(bool keepFaces);
   void ClearPlates();
   // In a turn battle: one begun without player commands still shows a chara. Elsewhere: the plates
-  // differ from what a set-up would show now, or scenario flag 30 changed since.
+  // differ from what a set-up would show now, or scenario flag 30 changed since; never while the
+  // list is in a job.
   bool PlatesNeedSetup() const;
   // The plates a set-up would show now, from the selected list (one mask and one collected list
-  // for the set-up and its check).
-  void ComputePlates(int32_t (&status)[kStatusPlateCount], int32_t (&accompany)[kAccompanyPlateCount]) const;
+  // for the set-up and its check); false, with every plate empty, while the list is in a job.
+  bool ComputePlates(int32_t (&status)[kStatusPlateCount], int32_t (&accompany)[kAccompanyPlateCount]) const;
 
   // A chara's skin changes: its face is dropped (`clear`) before and reloaded after. The plates
   // and the AT bar each take the request on their next update.

@@ -1,11 +1,7 @@
 #include "campmenu/hub/campmenu_page_menu.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "core/debug/debug_print.h"
-#include "core/script/script_value.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo::campmenu {
@@ -54,23 +50,7 @@ PageMenu::CloseHook PageMenu::PollCloseHook() {
   return ScriptResultInt(thread->GetRegister(0)) == 0 ? CloseHook::kStay : CloseHook::kClose;
 }
 
-uint32_t PageMenu::CountOpenHubPages() const {
-  if (camp == nullptr) return 0;
-  uint32_t open = 0;
-  for (menu::MenuBase* child : camp->GetChildren()) {
-    if (!child->IsFinished()) ++open;
-  }
-  return open;
-}
-
-int32_t PageMenu::ScriptResultInt(uint32_t word) {
-  const vrx::script::Value value(word);
-  if (value.IsInt()) return value.GetInt();
-  if (!value.IsFloat()) return 0;
-  const float f = value.GetFloat();
-  if (!std::isfinite(f)) return 0;
-  return static_cast<int32_t>(std::clamp(f, -2147483520.0f, 2147483520.0f));
-}
+uint32_t PageMenu::CountOpenHubPages() const { return camp != nullptr ? camp->CountOpenPages() : 0; }
 
 void PageMenu::StateClosing(PageMenu* self, float) { self->stateMachine.ChangeState(self->closingState + 1); }
 

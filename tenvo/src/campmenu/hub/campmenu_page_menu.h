@@ -40,11 +40,10 @@ class PageMenu : public menu::MenuBase {
   // Starts the hook on the calling state's first frame (no hook, or no hub: close at once), then
   // waits for the hub's script thread; its result 0 keeps the page open.
   CloseHook PollCloseHook();
-  // The hub's pages that have not finished, this one included; 0 without a hub.
+  // The hub's pages that have not finished, this one included (CampMenu::CountOpenPages); 0
+  // without a hub.
   uint32_t CountOpenHubPages() const;
   bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
-  // An integer result of a script: a float is truncated, any other value reads 0.
-  static int32_t ScriptResultInt(uint32_t word);
 
  protected:
   // The state Open starts; the closing state for a page without content.

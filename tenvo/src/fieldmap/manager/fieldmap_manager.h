@@ -458,6 +458,10 @@ class Manager : public vrx::Singleton<Manager> {
 
   // The list at the current index, or null when the index is out of range.
   Party* GetCurrentParty();
+  // Whether a job of the field on the loading thread (a map load, a party application) may be
+  // writing the party lists: from its queueing on the update thread until the frame that sees it
+  // done. The update thread reads the lists again from then on.
+  bool PartyListsInJob() const { return loadJobId != 0; }
   // The first look point or event box of the map's lists whose name equals `name` byte for byte;
   // null when none has it.
   LookPoint* FindLookPoint(const char* name) const;

@@ -437,6 +437,8 @@ void Manager::FinishMapLoad() {
   // 1.
   loadJobId = 0;
   VRX_LOG(kProgressLogLevel, "Map Load End");
+  // The party lists the job restored and applied are the update thread's again.
+  if (loadMode != MapLoadMode::Title && setupPartyPlates != nullptr) setupPartyPlates(false);
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnMapLoaded();
   ReleaseCarriedResources();
   // 2.
@@ -617,11 +619,11 @@ void Manager::LoadMapASync() {
   }
   // 12.
   if (loadMode == MapLoadMode::FromSaveData && save != nullptr) RestoreSavedParties(save->GetLiveImage());
-  // 13.
+  // 13. The battle HUD's plates read the lists on the update thread: they are set up once the
+  // field has seen this job done (FinishMapLoad).
   if (loadMode != MapLoadMode::Title) {
     const double start = vrx::GetTimeSeconds();
     ApplyPartyCharas(kPartyApplyFlags);
-    if (setupPartyPlates != nullptr) setupPartyPlates(false);
     VRX_LOG(0, "ApplyPartyCharas time = %f", vrx::GetTimeSeconds() - start);
   }
   // 14.

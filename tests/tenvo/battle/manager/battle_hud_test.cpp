@@ -24,8 +24,10 @@ using tenvo::battle::PlateMember;
 constexpr int32_t E = Hud::kEmptyPlate;
 
 std::vector<PlateMember> gParty;
+bool gPartyInJob = false;
 
 uint32_t ReadParty(PlateMember* members, uint32_t capacity) {
+  if (gPartyInJob) return Hud::kPartyInJob;
   uint32_t n = 0;
   for (; n < gParty.size() && n < capacity; ++n) members[n] = gParty[n];
   return n;
@@ -43,6 +45,7 @@ class HudTest : public ::testing::Test {
     tenvo::battle::Manager::SetInstance(nullptr);
     Hud::readParty = nullptr;
     gParty.clear();
+    gPartyInJob = false;
   }
   tenvo::battle::Manager battles_;
   Hud hud_;
@@ -122,6 +125,24 @@ TEST_F(HudTest, TheCheckSetsThePlatesUpOnceForEachChange) {
   EXPECT_EQ(CountSetups(hud_, 5), 1);
   scenario_test::Flags().clear();
   EXPECT_EQ(CountSetups(hud_, 5), 1);
+}
+
+// A map load restoring a save rewrites the lists on the loading thread: the plates keep what they
+// show and ask nothing until the field has the lists back, then set up once.
+TEST_F(HudTest, ThePlatesWaitWhileTheListIsInAJob) {
+  gParty = {{1, 0, 1}, {2, 0, 1}};
+  hud_.SetupPartyPlates(false);
+  std::fill(std::begin(hud_.plateRedraw), std::end(hud_.plateRedraw), false);
+  gPartyInJob = true;
+  gParty = {{3, 0, 1}};
+  EXPECT_EQ(CountSetups(hud_, 5), 0);
+  hud_.SetupPartyPlates(false);
+  EXPECT_EQ(hud_.statusPlates[0], 2);
+  EXPECT_EQ(hud_.statusPlates[1], 1);
+  for (bool redraw : hud_.plateRedraw) EXPECT_FALSE(redraw);
+  gPartyInJob = false;
+  EXPECT_EQ(CountSetups(hud_, 5), 1);
+  EXPECT_EQ(hud_.statusPlates[0], 3);
 }
 
 TEST_F(HudTest, InATurnBattleOnlyABattleWithoutCommandsShowingACharaNeedsASetup) {

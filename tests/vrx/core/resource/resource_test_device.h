@@ -1,5 +1,5 @@
 // The render device of the tests and benchmarks that load resources: the Direct3D 11 stand-in as
-// the program makes it, without default resources, with a video-memory budget the caller sets and
+// the program makes it, without default resources until a test draws, with a video-memory budget the caller sets and
 // a present that runs one pass of the release ring as the release thread would.
 #pragma once
 
@@ -37,6 +37,8 @@ class TestDevice : public vrx::RenderDeviceDX11 {
                : 0;
   }
   int Finalize() override {
+    if (drawing_) FinalizeBase();
+    drawing_ = false;
     ReleaseStateCaches();
     delete immediateRenderer_;
     immediateRenderer_ = nullptr;
@@ -44,14 +46,16 @@ class TestDevice : public vrx::RenderDeviceDX11 {
     plat::d3d11::SafeRelease(device_);
     return 0;
   }
-  // An immediate renderer over the device's context, as the program's device has, for a test that
-  // draws (the resource tests go without one). Only after Initialize.
+  // An immediate renderer over the device's context and the default resources (standard states,
+  // the white texture untextured sprites draw with, the copy programs), as the program's device
+  // has them, for a test that draws (the resource tests go without). Only after Initialize.
   void StartImmediateRenderer() {
     if (immediateRenderer_ != nullptr || immediateContext_ == nullptr) return;
     auto* renderer = new vrx::RendererDX11();
     renderer->Initialize(this);
     renderer->SetContext(immediateContext_);
     immediateRenderer_ = renderer;
+    drawing_ = InitializeBase() == 0;
   }
   int ResizeBackBuffer(uint32_t, uint32_t) override { return 1; }
   vrx::Renderer* CreateDeferredRenderer() override { return nullptr; }
@@ -84,6 +88,9 @@ class TestDevice : public vrx::RenderDeviceDX11 {
   int64_t budget = 0;
   bool vertexSeparateStreams = false;
   uint32_t vertexFlag = 0;
+
+ private:
+  bool drawing_ = false;
 };
 
 }  // namespace resource_test

@@ -401,6 +401,8 @@ void Manager::DrawRenderLayer(Renderer* renderer, int32_t layerId) {
   if (renderer == nullptr) return;
   const int32_t index = FindRenderLayerIndex(layerId);
   if (index < 0) return;
+  // A GPU capture groups every layer's sprites under one name, apart from the scene's passes.
+  ScopedMarker marker(renderer, "UI");
   renderer->SetPSConstantBuffer(kUIConstantSlot, uiConstants_);
   renderer->SetVSResource(kCameraBufferSlot, cameraBuffer_);
   renderer->SetPSResource(kSceneDepthSlot, auxiliaryTexture);
