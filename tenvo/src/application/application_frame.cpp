@@ -284,6 +284,8 @@ int Application::PreRender(float) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   vrx::Renderer* renderer = device != nullptr ? device->GetImmediateRenderer() : nullptr;
   TakeHandOver();
+  // A thumbnail the update thread asked for, drawn from the frame before this one's drawing.
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->CapturePendingThumbnail();
   if (device != nullptr) {
     gpuFrameTimer.Update(static_cast<uint32_t>(std::max(device->GetFrameLatency(), 0)));
     gpuFrameTimer.Begin(renderer);

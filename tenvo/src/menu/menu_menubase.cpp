@@ -19,6 +19,8 @@ MenuBase::MenuBase(int32_t id) : menuId(id), ticket_(std::make_shared<LoadTicket
 MenuBase::~MenuBase() {
   DetachLoadJobs();
   for (MenuBase*& child : children) {
+    // A child's load job must be done with it before its own destructor starts.
+    if (child != nullptr) child->DetachLoadJobs();
     delete child;
     child = nullptr;
   }
@@ -71,6 +73,9 @@ void MenuBase::UpdateMenus(float dt) {
     MenuBase* child = children[i];
     if (!child->IsFinished()) child->UpdateMenus(dt);
     if (child->IsFinished() && (child->flags & kFlagKeep) == 0) {
+      // Its load job must be done with it before the derived destructor starts: the job calls
+      // the menu's own LoadResources.
+      child->DetachLoadJobs();
       delete child;
       children.Erase(children.begin() + i);
       continue;

@@ -272,6 +272,19 @@ void Manager::RequestSaveSlot(int32_t slot) {
 }
 
 void Manager::CaptureThumbnail() {
+  const vrx::Application* app = vrx::Application::GetInstance();
+  if (app != nullptr && app->IsMainOrParallelUpdateThread() && !app->IsMainThread()) {
+    thumbnailPending_.store(true);
+    return;
+  }
+  DrawThumbnail();
+}
+
+void Manager::CapturePendingThumbnail() {
+  if (thumbnailPending_.exchange(false)) DrawThumbnail();
+}
+
+void Manager::DrawThumbnail() {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   if (device == nullptr || thumbnailTarget == nullptr || thumbnailTarget->GetTexture() == nullptr) return;
   plat::ScopedLock lock(device->GetContextMutex());

@@ -5,6 +5,7 @@
 // and thumbnail, and the texts that describe a save on its slot.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -210,7 +211,12 @@ class Manager : public vrx::Singleton<Manager> {
   void RequestSaveSlot(int32_t slot);
   // Draws the whole current frame scaled into the thumbnail target (its size times the screen's
   // over the design size), under the render lock; nothing without a device, a frame or a target.
+  // Asked on the parallel update thread, which holds the application's lock, the capture waits for
+  // the next render preparation (CapturePendingThumbnail): the main thread takes the render lock
+  // before the application's, so taking it here could deadlock.
   void CaptureThumbnail();
+  // Runs a capture the update thread asked for; on the main thread, under the render lock.
+  void CapturePendingThumbnail();
   // The PNG file of the thumbnail RequestSave read back last, or null.
   const void* GetThumbnailPng(uint64_t* size) const {
     *size = thumbnailPngSize_;
@@ -352,6 +358,7 @@ class Manager : public vrx::Singleton<Manager> {
   battle::Status (&roster)[kRosterCount] = live_->roster;
   // The save thumbnail's render target, made by the load state; released with the manager.
   vrx::RenderTarget* thumbnailTarget = nullptr;
+  std::atomic<bool> thumbnailPending_{false};
   // The minimap's visited nodes per map key.
   MiniMapLog& miniMapLog = live_->miniMapLog;
   // MiniMapLog::SetVisited and IsVisited: a node of 204 or more and a full log are refused with
@@ -557,6 +564,7 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t (&sepithObtained)[kSepithKindCount] = *reinterpret_cast<uint32_t(*)[kSepithKindCount]>(&live_->counters[kCounterSepith]);
 
  private:
+  void DrawThumbnail();
   // Whether a part of settingsLink is installed; a missing one is logged the first time (`bit`
   // remembers it).
   bool SettingsLinkInstalled(bool installed, uint32_t bit, const char* what);

@@ -556,6 +556,7 @@ void OrbmentMenu::StateAutoEquip(Self* base, float) {
       }
       menu->Open(-1, static_cast<int32_t>(self->GetBelowMessageY()), 3, 0, nullptr);
     }
+    if (self->header != nullptr) self->header->SetPageMouse(false);
     self->SetKeyHelpMouse(false);
   }
   ui::Menu* menu = EquipChoiceMenu();
@@ -586,6 +587,7 @@ void OrbmentMenu::StateAutoEquip(Self* base, float) {
     self->charaTab->SetHighlight(false);
   }
   self->CloseEquipDialog();
+  if (self->header != nullptr) self->header->SetPageMouse(true);
   if (self->charaTab != nullptr) self->charaTab->SetInputEnable(true);
   self->SetKeyHelpMouse(true);
   self->stateMachine.ChangeState(kStateQuartz);

@@ -78,9 +78,11 @@ class OrbmentMenu::ContentHeader {
   int32_t coverMode = 0;
   bool locked = false;
 
+  // The mouse control of the "main" and "sub" pages; a dialog over the screen turns it off.
+  void SetPageMouse(bool enabled);
+
  private:
   void ApplyPage();
-  void SetPageMouse(bool enabled);
 };
 
 }  // namespace tenvo::campmenu

@@ -13,8 +13,10 @@
 
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/orbment/campmenu_orbment_menu.h"
+#include "campmenu/orbment/campmenu_orbment_panels.h"
 #include "campmenu/orbment/campmenu_orbment_quartz_lists.h"
 #include "campmenu/orbment/campmenu_orbment_view.h"
+#include "core/ui/ui_item.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/items/datatable_item.h"
@@ -498,6 +500,13 @@ TEST_F(OrbmentEquipTest, EachDialogOptionRunsItsModeAndCancelChangesNothing) {
     Step();
     EXPECT_EQ(MessageText(), "Choose");
     ASSERT_TRUE(WaitForChoice());
+    // The header's pages take no clicks while the dialog is open, and take them again after.
+    const vrx::ui::Item* headerMain = Page()->header != nullptr ? Page()->header->main : nullptr;
+    const auto headerTakesClicks = [headerMain] {
+      return headerMain != nullptr && headerMain->mouseControl != nullptr &&
+             (headerMain->mouseControl->flags & vrx::ui::kMouseControlDisabled) == 0;
+    };
+    EXPECT_FALSE(headerTakesClicks());
     ClearSoundEffects();
     if (c.row < 0) {
       Key(campmenu_test::kEscapeKey, kFresh);
@@ -509,6 +518,7 @@ TEST_F(OrbmentEquipTest, EachDialogOptionRunsItsModeAndCancelChangesNothing) {
     EXPECT_EQ(QuartzOf(Hero()), c.expected);
     EXPECT_EQ(Played(10022), c.sound == 10022 ? 1 : 0);
     EXPECT_EQ(Work(kHookCalls), 1);
+    EXPECT_TRUE(headerTakesClicks());
     delete camp_;
     camp_ = nullptr;
     Field().DestroyMenus();

@@ -383,17 +383,16 @@ TEST_F(OrbmentViewTest, ReleasingTheViewBeforeItsLoadJobRanLeavesTheJobToTheHubs
   EXPECT_TRUE(actor->attachObjects.IsEmpty());
 }
 
-TEST_F(OrbmentViewTest, AViewSetUpBeforeItsCharaLoadedWaitsHiddenForIt) {
+TEST_F(OrbmentViewTest, AViewGivenTheHubsCharaBuildsOnceTheCharaLoaded) {
+  // As the orbment screen does: the view holds the hub's chara from the start, and is set up only
+  // once the loading thread has loaded it (the chara is the loading thread's until then).
   tenvo::chara::Actor* actor = camp_->CreateChara(OrbmentView::kOrbmentChrId, view_->LoadPartsCallback());
   ASSERT_NE(actor, nullptr);
   view_->actor = actor;
   view_->SetLayout(layout_);
-  view_->Setup(kAster);
-  for (int i = 0; i < 3; ++i) view_->Update(kStep);
-  EXPECT_EQ(view_->machine.GetCurrentState(), OrbmentView::kStateLoadCover);
-  EXPECT_EQ(view_->sprite->alpha.current, 0.0f);
   RunLoadingJobs();
   actor->UpdateStates(0.0f);  // as the hub steps its loaded charas
+  view_->Setup(kAster);
   ASSERT_TRUE(RunUntilIdle());
   ASSERT_NE(Part(OrbmentView::kCircleId), nullptr);
   EXPECT_NE(Part(OrbmentView::kCircleId)->binding, nullptr);
