@@ -100,6 +100,9 @@ void Manager::Release() {
   vrx::FreeMemory(thumbnailPng_);
   thumbnailPng_ = nullptr;
   thumbnailPngSize_ = 0;
+  vrx::FreeMemory(capturedPng_);
+  capturedPng_ = nullptr;
+  capturedPngSize_ = 0;
   if (icons_[kIconSystem] != nullptr) {
     if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(icons_[kIconSystem]);
     icons_[kIconSystem] = nullptr;
@@ -241,13 +244,16 @@ bool Manager::RequestSave(int32_t mode) {
   vrx::FreeMemory(thumbnailPng_);
   thumbnailPng_ = nullptr;
   thumbnailPngSize_ = 0;
-  if (vrx::Texture* texture = thumbnailTarget != nullptr ? thumbnailTarget->GetTexture() : nullptr) {
-    if (vrx::TextureData* pixels = texture->ReadSubresource(0, 0)) {
-      const vrx::TextureDesc& desc = texture->GetDesc();
-      if (pixels->data != nullptr && uint64_t{pixels->rowPitch} * desc.height <= pixels->size) {
-        thumbnailPng_ = vrx::EncodePNG(pixels->data, desc.width, desc.height, pixels->rowPitch, thumbnailPngSize_);
+  {
+    // The capture read the thumbnail back on the main thread; the save takes its own copy, which
+    // stays unchanged while the save runs.
+    plat::ScopedLock<plat::Mutex> lock(capturedPngMutex_);
+    if (capturedPng_ != nullptr && capturedPngSize_ != 0) {
+      thumbnailPng_ = static_cast<uint8_t*>(vrx::AllocateMemory(capturedPngSize_));
+      if (thumbnailPng_ != nullptr) {
+        std::memcpy(thumbnailPng_, capturedPng_, capturedPngSize_);
+        thumbnailPngSize_ = capturedPngSize_;
       }
-      delete pixels;
     }
   }
   saveLoad.dialogFinished = 0;
@@ -311,6 +317,19 @@ void Manager::DrawThumbnail() {
   renderer->SetPrimitiveTopology(kTriangleStrip);
   renderer->Draw(4);
   renderer->SetPSResource(0, static_cast<vrx::Texture*>(nullptr));
+  // Read back here, under the render lock the main thread holds, for the next save to take.
+  uint64_t pngSize = 0;
+  uint8_t* png = nullptr;
+  if (vrx::TextureData* pixels = thumbnailTarget->GetTexture()->ReadSubresource(0, 0)) {
+    if (pixels->data != nullptr && uint64_t{pixels->rowPitch} * size.height <= pixels->size) {
+      png = vrx::EncodePNG(pixels->data, size.width, size.height, pixels->rowPitch, pngSize);
+    }
+    delete pixels;
+  }
+  plat::ScopedLock<plat::Mutex> captured(capturedPngMutex_);
+  vrx::FreeMemory(capturedPng_);
+  capturedPng_ = png;
+  capturedPngSize_ = png != nullptr ? pngSize : 0;
 }
 
 void Manager::RequestLoadSlot(int32_t slot) {

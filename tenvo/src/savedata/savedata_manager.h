@@ -14,6 +14,7 @@
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
+#include "platform/plat_sync.h"
 #include "savedata/savedata_battle_result_log.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_game_data.h"
@@ -579,6 +580,10 @@ class Manager : public vrx::Singleton<Manager> {
   std::unique_ptr<vrx::savedata::Accessor> accessor_;
   vrx::BinaryResource* icons_[kIconCount] = {};
   uint8_t* thumbnailPng_ = nullptr;
+  // The PNG of the last capture, written on the main thread and copied by RequestSave.
+  plat::Mutex capturedPngMutex_;
+  uint8_t* capturedPng_ = nullptr;
+  uint64_t capturedPngSize_ = 0;
   uint64_t thumbnailPngSize_ = 0;
   ItemRecord (&items_)[kItemRecordCount] = live_->items;
   // The settings links already told missing, one bit each.
