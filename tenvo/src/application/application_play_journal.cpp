@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "battle/manager/battle_manager.h"
+#include "campmenu/hub/campmenu_camp_menu.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
@@ -65,6 +66,21 @@ void PlayJournal::Step() {
     if (fieldState_ == fieldmap::Manager::kStateCampMenu) Write("camp menu closed");
     if (fieldState == fieldmap::Manager::kStateGameOver) Write("game over");
     fieldState_ = fieldState;
+  }
+
+  const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;
+  if (campState != campState_) {
+    using Camp = campmenu::CampMenu;
+    const char* page = campState == Camp::kStateEquipMenu         ? "equipment"
+                       : campState == Camp::kStateOrbmentMenu     ? "orbment"
+                       : campState == Camp::kStateItemMenu        ? "items"
+                       : campState == Camp::kStateStatusMenu      ? "status"
+                       : campState == Camp::kStateAchievementMenu ? "achievements"
+                       : campState == Camp::kStateCostumeMenu     ? "costumes"
+                       : campState == Camp::kStateSystemMenu      ? "system"
+                                                                  : nullptr;
+    if (page != nullptr) Write("camp page opened: %s", page);
+    campState_ = campState;
   }
 
   const ui::Manager* gameUi = ui::Manager::GetInstance();

@@ -33,6 +33,7 @@ class PlayJournal {
 
   int32_t titleState_ = -1;
   int32_t fieldState_ = -1;
+  int32_t campState_ = -1;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;
   bool itemsSeen_ = false;

@@ -167,6 +167,9 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldASaveInThe
   EXPECT_TRUE(HasLine(journal, "save dialog opened")) << run.log;
   EXPECT_TRUE(HasLine(journal, "saved slot 0: save000/user.dat")) << run.log;
   EXPECT_TRUE(HasLine(journal, "save dialog closed: done")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp page opened: orbment")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp page opened: status")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp page opened: system")) << run.log;
   EXPECT_TRUE(HasLine(journal, "message: Return to the title screen? Unsaved progress will be lost.")) << run.log;
   EXPECT_TRUE(HasLine(journal, "message: Continue from the latest save?")) << run.log;
   EXPECT_TRUE(HasLine(journal, "loaded slot 0")) << run.log;
@@ -186,7 +189,7 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldASaveInThe
   ASSERT_FALSE(saved.empty());
   EXPECT_GT(Print(saved).size, 0u);
   EXPECT_FALSE(SlotFile(folder.Path(), "save170").empty());
-  EXPECT_NE(run.output.find("Frames run: 3000,"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Frames run: 3300,"), std::string::npos) << run.output;
 
   // The same play again gives the same journal, frame for frame, and a save of the same size.
   test::TempDir again;
