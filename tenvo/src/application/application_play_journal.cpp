@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "battle/manager/battle_manager.h"
+#include "campmenu/hub/campmenu_camp_menu.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
@@ -34,6 +35,14 @@ void PlayJournal::Write(const char* format, ...) {
   plat::WriteDebugOutput(text);
 }
 
+void PlayJournal::WriteImage(const char* what, const savedata::GameSaveData& image) {
+  char scene[sizeof image.sceneName + 1] = {};
+  std::memcpy(scene, image.sceneName, sizeof image.sceneName);
+  Write("%s image: %s at (%.1f, %.1f, %.1f), item 1 x%u", what, scene, static_cast<double>(image.playerPosition[0]),
+        static_cast<double>(image.playerPosition[1]), static_cast<double>(image.playerPosition[2]),
+        static_cast<unsigned>(image.items[1].count));
+}
+
 void PlayJournal::Step() {
   ++frame;
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -59,6 +68,21 @@ void PlayJournal::Step() {
     fieldState_ = fieldState;
   }
 
+  const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;
+  if (campState != campState_) {
+    using Camp = campmenu::CampMenu;
+    const char* page = campState == Camp::kStateEquipMenu         ? "equipment"
+                       : campState == Camp::kStateOrbmentMenu     ? "orbment"
+                       : campState == Camp::kStateItemMenu        ? "items"
+                       : campState == Camp::kStateStatusMenu      ? "status"
+                       : campState == Camp::kStateAchievementMenu ? "achievements"
+                       : campState == Camp::kStateCostumeMenu     ? "costumes"
+                       : campState == Camp::kStateSystemMenu      ? "system"
+                                                                  : nullptr;
+    if (page != nullptr) Write("camp page opened: %s", page);
+    campState_ = campState;
+  }
+
   const ui::Manager* gameUi = ui::Manager::GetInstance();
   const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
   const char* text = message != nullptr && message->IsOpen() ? message->GetText() : "";
@@ -78,12 +102,16 @@ void PlayJournal::Step() {
       if (saveState_ == savedata::SaveLoadState::kAutoSave) savedSlot = savedata::SaveLoadState::kAutoSaveSlot;
       if (saveState_ == savedata::SaveLoadState::kSaveSlot) savedSlot = save->saveLoad.requestedSlot;
       if (saveState_ == savedata::SaveLoadState::kSaveDialog && save->GetAccessor() != nullptr) {
-        savedSlot = save->GetAccessor()->GetSelectedSlot();
+        savedSlot = save->GetAccessor()->GetSavedSlot();
       }
       if (saved && savedSlot >= 0) {
         Write("saved slot %d: %s%03d/%s", savedSlot, savedata::kSaveSlotPrefix, savedSlot, savedata::kSaveDataFileName);
+        WriteImage("saved", save->saveLoad.GetSaveBuffer());
       }
-      if (saveState_ == savedata::SaveLoadState::kLoadSlot && saved) Write("loaded slot %d", save->saveLoad.slotToLoad);
+      if (saveState_ == savedata::SaveLoadState::kLoadSlot && saved) {
+        Write("loaded slot %d", save->saveLoad.slotToLoad);
+        WriteImage("loaded", save->GetLiveImage());
+      }
       if (saveState_ == savedata::SaveLoadState::kSaveDialog || saveState_ == savedata::SaveLoadState::kLoadDialog) {
         Write("%s dialog closed: %s", saveState_ == savedata::SaveLoadState::kSaveDialog ? "save" : "load",
               save->saveLoad.lastResult == savedata::SaveLoadState::kResultSuccess ? "done" : "nothing done");

@@ -28,8 +28,12 @@ class PlayJournal {
   uint64_t frame = 0;
 
  private:
+  // The place and the salves an image holds, the same way for a save and for a load.
+  void WriteImage(const char* what, const savedata::GameSaveData& image);
+
   int32_t titleState_ = -1;
   int32_t fieldState_ = -1;
+  int32_t campState_ = -1;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;
   bool itemsSeen_ = false;

@@ -14,11 +14,13 @@
 namespace tenvo {
 namespace {
 
-// Basic actions of the dialog's directions, confirm and cancel; the escape key also cancels.
-constexpr int32_t kDialogActionUp = 6;
-constexpr int32_t kDialogActionDown = 7;
-constexpr int32_t kDialogActionLeft = 8;
-constexpr int32_t kDialogActionRight = 9;
+// The dialog's directions are the menus' ("menu_up" ... "menu_right"); the basic actions beside
+// them (dash, camera reset, target lock, action) would move its cursor from keys that are no
+// directions. Confirm and cancel are the menus' too; the escape key also cancels.
+constexpr int32_t kDialogActionUp = 26;
+constexpr int32_t kDialogActionDown = 27;
+constexpr int32_t kDialogActionLeft = 28;
+constexpr int32_t kDialogActionRight = 29;
 constexpr int32_t kDialogActionConfirm = 20;
 constexpr int32_t kDialogActionCancel = 21;
 constexpr int32_t kDialogKeyEscape = 27;
@@ -46,10 +48,10 @@ void PlaySaveSound(int32_t id) {
 void ReadDialogKeys(vrx::savedata::KeyboardDialogControlParam& keys) {
   const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
   if (app == nullptr) return;
-  keys.up = app->GetActionInput(kDialogActionUp, kDialogKeysOnly);
-  keys.down = app->GetActionInput(kDialogActionDown, kDialogKeysOnly);
-  keys.right = app->GetActionInput(kDialogActionRight, kDialogKeysOnly);
-  keys.left = app->GetActionInput(kDialogActionLeft, kDialogKeysOnly);
+  keys.up = app->GetExtActionInput(kDialogActionUp, kDialogKeysOnly);
+  keys.down = app->GetExtActionInput(kDialogActionDown, kDialogKeysOnly);
+  keys.right = app->GetExtActionInput(kDialogActionRight, kDialogKeysOnly);
+  keys.left = app->GetExtActionInput(kDialogActionLeft, kDialogKeysOnly);
   keys.decide = app->GetActionInput(kDialogActionConfirm, kDialogKeysOnly);
   keys.cancel = app->GetActionInput(kDialogActionCancel, kDialogKeysOnly);
   if (const vrx::Input* input = vrx::Input::GetInstance()) {

@@ -147,7 +147,7 @@ std::filesystem::path SlotFile(const std::string& userFolder, const char* slot) 
 
 std::string PlayFile(const char* name) { return (ProgramFolder() / "play" / name).string(); }
 
-TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldTheCampMenuAndAContinue) {
+TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldASaveInTheCampMenuAndAContinueFromIt) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
@@ -159,27 +159,46 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldTheCampMen
   EXPECT_TRUE(HasLine(journal, "message: Good afternoon! The path ends at my house; the meadow's edge lies back south."))
       << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 3 -> 5")) << run.log;
-  // The new game's autosave, the camp menu with its save dialog, the title again, and the
-  // continue from the autosave: the salves as they were then, and the map.
+  // The new game's autosave, then the camp menu's save dialog writing the first slot with the
+  // salves the box gave, the title again, and the continue from that slot: the image loaded holds
+  // the place and the salves saved, and the salves stay as they were.
   EXPECT_TRUE(HasLine(journal, "saved slot 170: save170/user.dat")) << run.log;
   EXPECT_TRUE(HasLine(journal, "camp menu opened")) << run.log;
   EXPECT_TRUE(HasLine(journal, "save dialog opened")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "saved slot 0: save000/user.dat")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "save dialog closed: done")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp page opened: orbment")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp page opened: status")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp page opened: system")) << run.log;
   EXPECT_TRUE(HasLine(journal, "message: Return to the title screen? Unsaved progress will be lost.")) << run.log;
   EXPECT_TRUE(HasLine(journal, "message: Continue from the latest save?")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "loaded slot 170")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "item 1: 5 -> 3")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "loaded slot 0")) << run.log;
+  std::string savedImage;
+  std::string loadedImage;
+  for (const std::string& line : journal) {
+    if (line.rfind("saved image: ", 0) == 0) savedImage = line.substr(6);
+    if (line.rfind("loaded image: ", 0) == 0) loadedImage = line.substr(7);
+  }
+  EXPECT_NE(savedImage.find("sample01 at ("), std::string::npos) << run.log;
+  EXPECT_NE(savedImage.find("item 1 x5"), std::string::npos) << run.log;
+  EXPECT_EQ(loadedImage, savedImage) << run.log;
+  EXPECT_FALSE(HasLine(journal, "item 1: 5 -> 3")) << run.log;
   ASSERT_FALSE(journal.empty());
   EXPECT_EQ(journal.back(), "map entered: sample01") << run.log;
-  const std::filesystem::path saved = SlotFile(folder.Path(), "save170");
+  const std::filesystem::path saved = SlotFile(folder.Path(), "save000");
   ASSERT_FALSE(saved.empty());
   EXPECT_GT(Print(saved).size, 0u);
-  EXPECT_NE(run.output.find("Frames run: 3000,"), std::string::npos) << run.output;
+  EXPECT_FALSE(SlotFile(folder.Path(), "save170").empty());
+  EXPECT_NE(run.output.find("Frames run: 3300,"), std::string::npos) << run.output;
 
-  // The same play again gives the same journal, frame for frame, and the same save.
+  // The same play again gives the same journal, frame for frame, and a save of the same size.
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("sample_play.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(Journal(second.log), Journal(run.log));
+  const std::filesystem::path savedAgain = SlotFile(again.Path(), "save000");
+  ASSERT_FALSE(savedAgain.empty());
+  EXPECT_EQ(Print(savedAgain).size, Print(saved).size);
 }
 
 TEST(ApplicationPlayTest, QuittingWhileTheAutosaveIsWrittenLeavesTheSaveBeforeItLoadable) {
@@ -200,7 +219,9 @@ TEST(ApplicationPlayTest, QuittingWhileTheAutosaveIsWrittenLeavesTheSaveBeforeIt
   const ProgramRun next = RunProgram(folder.Path(), PlayFile("sample_continue.txt"), 600);
   ASSERT_EQ(next.exitCode, 0) << next.log;
   const std::vector<std::string> journal = Journal(next.log, false);
-  EXPECT_TRUE(HasLine(journal, "loaded slot 170")) << next.log;
+  bool loaded = false;
+  for (const std::string& line : journal) loaded = loaded || line.rfind("loaded slot ", 0) == 0;
+  EXPECT_TRUE(loaded) << next.log;
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << next.log;
   EXPECT_FALSE(SlotFile(folder.Path(), "save170").empty());
 }

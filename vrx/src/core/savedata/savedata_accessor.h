@@ -161,6 +161,8 @@ class Accessor {
   virtual AccessResult GetResult() const = 0;
   // The slot the game was last loaded from by this accessor, or -1.
   virtual int32_t GetSelectedSlot() const = 0;
+  // The slot the last save chosen in a save dialog was written to, or -1.
+  virtual int32_t GetSavedSlot() const { return -1; }
   // Moves a system file that could not be used aside (its name + ".bak"), so that the defaults
   // written in its place do not destroy it; while idle only. False when nothing was moved (also on
   // platforms without files of their own).

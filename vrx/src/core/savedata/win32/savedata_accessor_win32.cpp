@@ -77,6 +77,7 @@ void AccessorWin32::Start(int32_t state) { machine_.Reset(state); }
 bool AccessorWin32::OpenDialog(int32_t mode, const CommonDialogLayoutParam& layout, const SlotListParam* param) {
   if (!CanStart()) return false;
   result_ = kAccessNone;
+  savedSlot_ = -1;
   dialogMode_ = mode;
   activeParam_ = param != nullptr ? param : &defaultParam_;
   layout_ = layout;
@@ -242,6 +243,7 @@ void AccessorWin32::StateDialogSave(AccessorWin32* self, float) {
   self->result_ = self->ExecSave(slot, cached, self->request_, false);
   if (self->result_ == kAccessSuccess) {
     self->selectedSlot_ = -1;
+    self->savedSlot_ = slot;
     if (known) {
       SlotEntry& entry = self->slots_[static_cast<uint64_t>(slot)];
       Texture* old = entry.thumbnail;

@@ -74,6 +74,7 @@ class AccessorWin32 : public Accessor {
   bool IsIdle() const override;
   AccessResult GetResult() const override { return result_; }
   int32_t GetSelectedSlot() const override { return selectedSlot_; }
+  int32_t GetSavedSlot() const override { return savedSlot_; }
   bool IsWorking() const override { return busy_.load(std::memory_order_acquire) != 0; }
   bool BackUpSystemFile(int32_t fileNumber, const AccessRequest& request) override;
 
@@ -172,6 +173,7 @@ class AccessorWin32 : public Accessor {
   AccessResult workerResult_ = kAccessNone;
   int32_t pendingSlot_ = -1;
   int32_t selectedSlot_ = -1;
+  int32_t savedSlot_ = -1;
   Thread worker_;
   std::atomic<uint8_t> busy_{0};
   AccessRequest fileRequest_;
