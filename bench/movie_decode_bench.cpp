@@ -8,7 +8,10 @@
 // item comes, so the taking does not hold a processor the decoding needs), close. Its counters
 // split the decoding thread's time per movie into reading the file, decoding, and handing over
 // (making and queueing the pictures or blocks), and give the part of the hand-over spent waiting
-// on a full queue. Run pinned to two and to three processors, for example
+// on a full queue. The CPU column is the whole process's, so it counts the player's threads: on
+// a loaded machine the real times depend on how the scheduler shares the processors between a
+// single-threaded loop and the player's threads, and the CPU times tell the work apart from that.
+// Run pinned to two and to three processors, for example
 //   taskset -c 6,7 movie_decode_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <opus/opus.h>
@@ -92,7 +95,7 @@ void BM_PlayerVideo(benchmark::State& state) {
   }
   split.Report(state);
 }
-BENCHMARK(BM_PlayerVideo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayerVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_LibvpxVideo(benchmark::State& state) {
   const tools::movie::Movie& movie = BenchMovie();
@@ -108,7 +111,7 @@ void BM_LibvpxVideo(benchmark::State& state) {
     vpx_codec_destroy(&codec);
   }
 }
-BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PlayerSound(benchmark::State& state) {
   SoundMovie();
@@ -133,7 +136,7 @@ void BM_PlayerSound(benchmark::State& state) {
   }
   split.Report(state);
 }
-BENCHMARK(BM_PlayerSound)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayerSound)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_LibopusSound(benchmark::State& state) {
   const tools::movie::Movie& movie = SoundMovie();
@@ -148,7 +151,7 @@ void BM_LibopusSound(benchmark::State& state) {
     opus_decoder_destroy(decoder);
   }
 }
-BENCHMARK(BM_LibopusSound)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibopusSound)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
