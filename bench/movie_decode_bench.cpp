@@ -4,10 +4,15 @@
 // with stereo sound for the pictures; for the sound, the same second of stereo beside 64 x 48
 // pictures, because a player that plays sound also decodes pictures until its picture queue is
 // full, and at 640 x 360 that would time ten VP9 pictures the Opus loop does not decode.
-// The player is timed as a user meets it: open, play, take everything queued, close. Its
-// counters split the decoding thread's time per movie into reading the file, decoding, and
-// handing over (making and queueing the pictures or blocks). Run pinned, for example
-//   taskset -c 4,5 movie_decode_bench --benchmark_repetitions=5
+// The player is timed as a user meets it: open, play, take everything queued (sleeping until each
+// item comes, so the taking does not hold a processor the decoding needs), close. Its counters
+// split the decoding thread's time per movie into reading the file, decoding, and handing over
+// (making and queueing the pictures or blocks), and give the part of the hand-over spent waiting
+// on a full queue. The CPU column is the whole process's, so it counts the player's threads: on
+// a loaded machine the real times depend on how the scheduler shares the processors between a
+// single-threaded loop and the player's threads, and the CPU times tell the work apart from that.
+// Run pinned to two and to three processors, for example
+//   taskset -c 6,7 movie_decode_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <opus/opus.h>
 #include <vpx/vp8dx.h>
@@ -59,6 +64,7 @@ class SplitCounter {
     sum_.reading += times.reading;
     sum_.decoding += times.decoding;
     sum_.queueing += times.queueing;
+    sum_.waiting += times.waiting;
   }
   void Report(benchmark::State& state) const {
     const double ms = 1000.0 / static_cast<double>(plat::GetPerformanceFrequency());
@@ -66,6 +72,7 @@ class SplitCounter {
     state.counters["read_ms"] = benchmark::Counter(static_cast<double>(sum_.reading) * ms, perMovie);
     state.counters["decode_ms"] = benchmark::Counter(static_cast<double>(sum_.decoding) * ms, perMovie);
     state.counters["queue_ms"] = benchmark::Counter(static_cast<double>(sum_.queueing) * ms, perMovie);
+    state.counters["wait_ms"] = benchmark::Counter(static_cast<double>(sum_.waiting) * ms, perMovie);
   }
 
  private:
@@ -80,15 +87,15 @@ void BM_PlayerVideo(benchmark::State& state) {
     player.Open(kMovie, vrx::video::kPlayNoSound);
     player.Play();
     vrx::video::VideoFrame frame;
-    while (!player.IsVideoFinished() || player.GetPictureQueue().Size() != 0) {
-      if (player.GetPictureQueue().PopFront(&frame)) benchmark::DoNotOptimize(frame.y.data());
-    }
+    // Sleeps until each picture comes, as a thread that shows them as they come would.
+    auto more = [&player](size_t queued) { return queued != 0 || player.IsVideoFinished(); };
+    while (player.GetPictureQueue().WaitPopFront(&frame, more)) benchmark::DoNotOptimize(frame.y.data());
     player.Close();
     split.Add(player.GetVideoDecodeTimes());
   }
   split.Report(state);
 }
-BENCHMARK(BM_PlayerVideo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayerVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_LibvpxVideo(benchmark::State& state) {
   const tools::movie::Movie& movie = BenchMovie();
@@ -104,7 +111,7 @@ void BM_LibvpxVideo(benchmark::State& state) {
     vpx_codec_destroy(&codec);
   }
 }
-BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PlayerSound(benchmark::State& state) {
   SoundMovie();
@@ -120,9 +127,8 @@ void BM_PlayerSound(benchmark::State& state) {
     // bound. The decoding threads outlive the player and wait for the next movie, as they do
     // between the game's movies: only the first iteration makes them.
     vrx::video::PcmBlock<int16_t> block;
-    for (;;) {
-      if (!player.GetPcm16Queue().PopFront(&block)) continue;
-      if (block.samples.size() == 2 * 2 * 48000) break;
+    auto any = [](size_t queued) { return queued != 0; };
+    while (player.GetPcm16Queue().WaitPopFront(&block, any) && block.samples.size() != 2 * 2 * 48000) {
       benchmark::DoNotOptimize(block.samples.data());
     }
     player.Close();
@@ -130,7 +136,7 @@ void BM_PlayerSound(benchmark::State& state) {
   }
   split.Report(state);
 }
-BENCHMARK(BM_PlayerSound)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayerSound)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_LibopusSound(benchmark::State& state) {
   const tools::movie::Movie& movie = SoundMovie();
@@ -145,7 +151,7 @@ void BM_LibopusSound(benchmark::State& state) {
     opus_decoder_destroy(decoder);
   }
 }
-BENCHMARK(BM_LibopusSound)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibopusSound)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -71,6 +72,38 @@ TEST(MovieQueueTest, AFullQueueHoldsItsProducerUntilAConsumerTakesAnItemOrTheQue
     queue.Clear();
     EXPECT_FALSE(queue.PopFront(&out));
   }
+}
+
+// A consumer that drains the queue sleeps until an item comes, and stops sleeping when what it
+// waits on ends or the queue aborts.
+TEST(MovieQueueTest, ASleepingConsumerTakesEachItemAsItComesAndLeavesWhenTheProducerIsDone) {
+  Queue queue;
+  std::atomic<bool> done{false};
+  auto more = [&done](size_t queued) { return queued != 0 || done.load(); };
+  std::vector<int> taken;
+  std::thread consumer([&] {
+    std::vector<int> out;
+    while (queue.WaitPopFront(&out, more)) taken.push_back(out.at(0));
+  });
+  // More items than places, so the producer also waits for the consumer.
+  for (int i = 0; i < 25; ++i) queue.Push(std::vector<int>(1, i));
+  done = true;
+  queue.Notify();
+  consumer.join();
+  std::vector<int> want(25);
+  for (int i = 0; i < 25; ++i) want[i] = i;
+  EXPECT_EQ(taken, want);
+
+  // An aborted queue gives nothing, whatever the consumer waits for.
+  Queue aborted;
+  std::thread waiting([&aborted] {
+    std::vector<int> out;
+    EXPECT_FALSE(aborted.WaitPopFront(&out, [](size_t queued) { return queued != 0; }));
+  });
+  aborted.Abort();
+  waiting.join();
+  std::vector<int> out;
+  EXPECT_FALSE(aborted.WaitPopFront(&out, [](size_t) { return true; }));
 }
 
 }  // namespace

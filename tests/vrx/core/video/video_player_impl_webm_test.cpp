@@ -358,6 +358,7 @@ TEST_F(WebMPlayerTest, TheDecodingThreadsSplitTheirTimeBetweenReadingDecodingAnd
     EXPECT_GT(times.reading, 0u);
     EXPECT_GT(times.decoding, 0u);
     EXPECT_GT(times.queueing, 0u);
+    EXPECT_LE(times.waiting, times.queueing);  // the wait on a full queue is part of the hand-over
   }
   ASSERT_TRUE(player.Open("split.webm", vrx::video::kPlayNoSound));
   EXPECT_EQ(player.GetAudioDecodeTimes().decoding, 0u);  // a new movie starts its count anew

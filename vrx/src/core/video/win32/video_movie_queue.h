@@ -1,12 +1,14 @@
 // The bounded hand-over between a movie's decoding threads and its consumers: a producer blocks
-// while ten items are queued, consumers only poll. Items are swapped in and out of ten fixed
-// places, so the storage of an item a consumer has finished with goes back to the producer.
+// while ten items are queued; a consumer either polls (the frame) or sleeps until an item comes
+// (a thread draining the queue). Items are swapped in and out of ten fixed places, so the storage
+// of an item a consumer has finished with goes back to the producer.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -22,15 +24,20 @@ class MovieQueue {
   // the producer may fill again, or an empty T. Once Abort was called nothing waits any more and
   // the item is dropped, so a closing player can always join its producers.
   void Push(T& item) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    condition_.wait(lock, [this] { return count_.load(std::memory_order_relaxed) < kCapacity || aborted_; });
-    if (aborted_) return;
-    const size_t count = count_.load(std::memory_order_relaxed);
-    using std::swap;
-    swap(items_[(head_ + count) % kCapacity], item);
-    count_.store(count + 1, std::memory_order_release);
-    // Only a full queue can end a wait (WaitUntil); waking for less only costs the producer time.
-    if (count + 1 == kCapacity) condition_.notify_all();
+    bool wake = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      placeFreed_.wait(lock, [this] { return count_.load(std::memory_order_relaxed) < kCapacity || aborted_; });
+      if (aborted_) return;
+      const size_t count = count_.load(std::memory_order_relaxed);
+      using std::swap;
+      swap(items_[(head_ + count) % kCapacity], item);
+      count_.store(count + 1, std::memory_order_release);
+      // Only a full queue can end a WaitUntil; WaitPopFront looks again at every item.
+      wake = waiters_ != 0 || count + 1 == kCapacity;
+    }
+    // Woken after the unlock, so the waiter does not block again at once on the lock.
+    if (wake) changed_.notify_all();
   }
   void Push(T&& item) {
     T taken = std::move(item);
@@ -42,15 +49,36 @@ class MovieQueue {
   // not slow the producer down.
   bool PopFront(T* out) {
     if (count_.load(std::memory_order_acquire) == 0) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
-    const size_t count = count_.load(std::memory_order_relaxed);
-    if (count == 0) return false;
-    using std::swap;
-    swap(items_[head_], *out);
-    head_ = (head_ + 1) % kCapacity;
-    count_.store(count - 1, std::memory_order_release);
+    bool wasFull = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const size_t count = count_.load(std::memory_order_relaxed);
+      if (count == 0) return false;
+      TakeFront(out, count);
+      wasFull = count == kCapacity;
+    }
     // Only a producer held by a full queue waits for a place.
-    if (count == kCapacity) condition_.notify_all();
+    if (wasFull) WakeAll();
+    return true;
+  }
+  // As PopFront, but first sleeps until `until`(items queued) is true, looking again at every item
+  // pushed and at every Notify, so a consumer that drains the queue costs the producer nothing.
+  // False without an item when the queue is empty then or was aborted. Whatever else `until`
+  // looks at is changed before a Notify.
+  template <typename Until>
+  bool WaitPopFront(T* out, Until&& until) {
+    bool wasFull = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++waiters_;
+      changed_.wait(lock, [&] { return aborted_ || until(count_.load(std::memory_order_relaxed)); });
+      --waiters_;
+      const size_t count = count_.load(std::memory_order_relaxed);
+      if (count == 0 || aborted_) return false;
+      TakeFront(out, count);
+      wasFull = count == kCapacity;
+    }
+    if (wasFull) WakeAll();
     return true;
   }
   // Runs `visit` on the front item under the lock; false when the queue is empty.
@@ -68,24 +96,29 @@ class MovieQueue {
   template <typename Done>
   void WaitUntil(Done&& done) {
     std::unique_lock<std::mutex> lock(mutex_);
-    condition_.wait(lock, [&] { return done(count_.load(std::memory_order_relaxed)); });
+    changed_.wait(lock, [&] { return done(count_.load(std::memory_order_relaxed)); });
   }
   void Notify() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    condition_.notify_all();
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    changed_.notify_all();
   }
   // Empties the queue, frees what its places hold and wakes a blocked producer.
   void Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Empty();
-    condition_.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Empty();
+    }
+    WakeAll();
   }
-  // Empties the queue and makes every later Push drop its item without waiting.
+  // Empties the queue and makes every later Push drop its item without waiting, and every later
+  // WaitPopFront give false.
   void Abort() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    aborted_ = true;
-    Empty();
-    condition_.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      aborted_ = true;
+      Empty();
+    }
+    WakeAll();
   }
   // Makes the queue wait again (before a new movie is opened).
   void Reset() {
@@ -95,6 +128,17 @@ class MovieQueue {
   }
 
  private:
+  // Under the lock, with `count` items queued.
+  void TakeFront(T* out, size_t count) {
+    using std::swap;
+    swap(items_[head_], *out);
+    head_ = (head_ + 1) % kCapacity;
+    count_.store(count - 1, std::memory_order_release);
+  }
+  void WakeAll() {
+    placeFreed_.notify_all();
+    changed_.notify_all();
+  }
   void Empty() {
     for (T& item : items_) item = T();
     head_ = 0;
@@ -102,11 +146,13 @@ class MovieQueue {
   }
 
   std::mutex mutex_;
-  std::condition_variable condition_;
+  std::condition_variable placeFreed_;  // the producer waits on it for a place
+  std::condition_variable changed_;     // consumers and WaitUntil wait on it
   std::array<T, kCapacity> items_{};
   size_t head_ = 0;
   // Written under the lock; read without it by the polling consumers.
   std::atomic<size_t> count_{0};
+  uint32_t waiters_ = 0;  // threads in WaitPopFront; guarded by the lock
   bool aborted_ = false;
 };
 

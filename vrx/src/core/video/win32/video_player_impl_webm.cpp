@@ -10,13 +10,11 @@
 #include <webm/webm_parser.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -424,6 +422,7 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
 
 bool VideoPlayerImplWebM::Play() {
   state_ = kStatePlaying;
+  WakeSoundFeed();
   // Without decoded sound the thread would only poll an empty queue.
   if (opened_ && hasSound_ && (flags_ & kPlayNoSound) == 0 && !soundRunning_) {
     soundRunning_ = true;
@@ -445,6 +444,7 @@ void VideoPlayerImplWebM::Close() {
   state_ = kStateStopped;
   // The sound thread closes its port before the queue it reads goes.
   soundRunning_ = false;
+  WakeSoundFeed();
   soundJob_.Join();
   if (opened_) {
     opened_ = false;
@@ -468,6 +468,11 @@ void VideoPlayerImplWebM::Close() {
   ReleaseDecoders();
   clock_ = 0;
   lastShown_ = -1;
+}
+
+void VideoPlayerImplWebM::WakeSoundFeed() {
+  pcm16_.Notify();
+  pcmFloat_.Notify();
 }
 
 void VideoPlayerImplWebM::ReleaseDecoders() {
@@ -549,7 +554,9 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
       start = AddTicks(start, times.decoding);
       if (image == nullptr) break;
       if (MakeVideoFrame(*image, &frame)) {
+        start = AddTicks(start, times.queueing);
         pictures_.Push(frame);
+        times.waiting += plat::GetPerformanceCounter() - start;
       } else if (!warned) {
         VRX_LOG(2, "VideoPlayerImplWebM: Unsupported picture format in %s", path_.CStr());
         warned = true;
@@ -612,8 +619,10 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
     if (decoded <= 0) return;
     // Samples a short decode did not write are silence, not what the storage held before.
     std::fill(block.samples.begin() + static_cast<ptrdiff_t>(decoded) * channels, block.samples.end(), Sample{0});
+    start = AddTicks(start, times.queueing);
     queue.Push(block);
-    AddTicks(start, times.queueing);
+    const uint64_t pushed = AddTicks(start, times.queueing);
+    times.waiting += pushed - start;
   });
   if (!opened_) return;
   block.timestamp = 0;
@@ -638,12 +647,10 @@ void VideoPlayerImplWebM::FeedSound(MovieQueue<PcmBlock<Sample>>& queue, uint32_
   // Taken out of the queue before the submit, so the decoder is not held while the port paces
   // this thread; the storage goes back to the decoder at the next take.
   PcmBlock<Sample> block;
+  // Sleeps while there is nothing to play or the movie is stopped; Play and Close wake it.
+  auto ready = [&](size_t queued) { return !opened_ || !soundRunning_ || (state_ == kStatePlaying && queued != 0); };
   while (opened_ && soundRunning_) {
-    if (state_ != kStatePlaying || !queue.PopFront(&block)) {
-      // The queue signals only when it fills or leaves full; a short sleep keeps the look cheap.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
+    if (!queue.WaitPopFront(&block, ready) || !opened_ || !soundRunning_) continue;
     // Without an engine (the audio engine's back end not started) the block is dropped.
     audio::AudioImpl* engine = facade->GetImpl();
     if (engine == nullptr || block.samples.empty()) continue;

@@ -81,11 +81,13 @@ void ConvertYuvPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t* rgba);
 
 // Where a decoding thread's time went over one movie, in performance-counter ticks: reading its
 // frames from the file, decoding them, and handing the results over (making the picture or block
-// and queueing it, a wait on a full queue included).
+// and queueing it). `waiting` is the part of the hand-over spent held by a full queue, that is
+// waiting for the consumer.
 struct MovieDecodeTimes {
   uint64_t reading = 0;
   uint64_t decoding = 0;
   uint64_t queueing = 0;
+  uint64_t waiting = 0;
 };
 
 template <typename Sample>
@@ -142,6 +144,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   void FeedSoundJob();
   template <typename Sample>
   void FeedSound(MovieQueue<PcmBlock<Sample>>& queue, uint32_t sampleFormat);
+  // Makes the sound thread look again at the state and its queue.
+  void WakeSoundFeed();
   void ReleaseDecoders();
   // Converts rows 2 x pair and 2 x pair + 1 of the current picture into converted_.
   void ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows);
