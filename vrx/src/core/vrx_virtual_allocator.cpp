@@ -276,7 +276,8 @@ AddressAllocatorCommon::Space VirtualMemoryAllocator::TakeLargeRange(uint64_t si
   }
   *failure = Failure::kFinal;
   const AddressAllocatorCommon::Space kept = TakeKeptRange(large);
-  if (kept.record != nullptr && kept.size <= areaSize_ - used) {
+  if (kept.record != nullptr && kept.size <= areaSize_ - used &&
+      kept.size <= VirtualMemoryGetFreeSize()) {
     kept.record->allocationAddress = kept.address;
     largeKept_.store(largeKept_.load(std::memory_order_relaxed) - kept.size,
                      std::memory_order_relaxed);
