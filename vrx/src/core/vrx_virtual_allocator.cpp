@@ -1,5 +1,6 @@
 #include "core/vrx_virtual_allocator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -42,6 +43,10 @@ void LogOutOfMemory(const char* suffix) {
 using MutexLock = plat::ScopedLock<plat::Mutex>;
 
 constexpr uint32_t kLargeGranuleShift = 16;
+// Freed large ranges kept committed: a share of the budget, so that a small budget keeps none of
+// its few large blocks, with a ceiling for big budgets.
+constexpr uint64_t kLargeKeptShare = 32;
+constexpr uint64_t kMaxLargeKept = uint64_t{256} << 20;
 
 void LogCommitFailure(uint64_t address, uint64_t size) {
   AllocatorLog("native_allocator: 仮想メモリのコミットに失敗しました address = 0x%016llX : size = %llu",
@@ -115,6 +120,9 @@ bool VirtualMemoryAllocator::Initialize(uint64_t budget, void* workArea, uint64_
   blockPools_.Initialize(area, this);
   areaSize_ = area;
   largeCommitted_.store(0, std::memory_order_relaxed);
+  largeKept_.store(0, std::memory_order_relaxed);
+  keptCount_ = 0;
+  largeKeptLimit_ = std::min(area / kLargeKeptShare, kMaxLargeKept);
   return true;
 }
 
@@ -196,20 +204,35 @@ void* VirtualMemoryAllocator::AllocatePass(uint64_t size, bool usePools, Failure
     if (void* block = MallocPooled(size)) return block;
   }
   if (SizeClassCeiling(size + kMiddleOverhead, kSizeClassMinimum) < kMiddleLimit) {
+    // The large tier's kept ranges are committed memory too: they count against the budget,
+    // and give way before a middle request goes on to the large tier.
     const uint64_t large = largeCommitted_.load(std::memory_order_relaxed);
-    if (void* block = subAllocator_.Malloc(size, 16, large)) return block;
+    const uint64_t kept = largeKept_.load(std::memory_order_relaxed);
+    if (void* block = subAllocator_.Malloc(size, 16, large + kept)) return block;
+    if (kept != 0 && ReleaseKeptRanges()) {
+      const uint64_t after = largeCommitted_.load(std::memory_order_relaxed) +
+                             largeKept_.load(std::memory_order_relaxed);
+      if (void* block = subAllocator_.Malloc(size, 16, after)) return block;
+    }
   }
   return MallocLarge(size, failure, failedSize);
 }
 
 void* VirtualMemoryAllocator::MallocLarge(uint64_t size, Failure* failure, uint64_t* failedSize) {
-  const AddressAllocatorCommon::Space space = TakeLargeRange(size, failure, failedSize);
+  bool reused = false;
+  AddressAllocatorCommon::Space space = TakeLargeRange(size, failure, failedSize, &reused);
+  // Over the budget only with the kept ranges counted: they go back, and the request tries again.
+  if (space.record == nullptr && *failure == Failure::kOverBudget && ReleaseKeptRanges()) {
+    space = TakeLargeRange(size, failure, failedSize, &reused);
+  }
   if (space.record == nullptr) return nullptr;
   // The range is taken and counted: its commit and the first touch of its header run without the
   // lock, since both wait on the kernel's address-space lock. No free finds the block before its
-  // start bit is set at the end.
+  // start bit is set at the end. A kept range is committed already.
   const uint64_t large = space.size;
-  if (!plat::CommitVirtualMemory(reinterpret_cast<void*>(space.address), large)) {
+  if (reused) {
+    plat::UnpoisonRange(space.address, space.address + large);
+  } else if (!plat::CommitVirtualMemory(reinterpret_cast<void*>(space.address), large)) {
     LogCommitFailure(space.address, large);
     LogOutOfMemory("");
     MutexLock lock(largeLock_);
@@ -235,7 +258,8 @@ void* VirtualMemoryAllocator::MallocLarge(uint64_t size, Failure* failure, uint6
 
 AddressAllocatorCommon::Space VirtualMemoryAllocator::TakeLargeRange(uint64_t size,
                                                                      Failure* failure,
-                                                                     uint64_t* failedSize) {
+                                                                     uint64_t* failedSize,
+                                                                     bool* reused) {
   uint64_t large = SizeClassCeiling(size + kLargeOverhead, kLargeGranule);
   MutexLock lock(largeLock_);
   const uint64_t used = GetUsedSize();
@@ -251,6 +275,24 @@ AddressAllocatorCommon::Space VirtualMemoryAllocator::TakeLargeRange(uint64_t si
     return {};
   }
   *failure = Failure::kFinal;
+  const AddressAllocatorCommon::Space kept = TakeKeptRange(large);
+  if (kept.record != nullptr && kept.size <= areaSize_ - used &&
+      kept.size <= VirtualMemoryGetFreeSize()) {
+    kept.record->allocationAddress = kept.address;
+    largeKept_.store(largeKept_.load(std::memory_order_relaxed) - kept.size,
+                     std::memory_order_relaxed);
+    largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) + kept.size,
+                          std::memory_order_relaxed);
+    *reused = true;
+    return kept;
+  }
+  if (kept.record != nullptr) kept_[keptCount_++] = kept;
+  // A new commit must fit beside the kept ranges too.
+  if (largeKept_.load(std::memory_order_relaxed) > ClampedSub(areaSize_ - used, large)) {
+    *failure = Failure::kOverBudget;
+    *failedSize = large;
+    return {};
+  }
   const AddressAllocatorCommon::Space space = addressAllocator_.GetAddressSpace(large);
   if (space.record == nullptr) {
     LogOutOfMemory(" : GetAddressSpace()");
@@ -260,6 +302,22 @@ AddressAllocatorCommon::Space VirtualMemoryAllocator::TakeLargeRange(uint64_t si
   largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) + large,
                         std::memory_order_relaxed);
   return {space.address, space.record, large};
+}
+
+AddressAllocatorCommon::Space VirtualMemoryAllocator::TakeKeptRange(uint64_t large) {
+  // The smallest that serves it, the most recent on ties; a range more than a quarter larger
+  // than the commit would hold too much memory idle for it.
+  const uint64_t most = large + large / 4;
+  uint32_t best = keptCount_;
+  for (uint32_t i = keptCount_; i-- > 0;) {
+    const uint64_t size = kept_[i].size;
+    if (size >= large && size <= most && (best == keptCount_ || size < kept_[best].size)) best = i;
+  }
+  if (best == keptCount_) return {};
+  const AddressAllocatorCommon::Space taken = kept_[best];
+  for (uint32_t i = best + 1; i < keptCount_; ++i) kept_[i - 1] = kept_[i];
+  --keptCount_;
+  return taken;
 }
 
 void VirtualMemoryAllocator::Free(void* pointer) {
@@ -321,12 +379,50 @@ void VirtualMemoryAllocator::FreeLarge(uint64_t pointer) {
     const uint64_t granule = (base - GetLargeRangeStart()) >> kLargeGranuleShift;
     largeStarts_[granule / 64] &= ~(uint64_t{1} << (granule % 64));
     record->allocationAddress = 0;
+    // Kept committed while there is room: a later large request of about its size then takes
+    // it without a system call, where a decommit and a commit would each take the process's
+    // address-space lock and flush the address translations of every core the process runs on.
+    const uint64_t kept = largeKept_.load(std::memory_order_relaxed);
+    if (keptCount_ < kMaxKeptRanges && committed <= ClampedSub(largeKeptLimit_, kept)) {
+      plat::PoisonRange(base, base + committed);
+      kept_[keptCount_++] = {base, record, committed};
+      largeKept_.store(kept + committed, std::memory_order_relaxed);
+      largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) - committed,
+                            std::memory_order_relaxed);
+      return;
+    }
   }
   plat::DecommitVirtualMemory(reinterpret_cast<void*>(base), committed);
   MutexLock lock(largeLock_);
   addressAllocator_.MarkFreeAndMerge(record);
   largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) - committed,
                         std::memory_order_relaxed);
+}
+
+bool VirtualMemoryAllocator::ReleaseKeptRanges() {
+  AddressAllocatorCommon::Space ranges[kMaxKeptRanges];
+  uint32_t count;
+  {
+    MutexLock lock(largeLock_);
+    count = keptCount_;
+    for (uint32_t i = 0; i < count; ++i) ranges[i] = kept_[i];
+    keptCount_ = 0;
+  }
+  if (count == 0) return false;
+  // Out of the list, still in use and counted until their memory is gone.
+  for (uint32_t i = 0; i < count; ++i) {
+    plat::UnpoisonRange(ranges[i].address, ranges[i].address + ranges[i].size);
+    plat::DecommitVirtualMemory(reinterpret_cast<void*>(ranges[i].address), ranges[i].size);
+  }
+  MutexLock lock(largeLock_);
+  uint64_t released = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    addressAllocator_.MarkFreeAndMerge(ranges[i].record);
+    released += ranges[i].size;
+  }
+  largeKept_.store(largeKept_.load(std::memory_order_relaxed) - released,
+                   std::memory_order_relaxed);
+  return true;
 }
 
 void* VirtualMemoryAllocator::AllocatePage(uint64_t bytes) {
@@ -342,6 +438,7 @@ bool VirtualMemoryAllocator::Trim() {
   blockPools_.FlushThreadCache();
   bool released = blockPools_.ReleaseEmptyPages();
   if (subAllocator_.ReleaseEmptyBlocks()) released = true;
+  if (ReleaseKeptRanges()) released = true;
   return released;
 }
 
@@ -367,11 +464,15 @@ bool VirtualMemoryAllocator::Finalize() {
   mutex_->Lock();
   blockPools_.Finalize();
   subAllocator_.Destroy();
+  // Kept ranges are no leaks.
+  if (reservationBase_ != 0) ReleaseKeptRanges();
   if (reservationBase_ != 0) ReleaseReservation();
   reservationBase_ = 0;
   reservationSize_ = 0;
   areaSize_ = 0;
   largeCommitted_.store(0, std::memory_order_relaxed);
+  largeKept_.store(0, std::memory_order_relaxed);
+  keptCount_ = 0;
   mutex_->Unlock();
   mutex_->~RecursiveMutex();
   mutex_ = nullptr;

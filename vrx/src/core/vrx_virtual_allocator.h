@@ -1,7 +1,8 @@
 // The framework allocator: serves every allocation from one reservation of address space under a
 // byte budget, in three tiers. Requests of up to 512 bytes go to the block pools, those whose
 // rounded size stays under 2 MiB to the sub-allocator, and the rest to the large tier, which
-// commits each block on its own range. It also runs the out-of-memory escalation, the leak report
+// commits each block on its own range and keeps a few freed ranges committed for the next large
+// requests of about their size. It also runs the out-of-memory escalation, the leak report
 // at shut-down and the usage statistics that the resource cache reads.
 //
 // Each tier (each pool class) has a plain lock of its own, taken once per operation; small
@@ -71,8 +72,8 @@ class VirtualMemoryAllocator final : private BlockPageSource {
   bool Finalize();
 
   // Gives back what the allocator keeps for speed: the calling thread's cached small blocks, the
-  // empty page each pool class keeps and the empty middle blocks kept committed. True when a page
-  // or a block went back. A request that runs out of memory does this before the handler runs.
+  // empty page each pool class keeps, the empty middle blocks and the freed large ranges kept
+  // committed. True when a page, a block or a range went back. A request that runs out of memory does this before the handler runs.
   bool Trim();
 
   // Installs the callable that makes room when memory runs out; null removes it.
@@ -97,7 +98,12 @@ class VirtualMemoryAllocator final : private BlockPageSource {
   uint64_t GetReservationSize() const { return reservationSize_; }
   uint64_t GetAreaSize() const { return areaSize_; }
   uint64_t GetLargeRangeStart() const { return reservationBase_ + areaSize_; }
+  // The large tier's commits for blocks in use, and those of its freed ranges kept committed.
   uint64_t GetLargeCommittedSize() const;
+  uint64_t GetLargeKeptSize() const { return largeKept_.load(std::memory_order_relaxed); }
+  // At most this many bytes of freed large ranges stay committed: a thirty-second of the budget,
+  // at most 256 MiB.
+  uint64_t GetLargeKeptLimit() const { return largeKeptLimit_; }
 
   // The tiers, for inspection; hold no reference across an allocation from another thread.
   const BlockMemoryAllocator& GetBlockPools() const { return blockPools_; }
@@ -115,10 +121,16 @@ class VirtualMemoryAllocator final : private BlockPageSource {
   // Under the large tier's lock: checks the budget and the limit, takes a range for the request
   // and counts it as committed; the space's size is the rounded size to commit. A null record on
   // failure.
+  // A kept range of about the right size comes first (`reused` set: it is committed already).
   AddressAllocatorCommon::Space TakeLargeRange(uint64_t size, Failure* failure,
-                                               uint64_t* failedSize);
+                                               uint64_t* failedSize, bool* reused);
+  // Under the large tier's lock: the kept range that best serves a rounded commit of `large`
+  // bytes, taken out of the kept list, or a null record.
+  AddressAllocatorCommon::Space TakeKeptRange(uint64_t large);
   void FreeInTiers(void* pointer);
   void FreeLarge(uint64_t pointer);
+  // Decommits every kept large range and frees its addresses; true when there was one.
+  bool ReleaseKeptRanges();
   AddressRange* FindLargeRecord(uint64_t pointer) const;
   void ReleaseReservation();
   void* AllocatePage(uint64_t bytes) override;
@@ -134,6 +146,13 @@ class VirtualMemoryAllocator final : private BlockPageSource {
   uint64_t areaSize_ = 0;
   // Written under the large tier's lock; the statistics read it without.
   std::atomic<uint64_t> largeCommitted_{0};
+  // Freed large ranges kept committed, most recent last: their records stay in use, their start
+  // bits clear. Changed under the large tier's lock; the totals are read without it.
+  static constexpr uint32_t kMaxKeptRanges = 32;
+  AddressAllocatorCommon::Space kept_[kMaxKeptRanges] = {};
+  uint32_t keptCount_ = 0;
+  std::atomic<uint64_t> largeKept_{0};
+  uint64_t largeKeptLimit_ = 0;
   // One bit per 64 KiB of the large range, set while a used range starts there: a free checks it
   // before it reads a header, which for any other pointer may lie in uncommitted memory.
   uint64_t* largeStarts_ = nullptr;

@@ -412,44 +412,132 @@ TEST(VirtualAllocator, FailedInitializeLeavesOnlyTheOutOfMemoryPath) {
             "[vrx::VirtualMemoryAllocator::Initialize]\n");
 }
 
-TEST(VirtualAllocator, ThreadsShareTheAllocator) {
-  test::SmallAllocator allocator(64 * kMiB);
+TEST(VirtualAllocator, KeptLargeRangesAreReusedUpToTheirLimit) {
+  constexpr uint64_t kGiB = 1024 * kMiB;
+  test::SmallAllocator allocator(kGiB);
   ASSERT_TRUE(allocator.ready());
-  auto work = [&allocator](uint32_t seed, bool* intact) {
-    std::mt19937 random(seed);
-    struct Live {
-      unsigned char* block = nullptr;
-      uint64_t size = 0;
-      unsigned char tag = 0;
-    } live[16];
-    for (int step = 0; step < 3000; ++step) {
-      Live& slot = live[random() % 16];
-      if (slot.block != nullptr) {
-        for (uint64_t i = 0; i < slot.size; i += 61) *intact &= slot.block[i] == slot.tag;
-        allocator->Free(slot.block);
-      }
-      const uint32_t pick = random() % 100;
-      slot.size = pick < 80 ? 1 + random() % 512 : pick < 98 ? 513 + random() % 65536
-                                                              : 2 * kMiB + random() % kMiB;
-      slot.tag = static_cast<unsigned char>(random());
-      slot.block = static_cast<unsigned char*>(allocator->Malloc(slot.size));
-      *intact &= slot.block != nullptr;
-      if (slot.block != nullptr) std::memset(slot.block, slot.tag, slot.size);
-    }
-    for (Live& slot : live) allocator->Free(slot.block);
-  };
-  bool intact[4] = {true, true, true, true};
-  std::vector<std::thread> threads;
-  for (uint32_t t = 0; t < 4; ++t) threads.emplace_back(work, t + 1, &intact[t]);
-  for (std::thread& thread : threads) thread.join();
-  for (bool ok : intact) EXPECT_TRUE(ok);
-  // The threads' caches went back when they ended; the kept pages and blocks go on request.
-  EXPECT_EQ(allocator->GetBlockPools().GetLiveCount(), 0u);
-  allocator->Trim();
+  ASSERT_EQ(allocator->GetLargeKeptLimit(), 32 * kMiB);
+  const uint64_t start = allocator->GetLargeRangeStart();
+  const uint64_t commit = 3 * kMiB + 64 * kKiB;
+
+  void* a = allocator->Malloc(3 * kMiB);
+  ASSERT_EQ(Address(a), start + 48);
+  std::memset(a, 0x5A, 3 * kMiB);
+  allocator->Free(a);
+  // Freed, but committed for the next request of about its size.
+  EXPECT_EQ(allocator->GetLargeCommittedSize(), 0u);
+  EXPECT_EQ(allocator->GetLargeKeptSize(), commit);
   EXPECT_EQ(allocator->GetUsedSize(), 0u);
-  EXPECT_EQ(allocator->GetBlockPools().GetPageBytesTotal(), 0u);
-  EXPECT_EQ(allocator->GetSubAllocator().GetCommittedBlockCount(), 0u);
+  EXPECT_TRUE(test::IsReadable(start + commit - 1));
+  // A request much smaller than the kept range takes a range of its own.
+  void* small = allocator->Malloc(2 * kMiB);
+  EXPECT_EQ(Address(small), start + commit + 48);
+  void* again = allocator->Malloc(3 * kMiB - 4096);
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(allocator->GetLargeKeptSize(), 0u);
+  EXPECT_EQ(allocator->GetLargeCommittedSize(), commit + 2 * kMiB + 64 * kKiB);
+  const vrx::AllocationHeader header = test::ReadHeader(Address(again));
+  EXPECT_EQ(header.roundedSize, commit);
+  EXPECT_EQ(header.requestedSize, 3 * kMiB - 4096);
+  allocator->Free(small);
+  allocator->Free(again);
+  {
+    // A freed range that is already kept is refused like any double free.
+    test::OutputCapture capture;
+    allocator->Free(again);
+    EXPECT_EQ(capture.Debugger(), RefusalText(again, "vrx::VirtualMemoryAllocator::Free"));
+  }
+
+  // Past the limit a freed range is decommitted at once.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 12; ++i) blocks.push_back(allocator->Malloc(3 * kMiB));
+  for (void* block : blocks) allocator->Free(block);
+  EXPECT_LE(allocator->GetLargeKeptSize(), 32 * kMiB);
+  EXPECT_GT(allocator->GetLargeKeptSize(), 32 * kMiB - commit);
+  EXPECT_FALSE(test::IsReadable(Address(blocks.back())));
+  EXPECT_EQ(allocator->GetLargeCommittedSize(), 0u);
+
+  EXPECT_TRUE(allocator->Trim());
+  EXPECT_EQ(allocator->GetLargeKeptSize(), 0u);
+  EXPECT_FALSE(test::IsReadable(start));
   EXPECT_EQ(allocator->GetAddressAllocator().GetFreeCount(), 1);
+  EXPECT_EQ(allocator->GetAddressAllocator().GetUsedCount(), 0);
+}
+
+TEST(VirtualAllocator, KeptLargeRangesGiveWayToTheBudget) {
+  constexpr uint64_t kGiB = 1024 * kMiB;
+  test::SmallAllocator allocator(kGiB);
+  ASSERT_TRUE(allocator.ready());
+  const uint64_t commit = 3 * kMiB + 64 * kKiB;
+  test::OutputCapture capture;
+  allocator->Free(allocator->Malloc(3 * kMiB));
+  ASSERT_EQ(allocator->GetLargeKeptSize(), commit);
+
+  // The whole budget in one block: the kept range goes back first.
+  void* whole = allocator->Malloc(kGiB - 56);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(allocator->GetLargeKeptSize(), 0u);
+  EXPECT_EQ(allocator->GetLargeCommittedSize(), kGiB);
+  allocator->Free(whole);
+  EXPECT_EQ(allocator->GetLargeKeptSize(), 0u);
+
+  // All but one middle block's worth: the middle block needs the kept range's memory.
+  allocator->Free(allocator->Malloc(3 * kMiB));
+  ASSERT_EQ(allocator->GetLargeKeptSize(), commit);
+  void* most = allocator->Malloc(kGiB - 16 * kMiB - 56);
+  ASSERT_NE(most, nullptr);
+  EXPECT_EQ(allocator->GetLargeKeptSize(), commit);
+  void* middle = allocator->Malloc(kMiB);
+  ASSERT_NE(middle, nullptr);
+  EXPECT_LT(Address(middle), allocator->GetLargeRangeStart());
+  EXPECT_EQ(allocator->GetLargeKeptSize(), 0u);
+  allocator->Free(middle);
+  allocator->Free(most);
+  EXPECT_EQ(capture.Debugger(), "");
+}
+
+TEST(VirtualAllocator, ThreadsShareTheAllocator) {
+  // The larger budget keeps freed large ranges, the smaller none.
+  for (const uint64_t budget : {64 * kMiB, 1024 * kMiB}) {
+    test::SmallAllocator allocator(budget);
+    ASSERT_TRUE(allocator.ready());
+    auto work = [&allocator](uint32_t seed, bool* intact) {
+      std::mt19937 random(seed);
+      struct Live {
+        unsigned char* block = nullptr;
+        uint64_t size = 0;
+        unsigned char tag = 0;
+      } live[16];
+      for (int step = 0; step < 3000; ++step) {
+        Live& slot = live[random() % 16];
+        if (slot.block != nullptr) {
+          for (uint64_t i = 0; i < slot.size; i += 61) *intact &= slot.block[i] == slot.tag;
+          allocator->Free(slot.block);
+        }
+        const uint32_t pick = random() % 100;
+        slot.size = pick < 80 ? 1 + random() % 512 : pick < 98 ? 513 + random() % 65536
+                                                                : 2 * kMiB + random() % kMiB;
+        slot.tag = static_cast<unsigned char>(random());
+        slot.block = static_cast<unsigned char*>(allocator->Malloc(slot.size));
+        *intact &= slot.block != nullptr;
+        if (slot.block != nullptr) std::memset(slot.block, slot.tag, slot.size);
+      }
+      for (Live& slot : live) allocator->Free(slot.block);
+    };
+    bool intact[4] = {true, true, true, true};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t) threads.emplace_back(work, t + 1, &intact[t]);
+    for (std::thread& thread : threads) thread.join();
+    for (bool ok : intact) EXPECT_TRUE(ok);
+    // The threads' caches went back when they ended; the kept pages and blocks go on request.
+    EXPECT_EQ(allocator->GetBlockPools().GetLiveCount(), 0u);
+    allocator->Trim();
+    EXPECT_EQ(allocator->GetUsedSize(), 0u);
+    EXPECT_EQ(allocator->GetBlockPools().GetPageBytesTotal(), 0u);
+    EXPECT_EQ(allocator->GetSubAllocator().GetCommittedBlockCount(), 0u);
+    EXPECT_EQ(allocator->GetLargeKeptSize(), 0u);
+    EXPECT_EQ(allocator->GetAddressAllocator().GetFreeCount(), 1);
+  }
 }
 
 }  // namespace
