@@ -14,6 +14,7 @@
 #include "core/collision/collision_bvh.h"
 #include "core/collision/collision_primitives.h"
 #include "core/collision/collision_ray.h"
+#include "core/scene/scene_broad_phase.h"
 #include "core/scene/scene_tree.h"
 #include "core/file/json_impl.h"
 #include "core/vrx_array.h"
@@ -353,6 +354,7 @@ class Scene {
   collision::BVH sceneBVH_;
   Array<Collider*> frameColliders_;
   Array<HitTestPair> framePairs_;
+  SceneBroadPhase broadPhase_;
   Array<Collider*> queryColliders_;
   Array<HitTestPair> queryPairs_;
   Array<SceneGridCellRecord> gridCellRecords_;
