@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/collision/collision_bounds_generation.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_pair_tests.h"
 #include "core/scene/scene.h"
@@ -228,6 +229,8 @@ void Scene::HitTest() {
       if (IsMovingCategory(collider)) collider->Update();
     }
   }
+  // The colliders stand where the frame leaves them: ray casts from now on ask the index.
+  actorIndex_.Build(collisionActors_, collision::BoundsGeneration());
   if (effects != nullptr) effects->GetMutex().Unlock();
 }
 
