@@ -172,7 +172,7 @@ void PlantActor::ReleaseModel() {
     if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(modelResource_);
     modelResource_ = nullptr;
   }
-  modelInstance_ = nullptr;
+  SetModelInstance(nullptr);
   delete colliderHolder_;
   colliderHolder_ = nullptr;
   colliderTransforms_.Clear();
@@ -194,7 +194,7 @@ vmath::Matrix4 PlantActor::GetPlacementMatrix(uint32_t placement) const {
 }
 
 void PlantActor::BuildColliders() {
-  modelInstance_ = nullptr;
+  SetModelInstance(nullptr);
   delete colliderHolder_;
   colliderHolder_ = nullptr;
   colliderTransforms_.Clear();
@@ -266,7 +266,7 @@ void PlantActor::BuildColliders() {
     delete prototype;
   }
   colliderHolder_->Update(0.0f, vmath::Matrix4::Identity(), nullptr, nullptr);
-  modelInstance_ = colliderHolder_;
+  SetModelInstance(colliderHolder_);
   for (vrx::Collider* collider : colliderHolder_->GetColliders()) {
     collider->ownerKind = vrx::Collider::kOwnerActor;
     collider->owner = this;

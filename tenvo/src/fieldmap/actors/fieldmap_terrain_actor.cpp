@@ -67,7 +67,7 @@ bool TerrainActor::LoadModel() {
     ReleaseModel();
     return false;
   }
-  modelInstance_ = instance_;
+  SetModelInstance(instance_);
   for (vrx::Collider* collider : instance_->GetColliders()) {
     collider->ownerKind = vrx::Collider::kOwnerActor;
     collider->owner = this;

@@ -255,7 +255,7 @@ bool ObjectActor::HasPlacements() const {
 
 void ObjectActor::ReleaseInstanceColliders() {
   if (instanceColliderModel == nullptr && instanceColliderMeshes.IsEmpty()) return;
-  if (modelInstance_ == instanceColliderModel) modelInstance_ = nullptr;
+  if (modelInstance_ == instanceColliderModel) SetModelInstance(nullptr);
   delete instanceColliderModel;
   instanceColliderModel = nullptr;
   instanceColliderTransforms.Clear();
@@ -339,7 +339,7 @@ bool ObjectActor::BuildInstanceColliders() {
   }
   delete prototype;
   instanceColliderModel->Update(0.0f, vmath::Matrix4::Identity(), nullptr, nullptr);
-  modelInstance_ = instanceColliderModel;
+  SetModelInstance(instanceColliderModel);
   for (vrx::Collider* collider : instanceColliderModel->GetColliders()) {
     collider->ownerKind = vrx::Collider::kOwnerActor;
     collider->owner = this;
@@ -351,7 +351,7 @@ void ObjectActor::SetupColliders() {
   if (modelInstance == nullptr) return;
   // 1. The model's colliders are taken in the model's own space.
   modelInstance->Update(0.0f, vmath::Matrix4::Identity(), nullptr, nullptr);
-  if (modelInstance_ == instanceColliderModel) modelInstance_ = nullptr;
+  if (modelInstance_ == instanceColliderModel) SetModelInstance(nullptr);
   ReleaseInstanceColliders();
   if (HasPlacements()) {
     // 2. Without a template or model colliders the copies collide with nothing.

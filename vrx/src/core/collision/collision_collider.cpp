@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "core/collision/collision_bounds_generation.h"
 #include "core/collision/collision_bvh.h"
 #include "core/collision/collision_mesh_tests.h"
 #include "core/collision/collision_shape_tests.h"
@@ -114,17 +115,35 @@ bool Collider::PassesFilter(const collision::Ray& ray, bool skipFilter) const {
   return skipFilter || ray.Filter(this);
 }
 
+namespace {
+
+// An actor collider whose bounds moved: indexes over actor colliders no longer hold. Particle
+// and free probe colliders are in no such index.
+void NoteMoved(const Collider& collider, const collision::AABB& before) {
+  const collision::AABB& after = collider.bounds;
+  if (collider.ownerKind != Collider::kOwnerActor) return;
+  if (before.min.x == after.min.x && before.min.y == after.min.y && before.min.z == after.min.z &&
+      before.max.x == after.max.x && before.max.y == after.max.y && before.max.z == after.max.z) {
+    return;
+  }
+  collision::NoteBoundsChange();
+}
+
+}  // namespace
+
 // Sphere ---------------------------------------------------------------------------------------
 
 Collider* SphereCollider::Clone() const { return CloneOf(*this); }
 
 void SphereCollider::Update() {
   if (transform == nullptr) return;
+  const collision::AABB before = bounds;
   const Matrix4 world = GetWorldMatrix();
   worldSphere.center = world.col[3].GetXYZ();
   worldSphere.radius = radius * WorldAxes(world).LargestScale();
   const Vector3 reach(worldSphere.radius);
   bounds = collision::AABB{worldSphere.center - reach, worldSphere.center + reach};
+  NoteMoved(*this, before);
 }
 
 bool SphereCollider::RayCast(const collision::Ray& ray, HitResult* out, bool skipFilter) {
@@ -152,10 +171,12 @@ Collider* BoxCollider::Clone() const { return CloneOf(*this); }
 
 void BoxCollider::Update() {
   if (transform == nullptr) return;
+  const collision::AABB before = bounds;
   const Vector3 half = size * 0.5f;
   collision::OBB::FromAABB(worldBox, collision::AABB{-half, half}, GetWorldMatrix());
   bounds = worldBox.GetAABB();
   if ((flags & kFlagKeepInside) != 0) GrowBounds(bounds, boundsMargin);
+  NoteMoved(*this, before);
 }
 
 bool BoxCollider::RayCast(const collision::Ray& ray, HitResult* out, bool skipFilter) {
@@ -176,6 +197,7 @@ Collider* CapsuleCollider::Clone() const { return CloneOf(*this); }
 
 void CapsuleCollider::Update() {
   if (transform == nullptr) return;
+  const collision::AABB before = bounds;
   const Matrix4 world = GetWorldMatrix();
   const WorldAxes axes(world);
   const Vector3 center = world.col[3].GetXYZ();
@@ -193,6 +215,7 @@ void CapsuleCollider::Update() {
                                       center + scaled.direction * half, worldRadius};
   }
   bounds = worldCapsule.GetAABB();
+  NoteMoved(*this, before);
 }
 
 bool CapsuleCollider::RayCast(const collision::Ray& ray, HitResult* out, bool skipFilter) {
@@ -277,6 +300,7 @@ Collider* CylinderCollider::Clone() const { return CloneOf(*this); }
 
 void CylinderCollider::Update() {
   if (transform == nullptr) return;
+  const collision::AABB before = bounds;
   const Matrix4 world = GetWorldMatrix();
   const ScaledAxis scaled = MakeScaledAxis(axis, customAxis, WorldAxes(world));
   const Vector3 center = world.col[3].GetXYZ();
@@ -286,6 +310,7 @@ void CylinderCollider::Update() {
                                       radius * scaled.radiusScale};
   bounds = worldCylinder.GetAABB();
   if ((flags & kFlagKeepInside) != 0) GrowBounds(bounds, boundsMargin);
+  NoteMoved(*this, before);
 }
 
 bool CylinderCollider::RayCast(const collision::Ray& ray, HitResult* out, bool skipFilter) {

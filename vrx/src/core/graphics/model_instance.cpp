@@ -8,6 +8,7 @@
 #include "core/graphics/model_driven_key.h"
 #include "core/graphics/model_ik_solver.h"
 #include "core/graphics/model_dynamic_bone.h"
+#include "core/collision/collision_bounds_generation.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
@@ -54,6 +55,7 @@ ModelInstance::~ModelInstance() {
   meshInstances_.Clear();
   for (MaterialInstance* instance : materialInstances_) ReleaseGraphicsResource(instance);
   materialInstances_.Clear();
+  if (!colliders_.IsEmpty()) collision::NoteBoundsChange();
   for (Collider* collider : colliders_) delete collider;
   colliders_.Clear();
   for (IKSolver* solver : ikSolvers_) delete solver;
@@ -100,7 +102,10 @@ MaterialInstance* ModelInstance::FindMaterialInstance(const Material* material) 
 }
 
 bool ModelInstance::AddMaterialInstance(MaterialInstance* instance) { return Keep(materialInstances_, instance); }
-bool ModelInstance::AddCollider(Collider* collider) { return Keep(colliders_, collider); }
+bool ModelInstance::AddCollider(Collider* collider) {
+  collision::NoteBoundsChange();
+  return Keep(colliders_, collider);
+}
 bool ModelInstance::AddNodeControl(NodeControl* control) { return Keep(nodeControls_, control); }
 bool ModelInstance::AddIKSolver(IKSolver* solver) { return Keep(ikSolvers_, solver); }
 bool ModelInstance::AddDrivenKey(DrivenKey* key) { return Keep(drivenKeys_, key); }

@@ -109,6 +109,7 @@ void Scene::Cleanup() {
   gridCellRecords_.RemoveAll();
   activeScene_ = nullptr;
   collisionActors_.RemoveAll();
+  actorIndex_.Invalidate();
   for (Scene* child : childScenes_) {
     child->Cleanup();
     delete child;
@@ -224,6 +225,7 @@ void Scene::RemoveActor(Actor* actor, bool destroyNode) {
   }
   RemoveAllOf(actors_, actor);
   RemoveAllOf(GetRootScene()->collisionActors_, actor);
+  GetRootScene()->actorIndex_.Invalidate();
 }
 
 void Scene::DeleteActors() {
@@ -378,6 +380,7 @@ void Scene::CollectCollisionActors() {
 }
 
 void Scene::RebuildCollisionActorList() {
+  actorIndex_.Invalidate();
   collisionActors_.RemoveAll();
   CollectCollisionActors();
   std::sort(collisionActors_.begin(), collisionActors_.end(),

@@ -14,6 +14,8 @@
 #include "core/collision/collision_bvh.h"
 #include "core/collision/collision_primitives.h"
 #include "core/collision/collision_ray.h"
+#include "core/scene/scene_actor_index.h"
+#include "core/scene/scene_broad_phase.h"
 #include "core/scene/scene_tree.h"
 #include "core/file/json_impl.h"
 #include "core/vrx_array.h"
@@ -326,6 +328,7 @@ class Scene {
   const collision::BVH& GetSceneBVH() const { return sceneBVH_; }
   const Array<Collider*>& GetFrameColliders() const { return frameColliders_; }
   const Array<HitTestPair>& GetFramePairs() const { return framePairs_; }
+  const SceneActorIndex& GetActorIndex() const { return actorIndex_; }
 
  private:
   // The root's list of the actors, in this and the nested scenes, that carry a collider of a
@@ -353,6 +356,9 @@ class Scene {
   collision::BVH sceneBVH_;
   Array<Collider*> frameColliders_;
   Array<HitTestPair> framePairs_;
+  SceneBroadPhase broadPhase_;
+  // The collision actors for ray casts, built at the end of the collision pass.
+  SceneActorIndex actorIndex_;
   Array<Collider*> queryColliders_;
   Array<HitTestPair> queryPairs_;
   Array<SceneGridCellRecord> gridCellRecords_;

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <new>
 
+#include "core/collision/collision_bounds_generation.h"
 #include "core/collision/collision_bvh.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
@@ -156,10 +157,24 @@ void Actor::SetMainCollider(Collider* collider) {
   if (collider == mainCollider_) return;
   delete mainCollider_;
   mainCollider_ = collider;
+  collision::NoteBoundsChange();
+}
+
+Collider* Actor::ReleaseMainCollider() {
+  Collider* released = mainCollider_;
+  mainCollider_ = nullptr;
+  collision::NoteBoundsChange();
+  return released;
+}
+
+void Actor::SetModelInstance(ModelInstance* instance) {
+  modelInstance_ = instance;
+  collision::NoteBoundsChange();
 }
 
 bool Actor::AddExtraCollider(Collider* collider) {
   if (collider == nullptr) return false;
+  collision::NoteBoundsChange();
   const uint64_t count = extraColliders_.GetCount();
   if (extraColliders_.PushBack(collider) != count) return true;
   delete collider;
@@ -168,11 +183,13 @@ bool Actor::AddExtraCollider(Collider* collider) {
 
 bool Actor::LendExtraCollider(Collider* collider) {
   if (collider == nullptr) return false;
+  collision::NoteBoundsChange();
   const uint64_t count = extraColliders_.GetCount();
   return extraColliders_.PushBack(collider) != count;
 }
 
 void Actor::TakeBackExtraCollider(const Collider* collider) {
+  collision::NoteBoundsChange();
   for (uint64_t i = extraColliders_.GetCount(); i-- > 0;) {
     if (extraColliders_[i] == collider) extraColliders_.Erase(&extraColliders_[i]);
   }
@@ -183,6 +200,7 @@ bool Actor::RemoveExtraCollider(Collider* collider) {
     if (held != collider) continue;
     extraColliders_.Erase(&held);
     delete collider;
+    collision::NoteBoundsChange();
     return true;
   }
   return false;
@@ -193,7 +211,7 @@ void Actor::ReleaseColliders() {
   mainCollider_ = nullptr;
   for (Collider* collider : extraColliders_) delete collider;
   extraColliders_.RemoveAll();
-  modelInstance_ = nullptr;
+  SetModelInstance(nullptr);
 }
 
 bool Actor::ExpandBounds(collision::AABB& box) const {
@@ -245,7 +263,7 @@ Collider* Actor::AttachModelColliders(ModelInstance* modelInstance, uint32_t gro
       }
     }
   }
-  modelInstance_ = modelInstance;
+  SetModelInstance(modelInstance);
   if (modelInstance != nullptr) {
     for (Collider* collider : modelInstance->GetColliders()) {
       collider->ownerKind = Collider::kOwnerActor;

@@ -121,11 +121,7 @@ class Actor {
   Collider* GetMainCollider() const { return mainCollider_; }
   // Lets go of the main collider without deleting it (an owner that lends its own collider as
   // the main one takes it back); answers it.
-  Collider* ReleaseMainCollider() {
-    Collider* released = mainCollider_;
-    mainCollider_ = nullptr;
-    return released;
-  }
+  Collider* ReleaseMainCollider();
   // Appends a collider the actor owns from now on; false (and deleted) when there is no room.
   bool AddExtraCollider(Collider* collider);
   // Appends a collider that stays its lender's: the lender takes it back (TakeBackExtraCollider)
@@ -199,8 +195,12 @@ class Actor {
   static const Array<ActorTypeInfo*>& GetTypes();
 
  protected:
+  // Sets the model instance whose colliders the actor answers for; every change of the colliders
+  // an actor holds goes through the actor, so that the scene's actor index learns of it.
+  void SetModelInstance(ModelInstance* instance);
+
   Transform transform_;
-  // The model instance whose colliders the actor owns; not owned.
+  // The model instance whose colliders the actor owns; not owned. Set through SetModelInstance.
   ModelInstance* modelInstance_ = nullptr;
 
  private:

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/collision/collision_bounds_generation.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_pair_tests.h"
 #include "core/scene/scene.h"
@@ -29,14 +30,6 @@ Vector3 MotionOf(const Collider* collider) {
   return collider->transform->position - collider->transform->previousPosition;
 }
 
-// A particle collider counts as owned by the owner of the effect that emitted the particle.
-const void* EffectiveOwner(const Collider* collider) {
-  if (collider->ownerKind == Collider::kOwnerParticle) {
-    return vfx::GetParticleEffectOwner(static_cast<const vfx::Particle*>(collider->owner));
-  }
-  return collider->owner;
-}
-
 void PlaceTransform(Transform& transform, const Vector3& position) {
   transform.position = position;
   transform.UpdateLocalMatrix();
@@ -53,6 +46,13 @@ float SmallestExtent(const collision::AABB& box) {
 Actor* scene_collision::OwnerActor(const Collider* collider) {
   return collider != nullptr && collider->ownerKind == Collider::kOwnerActor ? static_cast<Actor*>(collider->owner)
                                                                             : nullptr;
+}
+
+const void* scene_collision::EffectiveOwner(const Collider* collider) {
+  if (collider->ownerKind == Collider::kOwnerParticle) {
+    return vfx::GetParticleEffectOwner(static_cast<const vfx::Particle*>(collider->owner));
+  }
+  return collider->owner;
 }
 
 bool scene_collision::Collides(const Actor* actor) {
@@ -110,24 +110,14 @@ void Scene::CollectFrameColliders() {
 }
 
 void Scene::BuildFramePairs() {
-  const uint64_t actors = collisionActors_.GetCount();
   framePairs_.RemoveAll();
-  framePairs_.Reserve(actors > 1 ? actors * (actors - 1) / 2 : 0);
-  const uint64_t count = frameColliders_.GetCount();
-  for (uint64_t i = 0; i < count; ++i) {
-    Collider* a = frameColliders_[i];
-    for (uint64_t j = i + 1; j < count; ++j) {
-      Collider* b = frameColliders_[j];
-      if (!scene_collision::MayMeet(a, b) || EffectiveOwner(a) == EffectiveOwner(b)) continue;
-      if (IsMovingCategory(a) && IsMovingCategory(b) && ((a->flags | b->flags) & Collider::kFlagNeverPushed) == 0 &&
-          !scene_collision::Overlap(a->sweptBounds, b->sweptBounds)) {
-        continue;
-      }
-      HitTestPair pair;
-      pair.first = a;
-      pair.second = b;
-      framePairs_.PushBack(pair);
-    }
+  const Array<uint64_t>& found = broadPhase_.FindPairs(frameColliders_);
+  framePairs_.Reserve(found.GetCount());
+  for (const uint64_t key : found) {
+    HitTestPair pair;
+    pair.first = frameColliders_[SceneBroadPhase::First(key)];
+    pair.second = frameColliders_[SceneBroadPhase::Second(key)];
+    framePairs_.PushBack(pair);
   }
 }
 
@@ -239,6 +229,8 @@ void Scene::HitTest() {
       if (IsMovingCategory(collider)) collider->Update();
     }
   }
+  // The colliders stand where the frame leaves them: ray casts from now on ask the index.
+  actorIndex_.Build(collisionActors_, collision::BoundsGeneration());
   if (effects != nullptr) effects->GetMutex().Unlock();
 }
 

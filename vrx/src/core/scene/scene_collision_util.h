@@ -35,6 +35,10 @@ inline bool Overlap(const collision::AABB& a, const collision::AABB& b) {
 // The actor owning the collider; null for particle colliders and colliders without owner.
 Actor* OwnerActor(const Collider* collider);
 
+// Whom the collider counts as owned by: a particle collider by the owner of the effect that
+// emitted the particle, any other by its owner. Colliders of one owner never meet.
+const void* EffectiveOwner(const Collider* collider);
+
 // Whether the actor collides and answers rays: `hidden` is 0, kActorCollide is set and
 // kActorNoCollide is clear.
 bool Collides(const Actor* actor);

@@ -172,6 +172,7 @@ bool Scene::Load(const char* path) {
   if (root) {
     BuildBVH();
     collisionActors_.RemoveAll();
+    actorIndex_.Invalidate();
     CollectCollisionActors();
     if (!environments_.IsEmpty()) SetEnvironment(environments_[0]->id);
   }

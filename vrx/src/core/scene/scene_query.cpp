@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/collision/collision_bounds_generation.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_pair_tests.h"
 #include "core/collision/collision_shape_tests.h"
@@ -124,6 +125,12 @@ void Scene::RayCast(const collision::Ray& ray, SceneRayCastCallback& callback) c
   }
   if ((ray.flags & 0x6u) == 0) return;
   const ActorRay actorRay(ray);
+  const AABB segment{collision::MinPerElem(ray.start, ray.end), collision::MaxPerElem(ray.start, ray.end)};
+  const auto cast = [&](uint32_t index) {
+    Actor* actor = collisionActors_[index];
+    if (Collides(actor)) actor->RayCast(actorRay, callback);
+  };
+  if (actorIndex_.Query(segment, collision::BoundsGeneration(), cast)) return;
   for (Actor* actor : collisionActors_) {
     if (Collides(actor)) actor->RayCast(actorRay, callback);
   }

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "core/collision/collision_collider.h"
+#include "core/scene/scene_broad_phase.h"
+#include "core/scene/scene_collision_util.h"
+#include "core/vrx_array.h"
+#include "platform/vectormath/vectormath.h"
+
+namespace scene_broad_phase_test {
+
+namespace {
+
+using vmath::Vector3;
+using vrx::Collider;
+
+using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// The rule the collision pass held before it had a broad phase: every pair tested, in order.
+Pairs BruteForcePairs(const vrx::Array<Collider*>& colliders) {
+  Pairs pairs;
+  const uint32_t count = static_cast<uint32_t>(colliders.GetCount());
+  for (uint32_t i = 0; i < count; ++i) {
+    const Collider* a = colliders[i];
+    for (uint32_t j = i + 1; j < count; ++j) {
+      const Collider* b = colliders[j];
+      if (!vrx::scene_collision::MayMeet(a, b) || a->owner == b->owner) continue;
+      const bool aSwept = vrx::scene_collision::IsMovingCategory(a) && (a->flags & Collider::kFlagNeverPushed) == 0;
+      const bool bSwept = vrx::scene_collision::IsMovingCategory(b) && (b->flags & Collider::kFlagNeverPushed) == 0;
+      if (aSwept && bSwept && !vrx::scene_collision::Overlap(a->sweptBounds, b->sweptBounds)) continue;
+      pairs.emplace_back(i, j);
+    }
+  }
+  return pairs;
+}
+
+Pairs BroadPhasePairs(vrx::SceneBroadPhase& phase, const vrx::Array<Collider*>& colliders) {
+  Pairs pairs;
+  for (const uint64_t key : phase.FindPairs(colliders)) {
+    pairs.emplace_back(vrx::SceneBroadPhase::First(key), vrx::SceneBroadPhase::Second(key));
+  }
+  return pairs;
+}
+
+// How the random colliders lie: spread over a square as a crowd on a map, strung along one line
+// (every box shares the sweep's first axis), or on whole metres so that many boxes just touch.
+enum class Layout { kSquare, kLine, kTouching };
+
+struct Case {
+  uint32_t seed;
+  uint32_t count;
+  Layout layout;
+};
+
+// Colliders of every category, with shared owners, random groups and masks, some never pushed
+// or keep-inside, a few with empty or NaN swept bounds.
+struct RandomScene {
+  explicit RandomScene(const Case& c) : random(c.seed) {
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<uint32_t> category(0, 2);
+    std::uniform_int_distribution<uint32_t> bits(0, 7);
+    std::uniform_int_distribution<size_t> owner(0, kOwners - 1);
+    std::uniform_real_distribution<float> place(-30.0f, 30.0f);
+    std::uniform_real_distribution<float> size(0.1f, 2.0f);
+    std::uniform_int_distribution<int> metre(-6, 6);
+    std::uniform_int_distribution<int> metres(0, 2);
+    for (uint32_t i = 0; i < c.count; ++i) {
+      auto collider = std::make_unique<vrx::SphereCollider>();
+      // Mostly movers, as on a crowded map.
+      collider->category = percent(random) < 70 ? Collider::kCategoryActor : category(random);
+      collider->group = bits(random);
+      collider->mask = bits(random);
+      if (percent(random) < 10) collider->flags |= Collider::kFlagNeverPushed;
+      if (percent(random) < 5) collider->flags |= Collider::kFlagKeepInside;
+      collider->ownerKind = Collider::kOwnerActor;
+      collider->owner = &owners[owner(random)];
+      Vector3 low;
+      Vector3 high;
+      if (c.layout == Layout::kTouching) {
+        low = Vector3(static_cast<float>(metre(random)), 0.0f, static_cast<float>(metre(random)));
+        high = low + Vector3(static_cast<float>(metres(random)), 1.0f, static_cast<float>(metres(random)));
+      } else {
+        const Vector3 centre(c.layout == Layout::kLine ? 0.0f : place(random), size(random), place(random));
+        const Vector3 half(size(random), size(random), size(random));
+        low = centre - half;
+        high = centre + half;
+      }
+      collider->sweptBounds = vrx::collision::AABB{low, high};
+      const int odd = percent(random);
+      if (odd < 3) collider->sweptBounds = vrx::collision::AABB();
+      if (odd == 3) collider->sweptBounds.max.y = std::numeric_limits<float>::quiet_NaN();
+      colliders.PushBack(collider.get());
+      held.push_back(std::move(collider));
+    }
+  }
+
+  std::mt19937 random;
+  static constexpr size_t kOwners = 24;
+  int owners[kOwners] = {};
+  std::vector<std::unique_ptr<Collider>> held;
+  vrx::Array<Collider*> colliders;
+};
+
+TEST(SceneBroadPhaseTest, FindsThePairsOfTestingEveryPairInTheSameOrder) {
+  const Case cases[] = {
+      {1, 0, Layout::kSquare},     {2, 1, Layout::kSquare},    {3, 2, Layout::kTouching},
+      {4, 40, Layout::kSquare},    {5, 150, Layout::kSquare},  {6, 300, Layout::kSquare},
+      {7, 120, Layout::kLine},     {8, 250, Layout::kLine},    {9, 80, Layout::kTouching},
+      {10, 260, Layout::kTouching}, {2026, 200, Layout::kSquare}, {77, 300, Layout::kTouching},
+  };
+  // One broad phase for every case, as the scene keeps one from frame to frame.
+  vrx::SceneBroadPhase phase;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << " count " << c.count);
+    RandomScene scene(c);
+    const Pairs expected = BruteForcePairs(scene.colliders);
+    EXPECT_EQ(BroadPhasePairs(phase, scene.colliders), expected);
+    if (c.count >= 40) {
+      EXPECT_FALSE(expected.empty());
+    }
+  }
+}
+
+// A mover far from every other mover is paired with none of them, but a never-pushed or
+// no-push collider meets every collider it may, however far.
+TEST(SceneBroadPhaseTest, FarMoversMeetOnlyTheCollidersPairedWhateverTheDistance) {
+  int owners[4] = {};
+  vrx::SphereCollider colliders[4];
+  const float places[4] = {0.0f, 100.0f, -100.0f, 200.0f};
+  for (int i = 0; i < 4; ++i) {
+    colliders[i].group = 1;
+    colliders[i].mask = 1;
+    colliders[i].owner = &owners[i];
+    colliders[i].sweptBounds = {Vector3(places[i]), Vector3(places[i] + 1.0f)};
+  }
+  colliders[2].flags |= Collider::kFlagNeverPushed;
+  colliders[3].category = Collider::kCategoryNoPush;
+  vrx::Array<Collider*> list;
+  for (Collider& collider : colliders) list.PushBack(&collider);
+  vrx::SceneBroadPhase phase;
+  const Pairs expected = {{0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+  EXPECT_EQ(BroadPhasePairs(phase, list), expected);
+}
+
+}  // namespace
+
+}  // namespace scene_broad_phase_test

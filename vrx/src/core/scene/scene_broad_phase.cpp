@@ -1,0 +1,108 @@
+// The collision pass's broad phase: sort and sweep over the swept movers, every pair with the rest.
+#include "core/scene/scene_broad_phase.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "core/collision/collision_collider.h"
+#include "core/scene/scene_collision_util.h"
+#include "platform/vectormath/vectormath.h"
+
+namespace vrx {
+
+namespace {
+
+bool IsSwept(const Collider* collider) {
+  return scene_collision::IsMovingCategory(collider) && (collider->flags & Collider::kFlagNeverPushed) == 0;
+}
+
+// A box with a NaN overlaps nothing (every comparison with it fails), and would break the sort.
+bool HasNaN(const collision::AABB& box) {
+  return std::isnan(box.min.x) || std::isnan(box.min.y) || std::isnan(box.min.z) || std::isnan(box.max.x) ||
+         std::isnan(box.max.y) || std::isnan(box.max.z);
+}
+
+float AxisOf(const vmath::Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+
+}  // namespace
+
+const Array<uint64_t>& SceneBroadPhase::FindPairs(const Array<Collider*>& colliders) {
+  pairs_.RemoveAll();
+  movers_.RemoveAll();
+  others_.RemoveAll();
+  const uint64_t count = colliders.GetCount();
+  if (count < 2 || !swept_.Resize(count) || !owners_.Resize(count)) return pairs_;
+  for (uint64_t i = 0; i < count; ++i) {
+    const Collider* collider = colliders[i];
+    owners_[i] = scene_collision::EffectiveOwner(collider);
+    swept_[i] = IsSwept(collider) ? 1 : 0;
+    if (swept_[i] == 0) others_.PushBack(static_cast<uint32_t>(i));
+  }
+  SweepMovers(colliders);
+  PairOthers(colliders);
+  std::sort(pairs_.begin(), pairs_.end());
+  return pairs_;
+}
+
+void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
+  // The sweep runs along the axis over which the movers' boxes spread furthest, where the fewest
+  // of them share an interval.
+  vmath::Vector3 low(FLT_MAX);
+  vmath::Vector3 high(-FLT_MAX);
+  for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
+    const collision::AABB& box = colliders[i]->sweptBounds;
+    if (swept_[i] == 0 || HasNaN(box) || box.IsEmpty()) continue;
+    const vmath::Vector3 centre = (box.min + box.max) * 0.5f;
+    low = vmath::Vector3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
+    high = vmath::Vector3(std::max(high.x, centre.x), std::max(high.y, centre.y), std::max(high.z, centre.z));
+  }
+  const vmath::Vector3 spread = high - low;
+  int axis = 0;
+  if (spread.y > AxisOf(spread, axis)) axis = 1;
+  if (spread.z > AxisOf(spread, axis)) axis = 2;
+
+  for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
+    const collision::AABB& box = colliders[i]->sweptBounds;
+    if (swept_[i] == 0 || HasNaN(box)) continue;
+    Mover mover;
+    mover.min = AxisOf(box.min, axis);
+    mover.max = AxisOf(box.max, axis);
+    mover.index = static_cast<uint32_t>(i);
+    movers_.PushBack(mover);
+  }
+  std::sort(movers_.begin(), movers_.end(), [](const Mover& a, const Mover& b) {
+    return a.min < b.min || (a.min == b.min && a.index < b.index);
+  });
+  // Sorted by their lower ends, a mover overlapping one before it starts before that one's upper
+  // end: the scan from each mover stops at the first that starts past its end.
+  const uint64_t movers = movers_.GetCount();
+  for (uint64_t a = 0; a < movers; ++a) {
+    const Mover& first = movers_[a];
+    const collision::AABB& box = colliders[first.index]->sweptBounds;
+    for (uint64_t b = a + 1; b < movers && movers_[b].min <= first.max; ++b) {
+      const uint32_t other = movers_[b].index;
+      if (scene_collision::Overlap(box, colliders[other]->sweptBounds)) Consider(colliders, first.index, other);
+    }
+  }
+}
+
+void SceneBroadPhase::PairOthers(const Array<Collider*>& colliders) {
+  const uint32_t count = static_cast<uint32_t>(colliders.GetCount());
+  for (const uint32_t other : others_) {
+    for (uint32_t i = 0; i < count; ++i) {
+      // A pair of two such colliders is taken once, from the lower index.
+      if (i == other || (swept_[i] == 0 && i < other)) continue;
+      Consider(colliders, other, i);
+    }
+  }
+}
+
+void SceneBroadPhase::Consider(const Array<Collider*>& colliders, uint32_t a, uint32_t b) {
+  const uint32_t first = std::min(a, b);
+  const uint32_t second = std::max(a, b);
+  if (!scene_collision::MayMeet(colliders[first], colliders[second]) || owners_[first] == owners_[second]) return;
+  pairs_.PushBack(Key(first, second));
+}
+
+}  // namespace vrx
