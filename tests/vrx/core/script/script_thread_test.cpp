@@ -825,6 +825,12 @@ TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
       "push_local -8\npush 1\nsub\npop_local -8\njump loop\ndone:\npush_local -4\npop_reg 1\ndrop_values 2\nreturn",
       "push 1\nline 0\npush_local -4\npush 1\nadd\npop_local -400\njump 0",
       "push 1\nline 0\npush_local -4\npush 1\nadd\npop_local -4\njump 0x7FFFFFF",
+      // Runs of two local pushes, a constant and an operator.
+      "push 3\npush 4\nline 0\npush_local -8\npush_local -8\npush 5\nmul\nadd\npop_reg 1\ndrop_values 2\nreturn",
+      "push 1.5\nline 0\npush_local -4\npush_local -8\npush 2\nsub\npop_reg 1\ndrop_values 2\nreturn",
+      "push 1\nline 0\npush_local -400\npush_local -4\npush 1\nadd\nreturn",
+      "push 1\nline 0\npush_local -4\npush_local 4000\npush 1\nadd\nreturn",
+      "loop:\npush 1\npush_local -4\npush_local -4\npush 1\nadd\njump loop",
       // Two constants, a call's result kept in a local, and a function's end, with their failures.
       "push 2\npush 3\nmul\npop_reg 1\nreturn",
       "push fn:Main\npush @next\npush 9\npush 7\npop_reg 1\ndrop_values 1\nreturn\nnext:\npush 0\npush_reg 1\n"

@@ -61,6 +61,9 @@ uint8_t RunCode(const uint8_t* const* run, int count) {
                                                                       : kLocalWordBinaryPopLocal;
     return static_cast<uint8_t>(base + (c - Op(Opcode::ADD)));
   }
+  if (run[1][0] == Op(Opcode::PUSH_LOCAL) && PushesWord(run[2]) && IsBinary(run[3][0])) {
+    return static_cast<uint8_t>(kLocalsWordBinary + (run[3][0] - Op(Opcode::ADD)));
+  }
   if (run[1][0] != Op(Opcode::PUSH_LOCAL) || !IsCompare(c)) return 0;
   const uint8_t d = run[3][0];
   if (d != Op(Opcode::JUMP_IF_FALSE) && d != Op(Opcode::JUMP_IF_TRUE)) return 0;

@@ -50,7 +50,10 @@ inline constexpr uint8_t kLocalWordBinaryPopLocalJump = kLocalWordBinaryPopLocal
 inline constexpr uint8_t kPushWordPushWord = kLocalWordBinaryPopLocalJump + kBinaryOpcodeCount;
 inline constexpr uint8_t kPushRegPopLocal = kPushWordPushWord + 1;
 inline constexpr uint8_t kPopRegDropValuesReturn = kPushRegPopLocal + 1;
-inline constexpr uint8_t kBadCode = kPopRegDropValuesReturn + 1;
+// Runs of four: PUSH_LOCAL, PUSH_LOCAL, a four-byte PUSH_BYTES, then binary opcode op (the start
+// of an expression such as a + b * k), at + (op - ADD).
+inline constexpr uint8_t kLocalsWordBinary = kPopRegDropValuesReturn + 1;
+inline constexpr uint8_t kBadCode = kLocalsWordBinary + kBinaryOpcodeCount;
 inline constexpr uint8_t kCarefulCode = kBadCode + 1;
 inline constexpr uint32_t kCodeCount = kCarefulCode + 1u;
 

@@ -221,6 +221,7 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #define VRX_ENTRY_MUL_WORD_STORE(name, opcode, fast) &&mul_word_##name##_store,
 #define VRX_ENTRY_LOCAL_WORD_STORE(name, opcode, fast) &&local_word_##name##_store,
 #define VRX_ENTRY_LOCAL_WORD_STORE_JUMP(name, opcode, fast) &&local_word_##name##_store_jump,
+#define VRX_ENTRY_LOCALS_WORD(name, opcode, fast) &&locals_word_##name,
   static const void* const kHandlers[dispatch::kCodeCount] = {
       &&push_bytes, &&drop_bytes, &&push_local, &&push_deref, &&push_ref, &&pop_local, &&pop_deref,
       &&push_global, &&pop_global, &&push_reg, &&pop_reg, &&jump, &&enter, &&op_return,
@@ -242,6 +243,7 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       VRX_FOR_BINARY(VRX_ENTRY_LOCAL_WORD_STORE)
       VRX_FOR_BINARY(VRX_ENTRY_LOCAL_WORD_STORE_JUMP)
       &&word_word, &&reg_local, &&reg_drop_return,
+      VRX_FOR_BINARY(VRX_ENTRY_LOCALS_WORD)
       &&bad, &&careful,
   };
 #undef VRX_ENTRY_OP
@@ -259,7 +261,8 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #undef VRX_ENTRY_MUL_WORD_STORE
 #undef VRX_ENTRY_LOCAL_WORD_STORE
 #undef VRX_ENTRY_LOCAL_WORD_STORE_JUMP
-  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 6 + 6 + 3 * 15 + 3 * 15 + 15 + 15 + 3 + 2,
+#undef VRX_ENTRY_LOCALS_WORD
+  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 6 + 6 + 3 * 15 + 3 * 15 + 15 + 15 + 3 + 15 + 2,
                 "one handler per opcode, the runs in dispatch code order, the refusal, the careful path");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
@@ -833,6 +836,23 @@ reg_drop_return:
   VRX_JUMPED();
   VRX_FOR_BINARY(VRX_DEFINE_LOCAL_WORD_STORES)
 #undef VRX_DEFINE_LOCAL_WORD_STORES
+#define VRX_DEFINE_LOCALS_WORDS(name, opcode, fast) \
+  locals_word_##name:                                \
+  VRX_RUN_OF(4);                                     \
+  VRX_PUSH_LOCAL();                                  \
+  VRX_BETWEEN();                                     \
+  VRX_PUSH_LOCAL();                                  \
+  a = LoadStackWord(stack, slot);                    \
+  VRX_BETWEEN();                                     \
+  VRX_PUSH_WORD();                                   \
+  b = ReadU32(operand + 1);                          \
+  VRX_BETWEEN();                                     \
+  pc += 1;                                           \
+  VRX_OPERATE(Opcode::opcode, fast);                 \
+  sp -= 4;                                           \
+  VRX_NEXT();
+  VRX_FOR_BINARY(VRX_DEFINE_LOCALS_WORDS)
+#undef VRX_DEFINE_LOCALS_WORDS
 #undef VRX_LOCAL_WORD_STORE
 #undef VRX_ADD_FAST
 #undef VRX_SUB_FAST
