@@ -820,7 +820,30 @@ TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
       "push 1\nline 0\npush_local -400\npush 1\nadd\npop_local -4\nreturn",
       "push 1\nline 0\npush_local -4\npush 2\nsub\npop_local -400\nreturn",
       "push 1\npush 9\nline 0\npush_local -4\npush 2\nmod\npop_local -8\npush_local -8\npop_reg 1\ndrop_values 2\nreturn",
-      // A full stack, reached in either half of a pair of local pushes.
+      // The same followed by a jump, with a failure in the store and a jump past the image.
+      "push 3\npush 0\nloop:\npush_local -8\njump_if_false done\npush_local -4\npush_local -12\nadd\npop_local -4\n"
+      "push_local -8\npush 1\nsub\npop_local -8\njump loop\ndone:\npush_local -4\npop_reg 1\ndrop_values 2\nreturn",
+      "push 1\nline 0\npush_local -4\npush 1\nadd\npop_local -400\njump 0",
+      "push 1\nline 0\npush_local -4\npush 1\nadd\npop_local -4\njump 0x7FFFFFF",
+      // Runs of two local pushes, a constant and an operator.
+      "push 3\npush 4\nline 0\npush_local -8\npush_local -8\npush 5\nmul\nadd\npop_reg 1\ndrop_values 2\nreturn",
+      "push 1.5\nline 0\npush_local -4\npush_local -8\npush 2\nsub\npop_reg 1\ndrop_values 2\nreturn",
+      "push 1\nline 0\npush_local -400\npush_local -4\npush 1\nadd\nreturn",
+      "push 1\nline 0\npush_local -4\npush_local 4000\npush 1\nadd\nreturn",
+      "loop:\npush 1\npush_local -4\npush_local -4\npush 1\nadd\njump loop",
+      // Two constants, a call's result kept in a local, and a function's end, with their failures.
+      "push 2\npush 3\nmul\npop_reg 1\nreturn",
+      "push fn:Main\npush @next\npush 9\npush 7\npop_reg 1\ndrop_values 1\nreturn\nnext:\npush 0\npush_reg 1\n"
+      "pop_local -4\npush_local -4\npush 1\nadd\npop_reg 1\ndrop_values 1\nreturn",
+      "push 0\npush_reg 16\npop_local -4\nreturn",
+      "push 0\npush_reg 1\npop_local -400\nreturn",
+      "push 1\npop_reg 16\ndrop_values 1\nreturn",
+      "push 1\npush 2\npop_reg 1\ndrop_values 5\nreturn",
+      "push 1\npush 2\npop_reg 1\ndrop_values 1\nreturn",
+      "push 1\npush 2\npush 3\npop_reg 1\ndrop_values 1\nreturn",
+      // A full stack, reached in either half of a pair of local pushes or of constants.
+      "loop:\npush 1\npush 2\njump loop",
+      "push 1\nloop:\npush 1\npush 2\njump loop",
       "push 1\nloop:\npush_local -4\npush_local -4\njump loop",
       "push 1\npush 1\nloop:\npush_local -4\npush_local -4\njump loop",
       // A jump into the second instruction of a pair.
@@ -863,6 +886,10 @@ TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
                    "drop_values 3\nreturn"),
             IntWord(49 * 50 / 2 * 7));
   EXPECT_EQ(Result(cases[std::size(cases) - 1]), IntWord(4 + 3 + 2 + 1));
+  EXPECT_EQ(Result("push 3\npush 0\nloop:\npush_local -8\njump_if_false done\npush_local -4\npush_local -12\nadd\n"
+                   "pop_local -4\npush_local -8\npush 1\nsub\npop_local -8\njump loop\ndone:\npush_local -4\n"
+                   "pop_reg 1\ndrop_values 2\nreturn"),
+            IntWord(3 + 2 + 1));
 }
 
 // Limits and budgets count every instruction of a pair: a run may end between the two, and the

@@ -28,6 +28,9 @@ uint8_t PairCode(const uint8_t* first, const uint8_t* second) {
     if (b == Op(Opcode::JUMP)) return kPopLocalJump;
   } else if (aPushesWord) {
     if (IsBinary(b)) return static_cast<uint8_t>(kPushWordBinary + (b - Op(Opcode::ADD)));
+    if (bPushesWord) return kPushWordPushWord;
+  } else if (a == Op(Opcode::PUSH_REG)) {
+    if (b == Op(Opcode::POP_LOCAL)) return kPushRegPopLocal;
   } else if (IsBinary(a)) {
     if (b == Op(Opcode::POP_LOCAL)) return static_cast<uint8_t>(kBinaryPopLocal + (a - Op(Opcode::ADD)));
     if (IsCompare(a) && (b == Op(Opcode::JUMP_IF_FALSE) || b == Op(Opcode::JUMP_IF_TRUE))) {
@@ -45,13 +48,21 @@ uint8_t RunCode(const uint8_t* const* run, int count) {
   const uint8_t a = run[0][0];
   const uint8_t c = run[2][0];
   if (a >= Op(Opcode::ADD) && a < Op(Opcode::ADD) + kArithmeticFirstCount && PushesWord(run[1]) && IsBinary(c)) {
-    const uint8_t base = count == 4 && run[3][0] == Op(Opcode::POP_LOCAL) ? kArithmeticWordBinaryPopLocal
+    const uint8_t base = count >= 4 && run[3][0] == Op(Opcode::POP_LOCAL) ? kArithmeticWordBinaryPopLocal
                                                                             : kArithmeticWordBinary;
     return static_cast<uint8_t>(base + (a - Op(Opcode::ADD)) * kBinaryOpcodeCount + (c - Op(Opcode::ADD)));
   }
+  if (a == Op(Opcode::POP_REG) && run[1][0] == Op(Opcode::DROP_VALUES) && c == Op(Opcode::RETURN)) {
+    return kPopRegDropValuesReturn;
+  }
   if (count < 4 || a != Op(Opcode::PUSH_LOCAL)) return 0;
   if (PushesWord(run[1]) && IsBinary(c) && run[3][0] == Op(Opcode::POP_LOCAL)) {
-    return static_cast<uint8_t>(kLocalWordBinaryPopLocal + (c - Op(Opcode::ADD)));
+    const uint8_t base = count == 5 && run[4][0] == Op(Opcode::JUMP) ? kLocalWordBinaryPopLocalJump
+                                                                      : kLocalWordBinaryPopLocal;
+    return static_cast<uint8_t>(base + (c - Op(Opcode::ADD)));
+  }
+  if (run[1][0] == Op(Opcode::PUSH_LOCAL) && PushesWord(run[2]) && IsBinary(run[3][0])) {
+    return static_cast<uint8_t>(kLocalsWordBinary + (run[3][0] - Op(Opcode::ADD)));
   }
   if (run[1][0] != Op(Opcode::PUSH_LOCAL) || !IsCompare(c)) return 0;
   const uint8_t d = run[3][0];
@@ -75,10 +86,10 @@ void BuildCodes(const uint8_t* image, uint32_t size, uint8_t* codes) {
     }
     codes[pc] = op;
     // The instructions that follow, as long as they and their operands lie inside the image.
-    const uint8_t* run[4] = {image + pc};
+    const uint8_t* run[5] = {image + pc};
     int count = 1;
     uint64_t next = pc + 1 + kOperandWidth[op];
-    while (count < 4 && next < size && image[next] < kOpcodeCount && next + 1 + kOperandWidth[image[next]] <= size) {
+    while (count < 5 && next < size && image[next] < kOpcodeCount && next + 1 + kOperandWidth[image[next]] <= size) {
       run[count++] = image + next;
       next += 1 + kOperandWidth[image[next]];
     }

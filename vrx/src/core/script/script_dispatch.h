@@ -1,6 +1,6 @@
 // Dispatch codes: what the virtual machine runs at each byte offset of a script image, worked out
 // once when the script is bound. A code below kOpcodeCount is the opcode at that offset. Above
-// them, a code names a run of two to four instructions that always run one after the other (none
+// them, a code names a run of two to five instructions that always run one after the other (none
 // but the last jumps, calls or waits) and that the machine runs with one dispatch: each
 // instruction still does all its checks and counts as one. kBadCode marks a byte that is no opcode. The last
 // kLongestInstruction - 1 offsets and the end itself get kCarefulCode: there an instruction's
@@ -42,7 +42,18 @@ inline constexpr uint8_t kArithmeticWordBinaryPopLocal = kArithmeticWordBinary +
 // PUSH_LOCAL, a four-byte PUSH_BYTES, binary opcode op, then POP_LOCAL (a statement such as
 // i = i + 1), at + (op - ADD).
 inline constexpr uint8_t kLocalWordBinaryPopLocal = kArithmeticWordBinaryPopLocal + kArithmeticFirstCount * kBinaryOpcodeCount;
-inline constexpr uint8_t kBadCode = kLocalWordBinaryPopLocal + kBinaryOpcodeCount;
+// The same followed by JUMP (the step and the jump back at the end of a loop), a run of five.
+inline constexpr uint8_t kLocalWordBinaryPopLocalJump = kLocalWordBinaryPopLocal + kBinaryOpcodeCount;
+// Two four-byte PUSH_BYTES (a call's frame: the caller's function index and the return address);
+// PUSH_REG then POP_LOCAL (a call's result kept); POP_REG, DROP_VALUES then RETURN (a function's
+// end), a run of three.
+inline constexpr uint8_t kPushWordPushWord = kLocalWordBinaryPopLocalJump + kBinaryOpcodeCount;
+inline constexpr uint8_t kPushRegPopLocal = kPushWordPushWord + 1;
+inline constexpr uint8_t kPopRegDropValuesReturn = kPushRegPopLocal + 1;
+// Runs of four: PUSH_LOCAL, PUSH_LOCAL, a four-byte PUSH_BYTES, then binary opcode op (the start
+// of an expression such as a + b * k), at + (op - ADD).
+inline constexpr uint8_t kLocalsWordBinary = kPopRegDropValuesReturn + 1;
+inline constexpr uint8_t kBadCode = kLocalsWordBinary + kBinaryOpcodeCount;
 inline constexpr uint8_t kCarefulCode = kBadCode + 1;
 inline constexpr uint32_t kCodeCount = kCarefulCode + 1u;
 

@@ -6,7 +6,9 @@
 // script with no functions and no globals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/script/script_value.h"
 #include "core/vrx_string.h"
@@ -93,6 +95,15 @@ class Script {
   uint32_t GetFunctionCount() const { return functionCount_; }
   // The entry of function `index`; false (and `out` untouched) when there is none.
   bool GetFunction(uint32_t index, FunctionInfo* out) const;
+  // What the machine's calls and returns need of function `index`, read in place rather than
+  // copying the whole entry; false (and the outputs untouched) when there is none.
+  bool GetFunctionEntry(uint32_t index, uint32_t* codeOffset, bool* keepCurrent) const {
+    if (index >= functionCount_) return false;
+    const uint8_t* entry = image_ + functionTableOffset_ + uint64_t{index} * sizeof(FunctionInfo);
+    std::memcpy(codeOffset, entry + offsetof(FunctionInfo, codeOffset), sizeof(uint32_t));
+    *keepCurrent = entry[offsetof(FunctionInfo, keepCurrent)] != 0;
+    return true;
+  }
   // The entry with exactly this name, found by hash first; false when none.
   bool FindFunction(const char* name, FunctionInfo* out) const;
   // Its index, or kNoFunction.

@@ -121,11 +121,6 @@ void Thread::Fail(const char* format) {
   runState_ = 0;
 }
 
-void Thread::SetCurrentFunction(uint32_t index) {
-  currentFunction_ = index;
-  currentFunctionScript_ = script_;
-}
-
 const char* Thread::GetCurrentFunctionName() const {
   return currentFunctionScript_ != nullptr ? currentFunctionScript_->GetFunctionName(currentFunction_) : "";
 }
@@ -225,6 +220,8 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #define VRX_ENTRY_SUB_WORD_STORE(name, opcode, fast) &&sub_word_##name##_store,
 #define VRX_ENTRY_MUL_WORD_STORE(name, opcode, fast) &&mul_word_##name##_store,
 #define VRX_ENTRY_LOCAL_WORD_STORE(name, opcode, fast) &&local_word_##name##_store,
+#define VRX_ENTRY_LOCAL_WORD_STORE_JUMP(name, opcode, fast) &&local_word_##name##_store_jump,
+#define VRX_ENTRY_LOCALS_WORD(name, opcode, fast) &&locals_word_##name,
   static const void* const kHandlers[dispatch::kCodeCount] = {
       &&push_bytes, &&drop_bytes, &&push_local, &&push_deref, &&push_ref, &&pop_local, &&pop_deref,
       &&push_global, &&pop_global, &&push_reg, &&pop_reg, &&jump, &&enter, &&op_return,
@@ -244,6 +241,9 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       VRX_FOR_BINARY(VRX_ENTRY_SUB_WORD_STORE)
       VRX_FOR_BINARY(VRX_ENTRY_MUL_WORD_STORE)
       VRX_FOR_BINARY(VRX_ENTRY_LOCAL_WORD_STORE)
+      VRX_FOR_BINARY(VRX_ENTRY_LOCAL_WORD_STORE_JUMP)
+      &&word_word, &&reg_local, &&reg_drop_return,
+      VRX_FOR_BINARY(VRX_ENTRY_LOCALS_WORD)
       &&bad, &&careful,
   };
 #undef VRX_ENTRY_OP
@@ -260,7 +260,9 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #undef VRX_ENTRY_SUB_WORD_STORE
 #undef VRX_ENTRY_MUL_WORD_STORE
 #undef VRX_ENTRY_LOCAL_WORD_STORE
-  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 6 + 6 + 3 * 15 + 3 * 15 + 15 + 2,
+#undef VRX_ENTRY_LOCAL_WORD_STORE_JUMP
+#undef VRX_ENTRY_LOCALS_WORD
+  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 6 + 6 + 3 * 15 + 3 * 15 + 15 + 15 + 3 + 15 + 2,
                 "one handler per opcode, the runs in dispatch code order, the refusal, the careful path");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
@@ -269,7 +271,7 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   const uint64_t slotBound = capacity_ >= 4 ? static_cast<uint64_t>(capacity_) - 3 : 0;
   const uint8_t* image = nullptr;
   const uint8_t* codes = nullptr;
-  uint32_t size = 0;
+  uint64_t size = 0;
   int64_t pc = pc_;
   int64_t sp = stackPointer_;
   uint64_t left = limit;
@@ -397,6 +399,31 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     pc += 6;                         \
     VRX_PUSH(ReadU32(operand + 1));  \
   } while (0)
+#define VRX_PUSH_REG()                 \
+  do {                                 \
+    pc += 2;                           \
+    if (operand[0] >= kRegisterCount) { \
+      Stop();                          \
+      VRX_LEAVE();                     \
+    }                                  \
+    VRX_PUSH(registers_[operand[0]]);  \
+  } while (0)
+#define VRX_POP_REG()                  \
+  do {                                 \
+    pc += 2;                           \
+    if (operand[0] >= kRegisterCount) { \
+      Stop();                          \
+      VRX_LEAVE();                     \
+    }                                  \
+    VRX_POP(a);                        \
+    registers_[operand[0]] = a;        \
+  } while (0)
+#define VRX_DROP_VALUES()                                                      \
+  do {                                                                         \
+    pc += 2;                                                                   \
+    if (int32_t{operand[0]} * 4 > sp) VRX_FAIL(message::kStackUnderflow);      \
+    sp -= int32_t{operand[0]} * 4;                                             \
+  } while (0)
 #define VRX_JUMP_IF(whenTrue)                                                                        \
   do {                                                                                               \
     pc += 5;                                                                                         \
@@ -456,15 +483,15 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   VRX_JUMPED();
 
 careful:
-  // Within the last bytes of the image, where the operands may not fit, or with one instruction
-  // left: the opcode alone, never a pair.
+  // Within the last bytes of the image, where the operands may not fit, with one instruction left,
+  // or for a run whose operands it does not take: the opcode alone, never a pair.
   if (static_cast<uint64_t>(pc) >= size) {
     ++left;  // no instruction ran; Run's loop ends the thread
     VRX_LEAVE();
   }
   op = image[pc];
   if (op >= kOpcodeCount) goto bad;
-  if (pc + 1 + kOperandWidth[op] > size) VRX_FAIL(message::kOperandPastEnd);
+  if (static_cast<uint64_t>(pc) + 1 + kOperandWidth[op] > size) VRX_FAIL(message::kOperandPastEnd);
   operand = image + pc + 1;
   goto* kHandlers[op];
 
@@ -541,21 +568,10 @@ pop_global:
   if (b < script_->GetGlobalCount()) script_->GetGlobalValues()[b] = a;
   VRX_NEXT();
 push_reg:
-  pc += 2;
-  if (operand[0] >= kRegisterCount) {
-    Stop();
-    VRX_LEAVE();
-  }
-  VRX_PUSH(registers_[operand[0]]);
+  VRX_PUSH_REG();
   VRX_NEXT();
 pop_reg:
-  pc += 2;
-  if (operand[0] >= kRegisterCount) {
-    Stop();
-    VRX_LEAVE();
-  }
-  VRX_POP(a);
-  registers_[operand[0]] = a;
+  VRX_POP_REG();
   VRX_NEXT();
 jump:
   pc = ReadU32(operand);
@@ -563,17 +579,33 @@ jump:
 enter: {
   pc += 3;
   const uint32_t f = ReadU16(operand);
-  FunctionInfo function;
-  if (!script_->GetFunction(f, &function)) {
+  uint32_t codeOffset = 0;
+  bool keepCurrent = false;
+  if (!script_->GetFunctionEntry(f, &codeOffset, &keepCurrent)) {
     Stop();
     VRX_LEAVE();
   }
-  if (function.keepCurrent == 0) SetCurrentFunction(f);
-  pc = function.codeOffset;
+  if (!keepCurrent) SetCurrentFunction(f);
+  pc = codeOffset;
   VRX_JUMPED();
 }
 op_return:
   pc += 1;
+  // A return within the script, as Return does it, stays in the loop; a cross-script frame, the
+  // end marker and every fault go through Return.
+  if (sp >= 8) [[likely]] {
+    a = LoadStackWord(stack, sp - 4);
+    b = LoadStackWord(stack, sp - 8);
+    uint32_t codeOffset = 0;
+    bool keepCurrent = false;
+    if (a != kCrossScriptFrame && a != kFrameEndMarker && a <= size &&
+        script_->GetFunctionEntry(b, &codeOffset, &keepCurrent)) [[likely]] {
+      sp -= 8;
+      pc = a;
+      if (!keepCurrent) SetCurrentFunction(b);
+      VRX_JUMPED();
+    }
+  }
   VRX_SYNC();
   Return();
   VRX_AFTER_MEMBER();
@@ -626,9 +658,7 @@ line:
   currentLine_ = ReadU16(operand);
   VRX_NEXT();
 drop_values:
-  pc += 2;
-  if (int32_t{operand[0]} * 4 > sp) VRX_FAIL(message::kStackUnderflow);
-  sp -= int32_t{operand[0]} * 4;
+  VRX_DROP_VALUES();
   VRX_NEXT();
 debug_print:
   pc += 5;
@@ -656,6 +686,24 @@ store_jump:
   VRX_BETWEEN();
   pc = ReadU32(operand);
   VRX_JUMPED();
+word_word:
+  VRX_PUSH_WORD();
+  VRX_BETWEEN();
+  VRX_PUSH_WORD();
+  VRX_NEXT();
+reg_local:
+  VRX_PUSH_REG();
+  VRX_BETWEEN();
+  VRX_POP_LOCAL();
+  VRX_NEXT();
+// A function's end: the return itself is the RETURN handler's, which counts it.
+reg_drop_return:
+  VRX_RUN_OF(3);
+  VRX_POP_REG();
+  VRX_BETWEEN();
+  VRX_DROP_VALUES();
+  VRX_BETWEEN();
+  goto op_return;
 #define VRX_DEFINE_PAIRS(name, opcode, fast) \
   word_##name:                               \
   VRX_PUSH_WORD();                           \
@@ -682,7 +730,7 @@ store_jump:
   VRX_JUMPED();
   VRX_FOR_COMPARE(VRX_DEFINE_COMPARE_JUMPS)
 #undef VRX_DEFINE_COMPARE_JUMPS
-// The runs of three and four. Each instruction still reads and writes the stack as it does alone,
+// The runs of three to five. Each instruction still reads and writes the stack as it does alone,
 // but a value one of them leaves on top goes on to the next in a register, so that a chain of
 // operations waits on no store and load of the stack between them.
 #define VRX_COMPARE_LOCALS_JUMP(opcode, fast, whenTrue)                            \
@@ -705,14 +753,19 @@ store_jump:
     }                                                                              \
     VRX_JUMPED();                                                                  \
   } while (0)
-// The first three of an operator, a constant, an operator and maybe a local store.
+// The first three of an operator, a constant, an operator and maybe a local store. Only two
+// integers take the run: anything else (or too short a stack) leaves it, untouched, to the
+// careful path, which runs its first instruction alone; so the second operator knows it has an
+// integer before it, and takes its payload straight from the first's result.
 #define VRX_ARITHMETIC_WORD(first, firstFast, opcode, fast, count)                 \
   VRX_RUN_OF(count);                                                               \
-  pc += 1;                                                                         \
-  if (sp < 8) [[unlikely]] VRX_FAIL(message::kStackUnderflow);                     \
+  if (sp < 8) [[unlikely]] goto careful;                                           \
   a = LoadStackWord(stack, sp - 8);                                                \
   b = LoadStackWord(stack, sp - 4);                                                \
-  VRX_OPERATE(Opcode::first, firstFast);                                           \
+  if (!AreBothIntegers(a, b)) [[unlikely]] goto careful;                           \
+  pc += 1;                                                                         \
+  r = (firstFast);                                                                 \
+  StoreStackWord(stack, sp - 8, r);                                                \
   sp -= 4;                                                                         \
   VRX_BETWEEN();                                                                   \
   VRX_PUSH_WORD();                                                                 \
@@ -759,23 +812,48 @@ store_jump:
   VRX_NEXT();
   VRX_FOR_BINARY(VRX_DEFINE_ARITHMETIC_RUNS)
 #undef VRX_DEFINE_ARITHMETIC_RUNS
+#define VRX_LOCAL_WORD_STORE(opcode, fast, count) \
+  VRX_RUN_OF(count);                               \
+  VRX_PUSH_LOCAL();                                \
+  a = LoadStackWord(stack, sp - 4);                \
+  VRX_BETWEEN();                                   \
+  VRX_PUSH_WORD();                                 \
+  b = ReadU32(operand + 1);                        \
+  VRX_BETWEEN();                                   \
+  pc += 1;                                         \
+  VRX_OPERATE(Opcode::opcode, fast);               \
+  sp -= 4;                                         \
+  VRX_BETWEEN();                                   \
+  VRX_STORE_RESULT()
 #define VRX_DEFINE_LOCAL_WORD_STORES(name, opcode, fast) \
   local_word_##name##_store:                              \
-  VRX_RUN_OF(4);                                          \
-  VRX_PUSH_LOCAL();                                       \
-  a = LoadStackWord(stack, sp - 4);                       \
+  VRX_LOCAL_WORD_STORE(opcode, fast, 4);                  \
+  VRX_NEXT();                                             \
+  local_word_##name##_store_jump:                         \
+  VRX_LOCAL_WORD_STORE(opcode, fast, 5);                  \
   VRX_BETWEEN();                                          \
-  VRX_PUSH_WORD();                                        \
-  b = ReadU32(operand + 1);                               \
-  VRX_BETWEEN();                                          \
-  pc += 1;                                                \
-  VRX_OPERATE(Opcode::opcode, fast);                      \
-  sp -= 4;                                                \
-  VRX_BETWEEN();                                          \
-  VRX_STORE_RESULT();                                     \
-  VRX_NEXT();
+  pc = ReadU32(operand);                                  \
+  VRX_JUMPED();
   VRX_FOR_BINARY(VRX_DEFINE_LOCAL_WORD_STORES)
 #undef VRX_DEFINE_LOCAL_WORD_STORES
+#define VRX_DEFINE_LOCALS_WORDS(name, opcode, fast) \
+  locals_word_##name:                                \
+  VRX_RUN_OF(4);                                     \
+  VRX_PUSH_LOCAL();                                  \
+  VRX_BETWEEN();                                     \
+  VRX_PUSH_LOCAL();                                  \
+  a = LoadStackWord(stack, slot);                    \
+  VRX_BETWEEN();                                     \
+  VRX_PUSH_WORD();                                   \
+  b = ReadU32(operand + 1);                          \
+  VRX_BETWEEN();                                     \
+  pc += 1;                                           \
+  VRX_OPERATE(Opcode::opcode, fast);                 \
+  sp -= 4;                                           \
+  VRX_NEXT();
+  VRX_FOR_BINARY(VRX_DEFINE_LOCALS_WORDS)
+#undef VRX_DEFINE_LOCALS_WORDS
+#undef VRX_LOCAL_WORD_STORE
 #undef VRX_ADD_FAST
 #undef VRX_SUB_FAST
 #undef VRX_MUL_FAST
@@ -808,6 +886,9 @@ done:
 #undef VRX_POP_LOCAL
 #undef VRX_PUSH_WORD
 #undef VRX_JUMP_IF
+#undef VRX_DROP_VALUES
+#undef VRX_POP_REG
+#undef VRX_PUSH_REG
 #undef VRX_BINARY
 #undef VRX_OPERATE
 #undef VRX_STORE_RESULT
@@ -873,12 +954,13 @@ void Thread::Return() {
     return;
   }
   if (!Pop(&f)) return;
-  FunctionInfo function;
-  if (!script_->GetFunction(f, &function)) {
+  uint32_t codeOffset = 0;
+  bool keepCurrent = false;
+  if (!script_->GetFunctionEntry(f, &codeOffset, &keepCurrent)) {
     Stop();
     return;
   }
-  if (function.keepCurrent == 0) SetCurrentFunction(f);
+  if (!keepCurrent) SetCurrentFunction(f);
 }
 
 void Thread::PushReturnFrame(uint32_t returnPc) {

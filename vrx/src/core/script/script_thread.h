@@ -166,7 +166,10 @@ class Thread {
   void StoreWord(int64_t offset, uint32_t word);
   // Where a reference word points: a global index, or a stack slot in use (else a stop).
   bool ResolveReference(uint32_t reference, bool* isGlobal, uint32_t* target);
-  void SetCurrentFunction(uint32_t index);
+  void SetCurrentFunction(uint32_t index) {
+    currentFunction_ = index;
+    currentFunctionScript_ = script_;
+  }
   // Pushes the parameters of `function` from its first `given` arguments.
   void PushParameters(const Script& script, const FunctionInfo& function, const uint32_t* args, uint32_t given);
   // Stops silently, or with `format` (script, function).
