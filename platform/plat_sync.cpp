@@ -248,27 +248,19 @@ void WakeSet::Wake(uint32_t mask) {
 Event::Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), set_(initiallySet) {}
 
 void Event::Set() {
-  // The waiter is woken after the lock is let go, so that it does not wake only to block on it.
-  // Every event outlives its waiters' wake-up (they belong to the objects whose threads wait).
-  bool wakeAll = false;
-  bool wakeOne = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (manualReset_) {
-      set_ = true;
-      ++setCount_;
-      wakeAll = true;
-    } else if (waiters_ > releases_) {
-      // Hand the Set to one blocked waiter rather than to the flag, so that a Reset before that
-      // waiter wakes cannot take its release away.
-      ++releases_;
-      wakeOne = true;
-    } else {
-      set_ = true;
-    }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (manualReset_) {
+    set_ = true;
+    ++setCount_;
+    changed_.notify_all();
+  } else if (waiters_ > releases_) {
+    // Hand the Set to one blocked waiter rather than to the flag, so that a Reset before that
+    // waiter wakes cannot take its release away.
+    ++releases_;
+    changed_.notify_one();
+  } else {
+    set_ = true;
   }
-  if (wakeAll) changed_.notify_all();
-  if (wakeOne) changed_.notify_one();
 }
 
 void Event::Reset() {
