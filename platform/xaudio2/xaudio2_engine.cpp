@@ -15,6 +15,9 @@ namespace {
 // A real-time mixer that falls this many quanta behind (a stalled machine) starts its schedule
 // again from now rather than running the missed passes back to back.
 constexpr uint64_t kMaxQuantaBehind = 10;
+// The real-time mixer wakes once for this many passes and runs them back to back: a wake-up of a
+// thread costs more than a pass over a few voices, and the queues hold far more than two quanta.
+constexpr uint64_t kPassesPerWake = 2;
 
 void RecordEngineCall(const char* call, uint32_t operationSet, Result result) {
   Environment& environment = Environment::Get();
@@ -550,18 +553,22 @@ void Engine::MixerLoop() {
       next = now + quantumTicks_;
       scheduled = true;
     }
-    if (now < next) {
+    const uint64_t wakeAt = next + (kPassesPerWake - 1) * quantumTicks_;
+    if (now < wakeAt) {
       // Whole milliseconds, rounded up: the schedule is absolute, so the rounding does not add
       // up from pass to pass.
       const uint64_t ticksPerMs = plat::GetPerformanceFrequency() / 1000;
-      const uint64_t ms = (next - now + ticksPerMs - 1) / ticksPerMs;
+      const uint64_t ms = (wakeAt - now + ticksPerMs - 1) / ticksPerMs;
       controlChanged_.WaitFor(controlMutex_, static_cast<uint32_t>(ms));
       continue;
     }
-    next += quantumTicks_;
-    controlMutex_.Unlock();
-    RunPass();
-    controlMutex_.Lock();
+    // Every pass due by the wake-up runs now.
+    while (next <= now && !shutdown_ && runnable_) {
+      next += quantumTicks_;
+      controlMutex_.Unlock();
+      RunPass();
+      controlMutex_.Lock();
+    }
   }
   controlMutex_.Unlock();
 }

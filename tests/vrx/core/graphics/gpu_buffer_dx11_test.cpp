@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -217,6 +218,25 @@ TEST_F(GPUBufferDX11Test, AFillerWritesTheInitialContentsInsteadOfTheData) {
   ASSERT_NE(copied, nullptr);
   EXPECT_EQ(Stored(Objects(filled.get()))[15], 0x42);
   EXPECT_EQ(std::memcmp(Stored(Objects(copied.get())), data, 16), 0);
+}
+
+// A filler writes only what is not zero: the block it gets starts as zero, small or large.
+TEST_F(GPUBufferDX11Test, AFillerReceivesZeroBytesAndWritesOnlyItsRecords) {
+  for (const uint32_t size : {64u, 4u << 20}) {
+    vrx::GPUBufferDesc desc;
+    desc.size = size;
+    bool zero = false;
+    std::unique_ptr<vrx::GPUBuffer> buffer(device_->CreateGPUBuffer(desc, nullptr, [&](void* bytes) {
+      const auto* in = static_cast<const uint8_t*>(bytes);
+      zero = std::all_of(in, in + size, [](uint8_t b) { return b == 0; });
+      std::memset(bytes, 0x42, 8);
+    }));
+    ASSERT_NE(buffer, nullptr) << size;
+    EXPECT_TRUE(zero) << size;
+    const uint8_t* stored = Stored(Objects(buffer.get()));
+    EXPECT_EQ(stored[7], 0x42) << size;
+    EXPECT_TRUE(std::all_of(stored + 8, stored + size, [](uint8_t b) { return b == 0; })) << size;
+  }
 }
 
 TEST_F(GPUBufferDX11Test, ADynamicBufferUnderExtraCpuBufferingWritesItsCopyAndUploadsAtUnmap) {

@@ -84,7 +84,8 @@ struct GPUBufferDesc {
   uint8_t cpuRead = 0;
 };
 
-// Fills the initial contents of a GPU buffer: receives `size` bytes.
+// Fills the initial contents of a GPU buffer: receives `size` bytes that start as zero, and writes
+// those that are not.
 using GPUBufferFiller = std::function<void(void* data)>;
 
 // The four state descriptors are compared byte for byte by the device's state caches, so every

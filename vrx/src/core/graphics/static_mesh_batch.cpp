@@ -212,7 +212,6 @@ bool StaticMeshBatch::EndSetup(SetupContext& context) {
     const uint32_t capacity = std::max(records, spare);
     instanceBuffer_ = MakeBuffer(capacity, kInstanceRecordBytes, true, [&](void* data) {
       auto* out = static_cast<InstanceRecord*>(data);
-      std::memset(data, 0, static_cast<size_t>(capacity) * kInstanceRecordBytes);
       for (const SetupEntry& entry : context.entries) {
         std::memcpy(out, entry.records.GetData(), entry.records.GetCount() * sizeof(InstanceRecord));
         out += entry.records.GetCount();
@@ -220,7 +219,6 @@ bool StaticMeshBatch::EndSetup(SetupContext& context) {
     });
     userRecordBuffer_ = MakeBuffer(capacity, userSize, true, [&](void* data) {
       auto* out = static_cast<uint8_t*>(data);
-      std::memset(data, 0, static_cast<size_t>(capacity) * userSize);
       uint32_t visibleBase = 0;
       for (uint64_t e = 0; e < context.entries.GetCount(); ++e) {
         const SetupEntry& entry = context.entries[e];

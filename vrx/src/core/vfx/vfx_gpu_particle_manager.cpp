@@ -391,8 +391,13 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
   for (uint32_t i = 0; i < instancePool_.GetCapacity(); ++i) {
     GPUEmitterInstanceWork& work = instancePool_.At(i);
     GPUEmitterInstanceParams& record = records[work.index];
+    // The shaders read nothing of a free record past its flags: of most of the buffer, which is
+    // free, only those are written.
+    if (!instancePool_.IsTaken(&work)) {
+      record.flags = kGpuInstanceFree;
+      continue;
+    }
     record = GPUEmitterInstanceParams{};
-    if (!instancePool_.IsTaken(&work)) continue;
     if (work.pendingRelease) {
       record.flags = kGpuInstancePending;
       continue;
