@@ -16,6 +16,9 @@
 #include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_text.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
 #include "platform/input/plat_input_replay.h"
@@ -108,6 +111,19 @@ void PlayJournal::WriteField(const fieldmap::Manager& field) {
   }
 }
 
+const char* PlayJournal::FindDialogCounter() {
+  // The slot dialog's frame is the only layout with a page counter.
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  for (uint64_t i = 0; ui != nullptr && i < ui->layouts.GetCount(); ++i) {
+    vrx::ui::Layout* layout = ui->layouts[i];
+    vrx::ui::Item* item = layout != nullptr && layout->root != nullptr
+                              ? layout->root->Find("SlotNoText", vrx::ui::kFindWholeTree, false)
+                              : nullptr;
+    if (item != nullptr && item->GetTypeHash() == vrx::ui::kTextTypeHash) return static_cast<vrx::ui::Text*>(item)->GetText();
+  }
+  return "";
+}
+
 void PlayJournal::Step() {
   ++frame;
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -184,6 +200,12 @@ void PlayJournal::Step() {
               save->saveLoad.lastResult == savedata::SaveLoadState::kResultSuccess ? "done" : "nothing done");
       }
       saveState_ = saveState;
+    }
+    // The line of the save dialog's list the cursor is on, as its page counter shows it.
+    const char* counter = saveState == savedata::SaveLoadState::kSaveDialog ? FindDialogCounter() : "";
+    if (std::strcmp(counter, dialogCounter_.CStr()) != 0) {
+      if (counter[0] != '\0') Write("save dialog on line %s", counter);
+      dialogCounter_ = counter;
     }
     const savedata::GameSaveData& live = save->GetLiveImage();
     for (uint32_t id = 0; id < savedata::kItemRecordCount; ++id) {

@@ -37,6 +37,8 @@ class PlayJournal {
   void WriteImage(const char* what, const savedata::GameSaveData& image);
   // The boxes of the map just entered as they stand.
   void WriteField(const fieldmap::Manager& field);
+  // The text of the slot dialog's page counter ("" without the dialog).
+  static const char* FindDialogCounter();
 
   int32_t titleState_ = -1;
   int32_t fieldState_ = -1;
@@ -48,6 +50,7 @@ class PlayJournal {
   uint8_t battleActive_ = 0;
   int32_t monsters_ = -1;
   int32_t saveState_ = -1;
+  vrx::StaticString<32> dialogCounter_;
 };
 
 }  // namespace tenvo

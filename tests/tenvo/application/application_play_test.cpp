@@ -182,6 +182,7 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   EXPECT_TRUE(HasLine(journal, "saved slot 170: save170/user.dat")) << run.log;
   EXPECT_TRUE(HasLine(journal, "camp menu opened")) << run.log;
   EXPECT_TRUE(HasLine(journal, "save dialog opened")) << run.log;
+  EXPECT_NE(LastLine(journal, "save dialog on line 1 / "), "") << run.log;
   EXPECT_TRUE(HasLine(journal, "saved slot 0: save000/user.dat")) << run.log;
   EXPECT_TRUE(HasLine(journal, "save dialog closed: done")) << run.log;
   EXPECT_TRUE(HasLine(journal, "camp page opened: orbment")) << run.log;
