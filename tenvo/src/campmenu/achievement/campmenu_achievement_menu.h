@@ -3,15 +3,17 @@
 
 #include <cstdint>
 
-#include "campmenu/hub/campmenu_page_menu.h"
+#include "campmenu/hub/campmenu_bare_page.h"
 
 namespace tenvo::campmenu {
 
-class AchievementMenu : public PageMenu {
+// Waits on the achievement and play-record lists: until then the page is bare.
+class AchievementMenu : public BarePage {
  public:
   static constexpr int32_t kPageId = 6;
   static constexpr int32_t kStateClosing = 10;
-  explicit AchievementMenu(CampMenu* camp) : PageMenu(kPageId, camp, kStateClosing, "achievement") {}
+  static constexpr int32_t kOpenHookTab = 5;
+  explicit AchievementMenu(CampMenu* camp) : BarePage(kPageId, camp, kStateClosing, "achievement", kOpenHookTab) {}
 };
 
 }  // namespace tenvo::campmenu

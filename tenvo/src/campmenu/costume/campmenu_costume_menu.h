@@ -3,15 +3,17 @@
 
 #include <cstdint>
 
-#include "campmenu/hub/campmenu_page_menu.h"
+#include "campmenu/hub/campmenu_bare_page.h"
 
 namespace tenvo::campmenu {
 
-class CostumeMenu : public PageMenu {
+// Waits on the costume lists and the model preview: until then the page is bare.
+class CostumeMenu : public BarePage {
  public:
   static constexpr int32_t kPageId = 7;
   static constexpr int32_t kStateClosing = 19;
-  explicit CostumeMenu(CampMenu* camp) : PageMenu(kPageId, camp, kStateClosing, "costume") {}
+  static constexpr int32_t kOpenHookTab = 6;
+  explicit CostumeMenu(CampMenu* camp) : BarePage(kPageId, camp, kStateClosing, "costume", kOpenHookTab) {}
 
   // The chara the page shows; the hub keeps its 3D chara.
   uint32_t chrId = 0xFFFF;

@@ -1,33 +1,17 @@
 #include "campmenu/hub/campmenu_page_menu.h"
 
 #include "campmenu/hub/campmenu_camp_menu.h"
-#include "core/debug/debug_print.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo::campmenu {
-namespace {
-
-// One note per page id, for the program's whole run.
-bool gPageNotBuiltLogged[16] = {};
-
-}  // namespace
-
-void ForgetPageNotBuiltNotes() {
-  for (bool& logged : gPageNotBuiltLogged) logged = false;
-}
 
 PageMenu::PageMenu(int32_t pageId, CampMenu* camp, int32_t closingState, const char* pageName)
-    : MenuBase(pageId), camp(camp), closingState(closingState), pageName_(pageName) {
+    : MenuBase(pageId), camp(camp), closingState(closingState), pageName(pageName) {
   stateMachine.user = this;
   stateMachine.states[closingState] = &StateClosing;
 }
 
 bool PageMenu::Open() {
-  const uint32_t slot = static_cast<uint32_t>(menuId) & 15u;
-  if (!gPageNotBuiltLogged[slot]) {
-    VRX_LOG(2, kMessagePageNotBuilt, pageName_);
-    gPageNotBuiltLogged[slot] = true;
-  }
   stateMachine.Reset(GetOpenState());
   return true;
 }

@@ -1,6 +1,6 @@
 // What the camp menu sees of each of its pages: a menu of the camp tree with a state machine whose
-// two closing states tell the hub the page is done. A page whose content is not built yet logs so
-// once when opened and closes at once; the top page (TopMenu) has its own opening.
+// two closing states tell the hub the page is done. A page whose content is not built yet is a
+// BarePage (campmenu_bare_page.h); the top page (TopMenu) has its own opening.
 #pragma once
 
 #include <cstdint>
@@ -46,20 +46,14 @@ class PageMenu : public menu::MenuBase {
   bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
 
  protected:
-  // The state Open starts; the closing state for a page without content.
+  // The state Open starts.
   virtual int32_t GetOpenState() const { return closingState; }
 
   int32_t closingState = 0;
+  const char* pageName = "";
 
  private:
   static void StateClosing(PageMenu* self, float dt);
-
-  const char* pageName_ = "";
 };
-
-inline constexpr char kMessagePageNotBuilt[] = "campmenu: the %s page's content is not built yet";
-
-// Forgets which pages have noted that their content is missing, so each notes it again once.
-void ForgetPageNotBuiltNotes();
 
 }  // namespace tenvo::campmenu

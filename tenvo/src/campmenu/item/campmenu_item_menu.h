@@ -3,15 +3,17 @@
 
 #include <cstdint>
 
-#include "campmenu/hub/campmenu_page_menu.h"
+#include "campmenu/hub/campmenu_bare_page.h"
 
 namespace tenvo::campmenu {
 
-class ItemMenu : public PageMenu {
+// Waits on the item list and its use and discard: until then the page is bare.
+class ItemMenu : public BarePage {
  public:
   static constexpr int32_t kPageId = 4;
   static constexpr int32_t kStateClosing = 19;
-  explicit ItemMenu(CampMenu* camp) : PageMenu(kPageId, camp, kStateClosing, "item") {}
+  static constexpr int32_t kOpenHookTab = 3;
+  explicit ItemMenu(CampMenu* camp) : BarePage(kPageId, camp, kStateClosing, "item", kOpenHookTab) {}
 };
 
 }  // namespace tenvo::campmenu

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "campmenu/hub/campmenu_bare_page.h"
 #include "campmenu/hub/campmenu_page_menu.h"
 #include "campmenu/hub/campmenu_top_menu.h"
 #include "chara/actor/chara_actor.h"
@@ -54,13 +55,20 @@ TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage)
   EXPECT_EQ(Work(0), 3);
   ASSERT_NE(Page(CampMenu::kPageItem), nullptr);
 
-  // The item page's content is not built: it closes, and the top page opens again on its tab.
+  // The item page takes input once the top page has gone; Escape leaves it, and the top page
+  // opens again on its tab.
+  for (int i = 0; i < 60 && Page(CampMenu::kPageItem)->GetState() != tenvo::campmenu::BarePage::kStateMain; ++i) {
+    Frame();
+  }
+  ASSERT_EQ(Page(CampMenu::kPageItem)->GetState(), tenvo::campmenu::BarePage::kStateMain);
+  Key(campmenu_test::kEscapeKey, kFresh);
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
   ASSERT_TRUE(RunUntilTop(TopMenu::kStateMain));
   EXPECT_EQ(Page(CampMenu::kPageItem), nullptr);
   EXPECT_TRUE(Top()->reopened);
   EXPECT_EQ(Top()->GetTabIndex(), 2);
-  EXPECT_EQ(Work(1), kUntouched);
+  // The close hook heard the item page's code.
+  EXPECT_EQ(Work(1), 3);
 }
 
 TEST_F(CampMenuTest, ALockedPageIsGreyAndItsDecisionPlaysTheRefusal) {

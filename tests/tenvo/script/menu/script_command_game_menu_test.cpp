@@ -11,6 +11,7 @@
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
 #include "application/application_camp_menu_link.h"
+#include "campmenu/hub/campmenu_bare_page.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "campmenu/hub/campmenu_formation_menu.h"
 #include "campmenu/hub/campmenu_page_menu.h"
