@@ -154,15 +154,20 @@ void PlayJournal::Step() {
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;
   if (campState != campState_) {
     using Camp = campmenu::CampMenu;
-    const char* page = campState == Camp::kStateEquipMenu         ? "equipment"
-                       : campState == Camp::kStateOrbmentMenu     ? "orbment"
-                       : campState == Camp::kStateItemMenu        ? "items"
-                       : campState == Camp::kStateStatusMenu      ? "status"
-                       : campState == Camp::kStateAchievementMenu ? "achievements"
-                       : campState == Camp::kStateCostumeMenu     ? "costumes"
-                       : campState == Camp::kStateSystemMenu      ? "system"
-                                                                  : nullptr;
-    if (page != nullptr) Write("camp page opened: %s", page);
+    const auto pageOf = [](int32_t state) {
+      return state == Camp::kStateEquipMenu         ? "equipment"
+             : state == Camp::kStateOrbmentMenu     ? "orbment"
+             : state == Camp::kStateItemMenu        ? "items"
+             : state == Camp::kStateStatusMenu      ? "status"
+             : state == Camp::kStateAchievementMenu ? "achievements"
+             : state == Camp::kStateCostumeMenu     ? "costumes"
+             : state == Camp::kStateSystemMenu      ? "system"
+                                                    : nullptr;
+    };
+    // A page left for the top page, not with the whole menu.
+    const char* left = pageOf(campState_);
+    if (left != nullptr && campState == Camp::kStateTopMenu) Write("camp page left: %s", left);
+    if (const char* page = pageOf(campState)) Write("camp page opened: %s", page);
     campState_ = campState;
   }
 

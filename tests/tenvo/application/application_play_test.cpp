@@ -185,8 +185,11 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   EXPECT_NE(LastLine(journal, "save dialog on line 1 / "), "") << run.log;
   EXPECT_TRUE(HasLine(journal, "saved slot 0: save000/user.dat")) << run.log;
   EXPECT_TRUE(HasLine(journal, "save dialog closed: done")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "camp page opened: orbment")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "camp page opened: status")) << run.log;
+  // The equipment, orbment and status pages, each opened from its tab and left for the top page.
+  for (const char* page : {"equipment", "orbment", "status"}) {
+    EXPECT_TRUE(HasLine(journal, std::string("camp page opened: ") + page)) << run.log;
+    EXPECT_TRUE(HasLine(journal, std::string("camp page left: ") + page)) << run.log;
+  }
   EXPECT_TRUE(HasLine(journal, "camp page opened: system")) << run.log;
   EXPECT_TRUE(HasLine(journal, "message: Return to the title screen? Unsaved progress will be lost.")) << run.log;
   EXPECT_TRUE(HasLine(journal, "message: Continue from the latest save?")) << run.log;
@@ -218,7 +221,7 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   ASSERT_FALSE(saved.empty());
   EXPECT_GT(Print(saved).size, 0u);
   EXPECT_FALSE(SlotFile(folder.Path(), "save170").empty());
-  EXPECT_NE(run.output.find("Frames run: 5100,"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Frames run: 5200,"), std::string::npos) << run.output;
 
   // The same play again gives the same journal, frame for frame, and a save of the same size.
   test::TempDir again;
