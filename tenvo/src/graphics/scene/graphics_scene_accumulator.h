@@ -122,7 +122,7 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   vrx::Array<VolumeFogEntry> volumeFogs;
   vrx::Array<const TurnAreaRecord*> turnAreas;
   const TurnAreaRecord* activeTurnArea = nullptr;
-  // The active area's mask, held until the next gathering: the draw reads its texture after the
+  // The active area's mask, held until the next gathering: the draw binds its texture after the
   // update has gone on, and the battle's end may have let the area and its record go by then.
   std::shared_ptr<const BattleAreaMaskTask> activeTurnAreaMask;
   // The spheres at the feet of the player and the party members in gathering order (a sphere's
