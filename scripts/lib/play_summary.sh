@@ -8,7 +8,7 @@ echo "Journal:"
 grep '^play: ' "$log" | sed 's/^play: /  /' || echo "  (nothing journalled: was the play file refused?)"
 maps=$(grep -o 'map entered: [^ ]*' "$log" | sed 's/map entered: //' | paste -sd ' ' - || true)
 echo "Maps entered: ${maps:-none}"
-battles=$(grep -o 'battle ended[^]]*$' "$log" | sed 's/battle ended: *//' | paste -sd ' ' - || true)
+battles=$(grep -o 'battle ended[^]]*$' "$log" | sed 's/battle ended: *//' | paste -sd ';' - || true)
 if grep -q 'battle started' "$log"; then echo "Battles: ${battles:-unfinished}"; else echo "Battles: none"; fi
 saves=$(grep -o 'saved slot .*$' "$log" | sed 's/saved slot //' | paste -sd ';' - || true)
 echo "Saves: ${saves:-none}"

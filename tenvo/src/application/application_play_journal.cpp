@@ -7,10 +7,18 @@
 
 #include "battle/manager/battle_manager.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_breakobject.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/objects/fieldmap_tbox.h"
+#include "savedata/savedata_field_monster_record.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_text.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
 #include "platform/input/plat_input_replay.h"
@@ -41,6 +49,79 @@ void PlayJournal::WriteImage(const char* what, const savedata::GameSaveData& ima
   Write("%s image: %s at (%.1f, %.1f, %.1f), item 1 x%u", what, scene, static_cast<double>(image.playerPosition[0]),
         static_cast<double>(image.playerPosition[1]), static_cast<double>(image.playerPosition[2]),
         static_cast<unsigned>(image.items[1].count));
+
+  // The party of the current list, each member with the HP its roster record holds.
+  vrx::StaticString<200> party;
+  const savedata::PartySaveRecord& list = image.partyLists[image.currentPartyList % savedata::kPartyListCount];
+  for (const uint16_t chrId : list.chrIds) {
+    if (chrId == battle::Status::kUnusedChrId) continue;
+    for (const battle::Status& record : image.roster) {
+      if (record.chrId != chrId) continue;
+      char member[40];
+      std::snprintf(member, sizeof member, "%s%u HP %d/%d", party.IsEmpty() ? "" : ", ", static_cast<unsigned>(chrId),
+                    record.hp, record.maxHp);
+      party.Append(member);
+      break;
+    }
+  }
+  Write("%s party: %s", what, party.IsEmpty() ? "none" : party.CStr());
+
+  // The map's treasure boxes by their opened flags, and its monster areas by the counts they keep.
+  vrx::StaticString<200> field;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::TBoxTable* boxes = tables != nullptr ? tables->GetTBoxTable() : nullptr;
+  for (uint32_t i = 0; boxes != nullptr && i < boxes->GetCount(); ++i) {
+    const datatable::TBoxParam& row = boxes->GetParam(i);
+    uint32_t opened = 0, found = 0, taken = 0;
+    if (row.map == nullptr || std::strcmp(row.map, scene) != 0 || !boxes->GetFlags(&row, opened, found, taken)) continue;
+    const bool set = opened / 8 < sizeof image.scenarioFlags && ((image.scenarioFlags[opened / 8] >> (opened % 8)) & 1u) != 0;
+    char box[64];
+    std::snprintf(box, sizeof box, "%sbox %s %s", field.IsEmpty() ? "" : ", ", row.name, set ? "opened" : "closed");
+    field.Append(box);
+  }
+  using Area = savedata::AreaEntryRecordLayout;
+  for (const auto& entry : image.monsterSpawns) {
+    uint32_t hash = 0;
+    std::memcpy(&hash, entry + Area::kAreaHash, sizeof hash);
+    if (hash == 0) continue;
+    uint16_t alive = 0, defeated = 0;
+    std::memcpy(&alive, entry + Area::kAlive, sizeof alive);
+    std::memcpy(&defeated, entry + Area::kDefeated, sizeof defeated);
+    char area[64];
+    std::snprintf(area, sizeof area, "%sarea entry alive %u defeated %u", field.IsEmpty() ? "" : ", ",
+                  static_cast<unsigned>(alive), static_cast<unsigned>(defeated));
+    field.Append(area);
+  }
+  uint32_t monsters = 0;
+  for (const auto& record : image.fieldMonsters) monsters += record[savedata::FieldMonsterRecordLayout::kStatusName] != 0 ? 1u : 0u;
+  Write("%s field: %s%smonsters %u", what, field.CStr(), field.IsEmpty() ? "" : ", ", monsters);
+}
+
+void PlayJournal::WriteField(const fieldmap::Manager& field) {
+  // Each box of the map's rows in the box table, by its lid: a box not waiting is opened.
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::TBoxTable* boxes = tables != nullptr ? tables->GetTBoxTable() : nullptr;
+  for (uint32_t i = 0; boxes != nullptr && i < boxes->GetCount(); ++i) {
+    const datatable::TBoxParam& row = boxes->GetParam(i);
+    if (row.map == nullptr || row.name == nullptr || std::strcmp(row.map, field.currentMapName.CStr()) != 0) continue;
+    const fieldmap::ObjectActor* object = field.FindObject(row.name);
+    const auto* box = object != nullptr ? dynamic_cast<const fieldmap::TBoxBehavior*>(object->behavior) : nullptr;
+    if (box == nullptr) continue;
+    Write("box %s shows %s", row.name, box->GetState() == fieldmap::TBoxBehavior::kStateWait ? "closed" : "opened");
+  }
+}
+
+const char* PlayJournal::FindDialogCounter() {
+  // The slot dialog's frame is the only layout with a page counter.
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  for (uint64_t i = 0; ui != nullptr && i < ui->layouts.GetCount(); ++i) {
+    vrx::ui::Layout* layout = ui->layouts[i];
+    vrx::ui::Item* item = layout != nullptr && layout->root != nullptr
+                              ? layout->root->Find("SlotNoText", vrx::ui::kFindWholeTree, false)
+                              : nullptr;
+    if (item != nullptr && item->GetTypeHash() == vrx::ui::kTextTypeHash) return static_cast<vrx::ui::Text*>(item)->GetText();
+  }
+  return "";
 }
 
 void PlayJournal::Step() {
@@ -60,6 +141,8 @@ void PlayJournal::Step() {
         std::strcmp(enteredMap_.CStr(), field->currentMapName.CStr()) != 0) {
       enteredMap_ = field->currentMapName.CStr();
       Write("map entered: %s", enteredMap_.CStr());
+      WriteField(*field);
+      monsters_ = -1;
     }
     if (fieldState == fieldmap::Manager::kStateTitle) enteredMap_ = "";
     if (fieldState == fieldmap::Manager::kStateCampMenu) Write("camp menu opened");
@@ -71,15 +154,20 @@ void PlayJournal::Step() {
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;
   if (campState != campState_) {
     using Camp = campmenu::CampMenu;
-    const char* page = campState == Camp::kStateEquipMenu         ? "equipment"
-                       : campState == Camp::kStateOrbmentMenu     ? "orbment"
-                       : campState == Camp::kStateItemMenu        ? "items"
-                       : campState == Camp::kStateStatusMenu      ? "status"
-                       : campState == Camp::kStateAchievementMenu ? "achievements"
-                       : campState == Camp::kStateCostumeMenu     ? "costumes"
-                       : campState == Camp::kStateSystemMenu      ? "system"
-                                                                  : nullptr;
-    if (page != nullptr) Write("camp page opened: %s", page);
+    const auto pageOf = [](int32_t state) {
+      return state == Camp::kStateEquipMenu         ? "equipment"
+             : state == Camp::kStateOrbmentMenu     ? "orbment"
+             : state == Camp::kStateItemMenu        ? "items"
+             : state == Camp::kStateStatusMenu      ? "status"
+             : state == Camp::kStateAchievementMenu ? "achievements"
+             : state == Camp::kStateCostumeMenu     ? "costumes"
+             : state == Camp::kStateSystemMenu      ? "system"
+                                                    : nullptr;
+    };
+    // A page left for the top page, not with the whole menu.
+    const char* left = pageOf(campState_);
+    if (left != nullptr && campState == Camp::kStateTopMenu) Write("camp page left: %s", left);
+    if (const char* page = pageOf(campState)) Write("camp page opened: %s", page);
     campState_ = campState;
   }
 
@@ -118,6 +206,12 @@ void PlayJournal::Step() {
       }
       saveState_ = saveState;
     }
+    // The line of the save dialog's list the cursor is on, as its page counter shows it.
+    const char* counter = saveState == savedata::SaveLoadState::kSaveDialog ? FindDialogCounter() : "";
+    if (std::strcmp(counter, dialogCounter_.CStr()) != 0) {
+      if (counter[0] != '\0') Write("save dialog on line %s", counter);
+      dialogCounter_ = counter;
+    }
     const savedata::GameSaveData& live = save->GetLiveImage();
     for (uint32_t id = 0; id < savedata::kItemRecordCount; ++id) {
       const uint16_t count = live.items[id].count;
@@ -130,16 +224,35 @@ void PlayJournal::Step() {
   }
 
   if (const battle::Manager* battles = battle::Manager::GetInstance()) {
+    // The field monsters of the map entered, whenever their number changes on the field.
+    int32_t monsters = 0;
+    for (const battle::MonsterAreaRecord& area : battles->monsterAreas) monsters += static_cast<int32_t>(area.monsters.GetCount());
+    if (!enteredMap_.IsEmpty() && fieldState == fieldmap::Manager::kStateField && monsters != monsters_) {
+      Write("field monsters: %d", monsters);
+      monsters_ = monsters;
+    }
     if (battles->turnBattleActive != battleActive_) {
       if (battles->turnBattleActive != 0) {
         Write("battle started");
       } else if (battles->stateMachine.GetCurrentState() == battle::Manager::kStateGameOver) {
-        Write("battle ended: defeat");
+        Write("battle ended: lost");
       } else {
         // The battle's record names the enemies it defeated; none is an escape.
         const savedata::Manager* save = savedata::Manager::GetInstance();
-        const bool defeated = save != nullptr && save->GetLiveImage().battleRecord.defeatedEnemies[0].name[0] != '\0';
-        Write("battle ended: %s", defeated ? "victory" : "escape");
+        vrx::StaticString<200> defeated;
+        for (uint32_t i = 0; save != nullptr && i < savedata::kBattleRecordEnemyCount; ++i) {
+          const savedata::DefeatedEnemyEntry& enemy = save->GetLiveImage().battleRecord.defeatedEnemies[i];
+          if (enemy.chrId == 0) break;
+          char name[sizeof enemy.name + 3] = {};
+          std::snprintf(name, sizeof name, "%s%.*s", defeated.IsEmpty() ? "" : ", ", static_cast<int>(sizeof enemy.name),
+                        enemy.name);
+          defeated.Append(name);
+        }
+        if (defeated.IsEmpty()) {
+          Write("battle ended: escaped");
+        } else {
+          Write("battle ended: won, defeated %s", defeated.CStr());
+        }
       }
       battleActive_ = battles->turnBattleActive;
     }

@@ -1,7 +1,8 @@
 // The play journal: while a recorded input drives the program, the milestones of the run (the
-// title's menu, the maps entered, the messages shown, the battles and their results, the camp
-// menu's pages, saves and loads) are written to the log, one line each with the frame they were
-// seen in, so that a watcher or a test can follow what the input did. Stepped by the update
+// title's menu, the maps entered with their boxes and monsters, the messages shown, the battles
+// and their results, the camp menu's pages, saves and loads with what their images hold) are
+// written to the log, one line each with the frame they were seen in, so that a watcher or a test
+// can follow what the input did. Stepped by the update
 // after the states; it only reads the managers.
 #pragma once
 
@@ -12,6 +13,9 @@
 #include "savedata/savedata_game_data.h"
 
 namespace tenvo {
+namespace fieldmap {
+class Manager;
+}  // namespace fieldmap
 
 class PlayJournal {
  public:
@@ -28,8 +32,13 @@ class PlayJournal {
   uint64_t frame = 0;
 
  private:
-  // The place and the salves an image holds, the same way for a save and for a load.
+  // The place, the salves, the party's HP and the map's boxes and monster areas an image holds,
+  // the same way for a save and for a load.
   void WriteImage(const char* what, const savedata::GameSaveData& image);
+  // The boxes of the map just entered as they stand.
+  void WriteField(const fieldmap::Manager& field);
+  // The text of the slot dialog's page counter ("" without the dialog).
+  static const char* FindDialogCounter();
 
   int32_t titleState_ = -1;
   int32_t fieldState_ = -1;
@@ -39,7 +48,9 @@ class PlayJournal {
   bool itemsSeen_ = false;
   uint16_t itemCounts_[savedata::kItemRecordCount] = {};
   uint8_t battleActive_ = 0;
+  int32_t monsters_ = -1;
   int32_t saveState_ = -1;
+  vrx::StaticString<32> dialogCounter_;
 };
 
 }  // namespace tenvo

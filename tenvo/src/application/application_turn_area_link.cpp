@@ -33,7 +33,7 @@ void Accumulate(void* graphics, const battle::TurnAreaActor& area, vrx::SceneEle
   side->record.matrix = area.matrix;
   std::copy(std::begin(area.values), std::end(area.values), side->record.values);
   side->record.key = area.key;
-  graphics::AccumulateTurnArea(*game, side->record, side->mask.get(), listed);
+  graphics::AccumulateTurnArea(*game, side->record, side->mask, listed);
 }
 
 bool MaskReady(const void* graphics) {

@@ -147,49 +147,81 @@ std::filesystem::path SlotFile(const std::string& userFolder, const char* slot) 
 
 std::string PlayFile(const char* name) { return (ProgramFolder() / "play" / name).string(); }
 
-TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldASaveInTheCampMenuAndAContinueFromIt) {
+// The last line of the journal that starts with `prefix`, without the prefix ("" when none).
+std::string LastLine(const std::vector<std::string>& journal, const std::string& prefix) {
+  std::string found;
+  for (const std::string& line : journal) {
+    if (line.rfind(prefix, 0) == 0) found = line.substr(prefix.size());
+  }
+  return found;
+}
+
+TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASaveInTheCampMenuAndAContinueFromIt) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
   const std::vector<std::string> journal = Journal(run.log, false);
-  // The title, a new game, and its first map.
+  // The title, a new game, and its first map with its box closed and its beetle about.
   EXPECT_TRUE(HasLine(journal, "title menu")) << run.log;
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "box tbox01 shows closed")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "field monsters: 1")) << run.log;
   // The villager's word and the box's two salves on the three a new game starts with.
   EXPECT_TRUE(HasLine(journal, "message: Good afternoon! The path ends at my house; the meadow's edge lies back south."))
       << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 3 -> 5")) << run.log;
-  // The new game's autosave, then the camp menu's save dialog writing the first slot with the
-  // salves the box gave, the title again, and the continue from that slot: the image loaded holds
-  // the place and the salves saved, and the salves stay as they were.
+  // The beetle struck on the field and fought by commands: the battle is won, the beetle gone from
+  // the field, and the autosave after it keeps the area's count of the defeated and the wounds.
+  EXPECT_TRUE(HasLine(journal, "battle started")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "field monsters: 0")) << run.log;
+  // The new game's autosave, then the camp menu's save dialog writing the slot on its first line
+  // (the one its page counter shows as 1) with the salves the box gave, the title again, and the
+  // continue from that slot: the image loaded holds the place, the salves, the party's HP, the
+  // opened box and the area's counts saved, and the salves stay as they were.
   EXPECT_TRUE(HasLine(journal, "saved slot 170: save170/user.dat")) << run.log;
   EXPECT_TRUE(HasLine(journal, "camp menu opened")) << run.log;
   EXPECT_TRUE(HasLine(journal, "save dialog opened")) << run.log;
+  EXPECT_NE(LastLine(journal, "save dialog on line 1 / "), "") << run.log;
   EXPECT_TRUE(HasLine(journal, "saved slot 0: save000/user.dat")) << run.log;
   EXPECT_TRUE(HasLine(journal, "save dialog closed: done")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "camp page opened: orbment")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "camp page opened: status")) << run.log;
+  // The equipment, orbment and status pages, each opened from its tab and left for the top page.
+  for (const char* page : {"equipment", "orbment", "status"}) {
+    EXPECT_TRUE(HasLine(journal, std::string("camp page opened: ") + page)) << run.log;
+    EXPECT_TRUE(HasLine(journal, std::string("camp page left: ") + page)) << run.log;
+  }
   EXPECT_TRUE(HasLine(journal, "camp page opened: system")) << run.log;
   EXPECT_TRUE(HasLine(journal, "message: Return to the title screen? Unsaved progress will be lost.")) << run.log;
   EXPECT_TRUE(HasLine(journal, "message: Continue from the latest save?")) << run.log;
   EXPECT_TRUE(HasLine(journal, "loaded slot 0")) << run.log;
-  std::string savedImage;
-  std::string loadedImage;
-  for (const std::string& line : journal) {
-    if (line.rfind("saved image: ", 0) == 0) savedImage = line.substr(6);
-    if (line.rfind("loaded image: ", 0) == 0) loadedImage = line.substr(7);
-  }
+  const std::string savedImage = LastLine(journal, "saved image: ");
   EXPECT_NE(savedImage.find("sample01 at ("), std::string::npos) << run.log;
   EXPECT_NE(savedImage.find("item 1 x5"), std::string::npos) << run.log;
-  EXPECT_EQ(loadedImage, savedImage) << run.log;
+  EXPECT_EQ(LastLine(journal, "loaded image: "), savedImage) << run.log;
+  // The battle left the party's HP other than the new game's autosave had them, and the load
+  // brings back those saved.
+  std::string newGameParty;
+  for (const std::string& line : journal) {
+    if (newGameParty.empty() && line.rfind("saved party: ", 0) == 0) newGameParty = line.substr(13);
+  }
+  const std::string savedParty = LastLine(journal, "saved party: ");
+  EXPECT_NE(savedParty.find("0 HP "), std::string::npos) << run.log;
+  EXPECT_NE(savedParty, newGameParty) << run.log;
+  EXPECT_EQ(LastLine(journal, "loaded party: "), savedParty) << run.log;
+  EXPECT_EQ(LastLine(journal, "saved field: "), "box tbox01 opened, area entry alive 0 defeated 1, monsters 0") << run.log;
+  EXPECT_EQ(LastLine(journal, "loaded field: "), LastLine(journal, "saved field: ")) << run.log;
   EXPECT_FALSE(HasLine(journal, "item 1: 5 -> 3")) << run.log;
-  ASSERT_FALSE(journal.empty());
-  EXPECT_EQ(journal.back(), "map entered: sample01") << run.log;
+  // The continued map: the box stands opened; the beetle's area, whose row becomes active again
+  // with the map, refills once the continue has placed the party.
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_EQ(journal[journal.size() - 3], "map entered: sample01") << run.log;
+  EXPECT_EQ(journal[journal.size() - 2], "box tbox01 shows opened") << run.log;
+  EXPECT_EQ(journal.back(), "field monsters: 1") << run.log;
   const std::filesystem::path saved = SlotFile(folder.Path(), "save000");
   ASSERT_FALSE(saved.empty());
   EXPECT_GT(Print(saved).size, 0u);
   EXPECT_FALSE(SlotFile(folder.Path(), "save170").empty());
-  EXPECT_NE(run.output.find("Frames run: 3300,"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Frames run: 5200,"), std::string::npos) << run.output;
 
   // The same play again gives the same journal, frame for frame, and a save of the same size.
   test::TempDir again;

@@ -170,9 +170,10 @@ TEST_F(AreaMaskTest, AQueuedMaskReachesTheAccumulatorOnlyOnceBuilt) {
     const std::shared_ptr<g::BattleAreaMaskTask> queued = g::QueueBattleAreaMask(info, 0.5f);
     ASSERT_NE(queued, nullptr);
     EXPECT_FALSE(queued->IsReady());
-    g::AccumulateTurnArea(accumulator, record, queued.get());
+    g::AccumulateTurnArea(accumulator, record, queued);
     ASSERT_EQ(accumulator.turnAreas.GetCount(), 1u);
     EXPECT_EQ(accumulator.activeTurnArea, nullptr);
+    EXPECT_EQ(accumulator.activeTurnAreaMask, nullptr);
     tenvo::LoadingThread::SetInstance(nullptr);
     accumulator.turnAreas.RemoveAll();
   }  // the loading thread goes and calls the job cancelled
@@ -181,8 +182,9 @@ TEST_F(AreaMaskTest, AQueuedMaskReachesTheAccumulatorOnlyOnceBuilt) {
   tenvo::graphics::TurnAreaRecord record;
   const std::shared_ptr<g::BattleAreaMaskTask> task = g::QueueBattleAreaMask(info, 0.5f);
   ASSERT_TRUE(task->IsReady());
-  g::AccumulateTurnArea(accumulator, record, task.get());
+  g::AccumulateTurnArea(accumulator, record, task);
   ASSERT_EQ(accumulator.activeTurnArea, &record);
+  EXPECT_EQ(accumulator.activeTurnAreaMask, task);
   EXPECT_EQ(record.mask, task->mask.GetTexture());
   EXPECT_EQ(record.minX, 20.0f);
   EXPECT_EQ(record.maxX - record.minX, 63.0f);

@@ -395,6 +395,7 @@ Manager::~Manager() {
   // The registry's charas and those waiting for deletion go before the scene, which would
   // otherwise delete the ones it lists.
   {
+    DeleteCharasAfterDraw(true);
     plat::ScopedLock lock(charaListLock);
     // A carrier deleted after the chara riding on it would touch that chara again: every rider
     // is let go while all of them still live.
@@ -413,6 +414,7 @@ Manager::~Manager() {
     loadWaitCharas.RemoveAll();
     updateSnapshot.RemoveAll();
   }
+  DeleteCharasAfterDraw(true);
   for (vrx::Actor* actor : pendingSceneRemovals) {
     if (vrx::Scene* owner = actor->GetScene()) owner->RemoveActor(actor, true);
     delete actor;

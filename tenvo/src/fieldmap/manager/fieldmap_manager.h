@@ -959,6 +959,15 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<PendingDestroy> pendingDestroys;
   vrx::Array<chara::Actor*> updateSnapshot;
   vrx::Array<chara::Actor*> loadWaitCharas;
+  // Charas taken out while the main thread drew a frame gathered with them (their models may
+  // still be read): each is deleted by the first update after a render preparation that no
+  // longer gathers it. Under charaListLock.
+  struct DeleteAfterDraw {
+    chara::Actor* chara = nullptr;
+    uint32_t preparation = 0;
+  };
+  vrx::Array<DeleteAfterDraw> deletesAfterDraw_;
+  std::atomic<uint32_t> renderPreparations_{0};
   // The map's look points and event boxes; the field scene owns the actors.
   vrx::Array<LookPoint*> runtimeLookPoints;
   vrx::Array<EventBox*> eventBoxes;
@@ -1223,8 +1232,11 @@ class Manager : public vrx::Singleton<Manager> {
   void UpdateGridsAndDelayLoads();
   // The full destruction of a chara off the loading thread (DestroyChara's steps 1-16).
   void DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript);
-  // Removes the chara from the field scene (with its tree node) and deletes it.
+  // Removes the chara from the field scene (with its tree node) and deletes it, or, while a frame
+  // is drawn, queues the delete for after that frame (deletesAfterDraw_).
   void DeleteChara(chara::Actor* chara);
+  // Deletes the queued charas whose frame has been drawn (all of them with `all`).
+  void DeleteCharasAfterDraw(bool all);
   // Whether a chara whose load runs has still to forget `chara`; under charaListLock.
   bool AwaitsForget(const chara::Actor* chara) const;
   // Puts in force what loading-thread jobs left for the cameras (HandOverSceneCamera).

@@ -340,7 +340,30 @@ bool Manager::AwaitsForget(const chara::Actor* chara) const {
 
 void Manager::DeleteChara(chara::Actor* chara) {
   if (vrx::Scene* owner = chara->GetScene()) owner->RemoveActor(chara, true);
+  // The frame the main thread draws beside this update was gathered with the chara.
+  const vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (cache != nullptr && cache->IsRenderWindowOpen()) {
+    plat::ScopedLock lock(charaListLock);
+    deletesAfterDraw_.PushBack(DeleteAfterDraw{chara, renderPreparations_.load()});
+    return;
+  }
   delete chara;
+}
+
+void Manager::DeleteCharasAfterDraw(bool all) {
+  vrx::Array<chara::Actor*> due;
+  {
+    plat::ScopedLock lock(charaListLock);
+    if (deletesAfterDraw_.IsEmpty()) return;
+    const uint32_t now = renderPreparations_.load();
+    for (uint64_t i = deletesAfterDraw_.GetCount(); i-- > 0;) {
+      if (!all && deletesAfterDraw_[i].preparation == now) continue;
+      due.PushBack(deletesAfterDraw_[i].chara);
+      deletesAfterDraw_.Erase(&deletesAfterDraw_[i]);
+    }
+  }
+  // A chara's destructor may take out its local charas, which queue again: deleted outside the walk.
+  for (uint64_t i = due.GetCount(); i-- > 0;) delete due[i];
 }
 
 CharaInterface* Manager::FindCharaInterface(const chara::Actor* chara) const {

@@ -131,6 +131,7 @@ void Manager::Update(const UpdateContext& context) {
     delete actor;
   }
   pendingSceneRemovals.RemoveAll();
+  DeleteCharasAfterDraw(false);
   // 3. The one-frame click requests end with the frame before.
   frameTime = dt;
   highSpeedRequest = 0;

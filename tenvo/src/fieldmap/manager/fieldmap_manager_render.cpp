@@ -85,6 +85,8 @@ void HandSkyAndVolumeFog(const Environment& environment, graphics::SceneRenderer
 }  // namespace
 
 void Manager::RenderField(vrx::Renderer* target, const ViewRecord& view) {
+  // Charas taken out before this preparation are no longer gathered (DeleteCharasAfterDraw).
+  renderPreparations_.fetch_add(1);
   if (rendererResetPending.exchange(false)) sceneRenderer.ResetForMap();
   ApplyPendingGraphicsOptions();
   ApplyPendingMenuBackground();

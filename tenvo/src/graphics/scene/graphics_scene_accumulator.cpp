@@ -23,6 +23,7 @@ void SceneAccumulator::Clear() {
   furtherPointer = nullptr;
   sceneExtra = nullptr;
   activeTurnArea = nullptr;
+  activeTurnAreaMask.reset();
   turnAreaValue = 0;
   mirrorCamera = nullptr;
   windBlocks.RemoveAll();

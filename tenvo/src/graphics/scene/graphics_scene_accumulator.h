@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/vrx_array.h"
@@ -26,6 +27,7 @@ class MeshPartInstance;
 class OcclusionQueryRenderer;
 class ParticleFogManager;
 class ParticleFogRenderer;
+struct BattleAreaMaskTask;
 struct GodRayParam;
 struct VolumeFogRecord;
 
@@ -120,6 +122,9 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   vrx::Array<VolumeFogEntry> volumeFogs;
   vrx::Array<const TurnAreaRecord*> turnAreas;
   const TurnAreaRecord* activeTurnArea = nullptr;
+  // The active area's mask, held until the next gathering: the draw binds its texture after the
+  // update has gone on, and the battle's end may have let the area and its record go by then.
+  std::shared_ptr<const BattleAreaMaskTask> activeTurnAreaMask;
   // The spheres at the feet of the player and the party members in gathering order (a sphere's
   // position is its collider index), with the collision feedback's ring that answers them (null
   // without a collision feedback).

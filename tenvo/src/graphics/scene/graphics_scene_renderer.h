@@ -484,6 +484,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   float mirrorFloats_[kFrameConstantFloats] = {};
   float turnAreaFloats_[kMaxTurnAreas * kTurnAreaFloats] = {};
   uint32_t turnAreaCount_ = 0;
+  // The active turn area's mask as the preparation found it: the draw comes after the update has
+  // gone on, when the area's record may be gone (the accumulator keeps the mask itself alive).
+  vrx::Texture* activeAreaMask_ = nullptr;
 
   vrx::ConstantBuffer* frameConstants_ = nullptr;
   vrx::ConstantBuffer* viewConstants_ = nullptr;

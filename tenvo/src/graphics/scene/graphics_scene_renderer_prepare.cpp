@@ -46,6 +46,7 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer) { Prepare(renderer, view_);
 
 void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
   view_ = view;
+  activeAreaMask_ = nullptr;
   if (!initialized_) return;
   if (scene_ != nullptr) {
     vmath::Vector3 sceneMin;
@@ -169,6 +170,7 @@ void SceneRenderer::PrepareTurnAreasAndViewConstants(vrx::Renderer* renderer) {
   in.renderScaleX = view_.renderScaleX;
   in.renderScaleY = view_.renderScaleY;
   in.activeTurnArea = accumulator_.activeTurnArea;
+  activeAreaMask_ = accumulator_.activeTurnArea != nullptr ? accumulator_.activeTurnArea->mask : nullptr;
   in.aoColor = fieldValues.aoColor;
   in.shadowEdgeColor = accumulator_.environment->shadowEdgeColor;
   in.fogScale = fogConstantScale;

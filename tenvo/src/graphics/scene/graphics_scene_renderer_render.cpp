@@ -193,7 +193,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     in.gbuffer[1] = sp::TextureOf(gbuffer[1]);
     in.gbuffer[2] = sp::TextureOf(gbuffer[2]);
     in.depth = depthTexture;
-    in.areaMask = accumulator_.activeTurnArea != nullptr ? accumulator_.activeTurnArea->mask : nullptr;
+    in.areaMask = activeAreaMask_;
     in.mirror = mirrorTexture;
     in.environment = accumulator_.globalCubemap;
     in.ssao = occlusion;

@@ -110,8 +110,8 @@ std::shared_ptr<BattleAreaMaskTask> QueueBattleAreaMask(const battle::TurnAreaIn
   return task;
 }
 
-void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record, const BattleAreaMaskTask* task,
-                        bool listed) {
+void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record,
+                        const std::shared_ptr<BattleAreaMaskTask>& task, bool listed) {
   if (listed) accumulator.turnAreas.PushBack(&record);
   if (task == nullptr || !task->IsReady() || task->mask.GetTexture() == nullptr) return;
   record.mask = task->mask.GetTexture();
@@ -120,6 +120,7 @@ void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record, c
   record.maxX = task->mask.maxX;
   record.maxZ = task->mask.maxZ;
   accumulator.activeTurnArea = &record;
+  accumulator.activeTurnAreaMask = task;
 }
 
 // ---- Map mask ----

@@ -84,9 +84,9 @@ struct BattleAreaMaskTask {
 std::shared_ptr<BattleAreaMaskTask> QueueBattleAreaMask(const battle::TurnAreaInfo& area, float tolerance);
 // Gathers a turn area: its record when `listed` (a faded-out area is not), and once its mask is
 // ready (and has a texture) the mask and its rectangle in the record, which becomes the frame's
-// active area.
-void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record, const BattleAreaMaskTask* task,
-                        bool listed = true);
+// active area, its mask held by the accumulator.
+void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record,
+                        const std::shared_ptr<BattleAreaMaskTask>& task, bool listed = true);
 
 class MapMaskRenderer {
  public:

@@ -10,6 +10,7 @@
 
 #include "battle/field/battle_turn_area_actor.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
+#include "graphics/visibility/graphics_area_masks.h"
 #include "tenvo/support/graphics_screen_pass_fixture.h"
 #include "tenvo/support/navigation_grid.h"
 #include "support/output_capture.h"
@@ -43,6 +44,8 @@ class TurnAreaActorTest : public graphics_test::ScreenPassFixture {
     info_.maxX = info_.maxZ = 50;
   }
   void TearDown() override {
+    // The frame holds the last mask gathered until it is cleared.
+    accumulator_.Clear();
     tenvo::battle::InstallTurnAreaGraphicsLink(nullptr);
     ScreenPassFixture::TearDown();
   }
@@ -51,6 +54,7 @@ class TurnAreaActorTest : public graphics_test::ScreenPassFixture {
   tenvo::graphics::SceneAccumulator& Gather(TurnAreaActor& area) {
     accumulator_.turnAreas.RemoveAll();
     accumulator_.activeTurnArea = nullptr;
+    accumulator_.activeTurnAreaMask.reset();
     area.Accumulate(&accumulator_);
     return accumulator_;
   }
@@ -108,6 +112,31 @@ TEST_F(TurnAreaActorTest, AnAreaSetUpJoinsTheFrameAndTheBattleAreaBringsItsMask)
   area.Update(0.1f);
   EXPECT_TRUE(Gather(area).turnAreas.IsEmpty());
   EXPECT_EQ(accumulator_.activeTurnArea, record);
+}
+
+TEST_F(TurnAreaActorTest, TheGatheredMaskOutlivesItsAreaUntilTheNextGathering) {
+  tenvo::InstallTurnAreaLink();
+  vrx::Texture* mask = nullptr;
+  {
+    // The battle ends between the gathering and the draw: the area goes, its record with it.
+    auto area = std::make_unique<TurnAreaActor>();
+    area->Setup(info_, TurnAreaActor::kTypeBattleArea, -1.0f, 1.0f);
+    area->Show(0.0f);
+    Gather(*area);
+    ASSERT_NE(accumulator_.activeTurnArea, nullptr);
+    mask = accumulator_.activeTurnArea->mask;
+    ASSERT_NE(mask, nullptr);
+  }
+  // The draw still finds the mask it was handed, whole (the sanitizers watch the reads).
+  ASSERT_NE(accumulator_.activeTurnAreaMask, nullptr);
+  ASSERT_EQ(accumulator_.activeTurnAreaMask->mask.GetTexture(), mask);
+  auto* resource = static_cast<vrx::TextureDX11*>(mask)->GetResource();
+  uint32_t texel = 0;
+  std::memcpy(&texel, resource->GetSubresourceData(0) + (25 * 64 + 25) * 4, 4);
+  EXPECT_EQ(texel, 0xFFFFFFFFu);
+  // The next gathering lets it go.
+  accumulator_.Clear();
+  EXPECT_EQ(accumulator_.activeTurnAreaMask, nullptr);
 }
 
 TEST_F(TurnAreaActorTest, TheBandsHalfHeightAndMarginAreTheMasksHeightTolerance) {

@@ -1,7 +1,8 @@
 // The field's chara registry on the field bench: a chara made once per id, monsters with ids
 // chosen for them, local charas per owner, the creation modes, and destruction at once, from a
 // chara's own script, from the loading thread and of an owner with its local charas, after which
-// no chara refers to the destroyed one, and the field effects on a chara's nodes.
+// no chara refers to the destroyed one, a chara taken out while a frame is drawn deleted after
+// that frame, and the field effects on a chara's nodes.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,6 +11,7 @@
 #include "chara/model/chara_effect_controller.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
+#include "core/resource_cache.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/chara/datatable_battle.h"
 #include "tenvo/support/field_bench.h"
@@ -207,6 +209,27 @@ TEST_F(CharaRegistryTest, ACharaDestroyedFromItsOwnScriptIsDeletedOnlyOnceItsThr
   Step();
   EXPECT_TRUE(field_->pendingDestroys.IsEmpty());
   EXPECT_FALSE(InScene(chara));
+}
+
+TEST_F(CharaRegistryTest, ACharaTakenOutWhileAFrameIsDrawnIsDeletedOnlyAfterTheNextPreparation) {
+  DeclareCharas({{5}});
+  Actor* chara = MakeChara(5);
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  ASSERT_NE(cache, nullptr);
+  cache->SetRenderWindow(true);
+  field_->DestroyChara(chara);
+  // Out of the registry and the scene at once, but the frame being drawn may read its model.
+  EXPECT_EQ(field_->FindChara(5), nullptr);
+  EXPECT_FALSE(InScene(chara));
+  ASSERT_EQ(field_->deletesAfterDraw_.GetCount(), 1u);
+  EXPECT_EQ(field_->deletesAfterDraw_[0].chara, chara);
+  cache->SetRenderWindow(false);
+  // An update before the next preparation keeps it: the frame drawn beside it was gathered with it.
+  Step();
+  EXPECT_EQ(field_->deletesAfterDraw_.GetCount(), 1u);
+  field_->RenderField(nullptr, tenvo::ViewRecord());
+  Step();
+  EXPECT_TRUE(field_->deletesAfterDraw_.IsEmpty());
 }
 
 TEST_F(CharaRegistryTest, OnTheLoadingThreadADestructionOnlyQueuesAndTheUpdateFinishesIt) {
