@@ -18,7 +18,6 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
-#include "core/ui/ui_window.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_safe_format.h"
 #include "core/vrx_tween.h"
@@ -29,7 +28,6 @@
 #include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_chara_select_tab.h"
-#include "ui/list/ui_item_size.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/list/ui_menu.h"
 #include "ui/manager/ui_manager.h"
@@ -353,10 +351,7 @@ void EquipMenu::ShowMessage(const char* text, float y, uint32_t flags) {
 
 float EquipMenu::GetBelowMessageY() const {
   const ui::Manager* gameUi = ui::Manager::GetInstance();
-  const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
-  vrx::ui::Window* frame = message != nullptr ? message->GetFrame() : nullptr;
-  if (frame == nullptr) return 0.0f;
-  return std::floor(frame->translation.current.y + ui::GetItemHeight(frame));
+  return gameUi != nullptr ? std::floor(gameUi->GetBelowMessageY()) : 0.0f;
 }
 
 void EquipMenu::CloseDialogs() {

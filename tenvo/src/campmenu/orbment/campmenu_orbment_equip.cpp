@@ -17,7 +17,6 @@
 #include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
-#include "core/ui/ui_window.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_safe_format.h"
 #include "core/vrx_tween.h"
@@ -29,7 +28,6 @@
 #include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_chara_select_tab.h"
-#include "ui/list/ui_item_size.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/list/ui_menu.h"
 #include "ui/manager/ui_manager.h"
@@ -199,10 +197,7 @@ void OrbmentMenu::OpenEquipDialog(const char* text, float y, bool choice) {
 
 float OrbmentMenu::GetBelowMessageY() const {
   const ui::Manager* gameUi = ui::Manager::GetInstance();
-  const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
-  vrx::ui::Window* frame = message != nullptr ? message->GetFrame() : nullptr;
-  if (frame == nullptr) return 0.0f;
-  return frame->translation.current.y + ui::GetItemHeight(frame);
+  return gameUi != nullptr ? gameUi->GetBelowMessageY() : 0.0f;
 }
 
 // Ends a dialog: the screen clears, the window and the choice close, and the hook runs even

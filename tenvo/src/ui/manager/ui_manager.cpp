@@ -8,6 +8,8 @@
 #include "core/vrx_string.h"
 #include "chara/actor/chara_actor.h"
 #include "ui/manager/ui_chara_icon.h"
+#include "core/ui/ui_window.h"
+#include "ui/list/ui_item_size.h"
 #include "ui/list/ui_list_menu.h"
 #include "ui/message/ui_message.h"
 #include "ui/staging/ui_movie_display.h"
@@ -140,6 +142,12 @@ bool Manager::IsResidentLayoutId(int32_t id) {
 }
 
 bool Manager::IsMessageWindowOpen() const { return message_ != nullptr && message_->IsOpen(); }
+
+float Manager::GetBelowMessageY() const {
+  vrx::ui::Window* frame = message_ != nullptr ? message_->GetFrame() : nullptr;
+  if (frame == nullptr) return 0.0f;
+  return frame->translation.current.y + GetItemHeight(frame);
+}
 
 Message* Manager::GetMessage() {
   if (message_ == nullptr) message_ = new Message();

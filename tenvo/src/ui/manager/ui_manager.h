@@ -195,6 +195,8 @@ class Manager : public vrx::Singleton<Manager> {
 
   // Whether the message window is open (opening or showing).
   bool IsMessageWindowOpen() const;
+  // The y just under the message window's frame, where a menu asked below it opens; 0 without one.
+  float GetBelowMessageY() const;
 
   // ---- Text windows ----
   // The message window, the subtitle and the effect message, made on first use and kept.
