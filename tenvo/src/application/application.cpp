@@ -508,7 +508,7 @@ bool Application::CreateManagers() {
         fades->SetFade(layer, kFadeBlack, 0.0f, 0.0f);
       }
     };
-    // The loading screen's kinds come with it: every change shows the default one.
+    // Waits on the loading screen's kinds: until then every change shows the default one.
     field->shellLink.startLoadingScreen = [](uint32_t) {
       if (NowLoading* screen = NowLoading::GetInstance()) screen->Start(false);
     };

@@ -23,7 +23,7 @@ class Manager : public vrx::Singleton<Manager> {
   // runs, cleared while a map is being prepared.
   static constexpr uint32_t kFlagUpdateEnabled = 0x1;
   // Something else (a cutscene, a scene player) writes the camera; the slot is not copied in.
-  // The commands that give the camera to a scene player come with the event script commands.
+  // The event script commands set it while a scene player holds the camera.
   static constexpr uint32_t kFlagExternalCamera = 0x2;
   // With kFlagExternalCamera: keep that camera's eye out of the field's collision.
   static constexpr uint32_t kFlagExternalCollision = 0x4;

@@ -100,7 +100,7 @@ bool FieldSkipStage::IsFadeDone() {
 }
 
 void FieldSkipStage::SetOverrideColour(float r, float g, float b, float a) {
-  // The application's own override colour comes with the application shell.
+  // Waits on the application's override colour: until then only a colour the stage was given is written.
   if (overrideColour_ == nullptr) return;
   overrideColour_[0] = r;
   overrideColour_[1] = g;
