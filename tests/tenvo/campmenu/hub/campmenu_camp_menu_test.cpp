@@ -16,6 +16,8 @@
 #include "fieldmap/party/fieldmap_party.h"
 #include "scenario/scenario_flags.h"
 #include "tenvo/campmenu/campmenu_fixture.h"
+#include "tenvo/support/sample_content.h"
+#include "tools/table_writer/table_writer.h"
 #include "ui/list/ui_tab_control.h"
 
 namespace campmenu_camp_menu_test {
@@ -69,6 +71,28 @@ TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage)
   EXPECT_EQ(Top()->GetTabIndex(), 2);
   // The close hook heard the item page's code.
   EXPECT_EQ(Work(1), 3);
+}
+
+// The help line under the strip names what each tab's page is for, from the content's text table.
+TEST_F(CampMenuTest, EveryTabShowsItsHelpLineFromTheContent) {
+  std::string error;
+  ASSERT_TRUE(tools::table::WriteTableFile(std::string(tenvo_test::SampleTablesFolder()) + "/t_text.txt",
+                                           "table/t_text.tbl", {}, &error))
+      << error;
+  tables_.GetHolder(tenvo::datatable::kHolderText)->Load("table/t_text.tbl");
+  OpenOnTopPage();
+  std::vector<std::string> lines;
+  for (int32_t tab = 0; tab < TopMenu::kStripCount; ++tab) {
+    if (tab != 0) {
+      Ext(kTabRight, kFresh);
+      Frame();
+    }
+    ASSERT_EQ(Top()->GetTabIndex(), tab);
+    EXPECT_FALSE(camp_->helpText->IsHidden());
+    lines.emplace_back(camp_->helpText->text.CStr());
+  }
+  EXPECT_EQ(lines[2], "View and use the items the party carries.");
+  for (const std::string& line : lines) EXPECT_FALSE(line.empty());
 }
 
 TEST_F(CampMenuTest, ALockedPageIsGreyAndItsDecisionPlaysTheRefusal) {
