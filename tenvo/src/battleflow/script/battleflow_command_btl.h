@@ -1,8 +1,8 @@
 // Group 13, the battle commands: how event and battle scripts start battles, create battle charas,
 // stage hits, skills and S-crafts, move charas on the battlefield and drive the battle HUD, and how
-// the AI files register their skills, routines and summons. All 132 entries are filled; the
-// commands whose handlers are not built yet do nothing. The application registers the group with
-// the script manager in place of the scripts' empty slot.
+// the AI files register their skills, routines and summons. All 132 entries are filled: every
+// named command has its handler, and the five indices of `kNopIndices` do nothing. The
+// application registers the group with the script manager in place of the scripts' empty slot.
 //
 // The handlers share the conventions below: byte and 16-bit arguments keep their low bits, a chr
 // id names an actor (Thread::GetActor) and its battle chara is the battle list's entry with the
