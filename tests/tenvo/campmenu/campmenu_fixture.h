@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "core/script/script_value.h"
 #include "core/ui/ui_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
+#include "item/item_manager.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/list_input_fixture.h"
 #include "tenvo/support/sample_content.h"
+#include "ui/manager/ui_manager.h"
 
 namespace campmenu_test {
 
@@ -252,6 +255,30 @@ class CampFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
 
   vrx::ui::Manager ui_;
   CampMenu* camp_ = nullptr;
+};
+
+// The camp with the game's item manager over the save and the game UI (its message window and
+// choice menus), as the pages that ask questions or show item help run.
+class CampGameFixture : public CampFixture {
+ protected:
+  void SetUp() override {
+    CampFixture::SetUp();
+    tenvo::item::Manager::SetInstance(&items_);
+    tenvo::item::Manager::ConnectSaveData(*save_);
+    gameUi_ = std::make_unique<tenvo::ui::Manager>();
+    tenvo::ui::Manager::SetInstance(gameUi_.get());
+  }
+  void TearDown() override {
+    delete camp_;
+    camp_ = nullptr;
+    tenvo::ui::Manager::SetInstance(nullptr);
+    gameUi_.reset();
+    CampFixture::TearDown();
+    tenvo::item::Manager::SetInstance(nullptr);
+  }
+
+  tenvo::item::Manager items_;
+  std::unique_ptr<tenvo::ui::Manager> gameUi_;
 };
 
 }  // namespace campmenu_test

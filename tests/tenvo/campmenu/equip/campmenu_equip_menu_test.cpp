@@ -27,7 +27,7 @@
 namespace campmenu_equip_menu_test {
 namespace {
 
-using campmenu_test::CampFixture;
+using campmenu_test::CampGameFixture;
 using table_test::Row;
 using tenvo::campmenu::CampMenu;
 using tenvo::campmenu::EquipMenu;
@@ -50,15 +50,10 @@ Row Gear(uint32_t id, uint8_t category, int32_t str = 0, uint32_t stack = 9) {
       .I32(220, static_cast<int32_t>(id));
 }
 
-class EquipMenuTest : public CampFixture {
+class EquipMenuTest : public CampGameFixture {
  protected:
   void SetUp() override {
-    CampFixture::SetUp();
-    tenvo::item::Manager::SetInstance(&items_);
-    tenvo::item::Manager::ConnectSaveData(*save_);
-    // The game UI's message window and choice menus.
-    gameUi_ = std::make_unique<tenvo::ui::Manager>();
-    tenvo::ui::Manager::SetInstance(gameUi_.get());
+    CampGameFixture::SetUp();
     LoadSoundEffects({10000, 10001, 10002, 10004, 10019, 10020, 10023, 10024, 10026});
     std::string error;
     for (const char* name : {"camp_equip", "status_window", "chara_select"}) {
@@ -109,14 +104,6 @@ class EquipMenuTest : public CampFixture {
     Own(210, 1);
     Own(301, 1);
     Own(200, 1);  // at its limit of 1: the armour in slot 1 cannot go back
-  }
-  void TearDown() override {
-    delete camp_;
-    camp_ = nullptr;
-    tenvo::ui::Manager::SetInstance(nullptr);
-    gameUi_.reset();
-    CampFixture::TearDown();
-    tenvo::item::Manager::SetInstance(nullptr);
   }
   // One frame of the camp tree, the game UI (its message window and choice menus), the layouts
   // and the loading jobs; the frame's input is let go afterwards.
@@ -208,9 +195,6 @@ class EquipMenuTest : public CampFixture {
     }
     ADD_FAILURE() << "no wearer row of " << chrId;
   }
-
-  tenvo::item::Manager items_;
-  std::unique_ptr<tenvo::ui::Manager> gameUi_;
 };
 
 TEST_F(EquipMenuTest, ASlotChangesAtTheDecideWithItsSoundAfterThePanelPreviewedIt) {

@@ -36,14 +36,10 @@ using tenvo::campmenu::TopMenu;
 
 constexpr int32_t kHero = 7;
 
-class CampPagesTest : public campmenu_test::CampFixture {
+class CampPagesTest : public campmenu_test::CampGameFixture {
  protected:
   void SetUp() override {
-    CampFixture::SetUp();
-    tenvo::item::Manager::SetInstance(&items_);
-    tenvo::item::Manager::ConnectSaveData(*save_);
-    gameUi_ = std::make_unique<tenvo::ui::Manager>();
-    tenvo::ui::Manager::SetInstance(gameUi_.get());
+    CampGameFixture::SetUp();
     LoadSoundEffects({10000, 10001, 10002, 10004, 10019, 10020, 10023, 10024, 10026});
     std::string error;
     for (const char* name : {"camp_equip", "camp_orbment", "camp_status", "camp_system", "option_menu",
@@ -60,14 +56,6 @@ class CampPagesTest : public campmenu_test::CampFixture {
     Field().parties[0].memberLimit = 1;
     tenvo::campmenu::ForgetPageNotBuiltNotes();
     ClearSoundEffects();
-  }
-  void TearDown() override {
-    delete camp_;
-    camp_ = nullptr;
-    tenvo::ui::Manager::SetInstance(nullptr);
-    gameUi_.reset();
-    CampFixture::TearDown();
-    tenvo::item::Manager::SetInstance(nullptr);
   }
   // A frame of the camp and of the game UI.
   void Frame() {
@@ -87,9 +75,6 @@ class CampPagesTest : public campmenu_test::CampFixture {
     return State() == CampMenu::kStateTopMenu && Top() != nullptr && Top()->GetState() == TopMenu::kStateMain &&
            camp_->CountOpenPages() == 1;
   }
-
-  tenvo::item::Manager items_;
-  std::unique_ptr<tenvo::ui::Manager> gameUi_;
 };
 
 TEST_F(CampPagesTest, EveryTabOpensItsPageAndEscapeReturnsToTheTopPage) {

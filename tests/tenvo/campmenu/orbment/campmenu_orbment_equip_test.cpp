@@ -32,7 +32,7 @@
 namespace campmenu_orbment_equip_test {
 namespace {
 
-using campmenu_test::CampFixture;
+using campmenu_test::CampGameFixture;
 using campmenu_test::kUntouched;
 using table_test::Row;
 using tenvo::campmenu::CampMenu;
@@ -81,14 +81,10 @@ Row QuartzParamRow(uint32_t id, uint8_t group = 0, const char* limits = "", uint
 // A slot row: line (0xFF the centre), position; the slot's open state comes from the record.
 Row SlotRow(int32_t chrId, uint8_t line, uint8_t position) { return Row().I32(0, chrId).U8(4, line).U8(5, position); }
 
-class OrbmentEquipTest : public CampFixture {
+class OrbmentEquipTest : public CampGameFixture {
  protected:
   void SetUp() override {
-    CampFixture::SetUp();
-    tenvo::item::Manager::SetInstance(&items_);
-    tenvo::item::Manager::ConnectSaveData(*save_);
-    gameUi_ = std::make_unique<tenvo::ui::Manager>();
-    tenvo::ui::Manager::SetInstance(gameUi_.get());
+    CampGameFixture::SetUp();
     LoadSoundEffects({10000, 10001, 10002, 10004, 10019, 10020, 10022, 40388});
     std::string error;
     for (const char* name : {"camp_orbment", "status_window", "status_list", "chara_select"}) {
@@ -151,14 +147,6 @@ class OrbmentEquipTest : public CampFixture {
     Field().partyIndex = 0;
     for (uint32_t work = 8; work < 20; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
     Scripts()->SetGlobalWork(kHookCalls, Int(0));
-  }
-  void TearDown() override {
-    delete camp_;
-    camp_ = nullptr;
-    tenvo::ui::Manager::SetInstance(nullptr);
-    gameUi_.reset();
-    CampFixture::TearDown();
-    tenvo::item::Manager::SetInstance(nullptr);
   }
   void Step() {
     camp_->UpdateMenus(campmenu_test::kFrameTime);
@@ -247,9 +235,6 @@ class OrbmentEquipTest : public CampFixture {
   static bool HasArt(const tenvo::battle::Status& record, uint16_t art) {
     return std::find(std::begin(record.arts), std::end(record.arts), art) != std::end(record.arts);
   }
-
-  tenvo::item::Manager items_;
-  std::unique_ptr<tenvo::ui::Manager> gameUi_;
 };
 
 TEST_F(OrbmentEquipTest, ThePreviewShowsTheArtsBeforeASetThatMovesTheQuartzWithItsSoundAndHook) {
