@@ -388,13 +388,16 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   audioTimes_ = MovieDecodeTimes();
   opened_ = true;
   flags_ = flags;
+  videoFinished_ = false;
+  videoWrapped_ = false;
+  // The picture thread first: Open waits on its pictures, so it takes the idle processor while
+  // this thread is still running, and the sound thread starts in the processor this thread leaves
+  // when it sleeps below.
+  if (!videoJob_.Start("webm_video_decoder", [this] { DecodeVideoJob(); })) videoFinished_ = true;
   if ((flags & kPlayNoSound) == 0 && hasSound_) {
     const bool useFloat = index_.bitDepth == 32;
     audioJob_.Start("webm_audio_decoder", [this, useFloat] { DecodeAudioJob(useFloat); });
   }
-  videoFinished_ = false;
-  videoWrapped_ = false;
-  if (!videoJob_.Start("webm_video_decoder", [this] { DecodeVideoJob(); })) videoFinished_ = true;
 
   // A looping movie whose pictures all fail to decode would never fill the queue: a whole pass
   // without a picture ends the wait (nothing takes pictures from the queue meanwhile). Sleeping
@@ -628,6 +631,8 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
   block.timestamp = 0;
   block.samples.assign(kTailSamples, Sample{0});
   queue.Push(block);
+  // The last blocks may fall short of the batch that wakes a sleeping consumer.
+  queue.Notify();
 }
 
 void VideoPlayerImplWebM::FeedSoundJob() {
