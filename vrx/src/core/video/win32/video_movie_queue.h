@@ -1,7 +1,8 @@
 // The bounded hand-over between a movie's decoding threads and its consumers: a producer blocks
 // while ten items are queued; a consumer either polls (the frame) or sleeps until items come
-// (a thread draining the queue), woken for a batch of them rather than for each. Items are swapped in and out of ten fixed places, so the storage
-// of an item a consumer has finished with goes back to the producer.
+// (a thread draining the queue), woken for a batch of them rather than for each. Items are
+// swapped in and out of ten fixed places, so the storage of an item a consumer has finished with
+// goes back to the producer.
 #pragma once
 
 #include <array>
