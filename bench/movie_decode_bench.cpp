@@ -18,6 +18,7 @@
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -57,7 +58,9 @@ const tools::movie::Movie& SoundMovie() {
   return movie;
 }
 
-// Sums the decoding thread's times over the iterations and reports them per movie, in ms.
+// Sums the decoding thread's times over the iterations and reports them per movie, in ms, with
+// the time the bench's thread spent in Open (the file's index, the decoders, the threads' start
+// and the wait for the first pictures) and in Close.
 class SplitCounter {
  public:
   void Add(const vrx::video::MovieDecodeTimes& times) {
@@ -66,6 +69,11 @@ class SplitCounter {
     sum_.queueing += times.queueing;
     sum_.waiting += times.waiting;
   }
+  // Open and Close of the movie are timed from the current tick.
+  void Open() { start_ = plat::GetPerformanceCounter(); }
+  void Opened() { opening_ += plat::GetPerformanceCounter() - start_; }
+  void Close() { start_ = plat::GetPerformanceCounter(); }
+  void Closed() { closing_ += plat::GetPerformanceCounter() - start_; }
   void Report(benchmark::State& state) const {
     const double ms = 1000.0 / static_cast<double>(plat::GetPerformanceFrequency());
     const auto perMovie = benchmark::Counter::kAvgIterations;
@@ -73,10 +81,15 @@ class SplitCounter {
     state.counters["decode_ms"] = benchmark::Counter(static_cast<double>(sum_.decoding) * ms, perMovie);
     state.counters["queue_ms"] = benchmark::Counter(static_cast<double>(sum_.queueing) * ms, perMovie);
     state.counters["wait_ms"] = benchmark::Counter(static_cast<double>(sum_.waiting) * ms, perMovie);
+    state.counters["open_ms"] = benchmark::Counter(static_cast<double>(opening_) * ms, perMovie);
+    state.counters["close_ms"] = benchmark::Counter(static_cast<double>(closing_) * ms, perMovie);
   }
 
  private:
   vrx::video::MovieDecodeTimes sum_;
+  uint64_t start_ = 0;
+  uint64_t opening_ = 0;
+  uint64_t closing_ = 0;
 };
 
 void BM_PlayerVideo(benchmark::State& state) {
@@ -84,13 +97,17 @@ void BM_PlayerVideo(benchmark::State& state) {
   SplitCounter split;
   for (auto _ : state) {
     vrx::video::VideoPlayerImplWebM player;
+    split.Open();
     player.Open(kMovie, vrx::video::kPlayNoSound);
+    split.Opened();
     player.Play();
     vrx::video::VideoFrame frame;
     // Sleeps until each picture comes, as a thread that shows them as they come would.
     auto more = [&player](size_t queued) { return queued != 0 || player.IsVideoFinished(); };
     while (player.GetPictureQueue().WaitPopFront(&frame, more)) benchmark::DoNotOptimize(frame.y.data());
+    split.Close();
     player.Close();
+    split.Closed();
     split.Add(player.GetVideoDecodeTimes());
   }
   split.Report(state);
@@ -118,7 +135,9 @@ void BM_PlayerSound(benchmark::State& state) {
   SplitCounter split;
   for (auto _ : state) {
     vrx::video::VideoPlayerImplWebM player;
+    split.Open();
     player.Open(kSoundMovie, 0);
+    split.Opened();
     // Without an audio engine the player's sound feed ends at once and leaves the blocks here.
     player.Play();
     // Every block up to and including the two seconds of silence that end the sound. The silence
@@ -131,7 +150,9 @@ void BM_PlayerSound(benchmark::State& state) {
     while (player.GetPcm16Queue().WaitPopFront(&block, any) && block.samples.size() != 2 * 2 * 48000) {
       benchmark::DoNotOptimize(block.samples.data());
     }
+    split.Close();
     player.Close();
+    split.Closed();
     split.Add(player.GetAudioDecodeTimes());
   }
   split.Report(state);

@@ -365,6 +365,24 @@ TEST_F(WebMPlayerTest, TheDecodingThreadsSplitTheirTimeBetweenReadingDecodingAnd
   player.Close();
 }
 
+// A consumer sleeping on the sound queue is woken for batches of blocks; the few blocks and the
+// silence of a short movie, fewer than a batch, still reach it once the decoder is done.
+TEST_F(WebMPlayerTest, ASleepingSoundConsumerGetsTheLastBlocksOfAShortMovie) {
+  MovieRecipe recipe;
+  recipe.frameCount = 1;  // two sound blocks
+  const Movie movie = Write("short.webm", recipe);
+  ASSERT_LT(movie.audioPackets.size() + 1, vrx::video::MovieQueue<vrx::video::PcmBlock<int16_t>>::kWakeBatch);
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("short.webm", 0));
+  vrx::video::PcmBlock<int16_t> block;
+  size_t blocks = 0;
+  auto any = [](size_t queued) { return queued != 0; };
+  while (player.GetPcm16Queue().WaitPopFront(&block, any) && block.samples.size() != 2 * 2 * 48000) ++blocks;
+  EXPECT_EQ(blocks, movie.audioPackets.size());
+  EXPECT_EQ(block.samples.size(), 2u * 2 * 48000);
+  player.Close();
+}
+
 TEST_F(WebMPlayerTest, StorageAConsumerGivesBackIsFilledAgainWithExactPicturesAndSound) {
   for (const uint32_t bitDepth : {16u, 32u}) {
     MovieRecipe recipe;

@@ -1,7 +1,8 @@
 // The bounded hand-over between a movie's decoding threads and its consumers: a producer blocks
-// while ten items are queued; a consumer either polls (the frame) or sleeps until an item comes
-// (a thread draining the queue). Items are swapped in and out of ten fixed places, so the storage
-// of an item a consumer has finished with goes back to the producer.
+// while ten items are queued; a consumer either polls (the frame) or sleeps until items come
+// (a thread draining the queue), woken for a batch of them rather than for each. Items are
+// swapped in and out of ten fixed places, so the storage of an item a consumer has finished with
+// goes back to the producer.
 #pragma once
 
 #include <array>
@@ -18,6 +19,10 @@ template <typename T>
 class MovieQueue {
  public:
   static constexpr size_t kCapacity = 10;
+  // A sleeping consumer is woken once this many items are queued, when the queue is full, or at a
+  // Notify: a producer that ends or pauses short of a batch gives one. A wake-up per item would
+  // cost both threads a system call and a switch each time the producer is a little ahead.
+  static constexpr size_t kWakeBatch = kCapacity / 2;
 
   // Appends the content of `item`, waiting while the queue is full, and leaves in `item` what
   // the free place held: an earlier item a consumer gave back through PopFront, whose storage
@@ -33,8 +38,8 @@ class MovieQueue {
       using std::swap;
       swap(items_[(head_ + count) % kCapacity], item);
       count_.store(count + 1, std::memory_order_release);
-      // Only a full queue can end a WaitUntil; WaitPopFront looks again at every item.
-      wake = waiters_ != 0 || count + 1 == kCapacity;
+      // Only a full queue can end a WaitUntil; WaitPopFront looks again at every batch.
+      wake = (waiters_ != 0 && count + 1 >= kWakeBatch) || count + 1 == kCapacity;
     }
     // Woken after the unlock, so the waiter does not block again at once on the lock.
     if (wake) changed_.notify_all();
@@ -61,10 +66,10 @@ class MovieQueue {
     if (wasFull) WakeAll();
     return true;
   }
-  // As PopFront, but first sleeps until `until`(items queued) is true, looking again at every item
-  // pushed and at every Notify, so a consumer that drains the queue costs the producer nothing.
-  // False without an item when the queue is empty then or was aborted. Whatever else `until`
-  // looks at is changed before a Notify.
+  // As PopFront, but first sleeps until `until`(items queued) is true, looking again when a batch
+  // of items is queued and at every Notify, so a consumer that drains the queue costs the producer
+  // little. False without an item when the queue is empty then or was aborted. Whatever else
+  // `until` looks at is changed before a Notify.
   template <typename Until>
   bool WaitPopFront(T* out, Until&& until) {
     bool wasFull = false;

@@ -388,13 +388,24 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   audioTimes_ = MovieDecodeTimes();
   opened_ = true;
   flags_ = flags;
-  if ((flags & kPlayNoSound) == 0 && hasSound_) {
-    const bool useFloat = index_.bitDepth == 32;
-    audioJob_.Start("webm_audio_decoder", [this, useFloat] { DecodeAudioJob(useFloat); });
-  }
   videoFinished_ = false;
   videoWrapped_ = false;
-  if (!videoJob_.Start("webm_video_decoder", [this] { DecodeVideoJob(); })) videoFinished_ = true;
+  const bool decodeSound = (flags & kPlayNoSound) == 0 && hasSound_;
+  auto startSound = [this, useFloat = index_.bitDepth == 32] {
+    audioJob_.Start("webm_audio_decoder", [this, useFloat] { DecodeAudioJob(useFloat); });
+  };
+  // The picture thread starts the sound thread once it runs, by which time this thread sleeps
+  // below: each is woken while a processor is free. Woken together from here, the second found
+  // both processors busy and waited for a time slice behind the first. Close joins the picture
+  // thread before the sound thread, so the sound thread's start is never raced.
+  const bool started = videoJob_.Start("webm_video_decoder", [this, decodeSound, startSound] {
+    if (decodeSound) startSound();
+    DecodeVideoJob();
+  });
+  if (!started) {
+    videoFinished_ = true;
+    if (decodeSound) startSound();
+  }
 
   // A looping movie whose pictures all fail to decode would never fill the queue: a whole pass
   // without a picture ends the wait (nothing takes pictures from the queue meanwhile). Sleeping
@@ -453,8 +464,8 @@ void VideoPlayerImplWebM::Close() {
     pcm16_.Abort();
     pcmFloat_.Abort();
   }
-  audioJob_.Join();
   videoJob_.Join();
+  audioJob_.Join();
   pictures_.Clear();
   pcm16_.Clear();
   pcmFloat_.Clear();
@@ -628,6 +639,8 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
   block.timestamp = 0;
   block.samples.assign(kTailSamples, Sample{0});
   queue.Push(block);
+  // The last blocks may fall short of the batch that wakes a sleeping consumer.
+  queue.Notify();
 }
 
 void VideoPlayerImplWebM::FeedSoundJob() {
