@@ -1,9 +1,12 @@
 // Movie decoding: the WebM player's VP9 and Opus decoding (the file index, positional reads,
 // the decoders and the hand-over through the bounded queues) against libvpx's and libopus's own
 // decode loops over the same packets held in memory. A generated 640 x 360 movie of 30 pictures
-// with stereo sound for the pictures; for the sound, the same second of stereo beside 64 x 48
-// pictures, because a player that plays sound also decodes pictures until its picture queue is
-// full, and at 640 x 360 that would time ten VP9 pictures the Opus loop does not decode.
+// with stereo sound for the pictures; for the sound, stereo beside 64 x 48 pictures, because a
+// player that plays sound also decodes pictures until its picture queue is full, and at 640 x 360
+// that would time ten VP9 pictures the Opus loop does not decode. The sound cases take one and ten
+// seconds (the argument): a movie's fixed costs (the file's index, the decoders' set-up, the
+// threads' hand-overs, the closing silence) weigh most on the one-second movie, while the
+// ten-second one is nearer the length of the movies a player meets.
 // The player is timed as a user meets it: open, play, take everything queued (sleeping until each
 // item comes, so the taking does not hold a processor the decoding needs), close. Its counters
 // split the decoding thread's time per movie into reading the file, decoding, and handing over
@@ -31,16 +34,16 @@
 namespace {
 
 constexpr const char* kMovie = "movie_decode_bench.webm";
-constexpr const char* kSoundMovie = "movie_decode_bench_sound.webm";
+constexpr const char* kSoundMovies[2] = {"movie_decode_bench_sound1.webm", "movie_decode_bench_sound10.webm"};
 
-// Writes a movie of 30 pictures at `width` x `height` with a second of stereo sound into the
-// temporary folder, which is the current folder meanwhile.
-tools::movie::Movie WriteMovie(const char* path, uint32_t width, uint32_t height) {
+// Writes a movie of `seconds` x 30 pictures at `width` x `height` with stereo sound as long into
+// the temporary folder, which is the current folder meanwhile.
+tools::movie::Movie WriteMovie(const char* path, uint32_t width, uint32_t height, uint32_t seconds = 1) {
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   tools::movie::MovieRecipe recipe;
   recipe.width = width;
   recipe.height = height;
-  recipe.frameCount = 30;
+  recipe.frameCount = 30 * seconds;
   tools::movie::Movie made;
   tools::movie::MakeMovie(recipe, &made);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -53,9 +56,15 @@ const tools::movie::Movie& BenchMovie() {
   return movie;
 }
 
-const tools::movie::Movie& SoundMovie() {
-  static const tools::movie::Movie movie = WriteMovie(kSoundMovie, 64, 48);
-  return movie;
+// The sound case's movie of one second (`seconds` 1) or of ten, and its file name.
+const tools::movie::Movie& SoundMovie(int64_t seconds, const char** path) {
+  *path = kSoundMovies[seconds == 1 ? 0 : 1];
+  if (seconds == 1) {
+    static const tools::movie::Movie one = WriteMovie(kSoundMovies[0], 64, 48, 1);
+    return one;
+  }
+  static const tools::movie::Movie ten = WriteMovie(kSoundMovies[1], 64, 48, 10);
+  return ten;
 }
 
 // Sums the decoding thread's times over the iterations and reports them per movie, in ms, with
@@ -131,12 +140,13 @@ void BM_LibvpxVideo(benchmark::State& state) {
 BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PlayerSound(benchmark::State& state) {
-  SoundMovie();
+  const char* path = nullptr;
+  SoundMovie(state.range(0), &path);
   SplitCounter split;
   for (auto _ : state) {
     vrx::video::VideoPlayerImplWebM player;
     split.Open();
-    player.Open(kSoundMovie, 0);
+    player.Open(path, 0);
     split.Opened();
     // Without an audio engine the player's sound feed ends at once and leaves the blocks here.
     player.Play();
@@ -157,10 +167,11 @@ void BM_PlayerSound(benchmark::State& state) {
   }
   split.Report(state);
 }
-BENCHMARK(BM_PlayerSound)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PlayerSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_LibopusSound(benchmark::State& state) {
-  const tools::movie::Movie& movie = SoundMovie();
+  const char* path = nullptr;
+  const tools::movie::Movie& movie = SoundMovie(state.range(0), &path);
   for (auto _ : state) {
     int error = 0;
     OpusDecoder* decoder = opus_decoder_create(48000, 2, &error);
@@ -172,7 +183,7 @@ void BM_LibopusSound(benchmark::State& state) {
     opus_decoder_destroy(decoder);
   }
 }
-BENCHMARK(BM_LibopusSound)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LibopusSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
