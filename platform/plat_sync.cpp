@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +22,21 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point DeadlineAfter(uint32_t milliseconds) {
   return Clock::now() + std::chrono::milliseconds(milliseconds);
 }
+
+#if defined(__linux__)
+// An absolute deadline on the monotonic clock, as the futex waits take it.
+timespec MonotonicDeadline(uint32_t milliseconds) {
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
+  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_nsec -= 1000000000L;
+    ++deadline.tv_sec;
+  }
+  return deadline;
+}
+#endif
 
 pthread_rwlock_t* SystemLock(unsigned char* storage) {
   return std::launder(reinterpret_cast<pthread_rwlock_t*>(storage));
@@ -123,16 +139,7 @@ bool Semaphore::TryWait() {
 }
 
 bool Semaphore::WaitInternal(bool timed, uint32_t milliseconds) {
-  timespec deadline{};
-  if (timed) {
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
-    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-      deadline.tv_nsec -= 1000000000L;
-      ++deadline.tv_sec;
-    }
-  }
+  const timespec deadline = timed ? MonotonicDeadline(milliseconds) : timespec{};
   uint32_t state = state_.load(std::memory_order_relaxed);
   for (;;) {
     if ((state & ~kSleepers) != 0) {
@@ -245,14 +252,40 @@ void WakeSet::Wake(uint32_t mask) {
 
 // ---- Event
 
+#if defined(__linux__)
+Event::Event(bool manualReset, bool initiallySet)
+    : manualReset_(manualReset), set_(initiallySet), word_(!manualReset && initiallySet ? kWordSet : 0u) {}
+#else
 Event::Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), set_(initiallySet) {}
+#endif
 
 void Event::Set() {
+#if defined(__linux__)
+  if (!manualReset_) {
+    uint32_t word = word_.load(std::memory_order_relaxed);
+    for (;;) {
+      const uint32_t waiters = word & kWordWaiters;
+      const uint32_t releases = (word & kWordReleases) / kWordRelease;
+      // Hand the Set to one blocked waiter rather than to the flag, so that a Reset before that
+      // waiter wakes cannot take its release away.
+      const bool handOver = waiters > releases;
+      if (!handOver && (word & kWordSet) != 0) return;
+      const uint32_t next = handOver ? word + kWordRelease : word | kWordSet;
+      if (word_.compare_exchange_weak(word, next, std::memory_order_release, std::memory_order_relaxed)) {
+        if (handOver) {
+          syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+        }
+        return;
+      }
+    }
+  }
+#endif
   std::lock_guard<std::mutex> lock(mutex_);
   if (manualReset_) {
     set_ = true;
     ++setCount_;
     changed_.notify_all();
+#if !defined(__linux__)
   } else if (waiters_ > releases_) {
     // Hand the Set to one blocked waiter rather than to the flag, so that a Reset before that
     // waiter wakes cannot take its release away.
@@ -260,10 +293,17 @@ void Event::Set() {
     changed_.notify_one();
   } else {
     set_ = true;
+#endif
   }
 }
 
 void Event::Reset() {
+#if defined(__linux__)
+  if (!manualReset_) {
+    word_.fetch_and(~kWordSet, std::memory_order_relaxed);
+    return;
+  }
+#endif
   std::lock_guard<std::mutex> lock(mutex_);
   set_ = false;
 }
@@ -275,7 +315,65 @@ bool Event::WaitFor(uint32_t milliseconds) {
   return WaitInternal(true, milliseconds);
 }
 
+#if defined(__linux__)
+bool Event::WaitAutoReset(bool timed, uint32_t milliseconds) {
+  const timespec deadline = timed ? MonotonicDeadline(milliseconds) : timespec{};
+  bool registered = false;
+  uint32_t word = word_.load(std::memory_order_relaxed);
+  for (;;) {
+    // A registered waiter takes a release handed to the blocked ones first, else the flag.
+    uint32_t next = word;
+    if (registered && (word & kWordReleases) != 0) {
+      next = word - kWordRelease - kWordWaiter;
+    } else if ((word & kWordSet) != 0) {
+      next = (word & ~kWordSet) - (registered ? kWordWaiter : 0u);
+    }
+    if (next != word) {
+      if (word_.compare_exchange_weak(word, next, std::memory_order_acquire, std::memory_order_relaxed)) return true;
+      continue;
+    }
+    if (!registered) {
+      if (timed && milliseconds == 0) return false;
+      if ((word & kWordWaiters) == kWordWaiters) {
+        // More waiters than the word counts: wait for one of them to leave.
+        sched_yield();
+        word = word_.load(std::memory_order_relaxed);
+        continue;
+      }
+      if (!word_.compare_exchange_weak(word, word + kWordWaiter, std::memory_order_relaxed,
+                                       std::memory_order_relaxed)) {
+        continue;
+      }
+      registered = true;
+      word += kWordWaiter;
+    }
+    // Returns at once when the word changed since it was read (a Set came in between).
+    const long slept = syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word_), FUTEX_WAIT_BITSET_PRIVATE, word,
+                               timed ? &deadline : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
+    const bool timedOut = slept != 0 && errno == ETIMEDOUT;
+    word = word_.load(std::memory_order_relaxed);
+    if (!timedOut) continue;
+    // Out of time: a release or flag that came meanwhile is still taken, else the waiter leaves.
+    for (;;) {
+      if ((word & kWordReleases) != 0) {
+        next = word - kWordRelease - kWordWaiter;
+      } else if ((word & kWordSet) != 0) {
+        next = (word & ~kWordSet) - kWordWaiter;
+      } else {
+        next = word - kWordWaiter;
+      }
+      if (word_.compare_exchange_weak(word, next, std::memory_order_acquire, std::memory_order_relaxed)) {
+        return (word & (kWordReleases | kWordSet)) != 0;
+      }
+    }
+  }
+}
+#endif
+
 bool Event::WaitInternal(bool timed, uint32_t milliseconds) {
+#if defined(__linux__)
+  if (!manualReset_) return WaitAutoReset(timed, milliseconds);
+#endif
   const Clock::time_point deadline = timed ? DeadlineAfter(milliseconds) : Clock::time_point();
   std::unique_lock<std::mutex> lock(mutex_);
 
@@ -289,6 +387,7 @@ bool Event::WaitInternal(bool timed, uint32_t milliseconds) {
     return changed_.wait_until(lock, deadline, released);
   }
 
+#if !defined(__linux__)
   if (set_) {
     set_ = false;
     return true;
@@ -310,6 +409,7 @@ bool Event::WaitInternal(bool timed, uint32_t milliseconds) {
   } else {
     set_ = false;
   }
+#endif
   return true;
 }
 

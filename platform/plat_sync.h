@@ -205,8 +205,22 @@ class Event {
   const bool manualReset_;
   bool set_;
   uint64_t setCount_ = 0;  // manual reset: lets waiters see a Set that a Reset undid at once
+#if defined(__linux__)
+  // Auto reset: the flag, the threads blocked in a wait (or about to block) and the releases a Set
+  // handed to them that they have not taken, in one futex word. A Set learns from the exchange
+  // that changes it whether to wake anyone and touches the object no more after it, and a woken
+  // waiter has no lock of the setter's to block on.
+  static constexpr uint32_t kWordSet = 0x80000000u;
+  static constexpr uint32_t kWordWaiter = 1u;
+  static constexpr uint32_t kWordWaiters = 0x7FFFu;
+  static constexpr uint32_t kWordRelease = 0x10000u;
+  static constexpr uint32_t kWordReleases = 0x7FFF0000u;
+  std::atomic<uint32_t> word_;
+  bool WaitAutoReset(bool timed, uint32_t milliseconds);
+#else
   uint32_t waiters_ = 0;   // auto reset: threads blocked in a wait
   uint32_t releases_ = 0;  // auto reset: blocked waiters a Set has released that have not woken
+#endif
 };
 
 }  // namespace plat

@@ -305,7 +305,8 @@ void Engine::GetPerformanceData(PerformanceData* data) {
 
 void Engine::StepPasses(uint32_t passes) {
   if (!manual_) return;
-  for (uint32_t pass = 0; pass < passes; ++pass) RunPass();
+  const uint32_t self = plat::GetCurrentThreadId();
+  for (uint32_t pass = 0; pass < passes; ++pass) RunPass(self);
 }
 
 void Engine::RaiseCriticalError(Result error) {
@@ -538,7 +539,8 @@ void Engine::WaitForPassElsewhere() {
 }
 
 void Engine::MixerLoop() {
-  mixerThreadId_.store(plat::GetCurrentThreadId(), std::memory_order_release);
+  const uint32_t self = plat::GetCurrentThreadId();
+  mixerThreadId_.store(self, std::memory_order_release);
   bool scheduled = false;
   uint64_t next = 0;
   controlMutex_.Lock();
@@ -566,7 +568,7 @@ void Engine::MixerLoop() {
     while (next <= now && !shutdown_ && runnable_) {
       next += quantumTicks_;
       controlMutex_.Unlock();
-      RunPass();
+      RunPass(self);
       controlMutex_.Lock();
     }
   }
@@ -581,10 +583,10 @@ void Engine::NotifyEngine(NoticeKind kind, uint32_t value) {
   for (EngineCallback* callback : callbacks_) notices_.push_back(Notice{kind, callback, nullptr, 0, nullptr, value, false});
 }
 
-void Engine::RunPass() {
+void Engine::RunPass(uint32_t thread) {
   controlMutex_.Lock();
   activePass_ = ++passSerial_;
-  passThread_ = plat::GetCurrentThreadId();
+  passThread_ = thread;
   controlMutex_.Unlock();
 
   bool mixing = false;

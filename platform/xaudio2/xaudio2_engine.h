@@ -121,7 +121,8 @@ class Engine {
 
   // Passes.
   void MixerLoop();
-  void RunPass();
+  // `thread` is the caller's system id, asked once by the loop rather than at every pass.
+  void RunPass(uint32_t thread);
   void DeliverNotices();
   void Notify(NoticeKind kind, VoiceCallback* callback, uint64_t voice, void* context = nullptr,
               uint32_t value = 0);

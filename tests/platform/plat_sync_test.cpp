@@ -266,6 +266,38 @@ TEST(PlatSync, AutoResetEventReleasesOneBlockedWaiterPerSet) {
   EXPECT_FALSE(event.WaitFor(0));  // both sets were consumed
 }
 
+TEST(PlatSync, AutoResetEventWaiterThatTimesOutLeavesNoClaimBehind) {
+  plat::Event event(false, false);
+  EXPECT_FALSE(event.WaitFor(2));
+  // Were the waiter still counted, this Set would go to it instead of to the flag.
+  event.Set();
+  EXPECT_TRUE(event.WaitFor(0));
+  EXPECT_FALSE(event.WaitFor(0));
+}
+
+// Two threads hand a turn back and forth through two events; a lost wake-up hangs the test.
+TEST(PlatSync, AutoResetEventsLoseNoWakeUpInAPingPong) {
+  plat::Event ping(false, false);
+  plat::Event pong(false, false);
+  constexpr int kRounds = 2000;
+  int returned = 0;
+  plat::Thread partner;
+  ASSERT_TRUE(partner.Start([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      ping.Wait();
+      pong.Set();
+    }
+  }));
+  for (int i = 0; i < kRounds; ++i) {
+    ping.Set();
+    if (pong.WaitFor(plat::kInfiniteWait)) ++returned;
+  }
+  ASSERT_TRUE(partner.Join());
+  EXPECT_EQ(returned, kRounds);
+  EXPECT_FALSE(ping.WaitFor(0));
+  EXPECT_FALSE(pong.WaitFor(0));
+}
+
 TEST(PlatSync, ManualResetEventReleasesEveryWaiterAndStaysSet) {
   plat::Event event(true, false);
   EXPECT_FALSE(event.WaitFor(0));

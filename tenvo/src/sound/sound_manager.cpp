@@ -107,6 +107,8 @@ Manager::~Manager() {
 // ---- Start-up and frame ----
 
 void Manager::Initialize() {
+  // A started engine hears the listener again, even one started on the same back end.
+  listenerEngine_ = nullptr;
   vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
   if (audio != nullptr) {
     vrx::audio::Audio::InitParam param;
@@ -190,7 +192,14 @@ void Manager::Update(float dt) {
   vmath::Vector3 front = cameras->camera.target - eye;
   const float length = vmath::Length(front);
   if (length > 0.0f) front = front / length;
+  const bool same = listenerEngine_ == audio->GetImpl() && eye.x == listenerEye_.x && eye.y == listenerEye_.y &&
+                    eye.z == listenerEye_.z && front.x == listenerFront_.x && front.y == listenerFront_.y &&
+                    front.z == listenerFront_.z;
+  if (same) return;
   audio->SetListener(eye, front);
+  listenerEngine_ = audio->GetImpl();
+  listenerEye_ = eye;
+  listenerFront_ = front;
 }
 
 // ---- Volumes and buses ----

@@ -78,7 +78,8 @@ class Manager : public vrx::Singleton<Manager> {
   // option volumes of the system data. When the engine does not start, every later call finds no
   // engine and does nothing.
   void Initialize();
-  // Per frame: the 3D listener at the render camera's eye, facing its target.
+  // Per frame: the 3D listener at the render camera's eye, facing its target. It goes to the
+  // engine only when it moved or the engine is new: each command wakes the engine's thread.
   void Update(float dt);
 
   // An option volume level (0-10, 7 unity) in dB: 0 is -100 dB, 10 doubles the amplitude, a
@@ -185,6 +186,10 @@ class Manager : public vrx::Singleton<Manager> {
   std::vector<AmbientEntry> ambient_;
   uint32_t flags_ = 0;
   std::vector<vrx::audio::PlayId> recorded_;
+  // The listener last sent, and the engine it went to.
+  const vrx::audio::AudioImpl* listenerEngine_ = nullptr;
+  vmath::Vector3 listenerEye_;
+  vmath::Vector3 listenerFront_;
 };
 
 // Plays row `id` of the sound-effect table with the row's own settings; nothing while there is no

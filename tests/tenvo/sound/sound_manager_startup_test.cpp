@@ -234,6 +234,31 @@ TEST_F(ListenerTest, TheListenerStandsAtTheEyeFacingTheTarget) {
   }
 }
 
+TEST_F(ListenerTest, AStillListenerIsSentOnceAndEveryMoveOrTurnComesThrough) {
+  cameras_.camera.eye = vmath::Vector3(1.0f, 2.0f, 3.0f);
+  cameras_.camera.target = vmath::Vector3(1.0f, 2.0f, -1.0f);
+  const auto sentAfterUpdate = [&] {
+    ClearCommands();
+    sounds_.Update(1.0f / 30.0f);
+    return Commands(vrx::audio::kCommandSetListener).size();
+  };
+  EXPECT_EQ(sentAfterUpdate(), 1u);
+  EXPECT_EQ(sentAfterUpdate(), 0u);
+  EXPECT_EQ(sentAfterUpdate(), 0u);
+  // A move of the eye alone, then a turn to another target, each reaches the engine.
+  cameras_.camera.eye = vmath::Vector3(1.0f, 2.0f, 3.5f);
+  cameras_.camera.target = vmath::Vector3(1.0f, 2.0f, -0.5f);
+  EXPECT_EQ(sentAfterUpdate(), 1u);
+  cameras_.camera.target = vmath::Vector3(2.0f, 2.0f, 3.5f);
+  EXPECT_EQ(sentAfterUpdate(), 1u);
+  const auto commands = Commands(vrx::audio::kCommandSetListener);
+  ASSERT_EQ(commands.size(), 1u);
+  const auto block = test::AudioTestEngine::BlockOf<vrx::audio::ListenerBlock>(commands[0]);
+  EXPECT_EQ(block.position[2], 3.5f);
+  EXPECT_FLOAT_EQ(block.front[0], 1.0f);
+  EXPECT_EQ(sentAfterUpdate(), 0u);
+}
+
 class AmbientTest : public sound_test::SoundFixture {
  protected:
   // A flat ambient sound on bus 20, added to the scene.

@@ -68,6 +68,7 @@ class QueryEngine : public vrx::audio::AudioImpl {
   }
   double StatisticsTime() const override { return now; }
   vrx::audio::CommandRateRecord SeRate() const { return seCommandRate_; }
+  using AudioImpl::IdleCommandWaitMilliseconds;
 
   QueryTestAudioOut out;
   vrx::audio::AudioSamplerVoice sampler;
@@ -158,6 +159,32 @@ TEST(AudioImplQueryTest, TheCommandRateSamplesOncePerSecond) {
   EXPECT_EQ(engine.SeRate().executedAtSample, 12u);
   EXPECT_EQ(engine.SeRate().lastSecond, 7u);
   EXPECT_DOUBLE_EQ(engine.SeRate().sampleTime, 11.0);
+}
+
+// An idle command thread looks again only when the rate's next sample would change it.
+TEST(AudioImplQueryTest, AnIdleCommandThreadWaitsForTheRatesNextSampleOrASecond) {
+  QueryEngine engine;
+  EXPECT_EQ(engine.IdleCommandWaitMilliseconds(true, 0, 16), 1000u);
+  engine.UpdateSeCommandRate(5);  // five in the last second, sampled at 10.0
+  const struct {
+    double now;
+    uint32_t wait;
+  } cases[] = {{10.0, 1000u}, {10.25, 750u}, {10.9995, 16u}, {12.0, 16u}};
+  for (const auto& c : cases) {
+    engine.now = c.now;
+    EXPECT_EQ(engine.IdleCommandWaitMilliseconds(true, 5, 16), c.wait) << c.now;
+  }
+  // The music thread's rate is its own, and a longer shortest wait holds.
+  EXPECT_EQ(engine.IdleCommandWaitMilliseconds(false, 0, 33), 1000u);
+  EXPECT_EQ(engine.IdleCommandWaitMilliseconds(true, 5, 1200), 1200u);
+  // The sample that finds no new command brings the rate to zero: nothing left to look for.
+  engine.now = 11.0;
+  engine.UpdateSeCommandRate(5);
+  EXPECT_EQ(engine.SeRate().lastSecond, 0u);
+  EXPECT_EQ(engine.IdleCommandWaitMilliseconds(true, 5, 16), 1000u);
+  // A command run since the last sample makes the next one count again.
+  engine.now = 11.5;
+  EXPECT_EQ(engine.IdleCommandWaitMilliseconds(true, 6, 16), 500u);
 }
 
 TEST(AudioImplQueryTest, PlayIdsListTheStartedTracksUpToTheCapacity) {

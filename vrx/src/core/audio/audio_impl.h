@@ -687,6 +687,10 @@ class AudioImpl {
   virtual double StatisticsTime() const;
   // Takes a command-rate sample once a second has passed since the record's last.
   void SampleCommandRate(AudioSpinLock* lock, CommandRateRecord* record, uint32_t executed);
+  // How long a command thread with nothing queued waits (at least `shortest`): a new command
+  // sets its event, and the batch work after a wait without commands changes nothing but the
+  // rate, so the wait only ends early for the rate's next sample while that would change it.
+  uint32_t IdleCommandWaitMilliseconds(bool soundEffects, uint32_t executed, uint32_t shortest);
 
   // Clears what Initialize sets up; the constructor and Initialize start from it.
   void Reset();

@@ -191,6 +191,21 @@ void AudioImpl::SampleCommandRate(AudioSpinLock* lock, CommandRateRecord* record
   lock->Unlock();
 }
 
+uint32_t AudioImpl::IdleCommandWaitMilliseconds(bool soundEffects, uint32_t executed, uint32_t shortest) {
+  // A look once a second all the same, as a thread that misses no wake-up can afford.
+  constexpr uint32_t kLongestIdleWait = 1000;
+  AudioSpinLock& lock = soundEffects ? seCommandRateLock_ : bgmCommandRateLock_;
+  const CommandRateRecord& record = soundEffects ? seCommandRate_ : bgmCommandRate_;
+  lock.Lock();
+  const bool settled = record.executedAtSample == executed && record.lastSecond == 0;
+  const double due = record.sampleTime + 1.0;
+  lock.Unlock();
+  if (settled) return std::max(shortest, kLongestIdleWait);
+  const double left = std::ceil((due - StatisticsTime()) * 1000.0);
+  const uint32_t wait = left <= 0.0 ? 0 : static_cast<uint32_t>(std::min(left, double{kLongestIdleWait}));
+  return std::max(shortest, wait);
+}
+
 void AudioImpl::UpdateSeCommandRate(uint32_t executed) {
   SampleCommandRate(&seCommandRateLock_, &seCommandRate_, executed);
 }

@@ -269,7 +269,11 @@ int32_t AudioImpl::RunCommandLoop(AudioThreadSlot* slot, const CommandLoop& loop
       mergeNeeded = false;
       command = PeekCommand(&working, passTime);
       if (command == nullptr) {
-        WaitOnAudioEvent(*loop.event, loop.waitMilliseconds);
+        // Nothing queued: the next command sets the event, so a thread with it waits longer.
+        const uint32_t wait = *loop.event != nullptr
+                                  ? IdleCommandWaitMilliseconds(loop.soundEffects, executed, loop.waitMilliseconds)
+                                  : loop.waitMilliseconds;
+        WaitOnAudioEvent(*loop.event, wait);
         mergeNeeded = true;
         batchEnded = true;
       }
