@@ -32,15 +32,24 @@ class SceneBroadPhase {
     float max = 0.0f;
     uint32_t index = 0;
   };
+  // What the pairing reads of a collider, copied side by side: the pairing of every other
+  // collider with all the rest reads these many times a frame.
+  struct Entry {
+    const void* owner = nullptr;
+    uint32_t group = 0;
+    uint32_t mask = 0;
+    bool swept = false;
+    bool isStatic = false;
+    bool keepInside = false;
+  };
 
   void SweepMovers(const Array<Collider*>& colliders);
-  void PairOthers(const Array<Collider*>& colliders);
-  void Consider(const Array<Collider*>& colliders, uint32_t a, uint32_t b);
+  void PairOthers();
+  void Consider(uint32_t a, uint32_t b);
 
   Array<Mover> movers_;
   Array<uint32_t> others_;
-  Array<uint8_t> swept_;
-  Array<const void*> owners_;
+  Array<Entry> entries_;
   Array<uint64_t> pairs_;
 };
 
