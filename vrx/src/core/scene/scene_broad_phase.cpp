@@ -2,6 +2,7 @@
 #include "core/scene/scene_broad_phase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -45,9 +46,31 @@ const Array<uint64_t>& SceneBroadPhase::FindPairs(const Array<Collider*>& collid
     if (!entry.swept) others_.PushBack(static_cast<uint32_t>(i));
   }
   SweepMovers(colliders);
-  PairOthers();
+  if (!others_.IsEmpty() && IndexGroupsAndMasks()) PairOthers();
   std::sort(pairs_.begin(), pairs_.end());
   return pairs_;
+}
+
+bool SceneBroadPhase::IndexGroupsAndMasks() {
+  const uint64_t count = entries_.GetCount();
+  words_ = (count + 63) / 64;
+  if (!groupBits_.Resize(kMaskBits * words_) || !maskBits_.Resize(kMaskBits * words_) ||
+      !candidates_.Resize(words_)) {
+    return false;
+  }
+  std::fill(groupBits_.begin(), groupBits_.end(), uint64_t{0});
+  std::fill(maskBits_.begin(), maskBits_.end(), uint64_t{0});
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t word = i / 64;
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    for (uint32_t groups = entries_[i].group; groups != 0; groups &= groups - 1) {
+      groupBits_[static_cast<uint64_t>(std::countr_zero(groups)) * words_ + word] |= bit;
+    }
+    for (uint32_t masks = entries_[i].mask; masks != 0; masks &= masks - 1) {
+      maskBits_[static_cast<uint64_t>(std::countr_zero(masks)) * words_ + word] |= bit;
+    }
+  }
+  return true;
 }
 
 void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
@@ -93,12 +116,25 @@ void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
 }
 
 void SceneBroadPhase::PairOthers() {
-  const uint32_t count = static_cast<uint32_t>(entries_.GetCount());
   for (const uint32_t other : others_) {
-    for (uint32_t i = 0; i < count; ++i) {
-      // A pair of two such colliders is taken once, from the lower index.
-      if (i == other || (!entries_[i].swept && i < other)) continue;
-      Consider(other, i);
+    // Only a collider whose group meets this one's mask, or whose mask meets its group, may meet
+    // it: the union of those rows.
+    std::fill(candidates_.begin(), candidates_.end(), uint64_t{0});
+    const auto add = [this](const Array<uint64_t>& rows, uint32_t bits) {
+      for (; bits != 0; bits &= bits - 1) {
+        const uint64_t* row = &rows[static_cast<uint64_t>(std::countr_zero(bits)) * words_];
+        for (uint64_t w = 0; w < words_; ++w) candidates_[w] |= row[w];
+      }
+    };
+    add(groupBits_, entries_[other].mask);
+    add(maskBits_, entries_[other].group);
+    for (uint64_t w = 0; w < words_; ++w) {
+      for (uint64_t bits = candidates_[w]; bits != 0; bits &= bits - 1) {
+        const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<uint64_t>(std::countr_zero(bits)));
+        // A pair of two such colliders is taken once, from the lower index.
+        if (i == other || (!entries_[i].swept && i < other)) continue;
+        Consider(other, i);
+      }
     }
   }
 }
