@@ -164,6 +164,20 @@ TEST_F(EffectControllerTest, ADeferredReleaseKeepsTheDataUntilTheLastInstanceFin
   EXPECT_EQ(manager_.GetDataCount(), 0u);
   EXPECT_EQ(controller.loadSlots[1].dataId, -1);
   EXPECT_EQ(manager_.GetInstanceCount(), 0u);
+  // With nothing waiting the frames stop scanning the slots; a later deferred release is still
+  // carried out once its instance finishes.
+  EXPECT_FALSE(controller.releaseMayBePending);
+  ASSERT_TRUE(controller.LoadEffect(3, "fire", false));
+  ASSERT_EQ(controller.Play(3, 1, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  Alive(controller, 1);
+  controller.Update(0.1f);
+  EXPECT_TRUE(controller.ReleaseEffect(3, 1, true));
+  controller.Update(0.1f);
+  EXPECT_EQ(manager_.GetDataCount(), 1u);
+  controller.FindInstance(1)->effect->activeEmitters.Clear();
+  controller.Update(0.1f);
+  EXPECT_EQ(manager_.GetDataCount(), 0u);
+  EXPECT_EQ(controller.loadSlots[2].dataId, -1);
 
   // Mode 0 removes the instances at once and frees the data.
   ASSERT_TRUE(controller.LoadEffect(2, "fire", false));

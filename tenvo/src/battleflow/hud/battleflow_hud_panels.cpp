@@ -319,6 +319,8 @@ void TipsPanel::CollectTips() {
   });
 }
 
+bool TipsPanel::PlayerActed(const Inputs& in) { return in.hasPlayerInput != nullptr && in.hasPlayerInput(); }
+
 void TipsPanel::StateIdle(TipsPanel* self, float dt) {
   Hud::Tips& record = self->hud->tips;
   if (self->stateMachine.GetFramesInState() == 0) {
@@ -327,7 +329,7 @@ void TipsPanel::StateIdle(TipsPanel* self, float dt) {
   }
   const Inputs& in = self->inputs_;
   if (!in.tipsOn || !in.fieldIdle) return;
-  record.timer = in.playerInput ? 0.0f : record.timer + dt;
+  record.timer = PlayerActed(in) ? 0.0f : record.timer + dt;
   if (in.idleSeconds < record.timer) self->stateMachine.ChangeState(Hud::Tips::kShowing);
 }
 
@@ -350,7 +352,7 @@ void TipsPanel::StateShowing(TipsPanel* self, float dt) {
     self->ShowTip(*self->tips[self->index], false);
     record.timer = 0.0f;
   }
-  if (self->inputs_.playerInput || !self->inputs_.tipsOn) self->stateMachine.ChangeState(Hud::Tips::kHiding);
+  if (!self->inputs_.tipsOn || PlayerActed(self->inputs_)) self->stateMachine.ChangeState(Hud::Tips::kHiding);
 }
 
 void TipsPanel::StateHiding(TipsPanel* self, float) {
@@ -373,7 +375,7 @@ TipsPanel::Inputs TipsPanel::Read() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   inputs.fieldIdle = field != nullptr && field->GetCurrentState() == fieldmap::Manager::kStateField &&
                      !eventlink::IsEventRunning() && !PanelTurnBattle() && !scenario::GetFlag(kBlockingScenarioFlag);
-  inputs.playerInput = Hud::HasPlayerInput();
+  inputs.hasPlayerInput = Hud::HasPlayerInput;
   inputs.idleSeconds = static_cast<float>(datatable::GetConstantValue(kConstantIdleSeconds));
   inputs.tipSeconds = static_cast<float>(datatable::GetConstantValue(kConstantTipSeconds));
   const datatable::Manager* tables = datatable::Manager::GetInstance();

@@ -142,7 +142,8 @@ class TipsPanel {
     bool tipsOn = false;
     // The field plays with no event, no turn battle runs and scenario flag 1 is clear.
     bool fieldIdle = false;
-    bool playerInput = false;
+    // Any stick, button or mouse move this frame; asked only by a state that reads it.
+    bool (*hasPlayerInput)() = nullptr;
     float idleSeconds = 0.0f;
     float tipSeconds = 0.0f;
     const datatable::TipsTable* table = nullptr;
@@ -173,6 +174,7 @@ class TipsPanel {
   vrx::StateMachine<TipsPanel, 4> stateMachine;
 
  private:
+  static bool PlayerActed(const Inputs& in);
   static void StateIdle(TipsPanel* self, float dt);
   static void StateShowing(TipsPanel* self, float dt);
   static void StateHiding(TipsPanel* self, float dt);

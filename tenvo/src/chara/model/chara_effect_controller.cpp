@@ -159,6 +159,7 @@ bool EffectController::ReleaseEffect(uint32_t id, int32_t mode, bool withInstanc
   LoadSlot& slot = loadSlots[static_cast<uint32_t>(index)];
   if (mode == 1) {
     slot.releasePending = true;
+    releaseMayBePending = true;
     slot.useCount = 0;
   }
   const int32_t dataId = slot.dataId;
@@ -536,18 +537,21 @@ void EffectController::Update(float dt) {
     UpdateInstance(*instance, dt);
     ++i;
   }
+  if (!releaseMayBePending) return;
   vrx::vfx::Manager* manager = Effects();
+  bool stillPending = false;
   for (LoadSlot& slot : loadSlots) {
-    if (slot.dataId < 0 || !slot.releasePending || slot.useCount > 0) continue;
-    if (SlotIndex(static_cast<uint32_t>(slot.effectId)) < 0) continue;
-    if (manager == nullptr) continue;
-    if (manager->ReleaseData(static_cast<uint32_t>(slot.dataId)) == vrx::vfx::Manager::kReleaseFreed) {
+    if (slot.dataId >= 0 && slot.releasePending && slot.useCount <= 0 &&
+        SlotIndex(static_cast<uint32_t>(slot.effectId)) >= 0 && manager != nullptr &&
+        manager->ReleaseData(static_cast<uint32_t>(slot.dataId)) == vrx::vfx::Manager::kReleaseFreed) {
       slot.dataId = -1;
       slot.pathHash = 0;
       slot.effectId = -1;
       slot.releasePending = false;
     }
+    stillPending = stillPending || slot.releasePending;
   }
+  releaseMayBePending = stillPending;
 }
 
 void EffectController::UpdateInstance(Instance& instance, float dt) {

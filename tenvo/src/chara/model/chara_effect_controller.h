@@ -241,6 +241,9 @@ class EffectController {
   const LoadSlot* GetSlot(uint32_t id) const;
 
   vrx::Array<LoadSlot> loadSlots;
+  // Set whenever a slot's release is deferred; the frame's scan of the (thousands of) slots runs
+  // only while it is set and clears it once no slot waits any more.
+  bool releaseMayBePending = false;
   vrx::Array<Instance*> instances;
   vrx::Array<int32_t> recordedKeys;
   int32_t idBase = 0;

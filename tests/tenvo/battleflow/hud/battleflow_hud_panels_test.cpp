@@ -352,9 +352,9 @@ TEST_F(HudTipsTest, StandingIdlePastTheThresholdShowsTheFirstTipAndAnyInputFades
   auto step = [&] { panels_->tips.Update(kFrame, in); };
   vrx::ui::Item* panel = Under("field", "tips");
   Run(Frames(7.0f), step);
-  in.playerInput = true;
+  in.hasPlayerInput = [] { return true; };
   Run(1, step);
-  in.playerInput = false;
+  in.hasPlayerInput = nullptr;
   Run(Frames(7.9f), step);
   EXPECT_EQ(hud_.tips.state, Hud::Tips::kIdle);
   EXPECT_TRUE(panel->IsHidden());
@@ -380,10 +380,10 @@ TEST_F(HudTipsTest, StandingIdlePastTheThresholdShowsTheFirstTipAndAnyInputFades
   const uint16_t first = panels_->tips.tips[0]->id;
   EXPECT_STREQ(static_cast<vrx::ui::Text*>(Under("tips", "title"))->GetText(), first == 1 ? "Camp" : "Dash");
 
-  in.playerInput = true;
+  in.hasPlayerInput = [] { return true; };
   Run(2, step);
   EXPECT_EQ(hud_.tips.state, Hud::Tips::kHiding);
-  in.playerInput = false;
+  in.hasPlayerInput = nullptr;
   Run(Frames(0.2f) + 1, step);
   EXPECT_EQ(hud_.tips.state, Hud::Tips::kIdle);
   EXPECT_TRUE(panel->IsHidden());
@@ -408,9 +408,9 @@ TEST_F(HudTipsTest, UnseenTipsComeFirstInShuffledOrderAndEveryShownTipIsMarkedSe
   EXPECT_EQ(panels_->tips.index, 0u);
 
   // All seen now: the next showing keeps the shuffled order.
-  in.playerInput = true;
+  in.hasPlayerInput = [] { return true; };
   Run(Frames(0.5f), step);
-  in.playerInput = false;
+  in.hasPlayerInput = nullptr;
   ASSERT_EQ(hud_.tips.state, Hud::Tips::kIdle);
   const std::vector<uint16_t> shuffled = SeededOrder({1, 2, 3, 4, 5, 6}, random_, {});
   Run(3, step);

@@ -128,6 +128,23 @@ TEST(SceneBroadPhaseTest, FindsThePairsOfTestingEveryPairInTheSameOrder) {
   }
 }
 
+// Groups and masks over all 32 bits, on more colliders than one word of bits holds.
+TEST(SceneBroadPhaseTest, GroupAndMaskBitsAnywhereInTheWordFindTheSamePairs) {
+  vrx::SceneBroadPhase phase;
+  for (const Case& c : {Case{11, 130, Layout::kSquare}, Case{12, 70, Layout::kTouching}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+    RandomScene scene(c);
+    for (uint64_t i = 0; i < scene.colliders.GetCount(); ++i) {
+      Collider* collider = scene.colliders[i];
+      collider->group <<= i % 30;
+      collider->mask <<= (i * 7) % 30;
+    }
+    const Pairs expected = BruteForcePairs(scene.colliders);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(BroadPhasePairs(phase, scene.colliders), expected);
+  }
+}
+
 // A mover far from every other mover is paired with none of them, but a never-pushed or
 // no-push collider meets every collider it may, however far.
 TEST(SceneBroadPhaseTest, FarMoversMeetOnlyTheCollidersPairedWhateverTheDistance) {

@@ -330,8 +330,9 @@ void ModelAnimation::UnbindMaterials(ModelInstance* instance) {
   }
 }
 
-int ModelAnimation::FindClip(const char* name) const {
-  const uint32_t hash = ComputeNameHash(name);
+int ModelAnimation::FindClip(const char* name) const { return FindClipByHash(ComputeNameHash(name)); }
+
+int ModelAnimation::FindClipByHash(uint32_t hash) const {
   const uint64_t count = clips_.GetCount();
   for (uint64_t n = 0; n < count; ++n) {
     const uint64_t i = hash == kDefaultHash ? count - 1 - n : n;

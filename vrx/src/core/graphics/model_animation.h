@@ -115,6 +115,8 @@ class ModelAnimation {
   void UnbindMaterials(ModelInstance* instance);
   // The slot of the clip of that name, -1 when absent; "default" finds the last such clip.
   int FindClip(const char* name) const;
+  // The same by the name's ComputeNameHash, for a caller that keeps the hash.
+  int FindClipByHash(uint32_t hash) const;
   AnimationCurveSet* GetClipCurves(const char* name) const;
 
   // Starts or restarts a clip, fading its weight to 1 over `blendTime`; a negative start or end

@@ -2,6 +2,7 @@
 #include "core/scene/scene_broad_phase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -32,17 +33,44 @@ const Array<uint64_t>& SceneBroadPhase::FindPairs(const Array<Collider*>& collid
   movers_.RemoveAll();
   others_.RemoveAll();
   const uint64_t count = colliders.GetCount();
-  if (count < 2 || !swept_.Resize(count) || !owners_.Resize(count)) return pairs_;
+  if (count < 2 || !entries_.Resize(count)) return pairs_;
   for (uint64_t i = 0; i < count; ++i) {
     const Collider* collider = colliders[i];
-    owners_[i] = scene_collision::EffectiveOwner(collider);
-    swept_[i] = IsSwept(collider) ? 1 : 0;
-    if (swept_[i] == 0) others_.PushBack(static_cast<uint32_t>(i));
+    Entry& entry = entries_[i];
+    entry.owner = scene_collision::EffectiveOwner(collider);
+    entry.group = collider->group;
+    entry.mask = collider->mask;
+    entry.swept = IsSwept(collider);
+    entry.isStatic = collider->category == Collider::kCategoryStatic;
+    entry.keepInside = (collider->flags & Collider::kFlagKeepInside) != 0;
+    if (!entry.swept) others_.PushBack(static_cast<uint32_t>(i));
   }
   SweepMovers(colliders);
-  PairOthers(colliders);
+  if (!others_.IsEmpty() && IndexGroupsAndMasks()) PairOthers();
   std::sort(pairs_.begin(), pairs_.end());
   return pairs_;
+}
+
+bool SceneBroadPhase::IndexGroupsAndMasks() {
+  const uint64_t count = entries_.GetCount();
+  words_ = (count + 63) / 64;
+  if (!groupBits_.Resize(kMaskBits * words_) || !maskBits_.Resize(kMaskBits * words_) ||
+      !candidates_.Resize(words_)) {
+    return false;
+  }
+  std::fill(groupBits_.begin(), groupBits_.end(), uint64_t{0});
+  std::fill(maskBits_.begin(), maskBits_.end(), uint64_t{0});
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t word = i / 64;
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    for (uint32_t groups = entries_[i].group; groups != 0; groups &= groups - 1) {
+      groupBits_[static_cast<uint64_t>(std::countr_zero(groups)) * words_ + word] |= bit;
+    }
+    for (uint32_t masks = entries_[i].mask; masks != 0; masks &= masks - 1) {
+      maskBits_[static_cast<uint64_t>(std::countr_zero(masks)) * words_ + word] |= bit;
+    }
+  }
+  return true;
 }
 
 void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
@@ -52,7 +80,7 @@ void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
   vmath::Vector3 high(-FLT_MAX);
   for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
     const collision::AABB& box = colliders[i]->sweptBounds;
-    if (swept_[i] == 0 || HasNaN(box) || box.IsEmpty()) continue;
+    if (!entries_[i].swept || HasNaN(box) || box.IsEmpty()) continue;
     const vmath::Vector3 centre = (box.min + box.max) * 0.5f;
     low = vmath::Vector3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
     high = vmath::Vector3(std::max(high.x, centre.x), std::max(high.y, centre.y), std::max(high.z, centre.z));
@@ -64,7 +92,7 @@ void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
 
   for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
     const collision::AABB& box = colliders[i]->sweptBounds;
-    if (swept_[i] == 0 || HasNaN(box)) continue;
+    if (!entries_[i].swept || HasNaN(box)) continue;
     Mover mover;
     mover.min = AxisOf(box.min, axis);
     mover.max = AxisOf(box.max, axis);
@@ -82,26 +110,44 @@ void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
     const collision::AABB& box = colliders[first.index]->sweptBounds;
     for (uint64_t b = a + 1; b < movers && movers_[b].min <= first.max; ++b) {
       const uint32_t other = movers_[b].index;
-      if (scene_collision::Overlap(box, colliders[other]->sweptBounds)) Consider(colliders, first.index, other);
+      if (scene_collision::Overlap(box, colliders[other]->sweptBounds)) Consider(first.index, other);
     }
   }
 }
 
-void SceneBroadPhase::PairOthers(const Array<Collider*>& colliders) {
-  const uint32_t count = static_cast<uint32_t>(colliders.GetCount());
+void SceneBroadPhase::PairOthers() {
   for (const uint32_t other : others_) {
-    for (uint32_t i = 0; i < count; ++i) {
-      // A pair of two such colliders is taken once, from the lower index.
-      if (i == other || (swept_[i] == 0 && i < other)) continue;
-      Consider(colliders, other, i);
+    // Only a collider whose group meets this one's mask, or whose mask meets its group, may meet
+    // it: the union of those rows.
+    std::fill(candidates_.begin(), candidates_.end(), uint64_t{0});
+    const auto add = [this](const Array<uint64_t>& rows, uint32_t bits) {
+      for (; bits != 0; bits &= bits - 1) {
+        const uint64_t* row = &rows[static_cast<uint64_t>(std::countr_zero(bits)) * words_];
+        for (uint64_t w = 0; w < words_; ++w) candidates_[w] |= row[w];
+      }
+    };
+    add(groupBits_, entries_[other].mask);
+    add(maskBits_, entries_[other].group);
+    for (uint64_t w = 0; w < words_; ++w) {
+      for (uint64_t bits = candidates_[w]; bits != 0; bits &= bits - 1) {
+        const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<uint64_t>(std::countr_zero(bits)));
+        // A pair of two such colliders is taken once, from the lower index.
+        if (i == other || (!entries_[i].swept && i < other)) continue;
+        Consider(other, i);
+      }
     }
   }
 }
 
-void SceneBroadPhase::Consider(const Array<Collider*>& colliders, uint32_t a, uint32_t b) {
+void SceneBroadPhase::Consider(uint32_t a, uint32_t b) {
   const uint32_t first = std::min(a, b);
   const uint32_t second = std::max(a, b);
-  if (!scene_collision::MayMeet(colliders[first], colliders[second]) || owners_[first] == owners_[second]) return;
+  const Entry& x = entries_[first];
+  const Entry& y = entries_[second];
+  // scene_collision::MayMeet over the copied fields, then the owners.
+  if (x.isStatic && y.isStatic) return;
+  if ((x.group & y.mask) == 0 && (x.mask & y.group) == 0) return;
+  if ((x.keepInside && y.keepInside) || x.owner == y.owner) return;
   pairs_.PushBack(Key(first, second));
 }
 

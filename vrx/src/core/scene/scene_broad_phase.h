@@ -1,7 +1,8 @@
 // The collision pass's broad phase: finds the pairs of the frame's colliders that the pass tests,
 // without testing every pair. Swept movers meet only movers whose swept bounds overlap theirs,
 // found by sorting them along one axis and sweeping; every other collider is paired with all the
-// colliders it may meet, whatever the distance, as the pass asks. The pairs come out in the order
+// colliders it may meet, whatever the distance, as the pass asks: those whose group meets its mask
+// or whose mask meets its group, found through bit sets of the colliders by group and mask bit. The pairs come out in the order
 // of their indices, so that the pass pushes in the same order as when every pair was tested.
 #pragma once
 
@@ -32,15 +33,34 @@ class SceneBroadPhase {
     float max = 0.0f;
     uint32_t index = 0;
   };
+  // What the pairing reads of a collider, copied side by side: the pairing of every other
+  // collider with all the rest reads these many times a frame.
+  struct Entry {
+    const void* owner = nullptr;
+    uint32_t group = 0;
+    uint32_t mask = 0;
+    bool swept = false;
+    bool isStatic = false;
+    bool keepInside = false;
+  };
 
+  static constexpr uint32_t kMaskBits = 32;
+
+  // The bit sets of the colliders whose group, and whose mask, has each bit; false when there is
+  // no memory for them.
+  bool IndexGroupsAndMasks();
   void SweepMovers(const Array<Collider*>& colliders);
-  void PairOthers(const Array<Collider*>& colliders);
-  void Consider(const Array<Collider*>& colliders, uint32_t a, uint32_t b);
+  void PairOthers();
+  void Consider(uint32_t a, uint32_t b);
 
   Array<Mover> movers_;
   Array<uint32_t> others_;
-  Array<uint8_t> swept_;
-  Array<const void*> owners_;
+  Array<Entry> entries_;
+  // Row b of each holds one bit per collider, `words_` words a row.
+  Array<uint64_t> groupBits_;
+  Array<uint64_t> maskBits_;
+  Array<uint64_t> candidates_;
+  uint64_t words_ = 0;
   Array<uint64_t> pairs_;
 };
 

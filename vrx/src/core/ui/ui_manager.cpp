@@ -1,5 +1,6 @@
 #include "core/ui/ui_manager.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -320,9 +321,10 @@ void Manager::Update(float dt) {
   for (uint64_t i = 0; i < layouts.GetCount(); ++i) {
     Layout* layout = layouts[i];
     if ((layout->groupMask & skipped) != 0) continue;
+    // Only the groups the layout belongs to, lowest first.
     float alpha = 1.0f;
-    for (int32_t group = 0; group < kLayoutGroupCount; ++group) {
-      if ((layout->groupMask & (1u << group)) != 0) alpha *= groupFades[group].current;
+    for (uint32_t groups = layout->groupMask; groups != 0; groups &= groups - 1) {
+      alpha *= groupFades[std::countr_zero(groups)].current;
     }
     layout->alpha = alpha;
     if (layout->visible == 0) continue;

@@ -4,6 +4,7 @@
 #include "core/file/json_impl.h"
 #include "core/file/json_member.h"
 #include "core/vfx/module/vfx_module.h"
+#include "core/vfx/module/vfx_module_collider.h"
 #include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vrx_hash.h"
 
@@ -19,6 +20,7 @@ void Emitter::DestroyModules() {
   moduleCount = 0;
   position = velocity = spawn = animation = renderer = collider = accumulate = nullptr;
   rendererBase = nullptr;
+  colliderShape = nullptr;
   eventCount = 0;
 }
 
@@ -41,6 +43,7 @@ bool Emitter::AppendModule(Module* module) {
       break;
     case NameHash("Collider"):
       collider = module;
+      colliderShape = dynamic_cast<const module::Collider*>(module);
       break;
     case NameHash("Animation"):
       animation = module;

@@ -18,6 +18,7 @@ class Data;
 class Module;
 struct GPUEmitterWork;
 namespace module {
+class Collider;
 class Renderer;
 }  // namespace module
 
@@ -88,6 +89,8 @@ class Emitter {
   // The renderer as the renderer base when it is one (every renderer of an effect file is).
   module::Renderer* rendererBase = nullptr;
   Module* collider = nullptr;
+  // The collider as the collider module when it is one, looked up once for the particles.
+  const module::Collider* colliderShape = nullptr;
   Module* accumulate = nullptr;
   int32_t eventCount = 0;
   // Not read from the file.

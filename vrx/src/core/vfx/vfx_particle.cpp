@@ -244,7 +244,7 @@ void Particle::BuildTransform(bool first) {
 
 void Particle::PlaceCollider(bool first) {
   const Emitter* data = emitter != nullptr ? emitter->emitter : nullptr;
-  const auto* shape = data != nullptr ? dynamic_cast<const module::Collider*>(data->collider) : nullptr;
+  const module::Collider* shape = data != nullptr ? data->colliderShape : nullptr;
   const vmath::Matrix4 placed = shape != nullptr ? worldMatrix * shape->localMatrix : worldMatrix;
   const vmath::Vector3 axes[3] = {placed.col[0].GetXYZ(), placed.col[1].GetXYZ(), placed.col[2].GetXYZ()};
   const vmath::Vector3 scale(vmath::Length(axes[0]), vmath::Length(axes[1]), vmath::Length(axes[2]));

@@ -28,11 +28,6 @@ const ModelInfo::AnimationInfo* FindListedClip(const Model& model, const char* n
   return nullptr;
 }
 
-// The animation's clip of that name, or null.
-ModelAnimation::Clip* FindClip(const ModelAnimation& animation, const char* name) {
-  return animation.GetClip(animation.FindClip(name));
-}
-
 }  // namespace
 
 Module* ModelRenderer::Create() { return new (std::nothrow) ModelRenderer; }
@@ -62,6 +57,7 @@ bool ModelRenderer::Load(const JSON& object) {
       // An element that is no string names no clip.
       const char* name = list.impl->GetString(list.impl->GetElement(list, i));
       clipNames[i] = name != nullptr ? name : "";
+      clipHashes[i] = ComputeNameHash(clipNames[i].CStr());
     }
   }
   flags = ReadJSONBool(object, "no_cull", false) ? flags | kFlagNoCull : flags & ~kFlagNoCull;
@@ -128,7 +124,7 @@ void ModelRenderer::UpdateParticle(Particle& particle) const {
   if (instance == nullptr) return;
   const ModelAnimation* animation = instance->GetAnimation();
   if (animation != nullptr && particle.clipIndex < clipCount) {
-    const ModelAnimation::Clip* current = FindClip(*animation, clipNames[particle.clipIndex].CStr());
+    const ModelAnimation::Clip* current = animation->GetClip(animation->FindClipByHash(clipHashes[particle.clipIndex]));
     const bool playing = current != nullptr && current->isPlaying;
     if (!playing) {
       // The first clip starts while the particle spawns; each later one once the one before it

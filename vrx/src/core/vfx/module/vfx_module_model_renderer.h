@@ -55,6 +55,8 @@ class ModelRenderer : public Renderer {
 
   StaticString<32> modelName;
   StaticString<32> clipNames[kMaxClips];
+  // ComputeNameHash of each name, kept by Load: a particle looks its clip up every frame.
+  uint32_t clipHashes[kMaxClips] = {};
   uint32_t clipCount = 0;
   Model* model = nullptr;  // one reference of the effect manager's model cache
   float playSpeed = 1.0f;  // given to every clip it starts
