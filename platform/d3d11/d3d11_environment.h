@@ -161,6 +161,10 @@ class Environment {
   uint64_t gpuTimestamp_ = 0;
   QueryDataTimestampDisjoint disjoint_;
   uint32_t mapsStillDrawing_ = 0;
+  // Set once a test arms a failure or a still-drawing map (until Reset), so that the calls that
+  // consume them skip the lock while none was ever armed.
+  std::atomic<bool> failuresArmed_{false};
+  std::atomic<bool> stillDrawingArmed_{false};
   int64_t live_[static_cast<int>(ObjectKind::Count)] = {};
   std::vector<Fence*> fences_;
   std::string envTracePath_;
