@@ -13,11 +13,6 @@
 
 namespace plat::d3d11 {
 
-Environment& Environment::Get() {
-  static Environment environment;
-  return environment;
-}
-
 Environment::Environment() {
   if (const char* path = std::getenv(kFrameTraceVariable); path != nullptr && path[0] != '\0') {
     envTracePath_ = path;

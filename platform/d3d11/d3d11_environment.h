@@ -79,7 +79,11 @@ enum class Call {
 
 class Environment {
  public:
-  static Environment& Get();
+  // Inline: every call of a context asks it whether calls are recorded.
+  static Environment& Get() {
+    static Environment environment;
+    return environment;
+  }
 
   // Back to the defaults: one 8 GiB adapter (vendor 0x10DE) with one 1920x1080 output at 60 Hz,
   // every interface offered, no failures, queries done at once, the GPU clock at 0, nothing
