@@ -125,6 +125,15 @@ TEST_F(ScreenPassTest, GlowWritesItsWordsTakesScriptValuesAndGivesItsTargetsBack
   glow.Update(renderer_, 1.0f, 1.0f);
   EXPECT_EQ(words[g::GlowRenderer::kWordFadeScale], 0.0f);
   EXPECT_EQ(Floats(Contents(glow.GetConstants(), 80), 15, 1)[0], 0.0f);
+  // The same scale and words again write nothing; a new scale rewrites the quads and the limits.
+  context_->ClearLog();
+  glow.Update(renderer_, 1.0f, 1.0f);
+  EXPECT_TRUE(Logged(d3d::Command::Map).empty());
+  glow.Update(renderer_, 0.5f, 0.5f);
+  EXPECT_FALSE(Logged(d3d::Command::Map).empty());
+  EXPECT_EQ(Floats(Contents(glow.GetConstants(), 80), 0, 1)[0], words[0]);
+  EXPECT_EQ(words[0], g::GaussBlurRenderer::Limit(960.0f, 0.5f));
+  glow.Update(renderer_, 1.0f, 1.0f);
 
   const float one = 0.4f;
   glow.SetScriptParameters(&one, 1);
