@@ -323,7 +323,7 @@ LogEntry& DeviceContext::AddEntry(Command command, std::shared_ptr<const StateSn
                                   const std::string* name) {
   // Nothing kept and nothing left to drop: the scratch entry, without building a record.
   // Nobody reads the scratch entry, so it is not reset either.
-  if (Environment::Get().GetRecordCapacity() == kRecordNothing && log_.Records().empty()) return scratch_;
+  if (GetRecordCapacity() == kRecordNothing && log_.Records().empty()) return scratch_;
   LogEntry entry;
   entry.command = command;
   entry.replayed = replaying_;

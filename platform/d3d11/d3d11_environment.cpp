@@ -56,7 +56,7 @@ void Environment::Reset() {
   mapsStillDrawing_ = 0;
   stillDrawingArmed_.store(false, std::memory_order_relaxed);
   poisonDiscardedMaps_.store(false, std::memory_order_relaxed);
-  recordCapacity_.store(kRecordNothing, std::memory_order_relaxed);
+  SetRecordCapacity(kRecordNothing);
   traceActive_ = false;
   SetFrameTrace(envTracePath_, envTraceFrame_);
 }
@@ -204,8 +204,6 @@ void Environment::UnregisterFence(Fence* fence) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   fences_.erase(std::remove(fences_.begin(), fences_.end(), fence), fences_.end());
 }
-
-uint32_t GetRecordCapacity() { return Environment::Get().GetRecordCapacity(); }
 
 void CountRecordedBytes(int64_t delta) { Environment::Get().OnRecordedBytes(delta); }
 

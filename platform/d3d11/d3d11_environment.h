@@ -94,8 +94,8 @@ class Environment {
   // snapshot of the bound state) and every swap chain's presents. Past the capacity the oldest
   // record goes. Off by default, so a program that runs for hours holds flat memory; tests that
   // read the logs switch it on. Live state (bindings, contents, counters) is kept either way.
-  void SetRecordCapacity(uint32_t records) { recordCapacity_.store(records, std::memory_order_relaxed); }
-  uint32_t GetRecordCapacity() const { return recordCapacity_.load(std::memory_order_relaxed); }
+  void SetRecordCapacity(uint32_t records) { g_recordCapacity.store(records, std::memory_order_relaxed); }
+  uint32_t GetRecordCapacity() const { return g_recordCapacity.load(std::memory_order_relaxed); }
 
   // Bytes the logs hold now, over every context and swap chain.
   int64_t GetRecordedBytes() const { return recordedBytes_.load(std::memory_order_relaxed); }
@@ -178,7 +178,6 @@ class Environment {
   bool traceActive_ = false;
   bool traceWritten_ = false;
   uint32_t savedCapacity_ = kRecordNothing;
-  std::atomic<uint32_t> recordCapacity_{kRecordNothing};
   std::atomic<bool> poisonDiscardedMaps_{false};
   std::atomic<int64_t> recordedBytes_{0};
   std::atomic<int64_t> storageBytes_{0};
