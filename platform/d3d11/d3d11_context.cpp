@@ -14,27 +14,32 @@ namespace plat::d3d11 {
 // A reference held by a recorded call for as long as the call may still run. Not in the anonymous
 // namespace: the context's own nested types and lambdas hold these, and a member of internal
 // linkage in them is warned about once this file shares a translation unit with others.
+// An immediate context runs the call before it returns, while the caller's reference still keeps
+// the object: it passes owns = false and the object's count is not touched at all.
 template <typename T>
 class Held {
  public:
   Held() = default;
-  explicit Held(T* object) : object_(object) {
-    if (object_ != nullptr) object_->AddRef();
+  explicit Held(T* object, bool owns = true) : object_(object), owns_(owns && object != nullptr) {
+    if (owns_) object_->AddRef();
   }
-  Held(const Held& other) : object_(other.object_) {
-    if (object_ != nullptr) object_->AddRef();
+  Held(const Held& other) : object_(other.object_), owns_(other.owns_) {
+    if (owns_) object_->AddRef();
   }
+  Held(Held&& other) noexcept : object_(other.object_), owns_(other.owns_) { other.owns_ = false; }
   Held& operator=(Held other) {
     std::swap(object_, other.object_);
+    std::swap(owns_, other.owns_);
     return *this;
   }
   ~Held() {
-    if (object_ != nullptr) object_->Release();
+    if (owns_) object_->Release();
   }
   T* Get() const { return object_; }
 
  private:
   T* object_ = nullptr;
+  bool owns_ = false;
 };
 
 namespace {
@@ -317,10 +322,8 @@ void* DeviceContext::FindInterface(InterfaceId id) {
 LogEntry& DeviceContext::AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot,
                                   const std::string* name) {
   // Nothing kept and nothing left to drop: the scratch entry, without building a record.
-  if (GetRecordCapacity() == kRecordNothing && log_.Records().empty()) {
-    ResetEntry(scratch_);
-    return scratch_;
-  }
+  // Nobody reads the scratch entry, so it is not reset either.
+  if (GetRecordCapacity() == kRecordNothing && log_.Records().empty()) return scratch_;
   LogEntry entry;
   entry.command = command;
   entry.replayed = replaying_;
@@ -347,7 +350,7 @@ uint64_t DeviceContext::CountCalls(Command command) const {
 void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4]) {
   ++callCount_;
   const std::array<float, 4> rgba = {color[0], color[1], color[2], color[3]};
-  Held<RenderTargetView> held(view);
+  Held<RenderTargetView> held(view, deferred_);
   Run([held, rgba](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::ClearRenderTargetView);
     entry.objects[0] = held.Get();
@@ -366,7 +369,7 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
 
 void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) {
   ++callCount_;
-  Held<DepthStencilView> held(view);
+  Held<DepthStencilView> held(view, deferred_);
   Run([held, clearFlags, depth, stencil](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::ClearDepthStencilView);
     entry.objects[0] = held.Get();
@@ -383,12 +386,14 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
 
 void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depthStencil) {
   ++callCount_;
-  auto held = HoldAll(views, std::min(count, kRenderTargetSlots));
-  Held<DepthStencilView> depth(depthStencil);
-  Run([held = std::move(held), depth, count](DeviceContext& context) {
+  const uint32_t kept = std::min(count, kRenderTargetSlots);
+  std::array<Held<RenderTargetView>, kRenderTargetSlots> held;
+  for (uint32_t i = 0; i < kept; ++i) held[i] = Held<RenderTargetView>(views != nullptr ? views[i] : nullptr, deferred_);
+  Held<DepthStencilView> depth(depthStencil, deferred_);
+  Run([held = std::move(held), depth = std::move(depth), count, kept](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::OMSetRenderTargets);
     entry.args[0] = count;
-    entry.objects[0] = held.empty() ? nullptr : held[0].Get();
+    entry.objects[0] = kept == 0 ? nullptr : held[0].Get();
     entry.objects[1] = depth.Get();
     if (count > kRenderTargetSlots) {
       entry.rejected = true;
@@ -406,7 +411,7 @@ void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4
   ++callCount_;
   std::array<float, 4> factor = {1.0f, 1.0f, 1.0f, 1.0f};
   if (blendFactor != nullptr) factor = {blendFactor[0], blendFactor[1], blendFactor[2], blendFactor[3]};
-  Held<BlendState> held(state);
+  Held<BlendState> held(state, deferred_);
   Run([held, factor, sampleMask](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::OMSetBlendState);
     entry.objects[0] = held.Get();
@@ -420,7 +425,7 @@ void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4
 
 void DeviceContext::OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef) {
   ++callCount_;
-  Held<DepthStencilState> held(state);
+  Held<DepthStencilState> held(state, deferred_);
   Run([held, stencilRef](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::OMSetDepthStencilState);
     entry.objects[0] = held.Get();
@@ -432,7 +437,7 @@ void DeviceContext::OMSetDepthStencilState(DepthStencilState* state, uint32_t st
 
 void DeviceContext::RSSetState(RasterizerState* state) {
   ++callCount_;
-  Held<RasterizerState> held(state);
+  Held<RasterizerState> held(state, deferred_);
   Run([held](DeviceContext& context) {
     context.AddEntry(Command::RSSetState).objects[0] = held.Get();
     Bind(context.state_.rasterizerState, held.Get());
@@ -479,7 +484,7 @@ void DeviceContext::IASetPrimitiveTopology(PrimitiveTopology topology) {
 
 void DeviceContext::IASetInputLayout(InputLayout* layout) {
   ++callCount_;
-  Held<InputLayout> held(layout);
+  Held<InputLayout> held(layout, deferred_);
   Run([held](DeviceContext& context) {
     context.AddEntry(Command::IASetInputLayout).objects[0] = held.Get();
     Bind(context.state_.inputLayout, held.Get());
@@ -534,7 +539,7 @@ void DeviceContext::IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffe
 
 void DeviceContext::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) {
   ++callCount_;
-  Held<Buffer> held(buffer);
+  Held<Buffer> held(buffer, deferred_);
   Run([held, format, offset](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::IASetIndexBuffer);
     entry.objects[0] = held.Get();
@@ -554,7 +559,7 @@ void DeviceContext::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t off
 
 void DeviceContext::SetShaderAt(ShaderStage stage, Shader* shader) {
   ++callCount_;
-  Held<Shader> held(shader);
+  Held<Shader> held(shader, deferred_);
   Run([held, stage](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::SetShader);
     entry.stage = stage;
@@ -727,7 +732,7 @@ void DeviceContext::DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_
 
 void DeviceContext::DrawIndexedInstancedIndirect(Buffer* arguments, uint32_t offset) {
   ++callCount_;
-  Held<Buffer> held(arguments);
+  Held<Buffer> held(arguments, deferred_);
   Run([held, offset](DeviceContext& context) {
     const bool ok = CheckIndirectArguments(held.Get(), offset, 20);
     context.LogWork(Command::DrawIndexedInstancedIndirect, offset, 0, 0, 0, 0, held.Get(), !ok);
@@ -741,7 +746,7 @@ void DeviceContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
 
 void DeviceContext::DispatchIndirect(Buffer* arguments, uint32_t offset) {
   ++callCount_;
-  Held<Buffer> held(arguments);
+  Held<Buffer> held(arguments, deferred_);
   Run([held, offset](DeviceContext& context) {
     const bool ok = CheckIndirectArguments(held.Get(), offset, 12);
     context.LogWork(Command::DispatchIndirect, offset, 0, 0, 0, 0, held.Get(), !ok);
@@ -750,8 +755,8 @@ void DeviceContext::DispatchIndirect(Buffer* arguments, uint32_t offset) {
 
 void DeviceContext::CopyResource(Resource* destination, Resource* source) {
   ++callCount_;
-  Held<Resource> to(destination);
-  Held<Resource> from(source);
+  Held<Resource> to(destination, deferred_);
+  Held<Resource> from(source, deferred_);
   Run([to, from](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::CopyResource);
     entry.objects[0] = to.Get();
@@ -772,8 +777,8 @@ void DeviceContext::CopySubresourceRegion(Resource* destination, uint32_t destin
                                           uint32_t y, uint32_t z, Resource* source, uint32_t sourceSubresource,
                                           const Box* box) {
   ++callCount_;
-  Held<Resource> to(destination);
-  Held<Resource> from(source);
+  Held<Resource> to(destination, deferred_);
+  Held<Resource> from(source, deferred_);
   const bool hasBox = box != nullptr;
   const Box region = hasBox ? *box : Box{};
   Run([=](DeviceContext& context) {
@@ -794,11 +799,9 @@ void DeviceContext::CopySubresourceRegion(Resource* destination, uint32_t destin
 void DeviceContext::UpdateSubresource(Resource* destination, uint32_t subresource, const Box* box, const void* data,
                                       uint32_t rowPitch, uint32_t depthPitch) {
   ++callCount_;
-  Held<Resource> to(destination);
+  Held<Resource> to(destination, deferred_);
   const bool hasBox = box != nullptr;
   const Box region = hasBox ? *box : Box{};
-  // The source is read now, as the runtime copies it at the call.
-  std::vector<uint8_t> bytes;
   bool ok = destination != nullptr && data != nullptr && subresource < destination->GetSubresourceCount() &&
             destination->GetUsage() == USAGE_DEFAULT && (destination->GetBindFlags() & BIND_DEPTH_STENCIL) == 0 &&
             !(hasBox && (destination->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0);
@@ -829,19 +832,10 @@ void DeviceContext::UpdateSubresource(Resource* destination, uint32_t subresourc
       }
       ok = rowPitch >= rowBytes && (slices == 1 || depthPitch >= rowPitch * rows);
     }
-    if (ok) {
-      bytes.resize(static_cast<uint64_t>(rowBytes) * rows * slices);
-      const uint8_t* in = static_cast<const uint8_t*>(data);
-      for (uint32_t slice = 0; slice < slices; ++slice) {
-        for (uint32_t row = 0; row < rows; ++row) {
-          std::memcpy(bytes.data() + (static_cast<uint64_t>(slice) * rows + row) * rowBytes,
-                      in + static_cast<uint64_t>(slice) * depthPitch + static_cast<uint64_t>(row) * rowPitch,
-                      rowBytes);
-        }
-      }
-    }
   }
-  Run([to, subresource, ok, copyBox, rowBytes, rows, slices, block, elementBytes, bytes](DeviceContext& context) {
+  // Copies the rows of the box from `in`, whose rows and slices lie the pitches apart.
+  auto apply = [to, subresource, ok, copyBox, rowBytes, rows, slices, block, elementBytes](
+                   DeviceContext& context, const uint8_t* in, uint64_t inRowPitch, uint64_t inDepthPitch) {
     LogEntry& entry = context.AddEntry(Command::UpdateSubresource);
     entry.objects[0] = to.Get();
     entry.args[0] = subresource;
@@ -857,9 +851,30 @@ void DeviceContext::UpdateSubresource(Resource* destination, uint32_t subresourc
         const uint64_t offset = static_cast<uint64_t>(copyBox.front + slice) * layout.depthPitch +
                                 static_cast<uint64_t>(copyBox.top / block + row) * layout.rowPitch +
                                 static_cast<uint64_t>(copyBox.left / block) * elementBytes;
-        std::memcpy(out + offset, bytes.data() + (static_cast<uint64_t>(slice) * rows + row) * rowBytes, rowBytes);
+        std::memmove(out + offset, in + slice * inDepthPitch + row * inRowPitch, rowBytes);
       }
     }
+  };
+  // An immediate context copies straight from the caller's data; a deferred one packs the rows
+  // now, as the runtime reads the source at the call, and writes them when its list runs.
+  if (!deferred_) {
+    apply(*this, static_cast<const uint8_t*>(data), rowPitch, depthPitch);
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  if (ok) {
+    bytes.resize(static_cast<uint64_t>(rowBytes) * rows * slices);
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    for (uint32_t slice = 0; slice < slices; ++slice) {
+      for (uint32_t row = 0; row < rows; ++row) {
+        std::memcpy(bytes.data() + (static_cast<uint64_t>(slice) * rows + row) * rowBytes,
+                    in + static_cast<uint64_t>(slice) * depthPitch + static_cast<uint64_t>(row) * rowPitch, rowBytes);
+      }
+    }
+  }
+  const uint64_t packedSlice = static_cast<uint64_t>(rowBytes) * rows;
+  Run([apply, bytes = std::move(bytes), rowBytes, packedSlice](DeviceContext& context) {
+    apply(context, bytes.data(), rowBytes, packedSlice);
   });
 }
 
@@ -960,7 +975,7 @@ void DeviceContext::Unmap(Resource* resource, uint32_t subresource) {
 
 void DeviceContext::Begin(Query* query) {
   ++callCount_;
-  Held<Query> held(query);
+  Held<Query> held(query, deferred_);
   Run([held](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::Begin);
     entry.objects[0] = held.Get();
@@ -976,7 +991,7 @@ void DeviceContext::Begin(Query* query) {
 
 void DeviceContext::End(Query* query) {
   ++callCount_;
-  Held<Query> held(query);
+  Held<Query> held(query, deferred_);
   Run([held](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::End);
     entry.objects[0] = held.Get();
@@ -1099,7 +1114,7 @@ void DeviceContext::ExecuteCommandList(CommandList* commandList, Bool32 restoreC
 Result DeviceContext4::Signal(Fence* fence, uint64_t value) {
   ++callCount_;
   if (fence == nullptr) return kErrorInvalidArg;
-  Held<Fence> held(fence);
+  Held<Fence> held(fence, deferred_);
   Run([held, value](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::Signal);
     entry.objects[0] = held.Get();

@@ -235,8 +235,14 @@ class DeviceContext : public Object {
     }
   }
   // The entry of an executed call, to fill in: a new record of the log, or a scratch entry that
-  // is dropped while nothing is recorded. Draws and dispatches pass their snapshot.
-  LogEntry& AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot = nullptr,
+  // is dropped while nothing is recorded. Draws and dispatches pass their snapshot, markers their
+  // name. Every call asks this, so the case of nothing kept and nothing left to drop is answered
+  // here, inline.
+  LogEntry& AddEntry(Command command) {
+    if (GetRecordCapacity() == kRecordNothing && log_.Records().empty()) return scratch_;
+    return AddEntry(command, nullptr, nullptr);
+  }
+  LogEntry& AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot,
                      const std::string* name = nullptr);
 
  private:

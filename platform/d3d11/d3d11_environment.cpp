@@ -13,11 +13,6 @@
 
 namespace plat::d3d11 {
 
-Environment& Environment::Get() {
-  static Environment environment;
-  return environment;
-}
-
 Environment::Environment() {
   if (const char* path = std::getenv(kFrameTraceVariable); path != nullptr && path[0] != '\0') {
     envTracePath_ = path;
@@ -54,12 +49,14 @@ void Environment::Reset() {
   adapter.outputs.push_back(output);
   display_.adapters.push_back(adapter);
   std::fill(std::begin(failAfter_), std::end(failAfter_), -1);
+  failuresArmed_.store(false, std::memory_order_relaxed);
   queryPolls_ = 0;
   gpuTimestamp_ = 0;
   disjoint_ = QueryDataTimestampDisjoint{1000000000ull, 0};
   mapsStillDrawing_ = 0;
+  stillDrawingArmed_.store(false, std::memory_order_relaxed);
   poisonDiscardedMaps_.store(false, std::memory_order_relaxed);
-  recordCapacity_.store(kRecordNothing, std::memory_order_relaxed);
+  SetRecordCapacity(kRecordNothing);
   traceActive_ = false;
   SetFrameTrace(envTracePath_, envTraceFrame_);
 }
@@ -109,9 +106,12 @@ void Environment::OnPresent(DeviceContext* immediate, uint64_t presentCount) {
 void Environment::FailCall(Call call, uint32_t skip) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   failAfter_[static_cast<int>(call)] = skip;
+  failuresArmed_.store(true, std::memory_order_release);
 }
 
 bool Environment::ShouldFail(Call call) {
+  // Asked on every map and creation: without an armed failure, the answer needs no lock.
+  if (!failuresArmed_.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   int64_t& counter = failAfter_[static_cast<int>(call)];
   if (counter < 0) return false;
@@ -157,9 +157,11 @@ QueryDataTimestampDisjoint Environment::GetTimestampDisjoint() {
 void Environment::SetMapsStillDrawing(uint32_t count) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   mapsStillDrawing_ = count;
+  stillDrawingArmed_.store(true, std::memory_order_release);
 }
 
 bool Environment::ConsumeMapStillDrawing() {
+  if (!stillDrawingArmed_.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (mapsStillDrawing_ == 0) return false;
   --mapsStillDrawing_;
@@ -202,8 +204,6 @@ void Environment::UnregisterFence(Fence* fence) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   fences_.erase(std::remove(fences_.begin(), fences_.end(), fence), fences_.end());
 }
-
-uint32_t GetRecordCapacity() { return Environment::Get().GetRecordCapacity(); }
 
 void CountRecordedBytes(int64_t delta) { Environment::Get().OnRecordedBytes(delta); }
 

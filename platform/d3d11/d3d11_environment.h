@@ -79,7 +79,11 @@ enum class Call {
 
 class Environment {
  public:
-  static Environment& Get();
+  // Inline: every call of a context asks it whether calls are recorded.
+  static Environment& Get() {
+    static Environment environment;
+    return environment;
+  }
 
   // Back to the defaults: one 8 GiB adapter (vendor 0x10DE) with one 1920x1080 output at 60 Hz,
   // every interface offered, no failures, queries done at once, the GPU clock at 0, nothing
@@ -90,8 +94,8 @@ class Environment {
   // snapshot of the bound state) and every swap chain's presents. Past the capacity the oldest
   // record goes. Off by default, so a program that runs for hours holds flat memory; tests that
   // read the logs switch it on. Live state (bindings, contents, counters) is kept either way.
-  void SetRecordCapacity(uint32_t records) { recordCapacity_.store(records, std::memory_order_relaxed); }
-  uint32_t GetRecordCapacity() const { return recordCapacity_.load(std::memory_order_relaxed); }
+  void SetRecordCapacity(uint32_t records) { g_recordCapacity.store(records, std::memory_order_relaxed); }
+  uint32_t GetRecordCapacity() const { return g_recordCapacity.load(std::memory_order_relaxed); }
 
   // Bytes the logs hold now, over every context and swap chain.
   int64_t GetRecordedBytes() const { return recordedBytes_.load(std::memory_order_relaxed); }
@@ -161,6 +165,10 @@ class Environment {
   uint64_t gpuTimestamp_ = 0;
   QueryDataTimestampDisjoint disjoint_;
   uint32_t mapsStillDrawing_ = 0;
+  // Set once a test arms a failure or a still-drawing map (until Reset), so that the calls that
+  // consume them skip the lock while none was ever armed.
+  std::atomic<bool> failuresArmed_{false};
+  std::atomic<bool> stillDrawingArmed_{false};
   int64_t live_[static_cast<int>(ObjectKind::Count)] = {};
   std::vector<Fence*> fences_;
   std::string envTracePath_;
@@ -170,7 +178,6 @@ class Environment {
   bool traceActive_ = false;
   bool traceWritten_ = false;
   uint32_t savedCapacity_ = kRecordNothing;
-  std::atomic<uint32_t> recordCapacity_{kRecordNothing};
   std::atomic<bool> poisonDiscardedMaps_{false};
   std::atomic<int64_t> recordedBytes_{0};
   std::atomic<int64_t> storageBytes_{0};

@@ -3,6 +3,7 @@
 // a log holds nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 
@@ -12,8 +13,11 @@ namespace plat::d3d11 {
 inline constexpr uint32_t kRecordNothing = 0;
 inline constexpr uint32_t kRecordEverything = UINT32_MAX;
 
-// The environment's record capacity, and its count of the bytes the logs hold.
-uint32_t GetRecordCapacity();
+// The environment's record capacity, asked on every call of a context: kept here, where the
+// answer is one load, and set only through the environment.
+inline std::atomic<uint32_t> g_recordCapacity{kRecordNothing};
+inline uint32_t GetRecordCapacity() { return g_recordCapacity.load(std::memory_order_relaxed); }
+// The environment's count of the bytes the logs hold.
 void CountRecordedBytes(int64_t delta);
 
 template <typename T>

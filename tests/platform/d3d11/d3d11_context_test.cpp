@@ -401,6 +401,51 @@ TEST_F(D3D11Context, DeferredCallsReplayOnTheImmediateContextFromTheDefaultState
   for (d3d::Object* object : std::initializer_list<d3d::Object*>{target, texture, dynamic}) object->Release();
 }
 
+TEST_F(D3D11Context, ABoxUpdateReadsPitchedRowsAtTheCallOnBothContexts) {
+  // A 2 x 2 texel box at (1, 1) of a 4 x 4 texture, from rows 12 bytes apart of which 8 are read.
+  const d3d::Box box{1, 1, 0, 3, 3, 1};
+  uint8_t source[24];
+  for (uint32_t i = 0; i < 24; ++i) source[i] = static_cast<uint8_t>(i + 1);
+  const auto expectBox = [&](d3d::Texture2D* texture) {
+    const uint8_t* texels = texture->GetSubresourceData(0);
+    const uint32_t rowPitch = texture->GetSubresourceLayout(0).rowPitch;
+    for (uint32_t row = 0; row < 4; ++row) {
+      for (uint32_t column = 0; column < 16; ++column) {
+        const bool inside = row >= 1 && row < 3 && column >= 4 && column < 12;
+        const uint8_t expected = inside ? source[(row - 1) * 12 + (column - 4)] : 0;
+        EXPECT_EQ(texels[row * rowPitch + column], expected) << row << ", " << column;
+      }
+    }
+  };
+
+  d3d::Texture2D* immediate = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 4, 4, d3d::BIND_SHADER_RESOURCE);
+  const uint32_t references = immediate->GetRefCount();
+  context_->UpdateSubresource(immediate, 0, &box, source, 12, 0);
+  EXPECT_FALSE(context_->GetLog().back().rejected);
+  EXPECT_EQ(immediate->GetRefCount(), references);
+  expectBox(immediate);
+
+  // A deferred context holds the texture and a copy of the rows until its list runs.
+  d3d::DeviceContext* deferred = nullptr;
+  ASSERT_EQ(device_->CreateDeferredContext(0, &deferred), d3d::kOk);
+  d3d::Texture2D* later = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 4, 4, d3d::BIND_SHADER_RESOURCE);
+  deferred->UpdateSubresource(later, 0, &box, source, 12, 0);
+  EXPECT_GT(later->GetRefCount(), references);
+  uint8_t kept[24];
+  std::memcpy(kept, source, sizeof kept);
+  std::memset(source, 0xEE, sizeof source);
+  d3d::CommandList* list = nullptr;
+  ASSERT_EQ(deferred->FinishCommandList(0, &list), d3d::kOk);
+  context_->ExecuteCommandList(list, 0);
+  std::memcpy(source, kept, sizeof kept);
+  expectBox(later);
+  list->Release();
+  deferred->Release();
+  EXPECT_EQ(later->GetRefCount(), references);
+  immediate->Release();
+  later->Release();
+}
+
 TEST_F(D3D11Context, QueriesAnswerAfterTheirPollsWithTheGpuClock) {
   d3d::Environment& environment = d3d::Environment::Get();
   environment.SetQueryPollsUntilDone(2);

@@ -81,6 +81,25 @@ TEST_F(ScreenPassTest, GaussBlurTapsWeightsLimitsAndDirectionsReachTheDraws) {
   EXPECT_EQ(first[60], 1.0f - 1.0f / 960.0f);
   EXPECT_EQ(first[61], 1.0f - 1.0f / 540.0f);
 
+  // Marked dirty again with the same parameters, as owners do every frame, the buffers are not
+  // written again; a changed parameter reaches them.
+  const std::vector<uint8_t> written = Contents(blur.GetConstants(0), 256);
+  context_->ClearLog();
+  blur.dirty = true;
+  blur.UpdateConstants(renderer_);
+  EXPECT_FALSE(blur.dirty);
+  EXPECT_TRUE(Logged(d3d::Command::UpdateSubresource).empty());
+  EXPECT_TRUE(Logged(d3d::Command::Map).empty());
+  blur.sigma = 3.0f;
+  blur.dirty = true;
+  blur.UpdateConstants(renderer_);
+  const std::vector<uint8_t> rewritten = Contents(blur.GetConstants(0), 256);
+  EXPECT_NE(rewritten, written);
+  float expected[g::GaussBlurRenderer::kMaxConstantFloats] = {};
+  g::GaussBlurRenderer::WriteTaps(g::GaussBlurRenderer::kKindFifteen, 1.0f, 0.0f, 1.0f, 1.0f, 960.0f, 540.0f, 3.0f,
+                                  expected);
+  EXPECT_EQ(Floats(rewritten, 0, 62), std::vector<float>(expected, expected + 62));
+
   // A kind outside 0 to 2 is refused: no constants, nothing drawn.
   capture_.Clear();
   g::GaussBlurRenderer refused;
@@ -106,6 +125,15 @@ TEST_F(ScreenPassTest, GlowWritesItsWordsTakesScriptValuesAndGivesItsTargetsBack
   glow.Update(renderer_, 1.0f, 1.0f);
   EXPECT_EQ(words[g::GlowRenderer::kWordFadeScale], 0.0f);
   EXPECT_EQ(Floats(Contents(glow.GetConstants(), 80), 15, 1)[0], 0.0f);
+  // The same scale and words again write nothing; a new scale rewrites the quads and the limits.
+  context_->ClearLog();
+  glow.Update(renderer_, 1.0f, 1.0f);
+  EXPECT_TRUE(Logged(d3d::Command::Map).empty());
+  glow.Update(renderer_, 0.5f, 0.5f);
+  EXPECT_FALSE(Logged(d3d::Command::Map).empty());
+  EXPECT_EQ(Floats(Contents(glow.GetConstants(), 80), 0, 1)[0], words[0]);
+  EXPECT_EQ(words[0], g::GaussBlurRenderer::Limit(960.0f, 0.5f));
+  glow.Update(renderer_, 1.0f, 1.0f);
 
   const float one = 0.4f;
   glow.SetScriptParameters(&one, 1);

@@ -1,6 +1,7 @@
 #include "graphics/post/graphics_gauss_blur.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
@@ -106,16 +107,26 @@ bool GaussBlurRenderer::Initialize(vrx::VertexBuffer* quad, int32_t kind) {
 void GaussBlurRenderer::Finalize() {
   for (vrx::ConstantBuffer*& constants : constants_) vrx::ReleaseAndClear(constants);
   quad_ = nullptr;
+  uploaded_ = false;
 }
 
 void GaussBlurRenderer::UpdateConstants(vrx::Renderer* renderer) {
   if (!dirty || !IsReady() || renderer == nullptr) return;
+  // Owners set the parameters and the mark every frame: taps of the parameters the buffers hold
+  // already would be the same words again.
+  const float parameters[kParameterCount] = {rotation, sigma, width, height, scaleX, scaleY};
+  if (uploaded_ && std::memcmp(parameters, uploadedParameters_, sizeof parameters) == 0) {
+    dirty = false;
+    return;
+  }
   float taps[kMaxConstantFloats] = {};
   const float angles[2] = {rotation, rotation + kQuarterTurn};
   for (uint32_t pass = 0; pass < 2; ++pass) {
     WriteTaps(kind_, std::cos(angles[pass]), std::sin(angles[pass]), scaleX, scaleY, width, height, sigma, taps);
     UploadConstants(renderer, constants_[pass], taps);
   }
+  std::memcpy(uploadedParameters_, parameters, sizeof parameters);
+  uploaded_ = true;
   dirty = false;
 }
 

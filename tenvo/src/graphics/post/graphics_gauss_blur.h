@@ -51,7 +51,8 @@ class GaussBlurRenderer {
   // then has no constants and draws nothing. False when refused or the buffers could not be made.
   bool Initialize(vrx::VertexBuffer* quad, int32_t kind);
   void Finalize();
-  // When dirty, computes both passes' taps and writes them; clears the dirty flag.
+  // When dirty, computes both passes' taps and writes them, unless the buffers already hold the
+  // taps of the same parameters; clears the dirty flag.
   void UpdateConstants(vrx::Renderer* renderer);
   // Source -> intermediate along the first direction, intermediate -> output along the second, over
   // the output target's size times the scale.
@@ -71,9 +72,14 @@ class GaussBlurRenderer {
   bool dirty = true;
 
  private:
+  static constexpr uint32_t kParameterCount = 6;
+
   vrx::VertexBuffer* quad_ = nullptr;
   vrx::ConstantBuffer* constants_[2] = {};
   int32_t kind_ = kKindFifteen;
+  // The parameters (rotation, sigma, width, height, scale) whose taps the buffers hold, once any.
+  bool uploaded_ = false;
+  float uploadedParameters_[kParameterCount] = {};
 };
 
 }  // namespace tenvo::graphics

@@ -1,6 +1,7 @@
 #include "graphics/post/graphics_glow.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
@@ -50,6 +51,7 @@ void GlowRenderer::Finalize() {
   vrx::ReleaseAndClear(constants_);
   vrx::ReleaseAndClear(quad_);
   sceneQuad_ = nullptr;
+  written_ = false;
 }
 
 void GlowRenderer::ResetParameters() {
@@ -64,11 +66,18 @@ void GlowRenderer::SetScriptParameters(const float* arguments, uint32_t count) {
 
 void GlowRenderer::Update(vrx::Renderer* renderer, float scaleX, float scaleY) {
   if (!IsReady() || renderer == nullptr) return;
-  vrx::SetFullScreenQuadScale(quad_, renderer, Extent(halfWidth_, scaleX), Extent(halfHeight_, scaleY));
+  // The quads follow only the scale, and the constants only their words: each is written again
+  // when what it follows changed since it was last written.
+  const bool rescaled = !written_ || scaleX != writtenScale_[0] || scaleY != writtenScale_[1];
+  float previous[kConstantWords];
+  std::memcpy(previous, words_, sizeof previous);
+  if (rescaled) {
+    vrx::SetFullScreenQuadScale(quad_, renderer, Extent(halfWidth_, scaleX), Extent(halfHeight_, scaleY));
+  }
   for (uint32_t level = 0; level < kLevelCount; ++level) {
     const float u = Extent(LevelWidth(level), scaleX);
     const float v = Extent(LevelHeight(level), scaleY);
-    vrx::SetFullScreenQuadScale(levelQuads_[level], renderer, u, v);
+    if (rescaled) vrx::SetFullScreenQuadScale(levelQuads_[level], renderer, u, v);
     GaussBlurRenderer& blur = levelBlurs_[level];
     blur.width = static_cast<float>(LevelWidth(level));
     blur.height = static_cast<float>(LevelHeight(level));
@@ -89,7 +98,10 @@ void GlowRenderer::Update(vrx::Renderer* renderer, float scaleX, float scaleY) {
   const float span = fadeEnd - fadeStart;
   words_[kWordFadeScale] = std::fabs(span) <= kFadeEpsilon ? 0.0f : 1.0f / span;
   words_[kWordAtmosphere] = atmosphereIntensity;
-  UploadConstants(renderer, constants_, words_);
+  if (rescaled || std::memcmp(previous, words_, sizeof previous) != 0) UploadConstants(renderer, constants_, words_);
+  writtenScale_[0] = scaleX;
+  writtenScale_[1] = scaleY;
+  written_ = true;
 }
 
 void GlowRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* output, vrx::Texture* color,

@@ -88,6 +88,9 @@ class GlowRenderer {
   uint32_t halfHeight_ = 0;
   GaussBlurRenderer levelBlurs_[kLevelCount];
   float words_[kConstantWords] = {};
+  // The scale the quads were last written for, once they were.
+  bool written_ = false;
+  float writtenScale_[2] = {};
 };
 
 }  // namespace tenvo::graphics

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/light.h"
 #include "core/graphics/shadow_caster.h"
 #include "core/graphics/shadow_tile_cache.h"
@@ -383,6 +384,18 @@ class TiledShadowTest : public ShadowMapRendererTest {
     Prepare();
     shadow_.Render(renderer_, nullptr);
   }
+  // Each tile's cell of the compose constants holds the transposed inverse of its projection now.
+  void ExpectComposeInverses() {
+    const auto* constants = static_cast<vrx::ConstantBufferDX11*>(Cache().composeConstants);
+    ASSERT_NE(constants, nullptr);
+    vrx::ShadowComposeConstants compose;
+    std::memcpy(&compose, constants->GetBuffer()->GetSubresourceData(0), sizeof compose);
+    for (const vrx::ShadowTile& tile : Cache().tiles) {
+      const int32_t cell = tile.offsetX - 3 * tile.offsetY + 4;
+      const vmath::Matrix4 expected = vmath::Transpose(vmath::Inverse(tile.projection));
+      EXPECT_EQ(std::memcmp(compose.gridProjectionInverse[cell], &expected, sizeof expected), 0) << cell;
+    }
+  }
 
   vmath::Vector3 eye_{0, 5, 10};
 };
@@ -401,6 +414,7 @@ TEST_F(TiledShadowTest, TilesFollowTheCameraCellByCell) {
   shadow_.Render(renderer_, nullptr);
   EXPECT_EQ(DepthClears(1.0f), 9u);  // every tile drawn in full
   EXPECT_EQ(Count(vrx::ShadowTile::kCached), 9u);
+  ExpectComposeInverses();
 
   // One tile width along the grid's first axis: the column left behind is drawn again.
   const int32_t cellX = Cache().cellX;
@@ -410,6 +424,8 @@ TEST_F(TiledShadowTest, TilesFollowTheCameraCellByCell) {
   EXPECT_EQ(Count(vrx::ShadowTile::kFullRender), 3u);
   EXPECT_EQ(Count(vrx::ShadowTile::kCached), 6u);
   shadow_.Render(renderer_, nullptr);
+  // The column drawn again has new projections: the compose constants follow them.
+  ExpectComposeInverses();
 
   // Invalidating sends every tile back to a full render.
   shadow_.InvalidateCachedShadows();

@@ -229,6 +229,17 @@ TEST_F(VfxRenderTest, ASlotWithASourceCameraFillsItsBufferAndOthersStayUnmapped)
   EXPECT_FLOAT_EQ(slot.screen.camera->aspect, 2.0f);
   EXPECT_FLOAT_EQ(slot.world.cameraToWorld.col[3].z, 3.0f);
   EXPECT_EQ(manager_.GetCameraSlot(4).screen.camera, nullptr);
+
+  // The world camera moves and its aspect changes: both views follow on the next update.
+  const vmath::Matrix4 wideProjection = slot.screen.camera->projection;
+  camera.eye = vmath::Vector3(1.0f, 2.0f, 5.0f);
+  camera.aspect = 1.0f;
+  camera.Update();
+  manager_.Update(renderer_);
+  EXPECT_FLOAT_EQ(slot.world.cameraToWorld.col[3].z, 5.0f);
+  EXPECT_FLOAT_EQ(slot.screen.camera->aspect, 1.0f);
+  EXPECT_NE(slot.screen.camera->projection.col[0].x, wideProjection.col[0].x);
+  EXPECT_FLOAT_EQ(slot.screen.inverseProjection.col[0].x, 1.0f / slot.screen.camera->projection.col[0].x);
 }
 
 TEST_F(VfxRenderTest, LayersAreFoundByIdAndAnUnknownIdDrawsAndRestoresNothing) {

@@ -388,7 +388,9 @@ bool MeshBatch::WriteBuffers(Renderer* renderer) {
         WriteRecord(entry, index, upload);
       }
     };
-    JobManager* jobManager = JobManager::GetInstance();
+    // One chunk runs here: waking a worker for it costs more than the chunk, and the waiter
+    // would mostly take it back anyway.
+    JobManager* jobManager = jobs > 1 ? JobManager::GetInstance() : nullptr;
     if (jobManager != nullptr) {
       jobManager->Wait(jobManager->Dispatch(job, jobs));
     } else {

@@ -402,12 +402,16 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
   ShadowComposeConstants compose{};
   const ShadowTile* first = nullptr;
   for (uint32_t t = 0; t < working; ++t) {
-    const ShadowTile& tile = cache.tiles[t];
+    ShadowTile& tile = cache.tiles[t];
     const int32_t cell = tile.offsetX - 3 * tile.offsetY + 4;
     if (cell < 0 || cell > 8) continue;
     compose.indices[cell][0] = static_cast<int32_t>(t);
-    const vmath::Matrix4 inverse = vmath::Transpose(vmath::Inverse(tile.projection));
-    std::memcpy(compose.gridProjectionInverse[cell], &inverse, 64);
+    if (!tile.composeInverseMade || std::memcmp(&tile.composeInverseOf, &tile.projection, sizeof tile.projection) != 0) {
+      tile.composeInverse = vmath::Transpose(vmath::Inverse(tile.projection));
+      tile.composeInverseOf = tile.projection;
+      tile.composeInverseMade = true;
+    }
+    std::memcpy(compose.gridProjectionInverse[cell], &tile.composeInverse, 64);
     if (cell == 0 || first == nullptr) first = &tile;
   }
   const vmath::Matrix4 cascadeProjection = vmath::Transpose(split.projection);

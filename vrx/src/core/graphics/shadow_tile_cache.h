@@ -39,6 +39,11 @@ struct ShadowTile {
   RenderTarget* scratch = nullptr;
   Array<ShadowBandEntry> bands;
   uint8_t dirty = 0;
+  // The transposed inverse of `projection` the compose constants take, and the projection it was
+  // made from: a tile keeps its projection for many frames, so it is made again only on a change.
+  bool composeInverseMade = false;
+  vmath::Matrix4 composeInverseOf = vmath::Matrix4::Identity();
+  vmath::Matrix4 composeInverse = vmath::Matrix4::Identity();
 };
 
 // The compose pixel shader's constants.

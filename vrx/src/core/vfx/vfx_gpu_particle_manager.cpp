@@ -365,9 +365,13 @@ void GPUParticleManager::ReadBack(Renderer* renderer) {
 void GPUParticleManager::UploadEmitters(Renderer* renderer) {
   auto* records = static_cast<GPUEmitterParams*>(buffers_.emitters->Map(renderer, false, true));
   if (records == nullptr) return;
-  for (uint32_t i = 0; i < emitterPool_.GetCapacity(); ++i) {
+  // Only taken works are written: the walk ends at the last of them.
+  uint32_t taken = emitterPool_.GetInUse();
+  for (uint32_t i = 0; i < emitterPool_.GetCapacity() && taken > 0; ++i) {
+    if (!emitterPool_.IsTakenAt(i)) continue;
+    --taken;
     GPUEmitterWork& work = emitterPool_.At(i);
-    if (!emitterPool_.IsTaken(&work) || work.emitter == nullptr) continue;
+    if (work.emitter == nullptr) continue;
     const Emitter& emitter = *work.emitter;
     GPUEmitterParams& record = records[work.index];
     record = GPUEmitterParams{};
@@ -393,7 +397,7 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
     GPUEmitterInstanceParams& record = records[work.index];
     // The shaders read nothing of a free record past its flags: of most of the buffer, which is
     // free, only those are written.
-    if (!instancePool_.IsTaken(&work)) {
+    if (!instancePool_.IsTakenAt(i)) {
       record.flags = kGpuInstanceFree;
       continue;
     }
@@ -547,7 +551,7 @@ void GPUParticleManager::UpdateTrails(Renderer* renderer) {
   }
   for (uint32_t i = 0; i < trailPool_.GetCapacity(); ++i) {
     GPUTrailWork& work = trailPool_.At(i);
-    if (trailPool_.IsTaken(&work)) {
+    if (trailPool_.IsTakenAt(i)) {
       UploadTrail(work, records, points);
     } else {
       records[work.index] = GPUTrailParams{};

@@ -384,7 +384,10 @@ void Manager::UpdateCameras() {
     if (source == nullptr) continue;
     view.world.cameraToWorld = InverseOrTranslation(source->view);
     view.world.inverseProjection = InverseOrTranslation(source->projection);
+    // The screen camera follows nothing of the world camera but its aspect: its matrices and
+    // their inverses are made again only when that changes.
     Camera& screen = screenCameras_[slot];
+    if (view.screen.camera == &screen && screen.aspect == source->aspect) continue;
     screen.aspect = source->aspect;
     screen.fov = kScreenFov;
     screen.nearClip = kScreenNear;

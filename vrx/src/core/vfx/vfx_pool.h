@@ -76,6 +76,8 @@ class WorkPool {
     return address >= first && address < end && (address - first) % sizeof(T) == 0;
   }
   bool IsTaken(const T* work) const { return Contains(work) && taken_[work - works_]; }
+  // Whether the work at `index` is taken: the check of loops that walk the pool by index.
+  bool IsTakenAt(uint32_t index) const { return index < capacity_ && taken_[index]; }
 
   uint32_t GetCapacity() const { return capacity_; }
   uint32_t GetInUse() const { return capacity_ - freeCount_; }
