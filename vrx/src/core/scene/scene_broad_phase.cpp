@@ -38,11 +38,11 @@ const Array<uint64_t>& SceneBroadPhase::FindPairs(const Array<Collider*>& collid
     const Collider* collider = colliders[i];
     Entry& entry = entries_[i];
     entry.owner = scene_collision::EffectiveOwner(collider);
+    entry.category = collider->category;
+    entry.flags = collider->flags;
     entry.group = collider->group;
     entry.mask = collider->mask;
     entry.swept = IsSwept(collider);
-    entry.isStatic = collider->category == Collider::kCategoryStatic;
-    entry.keepInside = (collider->flags & Collider::kFlagKeepInside) != 0;
     if (!entry.swept) others_.PushBack(static_cast<uint32_t>(i));
   }
   SweepMovers(colliders);
@@ -144,10 +144,7 @@ void SceneBroadPhase::Consider(uint32_t a, uint32_t b) {
   const uint32_t second = std::max(a, b);
   const Entry& x = entries_[first];
   const Entry& y = entries_[second];
-  // scene_collision::MayMeet over the copied fields, then the owners.
-  if (x.isStatic && y.isStatic) return;
-  if ((x.group & y.mask) == 0 && (x.mask & y.group) == 0) return;
-  if ((x.keepInside && y.keepInside) || x.owner == y.owner) return;
+  if (!scene_collision::MayMeet(&x, &y) || x.owner == y.owner) return;
   pairs_.PushBack(Key(first, second));
 }
 

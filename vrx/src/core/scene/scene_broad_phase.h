@@ -37,11 +37,11 @@ class SceneBroadPhase {
   // collider with all the rest reads these many times a frame.
   struct Entry {
     const void* owner = nullptr;
+    uint32_t category = 0;
+    uint32_t flags = 0;
     uint32_t group = 0;
     uint32_t mask = 0;
     bool swept = false;
-    bool isStatic = false;
-    bool keepInside = false;
   };
 
   static constexpr uint32_t kMaskBits = 32;

@@ -17,8 +17,10 @@ inline bool IsMovingCategory(const Collider* collider) {
   return collider->category != Collider::kCategoryStatic && collider->category != Collider::kCategoryNoPush;
 }
 
-// Not both static, a group meets the other's mask, and not both keep-inside volumes.
-inline bool MayMeet(const Collider* a, const Collider* b) {
+// Not both static, a group meets the other's mask, and not both keep-inside volumes. Takes
+// colliders, or copies of their category, flags, group and mask under the same names.
+template <typename A, typename B>
+inline bool MayMeet(const A* a, const B* b) {
   if (a->category == Collider::kCategoryStatic && b->category == Collider::kCategoryStatic) return false;
   if ((a->group & b->mask) == 0 && (a->mask & b->group) == 0) return false;
   return (a->flags & b->flags & Collider::kFlagKeepInside) == 0;
