@@ -249,9 +249,9 @@ void Application::FinishLoading() {
     }
   }
   // The game-save images once more, now that the settings may have been written (the system icon
-  // loaded with the save screens' icons above); the field HUD's element comes with the game UI's
-  // screens, and the game UI's own start-up with its manager's set-up; a new quest manager's
-  // records start clear.
+  // loaded with the save screens' icons above); the game UI starts in its manager's set-up, and a
+  // new quest manager's records start clear. Waits on the game UI's screens for the field HUD's
+  // element.
   ResetGameImages();
   if (activevoice::Manager::GetInstance() == nullptr) {
     activevoice::Manager::SetInstance(new (std::nothrow) activevoice::Manager());

@@ -69,8 +69,8 @@ bool IsOverlayActive() {
 }
 
 void WarpCursor() {
-  // The application's pointer flag, which would leave the cursor where it is, comes with the
-  // pointer input of the menus.
+  // Waits on the application's pointer flag (the menus' pointer input), which would leave the
+  // cursor where it is.
   if (vrx::Application* application = vrx::Application::GetInstance()) application->WarpCursorToCenter();
 }
 
@@ -392,7 +392,7 @@ bool Manager::ResetEventScene() {
       keep = (letters & kRowKeepMonsters) != 0;
     } else if (chara != nullptr && chara->kind == chara::Actor::kKindNpc) {
       keep = (letters & kRowKeepNpcs) != 0 && seamlessEnd != 0 && !battleEnd;
-      // Putting the NPC back on its placement comes with the character actor's movement.
+      // Waits on the character actor's movement to put the NPC back on its placement.
       if (keep) chara->SetCharaFlags(chara->charaFlags & ~kCharaFlagPlacedNpc);
     }
     if (keep) {

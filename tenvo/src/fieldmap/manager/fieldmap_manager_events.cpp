@@ -45,8 +45,8 @@ bool CombatPlayerGuarding() {
   return field != nullptr && field->player.guard;
 }
 
-// Pointing the battle's target cursor at the hit chara comes with the save data's option byte
-// that allows it, so the cursor never takes the target here.
+// Waits on the save data's option byte that lets the battle's target cursor point at the hit
+// chara: until then the cursor never takes the target here.
 bool CombatPlayerAttackReached(chara::Actor* target, bool) {
   Manager* field = Manager::GetInstance();
   if (field == nullptr) return false;

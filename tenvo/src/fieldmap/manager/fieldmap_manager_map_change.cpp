@@ -306,7 +306,7 @@ void Manager::CleanupScene() {
   // 4.
   busy = (busy & ~kBusyMapJump) | kBusyMapLoad;
   gridQueryFlags = 0;
-  // 5. The five global colour-modulation entries have no holder yet; their reset comes with it.
+  // 5. Waits on a holder of the five global colour-modulation entries to reset them.
   if (shellLink.resetGameUi != nullptr) shellLink.resetGameUi();
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
     ui->hiddenGroupMask |= kLoadHiddenGroups;
