@@ -164,7 +164,8 @@ Bytes OpusHead(uint32_t channels) {
   return head;
 }
 
-Bytes SimpleBlock(const Block& block, uint64_t clusterMs) {
+// A SimpleBlock, or a BlockGroup of one Block with the same body.
+Bytes SimpleBlock(const Block& block, uint64_t clusterMs, bool grouped) {
   Bytes body;
   body.push_back(static_cast<uint8_t>(0x80 | block.track));
   const auto relative = static_cast<int16_t>(block.timeMs - clusterMs);
@@ -182,8 +183,11 @@ Bytes SimpleBlock(const Block& block, uint64_t clusterMs) {
   }
   for (const Bytes* frame : block.frames) body.insert(body.end(), frame->begin(), frame->end());
   Bytes out;
-  PutElement(out, 0xA3, body);
-  return out;
+  PutElement(out, grouped ? 0xA1 : 0xA3, body);
+  if (!grouped) return out;
+  Bytes group;
+  PutElement(group, 0xA0, out);
+  return group;
 }
 
 }  // namespace
@@ -306,7 +310,7 @@ bool MakeMovie(const MovieRecipe& recipe, Movie* movie) {
     Bytes cluster;
     PutUint(cluster, 0xE7, clusterMs);
     for (size_t i = next; i < end; ++i) {
-      const Bytes block = SimpleBlock(blocks[i], clusterMs);
+      const Bytes block = SimpleBlock(blocks[i], clusterMs, recipe.blockGroups);
       cluster.insert(cluster.end(), block.begin(), block.end());
     }
     clusterStarts.push_back(segment.size());

@@ -41,6 +41,8 @@ struct MovieRecipe {
   uint32_t statedChannels = 0;
   // Every block carries an empty frame before its packets (Xiph lacing).
   bool emptyFrames = false;
+  // Every block is written as a BlockGroup holding one Block instead of as a SimpleBlock.
+  bool blockGroups = false;
   // The pictures are VP8 instead of VP9 (the codec id says so).
   bool vp8 = false;
   Broken broken = Broken::kNone;

@@ -22,6 +22,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -495,6 +496,110 @@ TEST_F(WebMPlayerTest, ADamagedClusterKeepsThePicturesBeforeItAndEndsTheMovieThe
     EXPECT_EQ(capture.Debugger(), "VideoPlayerImplWebM: Something went wrong while loading cluster of damaged.webm\n");
     player.Close();
     EXPECT_TRUE(player.IsClosed());
+  }
+}
+
+// The index reads plain clusters itself and leaves the rest to the parser: on every file, whole,
+// cut anywhere or with any byte changed, it must find what the parser alone finds.
+TEST_F(WebMPlayerTest, TheIndexFindsWhatTheParserAloneFindsInAnyFile) {
+  using vrx::video::IndexClusters;
+  using vrx::video::MovieIndex;
+  auto indexOf = [](const std::string& name, IndexClusters clusters, bool* loaded) {
+    MovieIndex index;
+    vrx::video::MovieReader reader;
+    // An empty file does not open; the index then stays empty either way.
+    *loaded = reader.Open(name.c_str()) && reader.BuildIndex(&index, clusters);
+    return index;
+  };
+  // Returns false at the first difference, so a sweep stops there.
+  auto same = [&](const std::vector<uint8_t>& bytes, const std::string& what) {
+    WriteBytes("index.webm", bytes);
+    bool directLoaded = false;
+    bool parserLoaded = false;
+    const MovieIndex direct = indexOf("index.webm", IndexClusters::kPlainDirectly, &directLoaded);
+    const MovieIndex parsed = indexOf("index.webm", IndexClusters::kThroughParser, &parserLoaded);
+    auto fields = [](const MovieIndex& index) {
+      return std::make_tuple(index.hasSegment, index.hasInfo, index.hasClusters, index.badTrackEntry, index.damaged,
+                             index.timecodeScale, index.videoTrack, index.width, index.height, index.audioTrack,
+                             index.channels, index.bitDepth, index.sampleRate, index.frames.size());
+    };
+    EXPECT_EQ(directLoaded, parserLoaded) << what;
+    EXPECT_TRUE(fields(direct) == fields(parsed)) << what;
+    bool equal = directLoaded == parserLoaded && fields(direct) == fields(parsed);
+    for (size_t i = 0; equal && i < direct.frames.size(); ++i) {
+      const vrx::video::MovieFrame& a = direct.frames[i];
+      const vrx::video::MovieFrame& b = parsed.frames[i];
+      equal = a.track == b.track && a.timeNs == b.timeNs && a.position == b.position && a.size == b.size &&
+              a.lastOfBlock == b.lastOfBlock;
+      EXPECT_TRUE(equal) << what << ", frame " << i;
+    }
+    return equal;
+  };
+
+  std::vector<std::pair<std::string, MovieRecipe>> recipes;
+  for (const tools::movie::HostileMovie& hostile : tools::movie::HostileMovies()) recipes.emplace_back(hostile.name, hostile.recipe);
+  // Clusters at 0, 267 and 533 ms: timecodes of more than one byte.
+  MovieRecipe plain;
+  plain.frameCount = 24;
+  plain.framesPerCluster = 8;
+  recipes.emplace_back("plain", plain);
+  MovieRecipe grouped = plain;
+  grouped.blockGroups = true;
+  recipes.emplace_back("block_groups", grouped);
+  MovieRecipe laced = plain;
+  laced.lacedAudio = true;
+  recipes.emplace_back("laced_sound", laced);
+  MovieRecipe unknownSize = plain;
+  unknownSize.unknownSizeCluster = true;
+  recipes.emplace_back("unknown_size_cluster", unknownSize);
+  for (const auto& [name, recipe] : recipes) {
+    Movie movie;
+    ASSERT_TRUE(tools::movie::MakeMovie(recipe, &movie)) << name;
+    ASSERT_TRUE(same(movie.bytes, name));
+  }
+  // A plain movie's direct reading takes in every frame the writer made.
+  {
+    bool loaded = false;
+    Movie movie = Write("plain.webm", plain);
+    const MovieIndex index = indexOf("plain.webm", IndexClusters::kPlainDirectly, &loaded);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(index.frames.size(), movie.videoPackets.size() + movie.audioPackets.size());
+  }
+
+  // Cuts and changed bytes of small movies of both block kinds, everywhere the direct reading
+  // looks: the segment's header and every byte of the clusters but the inside of the frames,
+  // which neither reading looks at.
+  plain.width = 16;
+  plain.height = 16;
+  plain.frameCount = 2;
+  plain.framesPerCluster = 1;
+  plain.audioMilliseconds = 20;
+  grouped = plain;
+  grouped.blockGroups = true;
+  for (const MovieRecipe& recipe : {plain, grouped}) {
+    Movie movie = Write("whole.webm", recipe);
+    bool loaded = false;
+    const MovieIndex index = indexOf("whole.webm", IndexClusters::kThroughParser, &loaded);
+    ASSERT_TRUE(loaded);
+    const std::vector<uint8_t>& whole = movie.bytes;
+    const uint8_t kSegment[] = {0x18, 0x53, 0x80, 0x67};
+    const uint8_t kCluster[] = {0x1F, 0x43, 0xB6, 0x75};
+    const auto segment = static_cast<size_t>(std::search(whole.begin(), whole.end(), std::begin(kSegment), std::end(kSegment)) - whole.begin());
+    const auto clusters = static_cast<size_t>(std::search(whole.begin(), whole.end(), std::begin(kCluster), std::end(kCluster)) - whole.begin());
+    ASSERT_LT(clusters, whole.size());
+    auto insideFrame = [&](size_t at) {
+      return std::any_of(index.frames.begin(), index.frames.end(), [at](const vrx::video::MovieFrame& frame) {
+        return at > frame.position && at + 1 < frame.position + frame.size;
+      });
+    };
+    const uint8_t changes[] = {0x01, 0x04, 0x40, 0xFF};
+    for (size_t at = segment; at < whole.size(); ++at) {
+      if ((at >= segment + 12 && at < clusters) || insideFrame(at)) continue;
+      ASSERT_TRUE(same(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(at)), "cut at " + std::to_string(at)));
+      std::vector<uint8_t> changed = whole;
+      changed[at] ^= changes[at % 4];
+      ASSERT_TRUE(same(changed, "byte " + std::to_string(at) + " ^ " + std::to_string(changes[at % 4])));
+    }
   }
 }
 

@@ -60,21 +60,15 @@ class FeedReader : public webm::Reader {
     const uint64_t n = std::min<uint64_t>(count, size_ - position_);
     if (n == 0) return webm::Status(webm::Status::kEndOfFile);
     // The parser asks for a few bytes at a time; they come out of a run read ahead in one go.
-    if (position_ < runStart_ || position_ - runStart_ + n > run_.size()) {
-      if (n >= kRunBytes) {
-        if (!file_.ReadAt(position_, n, buffer)) return webm::Status(webm::Status::kEndOfFile);
-        position_ += n;
-        *done = n;
-        return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
-      }
-      run_.resize(std::min<uint64_t>(kRunBytes, size_ - position_));
-      if (!file_.ReadAt(position_, run_.size(), run_.data())) {
-        run_.clear();
-        return webm::Status(webm::Status::kEndOfFile);
-      }
-      runStart_ = position_;
+    if (n >= kRunBytes && !InRun(position_, n)) {
+      if (!file_.ReadAt(position_, n, buffer)) return webm::Status(webm::Status::kEndOfFile);
+      position_ += n;
+      *done = n;
+      return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
     }
-    std::memcpy(buffer, run_.data() + (position_ - runStart_), n);
+    const uint8_t* bytes = Peek(position_, n);
+    if (bytes == nullptr) return webm::Status(webm::Status::kEndOfFile);
+    std::memcpy(buffer, bytes, n);
     position_ += n;
     *done = n;
     return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
@@ -87,9 +81,29 @@ class FeedReader : public webm::Reader {
   }
   std::uint64_t Position() const override { return position_; }
   uint64_t Remaining() const { return size_ - position_; }
+  uint64_t Size() const { return size_; }
+
+  // The `count` bytes at `position` (at most a run), read ahead with what follows them when the
+  // run does not hold them; null when the file does not. The parser's position stays.
+  const uint8_t* Peek(uint64_t position, uint64_t count) {
+    if (position > size_ || count > size_ - position || count > kRunBytes) return nullptr;
+    if (!InRun(position, count)) {
+      run_.resize(std::min<uint64_t>(kRunBytes, size_ - position));
+      if (!file_.ReadAt(position, run_.size(), run_.data())) {
+        run_.clear();
+        return nullptr;
+      }
+      runStart_ = position;
+    }
+    return run_.data() + (position - runStart_);
+  }
 
  private:
   static constexpr uint64_t kRunBytes = 65536;
+
+  bool InRun(uint64_t position, uint64_t count) const {
+    return position >= runStart_ && position - runStart_ <= run_.size() && count <= run_.size() - (position - runStart_);
+  }
 
   MovieReader& file_;
   uint64_t size_;
@@ -98,10 +112,144 @@ class FeedReader : public webm::Reader {
   uint64_t runStart_ = 0;
 };
 
+// A block's time in nanoseconds, (cluster + block timecode) x timecode scale; false when it does
+// not fit 64 bits.
+bool BlockTimeNs(uint64_t clusterTimecode, int64_t blockTimecode, uint64_t timecodeScale, int64_t* ns) {
+  int64_t ticks = 0;
+  return clusterTimecode <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 2) &&
+         !__builtin_add_overflow(static_cast<int64_t>(clusterTimecode), blockTimecode, &ticks) &&
+         timecodeScale <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) &&
+         !__builtin_mul_overflow(ticks, static_cast<int64_t>(timecodeScale), ns);
+}
+
+// Reads the EBML variable-length integer at `position`, which must end by `end`, and moves past
+// it: an element ID (at most 4 bytes, its length marker kept) or a size or track number (at most
+// 8, the marker taken off). False when the bytes are not there or form none, or form the value of
+// all ones that stands for an unknown size.
+bool ReadVarInt(FeedReader& reader, uint64_t& position, uint64_t end, bool id, uint64_t* value) {
+  const uint8_t* first = position < end ? reader.Peek(position, 1) : nullptr;
+  if (first == nullptr || *first == 0) return false;
+  const int length = __builtin_clz(static_cast<unsigned>(*first)) - 23;
+  if (length > (id ? 4 : 8) || static_cast<uint64_t>(length) > end - position) return false;
+  const uint8_t* bytes = reader.Peek(position, static_cast<uint64_t>(length));
+  if (bytes == nullptr) return false;
+  const uint64_t marker = uint64_t{1} << (7 * length);
+  uint64_t read = 0;
+  for (int i = 0; i < length; ++i) read = (read << 8) | bytes[i];
+  if (!id) {
+    read &= marker - 1;
+    if (read == marker - 1) return false;
+  }
+  *value = read;
+  position += static_cast<uint64_t>(length);
+  return true;
+}
+
+// An element header inside [position, end): its ID and where its body lies, which must end by `end`.
+struct ElementSpan {
+  uint64_t id = 0;
+  uint64_t body = 0;
+  uint64_t size = 0;
+};
+
+bool ReadElement(FeedReader& reader, uint64_t& position, uint64_t end, ElementSpan* element) {
+  if (!ReadVarInt(reader, position, end, true, &element->id) || !ReadVarInt(reader, position, end, false, &element->size)) {
+    return false;
+  }
+  if (element->size > end - position) return false;
+  element->body = position;
+  position += element->size;
+  return true;
+}
+
+// Appends the frame of the unlaced block whose body is `block`; false for a laced block, a block
+// without bytes, or a header or time the parser would refuse.
+bool AddUnlacedBlock(FeedReader& reader, const ElementSpan& block, uint64_t clusterTimecode, uint64_t timecodeScale,
+                     std::vector<MovieFrame>& frames) {
+  uint64_t position = block.body;
+  const uint64_t end = block.body + block.size;
+  uint64_t track = 0;
+  if (!ReadVarInt(reader, position, end, false, &track) || end - position < 3) return false;
+  const uint8_t* header = reader.Peek(position, 3);
+  if (header == nullptr || (header[2] & 0x06) != 0 || end - position == 3) return false;
+  const auto timecode = static_cast<int16_t>(static_cast<uint16_t>((header[0] << 8) | header[1]));
+  int64_t timeNs = 0;
+  if (!BlockTimeNs(clusterTimecode, timecode, timecodeScale, &timeNs)) return false;
+  position += 3;
+  frames.push_back({track, timeNs, position, end - position, true});
+  return true;
+}
+
+// Indexes the cluster whose body is [begin, end) without the parser when it holds only what
+// muxers write: one leading Timecode, unlaced SimpleBlocks, BlockGroups of one unlaced Block and
+// their integer children, PrevSize and Void. Building the parser's element tree costs more than
+// such a cluster's frames; a cluster holding anything else answers false and goes to the parser,
+// which then tells what it holds.
+bool IndexPlainCluster(FeedReader& reader, uint64_t begin, uint64_t end, uint64_t timecodeScale,
+                       std::vector<MovieFrame>& frames) {
+  const size_t before = frames.size();
+  auto refuse = [&] {
+    frames.resize(before);
+    return false;
+  };
+  uint64_t clusterTimecode = 0;
+  bool timed = false;
+  bool blocks = false;
+  uint64_t position = begin;
+  while (position < end) {
+    ElementSpan element;
+    if (!ReadElement(reader, position, end, &element)) return refuse();
+    switch (static_cast<webm::Id>(element.id)) {
+      case webm::Id::kTimecode: {
+        if (timed || blocks || element.size > 8) return refuse();
+        const uint8_t* bytes = reader.Peek(element.body, element.size);
+        if (bytes == nullptr) return refuse();
+        for (uint64_t i = 0; i < element.size; ++i) clusterTimecode = (clusterTimecode << 8) | bytes[i];
+        timed = true;
+        break;
+      }
+      case webm::Id::kPrevSize:
+        if (element.size > 8) return refuse();
+        break;
+      case webm::Id::kVoid:
+        break;
+      case webm::Id::kSimpleBlock:
+        blocks = true;
+        if (!AddUnlacedBlock(reader, element, clusterTimecode, timecodeScale, frames)) return refuse();
+        break;
+      case webm::Id::kBlockGroup: {
+        blocks = true;
+        bool hasBlock = false;
+        uint64_t child = element.body;
+        const uint64_t groupEnd = element.body + element.size;
+        while (child < groupEnd) {
+          ElementSpan part;
+          if (!ReadElement(reader, child, groupEnd, &part)) return refuse();
+          const auto partId = static_cast<webm::Id>(part.id);
+          if (partId == webm::Id::kBlock) {
+            if (hasBlock || !AddUnlacedBlock(reader, part, clusterTimecode, timecodeScale, frames)) return refuse();
+            hasBlock = true;
+          } else if ((partId != webm::Id::kBlockDuration && partId != webm::Id::kReferenceBlock &&
+                      partId != webm::Id::kDiscardPadding && partId != webm::Id::kVoid) ||
+                     (partId != webm::Id::kVoid && part.size > 8)) {
+            return refuse();
+          }
+        }
+        if (!hasBlock) return refuse();
+        break;
+      }
+      default:
+        return refuse();
+    }
+  }
+  return true;
+}
+
 // Collects the index in one Feed pass.
 class IndexCallback : public webm::Callback {
  public:
-  IndexCallback(MovieIndex& index, const FeedReader& reader) : index_(index), reader_(reader) {}
+  IndexCallback(MovieIndex& index, FeedReader& reader, bool plainClusters)
+      : index_(index), reader_(reader), plainClusters_(plainClusters) {}
 
   webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override {
     *action = webm::Action::kRead;
@@ -112,6 +260,7 @@ class IndexCallback : public webm::Callback {
         metadata.size != webm::kUnknownElementSize && metadata.size > reader_.Remaining()) {
       return webm::Status(webm::Status::kElementOverflow);
     }
+    if (plainClusters_ && TakePlainCluster(metadata)) *action = webm::Action::kSkip;
     return webm::Status(webm::Status::kOkCompleted);
   }
   webm::Status OnSegmentBegin(const webm::ElementMetadata&, webm::Action* action) override {
@@ -180,18 +329,55 @@ class IndexCallback : public webm::Callback {
     block_ = block;
     framesSeen_ = 0;
     // The time must fit 64 bits of nanoseconds.
-    int64_t ticks = 0;
-    if (clusterTimecode_ > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 2) ||
-        __builtin_add_overflow(static_cast<int64_t>(clusterTimecode_), static_cast<int64_t>(block.timecode), &ticks) ||
-        index_.timecodeScale > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ||
-        __builtin_mul_overflow(ticks, static_cast<int64_t>(index_.timecodeScale), &blockTimeNs_)) {
+    if (!BlockTimeNs(clusterTimecode_, block.timecode, index_.timecodeScale, &blockTimeNs_)) {
       return webm::Status(webm::Status::kInvalidElementValue);
     }
     return webm::Status(webm::Status::kOkCompleted);
   }
 
+  // Indexes a plain cluster that is a whole child of the segment by itself; true when the parser
+  // is to skip it. The segment's children follow one another, so an element that begins at or
+  // after the end of the last one is the next child; after a child of unknown size that no
+  // longer holds, and the parser reads every later cluster itself.
+  bool TakePlainCluster(const webm::ElementMetadata& metadata) {
+    if (metadata.position == webm::kUnknownElementPosition || metadata.header_size == webm::kUnknownHeaderSize) {
+      plainClusters_ = false;
+      return false;
+    }
+    const uint64_t body = metadata.position + metadata.header_size;
+    if (metadata.id == webm::Id::kSegment) {
+      // A second segment is left to the parser.
+      if (childEnd_ != kNoSegment) {
+        plainClusters_ = false;
+        return false;
+      }
+      segmentEnd_ = metadata.size == webm::kUnknownElementSize || metadata.size > reader_.Size() - body
+                        ? reader_.Size()
+                        : body + metadata.size;
+      childEnd_ = body;
+      return false;
+    }
+    if (childEnd_ == kNoSegment || metadata.position < childEnd_ || metadata.position >= segmentEnd_) return false;
+    if (metadata.size == webm::kUnknownElementSize) {
+      plainClusters_ = false;
+      return false;
+    }
+    childEnd_ = body + metadata.size;
+    if (metadata.id != webm::Id::kCluster || metadata.size > segmentEnd_ - body || metadata.size > reader_.Remaining()) {
+      return false;
+    }
+    if (!IndexPlainCluster(reader_, body, childEnd_, index_.timecodeScale, index_.frames)) return false;
+    index_.hasClusters = true;
+    return true;
+  }
+
+  static constexpr uint64_t kNoSegment = std::numeric_limits<uint64_t>::max();
+
   MovieIndex& index_;
-  const FeedReader& reader_;
+  FeedReader& reader_;
+  bool plainClusters_;
+  uint64_t childEnd_ = kNoSegment;  // the end of the segment's last child met
+  uint64_t segmentEnd_ = 0;
   uint64_t clusterTimecode_ = 0;
   webm::Block block_{};
   int framesSeen_ = 0;
@@ -293,10 +479,10 @@ bool MovieReader::ReadAt(uint64_t position, uint64_t length, void* buffer) {
   return stream_.Read(buffer, length) == length;
 }
 
-bool MovieReader::BuildIndex(MovieIndex* index) {
+bool MovieReader::BuildIndex(MovieIndex* index, IndexClusters clusters) {
   *index = MovieIndex();
   FeedReader reader(*this);
-  IndexCallback callback(*index, reader);
+  IndexCallback callback(*index, reader, clusters == IndexClusters::kPlainDirectly);
   webm::WebmParser parser;
   const webm::Status status = parser.Feed(&callback, &reader);
   if (status.completed_ok()) return true;

@@ -1,4 +1,5 @@
-// The WebM movie player: one pass of libwebm's parser indexes the frames of the file, then two
+// The WebM movie player: one pass of libwebm's parser over the file, which leaves plain clusters
+// to a direct reading of their blocks, indexes the frames of the file, then two
 // threads decode ahead of playback (VP9 pictures with libvpx, Opus sound with libopus), each
 // reading the file through its own positional reader, into bounded queues the frame consumes.
 #pragma once
@@ -47,6 +48,10 @@ struct MovieIndex {
   std::vector<MovieFrame> frames;
 };
 
+// How BuildIndex reads the clusters: plain ones directly (the player's way), or every one
+// through the parser (which the direct reading must agree with).
+enum class IndexClusters { kPlainDirectly, kThroughParser };
+
 // Reads a movie file at any position; each decoding thread has its own.
 class MovieReader {
  public:
@@ -58,8 +63,9 @@ class MovieReader {
   // Reads exactly `length` bytes at `position`; false when the stream is closed or the range
   // does not lie inside the file.
   bool ReadAt(uint64_t position, uint64_t length, void* buffer);
-  // Builds the index in one pass of the parser from the start of the file.
-  bool BuildIndex(MovieIndex* index);
+  // Builds the index in one pass of the parser from the start of the file; plain clusters are
+  // read directly unless `clusters` says otherwise.
+  bool BuildIndex(MovieIndex* index, IndexClusters clusters = IndexClusters::kPlainDirectly);
 
  private:
   FileStream stream_;
