@@ -20,9 +20,11 @@ class MovieQueue {
  public:
   static constexpr size_t kCapacity = 10;
   // A sleeping consumer is woken once this many items are queued, when the queue is full, or at a
-  // Notify: a producer that ends or pauses short of a batch gives one. A wake-up per item would
-  // cost both threads a system call and a switch each time the producer is a little ahead.
-  static constexpr size_t kWakeBatch = kCapacity / 2;
+  // Notify: a producer that ends or pauses short of a batch gives one. A wake-up costs the producer
+  // a system call and, on a virtual machine, an interrupt sent to the sleeper's processor, so it
+  // comes as late as it can: the two places left give the consumer the time of two more items to
+  // wake before the producer would wait for a place.
+  static constexpr size_t kWakeBatch = kCapacity - 2;
 
   // Appends the content of `item`, waiting while the queue is full, and leaves in `item` what
   // the free place held: an earlier item a consumer gave back through PopFront, whose storage

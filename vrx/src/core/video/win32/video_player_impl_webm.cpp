@@ -582,8 +582,10 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   };
   // The picture thread starts the sound thread once it runs, by which time this thread sleeps
   // below: each is woken while a processor is free. Woken together from here, the second found
-  // both processors busy and waited for a time slice behind the first. Close joins the picture
-  // thread before the sound thread, so the sound thread's start is never raced.
+  // both processors busy and waited for a time slice behind the first. The pictures go first:
+  // Open waits for them, and a sound thread ahead of them would only fill its queue sooner and
+  // then wait for the movie to play. Close joins the picture thread before the sound thread, so
+  // the sound thread's start is never raced.
   const bool started = videoJob_.Start("webm_video_decoder", [this, decodeSound, startSound] {
     if (decodeSound) startSound();
     DecodeVideoJob();
@@ -623,7 +625,10 @@ bool VideoPlayerImplWebM::Play() {
   // Without decoded sound the thread would only poll an empty queue.
   if (opened_ && hasSound_ && (flags_ & kPlayNoSound) == 0 && !soundRunning_) {
     soundRunning_ = true;
-    if (!soundJob_.Start("MovieAudio", [this] { FeedSoundJob(); })) soundRunning_ = false;
+    // Without the audio facade the thread would end at once: it is not woken for nothing.
+    if (audio::Audio::GetInstance() != nullptr && !soundJob_.Start("MovieAudio", [this] { FeedSoundJob(); })) {
+      soundRunning_ = false;
+    }
   }
   return true;
 }
