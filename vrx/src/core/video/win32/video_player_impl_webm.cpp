@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -557,9 +558,13 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   }
   // Sound that is not played is not decoded, so a track the decoder cannot take (more than two
   // channels) only matters to a movie played with sound.
+  // Open takes the decoder's storage and refuses what opus_decoder_create would refuse, with its
+  // error code; the sound thread sets the decoder up, which costs more than anything else Open
+  // does before the picture thread can start.
   if (hasSound_ && (flags & kPlayNoSound) == 0) {
-    int error = 0;
-    opus_ = opus_decoder_create(kOpusRate, static_cast<int>(index_.channels), &error);
+    const int size = opus_decoder_get_size(static_cast<int>(index_.channels));
+    int error = size > 0 ? OPUS_ALLOC_FAIL : OPUS_BAD_ARG;
+    if (size > 0) opus_ = static_cast<OpusDecoder*>(std::malloc(static_cast<size_t>(size)));
     if (opus_ == nullptr) {
       VRX_LOG(3, "VideoPlayerImplWebM: Unable to initialize opus decoder. Error code %d", error);
       Close();
@@ -679,7 +684,7 @@ void VideoPlayerImplWebM::WakeSoundFeed() {
 
 void VideoPlayerImplWebM::ReleaseDecoders() {
   if (opus_ != nullptr) {
-    opus_decoder_destroy(opus_);
+    std::free(opus_);
     opus_ = nullptr;
   }
   if (vpx_ != nullptr) {
@@ -784,6 +789,8 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
 }
 
 void VideoPlayerImplWebM::DecodeAudioJob(bool useFloat) {
+  // Open checked the channel count, the one thing the set-up can refuse.
+  opus_decoder_init(opus_, static_cast<opus_int32>(kOpusRate), static_cast<int>(index_.channels));
   if (useFloat) {
     DecodePcm(pcmFloat_);
   } else {

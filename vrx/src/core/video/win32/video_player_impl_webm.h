@@ -171,7 +171,7 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   VideoFrame current_;
   Texture* texture_ = nullptr;
   std::vector<uint8_t> converted_;  // the RGBA picture before it is copied into the texture
-  OpusDecoder* opus_ = nullptr;
+  OpusDecoder* opus_ = nullptr;  // storage taken by Open, set up by the sound thread
   MovieDecodeJob audioJob_;
   bool hasSound_ = false;
   MovieDecodeJob soundJob_;
