@@ -3,7 +3,8 @@
 // decode loops over the same packets held in memory. A generated 640 x 360 movie of 30 pictures
 // with stereo sound for the pictures; for the sound, stereo beside 64 x 48 pictures, because a
 // player that plays sound also decodes pictures until its picture queue is full, and at 640 x 360
-// that would time ten VP9 pictures the Opus loop does not decode. The sound cases take one and ten
+// that would time ten VP9 pictures the Opus loop does not decode; a second sound reference
+// decodes those few small pictures as well, the least a player of such a movie does. The sound cases take one and ten
 // seconds (the argument): a movie's fixed costs (the file's index, the decoders' set-up, the
 // threads' hand-overs, the closing silence) weigh most on the one-second movie, while the
 // ten-second one is nearer the length of the movies a player meets.
@@ -21,12 +22,14 @@
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "core/video/video_manager.h"
+#include "core/video/win32/video_movie_queue.h"
 #include "core/video/win32/video_player_impl_webm.h"
 #include "platform/plat_clock.h"
 #include "tools/movie_writer/movie_writer.h"
@@ -184,6 +187,37 @@ void BM_LibopusSound(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LibopusSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same sound loop plus the pictures the player cannot help decoding in the sound case: its
+// picture thread fills the picture queue and holds one more picture while it waits for a place.
+// This is the work a user's movie of that size costs at the least, so the player's ratio against
+// it is the player's own overhead; the ratio against the plain sound loop above bounds it.
+void BM_LibsSoundBesidePictures(benchmark::State& state) {
+  const char* path = nullptr;
+  const tools::movie::Movie& movie = SoundMovie(state.range(0), &path);
+  const size_t pictures = std::min(movie.videoPackets.size(), vrx::video::MovieQueue<int>::kCapacity + 1);
+  for (auto _ : state) {
+    vpx_codec_ctx_t codec;
+    vpx_codec_dec_cfg_t config = {1, 64, 48};
+    vpx_codec_dec_init(&codec, vpx_codec_vp9_dx(), &config, 0);
+    for (size_t i = 0; i < pictures; ++i) {
+      const std::vector<uint8_t>& packet = movie.videoPackets[i];
+      vpx_codec_decode(&codec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0);
+      vpx_codec_iter_t iter = nullptr;
+      while (const vpx_image_t* image = vpx_codec_get_frame(&codec, &iter)) benchmark::DoNotOptimize(image->planes[0]);
+    }
+    vpx_codec_destroy(&codec);
+    int error = 0;
+    OpusDecoder* decoder = opus_decoder_create(48000, 2, &error);
+    std::vector<int16_t> pcm(5760 * 2);
+    for (const std::vector<uint8_t>& packet : movie.audioPackets) {
+      benchmark::DoNotOptimize(
+          opus_decode(decoder, packet.data(), static_cast<int32_t>(packet.size()), pcm.data(), 5760, 0));
+    }
+    opus_decoder_destroy(decoder);
+  }
+}
+BENCHMARK(BM_LibsSoundBesidePictures)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
