@@ -387,23 +387,33 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
 void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depthStencil) {
   ++callCount_;
   const uint32_t kept = std::min(count, kRenderTargetSlots);
-  std::array<Held<RenderTargetView>, kRenderTargetSlots> held;
-  for (uint32_t i = 0; i < kept; ++i) held[i] = Held<RenderTargetView>(views != nullptr ? views[i] : nullptr, deferred_);
-  Held<DepthStencilView> depth(depthStencil, deferred_);
-  Run([held = std::move(held), depth = std::move(depth), count, kept](DeviceContext& context) {
+  // The call's effect, given the view at each index and the depth view.
+  auto apply = [count, kept](DeviceContext& context, auto viewAt, DepthStencilView* depth) {
     LogEntry& entry = context.AddEntry(Command::OMSetRenderTargets);
     entry.args[0] = count;
-    entry.objects[0] = kept == 0 ? nullptr : held[0].Get();
-    entry.objects[1] = depth.Get();
+    entry.objects[0] = kept == 0 ? nullptr : viewAt(0);
+    entry.objects[1] = depth;
     if (count > kRenderTargetSlots) {
       entry.rejected = true;
       return;
     }
     for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
-      Bind(context.state_.renderTargets[i], i < count ? held[i].Get() : nullptr);
+      Bind(context.state_.renderTargets[i], i < count ? viewAt(i) : nullptr);
     }
     context.state_.renderTargetCount = count;
-    Bind(context.state_.depthStencil, depth.Get());
+    Bind(context.state_.depthStencil, depth);
+  };
+  // An immediate context binds the caller's views at once; a deferred one holds them until its
+  // command list runs.
+  if (!deferred_) {
+    apply(*this, [views](uint32_t i) { return views != nullptr ? views[i] : nullptr; }, depthStencil);
+    return;
+  }
+  std::array<Held<RenderTargetView>, kRenderTargetSlots> held;
+  for (uint32_t i = 0; i < kept; ++i) held[i] = Held<RenderTargetView>(views != nullptr ? views[i] : nullptr);
+  Held<DepthStencilView> depth(depthStencil);
+  Run([held = std::move(held), depth = std::move(depth), apply](DeviceContext& context) {
+    apply(context, [&held](uint32_t i) { return held[i].Get(); }, depth.Get());
   });
 }
 
