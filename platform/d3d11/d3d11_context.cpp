@@ -52,6 +52,12 @@ std::vector<Held<T>> HoldAll(T* const* objects, uint32_t count) {
   return held;
 }
 
+// An immediate context while nothing is kept or left to drop: a call only does its work, as
+// its entry would go nowhere.
+bool IsQuietImmediate(const DeviceContext& context) {
+  return !context.IsDeferred() && GetRecordCapacity() == kRecordNothing && context.GetLog().empty();
+}
+
 // Makes `entry` a default one; the owned parts are released only when there are any.
 void ResetEntry(LogEntry& entry) {
   entry.command = Command::Flush;
@@ -75,6 +81,21 @@ void Bind(const Slot*& slot, Value* value) {
   if (slot != nullptr) const_cast<Slot*>(slot)->Release();
   slot = object;
 }
+
+// A bind range's effect alone, for a quiet immediate context: the objects go into their slots
+// (one a slot cannot take as null), and a range past the table's end has no effect.
+template <typename T, typename Accept>
+void BindQuietly(const T** slots, uint32_t limit, uint32_t start, uint32_t count, T* const* objects, Accept accept) {
+  if (start >= limit || count > limit - start) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    T* object = objects != nullptr ? objects[i] : nullptr;
+    if (object != nullptr && !accept(object)) object = nullptr;
+    Bind(slots[start + i], object);
+  }
+}
+
+bool AcceptsConstants(const Buffer* buffer) { return (buffer->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0; }
+bool AcceptsAnything(const void*) { return true; }
 
 template <typename Visit>
 void VisitBound(const BoundState& state, Visit visit) {
@@ -569,6 +590,10 @@ void DeviceContext::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t off
 
 void DeviceContext::SetShaderAt(ShaderStage stage, Shader* shader) {
   ++callCount_;
+  if (IsQuietImmediate(*this)) {
+    Bind(state_.stages[static_cast<uint32_t>(stage)].shader, shader);
+    return;
+  }
   Held<Shader> held(shader, deferred_);
   Run([held, stage](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::SetShader);
@@ -586,11 +611,17 @@ void DeviceContext::CSSetShader(ComputeShader* shader, void* const*, uint32_t) {
   SetShaderAt(ShaderStage::Compute, shader);
 }
 
+// Kept out of line: the quiet paths of its callers then pay for none of its set-up.
 template <typename T>
-void DeviceContext::BindRange(Command command, ShaderStage stage, uint32_t start, uint32_t count, T* const* objects,
+[[gnu::noinline]] void DeviceContext::BindRange(Command command, ShaderStage stage, uint32_t start, uint32_t count, T* const* objects,
                               uint32_t limit, const T** (*table)(BoundState& state, ShaderStage stage),
                               bool (*accept)(const T* object), uint32_t argument2, uint32_t argument3) {
   ++callCount_;
+  if (IsQuietImmediate(*this)) {
+    BindQuietly(table(state_, stage), limit, start, count, objects,
+                [accept](const T* object) { return accept == nullptr || accept(object); });
+    return;
+  }
   // The call's effect, given the object at each index of the range.
   auto apply = [command, stage, start, count, limit, table, accept, argument2, argument3](DeviceContext& context,
                                                                                            auto objectAt) {
@@ -630,6 +661,12 @@ void DeviceContext::BindRange(Command command, ShaderStage stage, uint32_t start
 
 void DeviceContext::SetResourcesAt(ShaderStage stage, uint32_t start, uint32_t count,
                                    ShaderResourceView* const* views) {
+  if (IsQuietImmediate(*this)) {
+    ++callCount_;
+    BindQuietly(state_.stages[static_cast<uint32_t>(stage)].resources, kShaderResourceSlots, start, count, views,
+                AcceptsAnything);
+    return;
+  }
   BindRange<ShaderResourceView>(
       Command::SetShaderResources, stage, start, count, views, kShaderResourceSlots,
       [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].resources; }, nullptr, 0,
@@ -653,10 +690,16 @@ void DeviceContext::CSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceV
 }
 
 void DeviceContext::SetConstantBuffersAt(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers) {
+  if (IsQuietImmediate(*this)) {
+    ++callCount_;
+    BindQuietly(state_.stages[static_cast<uint32_t>(stage)].constantBuffers, kConstantBufferSlots, start, count,
+                buffers, AcceptsConstants);
+    return;
+  }
   BindRange<Buffer>(
       Command::SetConstantBuffers, stage, start, count, buffers, kConstantBufferSlots,
       [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].constantBuffers; },
-      [](const Buffer* buffer) { return (buffer->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0; }, 0, 0);
+      AcceptsConstants, 0, 0);
 }
 
 void DeviceContext::VSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
@@ -676,6 +719,12 @@ void DeviceContext::CSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* 
 }
 
 void DeviceContext::SetSamplersAt(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers) {
+  if (IsQuietImmediate(*this)) {
+    ++callCount_;
+    BindQuietly(state_.stages[static_cast<uint32_t>(stage)].samplers, kSamplerSlots, start, count, samplers,
+                AcceptsAnything);
+    return;
+  }
   BindRange<SamplerState>(
       Command::SetSamplers, stage, start, count, samplers, kSamplerSlots,
       [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].samplers; }, nullptr, 0,
