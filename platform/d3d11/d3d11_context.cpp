@@ -52,6 +52,12 @@ std::vector<Held<T>> HoldAll(T* const* objects, uint32_t count) {
   return held;
 }
 
+// An immediate context while nothing is kept or left to drop: a call only does its work, as
+// its entry would go nowhere.
+bool IsQuietImmediate(const DeviceContext& context) {
+  return !context.IsDeferred() && GetRecordCapacity() == kRecordNothing && context.GetLog().empty();
+}
+
 // Makes `entry` a default one; the owned parts are released only when there are any.
 void ResetEntry(LogEntry& entry) {
   entry.command = Command::Flush;
@@ -75,6 +81,21 @@ void Bind(const Slot*& slot, Value* value) {
   if (slot != nullptr) const_cast<Slot*>(slot)->Release();
   slot = object;
 }
+
+// A bind range's effect alone, for a quiet immediate context: the objects go into their slots
+// (one a slot cannot take as null), and a range past the table's end has no effect.
+template <typename T, typename Accept>
+void BindQuietly(const T** slots, uint32_t limit, uint32_t start, uint32_t count, T* const* objects, Accept accept) {
+  if (start >= limit || count > limit - start) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    T* object = objects != nullptr ? objects[i] : nullptr;
+    if (object != nullptr && !accept(object)) object = nullptr;
+    Bind(slots[start + i], object);
+  }
+}
+
+bool AcceptsConstants(const Buffer* buffer) { return (buffer->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0; }
+bool AcceptsAnything(const void*) { return true; }
 
 template <typename Visit>
 void VisitBound(const BoundState& state, Visit visit) {
@@ -387,23 +408,33 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
 void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depthStencil) {
   ++callCount_;
   const uint32_t kept = std::min(count, kRenderTargetSlots);
-  std::array<Held<RenderTargetView>, kRenderTargetSlots> held;
-  for (uint32_t i = 0; i < kept; ++i) held[i] = Held<RenderTargetView>(views != nullptr ? views[i] : nullptr, deferred_);
-  Held<DepthStencilView> depth(depthStencil, deferred_);
-  Run([held = std::move(held), depth = std::move(depth), count, kept](DeviceContext& context) {
+  // The call's effect, given the view at each index and the depth view.
+  auto apply = [count, kept](DeviceContext& context, auto viewAt, DepthStencilView* depth) {
     LogEntry& entry = context.AddEntry(Command::OMSetRenderTargets);
     entry.args[0] = count;
-    entry.objects[0] = kept == 0 ? nullptr : held[0].Get();
-    entry.objects[1] = depth.Get();
+    entry.objects[0] = kept == 0 ? nullptr : viewAt(0);
+    entry.objects[1] = depth;
     if (count > kRenderTargetSlots) {
       entry.rejected = true;
       return;
     }
     for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
-      Bind(context.state_.renderTargets[i], i < count ? held[i].Get() : nullptr);
+      Bind(context.state_.renderTargets[i], i < count ? viewAt(i) : nullptr);
     }
     context.state_.renderTargetCount = count;
-    Bind(context.state_.depthStencil, depth.Get());
+    Bind(context.state_.depthStencil, depth);
+  };
+  // An immediate context binds the caller's views at once; a deferred one holds them until its
+  // command list runs.
+  if (!deferred_) {
+    apply(*this, [views](uint32_t i) { return views != nullptr ? views[i] : nullptr; }, depthStencil);
+    return;
+  }
+  std::array<Held<RenderTargetView>, kRenderTargetSlots> held;
+  for (uint32_t i = 0; i < kept; ++i) held[i] = Held<RenderTargetView>(views != nullptr ? views[i] : nullptr);
+  Held<DepthStencilView> depth(depthStencil);
+  Run([held = std::move(held), depth = std::move(depth), apply](DeviceContext& context) {
+    apply(context, [&held](uint32_t i) { return held[i].Get(); }, depth.Get());
   });
 }
 
@@ -559,6 +590,10 @@ void DeviceContext::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t off
 
 void DeviceContext::SetShaderAt(ShaderStage stage, Shader* shader) {
   ++callCount_;
+  if (IsQuietImmediate(*this)) {
+    Bind(state_.stages[static_cast<uint32_t>(stage)].shader, shader);
+    return;
+  }
   Held<Shader> held(shader, deferred_);
   Run([held, stage](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::SetShader);
@@ -576,11 +611,17 @@ void DeviceContext::CSSetShader(ComputeShader* shader, void* const*, uint32_t) {
   SetShaderAt(ShaderStage::Compute, shader);
 }
 
+// Kept out of line: the quiet paths of its callers then pay for none of its set-up.
 template <typename T>
-void DeviceContext::BindRange(Command command, ShaderStage stage, uint32_t start, uint32_t count, T* const* objects,
+[[gnu::noinline]] void DeviceContext::BindRange(Command command, ShaderStage stage, uint32_t start, uint32_t count, T* const* objects,
                               uint32_t limit, const T** (*table)(BoundState& state, ShaderStage stage),
                               bool (*accept)(const T* object), uint32_t argument2, uint32_t argument3) {
   ++callCount_;
+  if (IsQuietImmediate(*this)) {
+    BindQuietly(table(state_, stage), limit, start, count, objects,
+                [accept](const T* object) { return accept == nullptr || accept(object); });
+    return;
+  }
   // The call's effect, given the object at each index of the range.
   auto apply = [command, stage, start, count, limit, table, accept, argument2, argument3](DeviceContext& context,
                                                                                            auto objectAt) {
@@ -620,6 +661,12 @@ void DeviceContext::BindRange(Command command, ShaderStage stage, uint32_t start
 
 void DeviceContext::SetResourcesAt(ShaderStage stage, uint32_t start, uint32_t count,
                                    ShaderResourceView* const* views) {
+  if (IsQuietImmediate(*this)) {
+    ++callCount_;
+    BindQuietly(state_.stages[static_cast<uint32_t>(stage)].resources, kShaderResourceSlots, start, count, views,
+                AcceptsAnything);
+    return;
+  }
   BindRange<ShaderResourceView>(
       Command::SetShaderResources, stage, start, count, views, kShaderResourceSlots,
       [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].resources; }, nullptr, 0,
@@ -643,10 +690,16 @@ void DeviceContext::CSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceV
 }
 
 void DeviceContext::SetConstantBuffersAt(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers) {
+  if (IsQuietImmediate(*this)) {
+    ++callCount_;
+    BindQuietly(state_.stages[static_cast<uint32_t>(stage)].constantBuffers, kConstantBufferSlots, start, count,
+                buffers, AcceptsConstants);
+    return;
+  }
   BindRange<Buffer>(
       Command::SetConstantBuffers, stage, start, count, buffers, kConstantBufferSlots,
       [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].constantBuffers; },
-      [](const Buffer* buffer) { return (buffer->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0; }, 0, 0);
+      AcceptsConstants, 0, 0);
 }
 
 void DeviceContext::VSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
@@ -666,6 +719,12 @@ void DeviceContext::CSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* 
 }
 
 void DeviceContext::SetSamplersAt(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers) {
+  if (IsQuietImmediate(*this)) {
+    ++callCount_;
+    BindQuietly(state_.stages[static_cast<uint32_t>(stage)].samplers, kSamplerSlots, start, count, samplers,
+                AcceptsAnything);
+    return;
+  }
   BindRange<SamplerState>(
       Command::SetSamplers, stage, start, count, samplers, kSamplerSlots,
       [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].samplers; }, nullptr, 0,

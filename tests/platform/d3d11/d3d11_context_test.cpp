@@ -333,6 +333,15 @@ TEST_F(D3D11Context, CallsAreLoggedOnlyWhileRecordingAndUpToTheCapacity) {
   EXPECT_EQ(context_->GetBoundState().renderTargets[0], target);
   EXPECT_EQ(context_->GetBoundState().stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)].constantBuffers[0],
             constants);
+  // What a slot cannot take is bound as null and a range past the slots has no effect, unlogged
+  // as when logged.
+  d3d::Buffer* vertices = MakeBuffer(16, d3d::BIND_VERTEX_BUFFER);
+  context_->PSSetConstantBuffers(1, 1, &constants);
+  context_->PSSetConstantBuffers(1, 1, &vertices);
+  EXPECT_EQ(context_->GetBoundState().stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)].constantBuffers[1],
+            nullptr);
+  context_->PSSetConstantBuffers(d3d::kConstantBufferSlots - 1, 2, nullptr);
+  EXPECT_TRUE(context_->GetLog().empty());
 
   // A ring of three: the last three draws with their snapshots, in bytes that stop growing.
   environment.SetRecordCapacity(3);
@@ -358,7 +367,9 @@ TEST_F(D3D11Context, CallsAreLoggedOnlyWhileRecordingAndUpToTheCapacity) {
   EXPECT_GT(environment.GetRecordedBytes(), 0);
   context_->ClearLog();
   EXPECT_EQ(environment.GetRecordedBytes(), 0);
-  for (d3d::Object* object : std::initializer_list<d3d::Object*>{target, texture, constants}) object->Release();
+  for (d3d::Object* object : std::initializer_list<d3d::Object*>{target, texture, constants, vertices}) {
+    object->Release();
+  }
 }
 
 TEST_F(D3D11Context, DeferredCallsReplayOnTheImmediateContextFromTheDefaultState) {

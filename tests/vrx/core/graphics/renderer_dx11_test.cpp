@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "core/graphics/gpu_buffer_dx11.h"
@@ -317,6 +318,131 @@ TEST_F(RendererDX11Test, CommandListsBelongToDeferredRenderers) {
   ASSERT_EQ(deferred->ExecuteCommandList(), 0);
   EXPECT_EQ(Logged(d3d::Command::OMSetBlendState).size(), 1u);
   EXPECT_NE(Logged(d3d::Command::Draw)[0]->snapshot->state.blendState, nullptr);
+}
+
+// Each kind of binding, made twice with one object and then with another: the repeat reaches no
+// context, every change does, and what the context holds is the last object asked for.
+TEST_F(RendererDX11Test, BindingsThatChangeNothingReachNoContext) {
+  std::unique_ptr<vrx::Texture> textureA = MakeTexture(RenderDataFormat::R8G8B8A8_UNORM);
+  std::unique_ptr<vrx::Texture> textureB = MakeTexture(RenderDataFormat::R8G8B8A8_UNORM);
+  std::unique_ptr<vrx::ConstantBuffer> constantsA(device_->CreateConstantBuffer(16, 0, nullptr));
+  std::unique_ptr<vrx::ConstantBuffer> constantsB(device_->CreateConstantBuffer(16, 0, nullptr));
+  vrx::BufferDesc bufferDesc;
+  bufferDesc.size = 64;
+  bufferDesc.stride = 16;
+  std::unique_ptr<vrx::VertexBuffer> verticesA(device_->CreateVertexBuffer(bufferDesc, nullptr));
+  std::unique_ptr<vrx::VertexBuffer> verticesB(device_->CreateVertexBuffer(bufferDesc, nullptr));
+  bufferDesc.stride = 2;
+  std::unique_ptr<vrx::IndexBuffer> indicesA(device_->CreateIndexBuffer(bufferDesc, nullptr));
+  std::unique_ptr<vrx::IndexBuffer> indicesB(device_->CreateIndexBuffer(bufferDesc, nullptr));
+  dxbc::ShaderDescription description;
+  description.stage = dxbc::Stage::Pixel;
+  const std::vector<uint8_t> pixelCode = dxbc::WriteContainer(description);
+  std::unique_ptr<vrx::PixelShader> pixelA(device_->CreatePixelShader(pixelCode.data(), pixelCode.size(), nullptr));
+  std::unique_ptr<vrx::PixelShader> pixelB(device_->CreatePixelShader(pixelCode.data(), pixelCode.size(), nullptr));
+  std::unique_ptr<vrx::RenderTarget> targetA = MakeTarget(false, 1);
+  std::unique_ptr<vrx::RenderTarget> targetB = MakeTarget(false, 1);
+  ASSERT_TRUE(textureA && textureB && constantsA && constantsB && verticesA && verticesB && indicesA && indicesB &&
+              pixelA && pixelB && targetA && targetB);
+  const d3d::BoundState& bound = context_->GetBoundState();
+  auto view = [](const std::unique_ptr<vrx::Texture>& texture) {
+    return static_cast<vrx::TextureDX11*>(texture.get())->GetShaderView();
+  };
+  auto buffer = [](const std::unique_ptr<vrx::ConstantBuffer>& constants) {
+    return static_cast<vrx::ConstantBufferDX11*>(constants.get())->GetBuffer();
+  };
+  auto colorView = [](const std::unique_ptr<vrx::RenderTarget>& target) {
+    return static_cast<vrx::RenderTargetDX11*>(target.get())->GetColorView(0);
+  };
+  struct Case {
+    const char* name;
+    d3d::Command command;
+    std::function<void(bool second)> bind;
+    std::function<bool(bool second)> holds;
+  };
+  const Case cases[] = {
+      {"pixel texture", d3d::Command::SetShaderResources,
+       [&](bool b) { renderer_->SetPSResource(7, (b ? textureB : textureA).get()); },
+       [&](bool b) { return bound.stages[3].resources[7] == view(b ? textureB : textureA); }},
+      {"vertex constants", d3d::Command::SetConstantBuffers,
+       [&](bool b) { renderer_->SetVSConstantBuffer(2, (b ? constantsB : constantsA).get()); },
+       [&](bool b) { return bound.stages[0].constantBuffers[2] == buffer(b ? constantsB : constantsA); }},
+      {"pixel shader", d3d::Command::SetShader, [&](bool b) { renderer_->SetPixelShader((b ? pixelB : pixelA).get()); },
+       [&](bool b) {
+         return bound.stages[3].shader == static_cast<vrx::PixelShaderDX11*>((b ? pixelB : pixelA).get())->GetShader();
+       }},
+      {"vertex stream", d3d::Command::IASetVertexBuffers,
+       [&](bool b) { renderer_->SetVertexBuffer(verticesA.get(), 16, b ? 32 : 0); },
+       [&](bool b) { return bound.vertexOffsets[0] == (b ? 32u : 0u); }},
+      {"index buffer", d3d::Command::IASetIndexBuffer,
+       [&](bool b) { renderer_->SetIndexBuffer((b ? indicesB : indicesA).get()); },
+       [&](bool b) {
+         return bound.indexBuffer == static_cast<vrx::IndexBufferDX11*>((b ? indicesB : indicesA).get())->GetObjects().buffer;
+       }},
+      {"topology", d3d::Command::IASetPrimitiveTopology, [&](bool b) { renderer_->SetPrimitiveTopology(b ? 4 : 3); },
+       [&](bool b) { return bound.topology == (b ? d3d::PRIMITIVE_TOPOLOGY_TRIANGLESTRIP : d3d::PRIMITIVE_TOPOLOGY_TRIANGLELIST); }},
+      {"targets", d3d::Command::OMSetRenderTargets,
+       [&](bool b) {
+         vrx::RenderTarget* target = (b ? targetB : targetA).get();
+         renderer_->SetRenderTargets(1, &target, nullptr, false, nullptr, 0);
+       },
+       [&](bool b) { return bound.renderTargets[0] == colorView(b ? targetB : targetA) && bound.renderTargetCount == 1; }},
+      {"viewport", d3d::Command::RSSetViewports, [&](bool b) { renderer_->SetViewport(0, 0, b ? 8 : 4, 4); },
+       [&](bool b) { return bound.viewport.width == (b ? 8.0f : 4.0f); }},
+  };
+  for (const Case& c : cases) {
+    context_->ClearLog();
+    c.bind(false);
+    c.bind(false);
+    EXPECT_EQ(Logged(c.command).size(), 1u) << c.name;
+    EXPECT_TRUE(c.holds(false)) << c.name;
+    c.bind(true);
+    EXPECT_TRUE(c.holds(true)) << c.name;
+    c.bind(false);
+    EXPECT_TRUE(c.holds(false)) << c.name;
+    EXPECT_EQ(Logged(c.command).size(), 3u) << c.name;
+  }
+
+  // A context whose state was reset under the renderer (here by a command list that ran on it)
+  // is given every binding again.
+  auto* deferred = static_cast<vrx::RendererDX11*>(device_->CreateDeferredRenderer());
+  ASSERT_NE(deferred, nullptr);
+  deferred->Draw(3);
+  ASSERT_EQ(deferred->FinishCommandList(), 0);
+  ASSERT_EQ(deferred->ExecuteCommandList(), 0);
+  for (const Case& c : cases) {
+    c.bind(false);
+    EXPECT_TRUE(c.holds(false)) << c.name << " after the list";
+  }
+}
+
+// The per-draw constants are written only when the mask they hold changes; a deferred renderer
+// whose finished list is dropped writes them again into its next list.
+TEST_F(RendererDX11Test, DrawConstantsAreWrittenForANewMaskOnly) {
+  std::unique_ptr<vrx::Texture> bc4 = MakeTexture(RenderDataFormat::BC4_UNORM);
+  ASSERT_NE(bc4, nullptr);
+  renderer_->Draw(3);
+  context_->ClearLog();
+  renderer_->Draw(3);
+  renderer_->Draw(3);
+  EXPECT_TRUE(Logged(d3d::Command::UpdateSubresource).empty());
+  EXPECT_EQ(DrawnMask(), 0u);
+  renderer_->SetPSResource(2, bc4.get());
+  renderer_->Draw(3);
+  EXPECT_EQ(Logged(d3d::Command::UpdateSubresource).size(), 1u);
+  EXPECT_EQ(DrawnMask(), 1u << 2);
+
+  auto* deferred = static_cast<vrx::RendererDX11*>(device_->CreateDeferredRenderer());
+  ASSERT_NE(deferred, nullptr);
+  deferred->SetPSResource(2, bc4.get());
+  deferred->Draw(3);
+  ASSERT_EQ(deferred->FinishCommandList(), 0);
+  deferred->SetPSResource(2, bc4.get());
+  deferred->Draw(3);
+  ASSERT_EQ(deferred->FinishCommandList(), 0);  // the first list is dropped unexecuted
+  context_->ClearLog();
+  ASSERT_EQ(deferred->ExecuteCommandList(), 0);
+  EXPECT_EQ(DrawnMask(), 1u << 2);
 }
 
 TEST_F(RendererDX11Test, FinalizeForgetsTheBoundHandles) {

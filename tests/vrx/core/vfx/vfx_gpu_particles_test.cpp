@@ -165,9 +165,18 @@ TEST_F(VfxGpuParticlesTest, AnUploadWritesTheModuleBlocksAndAcceptsOnlySpawnsTha
 
   Gpu().SetLiveParticleCount(32000);
   work->spawnRequest = 1000;
+  // Stale flags everywhere: every record but the taken one must read as free afterwards.
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t stale = 0xFFFFu;
+    std::memcpy(Bytes(Gpu().GetBuffers().emitterInstances) + 224 * i, &stale, sizeof stale);
+  }
   Gpu().PrepareFrame(renderer_, manager_);
   const uint32_t record = 224 * work->index;
   EXPECT_EQ(ValueAt<uint32_t>(Gpu().GetBuffers().emitterInstances, record), 1u);  // live
+  for (uint32_t i = 0; i < 16; ++i) {
+    if (i == work->index) continue;
+    EXPECT_EQ(ValueAt<uint32_t>(Gpu().GetBuffers().emitterInstances, 224 * i), vrx::vfx::kGpuInstanceFree) << i;
+  }
   EXPECT_EQ(ValueAt<uint32_t>(Gpu().GetBuffers().emitterInstances, record + 12), 0u);
   EXPECT_EQ(Gpu().GetLiveParticleCount(), 32000u);
   EXPECT_EQ(work->spawnRequest, 0u);

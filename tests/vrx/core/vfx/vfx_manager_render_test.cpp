@@ -237,6 +237,7 @@ TEST_F(VfxRenderTest, ASlotWithASourceCameraFillsItsBufferAndOthersStayUnmapped)
   camera.Update();
   manager_.Update(renderer_);
   EXPECT_FLOAT_EQ(slot.world.cameraToWorld.col[3].z, 5.0f);
+  EXPECT_FLOAT_EQ(slot.world.inverseProjection.col[0].x, 1.0f / camera.projection.col[0].x);
   EXPECT_FLOAT_EQ(slot.screen.camera->aspect, 1.0f);
   EXPECT_NE(slot.screen.camera->projection.col[0].x, wideProjection.col[0].x);
   EXPECT_FLOAT_EQ(slot.screen.inverseProjection.col[0].x, 1.0f / slot.screen.camera->projection.col[0].x);

@@ -333,6 +333,8 @@ int RenderDeviceDX11::ResizeBackBuffer(uint32_t width, uint32_t height) {
   backBufferTarget_ = nullptr;
   // A buffer still bound for output keeps the swap chain from resizing.
   if (immediateContext_ != nullptr) immediateContext_->OMSetRenderTargets(0, nullptr, nullptr);
+  // The immediate renderer no longer knows what its context has bound.
+  if (immediateRenderer_ != nullptr) static_cast<RendererDX11*>(immediateRenderer_)->ForgetBoundStates();
   if (d3d::Failed(swapChain_->ResizeBuffers(swapChainDesc_.bufferCount, width, height,
                                             swapChainDesc_.bufferDesc.format, swapChainDesc_.flags))) {
     // The old buffers are still there: keep presenting to them.

@@ -1,5 +1,8 @@
 #include "core/graphics/renderer_dx11.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/render_device_dx11.h"
 #include "core/graphics/shader_dx11.h"
@@ -12,6 +15,10 @@ namespace d3d = plat::d3d11;
 namespace {
 
 constexpr uint32_t kDrawConstantsBytes = 16;
+
+// What a remembered slot names while the renderer does not know what its context holds there.
+const char kUnknownBindingTag = 0;
+const void* const kUnknownBinding = &kUnknownBindingTag;
 constexpr uint32_t kBC4MaskRegisters = 32;
 
 constexpr d3d::PrimitiveTopology kTopologies[] = {
@@ -49,18 +56,6 @@ RenderStateCacheDX11* States(RenderDevice* device) {
   return device != nullptr ? &static_cast<RenderDeviceDX11*>(device)->GetStates() : nullptr;
 }
 
-// One object into one register of a stage, by the context's setter of that stage.
-using SetBuffers = void (d3d::DeviceContext::*)(uint32_t, uint32_t, d3d::Buffer* const*);
-using SetViews = void (d3d::DeviceContext::*)(uint32_t, uint32_t, d3d::ShaderResourceView* const*);
-
-void BindOne(d3d::DeviceContext* context, SetBuffers set, uint32_t reg, d3d::Buffer* buffer) {
-  if (context != nullptr) (context->*set)(reg, 1, &buffer);
-}
-
-void BindOne(d3d::DeviceContext* context, SetViews set, uint32_t reg, d3d::ShaderResourceView* view) {
-  if (context != nullptr) (context->*set)(reg, 1, &view);
-}
-
 void BindAccess(d3d::DeviceContext* context, uint32_t reg, d3d::UnorderedAccessView* view,
                 const uint32_t* initialCounts) {
   if (context != nullptr) context->CSSetUnorderedAccessViews(reg, 1, &view, initialCounts);
@@ -77,9 +72,7 @@ uint32_t LayoutVariant(uint32_t flags) {
 
 DispatchLabel::~DispatchLabel() { d3d::SafeRelease(fence); }
 
-RendererDX11::RendererDX11() {
-  for (uint32_t i = 0; i < kSamplerRegisters; ++i) psSamplers_[i] = csSamplers_[i] = kNoHandle;
-}
+RendererDX11::RendererDX11() { ForgetBoundStates(); }
 
 RendererDX11::~RendererDX11() { ReleaseAll(); }
 
@@ -109,11 +102,47 @@ void RendererDX11::SetContext(d3d::DeviceContext* context) {
   if (context != nullptr) context->AddRef();
   d3d::SafeRelease(context_);
   context_ = context;
+  ForgetBoundStates();
 }
 
 void RendererDX11::ForgetBoundStates() {
   currentBlend_ = currentRasterizer_ = currentDepthStencil_ = kNoHandle;
   for (uint32_t i = 0; i < kSamplerRegisters; ++i) psSamplers_[i] = csSamplers_[i] = kNoHandle;
+  std::fill(std::begin(bound_.shaders), std::end(bound_.shaders), kUnknownBinding);
+  bound_.inputLayout = kUnknownBinding;
+  for (auto& stage : bound_.views) std::fill(std::begin(stage), std::end(stage), kUnknownBinding);
+  for (auto& stage : bound_.constants) std::fill(std::begin(stage), std::end(stage), kUnknownBinding);
+  std::fill(std::begin(bound_.vertexBuffers), std::end(bound_.vertexBuffers), kUnknownBinding);
+  std::fill(std::begin(bound_.vertexStrides), std::end(bound_.vertexStrides), 0u);
+  std::fill(std::begin(bound_.vertexOffsets), std::end(bound_.vertexOffsets), 0u);
+  bound_.indexBuffer = kUnknownBinding;
+  bound_.indexFormat = 0;
+  bound_.topology = kNoHandle;
+  std::fill(std::begin(bound_.targets), std::end(bound_.targets), kUnknownBinding);
+  bound_.targetCount = kNoHandle;
+  bound_.depthTarget = kUnknownBinding;
+  std::fill(std::begin(bound_.viewport), std::end(bound_.viewport), 0);
+  bound_.viewportKnown = false;
+  bound_.drawMask = 0;
+  bound_.drawMaskKnown = false;
+}
+
+bool RendererDX11::Remember(const void*& slot, const void* object) {
+  if (slot == object) return true;
+  slot = object;
+  return false;
+}
+
+void RendererDX11::BindConstants(Stage stage, SetBuffersFunction set, uint32_t reg, d3d::Buffer* buffer) {
+  if (context_ == nullptr) return;
+  if (reg < kConstantRegisters && Remember(bound_.constants[stage][reg], buffer)) return;
+  (context_->*set)(reg, 1, &buffer);
+}
+
+void RendererDX11::BindView(Stage stage, SetViewsFunction set, uint32_t reg, d3d::ShaderResourceView* view) {
+  if (context_ == nullptr) return;
+  if (reg < kRememberedViewRegisters && Remember(bound_.views[stage][reg], view)) return;
+  (context_->*set)(reg, 1, &view);
 }
 
 void RendererDX11::ClearRenderTarget(RenderTarget* target, vmath::Vector4 color, uint32_t viewIndex) {
@@ -170,11 +199,22 @@ void RendererDX11::SetRenderTargets(uint32_t count, RenderTarget* const* targets
   d3d::DepthStencilView* depth =
       depthTarget != nullptr ? static_cast<RenderTargetDX11*>(depthTarget)->GetDepthView(depthViewIndex, readOnlyDepth)
                              : nullptr;
+  // Every slot is compared: the context unbinds the slots past the count.
+  bool same = bound_.targetCount == bound && bound_.depthTarget == depth;
+  for (uint32_t i = 0; i < kTargetSlots && same; ++i) same = bound_.targets[i] == views[i];
+  if (same) return;
+  std::copy(std::begin(views), std::end(views), bound_.targets);
+  bound_.targetCount = bound;
+  bound_.depthTarget = depth;
   context_->OMSetRenderTargets(bound, views, depth);
 }
 
 void RendererDX11::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (context_ == nullptr) return;
+  const int32_t rect[4] = {x, y, width, height};
+  if (bound_.viewportKnown && std::equal(std::begin(rect), std::end(rect), bound_.viewport)) return;
+  std::copy(std::begin(rect), std::end(rect), bound_.viewport);
+  bound_.viewportKnown = true;
   d3d::Viewport viewport;
   viewport.topLeftX = static_cast<float>(x);
   viewport.topLeftY = static_cast<float>(y);
@@ -220,14 +260,15 @@ void RendererDX11::SetDepthStencilState(uint32_t handle) {
 
 uint32_t RendererDX11::SetPrimitiveTopology(uint32_t type) {
   if (type >= sizeof kTopologies / sizeof kTopologies[0]) return kNoHandle;
-  if (context_ != nullptr) context_->IASetPrimitiveTopology(kTopologies[type]);
+  if (context_ == nullptr || bound_.topology == type) return 0;
+  bound_.topology = type;
+  context_->IASetPrimitiveTopology(kTopologies[type]);
   return 0;
 }
 
 void RendererDX11::SetPSResource(uint32_t reg, Texture* texture) {
   if (context_ == nullptr) return;
-  d3d::ShaderResourceView* view = ShaderView(texture);
-  context_->PSSetShaderResources(reg, 1, &view);
+  BindView(kPS, &d3d::DeviceContext::PSSetShaderResources, reg, ShaderView(texture));
   if (reg < kBC4MaskRegisters) {
     const bool bc4 = texture != nullptr && texture->GetDesc().format == RenderDataFormat::BC4_UNORM;
     bc4Mask_ = bc4 ? bc4Mask_ | (1u << reg) : bc4Mask_ & ~(1u << reg);
@@ -235,9 +276,7 @@ void RendererDX11::SetPSResource(uint32_t reg, Texture* texture) {
 }
 
 void RendererDX11::SetVertexBuffer(VertexBuffer* buffer, uint32_t stride, uint32_t offset) {
-  if (context_ == nullptr) return;
-  d3d::Buffer* native = BufferOf(Objects(buffer));
-  context_->IASetVertexBuffers(0, 1, &native, &stride, &offset);
+  SetVertexBuffers(1, &buffer, &stride, &offset);
 }
 
 void RendererDX11::SetVertexBuffers(uint32_t count, VertexBuffer* const* buffers, const uint32_t* strides,
@@ -252,6 +291,17 @@ void RendererDX11::SetVertexBuffers(uint32_t count, VertexBuffer* const* buffers
     strideList[i] = strides != nullptr ? strides[i] : 0;
     offsetList[i] = offsets != nullptr ? offsets[i] : 0;
   }
+  bool same = true;
+  for (uint32_t i = 0; i < bound && same; ++i) {
+    same = bound_.vertexBuffers[i] == natives[i] && bound_.vertexStrides[i] == strideList[i] &&
+           bound_.vertexOffsets[i] == offsetList[i];
+  }
+  if (same) return;
+  for (uint32_t i = 0; i < bound; ++i) {
+    bound_.vertexBuffers[i] = natives[i];
+    bound_.vertexStrides[i] = strideList[i];
+    bound_.vertexOffsets[i] = offsetList[i];
+  }
   context_->IASetVertexBuffers(0, bound, natives, strideList, offsetList);
 }
 
@@ -259,39 +309,43 @@ void RendererDX11::SetIndexBuffer(IndexBuffer* buffer) {
   if (context_ == nullptr) return;
   const d3d::Format format =
       buffer == nullptr || buffer->GetDesc().stride == 2 ? d3d::FORMAT_R16_UINT : d3d::FORMAT_R32_UINT;
-  context_->IASetIndexBuffer(BufferOf(Objects(buffer)), format, 0);
+  d3d::Buffer* native = BufferOf(Objects(buffer));
+  if (bound_.indexBuffer == native && bound_.indexFormat == static_cast<uint32_t>(format)) return;
+  bound_.indexBuffer = native;
+  bound_.indexFormat = static_cast<uint32_t>(format);
+  context_->IASetIndexBuffer(native, format, 0);
 }
 
 void RendererDX11::SetVSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::VSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants(kVS, &d3d::DeviceContext::VSSetConstantBuffers, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetVSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::VSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView(kVS, &d3d::DeviceContext::VSSetShaderResources, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetHSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::HSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants(kHS, &d3d::DeviceContext::HSSetConstantBuffers, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetHSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::HSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView(kHS, &d3d::DeviceContext::HSSetShaderResources, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetDSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::DSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants(kDS, &d3d::DeviceContext::DSSetConstantBuffers, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetDSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::DSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView(kDS, &d3d::DeviceContext::DSSetShaderResources, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetPSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::PSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants(kPS, &d3d::DeviceContext::PSSetConstantBuffers, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetPSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::PSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView(kPS, &d3d::DeviceContext::PSSetShaderResources, reg, ShaderView(Objects(buffer)));
 }
 
 uint32_t RendererDX11::SetPSSampler(uint32_t reg, uint32_t handle) {
@@ -309,19 +363,19 @@ uint32_t RendererDX11::BindSampler(SetSamplerFunction set, uint32_t* bound, uint
 }
 
 void RendererDX11::SetCSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::CSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants(kCS, &d3d::DeviceContext::CSSetConstantBuffers, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetCSResource(uint32_t reg, VertexBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView(kCS, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetCSResource(uint32_t reg, IndexBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView(kCS, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetCSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindOne(context_, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView(kCS, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetCSUnorderedAccess(uint32_t reg, Texture* texture, const uint32_t* initialCounts,
@@ -343,7 +397,7 @@ void RendererDX11::SetCSUnorderedAccess(uint32_t reg, GPUBuffer* buffer, const u
 }
 
 void RendererDX11::SetCSResource(uint32_t reg, Texture* texture) {
-  BindOne(context_, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(texture));
+  BindView(kCS, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(texture));
 }
 
 uint32_t RendererDX11::SetCSSampler(uint32_t reg, uint32_t handle) {
@@ -353,35 +407,39 @@ uint32_t RendererDX11::SetCSSampler(uint32_t reg, uint32_t handle) {
 void RendererDX11::SetVertexShader(VertexShader* shader, uint32_t layoutFlags) {
   if (context_ == nullptr) return;
   auto* dx11 = static_cast<VertexShaderDX11*>(shader);
-  context_->VSSetShader(dx11 != nullptr ? dx11->GetShader() : nullptr, nullptr, 0);
-  context_->IASetInputLayout(dx11 != nullptr ? dx11->GetInputLayout(LayoutVariant(layoutFlags)) : nullptr);
+  d3d::VertexShader* native = dx11 != nullptr ? dx11->GetShader() : nullptr;
+  if (!Remember(bound_.shaders[kVS], native)) context_->VSSetShader(native, nullptr, 0);
+  d3d::InputLayout* layout = dx11 != nullptr ? dx11->GetInputLayout(LayoutVariant(layoutFlags)) : nullptr;
+  if (!Remember(bound_.inputLayout, layout)) context_->IASetInputLayout(layout);
 }
 
 void RendererDX11::ClearInputLayout() {
-  if (context_ == nullptr) return;
+  if (context_ == nullptr || Remember(bound_.inputLayout, nullptr)) return;
   context_->IASetInputLayout(nullptr);
 }
 
 void RendererDX11::SetPixelShader(PixelShader* shader) {
   if (context_ == nullptr) return;
-  context_->PSSetShader(shader != nullptr ? static_cast<PixelShaderDX11*>(shader)->GetShader() : nullptr, nullptr, 0);
+  d3d::PixelShader* native = shader != nullptr ? static_cast<PixelShaderDX11*>(shader)->GetShader() : nullptr;
+  if (!Remember(bound_.shaders[kPS], native)) context_->PSSetShader(native, nullptr, 0);
 }
 
 void RendererDX11::SetHullShader(HullShader* shader) {
   if (context_ == nullptr) return;
-  context_->HSSetShader(shader != nullptr ? static_cast<HullShaderDX11*>(shader)->GetShader() : nullptr, nullptr, 0);
+  d3d::HullShader* native = shader != nullptr ? static_cast<HullShaderDX11*>(shader)->GetShader() : nullptr;
+  if (!Remember(bound_.shaders[kHS], native)) context_->HSSetShader(native, nullptr, 0);
 }
 
 void RendererDX11::SetDomainShader(DomainShader* shader) {
   if (context_ == nullptr) return;
-  context_->DSSetShader(shader != nullptr ? static_cast<DomainShaderDX11*>(shader)->GetShader() : nullptr, nullptr,
-                        0);
+  d3d::DomainShader* native = shader != nullptr ? static_cast<DomainShaderDX11*>(shader)->GetShader() : nullptr;
+  if (!Remember(bound_.shaders[kDS], native)) context_->DSSetShader(native, nullptr, 0);
 }
 
 void RendererDX11::SetComputeShader(ComputeShader* shader) {
   if (context_ == nullptr) return;
-  context_->CSSetShader(shader != nullptr ? static_cast<ComputeShaderDX11*>(shader)->GetShader() : nullptr, nullptr,
-                        0);
+  d3d::ComputeShader* native = shader != nullptr ? static_cast<ComputeShaderDX11*>(shader)->GetShader() : nullptr;
+  if (!Remember(bound_.shaders[kCS], native)) context_->CSSetShader(native, nullptr, 0);
 }
 
 void RendererDX11::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
@@ -465,10 +523,14 @@ void RendererDX11::Unmap(d3d::Resource* resource) {
 
 void RendererDX11::UpdateDrawConstants() {
   if (context_ == nullptr || drawConstants_ == nullptr) return;
-  const uint32_t constants[4] = {bc4Mask_, 0, 0, 0};
-  drawConstants_->Update(this, constants);
-  d3d::Buffer* native = BufferOf(drawConstants_);
-  context_->PSSetConstantBuffers(kDrawConstantsRegister, 1, &native);
+  // The buffer keeps what was uploaded last: the same mask is not written again.
+  if (!bound_.drawMaskKnown || bound_.drawMask != bc4Mask_) {
+    const uint32_t constants[4] = {bc4Mask_, 0, 0, 0};
+    drawConstants_->Update(this, constants);
+    bound_.drawMask = bc4Mask_;
+    bound_.drawMaskKnown = true;
+  }
+  BindConstants(kPS, &d3d::DeviceContext::PSSetConstantBuffers, kDrawConstantsRegister, BufferOf(drawConstants_));
 }
 
 plat::d3d11::DeviceContext* GetRendererContext(Renderer* renderer) {

@@ -1,7 +1,7 @@
 // The Direct3D 11 renderer: records over one device context (the immediate one, or a deferred
 // one whose command list is executed later). It binds engine objects and states by handle,
-// skips state changes that would change nothing, and before every draw publishes to pixel
-// shaders which texture registers hold single-channel BC4 data.
+// skips bindings and state changes that would change nothing, and before every draw publishes
+// to pixel shaders which texture registers hold single-channel BC4 data.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,12 @@
 #include "core/graphics/renderer.h"
 
 namespace plat::d3d11 {
+class Buffer;
 class CommandList;
 class DeviceContext;
 class Resource;
 class SamplerState;
+class ShaderResourceView;
 }  // namespace plat::d3d11
 
 namespace vrx {
@@ -23,6 +25,12 @@ class RendererDX11 : public Renderer {
   static constexpr uint32_t kDrawConstantsRegister = 10;
   static constexpr uint32_t kSamplerRegisters = 16;
   static constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
+  // Shader-resource registers per stage whose bindings are remembered; higher ones are always
+  // handed on.
+  static constexpr uint32_t kRememberedViewRegisters = 32;
+  static constexpr uint32_t kConstantRegisters = 14;
+  static constexpr uint32_t kVertexStreams = 32;
+  static constexpr uint32_t kTargetSlots = 8;
 
   RendererDX11();
   // As Finalize.
@@ -110,7 +118,8 @@ class RendererDX11 : public Renderer {
   // Uploads {BC4 mask, 0, 0, 0} and binds it as pixel constant buffer register 10.
   void UpdateDrawConstants();
 
-  // Forgets the state handles bound last, after the context's state was reset under it.
+  // Forgets the state handles and objects bound last, after the context's state was reset under
+  // it (or, on a deferred context, went into a list that may never run).
   void ForgetBoundStates();
 
   // Gives the renderer its context; it keeps a reference of its own.
@@ -132,6 +141,42 @@ class RendererDX11 : public Renderer {
   uint32_t signalCount_ = 0;
 
  private:
+  // Shader stages in the order the bound tables keep them.
+  enum Stage : uint32_t { kVS, kHS, kDS, kPS, kCS, kStageCount };
+  // The objects this renderer last handed to its context, each slot a native object or the
+  // unknown mark. A call whose object the slot already names would change nothing (the context
+  // holds every bound object, so none of them can be replaced by another at the same address)
+  // and is not made. Unlike the handles above these are the context's own objects.
+  struct BoundObjects {
+    const void* shaders[kStageCount];
+    const void* inputLayout;
+    const void* views[kStageCount][kRememberedViewRegisters];
+    const void* constants[kStageCount][kConstantRegisters];
+    const void* vertexBuffers[kVertexStreams];
+    uint32_t vertexStrides[kVertexStreams];
+    uint32_t vertexOffsets[kVertexStreams];
+    const void* indexBuffer;
+    uint32_t indexFormat;
+    uint32_t topology;
+    const void* targets[kTargetSlots];
+    uint32_t targetCount;
+    const void* depthTarget;
+    int32_t viewport[4];
+    bool viewportKnown;
+    // The mask the per-draw constants hold, once uploaded.
+    uint32_t drawMask;
+    bool drawMaskKnown;
+  };
+  using SetBuffersFunction = void (plat::d3d11::DeviceContext::*)(uint32_t, uint32_t, plat::d3d11::Buffer* const*);
+  using SetViewsFunction = void (plat::d3d11::DeviceContext::*)(uint32_t, uint32_t,
+                                                                plat::d3d11::ShaderResourceView* const*);
+  // Binds one object at a register of a stage unless the stage's table holds it there already.
+  void BindConstants(Stage stage, SetBuffersFunction set, uint32_t reg, plat::d3d11::Buffer* buffer);
+  void BindView(Stage stage, SetViewsFunction set, uint32_t reg, plat::d3d11::ShaderResourceView* view);
+  // True when the slot names the object already; otherwise makes it name it.
+  static bool Remember(const void*& slot, const void* object);
+  BoundObjects bound_;
+
   using SetSamplerFunction = void (plat::d3d11::DeviceContext::*)(uint32_t, uint32_t,
                                                                   plat::d3d11::SamplerState* const*);
   // Binds a sampler handle at a register of the stage whose handles `bound` remembers.

@@ -392,15 +392,17 @@ void GPUParticleManager::UploadEmitters(Renderer* renderer) {
 void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& manager) {
   auto* records = static_cast<GPUEmitterInstanceParams*>(buffers_.emitterInstances->Map(renderer, false, true));
   if (records == nullptr) return;
-  for (uint32_t i = 0; i < instancePool_.GetCapacity(); ++i) {
+  // Every work writes the record of its own index, which is its place in the pool. The shaders
+  // read nothing of a free record past its flags: of most of the buffer, which is free, only
+  // those are written, in runs from one taken work to the next.
+  const uint32_t capacity = instancePool_.GetCapacity();
+  uint32_t freeFrom = 0;
+  for (uint32_t i = instancePool_.FindTaken(0);; i = instancePool_.FindTaken(i + 1)) {
+    for (; freeFrom < i; ++freeFrom) records[freeFrom].flags = kGpuInstanceFree;
+    if (i >= capacity) break;
+    freeFrom = i + 1;
     GPUEmitterInstanceWork& work = instancePool_.At(i);
     GPUEmitterInstanceParams& record = records[work.index];
-    // The shaders read nothing of a free record past its flags: of most of the buffer, which is
-    // free, only those are written.
-    if (!instancePool_.IsTakenAt(i)) {
-      record.flags = kGpuInstanceFree;
-      continue;
-    }
     record = GPUEmitterInstanceParams{};
     if (work.pendingRelease) {
       record.flags = kGpuInstancePending;
@@ -549,13 +551,15 @@ void GPUParticleManager::UpdateTrails(Renderer* renderer) {
     if (points != nullptr) buffers_.trailPoints->Unmap(renderer);
     return;
   }
-  for (uint32_t i = 0; i < trailPool_.GetCapacity(); ++i) {
-    GPUTrailWork& work = trailPool_.At(i);
-    if (trailPool_.IsTakenAt(i)) {
-      UploadTrail(work, records, points);
-    } else {
-      records[work.index] = GPUTrailParams{};
-    }
+  // A work's record is the one of its place in the pool; free records are cleared in runs
+  // between the taken works.
+  const uint32_t capacity = trailPool_.GetCapacity();
+  uint32_t freeFrom = 0;
+  for (uint32_t i = trailPool_.FindTaken(0);; i = trailPool_.FindTaken(i + 1)) {
+    std::fill(records + freeFrom, records + i, GPUTrailParams{});
+    if (i >= capacity) break;
+    freeFrom = i + 1;
+    UploadTrail(trailPool_.At(i), records, points);
   }
   buffers_.trails->Unmap(renderer);
   buffers_.trailPoints->Unmap(renderer);

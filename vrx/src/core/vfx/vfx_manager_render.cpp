@@ -382,8 +382,18 @@ void Manager::UpdateCameras() {
     CameraSlot& view = cameraSlots_[slot];
     const Camera* source = view.world.camera;
     if (source == nullptr) continue;
-    view.world.cameraToWorld = InverseOrTranslation(source->view);
-    view.world.inverseProjection = InverseOrTranslation(source->projection);
+    // Compared bit for bit: the same matrices give the same inverses.
+    CameraView& world = view.world;
+    if (!world.inverted || std::memcmp(&world.invertedView, &source->view, sizeof world.invertedView) != 0) {
+      world.invertedView = source->view;
+      world.cameraToWorld = InverseOrTranslation(source->view);
+    }
+    if (!world.inverted ||
+        std::memcmp(&world.invertedProjection, &source->projection, sizeof world.invertedProjection) != 0) {
+      world.invertedProjection = source->projection;
+      world.inverseProjection = InverseOrTranslation(source->projection);
+    }
+    world.inverted = true;
     // The screen camera follows nothing of the world camera but its aspect: its matrices and
     // their inverses are made again only when that changes.
     Camera& screen = screenCameras_[slot];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace vrx::vfx {
@@ -78,6 +79,14 @@ class WorkPool {
   bool IsTaken(const T* work) const { return Contains(work) && taken_[work - works_]; }
   // Whether the work at `index` is taken: the check of loops that walk the pool by index.
   bool IsTakenAt(uint32_t index) const { return index < capacity_ && taken_[index]; }
+  // The index of the first taken work at or after `from`; the capacity when there is none. Lets
+  // a walk over a mostly free pool jump from one taken work to the next.
+  uint32_t FindTaken(uint32_t from) const {
+    if (from >= capacity_) return capacity_;
+    static_assert(sizeof(bool) == 1, "the taken flags are searched as bytes");
+    const void* found = std::memchr(taken_ + from, true, capacity_ - from);
+    return found != nullptr ? static_cast<uint32_t>(static_cast<const bool*>(found) - taken_) : capacity_;
+  }
 
   uint32_t GetCapacity() const { return capacity_; }
   uint32_t GetInUse() const { return capacity_ - freeCount_; }

@@ -62,6 +62,11 @@ struct CameraView {
   Camera* camera = nullptr;
   vmath::Matrix4 cameraToWorld = vmath::Matrix4::Identity();
   vmath::Matrix4 inverseProjection = vmath::Matrix4::Identity();
+  // The camera's matrices the two inverses were made from, once made: a camera that has not
+  // moved is not inverted again.
+  vmath::Matrix4 invertedView = vmath::Matrix4::Identity();
+  vmath::Matrix4 invertedProjection = vmath::Matrix4::Identity();
+  bool inverted = false;
 };
 
 // The world view follows a source camera set from outside; the screen view is the manager's own
