@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -333,6 +334,82 @@ TEST_F(D3D11Device, BufferInitialDataIsStoredWholeWithoutMappingItsZeroPages) {
   }
   EXPECT_EQ(std::memcmp(stored, initial.data(), size), 0);
   buffer->Release();
+}
+
+TEST_F(D3D11Device, ABufferFilledInPlaceHoldsWhatItsFillerWroteAndBacksOnlyThosePages) {
+  // The same bytes as the initial-data case above, written by a filler (which reads nothing, so
+  // that only what it writes is touched).
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t kPages = 64;
+  const uint32_t size = static_cast<uint32_t>(kPages * page);
+  d3d::BufferDesc desc;
+  desc.byteWidth = size;
+  desc.bindFlags = d3d::BIND_SHADER_RESOURCE;
+  d3d::Buffer* buffer = nullptr;
+  ASSERT_EQ(device_->CreateBufferFilledInPlace(&desc,
+                                               [&](void* contents) {
+                                                 auto* bytes = static_cast<uint8_t*>(contents);
+                                                 for (size_t i = 0; i < 100; ++i) bytes[i] = static_cast<uint8_t>(i + 1);
+                                                 bytes[4 * page - 1] = 0x11;
+                                                 bytes[4 * page] = 0x22;
+                                                 bytes[size - 1] = 0x33;
+                                               },
+                                               &buffer),
+            d3d::kOk);
+  uint8_t* stored = buffer->GetSubresourceData(0);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(stored) % page, 0u);
+  std::vector<unsigned char> resident(kPages);
+  ASSERT_EQ(mincore(stored, size, resident.data()), 0);
+  for (size_t i = 0; i < kPages; ++i) {
+    const bool written = i == 0 || i == 3 || i == 4 || i == kPages - 1;
+    EXPECT_EQ((resident[i] & 1) != 0, written) << "page " << i;
+  }
+  EXPECT_EQ(stored[99], 100);
+  EXPECT_EQ(stored[4 * page - 1], 0x11);
+  EXPECT_EQ(stored[4 * page], 0x22);
+  EXPECT_EQ(stored[size - 1], 0x33);
+  EXPECT_EQ(stored[2 * page], 0);
+  buffer->Release();
+
+  // Refused as CreateBuffer refuses, the filler never called; usages that need initial data pass,
+  // the filler finding zeros.
+  struct Case {
+    const char* what;
+    uint32_t bytes;
+    d3d::Usage usage;
+    bool filler;
+    d3d::Result result;
+  } cases[] = {
+      {"no filler", 256, d3d::USAGE_DEFAULT, false, d3d::kErrorInvalidArg},
+      {"no bytes", 0, d3d::USAGE_DEFAULT, true, d3d::kErrorInvalidArg},
+      {"immutable", 256, d3d::USAGE_IMMUTABLE, true, d3d::kOk},
+  };
+  for (const Case& c : cases) {
+    d3d::BufferDesc small;
+    small.byteWidth = c.bytes;
+    small.usage = c.usage;
+    small.bindFlags = d3d::BIND_SHADER_RESOURCE;
+    int calls = 0;
+    bool foundZeros = false;
+    d3d::Device::BufferFiller fill;
+    if (c.filler) {
+      fill = [&](void* contents) {
+        auto* bytes = static_cast<uint8_t*>(contents);
+        foundZeros = std::all_of(bytes, bytes + c.bytes, [](uint8_t b) { return b == 0; });
+        bytes[0] = 7;
+        ++calls;
+      };
+    }
+    d3d::Buffer* made = nullptr;
+    EXPECT_EQ(device_->CreateBufferFilledInPlace(&small, fill, &made), c.result) << c.what;
+    EXPECT_EQ(made != nullptr, d3d::Succeeded(c.result)) << c.what;
+    EXPECT_EQ(calls, d3d::Succeeded(c.result) ? 1 : 0) << c.what;
+    if (made != nullptr) {
+      EXPECT_TRUE(foundZeros) << c.what;
+      EXPECT_EQ(made->GetSubresourceData(0)[0], 7) << c.what;
+    }
+    d3d::SafeRelease(made);
+  }
 }
 
 TEST_F(D3D11Device, StorageTakesMemoryOnlyWhenItsContentsAreFirstTouched) {
