@@ -307,17 +307,33 @@ TEST_F(D3D11Device, ShadersNeedAContainerAndLayoutsMustCoverTheInputSignature) {
   EXPECT_EQ(device_->CreateInputLayout(elements, 2, code.data(), code.size(), &layout), d3d::kErrorInvalidArg);
 }
 
+// Buffers of 64 pages (large enough to be mapped storage) holding bytes at the start, across the
+// boundary of pages 3 and 4 and in the last byte; every other page is zero.
+constexpr size_t kSparsePages = 64;
+
+void WriteSparseBytes(uint8_t* bytes, size_t page) {
+  for (size_t i = 0; i < 100; ++i) bytes[i] = static_cast<uint8_t>(i + 1);
+  bytes[4 * page - 1] = 0x11;
+  bytes[4 * page] = 0x22;
+  bytes[kSparsePages * page - 1] = 0x33;
+}
+
+// Only the pages that hold bytes are backed with memory: the zero ones were never touched.
+void ExpectOnlySparsePagesBacked(uint8_t* stored, size_t page) {
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(stored) % page, 0u);
+  std::vector<unsigned char> resident(kSparsePages);
+  ASSERT_EQ(mincore(stored, kSparsePages * page, resident.data()), 0);
+  for (size_t i = 0; i < kSparsePages; ++i) {
+    const bool written = i == 0 || i == 3 || i == 4 || i == kSparsePages - 1;
+    EXPECT_EQ((resident[i] & 1) != 0, written) << "page " << i;
+  }
+}
+
 TEST_F(D3D11Device, BufferInitialDataIsStoredWholeWithoutMappingItsZeroPages) {
-  // 64 pages (large enough to be mapped storage): data at the start, across the boundary of pages
-  // 3 and 4 and in the last byte; every other page is zero.
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  constexpr size_t kPages = 64;
-  const uint32_t size = static_cast<uint32_t>(kPages * page);
+  const uint32_t size = static_cast<uint32_t>(kSparsePages * page);
   std::vector<uint8_t> initial(size, 0);
-  for (size_t i = 0; i < 100; ++i) initial[i] = static_cast<uint8_t>(i + 1);
-  initial[4 * page - 1] = 0x11;
-  initial[4 * page] = 0x22;
-  initial[size - 1] = 0x33;
+  WriteSparseBytes(initial.data(), page);
   d3d::BufferDesc desc;
   desc.byteWidth = size;
   desc.bindFlags = d3d::BIND_SHADER_RESOURCE;
@@ -325,50 +341,28 @@ TEST_F(D3D11Device, BufferInitialDataIsStoredWholeWithoutMappingItsZeroPages) {
   d3d::Buffer* buffer = nullptr;
   ASSERT_EQ(device_->CreateBuffer(&desc, &data, &buffer), d3d::kOk);
   uint8_t* stored = buffer->GetSubresourceData(0);
-  ASSERT_EQ(reinterpret_cast<uintptr_t>(stored) % page, 0u);
-  std::vector<unsigned char> resident(kPages);
-  ASSERT_EQ(mincore(stored, size, resident.data()), 0);
-  for (size_t i = 0; i < kPages; ++i) {
-    const bool written = i == 0 || i == 3 || i == 4 || i == kPages - 1;
-    EXPECT_EQ((resident[i] & 1) != 0, written) << "page " << i;
-  }
+  ExpectOnlySparsePagesBacked(stored, page);
   EXPECT_EQ(std::memcmp(stored, initial.data(), size), 0);
   buffer->Release();
 }
 
 TEST_F(D3D11Device, ABufferFilledInPlaceHoldsWhatItsFillerWroteAndBacksOnlyThosePages) {
-  // The same bytes as the initial-data case above, written by a filler (which reads nothing, so
-  // that only what it writes is touched).
+  // The same bytes written by a filler (which reads nothing, so that only what it writes is
+  // touched).
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  constexpr size_t kPages = 64;
-  const uint32_t size = static_cast<uint32_t>(kPages * page);
+  const uint32_t size = static_cast<uint32_t>(kSparsePages * page);
   d3d::BufferDesc desc;
   desc.byteWidth = size;
   desc.bindFlags = d3d::BIND_SHADER_RESOURCE;
   d3d::Buffer* buffer = nullptr;
-  ASSERT_EQ(device_->CreateBufferFilledInPlace(&desc,
-                                               [&](void* contents) {
-                                                 auto* bytes = static_cast<uint8_t*>(contents);
-                                                 for (size_t i = 0; i < 100; ++i) bytes[i] = static_cast<uint8_t>(i + 1);
-                                                 bytes[4 * page - 1] = 0x11;
-                                                 bytes[4 * page] = 0x22;
-                                                 bytes[size - 1] = 0x33;
-                                               },
-                                               &buffer),
+  ASSERT_EQ(device_->CreateBufferFilledInPlace(
+                &desc, [&](void* contents) { WriteSparseBytes(static_cast<uint8_t*>(contents), page); }, &buffer),
             d3d::kOk);
   uint8_t* stored = buffer->GetSubresourceData(0);
-  ASSERT_EQ(reinterpret_cast<uintptr_t>(stored) % page, 0u);
-  std::vector<unsigned char> resident(kPages);
-  ASSERT_EQ(mincore(stored, size, resident.data()), 0);
-  for (size_t i = 0; i < kPages; ++i) {
-    const bool written = i == 0 || i == 3 || i == 4 || i == kPages - 1;
-    EXPECT_EQ((resident[i] & 1) != 0, written) << "page " << i;
-  }
-  EXPECT_EQ(stored[99], 100);
-  EXPECT_EQ(stored[4 * page - 1], 0x11);
-  EXPECT_EQ(stored[4 * page], 0x22);
-  EXPECT_EQ(stored[size - 1], 0x33);
-  EXPECT_EQ(stored[2 * page], 0);
+  ExpectOnlySparsePagesBacked(stored, page);
+  std::vector<uint8_t> expected(size, 0);
+  WriteSparseBytes(expected.data(), page);
+  EXPECT_EQ(std::memcmp(stored, expected.data(), size), 0);
   buffer->Release();
 
   // Refused as CreateBuffer refuses, the filler never called; usages that need initial data pass,
