@@ -288,6 +288,27 @@ Result Device::CreateTexture3D(const Texture3DDesc* desc, const SubresourceData*
 }
 
 Result Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initialData, Buffer** buffer) {
+  const Result made = MakeBuffer(desc, initialData != nullptr, buffer);
+  if (Failed(made) || initialData == nullptr) return made;
+  if (initialData->sysMem == nullptr) {
+    SafeRelease(*buffer);
+    return kErrorInvalidArg;
+  }
+  (*buffer)->storage_.StoreInitial(static_cast<const uint8_t*>(initialData->sysMem));
+  return made;
+}
+
+Result Device::CreateBufferFilledInPlace(const BufferDesc* desc, const BufferFiller& fill, Buffer** buffer) {
+  if (!fill) {
+    if (buffer != nullptr) *buffer = nullptr;
+    return kErrorInvalidArg;
+  }
+  const Result made = MakeBuffer(desc, true, buffer);
+  if (Succeeded(made)) fill((*buffer)->storage_.Data());
+  return made;
+}
+
+Result Device::MakeBuffer(const BufferDesc* desc, bool hasInitialData, Buffer** buffer) {
   if (buffer == nullptr || desc == nullptr) return kErrorInvalidArg;
   *buffer = nullptr;
   if (Fails(Call::CreateBuffer)) return kErrorOutOfMemory;
@@ -313,10 +334,7 @@ Result Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initi
   if ((misc & RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS) != 0 && (desc->bindFlags & BIND_CONSTANT_BUFFER) != 0) {
     return kErrorInvalidArg;
   }
-  if (!CheckUsage(desc->usage, desc->bindFlags, desc->cpuAccessFlags, initialData != nullptr)) {
-    return kErrorInvalidArg;
-  }
-  if (initialData != nullptr && initialData->sysMem == nullptr) return kErrorInvalidArg;
+  if (!CheckUsage(desc->usage, desc->bindFlags, desc->cpuAccessFlags, hasInitialData)) return kErrorInvalidArg;
   Buffer* created = new (std::nothrow) Buffer();
   if (created == nullptr) return kErrorOutOfMemory;
   created->desc_ = *desc;
@@ -325,7 +343,6 @@ Result Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initi
   created->cpuAccessFlags_ = desc->cpuAccessFlags;
   created->miscFlags_ = desc->miscFlags;
   created->LayOutBuffer(desc->byteWidth);
-  if (initialData != nullptr) created->storage_.StoreInitial(static_cast<const uint8_t*>(initialData->sysMem));
   *buffer = created;
   return kOk;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/d3d11/d3d11_base.h"
 #include "platform/d3d11/d3d11_resource.h"
@@ -21,6 +22,13 @@ class Device : public Object {
   Result CreateTexture2D(const Texture2DDesc* desc, const SubresourceData* initialData, Texture2D** texture);
   Result CreateTexture3D(const Texture3DDesc* desc, const SubresourceData* initialData, Texture3D** texture);
   Result CreateBuffer(const BufferDesc* desc, const SubresourceData* initialData, Buffer** buffer);
+  // Stand-in extension, not a call of the real interface: CreateBuffer with initial data that
+  // `fill` writes straight into the new buffer's storage, which it finds zeroed. The buffer is
+  // the one CreateBuffer makes from the same bytes, without a staging block copied in between:
+  // pages the filler leaves untouched are never read nor backed with memory, where a staging
+  // block's spare capacity costs a fault per page to read (megabytes of it per map load).
+  using BufferFiller = std::function<void(void* contents)>;
+  Result CreateBufferFilledInPlace(const BufferDesc* desc, const BufferFiller& fill, Buffer** buffer);
 
   // A null description views the whole texture in its own format.
   Result CreateShaderResourceView(Resource* resource, const ShaderResourceViewDesc* desc, ShaderResourceView** view);
@@ -54,6 +62,8 @@ class Device : public Object {
   void* FindInterface(InterfaceId id) override;
 
  private:
+  // The checks and the empty buffer both kinds of creation share.
+  Result MakeBuffer(const BufferDesc* desc, bool hasInitialData, Buffer** buffer);
   Result CreateShader(Call call, ShaderStage stage, const void* code, uint64_t size, void* classLinkage,
                       Shader** shader);
 

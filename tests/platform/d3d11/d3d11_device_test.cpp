@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -306,17 +307,33 @@ TEST_F(D3D11Device, ShadersNeedAContainerAndLayoutsMustCoverTheInputSignature) {
   EXPECT_EQ(device_->CreateInputLayout(elements, 2, code.data(), code.size(), &layout), d3d::kErrorInvalidArg);
 }
 
+// Buffers of 64 pages (large enough to be mapped storage) holding bytes at the start, across the
+// boundary of pages 3 and 4 and in the last byte; every other page is zero.
+constexpr size_t kSparsePages = 64;
+
+void WriteSparseBytes(uint8_t* bytes, size_t page) {
+  for (size_t i = 0; i < 100; ++i) bytes[i] = static_cast<uint8_t>(i + 1);
+  bytes[4 * page - 1] = 0x11;
+  bytes[4 * page] = 0x22;
+  bytes[kSparsePages * page - 1] = 0x33;
+}
+
+// Only the pages that hold bytes are backed with memory: the zero ones were never touched.
+void ExpectOnlySparsePagesBacked(uint8_t* stored, size_t page) {
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(stored) % page, 0u);
+  std::vector<unsigned char> resident(kSparsePages);
+  ASSERT_EQ(mincore(stored, kSparsePages * page, resident.data()), 0);
+  for (size_t i = 0; i < kSparsePages; ++i) {
+    const bool written = i == 0 || i == 3 || i == 4 || i == kSparsePages - 1;
+    EXPECT_EQ((resident[i] & 1) != 0, written) << "page " << i;
+  }
+}
+
 TEST_F(D3D11Device, BufferInitialDataIsStoredWholeWithoutMappingItsZeroPages) {
-  // 64 pages (large enough to be mapped storage): data at the start, across the boundary of pages
-  // 3 and 4 and in the last byte; every other page is zero.
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  constexpr size_t kPages = 64;
-  const uint32_t size = static_cast<uint32_t>(kPages * page);
+  const uint32_t size = static_cast<uint32_t>(kSparsePages * page);
   std::vector<uint8_t> initial(size, 0);
-  for (size_t i = 0; i < 100; ++i) initial[i] = static_cast<uint8_t>(i + 1);
-  initial[4 * page - 1] = 0x11;
-  initial[4 * page] = 0x22;
-  initial[size - 1] = 0x33;
+  WriteSparseBytes(initial.data(), page);
   d3d::BufferDesc desc;
   desc.byteWidth = size;
   desc.bindFlags = d3d::BIND_SHADER_RESOURCE;
@@ -324,15 +341,69 @@ TEST_F(D3D11Device, BufferInitialDataIsStoredWholeWithoutMappingItsZeroPages) {
   d3d::Buffer* buffer = nullptr;
   ASSERT_EQ(device_->CreateBuffer(&desc, &data, &buffer), d3d::kOk);
   uint8_t* stored = buffer->GetSubresourceData(0);
-  ASSERT_EQ(reinterpret_cast<uintptr_t>(stored) % page, 0u);
-  std::vector<unsigned char> resident(kPages);
-  ASSERT_EQ(mincore(stored, size, resident.data()), 0);
-  for (size_t i = 0; i < kPages; ++i) {
-    const bool written = i == 0 || i == 3 || i == 4 || i == kPages - 1;
-    EXPECT_EQ((resident[i] & 1) != 0, written) << "page " << i;
-  }
+  ExpectOnlySparsePagesBacked(stored, page);
   EXPECT_EQ(std::memcmp(stored, initial.data(), size), 0);
   buffer->Release();
+}
+
+TEST_F(D3D11Device, ABufferFilledInPlaceHoldsWhatItsFillerWroteAndBacksOnlyThosePages) {
+  // The same bytes written by a filler (which reads nothing, so that only what it writes is
+  // touched).
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uint32_t size = static_cast<uint32_t>(kSparsePages * page);
+  d3d::BufferDesc desc;
+  desc.byteWidth = size;
+  desc.bindFlags = d3d::BIND_SHADER_RESOURCE;
+  d3d::Buffer* buffer = nullptr;
+  ASSERT_EQ(device_->CreateBufferFilledInPlace(
+                &desc, [&](void* contents) { WriteSparseBytes(static_cast<uint8_t*>(contents), page); }, &buffer),
+            d3d::kOk);
+  uint8_t* stored = buffer->GetSubresourceData(0);
+  ExpectOnlySparsePagesBacked(stored, page);
+  std::vector<uint8_t> expected(size, 0);
+  WriteSparseBytes(expected.data(), page);
+  EXPECT_EQ(std::memcmp(stored, expected.data(), size), 0);
+  buffer->Release();
+
+  // Refused as CreateBuffer refuses, the filler never called; usages that need initial data pass,
+  // the filler finding zeros.
+  struct Case {
+    const char* what;
+    uint32_t bytes;
+    d3d::Usage usage;
+    bool filler;
+    d3d::Result result;
+  } cases[] = {
+      {"no filler", 256, d3d::USAGE_DEFAULT, false, d3d::kErrorInvalidArg},
+      {"no bytes", 0, d3d::USAGE_DEFAULT, true, d3d::kErrorInvalidArg},
+      {"immutable", 256, d3d::USAGE_IMMUTABLE, true, d3d::kOk},
+  };
+  for (const Case& c : cases) {
+    d3d::BufferDesc small;
+    small.byteWidth = c.bytes;
+    small.usage = c.usage;
+    small.bindFlags = d3d::BIND_SHADER_RESOURCE;
+    int calls = 0;
+    bool foundZeros = false;
+    d3d::Device::BufferFiller fill;
+    if (c.filler) {
+      fill = [&](void* contents) {
+        auto* bytes = static_cast<uint8_t*>(contents);
+        foundZeros = std::all_of(bytes, bytes + c.bytes, [](uint8_t b) { return b == 0; });
+        bytes[0] = 7;
+        ++calls;
+      };
+    }
+    d3d::Buffer* made = nullptr;
+    EXPECT_EQ(device_->CreateBufferFilledInPlace(&small, fill, &made), c.result) << c.what;
+    EXPECT_EQ(made != nullptr, d3d::Succeeded(c.result)) << c.what;
+    EXPECT_EQ(calls, d3d::Succeeded(c.result) ? 1 : 0) << c.what;
+    if (made != nullptr) {
+      EXPECT_TRUE(foundZeros) << c.what;
+      EXPECT_EQ(made->GetSubresourceData(0)[0], 7) << c.what;
+    }
+    d3d::SafeRelease(made);
+  }
 }
 
 TEST_F(D3D11Device, StorageTakesMemoryOnlyWhenItsContentsAreFirstTouched) {

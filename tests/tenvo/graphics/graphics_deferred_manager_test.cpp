@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
@@ -191,6 +194,31 @@ TEST_F(DeferredManagerTest, TheUploadCopiesTheWholeTableOnceAfterAFillAndClearsT
   // A frame without a fill copies nothing.
   manager_->Upload(renderer_);
   EXPECT_EQ(Logged(plat::d3d11::Command::Map).size(), 1u);
+}
+
+// The upload stops past the highest slot ever filled: a later fill further on still comes
+// through, and the copy's pages past the filled slots are never touched (a map's few materials
+// no longer write all 2.9 MB of it at every frame of a load).
+TEST_F(DeferredManagerTest, TheUploadCarriesEveryFilledSlotAndLeavesTheUnfilledTailUntouched) {
+  TestMaterial low, high;
+  low.Param("emissive_g", {2.0f});
+  high.Param("emissive_g", {5.0f});
+  manager_->Fill(3, low);
+  manager_->Upload(renderer_);
+  manager_->Fill(500, high);
+  manager_->Upload(renderer_);
+  DeferredMaterialParam record;
+  std::memcpy(&record, GpuBytes() + 3 * DeferredManager::kRecordBytes, sizeof(record));
+  EXPECT_FLOAT_EQ(record.emissive, 2.0f);
+  std::memcpy(&record, GpuBytes() + 500 * DeferredManager::kRecordBytes, sizeof(record));
+  EXPECT_FLOAT_EQ(record.emissive, 5.0f);
+
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t bytes = static_cast<uint64_t>(DeferredManager::kSlotCount) * DeferredManager::kRecordBytes;
+  const uintptr_t lastPage = (reinterpret_cast<uintptr_t>(GpuBytes()) + bytes - 1) & ~(page - 1);
+  unsigned char resident = 1;
+  ASSERT_EQ(mincore(reinterpret_cast<void*>(lastPage), page, &resident), 0);
+  EXPECT_EQ(resident & 1, 0);
 }
 
 TEST_F(DeferredManagerTest, UploadsRacingFillsOnlyEverCopyWholeRecords) {

@@ -132,6 +132,7 @@ void DeferredManager::Fill(int32_t slot, const vrx::Material& material) {
   {
     vrx::SpinLockGuard guard(tableLock_);
     table_[static_cast<uint64_t>(slot)] = record;
+    filledEnd_ = std::max(filledEnd_, slot + 1);
   }
   // Marked after the write: an upload that cleared the mark before it carries the record in the
   // next frame.
@@ -148,7 +149,7 @@ void DeferredManager::Upload(vrx::Renderer* renderer) {
   }
   {
     vrx::SpinLockGuard guard(tableLock_);
-    std::memcpy(data, table_.GetData(), table_.GetCount() * kRecordBytes);
+    std::memcpy(data, table_.GetData(), static_cast<uint64_t>(filledEnd_) * kRecordBytes);
   }
   gpuBuffer_->Unmap(renderer);
 }

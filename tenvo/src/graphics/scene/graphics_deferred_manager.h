@@ -88,8 +88,11 @@ class DeferredManager : public vrx::Singleton<DeferredManager> {
   // Safe against an upload running on another thread.
   void Fill(int32_t slot, const vrx::Material& material);
 
-  // When a slot was filled since the last upload and the table holds records: the whole table
-  // into the GPU copy, and the mark cleared. The mark stays when the copy cannot be mapped.
+  // When a slot was filled since the last upload and the table holds records: the table into the
+  // GPU copy, and the mark cleared. The mark stays when the copy cannot be mapped. Records past the
+  // highest slot ever filled are zero in the table and in the copy alike and no material names
+  // them, so the copy stops there: a map's few hundred materials no longer copy all 2.9 MB at
+  // every frame of a load (backing the whole copy with memory at the first).
   void Upload(vrx::Renderer* renderer);
   bool IsDirty() const { return dirty_.load() != 0; }
 
@@ -103,6 +106,8 @@ class DeferredManager : public vrx::Singleton<DeferredManager> {
   vrx::Array<DeferredMaterialParam> table_;
   // Held while a Fill writes a record and while the upload copies the table.
   vrx::SpinLock tableLock_;
+  // One past the highest slot ever filled, under the lock.
+  int32_t filledEnd_ = 0;
   std::atomic<uint8_t> dirty_{0};
   std::atomic<int32_t> cursor_{0};
 };

@@ -239,6 +239,28 @@ TEST_F(GPUBufferDX11Test, AFillerReceivesZeroBytesAndWritesOnlyItsRecords) {
   }
 }
 
+// A buffer of mostly spare capacity (a map's static batch reserves megabytes) is filled where it
+// is stored: no staging block whose every page would be read on the way, only the pages the
+// filler writes are touched.
+TEST_F(GPUBufferDX11Test, AFillerWritesStraightIntoTheBuffersStorage) {
+  vrx::GPUBufferDesc desc;
+  desc.size = 4u << 20;
+  desc.stride = 16;
+  desc.structured = 1;
+  desc.shaderResource = 1;
+  desc.unorderedAccess = 1;
+  const void* filled = nullptr;
+  std::unique_ptr<vrx::GPUBuffer> buffer(device_->CreateGPUBuffer(desc, nullptr, [&](void* bytes) {
+    filled = bytes;
+    std::memset(bytes, 0x42, 16);
+  }));
+  ASSERT_NE(buffer, nullptr);
+  const uint8_t* stored = Stored(Objects(buffer.get()));
+  EXPECT_EQ(filled, stored);
+  EXPECT_EQ(stored[15], 0x42);
+  EXPECT_EQ(stored[16], 0);
+}
+
 TEST_F(GPUBufferDX11Test, ADynamicBufferUnderExtraCpuBufferingWritesItsCopyAndUploadsAtUnmap) {
   vrx::GPUBufferDesc desc;
   desc.size = 224;

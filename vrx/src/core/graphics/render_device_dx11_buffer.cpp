@@ -8,7 +8,6 @@
 #include "core/graphics/render_device_dx11.h"
 #include "core/vrx_memory.h"
 #include "platform/d3d11/d3d11_device.h"
-#include "platform/plat_vm.h"
 
 namespace vrx {
 namespace d3d = plat::d3d11;
@@ -21,41 +20,6 @@ bool CheckAppendView(bool append, bool raw, const char* what) {
   VRX_LOG(3, "%s: an appending view needs a structured buffer; raw views cannot append", what);
   return false;
 }
-
-// The initial contents handed to a filler: zero bytes. Large blocks are fresh pages from the
-// system, so that a filler writing a few records into a buffer of mostly spare capacity backs
-// only the pages it writes with memory.
-class ZeroedBlock {
- public:
-  explicit ZeroedBlock(size_t bytes) : bytes_(bytes) {
-    if (bytes_ >= kMappedBytes) {
-      data_ = plat::ReserveVirtualMemory(bytes_);
-      if (data_ != nullptr && !plat::CommitVirtualMemory(data_, bytes_)) {
-        plat::ReleaseVirtualMemory(data_, bytes_);
-        data_ = nullptr;
-      }
-    } else {
-      data_ = AllocateMemory(bytes_ != 0 ? bytes_ : 1);
-      if (data_ != nullptr) std::memset(data_, 0, bytes_);
-    }
-  }
-  ~ZeroedBlock() {
-    if (data_ == nullptr) return;
-    if (bytes_ >= kMappedBytes) {
-      plat::ReleaseVirtualMemory(data_, bytes_);
-    } else {
-      FreeMemory(data_);
-    }
-  }
-  ZeroedBlock(const ZeroedBlock&) = delete;
-  ZeroedBlock& operator=(const ZeroedBlock&) = delete;
-  void* Get() const { return data_; }
-
- private:
-  static constexpr size_t kMappedBytes = 256 * 1024;
-  size_t bytes_;
-  void* data_ = nullptr;
-};
 
 // A view of the whole buffer from element 0: raw (4-byte elements) or of `stride`-byte
 // structures.
@@ -181,10 +145,9 @@ GPUBuffer* RenderDeviceDX11::CreateGPUBuffer(const GPUBufferDesc& desc, const vo
   BufferObjectsDX11 objects;
   d3d::Result made;
   if (filler) {
-    ZeroedBlock initial(desc.size);
-    if (initial.Get() == nullptr) return nullptr;
-    filler(initial.Get());
-    made = MakeBuffer(device_, storage, initial.Get(), &objects.buffer);
+    // The filler writes into the buffer's own zeroed contents: the records it writes are all
+    // that is touched of a buffer of mostly spare capacity.
+    made = device_->CreateBufferFilledInPlace(&storage, filler, &objects.buffer);
   } else {
     made = MakeBuffer(device_, storage, data, &objects.buffer);
   }

@@ -117,8 +117,11 @@ bool ParseDDS(uint8_t* block, uint64_t size, DDSImage* image) {
   image->totalSize = offset - dataOffset;
   if (offset > size) return Refuse("pixel data shorter than its levels");
 
-  if (masked) {
-    const uint32_t masks[4] = {ReadU32(block, 92), ReadU32(block, 96), ReadU32(block, 100), ReadU32(block, 104)};
+  const uint32_t masks[4] = {ReadU32(block, 92), ReadU32(block, 96), ReadU32(block, 100), ReadU32(block, 104)};
+  // Masks that already hold red, green, blue and alpha in bytes 0 to 3 (how the content's
+  // pictures are stored) leave every texel as it is.
+  const bool inPlace = masks[0] == 0xFFu && masks[1] == 0xFF00u && masks[2] == 0xFF0000u && masks[3] == 0xFF000000u;
+  if (masked && !inPlace) {
     const uint64_t end = kDDSHeaderBytes + (size - kDDSHeaderBytes) / 4 * 4;
     for (uint64_t at = kDDSHeaderBytes; at < end; at += 4) {
       const uint32_t word = ReadU32(block, at);
