@@ -226,13 +226,17 @@ void Engine::ApplyEffects(Voice* voice) {
   ProcessBuffer buffer;
   buffer.buffer = voice->mix_.data();
   buffer.validFrameCount = quantum_;
+  // Whether the buffer is known to hold no signal: then it is not read again, before an effect
+  // or after the chain, until an effect that may sound on silence has run.
+  bool silent = voice->mixSilent_;
   for (Voice::Effect& effect : voice->effects_) {
-    buffer.flags = !voice->mixSilent_ && HasSignal(voice->mix_) ? BufferFlags::Valid : BufferFlags::Silent;
+    const bool valid = !silent && HasSignal(voice->mix_);
+    buffer.flags = valid ? BufferFlags::Valid : BufferFlags::Silent;
     // In place: the effect's input is its output, and an effect may sound on silence (a tail).
     effect.xapo->Process(1, &buffer, 1, &buffer, effect.enabled);
-    voice->mixSilent_ = false;
+    silent = !valid && effect.xapo->KeepsSilence();
   }
-  voice->mixSilent_ = !HasSignal(voice->mix_);
+  voice->mixSilent_ = silent || !HasSignal(voice->mix_);
 }
 
 void Engine::SendOut(Voice* voice) {
