@@ -571,13 +571,18 @@ void Engine::MixerLoop() {
       controlMutex_.Lock();
       continue;
     }
-    // Every pass due by the wake-up runs now.
+    // Every pass due by the wake-up runs now. A wake-up of the usual length tells the callbacks
+    // of each pass but its last that another follows at once; one that catches up after a stall
+    // does not, so that whoever waits for passes is woken at each of them as before.
+    const bool usual = now < next + passes * quantumTicks_;
     while (next <= now && !shutdown_ && runnable_) {
       next += quantumTicks_;
+      passFollows_.store(usual && next <= now, std::memory_order_relaxed);
       controlMutex_.Unlock();
       RunPass(self);
       controlMutex_.Lock();
     }
+    passFollows_.store(false, std::memory_order_relaxed);
   }
   controlMutex_.Unlock();
 }

@@ -65,6 +65,9 @@ class Engine {
   uint32_t GetVoiceCount();
   uint64_t GetClockFrames();
   uint32_t GetQuantumFrames();
+  // Stand-in only, for a callback of a pass: whether the mixer runs another pass at once after
+  // this one, in the same wake-up. Always false for manual passes.
+  bool IsAnotherPassFollowing() const { return passFollows_.load(std::memory_order_relaxed); }
   // Passes the real-time mixer runs per wake-up, as the last pass found the queues.
   uint32_t GetPassesPerWake() const { return passesPerWake_.load(std::memory_order_relaxed); }
   // The system id of the real-time mixer thread; 0 in manual mode.
@@ -184,6 +187,7 @@ class Engine {
   static constexpr uint32_t kMinPassesPerWake = 2;
   static constexpr uint32_t kMaxPassesPerWake = 4;
   std::atomic<uint32_t> passesPerWake_{kMinPassesPerWake};
+  std::atomic<bool> passFollows_{false};
   plat::Thread mixer_;
   std::atomic<uint32_t> mixerThreadId_{0};
 };
