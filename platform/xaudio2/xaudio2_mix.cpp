@@ -104,7 +104,10 @@ void Engine::Mix() {
 void Engine::RenderSource(SourceVoice* voice) {
   ClearMix(voice->mix_, voice->mixSilent_);
   if (!voice->started_ || voice->count_ == 0) return;
-  voice->mixSilent_ = false;
+  // Nothing reads the samples of a voice that sends nowhere through no filter and no effect: its
+  // queue moves on and its callbacks come as they would, but nothing is decoded.
+  const bool unheard = voice->sends_.empty() && voice->effects_.empty() && (voice->flags_ & kVoiceUseFilter) == 0;
+  if (!unheard) voice->mixSilent_ = false;
   const uint32_t channels = voice->channels_;
   // The read position moves by ratio x source rate / device rate frames per output frame, in
   // exact fixed point: a ratio (at least 2^-10, 24 significant bits) times 2^34 is a whole
@@ -120,10 +123,14 @@ void Engine::RenderSource(SourceVoice* voice) {
       queued.begun = true;
       Notify(NoticeKind::BufferStart, voice->callback_, voice->serial_, queued.buffer.context);
     }
-    DecodeFrame(voice, queued, voice->mix_.data() + static_cast<size_t>(frame) * channels);
+    if (!unheard) DecodeFrame(voice, queued, voice->mix_.data() + static_cast<size_t>(frame) * channels);
     voice->phase_ += numerator;
-    const uint64_t whole = voice->phase_ / denominator;
-    voice->phase_ -= whole * denominator;
+    // At most one frame passed, as at ratios up to 1 at the device's rate, needs no division.
+    uint64_t whole = 0;
+    if (voice->phase_ >= denominator) {
+      whole = voice->phase_ < 2 * denominator ? 1 : voice->phase_ / denominator;
+      voice->phase_ -= whole * denominator;
+    }
     AdvanceSource(voice, whole);
   }
 }
