@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -398,6 +399,20 @@ TEST(MixerRealTime, BufferEndsAboutOneSecondAfterSubmissionOnTheMixerThread) {
   MasteringVoice* master = nullptr;
   ASSERT_EQ(engine->CreateMasteringVoice(&master, 2, 48000, 0, nullptr, nullptr, kCategoryGameEffects), kOk);
   CallbackLog log;
+  // Whether another pass followed at once, as each pass's end heard it.
+  struct FollowLog final : EngineCallback {
+    explicit FollowLog(const Engine* engine) : engine(engine) {}
+    void OnProcessingPassStart() override {}
+    void OnProcessingPassEnd() override {
+      const std::lock_guard<std::mutex> lock(mutex);
+      follows.push_back(engine->IsAnotherPassFollowing());
+    }
+    void OnCriticalError(Result) override {}
+    const Engine* engine;
+    std::mutex mutex;
+    std::vector<bool> follows;
+  } follow(engine);
+  ASSERT_EQ(engine->RegisterForCallbacks(&follow), kOk);
   const WaveFormat format = MixerTest::Float32(1, 48000);
   SourceVoice* voice = nullptr;
   ASSERT_EQ(engine->CreateSourceVoice(&voice, &format, 0, 4.0f, &log, nullptr, nullptr), kOk);
@@ -418,6 +433,14 @@ TEST(MixerRealTime, BufferEndsAboutOneSecondAfterSubmissionOnTheMixerThread) {
   EXPECT_NE(engine->GetMixerThreadId(), 0u);
   for (uint32_t thread : threads) EXPECT_EQ(thread, engine->GetMixerThreadId());
   EXPECT_NE(engine->GetMixerThreadId(), plat::GetCurrentThreadId());
+  // A wake-up runs at most four passes: no more than three in a row hear that another follows.
+  engine->UnregisterForCallbacks(&follow);
+  uint32_t run = 0;
+  for (bool follows : follow.follows) {
+    run = follows ? run + 1 : 0;
+    ASSERT_LE(run, 3u);
+  }
+  EXPECT_GE(follow.follows.size(), 95u);
   engine->Release();
   environment.Reset();
 }
