@@ -64,6 +64,15 @@ class GainEffect final : public XapoParametersBase {
   std::atomic<uint32_t> lastSerial_{0};
 };
 
+// A stereo float voice at 48 kHz that sends only to `destination`; null when refused.
+SourceVoice* StereoSourceInto(Engine* engine, Voice* destination) {
+  const SendDescriptor send{0, destination};
+  const VoiceSends sends{1, &send};
+  const WaveFormat format = MixerTest::Float32(2, 48000);
+  SourceVoice* voice = nullptr;
+  return engine->CreateSourceVoice(&voice, &format, 0, 4.0f, nullptr, &sends, nullptr) == kOk ? voice : nullptr;
+}
+
 GainBlock Block(float gain, uint32_t serial) {
   GainBlock block;
   block.gain = gain;
@@ -220,11 +229,8 @@ TEST_F(MixerTest, ReverbAndEchoByOrdinalKeepTheirBlocksAndPassAudioThrough) {
   const EffectDescriptor effects[] = {{reverb, false, 2}, {echo, false, 2}};
   const EffectChain chain{2, effects};
   ASSERT_EQ(engine_->CreateSubmixVoice(&submix, 2, 48000, 0, 0, nullptr, &chain), kOk);
-  const SendDescriptor toSubmix{0, submix};
-  const VoiceSends sends{1, &toSubmix};
-  const WaveFormat format = Float32(2, 48000);
-  SourceVoice* voice = nullptr;
-  ASSERT_EQ(engine_->CreateSourceVoice(&voice, &format, 0, 4.0f, nullptr, &sends, nullptr), kOk);
+  SourceVoice* voice = StereoSourceInto(engine_, submix);
+  ASSERT_NE(voice, nullptr);
 
   ReverbParameters parameters;
   parameters.reflectionsDelay = 299;
@@ -308,11 +314,8 @@ TEST_F(MixerTest, SilenceSkipsOnlyEffectsThatKeepIt) {
   const EffectDescriptor meterChain[] = {{meters[2], true, 2}, {meters[3], true, 2}};
   const EffectChain twoMeters{2, meterChain};
   ASSERT_EQ(engine_->CreateSubmixVoice(&metered, 2, 48000, 0, 0, nullptr, &twoMeters), kOk);
-  const SendDescriptor toMetered{0, metered};
-  const VoiceSends sends{1, &toMetered};
-  const WaveFormat format = Float32(2, 48000);
-  SourceVoice* voice = nullptr;
-  ASSERT_EQ(engine_->CreateSourceVoice(&voice, &format, 0, 4.0f, nullptr, &sends, nullptr), kOk);
+  SourceVoice* voice = StereoSourceInto(engine_, metered);
+  ASSERT_NE(voice, nullptr);
   std::vector<float> ramp(480 * 2);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i + 1) / 2048.0f;
   ASSERT_EQ(Submit(voice, Whole(ramp.data(), ramp.size() * 4)), kOk);
