@@ -78,6 +78,7 @@ class VolumeMeter final : public XapoParametersBase {
   // Fills a VolumeMeterLevels; channels past the locked count read 0.
   void GetParameters(void* parameters, uint32_t bytes) override;
   void SetParameters(const void*, uint32_t) override {}
+  bool KeepsSilence() const override { return true; }
 
  private:
   plat::Mutex levelsMutex_;
@@ -95,6 +96,7 @@ class RecordingEffect : public XapoParametersBase {
   void Reset() override { resets_.fetch_add(1, std::memory_order_relaxed); }
   void Process(uint32_t inputCount, const ProcessBuffer* inputs, uint32_t outputCount, ProcessBuffer* outputs,
                bool enabled) override;
+  bool KeepsSilence() const override { return true; }
 
   // The chain state at the last pass, the passes processed and the resets asked for.
   bool WasEnabledForTests() const { return enabled_.load(std::memory_order_acquire); }

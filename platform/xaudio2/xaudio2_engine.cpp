@@ -15,9 +15,6 @@ namespace {
 // A real-time mixer that falls this many quanta behind (a stalled machine) starts its schedule
 // again from now rather than running the missed passes back to back.
 constexpr uint64_t kMaxQuantaBehind = 10;
-// The real-time mixer wakes once for this many passes and runs them back to back: a wake-up of a
-// thread costs more than a pass over a few voices, and the queues hold far more than two quanta.
-constexpr uint64_t kPassesPerWake = 2;
 
 void RecordEngineCall(const char* call, uint32_t operationSet, Result result) {
   Environment& environment = Environment::Get();
@@ -109,6 +106,7 @@ uint32_t Engine::Release() {
   shutdown_ = true;
   controlChanged_.NotifyAll();
   controlMutex_.Unlock();
+  mixerWake_.Set();
   mixer_.Join();
   // In processing order: sources first, the mastering voice last.
   std::vector<Voice*> doomed;
@@ -527,6 +525,7 @@ void Engine::UpdateRunnable() {
   runnable_ = runnable;
   controlChanged_.NotifyAll();
   controlMutex_.Unlock();
+  mixerWake_.Set();
 }
 
 void Engine::WaitForPassElsewhere() {
@@ -543,11 +542,16 @@ void Engine::MixerLoop() {
   mixerThreadId_.store(self, std::memory_order_release);
   bool scheduled = false;
   uint64_t next = 0;
+  // The loop sleeps on its own event, not on the control lock's condition: a thread woken from a
+  // condition takes the lock back marked as contended, which costs a system call at every unlock
+  // that follows.
   controlMutex_.Lock();
   while (!shutdown_) {
     if (!runnable_ || quantumTicks_ == 0) {
       scheduled = false;
-      controlChanged_.Wait(controlMutex_);
+      controlMutex_.Unlock();
+      mixerWake_.Wait();
+      controlMutex_.Lock();
       continue;
     }
     const uint64_t now = plat::GetPerformanceCounter();
@@ -555,24 +559,60 @@ void Engine::MixerLoop() {
       next = now + quantumTicks_;
       scheduled = true;
     }
-    const uint64_t wakeAt = next + (kPassesPerWake - 1) * quantumTicks_;
+    const uint64_t passes = passesPerWake_.load(std::memory_order_relaxed);
+    const uint64_t wakeAt = next + (passes - 1) * quantumTicks_;
     if (now < wakeAt) {
       // Whole milliseconds, rounded up: the schedule is absolute, so the rounding does not add
       // up from pass to pass.
       const uint64_t ticksPerMs = plat::GetPerformanceFrequency() / 1000;
       const uint64_t ms = (wakeAt - now + ticksPerMs - 1) / ticksPerMs;
-      controlChanged_.WaitFor(controlMutex_, static_cast<uint32_t>(ms));
+      controlMutex_.Unlock();
+      mixerWake_.WaitFor(static_cast<uint32_t>(ms));
+      controlMutex_.Lock();
       continue;
     }
-    // Every pass due by the wake-up runs now.
+    // Every pass due by the wake-up runs now. A wake-up of the usual length tells the callbacks
+    // of each pass but its last that another follows at once; one that catches up after a stall
+    // does not, so that whoever waits for passes is woken at each of them as before.
+    const bool usual = now < next + passes * quantumTicks_;
     while (next <= now && !shutdown_ && runnable_) {
       next += quantumTicks_;
+      passFollows_.store(usual && next <= now, std::memory_order_relaxed);
       controlMutex_.Unlock();
       RunPass(self);
       controlMutex_.Lock();
     }
+    passFollows_.store(false, std::memory_order_relaxed);
   }
   controlMutex_.Unlock();
+}
+
+uint32_t Engine::PassesPerWake() const {
+  if (mastering_ == nullptr) return kMinPassesPerWake;
+  uint32_t passes = kMaxPassesPerWake;
+  for (const Voice* voice : voices_) {
+    if (voice->kind_ != VoiceKind::Source) continue;
+    const auto* source = static_cast<const SourceVoice*>(voice);
+    // A stopped voice reads nothing, a starved one has nothing to run short of, and one whose
+    // queue ends its stream or loops for ever is not waiting to be fed.
+    if (!source->started_ || source->count_ == 0) continue;
+    const SourceVoice::Queued& last = source->queue_[(source->head_ + source->count_ - 1) % kMaxQueuedBuffers];
+    if ((last.buffer.flags & kEndOfStream) != 0) continue;
+    uint64_t frames = 0;
+    bool endless = false;
+    for (uint32_t i = 0; i < source->count_ && !endless; ++i) {
+      const SourceVoice::Queued& queued = source->queue_[(source->head_ + i) % kMaxQueuedBuffers];
+      endless = queued.loopsLeft == kLoopInfinite;
+      frames += queued.playEnd - queued.cursor;
+    }
+    if (endless) continue;
+    // Frames of the device a pass reads from this voice.
+    const double perPass = static_cast<double>(source->ratio_) * source->format_.format.samplesPerSecond /
+                           mastering_->sampleRate_ * quantum_;
+    const double lasts = static_cast<double>(frames) / perPass;
+    if (lasts < passes) passes = std::max(kMinPassesPerWake, static_cast<uint32_t>(lasts));
+  }
+  return passes;
 }
 
 void Engine::Notify(NoticeKind kind, VoiceCallback* callback, uint64_t voice, void* context, uint32_t value) {
@@ -642,6 +682,7 @@ void Engine::RunPass(uint32_t thread) {
         const auto passTicks = static_cast<uint32_t>(std::min<uint64_t>(ticks, UINT32_MAX));
         if (passesSinceQuery_ == 1 || passTicks < minTicksPerPass_) minTicksPerPass_ = passTicks;
         maxTicksPerPass_ = std::max(maxTicksPerPass_, passTicks);
+        passesPerWake_.store(PassesPerWake(), std::memory_order_relaxed);
         NotifyEngine(NoticeKind::PassEnd);
       }
     }

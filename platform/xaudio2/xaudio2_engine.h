@@ -5,6 +5,7 @@
 // only inside StepPasses on the caller's thread, each advancing a virtual clock by one quantum.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -64,6 +65,11 @@ class Engine {
   uint32_t GetVoiceCount();
   uint64_t GetClockFrames();
   uint32_t GetQuantumFrames();
+  // Stand-in only, for a callback of a pass: whether the mixer runs another pass at once after
+  // this one, in the same wake-up. Always false for manual passes.
+  bool IsAnotherPassFollowing() const { return passFollows_.load(std::memory_order_relaxed); }
+  // Passes the real-time mixer runs per wake-up, as the last pass found the queues.
+  uint32_t GetPassesPerWake() const { return passesPerWake_.load(std::memory_order_relaxed); }
   // The system id of the real-time mixer thread; 0 in manual mode.
   uint32_t GetMixerThreadId() const { return mixerThreadId_.load(std::memory_order_acquire); }
 
@@ -118,6 +124,9 @@ class Engine {
   bool RemoveVoice(Voice* voice, bool force);
   void UpdateRunnable();
   void WaitForPassElsewhere();
+  // How many passes the real-time mixer runs per wake-up: as many as the queues of the playing
+  // voices last without a new buffer, between kMinPassesPerWake and kMaxPassesPerWake.
+  uint32_t PassesPerWake() const;
 
   // Passes.
   void MixerLoop();
@@ -169,6 +178,16 @@ class Engine {
   bool runnable_ = false;
   bool shutdown_ = false;
   uint64_t quantumTicks_ = 0;
+  // Set whenever the control state changes; the real-time mixer sleeps on it between wake-ups.
+  plat::Event mixerWake_{false, false};
+  // A wake-up costs the system more than a pass over a few voices, so the real-time mixer wakes
+  // once for several passes and runs them back to back. A voice fed just in time (a few short
+  // buffers queued) keeps it to the fewest, so that its producer, which refills as buffers end,
+  // never finds the queue run dry in the middle of a wake-up.
+  static constexpr uint32_t kMinPassesPerWake = 2;
+  static constexpr uint32_t kMaxPassesPerWake = 4;
+  std::atomic<uint32_t> passesPerWake_{kMinPassesPerWake};
+  std::atomic<bool> passFollows_{false};
   plat::Thread mixer_;
   std::atomic<uint32_t> mixerThreadId_{0};
 };

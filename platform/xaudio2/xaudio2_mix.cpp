@@ -104,7 +104,10 @@ void Engine::Mix() {
 void Engine::RenderSource(SourceVoice* voice) {
   ClearMix(voice->mix_, voice->mixSilent_);
   if (!voice->started_ || voice->count_ == 0) return;
-  voice->mixSilent_ = false;
+  // Nothing reads the samples of a voice that sends nowhere through no filter and no effect: its
+  // queue moves on and its callbacks come as they would, but nothing is decoded.
+  const bool unheard = voice->sends_.empty() && voice->effects_.empty() && (voice->flags_ & kVoiceUseFilter) == 0;
+  if (!unheard) voice->mixSilent_ = false;
   const uint32_t channels = voice->channels_;
   // The read position moves by ratio x source rate / device rate frames per output frame, in
   // exact fixed point: a ratio (at least 2^-10, 24 significant bits) times 2^34 is a whole
@@ -120,10 +123,14 @@ void Engine::RenderSource(SourceVoice* voice) {
       queued.begun = true;
       Notify(NoticeKind::BufferStart, voice->callback_, voice->serial_, queued.buffer.context);
     }
-    DecodeFrame(voice, queued, voice->mix_.data() + static_cast<size_t>(frame) * channels);
+    if (!unheard) DecodeFrame(voice, queued, voice->mix_.data() + static_cast<size_t>(frame) * channels);
     voice->phase_ += numerator;
-    const uint64_t whole = voice->phase_ / denominator;
-    voice->phase_ -= whole * denominator;
+    // At most one frame passed, as at ratios up to 1 at the device's rate, needs no division.
+    uint64_t whole = 0;
+    if (voice->phase_ >= denominator) {
+      whole = voice->phase_ < 2 * denominator ? 1 : voice->phase_ / denominator;
+      voice->phase_ -= whole * denominator;
+    }
     AdvanceSource(voice, whole);
   }
 }
@@ -226,13 +233,17 @@ void Engine::ApplyEffects(Voice* voice) {
   ProcessBuffer buffer;
   buffer.buffer = voice->mix_.data();
   buffer.validFrameCount = quantum_;
+  // Whether the buffer is known to hold no signal: then it is not read again, before an effect
+  // or after the chain, until an effect that may sound on silence has run.
+  bool silent = voice->mixSilent_;
   for (Voice::Effect& effect : voice->effects_) {
-    buffer.flags = !voice->mixSilent_ && HasSignal(voice->mix_) ? BufferFlags::Valid : BufferFlags::Silent;
+    const bool valid = !silent && HasSignal(voice->mix_);
+    buffer.flags = valid ? BufferFlags::Valid : BufferFlags::Silent;
     // In place: the effect's input is its output, and an effect may sound on silence (a tail).
     effect.xapo->Process(1, &buffer, 1, &buffer, effect.enabled);
-    voice->mixSilent_ = false;
+    silent = !valid && effect.xapo->KeepsSilence();
   }
-  voice->mixSilent_ = !HasSignal(voice->mix_);
+  voice->mixSilent_ = silent || !HasSignal(voice->mix_);
 }
 
 void Engine::SendOut(Voice* voice) {

@@ -82,6 +82,10 @@ class Xapo {
                        ProcessBuffer* outputs, bool enabled) = 0;
   virtual uint32_t CalcInputFrames(uint32_t outputFrames) = 0;
   virtual uint32_t CalcOutputFrames(uint32_t inputFrames) = 0;
+  // Stand-in only: true when a Process over an input marked silent leaves the buffer as it is, in
+  // place, whatever the parameters and the chain's state, so that the host knows silence stays
+  // silence without reading it back. An effect that may sound on silence (a tail) keeps false.
+  virtual bool KeepsSilence() const { return false; }
 
  protected:
   virtual ~Xapo() = default;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,44 @@ TEST_F(MixerTest, OutputRingKeepsTheNewestFrames) {
   EXPECT_FLOAT_EQ(output[959], ramp[959]);
 }
 
+// The real-time mixer sleeps through several passes only while no playing voice's queue would run
+// dry meanwhile: a producer feeding a voice just in time keeps it to two.
+TEST_F(MixerTest, PassesPerWakeFollowTheShortestQueueAwaitingData) {
+  struct Case {
+    const char* name;
+    uint32_t frames;  // one buffer of a 48 kHz mono voice, before a pass of 480 frames
+    uint32_t flags;
+    uint32_t loopCount;
+    float ratio;
+    bool started;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"stopped", 960, 0, 0, 1.0f, false, 4},
+      {"three passes left", 480 * 4, 0, 0, 1.0f, true, 3},
+      {"one pass left", 480 * 2, 0, 0, 1.0f, true, 2},
+      {"a long queue", 48000, 0, 0, 1.0f, true, 4},
+      {"the stream's end queued", 480 * 2, kEndOfStream, 0, 1.0f, true, 4},
+      {"looping for ever", 480 * 2, 0, kLoopInfinite, 1.0f, true, 4},
+      {"read twice as fast", 480 * 5, 0, 0, 2.0f, true, 2},
+      {"starved", 480, 0, 0, 1.0f, true, 4},
+  };
+  for (const Case& c : cases) {
+    SourceVoice* voice = FloatSource(1);
+    const std::vector<float> samples(c.frames, 0.25f);
+    Buffer buffer = Whole(samples.data(), samples.size() * 4, nullptr, c.flags);
+    if (c.loopCount != 0) buffer.loopCount = c.loopCount;
+    ASSERT_EQ(Submit(voice, buffer), kOk) << c.name;
+    ASSERT_EQ(voice->SetFrequencyRatio(c.ratio), kOk) << c.name;
+    if (c.started) {
+      ASSERT_EQ(voice->Start(), kOk) << c.name;
+    }
+    engine_->StepPasses(1);
+    EXPECT_EQ(engine_->GetPassesPerWake(), c.expected) << c.name;
+    voice->DestroyVoice();
+  }
+}
+
 // The one real-time check: a second of sound takes about a second, and its end is heard on the
 // mixer thread.
 TEST(MixerRealTime, BufferEndsAboutOneSecondAfterSubmissionOnTheMixerThread) {
@@ -360,6 +399,20 @@ TEST(MixerRealTime, BufferEndsAboutOneSecondAfterSubmissionOnTheMixerThread) {
   MasteringVoice* master = nullptr;
   ASSERT_EQ(engine->CreateMasteringVoice(&master, 2, 48000, 0, nullptr, nullptr, kCategoryGameEffects), kOk);
   CallbackLog log;
+  // Whether another pass followed at once, as each pass's end heard it.
+  struct FollowLog final : EngineCallback {
+    explicit FollowLog(const Engine* engine) : engine(engine) {}
+    void OnProcessingPassStart() override {}
+    void OnProcessingPassEnd() override {
+      const std::lock_guard<std::mutex> lock(mutex);
+      follows.push_back(engine->IsAnotherPassFollowing());
+    }
+    void OnCriticalError(Result) override {}
+    const Engine* engine;
+    std::mutex mutex;
+    std::vector<bool> follows;
+  } follow(engine);
+  ASSERT_EQ(engine->RegisterForCallbacks(&follow), kOk);
   const WaveFormat format = MixerTest::Float32(1, 48000);
   SourceVoice* voice = nullptr;
   ASSERT_EQ(engine->CreateSourceVoice(&voice, &format, 0, 4.0f, &log, nullptr, nullptr), kOk);
@@ -380,6 +433,14 @@ TEST(MixerRealTime, BufferEndsAboutOneSecondAfterSubmissionOnTheMixerThread) {
   EXPECT_NE(engine->GetMixerThreadId(), 0u);
   for (uint32_t thread : threads) EXPECT_EQ(thread, engine->GetMixerThreadId());
   EXPECT_NE(engine->GetMixerThreadId(), plat::GetCurrentThreadId());
+  // A wake-up runs at most four passes: no more than three in a row hear that another follows.
+  engine->UnregisterForCallbacks(&follow);
+  uint32_t run = 0;
+  for (bool follows : follow.follows) {
+    run = follows ? run + 1 : 0;
+    ASSERT_LE(run, 3u);
+  }
+  EXPECT_GE(follow.follows.size(), 95u);
   engine->Release();
   environment.Reset();
 }

@@ -296,6 +296,37 @@ TEST_F(MixerTest, SubmixStagesVolumesAndSends) {
   EXPECT_EQ(Environment::Get().GetCalls().back().result, kErrorInvalidCall);
 }
 
+// A voice that sends nowhere moves through its queue with its callbacks as a heard one does, and
+// once it sends again it is heard from the sample its position has reached.
+TEST_F(MixerTest, AVoiceSendingNowhereKeepsItsPlaceAndIsHeardFromItOnceItSends) {
+  CallbackLog log;
+  SourceVoice* voice = FloatSource(1, &log);
+  std::vector<float> ramp(480 * 4);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i + 1) / 4096.0f;
+  char first[] = "first";
+  ASSERT_EQ(Submit(voice, Whole(ramp.data(), ramp.size() * 4, first)), kOk);
+  const VoiceSends none{0, nullptr};
+  ASSERT_EQ(voice->SetOutputVoices(&none), kOk);
+  ASSERT_EQ(voice->SetFrequencyRatio(1.5f), kOk);
+  ASSERT_EQ(voice->Start(), kOk);
+  engine_->StepPasses(1);
+  EXPECT_EQ(State(voice).samplesPlayed, 720u);
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"start:first"}));
+  for (float sample : Environment::Get().GetOutput()) ASSERT_EQ(sample, 0.0f);
+
+  ASSERT_EQ(voice->SetOutputVoices(nullptr), kOk);
+  engine_->StepPasses(1);
+  const std::vector<float> output = Environment::Get().GetOutput();
+  ASSERT_EQ(output.size(), 1920u);
+  // Output frame f of the second pass holds source frame 720 + floor(1.5 f), on both channels.
+  for (uint32_t frame = 0; frame < 480; ++frame) {
+    const float want = ramp[720 + frame * 3 / 2];
+    ASSERT_EQ(output[960 + frame * 2], want) << frame;
+    ASSERT_EQ(output[960 + frame * 2 + 1], want) << frame;
+  }
+  EXPECT_EQ(State(voice).samplesPlayed, 1440u);
+}
+
 TEST_F(MixerTest, FilterNeedsTheFilterFlagAndShapesTheSignal) {
   SourceVoice* plain = FloatSource(1);
   const FilterParameters lowPass{FilterType::LowPass, 0.05f, 1.0f};

@@ -64,6 +64,15 @@ class GainEffect final : public XapoParametersBase {
   std::atomic<uint32_t> lastSerial_{0};
 };
 
+// A stereo float voice at 48 kHz that sends only to `destination`; null when refused.
+SourceVoice* StereoSourceInto(Engine* engine, Voice* destination) {
+  const SendDescriptor send{0, destination};
+  const VoiceSends sends{1, &send};
+  const WaveFormat format = MixerTest::Float32(2, 48000);
+  SourceVoice* voice = nullptr;
+  return engine->CreateSourceVoice(&voice, &format, 0, 4.0f, nullptr, &sends, nullptr) == kOk ? voice : nullptr;
+}
+
 GainBlock Block(float gain, uint32_t serial) {
   GainBlock block;
   block.gain = gain;
@@ -220,11 +229,8 @@ TEST_F(MixerTest, ReverbAndEchoByOrdinalKeepTheirBlocksAndPassAudioThrough) {
   const EffectDescriptor effects[] = {{reverb, false, 2}, {echo, false, 2}};
   const EffectChain chain{2, effects};
   ASSERT_EQ(engine_->CreateSubmixVoice(&submix, 2, 48000, 0, 0, nullptr, &chain), kOk);
-  const SendDescriptor toSubmix{0, submix};
-  const VoiceSends sends{1, &toSubmix};
-  const WaveFormat format = Float32(2, 48000);
-  SourceVoice* voice = nullptr;
-  ASSERT_EQ(engine_->CreateSourceVoice(&voice, &format, 0, 4.0f, nullptr, &sends, nullptr), kOk);
+  SourceVoice* voice = StereoSourceInto(engine_, submix);
+  ASSERT_NE(voice, nullptr);
 
   ReverbParameters parameters;
   parameters.reflectionsDelay = 299;
@@ -256,6 +262,88 @@ TEST_F(MixerTest, ReverbAndEchoByOrdinalKeepTheirBlocksAndPassAudioThrough) {
   EXPECT_FLOAT_EQ(output[0], 0.3f);
   reverb->Release();
   echo->Release();
+}
+
+// Sounds on silence: every sample of a buffer handed over as silent becomes `level`; a buffer
+// with signal passes as it is.
+class TailEffect final : public XapoParametersBase {
+ public:
+  explicit TailEffect(float level) : XapoParametersBase(GainRegistration(), sizeof(GainBlock), &kUnity), level_(level) {}
+
+  void Process(uint32_t inputCount, const ProcessBuffer* inputs, uint32_t outputCount, ProcessBuffer* outputs,
+               bool) override {
+    if (inputCount != 1 || outputCount != 1 || !IsLocked() || inputs[0].flags != BufferFlags::Silent) return;
+    auto* samples = static_cast<float*>(outputs[0].buffer);
+    const size_t count = static_cast<size_t>(outputs[0].validFrameCount) * GetLockedChannels();
+    for (size_t i = 0; i < count; ++i) samples[i] = level_;
+    outputs[0].flags = BufferFlags::Valid;
+  }
+
+ private:
+  const float level_;
+};
+
+float MeterPeak(Voice* voice, uint32_t index) {
+  float peaks[2] = {};
+  float rms[2] = {};
+  VolumeMeterLevels levels{peaks, rms, 2};
+  EXPECT_EQ(voice->GetEffectParameters(index, &levels, sizeof(levels)), kOk);
+  return peaks[0];
+}
+
+// A silent buffer is not read back after an effect that keeps silence, but an effect that sounds
+// on silence later in the chain is heard and measured, and a voice that becomes audible again is
+// heard from its first sample through a chain that kept its silence.
+TEST_F(MixerTest, SilenceSkipsOnlyEffectsThatKeepIt) {
+  const ModuleHandle module = LoadModule(kLibraryName, kLoadFromSystemFolder);
+  const auto createMeter = EntryAs<CreateVolumeMeterProc>(FindEntryByOrdinal(module, kOrdinalCreateVolumeMeter));
+  ASSERT_NE(createMeter, nullptr);
+  Xapo* meters[4] = {};
+  for (Xapo*& meter : meters) ASSERT_EQ(createMeter(&meter), kOk);
+  auto* tail = new TailEffect(0.125f);
+  EXPECT_TRUE(meters[0]->KeepsSilence());
+  EXPECT_FALSE(tail->KeepsSilence());
+
+  // Meter, tail, meter on one submix with nothing sent to it.
+  SubmixVoice* tailed = nullptr;
+  const EffectDescriptor tailChain[] = {{meters[0], true, 2}, {tail, true, 2}, {meters[1], true, 2}};
+  const EffectChain chain{3, tailChain};
+  ASSERT_EQ(engine_->CreateSubmixVoice(&tailed, 2, 48000, 0, 0, nullptr, &chain), kOk);
+  // Two meters on another, fed by a voice that starts late.
+  SubmixVoice* metered = nullptr;
+  const EffectDescriptor meterChain[] = {{meters[2], true, 2}, {meters[3], true, 2}};
+  const EffectChain twoMeters{2, meterChain};
+  ASSERT_EQ(engine_->CreateSubmixVoice(&metered, 2, 48000, 0, 0, nullptr, &twoMeters), kOk);
+  SourceVoice* voice = StereoSourceInto(engine_, metered);
+  ASSERT_NE(voice, nullptr);
+  std::vector<float> ramp(480 * 2);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i + 1) / 2048.0f;
+  ASSERT_EQ(Submit(voice, Whole(ramp.data(), ramp.size() * 4)), kOk);
+
+  engine_->StepPasses(2);
+  std::vector<float> output = Environment::Get().GetOutput();
+  ASSERT_EQ(output.size(), 1920u);
+  for (float sample : output) ASSERT_EQ(sample, 0.125f);
+  EXPECT_EQ(MeterPeak(tailed, 0), 0.0f);
+  EXPECT_EQ(MeterPeak(tailed, 2), 0.125f);
+  EXPECT_EQ(MeterPeak(metered, 1), 0.0f);
+
+  ASSERT_EQ(voice->Start(), kOk);
+  engine_->StepPasses(1);
+  output = Environment::Get().GetOutput();
+  ASSERT_EQ(output.size(), 2880u);
+  for (size_t i = 0; i < ramp.size(); ++i) ASSERT_EQ(output[1920 + i], 0.125f + ramp[i]) << i;
+  // The meters read the left channel: its last sample is the ramp's last but one.
+  EXPECT_EQ(MeterPeak(metered, 0), ramp[ramp.size() - 2]);
+  EXPECT_EQ(MeterPeak(metered, 1), ramp[ramp.size() - 2]);
+
+  // Silent again: the meters read silence and only the tail is heard.
+  engine_->StepPasses(1);
+  output = Environment::Get().GetOutput();
+  for (size_t i = 2880; i < output.size(); ++i) ASSERT_EQ(output[i], 0.125f) << i;
+  EXPECT_EQ(MeterPeak(metered, 1), 0.0f);
+  for (Xapo* meter : meters) meter->Release();
+  tail->Release();
 }
 
 // Parameters written from another thread while passes run: every pass sees a whole block, and

@@ -52,11 +52,15 @@ class AudioAsyncLoaderTest : public ::testing::Test {
 TEST_F(AudioAsyncLoaderTest, RequestsAreQueuedOncePerSoundInATableOfEight) {
   EXPECT_EQ(loader_.RequestLoad("se/a.wav"), vrx::audio::kSeRequestIgnored);  // no table yet
   ASSERT_TRUE(loader_.InitializeLoader(8, 1 * kMiB));
+  EXPECT_FALSE(loader_.HasQueuedRequest());
   const std::string ready = Write("ready.wav", Wave(100));
   EXPECT_EQ(loader_.RequestLoad(ready.c_str()), vrx::audio::kSeRequestQueued);
   EXPECT_EQ(loader_.RequestLoad(ready.c_str()), vrx::audio::kSeRequestPending);
+  EXPECT_TRUE(loader_.HasQueuedRequest());
   EXPECT_EQ(loader_.LoadNext(), std::filesystem::file_size(ready));
   EXPECT_EQ(StateOf(ready), vrx::audio::kSeLoadReady);
+  // A read request waiting to be taken gives the loading thread nothing to do.
+  EXPECT_FALSE(loader_.HasQueuedRequest());
   EXPECT_EQ(loader_.RequestLoad(ready.c_str()), vrx::audio::kSeRequestReady);
   // The same sound under another folder or case is the same request.
   EXPECT_EQ(loader_.RequestLoad("voice/READY.at9"), vrx::audio::kSeRequestReady);

@@ -30,6 +30,7 @@ namespace xa = plat::xaudio2;
 class MusicBackEnd : public test::TestBackEnd {
  public:
   using AudioImpl::bgmSampler_;
+  using AudioImpl::streamingEvent_;
   using AudioImpl::streamLines_;
   using AudioImpl::streamStates_;
   AudioSamplerVoiceXAudio2* Sampler() const { return static_cast<AudioSamplerVoiceXAudio2*>(bgmSampler_); }
@@ -169,6 +170,40 @@ TEST_F(MusicStreamTest, ALoopedPieceReachesTheDeviceSampleExact) {
   }
   EXPECT_EQ(mismatches, 0u);
   for (size_t i = first + expected.size() * 2; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+}
+
+// The streaming thread sleeps while an endless piece's ring is full enough: the pass that takes
+// the block running it low wakes the thread, which then reads it full again.
+TEST_F(MusicStreamTest, AFullRingNeedsNoWatchingAndTheBlockThatRunsItLowWakesTheStreaming) {
+  Write("endless", tools::audio::Tone(441.7, 48000, 48000, 2), 2, 48000, tools::audio::Loop{0, 48000, 0});
+  const StreamPlayParam request = Request("endless", 0);
+  ASSERT_EQ(RunPlay(&AudioImpl::PlayBgm, &request, sizeof(request)), kCommandDone);
+  backEnd.UpdateStreaming(backEnd.bgmSampler_, nullptr);
+  AudioStreaming& reader = backEnd.streamLines_[0];
+  ASSERT_FALSE(reader.NeedsRefill());
+  EXPECT_FALSE(backEnd.StreamLinesNeedWatching());
+  backEnd.streamingEvent_->WaitFor(0);  // the start request's
+
+  uint32_t steps = 0;
+  bool woken = false;
+  for (; steps < 1000 && !woken; ++steps) {
+    const bool low = reader.NeedsRefill();
+    backEnd.RunSystemStep();
+    backEnd.GetEngine()->StepPasses(1);
+    Advance(0.01);
+    woken = backEnd.streamingEvent_->WaitFor(0);
+    // Nothing wakes the thread before the ring runs low, and the step that runs it low does.
+    ASSERT_EQ(woken, !low && reader.NeedsRefill()) << steps;
+  }
+  ASSERT_TRUE(woken);
+  EXPECT_TRUE(backEnd.StreamLinesNeedWatching());
+  EXPECT_TRUE(backEnd.UpdateStreaming(backEnd.bgmSampler_, nullptr));
+  EXPECT_FALSE(reader.NeedsRefill());
+  EXPECT_FALSE(backEnd.StreamLinesNeedWatching());
+
+  // A line asked to stop is watched until its track has gone and its reader closed.
+  backEnd.RequestStreamStop(0);
+  EXPECT_TRUE(backEnd.StreamLinesNeedWatching());
 }
 
 // A group stays silent until every line started and is ready, then its lines resume in one

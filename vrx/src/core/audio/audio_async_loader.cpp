@@ -113,6 +113,14 @@ uint32_t AudioAsyncLoader::InsertLoaded(const char* path, AudioDataCache* cache,
   return index;
 }
 
+bool AudioAsyncLoader::HasQueuedRequest() {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  for (uint32_t i = 0; i < requestCount_; ++i) {
+    if (requests_[i].state == kSeLoadQueued) return true;
+  }
+  return false;
+}
+
 uint64_t AudioAsyncLoader::LoadNext() {
   char path[kSeLoadPathSize];
   uint32_t served = 0;

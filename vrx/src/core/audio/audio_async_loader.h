@@ -56,6 +56,8 @@ class AudioAsyncLoader {
   SeLoadRequest* FindRequest(const char* path);
   // Reads the next queued file; the bytes read, 0 when nothing was read.
   uint64_t LoadNext();
+  // Whether a request waits to be read.
+  bool HasQueuedRequest();
   // Moves the file of the sound's ready request into the cache, under the voice lock taken after
   // the loader's mutex: on success every request for the sound is cleared and the entry's index
   // returned. A file the cache refuses leaves its request failed (its bytes freed), so that the

@@ -676,6 +676,10 @@ class AudioImpl {
   // One pass of the music lines: opens the lines asked to start, refills those running low and
   // closes those whose track has gone; true when it read something.
   virtual bool UpdateStreaming(AudioSamplerVoice* sampler, plat::RecursiveMutex* voiceLock);
+  // Whether a music line may need the streaming pass without anything setting its event: one
+  // still to open, one running low or at its data's end, one asked to stop. Otherwise only a
+  // request or a block taken from a ring gives the pass work.
+  bool StreamLinesNeedWatching() const;
 
   uint32_t GetMaxSimultaneousSe() const { return maxSimultaneousSe_; }
   uint32_t GetSamplerTrackCount() const { return samplerTrackCount_; }

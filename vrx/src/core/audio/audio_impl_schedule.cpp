@@ -21,6 +21,9 @@ constexpr uint32_t kBgmCommandWaitMilliseconds = 33;
 constexpr uint32_t kLoadingWaitMilliseconds = 100;
 constexpr uint32_t kStreamingBusyWaitMilliseconds = 10;
 constexpr uint32_t kStreamingIdleWaitMilliseconds = 100;
+// A loader or streaming thread with nothing to look after: every request that gives it work sets
+// its event, so it only looks again this rarely, in case a wake-up was missed.
+constexpr uint32_t kNothingToWatchWaitMilliseconds = 1000;
 constexpr uint32_t kTrackMaskBits = 256;
 
 // Without its event (before Initialize, after Finalize) a thread still must not spin.
@@ -334,7 +337,9 @@ void AudioImpl::RunSeLoadingThread(AudioThreadSlot* slot) {
     if (LoadNextSeData()) {
       WakeSeCommandThread();
     } else {
-      WaitOnAudioEvent(seLoadingEvent_, kLoadingWaitMilliseconds);
+      const bool queued = seLoader_ != nullptr && seLoader_->HasQueuedRequest();
+      WaitOnAudioEvent(seLoadingEvent_, queued || seLoadingEvent_ == nullptr ? kLoadingWaitMilliseconds
+                                                                              : kNothingToWatchWaitMilliseconds);
     }
   }
 }
@@ -345,7 +350,12 @@ void AudioImpl::RunStreamingThread(AudioThreadSlot* slot) {
   if (slot == nullptr) return;
   while (slot->stop.load() == 0) {
     const bool worked = UpdateStreaming(bgmSampler_, &voiceLock_);
-    WaitOnAudioEvent(streamingEvent_, worked ? kStreamingBusyWaitMilliseconds : kStreamingIdleWaitMilliseconds);
+    uint32_t wait = kStreamingBusyWaitMilliseconds;
+    if (!worked) {
+      wait = StreamLinesNeedWatching() || streamingEvent_ == nullptr ? kStreamingIdleWaitMilliseconds
+                                                                      : kNothingToWatchWaitMilliseconds;
+    }
+    WaitOnAudioEvent(streamingEvent_, wait);
   }
 }
 

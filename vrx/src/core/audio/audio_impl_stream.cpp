@@ -177,10 +177,9 @@ bool AudioImpl::UpdateStreaming(AudioSamplerVoice* sampler, plat::RecursiveMutex
     }
 
     ImplStreamGuard guard(streamMutex_);
-    if (!reader.IsOpen()) continue;
+    if (!reader.IsOpen() || !reader.NeedsRefill()) continue;
     const uint32_t filled = reader.FilledCount();
     const uint32_t blocks = reader.BlockCount();
-    if (filled > std::max<uint32_t>(1, blocks * 60 / 100)) continue;
     for (uint32_t n = 0; n < blocks + kStreamSubmitSlotCount - filled && reader.FilledCount() < blocks; ++n) {
       const uint64_t read = reader.ReadNextBlock();
       if (read == 0) break;
@@ -189,6 +188,23 @@ bool AudioImpl::UpdateStreaming(AudioSamplerVoice* sampler, plat::RecursiveMutex
     reader.ClearPrefillPending();
   }
   return total != 0;
+}
+
+bool AudioImpl::StreamLinesNeedWatching() const {
+  ImplStreamGuard guard(streamMutex_);
+  if (streamLines_ == nullptr || streamStates_ == nullptr) return false;
+  for (uint32_t i = 0; i < streamLineCount_; ++i) {
+    const AudioStreaming& reader = streamLines_[i];
+    const StreamLineState& record = streamStates_[i];
+    if (record.state == StreamLineState::kStartRequested && record.requestKey != record.openedKey) return true;
+    // A line that wants blocks it did not get, one whose data has ended and one asked to stop
+    // wait for a read to succeed or for their track to go, which nothing announces.
+    if (reader.IsOpen() && (reader.NeedsRefill() || reader.EndReached() ||
+                            record.state == StreamLineState::kStopRequested)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void AudioImpl::UpdateStreamPause() {

@@ -102,6 +102,7 @@ int32_t AudioImpl_XAudio2::StartStreamTrack(uint32_t requestKey, bool multitrack
 void AudioImpl_XAudio2::SubmitStreamBuffers(AudioSamplerVoice* bgmSampler) {
   if (streamLines_ == nullptr || streamStates_ == nullptr || bgmSampler == nullptr) return;
   auto* sampler = static_cast<AudioSamplerVoiceXAudio2*>(bgmSampler);
+  bool wakeStreaming = false;
   for (uint32_t line = 0; line < streamLineCount_ && line < sampler->trackCount; ++line) {
     plat::xaudio2::SourceVoice* voice = sampler->GetSourceVoice(line);
     if (voice == nullptr) continue;
@@ -110,6 +111,7 @@ void AudioImpl_XAudio2::SubmitStreamBuffers(AudioSamplerVoice* bgmSampler) {
     if (state.buffersQueued >= kStreamSubmitSlotCount) continue;
     BackEndStreamLock lock(streamMutex_);
     AudioStreaming& reader = streamLines_[line];
+    uint32_t taken = 0;
     for (uint32_t attempt = state.buffersQueued; attempt < kStreamSubmitSlotCount; ++attempt) {
       StreamBlock* block = BackEndOldestFilledBlock(reader);
       if (block == nullptr || reader.SubmitSlots() == nullptr) break;
@@ -135,12 +137,17 @@ void AudioImpl_XAudio2::SubmitStreamBuffers(AudioSamplerVoice* bgmSampler) {
       }
       if (buffer.flags == plat::xaudio2::kEndOfStream) sampler->tracks[line].freeWhenIdle = 1;
       block->filled = 0;
+      ++taken;
       reader.CountSubmitted(buffer.playLength);
     }
     // A read that failed ends the data without a last block: the track ends once what it was
     // given has played, as it does after its last block.
     if (reader.EndReached() && reader.FilledCount() == 0) sampler->tracks[line].freeWhenIdle = 1;
+    // The streaming thread sleeps while its rings are full enough: the block that runs one low
+    // wakes it to read.
+    if (taken != 0 && !reader.EndReached() && reader.NeedsRefill()) wakeStreaming = true;
   }
+  if (wakeStreaming && streamingEvent_ != nullptr) streamingEvent_->Set();
 }
 
 }  // namespace vrx::audio

@@ -90,7 +90,14 @@ void ResetThreadSlot(AudioThreadSlot* slot) {
 
 }  // namespace
 
-void VRXXAudio2EngineCallback::OnProcessingPassEnd() { owner_->SignalSystemEvent(); }
+void VRXXAudio2EngineCallback::OnProcessingPassEnd() {
+  // Passes that the mixer runs back to back are one wake-up of the system thread, after the
+  // last of them: a step between them would see no time pass, and the queues it feeds hold more
+  // than the wake-up's passes.
+  const plat::xaudio2::Engine* engine = owner_->GetEngine();
+  if (engine != nullptr && engine->IsAnotherPassFollowing()) return;
+  owner_->SignalSystemEvent();
+}
 
 void VRXXAudio2EngineCallback::OnCriticalError(plat::xaudio2::Result error) { owner_->OnDeviceLost(error); }
 

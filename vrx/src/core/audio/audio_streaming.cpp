@@ -355,6 +355,11 @@ uint32_t AudioStreaming::FilledCount() const {
   return count;
 }
 
+bool AudioStreaming::NeedsRefill() const {
+  StreamGuard guard(lock_);
+  return FilledCount() <= std::max<uint32_t>(1, blockCount_ * 60 / 100);
+}
+
 bool AudioStreaming::IsReady() const {
   StreamGuard guard(lock_);
   return open_ != 0 && prefillPending_ == 0 && submittedCount_ != 0 &&

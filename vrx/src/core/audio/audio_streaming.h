@@ -89,6 +89,8 @@ class AudioStreaming {
   // none.
   uint64_t ReadNextBlock();
   uint32_t FilledCount() const;
+  // Whether the streaming pass reads the ring full again: it has run down to 60 % of its blocks.
+  bool NeedsRefill() const;
   bool IsReady() const;
   bool GetInfo(StreamFileInfo* out) const;
   bool GetPlayPosition(StreamPlayPosition* out, uint64_t samplesPlayed) const;

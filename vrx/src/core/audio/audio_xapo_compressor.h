@@ -57,6 +57,8 @@ class XapoCompressor final : public plat::xaudio2::XapoParametersBase {
   // the block's enabled byte decides.
   void Process(uint32_t inputCount, const plat::xaudio2::ProcessBuffer* inputs, uint32_t outputCount,
                plat::xaudio2::ProcessBuffer* outputs, bool enabled) override;
+  // Silence only moves the gain back towards unity; the samples are left alone.
+  bool KeepsSilence() const override { return true; }
 
   // Copies the meter under its lock.
   CompressorMeter GetMeter();
