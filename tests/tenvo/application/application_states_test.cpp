@@ -429,7 +429,7 @@ struct MixerRecording {
 };
 
 // The sample "sound.Init" builds its submixes and reverb on the mixer stand-in and binds them to
-// their buses; run again, it rebuilds the graph on fresh handles without refusing a bus.
+// their buses (bus 0 the music's, which every piece plays into); run again, it rebuilds the graph on fresh handles without refusing a bus.
 TEST_F(ApplicationStatesTest, TheSampleVoiceGraphIsBuiltAndCanBeBuiltAgain) {
   ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
   const MixerRecording recording;
@@ -446,13 +446,13 @@ TEST_F(ApplicationStatesTest, TheSampleVoiceGraphIsBuiltAndCanBeBuiltAgain) {
     return count;
   };
   const int first = submixes();
-  EXPECT_GE(first, 3);
-  for (int32_t bus : {59, 60, 61}) EXPECT_NE(sounds->GetBusVoice(bus), vrx::audio::kNoVoice) << bus;
+  EXPECT_GE(first, 4);
+  for (int32_t bus : {0, 59, 60, 61}) EXPECT_NE(sounds->GetBusVoice(bus), vrx::audio::kNoVoice) << bus;
 
   test::OutputCapture output;
   EXPECT_TRUE(sounds->callScript("sound.Init", nullptr, 0));
   EXPECT_GT(submixes(), first);
-  for (int32_t bus : {59, 60, 61}) EXPECT_NE(sounds->GetBusVoice(bus), vrx::audio::kNoVoice) << bus;
+  for (int32_t bus : {0, 59, 60, 61}) EXPECT_NE(sounds->GetBusVoice(bus), vrx::audio::kNoVoice) << bus;
   const std::string log = output.Debugger();
   EXPECT_EQ(log.find("既に作成済みのボイスです"), std::string::npos) << log;
   EXPECT_EQ(log.find("ボイスハンドルが無効です"), std::string::npos) << log;
