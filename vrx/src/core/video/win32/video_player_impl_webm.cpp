@@ -386,9 +386,11 @@ class IndexCallback : public webm::Callback {
 };
 
 // The frames of one track, read ahead in runs: a run starts at a frame and takes in the track's
-// next frames while the other tracks' bytes between them are no more than the track's own, up to
-// kRunBytes, so a picture track reads its clusters in a few large reads and a sound track does not
-// read the pictures between its frames. The storage grows to the largest run and is kept.
+// next frames as far as kShortRunBytes whatever lies between them (one system read costs about
+// the same for a few bytes as for that many), and beyond that while the other tracks' bytes
+// between them are no more than the track's own, up to kRunBytes, so a picture track reads its
+// clusters in a few large reads and a sound track does not read the pictures between its frames.
+// The storage grows to the largest run and is kept.
 class FrameRun {
  public:
   // The bytes of frames[i]; null when the file does not give them.
@@ -404,7 +406,9 @@ class FrameRun {
       if (next.track != frame.track) continue;
       const uint64_t nextEnd = next.position + next.size;
       if (next.position < end || nextEnd - frame.position > kRunBytes) break;
-      if ((nextEnd - frame.position) - (own + next.size) > own + next.size) break;
+      if (nextEnd - frame.position > kShortRunBytes && (nextEnd - frame.position) - (own + next.size) > own + next.size) {
+        break;
+      }
       own += next.size;
       end = nextEnd;
     }
@@ -422,6 +426,7 @@ class FrameRun {
 
  private:
   static constexpr uint64_t kRunBytes = 1u << 20;
+  static constexpr uint64_t kShortRunBytes = 1u << 16;
 
   std::unique_ptr<uint8_t[]> bytes_;
   uint64_t capacity_ = 0;
