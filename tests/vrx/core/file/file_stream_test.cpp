@@ -52,6 +52,37 @@ TEST_F(FileStreamTest, PackEntryKeepsItsOwnPositionWithinItsSize) {
   EXPECT_EQ(OpenAndRead("a/ten.bin", vrx::kFileOpenUsePacks), "0123456789");
 }
 
+// A positioned read sees only the open file's bytes from any source, stops at its end (never the
+// next entry's bytes in a pack) and leaves the stream's position where it was.
+TEST_F(FileStreamTest, PositionedReadsStopAtTheEndAndKeepThePosition) {
+  WriteFile("loose.bin", "0123456789");
+  WriteFile("cached.bin", "0123456789");
+  MakePack("p", {{"packed.bin", Bytes("0123456789")}, {"after.bin", Bytes("XYZ")}});
+  ASSERT_NE(packs_.Mount("p"), vrx::kInvalidPackId);
+  const struct {
+    const char* path;
+    int32_t flags;
+  } sources[] = {{"loose.bin", 0}, {"packed.bin", vrx::kFileOpenUsePacks}, {"cached.bin", vrx::kFileOpenUseCache}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.path);
+    FileStream stream;
+    ASSERT_EQ(stream.Open(source.path, vrx::kStreamModeReadBinary, source.flags), 0);
+    ASSERT_TRUE(stream.Seek(2, vrx::kSeekBegin));
+    char out[8] = {};
+    EXPECT_EQ(stream.ReadAt(out, 3, 4), 3u);
+    EXPECT_EQ(std::string(out, 3), "456");
+    EXPECT_EQ(stream.ReadAt(out, 8, 7), 3u);
+    EXPECT_EQ(std::string(out, 3), "789");
+    EXPECT_EQ(stream.ReadAt(out, 1, 10), 0u);
+    EXPECT_EQ(stream.ReadAt(nullptr, 1, 0), 0u);
+    EXPECT_EQ(stream.Tell(), 2u);
+    EXPECT_EQ(stream.Read(out, 2), 2u);
+    EXPECT_EQ(std::string(out, 2), "23");
+    stream.Close();
+    EXPECT_EQ(stream.ReadAt(out, 1, 0), 0u);
+  }
+}
+
 TEST_F(FileStreamTest, PackEntriesReadSmallPiecesThroughABufferOfTheirOwn) {
   // Larger than the 64 KiB buffer, so small pieces straddle its refills.
   std::string content;

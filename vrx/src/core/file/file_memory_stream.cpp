@@ -60,6 +60,13 @@ bool MemoryStream::Seek(int64_t offset, int32_t origin) {
   return ComputeSeekTarget(base, offset, size_, &position_);
 }
 
+uint64_t MemoryStream::ReadAt(void* buffer, uint64_t count, uint64_t offset) const {
+  if (!open_ || data_ == nullptr || buffer == nullptr || offset >= size_) return 0;
+  if (count > size_ - offset) count = size_ - offset;
+  std::memcpy(buffer, data_ + offset, count);
+  return count;
+}
+
 const uint8_t* MemoryStream::GetMemoryPointer() const {
   return open_ && data_ != nullptr ? data_ + position_ : nullptr;
 }

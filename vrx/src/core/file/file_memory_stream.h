@@ -25,6 +25,8 @@ class MemoryStream : public IOStream {
   int32_t Close() override;
   // Reads and writes both stop at the end of the buffer.
   uint64_t Read(void* buffer, uint64_t count) override;
+  // Reads at `offset` without moving the position, stopping at the end of the buffer.
+  uint64_t ReadAt(void* buffer, uint64_t count, uint64_t offset) const;
   uint64_t Write(const void* data, uint64_t count) override;
   // Refused (false, position kept) when the target lies outside [0, size]; an unknown origin
   // leaves the position and answers true.

@@ -1,5 +1,7 @@
 #include "core/file/file_pack_entry_stream.h"
 
+#include <algorithm>
+
 namespace vrx {
 
 int32_t PackEntryStream::Open(const char* path, int32_t mode, int32_t /*flags*/,
@@ -32,6 +34,11 @@ int32_t PackEntryStream::Close() {
 uint64_t PackEntryStream::Read(void* buffer, uint64_t count) {
   if (pack_ == nullptr || buffer == nullptr) return 0;
   return buffer_.Read(pack_->file.GetFile(), offset_, size_, &position_, buffer, count);
+}
+
+uint64_t PackEntryStream::ReadAt(void* buffer, uint64_t count, uint64_t offset) const {
+  if (pack_ == nullptr || buffer == nullptr || offset >= size_) return 0;
+  return pack_->file.ReadAt(buffer, std::min(count, size_ - offset), offset_ + offset);
 }
 
 uint64_t PackEntryStream::Write(const void* /*data*/, uint64_t /*count*/) { return 0; }

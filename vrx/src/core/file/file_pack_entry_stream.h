@@ -27,6 +27,9 @@ class PackEntryStream final : public IOStream {
   // Stops at the end of the entry, never reading the bytes that follow it in the pack. Reads of
   // 64 KiB or more, and reads of the rest of the entry, skip the buffer.
   uint64_t Read(void* buffer, uint64_t count) override;
+  // Reads at `offset` of the entry, stopping at its end, without the position or the buffer;
+  // many threads may call it at once.
+  uint64_t ReadAt(void* buffer, uint64_t count, uint64_t offset) const;
   // Always 0: entries are read-only.
   uint64_t Write(const void* data, uint64_t count) override;
   // A target outside [0, size] is refused and leaves the stream at size + 1, so that later

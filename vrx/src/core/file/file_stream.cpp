@@ -1,5 +1,7 @@
 #include "core/file/file_stream.h"
 
+#include <algorithm>
+
 namespace vrx {
 
 int32_t FileStream::Open(const char* path, int32_t mode, int32_t flags, uint16_t attribute) {
@@ -48,6 +50,16 @@ bool FileStream::OpenCached(const char* path, int32_t mode, int32_t flags, uint1
   }
   *refused = reader.file_.GetOpenError() == plat::FileError::NotRegular;
   return false;
+}
+
+uint64_t FileStream::ReadAt(void* buffer, uint64_t count, uint64_t offset) const {
+  if (buffer == nullptr || !IsOpen()) return 0;
+  const uint64_t size = GetSize();
+  if (offset >= size) return 0;
+  count = std::min(count, size - offset);
+  if (source_ == &entry_) return entry_.ReadAt(buffer, count, offset);
+  if (source_ == &cached_) return cached_.ReadAt(buffer, count, offset);
+  return file_.ReadAt(buffer, count, offset);
 }
 
 int32_t FileStream::Close() {

@@ -36,6 +36,10 @@ class FileStream : public IOStream {
   // 0 when a source was closed; 1 when nothing was open or buffered writes were lost.
   int32_t Close() override;
   uint64_t Read(void* buffer, uint64_t count) override { return source_->Read(buffer, count); }
+  // Reads up to `count` bytes at `offset` of what is open, stopping at its end, without the
+  // position or the read-ahead buffer: many threads may read one stream at once this way, and a
+  // loose file or pack entry asks the system for exactly the bytes wanted.
+  uint64_t ReadAt(void* buffer, uint64_t count, uint64_t offset) const;
   // 0 for a cached file or a pack entry: those are read-only.
   uint64_t Write(const void* data, uint64_t count) override {
     return source_->Write(data, count);

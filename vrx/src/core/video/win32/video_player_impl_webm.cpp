@@ -54,7 +54,7 @@ bool PictureFitsTexture(uint64_t width, uint64_t height) {
 // libwebm's reader over a MovieReader, from the start of the file.
 class FeedReader : public webm::Reader {
  public:
-  explicit FeedReader(MovieReader& file) : file_(file), size_(file.GetSize()) {}
+  explicit FeedReader(const MovieReader& file) : file_(file), size_(file.GetSize()) {}
 
   webm::Status Read(std::size_t count, std::uint8_t* buffer, std::uint64_t* done) override {
     *done = 0;
@@ -106,7 +106,7 @@ class FeedReader : public webm::Reader {
     return position >= runStart_ && position - runStart_ <= run_.size() && count <= run_.size() - (position - runStart_);
   }
 
-  MovieReader& file_;
+  const MovieReader& file_;
   uint64_t size_;
   uint64_t position_ = 0;
   std::vector<uint8_t> run_;
@@ -386,13 +386,15 @@ class IndexCallback : public webm::Callback {
 };
 
 // The frames of one track, read ahead in runs: a run starts at a frame and takes in the track's
-// next frames while the other tracks' bytes between them are no more than the track's own, up to
-// kRunBytes, so a picture track reads its clusters in a few large reads and a sound track does not
-// read the pictures between its frames. The storage grows to the largest run and is kept.
+// next frames as far as kShortRunBytes whatever lies between them (one system read costs about
+// the same for a few bytes as for that many), and beyond that while the other tracks' bytes
+// between them are no more than the track's own, up to kRunBytes, so a picture track reads its
+// clusters in a few large reads and a sound track does not read the pictures between its frames.
+// The storage grows to the largest run and is kept.
 class FrameRun {
  public:
   // The bytes of frames[i]; null when the file does not give them.
-  const uint8_t* Get(MovieReader& reader, const std::vector<MovieFrame>& frames, size_t i) {
+  const uint8_t* Get(const MovieReader& reader, const std::vector<MovieFrame>& frames, size_t i) {
     const MovieFrame& frame = frames[i];
     if (frame.position >= start_ && frame.position - start_ <= length_ && frame.size <= length_ - (frame.position - start_)) {
       return bytes_.get() + (frame.position - start_);
@@ -404,7 +406,9 @@ class FrameRun {
       if (next.track != frame.track) continue;
       const uint64_t nextEnd = next.position + next.size;
       if (next.position < end || nextEnd - frame.position > kRunBytes) break;
-      if ((nextEnd - frame.position) - (own + next.size) > own + next.size) break;
+      if (nextEnd - frame.position > kShortRunBytes && (nextEnd - frame.position) - (own + next.size) > own + next.size) {
+        break;
+      }
       own += next.size;
       end = nextEnd;
     }
@@ -422,6 +426,7 @@ class FrameRun {
 
  private:
   static constexpr uint64_t kRunBytes = 1u << 20;
+  static constexpr uint64_t kShortRunBytes = 1u << 16;
 
   std::unique_ptr<uint8_t[]> bytes_;
   uint64_t capacity_ = 0;
@@ -471,13 +476,12 @@ bool MovieReader::Open(const char* path) {
   return stream_.Open(path, 0, kFileOpenUsePacks) == 0 && stream_.IsOpen();
 }
 
-bool MovieReader::ReadAt(uint64_t position, uint64_t length, void* buffer) {
+bool MovieReader::ReadAt(uint64_t position, uint64_t length, void* buffer) const {
   if (!stream_.IsOpen()) return false;
   const uint64_t size = stream_.GetSize();
   if (position > size || length > size - position) return false;
   if (length == 0) return true;
-  if (!stream_.Seek(static_cast<int64_t>(position), 0)) return false;
-  return stream_.Read(buffer, length) == length;
+  return stream_.ReadAt(buffer, length, position) == length;
 }
 
 bool MovieReader::BuildIndex(MovieIndex* index, IndexClusters clusters) {
@@ -503,14 +507,13 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   Close();
   path_ = path != nullptr ? path : "";
   // A path leaving the data folders is a file this player cannot open, and is reported as one.
-  if (!IsConfinedDataPath(path) || !videoReader_.Open(path) || !audioReader_.Open(path)) {
+  if (!IsConfinedDataPath(path) || !reader_.Open(path)) {
     VRX_LOG(3, "VideoPlayerImplWebM: Failed to open %s", path_.CStr());
-    videoReader_.Close();
-    audioReader_.Close();
+    reader_.Close();
     return false;
   }
   indexed_ = true;
-  const bool loaded = videoReader_.BuildIndex(&index_);
+  const bool loaded = reader_.BuildIndex(&index_);
   if (!index_.hasSegment) {
     VRX_LOG(3, "VideoPlayerImplWebM: Failed to retrieve segment info.");
     Close();
@@ -666,8 +669,7 @@ void VideoPlayerImplWebM::Close() {
   pcm16_.Clear();
   pcmFloat_.Clear();
   videoFinished_ = true;
-  audioReader_.Close();
-  videoReader_.Close();
+  reader_.Close();
   index_ = MovieIndex();
   indexed_ = false;
   converted_ = std::vector<uint8_t>();
@@ -695,12 +697,11 @@ void VideoPlayerImplWebM::ReleaseDecoders() {
 }
 
 bool VideoPlayerImplWebM::IsClosed() const {
-  return texture_ == nullptr && vpx_ == nullptr && !videoReader_.IsOpen() && !audioReader_.IsOpen() && !indexed_ &&
+  return texture_ == nullptr && vpx_ == nullptr && !reader_.IsOpen() && !indexed_ &&
          opus_ == nullptr && !soundJob_.IsHeld();
 }
 
-void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, MovieDecodeTimes& times,
-                                       const BlockVisitor& visit) {
+void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieDecodeTimes& times, const BlockVisitor& visit) {
   const std::vector<MovieFrame>& frames = index_.frames;
   // The end of the track's last block; the block ending there is the movie's last.
   size_t lastEnd = 0;
@@ -721,7 +722,7 @@ void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, Movi
         // An empty frame carries nothing to decode (the decoders take no empty packet).
         if (frames[i].size == 0) continue;
         const uint64_t start = plat::GetPerformanceCounter();
-        const uint8_t* data = run.Get(reader, frames, i);
+        const uint8_t* data = run.Get(reader_, frames, i);
         AddTicks(start, times.reading);
         if (data == nullptr) {
           VRX_LOG(3, "VideoPlayerImplWebM: Something went wrong while loading cluster of %s", path_.CStr());
@@ -771,7 +772,7 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
       start = AddTicks(start, times.queueing);
     }
   };
-  ForEachBlock(index_.videoTrack, videoReader_, times,
+  ForEachBlock(index_.videoTrack, times,
                [&](const MovieFrame& frame, const uint8_t* data, size_t size, bool last) {
                  tag = {frame.timeNs, last};
                  const uint64_t start = plat::GetPerformanceCounter();
@@ -804,7 +805,7 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
   // After each Push it holds a block the consumer has given back, whose samples are filled again.
   PcmBlock<Sample> block;
   MovieDecodeTimes& times = audioTimes_;
-  ForEachBlock(index_.audioTrack, audioReader_, times, [&](const MovieFrame& frame, const uint8_t* data, size_t bytes, bool) {
+  ForEachBlock(index_.audioTrack, times, [&](const MovieFrame& frame, const uint8_t* data, size_t bytes, bool) {
     const int32_t size = static_cast<int32_t>(std::min<size_t>(bytes, std::numeric_limits<int32_t>::max()));
     uint64_t start = plat::GetPerformanceCounter();
     int expected = opus_decoder_get_nb_samples(opus_, data, size);

@@ -1,7 +1,7 @@
 // The WebM movie player: one pass of libwebm's parser over the file, which leaves plain clusters
 // to a direct reading of their blocks, indexes the frames of the file, then two
-// threads decode ahead of playback (VP9 pictures with libvpx, Opus sound with libopus), each
-// reading the file through its own positional reader, into bounded queues the frame consumes.
+// threads decode ahead of playback (VP9 pictures with libvpx, Opus sound with libopus), both
+// reading the one open file at positions of their own, into bounded queues the frame consumes.
 #pragma once
 
 #include <atomic>
@@ -52,7 +52,8 @@ struct MovieIndex {
 // through the parser (which the direct reading must agree with).
 enum class IndexClusters { kPlainDirectly, kThroughParser };
 
-// Reads a movie file at any position; each decoding thread has its own.
+// Reads a movie file at any position; the decoding threads share one, each reading where it
+// wants without a position or buffer of the stream's (one system read per call).
 class MovieReader {
  public:
   // Through the mounted packs; false when the file cannot be opened.
@@ -62,7 +63,7 @@ class MovieReader {
   uint64_t GetSize() const { return stream_.IsOpen() ? stream_.GetSize() : 0; }
   // Reads exactly `length` bytes at `position`; false when the stream is closed or the range
   // does not lie inside the file.
-  bool ReadAt(uint64_t position, uint64_t length, void* buffer);
+  bool ReadAt(uint64_t position, uint64_t length, void* buffer) const;
   // Builds the index in one pass of the parser from the start of the file; plain clusters are
   // read directly unless `clusters` says otherwise.
   bool BuildIndex(MovieIndex* index, IndexClusters clusters = IndexClusters::kPlainDirectly);
@@ -140,7 +141,7 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   // the first block again after the last with the loop flag, until the player closes. `last`
   // marks the frames of the movie's last block when it does not loop. The bytes are read ahead
   // in runs; the time spent reading goes to `times`.
-  void ForEachBlock(uint64_t track, MovieReader& reader, MovieDecodeTimes& times, const BlockVisitor& visit);
+  void ForEachBlock(uint64_t track, MovieDecodeTimes& times, const BlockVisitor& visit);
   void DecodeVideoJob();
   void DecodeAudioJob(bool useFloat);
   template <typename Sample>
@@ -157,8 +158,7 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   void ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows);
 
   std::atomic<bool> opened_{false};
-  MovieReader videoReader_;
-  MovieReader audioReader_;
+  MovieReader reader_;
   MovieIndex index_;
   bool indexed_ = false;
   vpx_codec_ctx* vpx_ = nullptr;
