@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -17,7 +19,10 @@
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_manager.h"
+#include "core/vfx/vfx_particle.h"
 #include "core/vrx_hash.h"
+#include "core/vrx_random.h"
+#include "core/vrx_transform.h"
 #include "vrx/core/vfx/module/vfx_module_fixture.h"
 
 namespace vfx_instance_test {
@@ -413,6 +418,81 @@ TEST_F(EffectTest, DetachedDataPlaysNothing) {
   EXPECT_FALSE(instance_.IsPlaying());
   instance_.Play(vrx::vfx::PlayParam{});
   EXPECT_FALSE(instance_.IsPlaying());
+}
+
+// The rotation inverse an emitter instance keeps while its world matrix holds still changes
+// nothing: an effect with animated and still curves, orbits, motion alignment and billboards under
+// a parent that turns and then holds still puts its particles where inverses derived anew every
+// frame put them, bit for bit.
+TEST_F(EffectTest, AKeptRotationInverseLeavesEveryParticleWhereFreshOnesPutIt) {
+  const char* spawn = R"({"type": "Spawn", "interval": 0.1, "count": 2, "max_count": 3, "flags": 3,)"
+                      R"( "min_time": 0.4, "max_time": 0.9, "is_loop": false})";
+  const std::string moving = std::string(R"({"Module": [)") + spawn +
+      R"(, {"type": "Position", "shape": 0, "shape_param": {"x": 0.5, "y": 0.2}, "axis": 2, "flags": 1},)"
+      R"( {"type": "Velocity", "shape": 1, "axis": 2, "min_speed": 1, "max_speed": 2, "gravity": 0.3, "flags": 1},)"
+      R"( {"type": "Noise", "noise_type": 0, "param": {"x": 0.3, "y": 30}},)";
+  const std::string orbiting = moving +
+      R"( {"type": "Animation", "rotation_random": {"z": 180}, "scale_random": {"x": 0.25},)"
+      R"( "orbit_rotation_random": {"y": 40}, "position_offset": {"y": 0.5},)"
+      R"( "position": {"attr": 14, "Keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 2, 0]}]}}]})";
+  const std::string aligned = moving +
+      R"( {"type": "Animation", "rotation_random": {"x": 30}, "scale_random": {"x": 0.5, "y": 0.1, "z": 0.2},)"
+      R"( "scale_random_xyz": true}]})";
+  struct Row {
+    const char* name;
+    const std::string* modules;
+    uint32_t flags;
+    int32_t space;
+  };
+  const uint32_t kLoopTurning = vrx::vfx::Emitter::kFlagLoop | vrx::vfx::Emitter::kFlagParentRotation;
+  const Row rows[] = {
+      {"orbiting", &orbiting, kLoopTurning, 0},
+      {"aligned", &aligned,
+       kLoopTurning | vrx::vfx::Emitter::kFlagAlignToMotion | vrx::vfx::Emitter::kFlagBillboard, 1},
+  };
+  for (const Row& row : rows) {
+    vrx::vfx::Emitter* emitter = AddEmitter(row.name, 0, 1.0f);
+    emitter->Read(Object(*row.modules));
+    emitter->name = row.name;
+    emitter->flags = row.flags;
+    emitter->space = row.space;
+    emitter->duration = 1.0f;
+  }
+  ASSERT_NE(data_.emitters[0]->animation, nullptr);
+
+  // The world and render matrices of every live particle after each of 45 frames.
+  const auto run = [this](bool buildAnew) {
+    vrx::MersenneTwister random(vrx::vfx::Manager::kRandomSeed);
+    manager_.SetRandom(&random);
+    vrx::Transform parent;
+    instance_.parentTransform = &parent;
+    instance_.Play(vrx::vfx::PlayParam{});
+    std::vector<vmath::Matrix4> placed;
+    for (int frame = 0; frame < 45; ++frame) {
+      // Turning for the first 20 frames, then still.
+      parent.worldMatrix = vmath::Matrix4::RotationY(0.05f * static_cast<float>(std::min(frame, 20)));
+      if (buildAnew) {
+        for (vrx::vfx::EmitterInstance* running : instance_.activeEmitters) running->rotationSourceValid = false;
+      }
+      Frame();
+      for (const vrx::vfx::EmitterInstance* running : instance_.activeEmitters) {
+        for (const vrx::vfx::Particle* particle : running->particles) {
+          placed.push_back(particle->worldMatrix);
+          placed.push_back(particle->renderMatrix);
+        }
+      }
+    }
+    instance_.Stop(0);
+    manager_.DestroyReleasedEmitterInstances();
+    manager_.SetRandom(nullptr);
+    instance_.parentTransform = nullptr;
+    return placed;
+  };
+  const std::vector<vmath::Matrix4> kept = run(false);
+  const std::vector<vmath::Matrix4> fresh = run(true);
+  ASSERT_GT(kept.size(), 100u);
+  ASSERT_EQ(kept.size(), fresh.size());
+  EXPECT_EQ(std::memcmp(kept.data(), fresh.data(), kept.size() * sizeof(vmath::Matrix4)), 0);
 }
 
 }  // namespace

@@ -148,14 +148,12 @@ int32_t AnimationCurve::Read(ModelBlockReader& in) {
   return 0;
 }
 
-void AnimationCurve::Evaluate(const AnimationCurve& curve, float t, float out[4]) {
+void AnimationCurve::EvaluateKeys(const AnimationCurve& curve, float t, float out[4]) {
   const Array<Key>& keys = curve.Keys;
   const uint64_t n = keys.GetCount();
   const float zero[4] = {};
-  if (n == 0) return SetValue(out, zero, zero);
   const Key& first = keys[0];
   const Key& last = keys[n - 1];
-  if (n == 1) return SetValue(out, first.value, zero);
 
   const float t0 = first.time;
   const float tN = last.time;

@@ -41,8 +41,14 @@ class AnimationCurve {
   // Reads one binary record and sets the target hash: 0, or 1 (logged) when the record runs past
   // the block or its key count cannot fit in it.
   int32_t Read(ModelBlockReader& in);
-  // The value at `t`; all four components are written.
-  static void Evaluate(const AnimationCurve& curve, float t, float out[4]);
+  // The value at `t`; all four components are written. A curve of one key or none holds one value
+  // at every t, which is read here without the search (many curves of effects and layouts are so).
+  static void Evaluate(const AnimationCurve& curve, float t, float out[4]) {
+    const uint64_t count = curve.Keys.GetCount();
+    if (count > 1) return EvaluateKeys(curve, t, out);
+    // The 0 added keeps the sign the general path gives: a stored -0 reads as 0.
+    for (int i = 0; i < 4; ++i) out[i] = (count != 0 ? curve.Keys[0].value[i] : 0.0f) + 0.0f;
+  }
   static int32_t GetComponentCount(int32_t attr);
 
   String name;
@@ -52,6 +58,10 @@ class AnimationCurve {
   int32_t pre = 0;
   int32_t post = 0;
   Array<Key> Keys;
+
+ private:
+  // Evaluate for two keys or more.
+  static void EvaluateKeys(const AnimationCurve& curve, float t, float out[4]);
 };
 
 // A model's own animation: its curves and the default range of a clip made from them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "core/graphics/camera.h"
 #include "core/graphics/dag_node.h"
@@ -93,6 +94,7 @@ void EmitterInstance::Reset() {
   previousElapsed = 0.0f;
   worldMatrix = vmath::Matrix4::Identity();
   rotationInverse = vmath::Matrix3::Identity();
+  rotationSourceValid = false;
   detachedMatrix = vmath::Matrix4::Identity();
   localMatrix = vmath::Matrix4::Identity();
   particles.RemoveAll();
@@ -298,6 +300,9 @@ void EmitterInstance::UpdateTransform() {
       worldMatrix = vmath::Matrix4::Identity();
     }
   }
+  if (rotationSourceValid && std::memcmp(&rotationSource, &worldMatrix, sizeof worldMatrix) == 0) return;
+  rotationSource = worldMatrix;
+  rotationSourceValid = true;
   // A collapsed axis has no rotation to undo.
   rotationInverse = vmath::Matrix3::Identity();
   bool collapsed = false;

@@ -103,6 +103,10 @@ class EmitterInstance : public MeshBatchRendererInterface {
   vmath::Matrix4 worldMatrix = vmath::Matrix4::Identity();
   // The inverse of the world matrix's rotation with the scale removed.
   vmath::Matrix3 rotationInverse = vmath::Matrix3::Identity();
+  // The world matrix rotationInverse was last derived from: while it holds still, so does the
+  // inverse.
+  vmath::Matrix4 rotationSource = vmath::Matrix4::Identity();
+  bool rotationSourceValid = false;
   // Its pose relative to the effect, frozen when the parent particle ended.
   vmath::Matrix4 detachedMatrix = vmath::Matrix4::Identity();
   // Its pose in the frame of the parent particle (or node) it follows: an Event module places a

@@ -150,8 +150,11 @@ void Particle::ApplyEmitterSpace() {
 
 void Particle::BuildTransform(bool first) {
   const Emitter* data = emitter != nullptr ? emitter->emitter : nullptr;
-  const vmath::Matrix4 emitterWorld = emitter != nullptr ? emitter->worldMatrix : vmath::Matrix4::Identity();
-  const vmath::Matrix3 rotationInverse = emitter != nullptr ? emitter->rotationInverse : vmath::Matrix3::Identity();
+  // Read in place: the emitter instance is not changed while its particles are built.
+  static const vmath::Matrix4 kNoEmitterWorld = vmath::Matrix4::Identity();
+  static const vmath::Matrix3 kNoRotationInverse = vmath::Matrix3::Identity();
+  const vmath::Matrix4& emitterWorld = emitter != nullptr ? emitter->worldMatrix : kNoEmitterWorld;
+  const vmath::Matrix3& rotationInverse = emitter != nullptr ? emitter->rotationInverse : kNoRotationInverse;
   const bool emitterSpace = data == nullptr || data->space == 0;
   const bool screenSpace = data != nullptr && (data->flags & Emitter::kFlagScreenSpace) != 0;
   const Manager* manager = emitter != nullptr && emitter->instance != nullptr ? emitter->instance->manager : nullptr;
