@@ -104,6 +104,32 @@ class SplitCounter {
   uint64_t closing_ = 0;
 };
 
+// The reference loops: libvpx over the first `count` pictures, libopus over every sound packet,
+// each with a decoder made and destroyed as a player makes one per movie.
+void DecodePictures(const tools::movie::Movie& movie, size_t count, unsigned width, unsigned height) {
+  vpx_codec_ctx_t codec;
+  vpx_codec_dec_cfg_t config = {1, width, height};
+  vpx_codec_dec_init(&codec, vpx_codec_vp9_dx(), &config, 0);
+  for (size_t i = 0; i < count && i < movie.videoPackets.size(); ++i) {
+    const std::vector<uint8_t>& packet = movie.videoPackets[i];
+    vpx_codec_decode(&codec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0);
+    vpx_codec_iter_t iter = nullptr;
+    while (const vpx_image_t* image = vpx_codec_get_frame(&codec, &iter)) benchmark::DoNotOptimize(image->planes[0]);
+  }
+  vpx_codec_destroy(&codec);
+}
+
+void DecodeSound(const tools::movie::Movie& movie) {
+  int error = 0;
+  OpusDecoder* decoder = opus_decoder_create(48000, 2, &error);
+  std::vector<int16_t> pcm(5760 * 2);
+  for (const std::vector<uint8_t>& packet : movie.audioPackets) {
+    benchmark::DoNotOptimize(
+        opus_decode(decoder, packet.data(), static_cast<int32_t>(packet.size()), pcm.data(), 5760, 0));
+  }
+  opus_decoder_destroy(decoder);
+}
+
 void BM_PlayerVideo(benchmark::State& state) {
   BenchMovie();
   SplitCounter split;
@@ -128,17 +154,7 @@ BENCHMARK(BM_PlayerVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime(
 
 void BM_LibvpxVideo(benchmark::State& state) {
   const tools::movie::Movie& movie = BenchMovie();
-  for (auto _ : state) {
-    vpx_codec_ctx_t codec;
-    vpx_codec_dec_cfg_t config = {1, 640, 360};
-    vpx_codec_dec_init(&codec, vpx_codec_vp9_dx(), &config, 0);
-    for (const std::vector<uint8_t>& packet : movie.videoPackets) {
-      vpx_codec_decode(&codec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0);
-      vpx_codec_iter_t iter = nullptr;
-      while (const vpx_image_t* image = vpx_codec_get_frame(&codec, &iter)) benchmark::DoNotOptimize(image->planes[0]);
-    }
-    vpx_codec_destroy(&codec);
-  }
+  for (auto _ : state) DecodePictures(movie, movie.videoPackets.size(), 640, 360);
 }
 BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -175,46 +191,22 @@ BENCHMARK(BM_PlayerSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Measu
 void BM_LibopusSound(benchmark::State& state) {
   const char* path = nullptr;
   const tools::movie::Movie& movie = SoundMovie(state.range(0), &path);
-  for (auto _ : state) {
-    int error = 0;
-    OpusDecoder* decoder = opus_decoder_create(48000, 2, &error);
-    std::vector<int16_t> pcm(5760 * 2);
-    for (const std::vector<uint8_t>& packet : movie.audioPackets) {
-      benchmark::DoNotOptimize(
-          opus_decode(decoder, packet.data(), static_cast<int32_t>(packet.size()), pcm.data(), 5760, 0));
-    }
-    opus_decoder_destroy(decoder);
-  }
+  for (auto _ : state) DecodeSound(movie);
 }
 BENCHMARK(BM_LibopusSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// The same sound loop plus the pictures the player cannot help decoding in the sound case: its
-// picture thread fills the picture queue and holds one more picture while it waits for a place.
-// This is the work a user's movie of that size costs at the least, so the player's ratio against
-// it is the player's own overhead; the ratio against the plain sound loop above bounds it.
+// The same sound loop plus the pictures the player cannot help decoding in the sound case: Open
+// takes the first picture off the full picture queue, the picture thread fills it again and holds
+// one more picture while it waits for a place. This is the least work a player of such a movie
+// does, so the player's ratio against it is the player's own overhead; the ratio against the
+// plain sound loop above bounds it.
 void BM_LibsSoundBesidePictures(benchmark::State& state) {
   const char* path = nullptr;
   const tools::movie::Movie& movie = SoundMovie(state.range(0), &path);
-  const size_t pictures = std::min(movie.videoPackets.size(), vrx::video::MovieQueue<int>::kCapacity + 1);
+  const size_t pictures = std::min(movie.videoPackets.size(), vrx::video::MovieQueue<int>::kCapacity + 2);
   for (auto _ : state) {
-    vpx_codec_ctx_t codec;
-    vpx_codec_dec_cfg_t config = {1, 64, 48};
-    vpx_codec_dec_init(&codec, vpx_codec_vp9_dx(), &config, 0);
-    for (size_t i = 0; i < pictures; ++i) {
-      const std::vector<uint8_t>& packet = movie.videoPackets[i];
-      vpx_codec_decode(&codec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0);
-      vpx_codec_iter_t iter = nullptr;
-      while (const vpx_image_t* image = vpx_codec_get_frame(&codec, &iter)) benchmark::DoNotOptimize(image->planes[0]);
-    }
-    vpx_codec_destroy(&codec);
-    int error = 0;
-    OpusDecoder* decoder = opus_decoder_create(48000, 2, &error);
-    std::vector<int16_t> pcm(5760 * 2);
-    for (const std::vector<uint8_t>& packet : movie.audioPackets) {
-      benchmark::DoNotOptimize(
-          opus_decode(decoder, packet.data(), static_cast<int32_t>(packet.size()), pcm.data(), 5760, 0));
-    }
-    opus_decoder_destroy(decoder);
+    DecodePictures(movie, pictures, 64, 48);
+    DecodeSound(movie);
   }
 }
 BENCHMARK(BM_LibsSoundBesidePictures)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
