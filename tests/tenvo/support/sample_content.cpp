@@ -166,6 +166,11 @@ const char* SampleVoicesFolder() { return TENVO_SAMPLE_VOICES; }
 const char* SampleEffectsFolder() { return TENVO_SAMPLE_EFFECTS; }
 const char* GameSourcesFolder() { return TENVO_GAME_SOURCES; }
 
+bool WriteSampleTexts(std::string* error) {
+  return tools::table::WriteTableFile(std::string(SampleTablesFolder()) + "/t_text.txt", "table/t_text.tbl", {},
+                                      error);
+}
+
 bool WriteSampleLayout(const std::string& name, std::string* error) {
   return WriteLayoutFrom(fs::path(SampleLayoutsFolder()) / (name + ".json"), error);
 }

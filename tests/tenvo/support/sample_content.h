@@ -38,6 +38,11 @@ bool WriteSampleLayout(const std::string& name, std::string* error);
 // WriteSampleLayout, then registers "layout/<name>.lay" with `ui` under `id`.
 bool UseSampleLayout(vrx::ui::Manager& ui, const std::string& name, int32_t id, std::string* error);
 
+// Writes the sample text table "table/t_text.tbl" below the current folder from its source, as
+// the build writes it, for a test that loads it into its own table manager. False with the reason
+// on an error.
+bool WriteSampleTexts(std::string* error);
+
 // Writes what the sample models need below the current folder, as the build writes it beside the
 // program: the game's shader programs and material variants (asset/dx11/shader/), a plain image
 // for every texture a model's material names (asset/dx11/image/), the model information

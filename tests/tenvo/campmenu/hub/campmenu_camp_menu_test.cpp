@@ -17,7 +17,6 @@
 #include "scenario/scenario_flags.h"
 #include "tenvo/campmenu/campmenu_fixture.h"
 #include "tenvo/support/sample_content.h"
-#include "tools/table_writer/table_writer.h"
 #include "ui/list/ui_tab_control.h"
 
 namespace campmenu_camp_menu_test {
@@ -76,9 +75,7 @@ TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage)
 // The help line under the strip names what each tab's page is for, from the content's text table.
 TEST_F(CampMenuTest, EveryTabShowsItsHelpLineFromTheContent) {
   std::string error;
-  ASSERT_TRUE(tools::table::WriteTableFile(std::string(tenvo_test::SampleTablesFolder()) + "/t_text.txt",
-                                           "table/t_text.tbl", {}, &error))
-      << error;
+  ASSERT_TRUE(tenvo_test::WriteSampleTexts(&error)) << error;
   tables_.GetHolder(tenvo::datatable::kHolderText)->Load("table/t_text.tbl");
   OpenOnTopPage();
   std::vector<std::string> lines;

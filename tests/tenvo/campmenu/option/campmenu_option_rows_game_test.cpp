@@ -33,7 +33,6 @@
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/menu_sound_fixture.h"
 #include "tenvo/support/sample_content.h"
-#include "tools/table_writer/table_writer.h"
 
 namespace campmenu_option_rows_game_test {
 namespace {
@@ -391,9 +390,7 @@ TEST_F(OptionRowsGameTest, ResettingTheDisplayPageRestoresTheDisplaySettingsAndL
 // and the display rows' value templates take their numbers.
 TEST_F(OptionRowsGameTest, TheContentHoldsEveryTextTheTwoPagesShow) {
   std::string error;
-  ASSERT_TRUE(tools::table::WriteTableFile(std::string(tenvo_test::SampleTablesFolder()) + "/t_text.txt",
-                                           "table/t_text.tbl", {}, &error))
-      << error;
+  ASSERT_TRUE(tenvo_test::WriteSampleTexts(&error)) << error;
   tables_.GetHolder(tenvo::datatable::kHolderText)->Load("table/t_text.tbl");
   const vrx::datatable::TextTable* texts = tables_.GetTextTable();
   ASSERT_NE(texts, nullptr);
