@@ -34,9 +34,10 @@ constexpr float kPinchCriticalAlpha = 0.75f;
 constexpr float kPinchFade = 0.2f;
 constexpr char kPinchFunction[] = "btlcom.AniBtlPinchEffect";
 
+// None while a map change's jobs run: the loading thread then sets the player's chara anew.
 chara::Actor* GaugesFieldPlayer() {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  return field != nullptr ? field->player.chara : nullptr;
+  return field != nullptr && !field->IsSceneChanging() ? field->player.chara : nullptr;
 }
 
 // Whether a plate's HP bar is still easing to a changed value.
