@@ -581,8 +581,13 @@ void Manager::LoadMapASync() {
     plat::ScopedLock lock(charaListLock);
     charas.RemoveAll();
   }
-  // 7.
+  // 7. The NPC table and monster settings belong to the map left: the new map's scripts load
+  // their own, and a map that loads none (the title's) must not fill its areas from the old ones.
   if (scriptLink != nullptr && scriptLink->unloadMapScripts != nullptr) scriptLink->unloadMapScripts();
+  if (datatable::Manager* tables = datatable::Manager::GetInstance()) {
+    if (datatable::Manager::TableHolder* npcs = tables->GetHolder(datatable::kHolderNpc)) npcs->Release();
+    tables->UnloadMonsterSetting();
+  }
   // 8.
   if (device != nullptr && memory.budget > 0) {
     const double budget = static_cast<double>(memory.budget);

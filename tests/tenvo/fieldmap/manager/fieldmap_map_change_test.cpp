@@ -209,6 +209,19 @@ TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
   EXPECT_EQ(field_->busy, 0u);
 }
 
+TEST_F(MapChangeTest, TheMapLeftTakesItsNpcTableAndMonsterSettingsAlong) {
+  EnterField();
+  LoadNpcRows({table_test::Row().U32(0, 100)});
+  LoadMonsterSettings({table_test::Row().Str(0, "area01").U16(8, 300)});
+  ASSERT_NE(tables_.GetMonsterSettingTable(), nullptr);
+  ASSERT_NE(tables_.GetTable(tenvo::datatable::kHolderNpc), nullptr);
+  // The new map's "Init" loads no tables of its own: its areas find no rows of the old map.
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  EXPECT_EQ(tables_.GetMonsterSettingTable(), nullptr);
+  EXPECT_EQ(tables_.GetTable(tenvo::datatable::kHolderNpc), nullptr);
+  EXPECT_TRUE(tables_.GetMonsterSettingHolders().IsEmpty());
+}
+
 TEST_F(MapChangeTest, EachMapLoadGathersItsAmbientSoundsAndTheLeftSceneTakesItsOwnAlong) {
   const auto ambient = [this] {
     std::vector<std::string> names;
