@@ -450,6 +450,16 @@ vrx::ui::Item* FindPath(vrx::ui::Item* root, const std::string& path) {
   return item;
 }
 
+// The circles under `item` whose fan has no segment: a layout circle takes its segments from
+// "subdiv" only, so one written without the key draws a fan the loader has to mend.
+void CollectSegmentlessCircles(const vrx::ui::Item* item, const std::string& path, std::vector<std::string>* out) {
+  const std::string here = path + "/" + item->name.CStr();
+  if (item->GetTypeHash() == vrx::ui::kCircleTypeHash && static_cast<const vrx::ui::Circle*>(item)->segments < 1) {
+    out->push_back(here);
+  }
+  for (const vrx::ui::Item* child : item->children) CollectSegmentlessCircles(child, here, out);
+}
+
 bool HasClip(const vrx::ui::Layout& layout, const std::string& name) {
   for (const vrx::ui::AnimationClip* clip : layout.clips) {
     if (clip != nullptr && name == clip->name.CStr()) return true;
@@ -540,6 +550,9 @@ TEST_F(SampleLayoutsTest, EveryLayoutHoldsWhatItsWidgetsFindByName) {
       }
     }
     for (const std::string& clip : c.clips) EXPECT_TRUE(HasClip(*layout, clip)) << clip;
+    std::vector<std::string> segmentless;
+    CollectSegmentlessCircles(layout->root, "", &segmentless);
+    EXPECT_EQ(segmentless, std::vector<std::string>{});
     for (const KeyedText& keyed : c.keyedTexts) {
       const char* wanted = ui_->textDefaults.textTable->GetText(vrx::NameHash(keyed.key));
       EXPECT_STRNE(wanted, "") << keyed.key << " has no text";
