@@ -416,6 +416,9 @@ class Application : public vrx::Application {
   // accessor's worker has ended (or kLoadingWaitSeconds).
   void WaitForLoadingThread();
   static constexpr double kLoadingWaitSeconds = 60.0;
+  // While a recording plays: rests while a place's music waits for the audio engine to let the
+  // old piece go (at most the music's own limit for that wait).
+  void WaitForOldMusic();
   // The platform's save-data accessor (the one place that names its back end).
   static vrx::savedata::Accessor* CreateSaveDataAccessor();
   static void StateInit(Application* self, float dt);

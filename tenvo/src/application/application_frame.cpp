@@ -33,6 +33,7 @@
 #include "platform/window/plat_message_queue.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "sound/sound_music.h"
 #include "ui/manager/ui_manager.h"
 
 namespace tenvo {
@@ -238,8 +239,23 @@ void Application::WaitForLoadingThread() {
   }
 }
 
+void Application::WaitForOldMusic() {
+  // The audio engine fades a piece out on the wall clock, while a recorded input's frames run
+  // ahead of it on simulated time: a place's music waiting for the old piece to end would count
+  // out its limit in a fraction of the fade and start late, by its timeout. The frames rest
+  // instead until the engine has let the piece go, so that the new piece starts once the fade has
+  // run, as it does in real time.
+  const sound::Music* music = sound::Music::GetInstance();
+  if (music == nullptr) return;
+  const double deadline = vrx::GetTimeSeconds() + sound::Music::kStreamWaitLimit;
+  while (music->IsWaitingForOldPiece() && vrx::GetTimeSeconds() <= deadline) plat::SleepMilliseconds(1);
+}
+
 int Application::PreUpdate(float) {
-  if (journalled && plat::input::IsReplaying()) WaitForLoadingThread();
+  if (journalled && plat::input::IsReplaying()) {
+    WaitForLoadingThread();
+    WaitForOldMusic();
+  }
   if (startupFailed.load() != 0 && !quitPosted_) {
     plat::window::PostQuitMessage(1);
     quitPosted_ = true;

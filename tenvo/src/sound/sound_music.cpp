@@ -438,6 +438,13 @@ void Music::Update(float dt) {
   }
 }
 
+bool Music::IsWaitingForOldPiece() const {
+  MusicLock hold(lock_);
+  if (pending_ != kPendingPlace || !waitForStream_ || waitLeft_ > 0.0f) return false;
+  char name[MusicEngine::kNameSize] = {};
+  return QueryLine0(name, nullptr);
+}
+
 // Saved states -----------------------------------------------------------------------------------
 
 void Music::GetBGMState(BGMState& out, bool withPosition) const {

@@ -130,6 +130,10 @@ class Music : public vrx::Singleton<Music> {
   void RestartOnOtherBank(float fade);
   // The pending start after a fade, and the resume entries' times.
   void Update(float dt);
+  // Whether a place's music is due and waits only for the engine to let the old piece go from
+  // line 0: the engine fades on its own clock, so a run on simulated time rests on this as it
+  // rests on its other workers.
+  bool IsWaitingForOldPiece() const;
 
   // Whether a script- or caller-given track addresses a line of the table.
   bool IsTrackAccepted(int32_t track) const;

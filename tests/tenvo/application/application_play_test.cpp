@@ -166,6 +166,9 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
   EXPECT_TRUE(HasLine(journal, "box tbox01 shows closed")) << run.log;
   EXPECT_TRUE(HasLine(journal, "field monsters: 1")) << run.log;
+  // Each entry from the title starts the map's music once the title's piece has faded out, not by
+  // the timeout of the music's wait for it.
+  EXPECT_EQ(run.log.find("bgm fade wait timeout!"), std::string::npos) << run.log;
   // The villager's word and the box's two salves on the three a new game starts with.
   EXPECT_TRUE(HasLine(journal, "message: Good afternoon! The path ends at my house; the meadow's edge lies back south."))
       << run.log;

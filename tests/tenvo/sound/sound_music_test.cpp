@@ -89,13 +89,35 @@ TEST_F(GameMusicTest, TheNewPlaceWaitsForLineZeroAtMostThreeSecondsBeyondTheFade
   EXPECT_TRUE(music.PlayMapBGMByPlace(11));
   EXPECT_EQ(music.GetPendingOperation(), Music::kPendingPlace);
   test::OutputCapture capture;
-  Run(3.9f);
+  // Only the wait beyond the fade is the engine's to end.
+  Run(0.9f);
+  EXPECT_FALSE(music.IsWaitingForOldPiece());
+  Run(3.0f);
+  EXPECT_TRUE(music.IsWaitingForOldPiece());
   EXPECT_EQ(engine.Take(), (Calls{"stop 0 1"}));
   EXPECT_EQ(capture.Debugger().find("bgm fade wait timeout!"), std::string::npos);
   Run(0.2f);
   EXPECT_NE(capture.Debugger().find("bgm fade wait timeout!"), std::string::npos);
   EXPECT_EQ(engine.Take(), (Calls{"play 0 bgm1/town -120 @0", "volume 0 -1 1"}));
   EXPECT_EQ(music.GetPendingOperation(), Music::kPendingNone);
+  EXPECT_FALSE(music.IsWaitingForOldPiece());
+}
+
+// The old piece outlives the fade for a while: the new one starts on the first update after the
+// engine lets it go, and nothing is left waiting.
+TEST_F(GameMusicTest, TheNewPlaceStartsOnceLineZeroFallsIdleAfterTheFade) {
+  EXPECT_TRUE(music.PlayMapBGMByPlace(10));
+  engine.lines[0].held = true;
+  EXPECT_TRUE(music.PlayMapBGMByPlace(11));
+  Run(1.5f);
+  EXPECT_TRUE(music.IsWaitingForOldPiece());
+  EXPECT_EQ(engine.Take(), (Calls{"play 0 bgm1/field -120 @0 loop", "volume 0 -2 1", "stop 0 1"}));
+  engine.lines[0] = RecordingEngine::Line{};
+  EXPECT_FALSE(music.IsWaitingForOldPiece());
+  music.Update(0.1f);
+  EXPECT_EQ(engine.Take(), (Calls{"play 0 bgm1/town -120 @0", "volume 0 -1 1"}));
+  EXPECT_EQ(music.GetPendingOperation(), Music::kPendingNone);
+  EXPECT_FALSE(music.IsWaitingForOldPiece());
 }
 
 TEST_F(GameMusicTest, PlacesThatKeepOrFadeTheMusic) {
