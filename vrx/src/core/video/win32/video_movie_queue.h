@@ -29,9 +29,9 @@ class MovieQueue {
   // A sleeping consumer is woken once this many items are queued, when the queue is full, or at a
   // Notify: a producer that ends or pauses short of a batch gives one. A wake-up costs the producer
   // a system call and, on a virtual machine, an interrupt sent to the sleeper's processor, so it
-  // comes as late as it can: the two places left give the consumer the time of two more items to
-  // wake before the producer would wait for a place.
-  static constexpr size_t kWakeBatch = kCapacity - 2;
+  // comes as late as it can: the place left and the item the producer makes before it would wait
+  // for a place give the consumer the time of two items to wake.
+  static constexpr size_t kWakeBatch = kCapacity - 1;
   // A producer held by a full queue is woken once this many places are free again, so a consumer
   // that takes item after item wakes it once per few items rather than for each, or as soon as a
   // consumer sleeps, Clear empties the queue or Abort ends it: a queue whose consumers all sleep
