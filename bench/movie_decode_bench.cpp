@@ -19,6 +19,7 @@
 //   taskset -c 6,7 movie_decode_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <opus/opus.h>
+#include <sys/resource.h>
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
 
@@ -70,9 +71,23 @@ const tools::movie::Movie& SoundMovie(int64_t seconds, const char** path) {
   return ten;
 }
 
+// The process's context switches and system time so far.
+struct ProcessUsage {
+  uint64_t switches = 0;
+  double systemMs = 0.0;
+
+  static ProcessUsage Now() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {static_cast<uint64_t>(usage.ru_nvcsw + usage.ru_nivcsw),
+            static_cast<double>(usage.ru_stime.tv_sec) * 1e3 + static_cast<double>(usage.ru_stime.tv_usec) * 1e-3};
+  }
+};
+
 // Sums the decoding thread's times over the iterations and reports them per movie, in ms, with
 // the time the bench's thread spent in Open (the file's index, the decoders, the threads' start
-// and the wait for the first pictures) and in Close.
+// and the wait for the first pictures) and in Close, and the process's context switches and
+// system time from Open to the end of Close, which the load of the machine changes little.
 class SplitCounter {
  public:
   void Add(const vrx::video::MovieDecodeTimes& times) {
@@ -82,10 +97,18 @@ class SplitCounter {
     sum_.waiting += times.waiting;
   }
   // Open and Close of the movie are timed from the current tick.
-  void Open() { start_ = plat::GetPerformanceCounter(); }
+  void Open() {
+    usage_ = ProcessUsage::Now();
+    start_ = plat::GetPerformanceCounter();
+  }
   void Opened() { opening_ += plat::GetPerformanceCounter() - start_; }
   void Close() { start_ = plat::GetPerformanceCounter(); }
-  void Closed() { closing_ += plat::GetPerformanceCounter() - start_; }
+  void Closed() {
+    closing_ += plat::GetPerformanceCounter() - start_;
+    const ProcessUsage now = ProcessUsage::Now();
+    switches_ += now.switches - usage_.switches;
+    systemMs_ += now.systemMs - usage_.systemMs;
+  }
   void Report(benchmark::State& state) const {
     const double ms = 1000.0 / static_cast<double>(plat::GetPerformanceFrequency());
     const auto perMovie = benchmark::Counter::kAvgIterations;
@@ -95,10 +118,15 @@ class SplitCounter {
     state.counters["wait_ms"] = benchmark::Counter(static_cast<double>(sum_.waiting) * ms, perMovie);
     state.counters["open_ms"] = benchmark::Counter(static_cast<double>(opening_) * ms, perMovie);
     state.counters["close_ms"] = benchmark::Counter(static_cast<double>(closing_) * ms, perMovie);
+    state.counters["switches"] = benchmark::Counter(static_cast<double>(switches_), perMovie);
+    state.counters["sys_ms"] = benchmark::Counter(systemMs_, perMovie);
   }
 
  private:
   vrx::video::MovieDecodeTimes sum_;
+  ProcessUsage usage_;
+  uint64_t switches_ = 0;
+  double systemMs_ = 0.0;
   uint64_t start_ = 0;
   uint64_t opening_ = 0;
   uint64_t closing_ = 0;
@@ -196,14 +224,14 @@ void BM_LibopusSound(benchmark::State& state) {
 BENCHMARK(BM_LibopusSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The same sound loop plus the pictures the player cannot help decoding in the sound case: Open
-// takes the first picture off the full picture queue, the picture thread fills it again and holds
-// one more picture while it waits for a place. This is the least work a player of such a movie
-// does, so the player's ratio against it is the player's own overhead; the ratio against the
-// plain sound loop above bounds it.
+// takes the first picture off the full picture queue, and the picture thread holds one more
+// picture while it waits for room. This is the least work a player of such a movie does, so the
+// player's ratio against it is the player's own overhead; the ratio against the plain sound loop
+// above bounds it.
 void BM_LibsSoundBesidePictures(benchmark::State& state) {
   const char* path = nullptr;
   const tools::movie::Movie& movie = SoundMovie(state.range(0), &path);
-  const size_t pictures = std::min(movie.videoPackets.size(), vrx::video::MovieQueue<int>::kCapacity + 2);
+  const size_t pictures = std::min(movie.videoPackets.size(), vrx::video::MovieQueue<int>::kCapacity + 1);
   for (auto _ : state) {
     DecodePictures(movie, pictures, 64, 48);
     DecodeSound(movie);

@@ -250,6 +250,24 @@ void WakeSet::Wake(uint32_t mask) {
 }
 #endif
 
+// ---- Sleeping on a word
+
+#if defined(__linux__)
+void WaitOnWord(std::atomic<uint32_t>& word, uint32_t expected) {
+  static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free,
+                "the futex word must be a plain 32-bit word");
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void WakeOnWord(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+#else
+void WaitOnWord(std::atomic<uint32_t>& word, uint32_t expected) { word.wait(expected, std::memory_order_relaxed); }
+
+void WakeOnWord(std::atomic<uint32_t>& word) { word.notify_all(); }
+#endif
+
 // ---- Event
 
 #if defined(__linux__)

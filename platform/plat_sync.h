@@ -1,6 +1,6 @@
 // Locks and wake-ups between threads: mutexes, a reader/writer lock, condition variables,
-// counting semaphores with a maximum, manual- and auto-reset events, and a set of up to 32
-// sleepers that one call wakes in any combination.
+// counting semaphores with a maximum, manual- and auto-reset events, a set of up to 32
+// sleepers that one call wakes in any combination, and sleeping on a word of the caller's.
 #pragma once
 
 #include <atomic>
@@ -180,6 +180,14 @@ class WakeSet {
   std::condition_variable changed_;
 #endif
 };
+
+// Sleeping on a 32-bit word of the caller's own: WaitOnWord sleeps while `word` holds `expected`
+// (it returns at once when it does not, and may return spuriously), WakeOnWord wakes every thread
+// sleeping on the word. The caller keeps its state in the word and decides from it whether anyone
+// sleeps, so a hand-over nobody waits for makes no system call; whatever the word guards is
+// published by the caller's own atomic operations on it.
+void WaitOnWord(std::atomic<uint32_t>& word, uint32_t expected);
+void WakeOnWord(std::atomic<uint32_t>& word);
 
 // A signalled/unsignalled flag threads can wait on. A manual-reset event, once set, releases
 // every waiter (including those a Set immediately followed by Reset found waiting) and stays set

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 #include "platform/plat_thread.h"
@@ -296,6 +297,32 @@ TEST(PlatSync, AutoResetEventsLoseNoWakeUpInAPingPong) {
   EXPECT_EQ(returned, kRounds);
   EXPECT_FALSE(ping.WaitFor(0));
   EXPECT_FALSE(pong.WaitFor(0));
+}
+
+// Two threads take turns through one word, each sleeping while the word shows the other's turn:
+// a wake that came before its sleeper slept must not be lost.
+TEST(PlatSync, SleepersOnAWordTakeTurnsWithoutLosingAWakeUp) {
+  std::atomic<uint32_t> turn{0};
+  // A word that no longer holds what the caller expects does not put it to sleep.
+  plat::WaitOnWord(turn, 1);
+  constexpr uint32_t kRounds = 2000;
+  auto takeTurns = [&turn](uint32_t mine) {
+    for (uint32_t round = 0; round < kRounds; ++round) {
+      const uint32_t wanted = round * 2 + mine;
+      uint32_t seen = turn.load(std::memory_order_acquire);
+      while (seen != wanted) {
+        plat::WaitOnWord(turn, seen);
+        seen = turn.load(std::memory_order_acquire);
+      }
+      turn.store(wanted + 1, std::memory_order_release);
+      plat::WakeOnWord(turn);
+    }
+  };
+  plat::Thread partner;
+  ASSERT_TRUE(partner.Start([&] { takeTurns(1); }));
+  takeTurns(0);
+  ASSERT_TRUE(partner.Join());
+  EXPECT_EQ(turn.load(), kRounds * 2);
 }
 
 TEST(PlatSync, ManualResetEventReleasesEveryWaiterAndStaysSet) {

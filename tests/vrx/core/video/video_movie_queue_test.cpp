@@ -43,30 +43,52 @@ TEST(MovieQueueTest, ItemsLeaveInOrderAndWhatAConsumerGivesBackIsFilledAgain) {
   EXPECT_EQ(given.size(), 64u);
 }
 
-TEST(MovieQueueTest, AFullQueueHoldsItsProducerUntilAConsumerTakesAnItemOrTheQueueAborts) {
-  for (const bool abort : {false, true}) {
+// A producer held by a full queue goes on once a consumer has made room for a few items, once a
+// consumer that took fewer goes to sleep on the queue, or once the queue aborts.
+TEST(MovieQueueTest, AFullQueueHoldsItsProducerUntilConsumersMakeRoomOrSleepOrTheQueueAborts) {
+  enum class Release { kRoom, kSleepingConsumer, kAbort };
+  for (const Release release : {Release::kRoom, Release::kSleepingConsumer, Release::kAbort}) {
+    SCOPED_TRACE(static_cast<int>(release));
     Queue queue;
     for (int i = 0; i < 10; ++i) queue.Push(std::vector<int>(1, i));
     EXPECT_EQ(queue.Size(), Queue::kCapacity);
-    std::thread producer([&queue] { queue.Push(std::vector<int>(1, 10)); });
+    std::thread producer([&queue] {
+      queue.Push(std::vector<int>(1, 10));
+      queue.Push(std::vector<int>(1, 11));
+    });
     std::vector<int> out;
-    if (abort) {
+    int next = 0;
+    if (release == Release::kAbort) {
       queue.Abort();
       producer.join();
-      EXPECT_EQ(queue.Size(), 0u) << "the eleventh item is dropped";
-      queue.Push(std::vector<int>(1, 11));
+      EXPECT_EQ(queue.Size(), 0u) << "the later items are dropped";
+      queue.Push(std::vector<int>(1, 12));
       EXPECT_EQ(queue.Size(), 0u);
       queue.Reset();
       queue.Push(std::vector<int>(1, 12));
       ASSERT_TRUE(queue.PopFront(&out));
       EXPECT_EQ(out, std::vector<int>(1, 12));
     } else {
-      ASSERT_TRUE(queue.PopFront(&out));
+      if (release == Release::kRoom) {
+        for (; next < static_cast<int>(Queue::kWakeRoom); ++next) {
+          ASSERT_TRUE(queue.PopFront(&out));
+          EXPECT_EQ(out, std::vector<int>(1, next));
+        }
+      } else {
+        // One item taken is less room than wakes the producer; a consumer sleeping until the queue
+        // is full again has it filled.
+        ASSERT_TRUE(queue.PopFront(&out));
+        ++next;
+        queue.WaitUntil([](size_t queued) { return queued == Queue::kCapacity; });
+        ASSERT_TRUE(queue.PopFront(&out));
+        EXPECT_EQ(out, std::vector<int>(1, next++));
+        queue.WaitUntil([](size_t queued) { return queued == Queue::kCapacity; });
+      }
       producer.join();
       EXPECT_EQ(queue.Size(), Queue::kCapacity);
-      for (int i = 1; i <= 10; ++i) {
+      for (; next <= 11; ++next) {
         ASSERT_TRUE(queue.PopFront(&out));
-        EXPECT_EQ(out, std::vector<int>(1, i));
+        EXPECT_EQ(out, std::vector<int>(1, next));
       }
     }
     queue.Clear();

@@ -499,18 +499,40 @@ TEST_F(WebMPlayerTest, ADamagedClusterKeepsThePicturesBeforeItAndEndsTheMovieThe
   }
 }
 
+// The index of the file `name` as BuildIndex makes it; `loaded` tells whether it succeeded.
+vrx::video::MovieIndex IndexOf(const std::string& name, vrx::video::IndexClusters clusters, bool* loaded) {
+  vrx::video::MovieIndex index;
+  vrx::video::MovieReader reader;
+  // An empty file does not open; the index then stays empty either way.
+  *loaded = reader.Open(name.c_str()) && reader.BuildIndex(&index, clusters);
+  return index;
+}
+
+// Whether two indexes hold the same, with a failure named after `what` at the first difference.
+bool SameIndex(const vrx::video::MovieIndex& a, const vrx::video::MovieIndex& b, const std::string& what) {
+  auto fields = [](const vrx::video::MovieIndex& index) {
+    return std::make_tuple(index.hasSegment, index.hasInfo, index.hasClusters, index.badTrackEntry, index.damaged,
+                           index.timecodeScale, index.videoTrack, index.width, index.height, index.audioTrack,
+                           index.channels, index.bitDepth, index.sampleRate, index.frames.size());
+  };
+  bool equal = fields(a) == fields(b);
+  EXPECT_TRUE(equal) << what;
+  for (size_t i = 0; equal && i < a.frames.size(); ++i) {
+    const vrx::video::MovieFrame& x = a.frames[i];
+    const vrx::video::MovieFrame& y = b.frames[i];
+    equal = x.track == y.track && x.timeNs == y.timeNs && x.position == y.position && x.size == y.size &&
+            x.lastOfBlock == y.lastOfBlock;
+    EXPECT_TRUE(equal) << what << ", frame " << i;
+  }
+  return equal;
+}
+
 // The index reads plain clusters itself and leaves the rest to the parser: on every file, whole,
 // cut anywhere or with any byte changed, it must find what the parser alone finds.
 TEST_F(WebMPlayerTest, TheIndexFindsWhatTheParserAloneFindsInAnyFile) {
   using vrx::video::IndexClusters;
   using vrx::video::MovieIndex;
-  auto indexOf = [](const std::string& name, IndexClusters clusters, bool* loaded) {
-    MovieIndex index;
-    vrx::video::MovieReader reader;
-    // An empty file does not open; the index then stays empty either way.
-    *loaded = reader.Open(name.c_str()) && reader.BuildIndex(&index, clusters);
-    return index;
-  };
+  const auto indexOf = IndexOf;
   // Returns false at the first difference, so a sweep stops there.
   auto same = [&](const std::vector<uint8_t>& bytes, const std::string& what) {
     WriteBytes("index.webm", bytes);
@@ -518,22 +540,8 @@ TEST_F(WebMPlayerTest, TheIndexFindsWhatTheParserAloneFindsInAnyFile) {
     bool parserLoaded = false;
     const MovieIndex direct = indexOf("index.webm", IndexClusters::kPlainDirectly, &directLoaded);
     const MovieIndex parsed = indexOf("index.webm", IndexClusters::kThroughParser, &parserLoaded);
-    auto fields = [](const MovieIndex& index) {
-      return std::make_tuple(index.hasSegment, index.hasInfo, index.hasClusters, index.badTrackEntry, index.damaged,
-                             index.timecodeScale, index.videoTrack, index.width, index.height, index.audioTrack,
-                             index.channels, index.bitDepth, index.sampleRate, index.frames.size());
-    };
     EXPECT_EQ(directLoaded, parserLoaded) << what;
-    EXPECT_TRUE(fields(direct) == fields(parsed)) << what;
-    bool equal = directLoaded == parserLoaded && fields(direct) == fields(parsed);
-    for (size_t i = 0; equal && i < direct.frames.size(); ++i) {
-      const vrx::video::MovieFrame& a = direct.frames[i];
-      const vrx::video::MovieFrame& b = parsed.frames[i];
-      equal = a.track == b.track && a.timeNs == b.timeNs && a.position == b.position && a.size == b.size &&
-              a.lastOfBlock == b.lastOfBlock;
-      EXPECT_TRUE(equal) << what << ", frame " << i;
-    }
-    return equal;
+    return directLoaded == parserLoaded && SameIndex(direct, parsed, what);
   };
 
   std::vector<std::pair<std::string, MovieRecipe>> recipes;
@@ -599,6 +607,53 @@ TEST_F(WebMPlayerTest, TheIndexFindsWhatTheParserAloneFindsInAnyFile) {
       std::vector<uint8_t> changed = whole;
       changed[at] ^= changes[at % 4];
       ASSERT_TRUE(same(changed, "byte " + std::to_string(at) + " ^ " + std::to_string(changes[at % 4])));
+    }
+  }
+}
+
+// The parser a file read to its end leaves is kept for the next file; a kept parser must index
+// every file, whole, cut or odd, as a new one does, also after a file that broke off.
+TEST_F(WebMPlayerTest, AParserKeptFromEarlierFilesIndexesAsANewOne) {
+  using vrx::video::IndexClusters;
+  MovieRecipe plain;
+  plain.frameCount = 6;
+  plain.framesPerCluster = 2;
+  MovieRecipe grouped = plain;
+  grouped.blockGroups = true;
+  MovieRecipe laced = plain;
+  laced.lacedAudio = true;
+  MovieRecipe unknownSize = plain;
+  unknownSize.unknownSizeCluster = true;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const auto& [name, recipe] : {std::pair{"plain", plain}, std::pair{"block_groups", grouped},
+                                     std::pair{"laced_sound", laced}, std::pair{"unknown_size_cluster", unknownSize}}) {
+    Movie movie;
+    ASSERT_TRUE(tools::movie::MakeMovie(recipe, &movie)) << name;
+    files.emplace_back(name, movie.bytes);
+    files.emplace_back(std::string(name) + " cut", std::vector<uint8_t>(movie.bytes.begin(), movie.bytes.end() - 7));
+  }
+  for (const tools::movie::HostileMovie& hostile : tools::movie::HostileMovies()) {
+    Movie movie;
+    ASSERT_TRUE(tools::movie::MakeMovie(hostile.recipe, &movie)) << hostile.name;
+    files.emplace_back(hostile.name, movie.bytes);
+  }
+  Write("whole.webm", plain);
+  for (const IndexClusters clusters : {IndexClusters::kPlainDirectly, IndexClusters::kThroughParser}) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string what = files[i].first + (clusters == IndexClusters::kThroughParser ? " through the parser" : "");
+      WriteBytes("index.webm", files[i].second);
+      bool freshLoaded = false;
+      vrx::video::MovieReader::ReleaseKeptParsers();
+      const vrx::video::MovieIndex fresh = IndexOf("index.webm", clusters, &freshLoaded);
+      // A whole file leaves its parser on the shelf; the file before this one may have broken off.
+      bool loaded = false;
+      WriteBytes("before.webm", files[(i + files.size() - 1) % files.size()].second);
+      IndexOf("before.webm", clusters, &loaded);
+      IndexOf("whole.webm", clusters, &loaded);
+      ASSERT_TRUE(loaded);
+      const vrx::video::MovieIndex kept = IndexOf("index.webm", clusters, &loaded);
+      EXPECT_EQ(loaded, freshLoaded) << what;
+      ASSERT_TRUE(SameIndex(kept, fresh, what));
     }
   }
 }

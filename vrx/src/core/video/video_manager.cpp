@@ -4,6 +4,7 @@
 #include "core/file/file_path_check.h"
 #include "core/file/file_path_manager.h"
 #include "core/video/win32/video_decode_thread.h"
+#include "core/video/win32/video_player_impl_webm.h"
 #include "core/video/win32/video_player_win32.h"
 
 namespace vrx::video {
@@ -19,6 +20,7 @@ Manager::Manager() : creator_(CreatePlayerWin32) {}
 Manager::~Manager() {
   DeleteAllPlayers();
   MovieDecodeJob::EndWaitingThreads();
+  MovieReader::ReleaseKeptParsers();
 }
 
 void Manager::DeleteAllPlayers() {

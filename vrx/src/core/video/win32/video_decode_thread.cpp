@@ -1,6 +1,5 @@
 #include "core/video/win32/video_decode_thread.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "core/vrx_thread.h"
+#include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
 
 namespace vrx::video {
@@ -17,11 +17,12 @@ struct MovieDecodeWorker {
   Thread thread;
   uint32_t threadId = 0;  // set before the first job is handed over
   bool busy = false;      // a MovieDecodeJob holds it; guarded by the pool's mutex
-  // Guarded by `mutex`: the job handed over and not yet taken, and whether the last one returned.
-  std::mutex mutex;
-  std::condition_variable changed;
+  // The hand-overs sleep on words of their own, so a job given to a waiting thread and its end
+  // cost a system call each only when the other side sleeps. `body` and `quit` are written
+  // before `posted` is signalled and read after the thread has taken the signal.
+  plat::Semaphore posted{0, 1};
+  plat::Semaphore finished{0, 1};
   std::function<void()> body;
-  bool done = false;
   bool quit = false;  // ends the thread instead of waiting for another job
 };
 
@@ -49,22 +50,14 @@ struct MovieDecodePool {
 
 void RunMovieDecodeWorker(MovieDecodeWorker* worker) {
   for (;;) {
-    std::function<void()> body;
-    {
-      std::unique_lock<std::mutex> lock(worker->mutex);
-      worker->changed.wait(lock, [worker] { return static_cast<bool>(worker->body) || worker->quit; });
-      if (!worker->body) return;
-      body = std::move(worker->body);
-      worker->body = nullptr;
-    }
+    worker->posted.Wait();
+    if (worker->quit) return;
+    std::function<void()> body = std::move(worker->body);
+    worker->body = nullptr;
     body();
     // What the body captured goes before the job counts as ended.
     body = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(worker->mutex);
-      worker->done = true;
-    }
-    worker->changed.notify_all();
+    worker->finished.Signal();
   }
 }
 
@@ -79,11 +72,8 @@ void EndWaitingMovieDecodeWorkers(MovieDecodePool& pool) {
     pool.workers = std::move(held);
   }
   for (const std::unique_ptr<MovieDecodeWorker>& worker : waiting) {
-    {
-      std::lock_guard<std::mutex> lock(worker->mutex);
-      worker->quit = true;
-    }
-    worker->changed.notify_all();
+    worker->quit = true;
+    worker->posted.Signal();
     worker->thread.Join();
   }
 }
@@ -120,22 +110,15 @@ bool MovieDecodeJob::Start(const char* name, std::function<void()> body) {
   }
   // Set first: the body may ask its own job to join.
   worker_ = worker;
-  {
-    std::lock_guard<std::mutex> lock(worker->mutex);
-    worker->done = false;
-    worker->body = std::move(body);
-  }
-  worker->changed.notify_all();
+  worker->body = std::move(body);
+  worker->posted.Signal();
   return true;
 }
 
 bool MovieDecodeJob::Join() {
   if (worker_ == nullptr) return true;
   if (worker_->threadId == plat::GetCurrentThreadId()) return false;
-  {
-    std::unique_lock<std::mutex> lock(worker_->mutex);
-    worker_->changed.wait(lock, [this] { return worker_->done; });
-  }
+  worker_->finished.Wait();
   {
     std::lock_guard<std::mutex> lock(MovieDecodePool::Get().mutex);
     worker_->busy = false;

@@ -1,17 +1,24 @@
-// The bounded hand-over between a movie's decoding threads and its consumers: a producer blocks
+// The bounded hand-over between a movie's decoding thread and its consumers: the producer blocks
 // while ten items are queued; a consumer either polls (the frame) or sleeps until items come
-// (a thread draining the queue), woken for a batch of them rather than for each. Items are
+// (a thread draining the queue). Each side is woken for a batch of items or places rather than
+// for each. Items are
 // swapped in and out of ten fixed places, so the storage of an item a consumer has finished with
 // goes back to the producer.
+//
+// The count, the sleepers and the abort live in one word that both sides change with atomic
+// exchanges: a push or a take holds no lock the other side could block on, and a side makes a
+// system call only to wake a sleeper the word names. One producer pushes at a time; consumers
+// take one at a time under a lock of their own that the producer never takes.
 #pragma once
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <utility>
+
+#include "platform/plat_sync.h"
 
 namespace vrx::video {
 
@@ -22,29 +29,52 @@ class MovieQueue {
   // A sleeping consumer is woken once this many items are queued, when the queue is full, or at a
   // Notify: a producer that ends or pauses short of a batch gives one. A wake-up costs the producer
   // a system call and, on a virtual machine, an interrupt sent to the sleeper's processor, so it
-  // comes as late as it can: the two places left give the consumer the time of two more items to
-  // wake before the producer would wait for a place.
-  static constexpr size_t kWakeBatch = kCapacity - 2;
+  // comes as late as it can: the place left and the item the producer makes before it would wait
+  // for a place give the consumer the time of two items to wake.
+  static constexpr size_t kWakeBatch = kCapacity - 1;
+  // A producer held by a full queue is woken once this many places are free again, so a consumer
+  // that takes item after item wakes it once per few items rather than for each, or as soon as a
+  // consumer sleeps, Clear empties the queue or Abort ends it: a queue whose consumers all sleep
+  // is always filled up.
+  static constexpr size_t kWakeRoom = 2;
+
+  MovieQueue() = default;
+  MovieQueue(const MovieQueue&) = delete;
+  MovieQueue& operator=(const MovieQueue&) = delete;
 
   // Appends the content of `item`, waiting while the queue is full, and leaves in `item` what
   // the free place held: an earlier item a consumer gave back through PopFront, whose storage
   // the producer may fill again, or an empty T. Once Abort was called nothing waits any more and
-  // the item is dropped, so a closing player can always join its producers.
+  // the item is dropped (left in `item`), so a closing player can always join its producers.
   void Push(T& item) {
-    bool wake = false;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      placeFreed_.wait(lock, [this] { return count_.load(std::memory_order_relaxed) < kCapacity || aborted_; });
-      if (aborted_) return;
-      const size_t count = count_.load(std::memory_order_relaxed);
-      using std::swap;
-      swap(items_[(head_ + count) % kCapacity], item);
-      count_.store(count + 1, std::memory_order_release);
-      // Only a full queue can end a WaitUntil; WaitPopFront looks again at every batch.
-      wake = (waiters_ != 0 && count + 1 >= kWakeBatch) || count + 1 == kCapacity;
+    uint32_t state = state_.load(std::memory_order_acquire);
+    for (;;) {
+      if ((state & kAborted) != 0) return;
+      if (Count(state) < kCapacity) break;
+      state = Sleep(state, kProducerSleeps);
     }
-    // Woken after the unlock, so the waiter does not block again at once on the lock.
-    if (wake) changed_.notify_all();
+    // The place after the queued items is the producer's until the count takes it in.
+    using std::swap;
+    T& place = items_[tail_];
+    swap(place, item);
+    bool wake = false;
+    for (;;) {
+      if ((state & kAborted) != 0) {
+        // An Abort came in meanwhile: the item does not join the queue.
+        swap(place, item);
+        return;
+      }
+      const uint32_t queued = Count(state) + 1;
+      uint32_t next = state + 1;
+      // A consumer draining the queue looks again at every batch; one waiting for more (WaitUntil)
+      // only when the queue is full.
+      if (queued >= kWakeBatch) next &= ~kBatchSleeps;
+      if (queued == kCapacity) next &= ~kFullSleeps;
+      wake = (state & ~next & kConsumerSleeps) != 0;
+      if (state_.compare_exchange_weak(state, next, std::memory_order_acq_rel, std::memory_order_acquire)) break;
+    }
+    tail_ = (tail_ + 1) % kCapacity;
+    if (wake) plat::WakeOnWord(state_);
   }
   void Push(T&& item) {
     T taken = std::move(item);
@@ -52,21 +82,11 @@ class MovieQueue {
   }
   // Swaps the front item into `out`; false when the queue is empty. What `out` held stays in the
   // queue's free place for the producer to fill again, so a consumer gives back only what it
-  // is finished with. An empty queue is seen without taking the lock, so polling consumers do
-  // not slow the producer down.
+  // is finished with. An empty queue is seen without taking the lock.
   bool PopFront(T* out) {
-    if (count_.load(std::memory_order_acquire) == 0) return false;
-    bool wasFull = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      const size_t count = count_.load(std::memory_order_relaxed);
-      if (count == 0) return false;
-      TakeFront(out, count);
-      wasFull = count == kCapacity;
-    }
-    // Only a producer held by a full queue waits for a place.
-    if (wasFull) WakeAll();
-    return true;
+    if (Count(state_.load(std::memory_order_acquire)) == 0) return false;
+    std::lock_guard<std::mutex> lock(consumers_);
+    return TakeFront(out);
   }
   // As PopFront, but first sleeps until `until`(items queued) is true, looking again when a batch
   // of items is queued and at every Notify, so a consumer that drains the queue costs the producer
@@ -74,93 +94,137 @@ class MovieQueue {
   // `until` looks at is changed before a Notify.
   template <typename Until>
   bool WaitPopFront(T* out, Until&& until) {
-    bool wasFull = false;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ++waiters_;
-      changed_.wait(lock, [&] { return aborted_ || until(count_.load(std::memory_order_relaxed)); });
-      --waiters_;
-      const size_t count = count_.load(std::memory_order_relaxed);
-      if (count == 0 || aborted_) return false;
-      TakeFront(out, count);
-      wasFull = count == kCapacity;
-    }
-    if (wasFull) WakeAll();
-    return true;
+    const uint32_t state = SleepUntil(kBatchSleeps, until);
+    if ((state & kAborted) != 0) return false;
+    std::lock_guard<std::mutex> lock(consumers_);
+    return (state_.load(std::memory_order_acquire) & kAborted) == 0 && TakeFront(out);
   }
-  // Runs `visit` on the front item under the lock; false when the queue is empty.
+  // Runs `visit` on the front item under the consumers' lock; false when the queue is empty.
   template <typename Visit>
   bool PeekFront(Visit&& visit) {
-    if (count_.load(std::memory_order_acquire) == 0) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (count_.load(std::memory_order_relaxed) == 0) return false;
+    if (Count(state_.load(std::memory_order_acquire)) == 0) return false;
+    std::lock_guard<std::mutex> lock(consumers_);
+    if (Count(state_.load(std::memory_order_acquire)) == 0) return false;
     visit(items_[head_]);
     return true;
   }
-  size_t Size() const { return count_.load(std::memory_order_acquire); }
+  size_t Size() const { return Count(state_.load(std::memory_order_acquire)); }
   // Waits until `done`(items queued) is true, looking again when the queue becomes full or
   // leaves full and at every Notify. Whatever else `done` looks at is changed before a Notify.
   template <typename Done>
   void WaitUntil(Done&& done) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return done(count_.load(std::memory_order_relaxed)); });
+    SleepUntil(kFullSleeps, done);
   }
+  // Makes every sleeping consumer look again.
   void Notify() {
-    { std::lock_guard<std::mutex> lock(mutex_); }
-    changed_.notify_all();
-  }
-  // Empties the queue, frees what its places hold and wakes a blocked producer.
-  void Clear() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      Empty();
+    uint32_t state = state_.load(std::memory_order_relaxed);
+    // The step changes the word, so a consumer about to sleep on what it read before sees it.
+    while (!state_.compare_exchange_weak(state, (state + kNotifyStep) & ~kConsumerSleeps, std::memory_order_acq_rel,
+                                         std::memory_order_relaxed)) {
     }
-    WakeAll();
+    if ((state & kConsumerSleeps) != 0) plat::WakeOnWord(state_);
+  }
+  // Empties the queue, frees the items it held and wakes a blocked producer. The free places keep
+  // what consumers gave back until Release or Reset.
+  void Clear() {
+    std::lock_guard<std::mutex> lock(consumers_);
+    Drain();
   }
   // Empties the queue and makes every later Push drop its item without waiting, and every later
   // WaitPopFront give false.
   void Abort() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      aborted_ = true;
-      Empty();
+    uint32_t state = state_.load(std::memory_order_relaxed);
+    while (!state_.compare_exchange_weak(state, (state | kAborted) & ~(kProducerSleeps | kConsumerSleeps),
+                                         std::memory_order_acq_rel, std::memory_order_relaxed)) {
     }
-    WakeAll();
+    if ((state & (kProducerSleeps | kConsumerSleeps)) != 0) plat::WakeOnWord(state_);
+    std::lock_guard<std::mutex> lock(consumers_);
+    Drain();
   }
-  // Makes the queue wait again (before a new movie is opened).
+  // Empties the queue and frees what every place holds, keeping an abort; no producer may run.
+  void Release() {
+    std::lock_guard<std::mutex> lock(consumers_);
+    Drain();
+    for (T& item : items_) item = T();
+  }
+  // Makes the queue wait again (before a new movie is opened); no producer may run.
   void Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    aborted_ = false;
-    Empty();
+    Release();
+    std::lock_guard<std::mutex> lock(consumers_);
+    state_.fetch_and(~kAborted, std::memory_order_acq_rel);
   }
 
  private:
-  // Under the lock, with `count` items queued.
-  void TakeFront(T* out, size_t count) {
+  // The word: the count of queued items, who sleeps on the word, the abort, and a step that every
+  // Notify adds.
+  static constexpr uint32_t kCountMask = 0xFu;
+  static constexpr uint32_t kProducerSleeps = 0x10u;  // on a full queue
+  static constexpr uint32_t kBatchSleeps = 0x20u;     // a consumer waiting for a batch
+  static constexpr uint32_t kFullSleeps = 0x40u;      // a consumer waiting for a full queue
+  static constexpr uint32_t kConsumerSleeps = kBatchSleeps | kFullSleeps;
+  static constexpr uint32_t kAborted = 0x80u;
+  static constexpr uint32_t kNotifyStep = 0x100u;
+  static_assert(kCapacity <= kCountMask);
+
+  static size_t Count(uint32_t state) { return state & kCountMask; }
+
+  // Marks `sleeper` in the word and sleeps while the word stays as it was; answers the word as it
+  // is afterwards. A change of the word between the read and the sleep makes the sleep return.
+  // A consumer about to sleep first wakes a producer that waits for room the queue has.
+  uint32_t Sleep(uint32_t state, uint32_t sleeper) {
+    uint32_t next = state | sleeper;
+    if (sleeper != kProducerSleeps && (state & kProducerSleeps) != 0 && Count(state) < kCapacity) {
+      next &= ~kProducerSleeps;
+    }
+    if (next != state) {
+      if (!state_.compare_exchange_strong(state, next, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        return state;
+      }
+      if ((state & ~next & kProducerSleeps) != 0) plat::WakeOnWord(state_);
+    }
+    plat::WaitOnWord(state_, next);
+    return state_.load(std::memory_order_acquire);
+  }
+  // Sleeps as `sleeper` until `ready`(items queued) is true or the queue is aborted; answers the
+  // word it was true of.
+  template <typename Ready>
+  uint32_t SleepUntil(uint32_t sleeper, Ready& ready) {
+    uint32_t state = state_.load(std::memory_order_acquire);
+    while ((state & kAborted) == 0 && !ready(Count(state))) state = Sleep(state, sleeper);
+    return state;
+  }
+  // Under the consumers' lock: swaps the front item into `out`; false when the queue is empty.
+  bool TakeFront(T* out) {
+    uint32_t state = state_.load(std::memory_order_acquire);
+    if (Count(state) == 0) return false;
     using std::swap;
     swap(items_[head_], *out);
     head_ = (head_ + 1) % kCapacity;
-    count_.store(count - 1, std::memory_order_release);
+    // The place goes back to the producer with the count; the producer held by a full queue
+    // wakes once there is room for a few items, and one waiting for a full queue looks again
+    // when it leaves full.
+    uint32_t next = 0;
+    do {
+      next = state - 1;
+      if (Count(next) <= kCapacity - kWakeRoom) next &= ~kProducerSleeps;
+      if (Count(state) == kCapacity) next &= ~kFullSleeps;
+    } while (!state_.compare_exchange_weak(state, next, std::memory_order_acq_rel, std::memory_order_acquire));
+    if ((state & ~next & (kProducerSleeps | kFullSleeps)) != 0) plat::WakeOnWord(state_);
+    return true;
   }
-  void WakeAll() {
-    placeFreed_.notify_all();
-    changed_.notify_all();
-  }
-  void Empty() {
-    for (T& item : items_) item = T();
-    head_ = 0;
-    count_.store(0, std::memory_order_release);
+  // Under the consumers' lock: takes and frees every queued item.
+  void Drain() {
+    for (;;) {
+      T taken{};
+      if (!TakeFront(&taken)) break;
+    }
   }
 
-  std::mutex mutex_;
-  std::condition_variable placeFreed_;  // the producer waits on it for a place
-  std::condition_variable changed_;     // consumers and WaitUntil wait on it
+  std::mutex consumers_;
+  std::atomic<uint32_t> state_{0};
   std::array<T, kCapacity> items_{};
-  size_t head_ = 0;
-  // Written under the lock; read without it by the polling consumers.
-  std::atomic<size_t> count_{0};
-  uint32_t waiters_ = 0;  // threads in WaitPopFront; guarded by the lock
-  bool aborted_ = false;
+  size_t head_ = 0;  // the consumers'
+  size_t tail_ = 0;  // the producer's
 };
 
 }  // namespace vrx::video

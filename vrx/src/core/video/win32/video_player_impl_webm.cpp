@@ -10,11 +10,13 @@
 #include <webm/webm_parser.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -385,6 +387,49 @@ class IndexCallback : public webm::Callback {
   int64_t blockTimeNs_ = 0;
 };
 
+// Parsers kept between movies: making one builds its whole tree of element parsers, which costs
+// more than indexing a short movie's plain clusters. Only a parser that read its file to the end
+// is kept; one that met damage is dropped.
+class ParserShelf {
+ public:
+  static ParserShelf& Get() {
+    static ParserShelf shelf;
+    return shelf;
+  }
+
+  // A kept parser made ready for a new file from its start, or a new one.
+  std::unique_ptr<webm::WebmParser> Take() {
+    std::unique_ptr<webm::WebmParser> parser;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count_ > 0) parser = std::move(kept_[--count_]);
+    }
+    if (parser == nullptr) return std::make_unique<webm::WebmParser>();
+    parser->DidSeek();
+    return parser;
+  }
+  void Give(std::unique_ptr<webm::WebmParser> parser) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ < kept_.size()) kept_[count_++] = std::move(parser);
+  }
+  void Empty() {
+    std::array<std::unique_ptr<webm::WebmParser>, kKept> dropped;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (size_t i = 0; i < count_; ++i) dropped[i] = std::move(kept_[i]);
+      count_ = 0;
+    }
+  }
+
+ private:
+  // Two movies open at once are as many as the game plays.
+  static constexpr size_t kKept = 2;
+
+  std::mutex mutex_;
+  std::array<std::unique_ptr<webm::WebmParser>, kKept> kept_;
+  size_t count_ = 0;
+};
+
 // The frames of one track, read ahead in runs: a run starts at a frame and takes in the track's
 // next frames as far as kShortRunBytes whatever lies between them (one system read costs about
 // the same for a few bytes as for that many), and beyond that while the other tracks' bytes
@@ -488,13 +533,18 @@ bool MovieReader::BuildIndex(MovieIndex* index, IndexClusters clusters) {
   *index = MovieIndex();
   FeedReader reader(*this);
   IndexCallback callback(*index, reader, clusters == IndexClusters::kPlainDirectly);
-  webm::WebmParser parser;
-  const webm::Status status = parser.Feed(&callback, &reader);
-  if (status.completed_ok()) return true;
+  std::unique_ptr<webm::WebmParser> parser = ParserShelf::Get().Take();
+  const webm::Status status = parser->Feed(&callback, &reader);
+  if (status.completed_ok()) {
+    ParserShelf::Get().Give(std::move(parser));
+    return true;
+  }
   // Damage inside the clusters keeps what came before it.
   index->damaged = true;
   return index->hasClusters;
 }
+
+void MovieReader::ReleaseKeptParsers() { ParserShelf::Get().Empty(); }
 
 // ---- VideoPlayerImplWebM ----
 
@@ -665,9 +715,9 @@ void VideoPlayerImplWebM::Close() {
   }
   videoJob_.Join();
   audioJob_.Join();
-  pictures_.Clear();
-  pcm16_.Clear();
-  pcmFloat_.Clear();
+  pictures_.Release();
+  pcm16_.Release();
+  pcmFloat_.Release();
   videoFinished_ = true;
   reader_.Close();
   index_ = MovieIndex();

@@ -67,6 +67,9 @@ class MovieReader {
   // Builds the index in one pass of the parser from the start of the file; plain clusters are
   // read directly unless `clusters` says otherwise.
   bool BuildIndex(MovieIndex* index, IndexClusters clusters = IndexClusters::kPlainDirectly);
+  // BuildIndex keeps the parsers of files it read whole for the next files; this frees them. The
+  // movie manager calls it when it goes, so no parser outlives the engine's memory.
+  static void ReleaseKeptParsers();
 
  private:
   FileStream stream_;
