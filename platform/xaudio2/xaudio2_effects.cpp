@@ -58,28 +58,50 @@ Result VolumeMeter::LockForProcess(uint32_t inputCount, const LockParameters* in
 void VolumeMeter::Process(uint32_t inputCount, const ProcessBuffer* inputs, uint32_t outputCount,
                           ProcessBuffer* outputs, bool) {
   if (inputCount != 1 || outputCount != 1 || !IsLocked()) return;
-  float peak[kXapoMaxChannels] = {};
-  float rms[kXapoMaxChannels] = {};
   const uint32_t channels = channels_;
   const uint32_t frames = inputs[0].validFrameCount;
-  if (inputs[0].flags == BufferFlags::Valid && frames != 0 && inputs[0].buffer != nullptr) {
+  const bool measured = inputs[0].flags == BufferFlags::Valid && frames != 0 && inputs[0].buffer != nullptr;
+  PassThrough(inputs, outputs, channels);
+  // Silence after silence leaves the levels at zero: nothing to measure or hand over.
+  if (!measured && levelsClear_) return;
+  float peak[kXapoMaxChannels] = {};
+  float rms[kXapoMaxChannels] = {};
+  if (measured) {
     const float* samples = static_cast<const float*>(inputs[0].buffer);
-    double sums[kXapoMaxChannels] = {};
-    for (uint32_t frame = 0; frame < frames; ++frame) {
-      for (uint32_t channel = 0; channel < channels; ++channel) {
-        const float value = samples[static_cast<size_t>(frame) * channels + channel];
-        peak[channel] = std::fmax(peak[channel], std::fabs(value));
-        sums[channel] += static_cast<double>(value) * value;
-      }
-    }
-    for (uint32_t channel = 0; channel < channels; ++channel) {
-      rms[channel] = static_cast<float>(std::sqrt(sums[channel] / frames));
+    if (channels == 2) {
+      Measure<2>(samples, frames, 2, peak, rms);
+    } else if (channels == 1) {
+      Measure<1>(samples, frames, 1, peak, rms);
+    } else {
+      Measure<0>(samples, frames, channels, peak, rms);
     }
   }
-  PassThrough(inputs, outputs, channels);
+  levelsClear_ = !measured;
   plat::ScopedLock<plat::Mutex> lock(levelsMutex_);
   std::memcpy(peak_, peak, sizeof(peak_));
   std::memcpy(rms_, rms, sizeof(rms_));
+}
+
+template <uint32_t Channels>
+void VolumeMeter::Measure(const float* samples, uint32_t frames, uint32_t channels, float* peak, float* rms) {
+  const uint32_t count = Channels != 0 ? Channels : channels;
+  // Kept apart from the caller's arrays, so that nothing the loop stores may change the samples.
+  float high[kXapoMaxChannels] = {};
+  double sums[kXapoMaxChannels] = {};
+  for (uint32_t frame = 0; frame < frames; ++frame) {
+    const float* at = samples + static_cast<size_t>(frame) * count;
+    for (uint32_t channel = 0; channel < count; ++channel) {
+      const float value = at[channel];
+      // A NaN leaves the peak as it was, as fmax would; the peak is never a NaN.
+      const float magnitude = std::fabs(value);
+      high[channel] = magnitude > high[channel] ? magnitude : high[channel];
+      sums[channel] += static_cast<double>(value) * value;
+    }
+  }
+  for (uint32_t channel = 0; channel < count; ++channel) {
+    peak[channel] = high[channel];
+    rms[channel] = static_cast<float>(std::sqrt(sums[channel] / frames));
+  }
 }
 
 void VolumeMeter::GetParameters(void* parameters, uint32_t bytes) {

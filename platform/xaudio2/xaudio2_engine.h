@@ -140,7 +140,6 @@ class Engine {
   void SortVoices();
   void RenderSource(SourceVoice* voice);
   void AdvanceSource(SourceVoice* voice, uint64_t frames);
-  void DecodeFrame(const SourceVoice* voice, const SourceVoice::Queued& queued, float* out) const;
   void ApplyFilter(Voice* voice);
   void ApplyEffects(Voice* voice);
   void SendOut(Voice* voice);
