@@ -1,8 +1,13 @@
 #include "platform/xaudio2/xaudio2_effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/xaudio2/xaudio2_environment.h"
 
@@ -88,7 +93,31 @@ void VolumeMeter::Measure(const float* samples, uint32_t frames, uint32_t channe
   // Kept apart from the caller's arrays, so that nothing the loop stores may change the samples.
   float high[kXapoMaxChannels] = {};
   double sums[kXapoMaxChannels] = {};
-  for (uint32_t frame = 0; frame < frames; ++frame) {
+  uint32_t frame = 0;
+#if defined(__SSE2__)
+  if constexpr (Channels == 2) {
+    // Two frames at a time, both channels side by side: the peaks in four lanes folded at the
+    // end, the squares added to each channel's sum in frame order as the plain loop does.
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 highs = _mm_setzero_ps();
+    __m128d pair = _mm_setzero_pd();
+    for (; frame + 2 <= frames; frame += 2) {
+      const __m128 values = _mm_loadu_ps(samples + static_cast<size_t>(frame) * 2);
+      // The second operand is kept where either is a NaN, so a NaN leaves the peak as it was.
+      highs = _mm_max_ps(_mm_and_ps(values, magnitudeMask), highs);
+      const __m128d first = _mm_cvtps_pd(values);
+      const __m128d second = _mm_cvtps_pd(_mm_movehl_ps(values, values));
+      pair = _mm_add_pd(pair, _mm_mul_pd(first, first));
+      pair = _mm_add_pd(pair, _mm_mul_pd(second, second));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, highs);
+    high[0] = std::max(lanes[0], lanes[2]);
+    high[1] = std::max(lanes[1], lanes[3]);
+    _mm_storeu_pd(sums, pair);
+  }
+#endif
+  for (; frame < frames; ++frame) {
     const float* at = samples + static_cast<size_t>(frame) * count;
     for (uint32_t channel = 0; channel < count; ++channel) {
       const float value = at[channel];

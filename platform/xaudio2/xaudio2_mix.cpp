@@ -117,10 +117,19 @@ struct ReadPosition {
 
 // Fills output frames from the cursor on, each with the source frame under the read position,
 // until `frames` are filled or a step would take the cursor to the region's end. The cursor
-// moves only inside the region.
-template <SampleKind Kind>
+// moves only inside the region. `Channels` is the voice's channel count, or 0 for one known only
+// at run time.
+template <SampleKind Kind, uint32_t Channels>
 Stretch RenderStretch(const ReadPosition& read, uint32_t& cursor, uint64_t& phase, float* out, uint32_t frames) {
   constexpr uint32_t bytes = kSampleBytes<Kind>;
+  const uint32_t channels = Channels != 0 ? Channels : read.channels;
+  const auto decode = [&](uint32_t frame) {
+    if constexpr (Kind != SampleKind::None) {
+      const uint8_t* at = read.data + static_cast<size_t>(cursor) * read.blockAlign;
+      float* to = out + static_cast<size_t>(frame) * channels;
+      for (uint32_t channel = 0; channel < channels; ++channel) to[channel] = ReadSample<Kind>(at + channel * bytes);
+    }
+  };
   if (read.numerator == read.denominator) {
     // One source frame per output frame, the fraction never changing: a straight conversion of
     // the frames that follow each other in the buffer.
@@ -128,7 +137,7 @@ Stretch RenderStretch(const ReadPosition& read, uint32_t& cursor, uint64_t& phas
     const uint32_t count = std::min(frames, left);
     if constexpr (Kind != SampleKind::None) {
       const uint8_t* at = read.data + static_cast<size_t>(cursor) * read.blockAlign;
-      const size_t samples = static_cast<size_t>(count) * read.channels;
+      const size_t samples = static_cast<size_t>(count) * channels;
       for (size_t i = 0; i < samples; ++i) out[i] = ReadSample<Kind>(at + i * bytes);
     }
     if (count == left) {
@@ -138,12 +147,21 @@ Stretch RenderStretch(const ReadPosition& read, uint32_t& cursor, uint64_t& phas
     cursor += count;
     return Stretch{count, 0, false};
   }
-  for (uint32_t frame = 0; frame < frames; ++frame) {
-    if constexpr (Kind != SampleKind::None) {
-      const uint8_t* at = read.data + static_cast<size_t>(cursor) * read.blockAlign;
-      float* to = out + static_cast<size_t>(frame) * read.channels;
-      for (uint32_t channel = 0; channel < read.channels; ++channel) to[channel] = ReadSample<Kind>(at + channel * bytes);
+  uint32_t frame = 0;
+  if (read.numerator < read.denominator) {
+    // A step below one frame moves the cursor by one frame at most, so the steps that cannot
+    // reach the region's end need no test for it.
+    const uint32_t safe = std::min(frames, read.end - cursor - 1);
+    for (; frame < safe; ++frame) {
+      decode(frame);
+      phase += read.numerator;
+      const bool carry = phase >= read.denominator;
+      phase -= carry ? read.denominator : 0;
+      cursor += carry ? 1 : 0;
     }
+  }
+  for (; frame < frames; ++frame) {
+    decode(frame);
     phase += read.numerator;
     // At most one frame passed, as at ratios up to 1 at the device's rate, needs no division.
     uint64_t whole = 0;
@@ -159,18 +177,25 @@ Stretch RenderStretch(const ReadPosition& read, uint32_t& cursor, uint64_t& phas
 
 using StretchRenderer = Stretch (*)(const ReadPosition&, uint32_t&, uint64_t&, float*, uint32_t);
 
-StretchRenderer PickRenderer(bool heard, bool isFloat, uint32_t bytesPerSample) {
-  if (!heard) return &RenderStretch<SampleKind::None>;
-  if (isFloat) return &RenderStretch<SampleKind::Float>;
+template <SampleKind Kind>
+StretchRenderer PickChannels(uint32_t channels) {
+  if (channels == 2) return &RenderStretch<Kind, 2>;
+  if (channels == 1) return &RenderStretch<Kind, 1>;
+  return &RenderStretch<Kind, 0>;
+}
+
+StretchRenderer PickRenderer(bool heard, bool isFloat, uint32_t bytesPerSample, uint32_t channels) {
+  if (!heard) return &RenderStretch<SampleKind::None, 0>;
+  if (isFloat) return PickChannels<SampleKind::Float>(channels);
   switch (bytesPerSample) {
     case 1:
-      return &RenderStretch<SampleKind::Unsigned8>;
+      return PickChannels<SampleKind::Unsigned8>(channels);
     case 2:
-      return &RenderStretch<SampleKind::Signed16>;
+      return PickChannels<SampleKind::Signed16>(channels);
     case 3:
-      return &RenderStretch<SampleKind::Signed24>;
+      return PickChannels<SampleKind::Signed24>(channels);
     default:
-      return &RenderStretch<SampleKind::Signed32>;
+      return PickChannels<SampleKind::Signed32>(channels);
   }
 }
 
@@ -332,7 +357,7 @@ void Engine::RenderSource(SourceVoice* voice) {
   read.denominator = static_cast<uint64_t>(mastering_->sampleRate_) << kPhaseBits;
   read.numerator = static_cast<uint64_t>(voice->format_.format.samplesPerSecond) *
                    static_cast<uint64_t>(std::ldexp(static_cast<double>(voice->ratio_), kPhaseBits));
-  const StretchRenderer render = PickRenderer(!unheard, voice->isFloat_, voice->bytesPerSample_);
+  const StretchRenderer render = PickRenderer(!unheard, voice->isFloat_, voice->bytesPerSample_, channels);
   // Each output frame holds the source frame under the read position; whole frames passed
   // leave the fraction behind for the next frame. The pass goes by stretches inside one
   // buffer's region, and the step that reaches a region's end moves through AdvanceSource.

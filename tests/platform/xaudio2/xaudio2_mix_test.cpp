@@ -122,6 +122,8 @@ TEST_F(MixerTest, MixedOutputMatchesAFrameByFrameModel) {
       {kFormatPcm, 8, 1, 22050, 1.0f, {{1500}}},
       {kFormatPcm, 32, 2, 48000, 1.25f, {{2500, 0, 0, 1000, 0, 1}}},
       {kFormatFloat, 32, 2, 48000, 1.0f, {{480}, {4800, 0, 0, 1000, 960, kLoopInfinite}}},
+      {kFormatFloat, 32, 4, 32000, 1.0f, {{3000}}},
+      {kFormatPcm, 16, 1, 48000, 1.0f, {{5000}}},
   };
   // Where each source sends: the mastering voice, the stereo submix, or the mono submix; with
   // the voice's volume and, unless empty, its level matrix into that destination.
@@ -139,6 +141,8 @@ TEST_F(MixerTest, MixedOutputMatchesAFrameByFrameModel) {
       {kMaster, 1.0f, {0.25f, 0.5f}},
       {kMonoSubmix, 1.0f, {}},
       {kMaster, 1.0f, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {kMaster, 1.0f, {}},
+      {kMonoSubmix, 1.0f, {0.7f}},
   };
   static_assert(std::size(cases) == std::size(routes));
 
