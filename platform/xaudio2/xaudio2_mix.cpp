@@ -220,9 +220,20 @@ MatrixShape ShapeOf(const std::vector<float>& matrix, uint32_t in, uint32_t out)
   return unity ? MatrixShape::Identity : MatrixShape::Diagonal;
 }
 
-// target += levels x source, frame by frame, each destination channel's row summed in order.
-// The channel counts are constants for the shapes that are common, so that the rows unroll.
-template <uint32_t In, uint32_t Out>
+// target += levels x source, frame by frame, each destination channel's row summed in order;
+// target = the sums instead when `Add` is false, for the first send into a voice this pass, whose
+// buffer still holds the last pass's samples. The channel counts are constants for the shapes
+// that are common, so that the rows unroll.
+template <bool Add>
+void Put(float& target, float value) {
+  if constexpr (Add) {
+    target += value;
+  } else {
+    target = value;
+  }
+}
+
+template <bool Add, uint32_t In, uint32_t Out>
 void SendFrames(const float* source, float* target, const float* levels, uint32_t frames) {
   for (uint32_t frame = 0; frame < frames; ++frame) {
     const float* from = source + static_cast<size_t>(frame) * In;
@@ -230,11 +241,12 @@ void SendFrames(const float* source, float* target, const float* levels, uint32_
     for (uint32_t d = 0; d < Out; ++d) {
       float sum = 0.0f;
       for (uint32_t s = 0; s < In; ++s) sum += levels[In * d + s] * from[s];
-      to[d] += sum;
+      Put<Add>(to[d], sum);
     }
   }
 }
 
+template <bool Add>
 void SendFramesAny(const float* source, float* target, const float* levels, uint32_t in, uint32_t out,
                    uint32_t frames) {
   for (uint32_t frame = 0; frame < frames; ++frame) {
@@ -244,60 +256,64 @@ void SendFramesAny(const float* source, float* target, const float* levels, uint
       const float* row = levels + static_cast<size_t>(in) * d;
       float sum = 0.0f;
       for (uint32_t s = 0; s < in; ++s) sum += row[s] * from[s];
-      to[d] += sum;
+      Put<Add>(to[d], sum);
     }
   }
 }
 
-template <uint32_t Channels>
-void SendDiagonal(const float* source, float* target, const float* levels, uint32_t frames) {
-  float diagonal[Channels];
-  for (uint32_t c = 0; c < Channels; ++c) diagonal[c] = levels[Channels * c + c];
-  for (uint32_t frame = 0; frame < frames; ++frame) {
-    for (uint32_t c = 0; c < Channels; ++c) {
-      target[static_cast<size_t>(frame) * Channels + c] += diagonal[c] * source[static_cast<size_t>(frame) * Channels + c];
-    }
-  }
-}
-
-void SendDiagonalAny(const float* source, float* target, const float* levels, uint32_t channels, uint32_t frames) {
-  for (uint32_t c = 0; c < channels; ++c) {
-    const float level = levels[static_cast<size_t>(channels) * c + c];
+// Channels 0: a count known only at run time.
+template <bool Add, uint32_t Channels>
+void SendDiagonal(const float* source, float* target, const float* levels, uint32_t channels, uint32_t frames) {
+  if constexpr (Channels != 0) {
+    float diagonal[Channels];
+    for (uint32_t c = 0; c < Channels; ++c) diagonal[c] = levels[Channels * c + c];
     for (uint32_t frame = 0; frame < frames; ++frame) {
-      target[static_cast<size_t>(frame) * channels + c] += level * source[static_cast<size_t>(frame) * channels + c];
+      for (uint32_t c = 0; c < Channels; ++c) {
+        const size_t at = static_cast<size_t>(frame) * Channels + c;
+        Put<Add>(target[at], diagonal[c] * source[at]);
+      }
+    }
+  } else {
+    for (uint32_t c = 0; c < channels; ++c) {
+      const float level = levels[static_cast<size_t>(channels) * c + c];
+      for (uint32_t frame = 0; frame < frames; ++frame) {
+        const size_t at = static_cast<size_t>(frame) * channels + c;
+        Put<Add>(target[at], level * source[at]);
+      }
     }
   }
 }
 
+template <bool Add>
 void Send(const float* source, float* target, const std::vector<float>& matrix, uint32_t in, uint32_t out,
           uint32_t frames) {
   const float* levels = matrix.data();
   switch (ShapeOf(matrix, in, out)) {
     case MatrixShape::Identity: {
       const size_t samples = static_cast<size_t>(frames) * in;
-      for (size_t i = 0; i < samples; ++i) target[i] += source[i];
+      for (size_t i = 0; i < samples; ++i) Put<Add>(target[i], source[i]);
       return;
     }
     case MatrixShape::Diagonal:
       if (in == 2) {
-        SendDiagonal<2>(source, target, levels, frames);
+        SendDiagonal<Add, 2>(source, target, levels, in, frames);
       } else if (in == 1) {
-        SendDiagonal<1>(source, target, levels, frames);
+        SendDiagonal<Add, 1>(source, target, levels, in, frames);
       } else {
-        SendDiagonalAny(source, target, levels, in, frames);
+        SendDiagonal<Add, 0>(source, target, levels, in, frames);
       }
       return;
     case MatrixShape::Other:
       break;
   }
   if (in == 1 && out == 2) {
-    SendFrames<1, 2>(source, target, levels, frames);
+    SendFrames<Add, 1, 2>(source, target, levels, frames);
   } else if (in == 2 && out == 1) {
-    SendFrames<2, 1>(source, target, levels, frames);
+    SendFrames<Add, 2, 1>(source, target, levels, frames);
   } else if (in == 2 && out == 2) {
-    SendFrames<2, 2>(source, target, levels, frames);
+    SendFrames<Add, 2, 2>(source, target, levels, frames);
   } else {
-    SendFramesAny(source, target, levels, in, out, frames);
+    SendFramesAny<Add>(source, target, levels, in, out, frames);
   }
 }
 
@@ -316,12 +332,23 @@ void Engine::SortVoices() {
 
 void Engine::Mix() {
   SortVoices();
+  // What a submix or the mastering voice hears starts as silence. Its buffer is cleared only if
+  // no voice sends to it this pass: the first send writes over the last pass's samples.
   for (Voice* voice : order_) {
-    if (voice->kind_ != VoiceKind::Source) ClearMix(voice->mix_, voice->mixSilent_);
+    if (voice->kind_ != VoiceKind::Source && !voice->mixSilent_) {
+      voice->mixSilent_ = true;
+      voice->mixStale_ = true;
+    }
   }
   Environment& environment = Environment::Get();
   for (Voice* voice : order_) {
-    if (voice->kind_ == VoiceKind::Source) RenderSource(static_cast<SourceVoice*>(voice));
+    if (voice->kind_ == VoiceKind::Source) {
+      RenderSource(static_cast<SourceVoice*>(voice));
+    } else if (voice->mixStale_) {
+      // Every voice that sends to this one came before it: nothing did.
+      std::fill(voice->mix_.begin(), voice->mix_.end(), 0.0f);
+      voice->mixStale_ = false;
+    }
     ApplyFilter(voice);
     ApplyEffects(voice);
     if (voice->volume_ != 1.0f && !voice->mixSilent_) {
@@ -470,9 +497,15 @@ void Engine::SendOut(Voice* voice) {
   if (voice->mixSilent_) return;
   for (const Voice::Send& send : voice->sends_) {
     Voice* destination = send.destination;
+    const float* source = voice->mix_.data();
+    float* target = destination->mix_.data();
+    if (destination->mixStale_) {
+      Send<false>(source, target, send.matrix, voice->channels_, destination->channels_, quantum_);
+    } else {
+      Send<true>(source, target, send.matrix, voice->channels_, destination->channels_, quantum_);
+    }
     destination->mixSilent_ = false;
-    Send(voice->mix_.data(), destination->mix_.data(), send.matrix, voice->channels_, destination->channels_,
-         quantum_);
+    destination->mixStale_ = false;
   }
 }
 

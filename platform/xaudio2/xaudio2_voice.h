@@ -100,6 +100,9 @@ class Voice {
   // True while `mix_` is known to hold only zeros, so that a stopped or silent voice costs the
   // pass no work per sample: it is not cleared again, filtered, scaled or sent.
   bool mixSilent_ = true;
+  // Submixes and the mastering voice, within a pass: silent, but `mix_` still holds the last
+  // pass's samples, for the first send to write over.
+  bool mixStale_ = false;
 };
 
 class SourceVoice final : public Voice {
