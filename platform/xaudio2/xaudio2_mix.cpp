@@ -120,59 +120,72 @@ struct ReadPosition {
 // moves only inside the region. `Channels` is the voice's channel count, or 0 for one known only
 // at run time.
 template <SampleKind Kind, uint32_t Channels>
-Stretch RenderStretch(const ReadPosition& read, uint32_t& cursor, uint64_t& phase, float* out, uint32_t frames) {
+Stretch RenderStretch(const ReadPosition& read, uint32_t& cursorRef, uint64_t& phaseRef, float* out, uint32_t frames) {
   constexpr uint32_t bytes = kSampleBytes<Kind>;
+  // Locals, so that the stores of samples need not be taken to change the read position.
   const uint32_t channels = Channels != 0 ? Channels : read.channels;
+  const uint8_t* const data = read.data;
+  const size_t blockAlign = read.blockAlign;
+  const uint64_t numerator = read.numerator;
+  const uint64_t denominator = read.denominator;
+  const uint32_t end = read.end;
+  uint32_t cursor = cursorRef;
+  uint64_t phase = phaseRef;
   const auto decode = [&](uint32_t frame) {
     if constexpr (Kind != SampleKind::None) {
-      const uint8_t* at = read.data + static_cast<size_t>(cursor) * read.blockAlign;
+      const uint8_t* at = data + cursor * blockAlign;
       float* to = out + static_cast<size_t>(frame) * channels;
       for (uint32_t channel = 0; channel < channels; ++channel) to[channel] = ReadSample<Kind>(at + channel * bytes);
     }
   };
-  if (read.numerator == read.denominator) {
+  const auto finish = [&](Stretch stretch) {
+    cursorRef = cursor;
+    phaseRef = phase;
+    return stretch;
+  };
+  if (numerator == denominator) {
     // One source frame per output frame, the fraction never changing: a straight conversion of
     // the frames that follow each other in the buffer.
-    const uint32_t left = read.end - cursor;
+    const uint32_t left = end - cursor;
     const uint32_t count = std::min(frames, left);
     if constexpr (Kind != SampleKind::None) {
-      const uint8_t* at = read.data + static_cast<size_t>(cursor) * read.blockAlign;
+      const uint8_t* at = data + cursor * blockAlign;
       const size_t samples = static_cast<size_t>(count) * channels;
       for (size_t i = 0; i < samples; ++i) out[i] = ReadSample<Kind>(at + i * bytes);
     }
     if (count == left) {
       cursor += count - 1;
-      return Stretch{count, 1, true};
+      return finish(Stretch{count, 1, true});
     }
     cursor += count;
-    return Stretch{count, 0, false};
+    return finish(Stretch{count, 0, false});
   }
   uint32_t frame = 0;
-  if (read.numerator < read.denominator) {
+  if (numerator < denominator) {
     // A step below one frame moves the cursor by one frame at most, so the steps that cannot
     // reach the region's end need no test for it.
-    const uint32_t safe = std::min(frames, read.end - cursor - 1);
+    const uint32_t safe = std::min(frames, end - cursor - 1);
     for (; frame < safe; ++frame) {
       decode(frame);
-      phase += read.numerator;
-      const bool carry = phase >= read.denominator;
-      phase -= carry ? read.denominator : 0;
+      phase += numerator;
+      const bool carry = phase >= denominator;
+      phase -= carry ? denominator : 0;
       cursor += carry ? 1 : 0;
     }
   }
   for (; frame < frames; ++frame) {
     decode(frame);
-    phase += read.numerator;
+    phase += numerator;
     // At most one frame passed, as at ratios up to 1 at the device's rate, needs no division.
     uint64_t whole = 0;
-    if (phase >= read.denominator) {
-      whole = phase < 2 * read.denominator ? 1 : phase / read.denominator;
-      phase -= whole * read.denominator;
+    if (phase >= denominator) {
+      whole = phase < 2 * denominator ? 1 : phase / denominator;
+      phase -= whole * denominator;
     }
-    if (cursor + whole >= read.end) return Stretch{frame + 1, whole, true};
+    if (cursor + whole >= end) return finish(Stretch{frame + 1, whole, true});
     cursor += static_cast<uint32_t>(whole);
   }
-  return Stretch{frames, 0, false};
+  return finish(Stretch{frames, 0, false});
 }
 
 using StretchRenderer = Stretch (*)(const ReadPosition&, uint32_t&, uint64_t&, float*, uint32_t);
