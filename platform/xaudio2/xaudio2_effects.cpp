@@ -1,8 +1,13 @@
 #include "platform/xaudio2/xaudio2_effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/xaudio2/xaudio2_environment.h"
 
@@ -58,28 +63,74 @@ Result VolumeMeter::LockForProcess(uint32_t inputCount, const LockParameters* in
 void VolumeMeter::Process(uint32_t inputCount, const ProcessBuffer* inputs, uint32_t outputCount,
                           ProcessBuffer* outputs, bool) {
   if (inputCount != 1 || outputCount != 1 || !IsLocked()) return;
-  float peak[kXapoMaxChannels] = {};
-  float rms[kXapoMaxChannels] = {};
   const uint32_t channels = channels_;
   const uint32_t frames = inputs[0].validFrameCount;
-  if (inputs[0].flags == BufferFlags::Valid && frames != 0 && inputs[0].buffer != nullptr) {
+  const bool measured = inputs[0].flags == BufferFlags::Valid && frames != 0 && inputs[0].buffer != nullptr;
+  PassThrough(inputs, outputs, channels);
+  // Silence after silence leaves the levels at zero: nothing to measure or hand over.
+  if (!measured && levelsClear_) return;
+  float peak[kXapoMaxChannels] = {};
+  float rms[kXapoMaxChannels] = {};
+  if (measured) {
     const float* samples = static_cast<const float*>(inputs[0].buffer);
-    double sums[kXapoMaxChannels] = {};
-    for (uint32_t frame = 0; frame < frames; ++frame) {
-      for (uint32_t channel = 0; channel < channels; ++channel) {
-        const float value = samples[static_cast<size_t>(frame) * channels + channel];
-        peak[channel] = std::fmax(peak[channel], std::fabs(value));
-        sums[channel] += static_cast<double>(value) * value;
-      }
-    }
-    for (uint32_t channel = 0; channel < channels; ++channel) {
-      rms[channel] = static_cast<float>(std::sqrt(sums[channel] / frames));
+    if (channels == 2) {
+      Measure<2>(samples, frames, 2, peak, rms);
+    } else if (channels == 1) {
+      Measure<1>(samples, frames, 1, peak, rms);
+    } else {
+      Measure<0>(samples, frames, channels, peak, rms);
     }
   }
-  PassThrough(inputs, outputs, channels);
+  levelsClear_ = !measured;
   plat::ScopedLock<plat::Mutex> lock(levelsMutex_);
   std::memcpy(peak_, peak, sizeof(peak_));
   std::memcpy(rms_, rms, sizeof(rms_));
+}
+
+template <uint32_t Channels>
+void VolumeMeter::Measure(const float* samples, uint32_t frames, uint32_t channels, float* peak, float* rms) {
+  const uint32_t count = Channels != 0 ? Channels : channels;
+  // Kept apart from the caller's arrays, so that nothing the loop stores may change the samples.
+  float high[kXapoMaxChannels] = {};
+  double sums[kXapoMaxChannels] = {};
+  uint32_t frame = 0;
+#if defined(__SSE2__)
+  if constexpr (Channels == 2) {
+    // Two frames at a time, both channels side by side: the peaks in four lanes folded at the
+    // end, the squares added to each channel's sum in frame order as the plain loop does.
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 highs = _mm_setzero_ps();
+    __m128d pair = _mm_setzero_pd();
+    for (; frame + 2 <= frames; frame += 2) {
+      const __m128 values = _mm_loadu_ps(samples + static_cast<size_t>(frame) * 2);
+      // The second operand is kept where either is a NaN, so a NaN leaves the peak as it was.
+      highs = _mm_max_ps(_mm_and_ps(values, magnitudeMask), highs);
+      const __m128d first = _mm_cvtps_pd(values);
+      const __m128d second = _mm_cvtps_pd(_mm_movehl_ps(values, values));
+      pair = _mm_add_pd(pair, _mm_mul_pd(first, first));
+      pair = _mm_add_pd(pair, _mm_mul_pd(second, second));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, highs);
+    high[0] = std::max(lanes[0], lanes[2]);
+    high[1] = std::max(lanes[1], lanes[3]);
+    _mm_storeu_pd(sums, pair);
+  }
+#endif
+  for (; frame < frames; ++frame) {
+    const float* at = samples + static_cast<size_t>(frame) * count;
+    for (uint32_t channel = 0; channel < count; ++channel) {
+      const float value = at[channel];
+      // A NaN leaves the peak as it was, as fmax would; the peak is never a NaN.
+      const float magnitude = std::fabs(value);
+      high[channel] = magnitude > high[channel] ? magnitude : high[channel];
+      sums[channel] += static_cast<double>(value) * value;
+    }
+  }
+  for (uint32_t channel = 0; channel < count; ++channel) {
+    peak[channel] = high[channel];
+    rms[channel] = static_cast<float>(std::sqrt(sums[channel] / frames));
+  }
 }
 
 void VolumeMeter::GetParameters(void* parameters, uint32_t bytes) {

@@ -81,8 +81,15 @@ class VolumeMeter final : public XapoParametersBase {
   bool KeepsSilence() const override { return true; }
 
  private:
+  // Peak and RMS of each of the first channels; Channels 0: `channels` of them, at run time.
+  template <uint32_t Channels>
+  static void Measure(const float* samples, uint32_t frames, uint32_t channels, float* peak, float* rms);
+
   plat::Mutex levelsMutex_;
   uint32_t channels_ = 0;
+  // Mixer thread only: whether the levels handed over are all zero, so that silence need not
+  // hand them over again.
+  bool levelsClear_ = true;
   float peak_[kXapoMaxChannels] = {};
   float rms_[kXapoMaxChannels] = {};
 };

@@ -335,15 +335,6 @@ uint32_t Engine::GetQuantumFrames() {
   return quantum_;
 }
 
-Result Engine::ApplyOrDefer(Voice* voice, uint32_t operationSet, std::function<void()> apply) {
-  if (operationSet == kCommitNow) {
-    apply();
-  } else {
-    deferred_.push_back(Deferred{voice, operationSet, std::move(apply)});
-  }
-  return kOk;
-}
-
 bool Engine::IsLiveVoice(const Voice* voice) const {
   return std::find(voices_.begin(), voices_.end(), voice) != voices_.end();
 }

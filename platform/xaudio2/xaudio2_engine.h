@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/plat_sync.h"
@@ -108,7 +109,16 @@ class Engine {
   ~Engine();
 
   // Engine-locked helpers for the voices.
-  Result ApplyOrDefer(Voice* voice, uint32_t operationSet, std::function<void()> apply);
+  // A call for now runs at once, with nothing allocated; a deferred one is kept for its commit.
+  template <typename Apply>
+  Result ApplyOrDefer(Voice* voice, uint32_t operationSet, Apply&& apply) {
+    if (operationSet == kCommitNow) {
+      apply();
+    } else {
+      deferred_.push_back(Deferred{voice, operationSet, std::function<void()>(std::forward<Apply>(apply))});
+    }
+    return kOk;
+  }
   bool IsLiveVoice(const Voice* voice) const;
   Result BuildSends(const Voice* from, const VoiceSends* sends, std::vector<Voice::Send>* out) const;
   Result BuildChain(const Voice* voice, const EffectChain* chain, std::vector<Voice::Effect>* out) const;
@@ -140,7 +150,6 @@ class Engine {
   void SortVoices();
   void RenderSource(SourceVoice* voice);
   void AdvanceSource(SourceVoice* voice, uint64_t frames);
-  void DecodeFrame(const SourceVoice* voice, const SourceVoice::Queued& queued, float* out) const;
   void ApplyFilter(Voice* voice);
   void ApplyEffects(Voice* voice);
   void SendOut(Voice* voice);

@@ -30,10 +30,16 @@ Voice::Voice(Engine* engine, VoiceKind kind, uint32_t channels, uint32_t sampleR
 
 Voice::~Voice() = default;
 
-void Voice::Record(const char* call, uint32_t operationSet, std::vector<float> values, Result result,
+void Voice::Record(const char* call, uint32_t operationSet, std::initializer_list<float> values, Result result,
+                   uint64_t target) const {
+  Record(call, operationSet, values.begin(), values.size(), result, target);
+}
+
+void Voice::Record(const char* call, uint32_t operationSet, const float* values, size_t count, Result result,
                    uint64_t target) const {
   Environment& environment = Environment::Get();
-  if (environment.IsRecording()) environment.RecordCall(serial_, call, operationSet, std::move(values), result, target);
+  if (!environment.IsRecording()) return;
+  environment.RecordCall(serial_, call, operationSet, std::vector<float>(values, values + count), result, target);
 }
 
 void Voice::GetVoiceDetails(VoiceDetails* details) {
@@ -182,6 +188,8 @@ Result Voice::SetOutputMatrix(Voice* destination, uint32_t sourceChannels, uint3
   if (destination == nullptr || find(destination) == nullptr || levels == nullptr || sourceChannels != channels_ ||
       destinationChannels != destination->channels_ || !std::all_of(levels, levels + count, IsLevel)) {
     result = kErrorInvalidArg;
+  } else if (operationSet == kCommitNow) {
+    find(destination)->matrix.assign(levels, levels + count);
   } else {
     std::vector<float> matrix(levels, levels + count);
     result = engine_->ApplyOrDefer(this, operationSet, [find, destination, matrix = std::move(matrix)] {
@@ -189,9 +197,12 @@ Result Voice::SetOutputMatrix(Voice* destination, uint32_t sourceChannels, uint3
       if (Send* send = find(destination)) send->matrix = matrix;
     });
   }
-  std::vector<float> values{static_cast<float>(sourceChannels), static_cast<float>(destinationChannels)};
-  if (levels != nullptr) values.insert(values.end(), levels, levels + count);
-  Record("SetOutputMatrix", operationSet, std::move(values), result, destination != nullptr ? destination->serial_ : 0);
+  if (Environment::Get().IsRecording()) {
+    std::vector<float> values{static_cast<float>(sourceChannels), static_cast<float>(destinationChannels)};
+    if (levels != nullptr) values.insert(values.end(), levels, levels + count);
+    Record("SetOutputMatrix", operationSet, values.data(), values.size(), result,
+           destination != nullptr ? destination->serial_ : 0);
+  }
   return result;
 }
 

@@ -6,7 +6,9 @@
 // DestroyVoice ends them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/xaudio2/xaudio2_environment.h"
@@ -57,8 +59,10 @@ class Voice {
   virtual ~Voice();
 
   Result SetEffectState(uint32_t index, bool enabled, uint32_t operationSet);
-  // Logs a call while recording is on.
-  void Record(const char* call, uint32_t operationSet, std::vector<float> values, Result result,
+  // Logs a call while recording is on; nothing is copied while it is off.
+  void Record(const char* call, uint32_t operationSet, std::initializer_list<float> values, Result result,
+              uint64_t target = 0) const;
+  void Record(const char* call, uint32_t operationSet, const float* values, size_t count, Result result,
               uint64_t target = 0) const;
 
   Engine* const engine_;
@@ -96,6 +100,9 @@ class Voice {
   // True while `mix_` is known to hold only zeros, so that a stopped or silent voice costs the
   // pass no work per sample: it is not cleared again, filtered, scaled or sent.
   bool mixSilent_ = true;
+  // Submixes and the mastering voice, within a pass: silent, but `mix_` still holds the last
+  // pass's samples, for the first send to write over.
+  bool mixStale_ = false;
 };
 
 class SourceVoice final : public Voice {

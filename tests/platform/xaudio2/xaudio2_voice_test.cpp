@@ -391,6 +391,58 @@ TEST_F(MixerTest, VolumeMeterReadsPeakAndRmsOfTheLastPass) {
   ASSERT_EQ(voice->GetEffectParameters(0, &levels, sizeof(levels)), kOk);  // the old chain stays
 }
 
+// The meter's levels are the plain per-channel peak and double-precision RMS, to the bit, for any
+// channel count and an odd frame count; a NaN sample leaves the peak as it was.
+TEST(VolumeMeterLevels, MatchPlainSumsForEveryChannelCount) {
+  for (uint32_t channels : {1u, 2u, 3u}) {
+    constexpr uint32_t kFrames = 481;
+    std::vector<float> samples(static_cast<size_t>(kFrames) * channels);
+    uint32_t state = 99;
+    for (float& sample : samples) {
+      state = state * 1664525u + 1013904223u;
+      sample = static_cast<float>(static_cast<int32_t>(state)) / 1073741824.0f;  // within [-2, 2)
+    }
+    samples[7] = std::nanf("");
+    samples[8] = -0.0f;
+    std::vector<float> peak(channels, 0.0f);
+    std::vector<double> sums(channels, 0.0);
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+      for (uint32_t channel = 0; channel < channels; ++channel) {
+        const float value = samples[static_cast<size_t>(frame) * channels + channel];
+        peak[channel] = std::fmax(peak[channel], std::fabs(value));
+        sums[channel] += static_cast<double>(value) * value;
+      }
+    }
+    Xapo* meter = nullptr;
+    ASSERT_EQ(CreateVolumeMeter(&meter), kOk);
+    WaveFormat format;
+    format.formatTag = kFormatFloat;
+    format.bitsPerSample = 32;
+    format.channels = static_cast<uint16_t>(channels);
+    format.samplesPerSecond = 48000;
+    const LockParameters lock{&format, kFrames};
+    ASSERT_EQ(meter->LockForProcess(1, &lock, 1, &lock), kOk);
+    ProcessBuffer buffer{samples.data(), BufferFlags::Valid, kFrames};
+    meter->Process(1, &buffer, 1, &buffer, true);
+    float peaks[3] = {};
+    float rms[3] = {};
+    VolumeMeterLevels levels{peaks, rms, channels};
+    void* view = nullptr;
+    ASSERT_EQ(meter->QueryInterface(XapoInterface::Parameters, &view), kOk);
+    static_cast<XapoParameters*>(view)->GetParameters(&levels, sizeof(levels));
+    static_cast<XapoParameters*>(view)->Release();
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+      EXPECT_EQ(peaks[channel], peak[channel]) << channels << " channels, channel " << channel;
+      // The channel that met the NaN has a NaN RMS, as the sum it went into.
+      const float expected = static_cast<float>(std::sqrt(sums[channel] / kFrames));
+      EXPECT_TRUE(std::isnan(expected) ? std::isnan(rms[channel]) : rms[channel] == expected)
+          << channels << " channels, channel " << channel << ": " << rms[channel] << " against " << expected;
+    }
+    meter->UnlockForProcess();
+    meter->Release();
+  }
+}
+
 }  // namespace
 
 }  // namespace xaudio2_voice_test
