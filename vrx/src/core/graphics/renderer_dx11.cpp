@@ -282,27 +282,31 @@ void RendererDX11::SetVertexBuffer(VertexBuffer* buffer, uint32_t stride, uint32
 void RendererDX11::SetVertexBuffers(uint32_t count, VertexBuffer* const* buffers, const uint32_t* strides,
                                     const uint32_t* offsets) {
   if (context_ == nullptr) return;
-  d3d::Buffer* natives[d3d::kVertexBufferSlots] = {};
-  uint32_t strideList[d3d::kVertexBufferSlots] = {};
-  uint32_t offsetList[d3d::kVertexBufferSlots] = {};
-  const uint32_t bound = count < d3d::kVertexBufferSlots ? count : d3d::kVertexBufferSlots;
-  for (uint32_t i = 0; i < bound && buffers != nullptr; ++i) {
-    natives[i] = BufferOf(Objects(buffers[i]));
-    strideList[i] = strides != nullptr ? strides[i] : 0;
-    offsetList[i] = offsets != nullptr ? offsets[i] : 0;
-  }
+  const uint32_t bound = std::min(count, d3d::kVertexBufferSlots);
+  // Without buffers every slot of the range is unbound, with stride and offset 0.
+  const auto native = [buffers](uint32_t i) { return buffers != nullptr ? BufferOf(Objects(buffers[i])) : nullptr; };
+  const auto stride = [buffers, strides](uint32_t i) {
+    return buffers != nullptr && strides != nullptr ? strides[i] : 0u;
+  };
+  const auto offset = [buffers, offsets](uint32_t i) {
+    return buffers != nullptr && offsets != nullptr ? offsets[i] : 0u;
+  };
+  // Compared in place first: most calls rebind what the slots hold, and only a change needs the
+  // native list built (for the slots bound; the context reads no further).
   bool same = true;
   for (uint32_t i = 0; i < bound && same; ++i) {
-    same = bound_.vertexBuffers[i] == natives[i] && bound_.vertexStrides[i] == strideList[i] &&
-           bound_.vertexOffsets[i] == offsetList[i];
+    same = bound_.vertexBuffers[i] == native(i) && bound_.vertexStrides[i] == stride(i) &&
+           bound_.vertexOffsets[i] == offset(i);
   }
   if (same) return;
+  d3d::Buffer* natives[d3d::kVertexBufferSlots];
   for (uint32_t i = 0; i < bound; ++i) {
+    natives[i] = native(i);
     bound_.vertexBuffers[i] = natives[i];
-    bound_.vertexStrides[i] = strideList[i];
-    bound_.vertexOffsets[i] = offsetList[i];
+    bound_.vertexStrides[i] = stride(i);
+    bound_.vertexOffsets[i] = offset(i);
   }
-  context_->IASetVertexBuffers(0, bound, natives, strideList, offsetList);
+  context_->IASetVertexBuffers(0, bound, natives, bound_.vertexStrides, bound_.vertexOffsets);
 }
 
 void RendererDX11::SetIndexBuffer(IndexBuffer* buffer) {
