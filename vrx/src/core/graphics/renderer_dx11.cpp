@@ -5,6 +5,7 @@
 
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/render_device_dx11.h"
+#include "core/graphics/render_state_dx11.h"
 #include "core/graphics/shader_dx11.h"
 #include "core/graphics/texture_dx11.h"
 #include "platform/d3d11/d3d11_context.h"
@@ -72,12 +73,18 @@ uint32_t LayoutVariant(uint32_t flags) {
 
 DispatchLabel::~DispatchLabel() { d3d::SafeRelease(fence); }
 
-RendererDX11::RendererDX11() { ForgetBoundStates(); }
+static_assert(RendererDX11::kStateHandles == RenderStateCacheDX11::kCapacity);
+
+RendererDX11::RendererDX11() {
+  ForgetBoundStates();
+  states_.generation = kNoHandle;
+}
 
 RendererDX11::~RendererDX11() { ReleaseAll(); }
 
 int RendererDX11::Initialize(RenderDevice* device) {
   device_ = device;
+  states_.generation = kNoHandle;  // another device's states are not this one's
   if (device != nullptr && drawConstants_ == nullptr) {
     drawConstants_ = device->CreateConstantBuffer(kDrawConstantsBytes, 0, nullptr);
   }
@@ -95,6 +102,7 @@ void RendererDX11::ReleaseAll() {
   d3d::SafeRelease(commandList_);
   if (context_ != nullptr) context_->ClearState();
   ForgetBoundStates();
+  states_.generation = kNoHandle;
   d3d::SafeRelease(context_);
 }
 
@@ -231,20 +239,37 @@ void RendererDX11::SetScissorRect(const RenderRect& rect) {
   context_->RSSetScissorRects(1, &scissor);
 }
 
+template <typename T>
+T* RendererDX11::LookUpState(T** table, uint32_t handle, T* (RenderStateCacheDX11::*acquire)(uint32_t)) {
+  RenderStateCacheDX11* states = States(device_);
+  const uint32_t generation = states->GetGeneration();
+  if (generation != states_.generation) {
+    std::fill(std::begin(states_.blend), std::end(states_.blend), nullptr);
+    std::fill(std::begin(states_.rasterizer), std::end(states_.rasterizer), nullptr);
+    std::fill(std::begin(states_.depthStencil), std::end(states_.depthStencil), nullptr);
+    std::fill(std::begin(states_.samplers), std::end(states_.samplers), nullptr);
+    states_.generation = generation;
+  }
+  if (handle < kStateHandles && table[handle] != nullptr) return table[handle];
+  T* state = (states->*acquire)(handle);
+  if (state == nullptr) return nullptr;
+  // The cache's own reference keeps the object while the generation lasts.
+  if (handle < kStateHandles) table[handle] = state;
+  state->Release();
+  return state;
+}
+
 void RendererDX11::SetBlendState(uint32_t handle) {
   if (context_ == nullptr || handle == kNoHandle || handle == currentBlend_ || States(device_) == nullptr) return;
-  d3d::BlendState* state = States(device_)->AcquireBlendState(handle);
+  d3d::BlendState* state = LookUpState(states_.blend, handle, &RenderStateCacheDX11::AcquireBlendState);
   const float factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   context_->OMSetBlendState(state, factor, 0xFFFFFFFFu);
-  d3d::SafeRelease(state);
   currentBlend_ = handle;
 }
 
 void RendererDX11::SetRasterizerState(uint32_t handle) {
   if (context_ == nullptr || handle == kNoHandle || handle == currentRasterizer_ || States(device_) == nullptr) return;
-  d3d::RasterizerState* state = States(device_)->AcquireRasterizerState(handle);
-  context_->RSSetState(state);
-  d3d::SafeRelease(state);
+  context_->RSSetState(LookUpState(states_.rasterizer, handle, &RenderStateCacheDX11::AcquireRasterizerState));
   currentRasterizer_ = handle;
 }
 
@@ -252,9 +277,8 @@ void RendererDX11::SetDepthStencilState(uint32_t handle) {
   if (context_ == nullptr || handle == kNoHandle || handle == currentDepthStencil_ || States(device_) == nullptr) {
     return;
   }
-  d3d::DepthStencilState* state = States(device_)->AcquireDepthStencilState(handle);
-  context_->OMSetDepthStencilState(state, 0);
-  d3d::SafeRelease(state);
+  context_->OMSetDepthStencilState(
+      LookUpState(states_.depthStencil, handle, &RenderStateCacheDX11::AcquireDepthStencilState), 0);
   currentDepthStencil_ = handle;
 }
 
@@ -359,9 +383,8 @@ uint32_t RendererDX11::SetPSSampler(uint32_t reg, uint32_t handle) {
 uint32_t RendererDX11::BindSampler(SetSamplerFunction set, uint32_t* bound, uint32_t reg, uint32_t handle) {
   if (reg >= kSamplerRegisters) return kNoHandle;
   if (context_ == nullptr || handle == kNoHandle || handle == bound[reg] || States(device_) == nullptr) return 0;
-  d3d::SamplerState* sampler = States(device_)->AcquireSamplerState(handle);
+  d3d::SamplerState* sampler = LookUpState(states_.samplers, handle, &RenderStateCacheDX11::AcquireSamplerState);
   (context_->*set)(reg, 1, &sampler);
-  d3d::SafeRelease(sampler);
   bound[reg] = handle;
   return 0;
 }
