@@ -94,6 +94,19 @@ void BindQuietly(const T** slots, uint32_t limit, uint32_t start, uint32_t count
   }
 }
 
+// The common bind of one object into one slot by a quiet immediate context, kept apart so that it
+// is a leaf: the slot is written before the object it held is let go of, which ends the call.
+template <typename T, typename Accept>
+void BindOneQuietly(const T*& slot, T* const* objects, Accept accept) {
+  T* object = objects != nullptr ? objects[0] : nullptr;
+  if (object != nullptr && !accept(object)) object = nullptr;
+  if (object == slot) return;
+  if (object != nullptr) object->AddRef();
+  T* previous = const_cast<T*>(slot);
+  slot = object;
+  if (previous != nullptr) previous->Release();
+}
+
 bool AcceptsConstants(const Buffer* buffer) { return (buffer->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0; }
 bool AcceptsAnything(const void*) { return true; }
 
@@ -418,9 +431,9 @@ void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* 
       entry.rejected = true;
       return;
     }
-    for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
-      Bind(context.state_.renderTargets[i], i < count ? viewAt(i) : nullptr);
-    }
+    // Slots past the bound count hold nothing: only those either binding reaches are visited.
+    const uint32_t reach = std::max(count, context.state_.renderTargetCount);
+    for (uint32_t i = 0; i < reach; ++i) Bind(context.state_.renderTargets[i], i < count ? viewAt(i) : nullptr);
     context.state_.renderTargetCount = count;
     Bind(context.state_.depthStencil, depth);
   };
@@ -663,6 +676,10 @@ void DeviceContext::SetResourcesAt(ShaderStage stage, uint32_t start, uint32_t c
                                    ShaderResourceView* const* views) {
   if (IsQuietImmediate(*this)) {
     ++callCount_;
+    if (count == 1 && start < kShaderResourceSlots) {
+      BindOneQuietly(state_.stages[static_cast<uint32_t>(stage)].resources[start], views, AcceptsAnything);
+      return;
+    }
     BindQuietly(state_.stages[static_cast<uint32_t>(stage)].resources, kShaderResourceSlots, start, count, views,
                 AcceptsAnything);
     return;
@@ -692,6 +709,10 @@ void DeviceContext::CSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceV
 void DeviceContext::SetConstantBuffersAt(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers) {
   if (IsQuietImmediate(*this)) {
     ++callCount_;
+    if (count == 1 && start < kConstantBufferSlots) {
+      BindOneQuietly(state_.stages[static_cast<uint32_t>(stage)].constantBuffers[start], buffers, AcceptsConstants);
+      return;
+    }
     BindQuietly(state_.stages[static_cast<uint32_t>(stage)].constantBuffers, kConstantBufferSlots, start, count,
                 buffers, AcceptsConstants);
     return;
@@ -721,6 +742,10 @@ void DeviceContext::CSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* 
 void DeviceContext::SetSamplersAt(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers) {
   if (IsQuietImmediate(*this)) {
     ++callCount_;
+    if (count == 1 && start < kSamplerSlots) {
+      BindOneQuietly(state_.stages[static_cast<uint32_t>(stage)].samplers[start], samplers, AcceptsAnything);
+      return;
+    }
     BindQuietly(state_.stages[static_cast<uint32_t>(stage)].samplers, kSamplerSlots, start, count, samplers,
                 AcceptsAnything);
     return;
@@ -767,6 +792,7 @@ void DeviceContext::LogWork(Command command, uint32_t a, uint32_t b, uint32_t c,
 
 void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
   ++callCount_;
+  if (IsQuietImmediate(*this)) return;  // changes nothing kept: without a record, nothing to do
   Run([vertexCount, startVertex](DeviceContext& context) {
     context.LogWork(Command::Draw, vertexCount, startVertex, 0, 0, 0, nullptr, false);
   });
@@ -774,6 +800,7 @@ void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
 
 void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
   ++callCount_;
+  if (IsQuietImmediate(*this)) return;  // changes nothing kept: without a record, nothing to do
   Run([indexCount, startIndex, baseVertex](DeviceContext& context) {
     context.LogWork(Command::DrawIndexed, indexCount, startIndex, static_cast<uint32_t>(baseVertex), 0, 0, nullptr,
                     false);
@@ -783,6 +810,7 @@ void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_
 void DeviceContext::DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
                                          int32_t baseVertex, uint32_t startInstance) {
   ++callCount_;
+  if (IsQuietImmediate(*this)) return;  // changes nothing kept: without a record, nothing to do
   Run([=](DeviceContext& context) {
     context.LogWork(Command::DrawIndexedInstanced, indexCountPerInstance, instanceCount, startIndex,
                     static_cast<uint32_t>(baseVertex), startInstance, nullptr, false);
@@ -800,6 +828,7 @@ void DeviceContext::DrawIndexedInstancedIndirect(Buffer* arguments, uint32_t off
 
 void DeviceContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
   ++callCount_;
+  if (IsQuietImmediate(*this)) return;  // changes nothing kept: without a record, nothing to do
   Run([x, y, z](DeviceContext& context) { context.LogWork(Command::Dispatch, x, y, z, 0, 0, nullptr, false); });
 }
 
@@ -956,7 +985,8 @@ Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapType type
     if (entry != nullptr) entry->rejected = true;
     return result;
   };
-  if (Environment::Get().ShouldFail(Call::Map)) return refuse(kErrorDeviceRemoved);
+  Environment& environment = Environment::Get();
+  if (environment.ShouldFail(Call::Map)) return refuse(kErrorDeviceRemoved);
   const Usage usage = resource->GetUsage();
   const uint32_t access = resource->GetCpuAccessFlags();
   const bool reads = type == MAP_READ || type == MAP_READ_WRITE;
@@ -975,7 +1005,7 @@ Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapType type
     pending->resource = Held<Resource>(resource);
     pending->subresource = subresource;
     const uint64_t size = static_cast<uint64_t>(layout.depthPitch) * layout.depth;
-    if (Environment::Get().GetPoisonDiscardedMaps()) {
+    if (environment.GetPoisonDiscardedMaps()) {
       pending->bytes.assign(size, 0xCD);
     } else {
       pending->bytes.resize(size);
@@ -987,13 +1017,13 @@ Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapType type
     pendingMaps_.push_back(std::move(pending));
     return kOk;
   }
-  if ((flags & MAP_FLAG_DO_NOT_WAIT) != 0 && Environment::Get().ConsumeMapStillDrawing()) {
+  if ((flags & MAP_FLAG_DO_NOT_WAIT) != 0 && environment.ConsumeMapStillDrawing()) {
     return refuse(kErrorWasStillDrawing);
   }
   uint8_t* data = resource->GetSubresourceData(subresource);
   // Discarded contents are undefined: the storage comes back as it is, or with a recognisable
   // pattern when a test looks for reliance on them.
-  if (type == MAP_WRITE_DISCARD && Environment::Get().GetPoisonDiscardedMaps()) {
+  if (type == MAP_WRITE_DISCARD && environment.GetPoisonDiscardedMaps()) {
     std::memset(data, 0xCD, static_cast<uint64_t>(layout.depthPitch) * layout.depth);
   }
   resource->SetMapped(subresource, true);

@@ -109,9 +109,7 @@ void Environment::FailCall(Call call, uint32_t skip) {
   failuresArmed_.store(true, std::memory_order_release);
 }
 
-bool Environment::ShouldFail(Call call) {
-  // Asked on every map and creation: without an armed failure, the answer needs no lock.
-  if (!failuresArmed_.load(std::memory_order_acquire)) return false;
+bool Environment::ConsumeFailure(Call call) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   int64_t& counter = failAfter_[static_cast<int>(call)];
   if (counter < 0) return false;

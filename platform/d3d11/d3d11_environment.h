@@ -109,8 +109,9 @@ class Environment {
 
   // The (skip + 1)-th next call of that kind fails, once.
   void FailCall(Call call, uint32_t skip = 0);
-  // Consumed by the stand-in on every call of that kind: true when this one must fail.
-  bool ShouldFail(Call call);
+  // Consumed by the stand-in on every call of that kind: true when this one must fail. Without
+  // an armed failure the answer is one load, inline.
+  bool ShouldFail(Call call) { return failuresArmed_.load(std::memory_order_acquire) && ConsumeFailure(call); }
 
   // Queries ended from now on report "not ready" this many times before answering.
   void SetQueryPollsUntilDone(uint32_t polls);
@@ -165,6 +166,8 @@ class Environment {
   uint64_t gpuTimestamp_ = 0;
   QueryDataTimestampDisjoint disjoint_;
   uint32_t mapsStillDrawing_ = 0;
+  // Counts the call down towards its armed failure.
+  bool ConsumeFailure(Call call);
   // Set once a test arms a failure or a still-drawing map (until Reset), so that the calls that
   // consume them skip the lock while none was ever armed.
   std::atomic<bool> failuresArmed_{false};

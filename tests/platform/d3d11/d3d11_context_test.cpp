@@ -372,6 +372,36 @@ TEST_F(D3D11Context, CallsAreLoggedOnlyWhileRecordingAndUpToTheCapacity) {
   }
 }
 
+TEST_F(D3D11Context, FewerTargetsUnbindTheSlotsPastTheNewCountAndLetGoOfThem) {
+  d3d::Texture2D* texture = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 2, 2, d3d::BIND_RENDER_TARGET);
+  d3d::RenderTargetView* targets[3] = {};
+  for (d3d::RenderTargetView*& target : targets) {
+    ASSERT_EQ(device_->CreateRenderTargetView(texture, nullptr, &target), d3d::kOk);
+  }
+  const d3d::BoundState& bound = context_->GetBoundState();
+  for (const uint32_t capacity : {d3d::kRecordNothing, d3d::kRecordEverything}) {
+    d3d::Environment::Get().SetRecordCapacity(capacity);
+    context_->OMSetRenderTargets(3, targets, nullptr);
+    EXPECT_EQ(targets[2]->GetRefCount(), 2u) << capacity;
+    context_->OMSetRenderTargets(1, &targets[1], nullptr);
+    EXPECT_EQ(bound.renderTargetCount, 1u) << capacity;
+    EXPECT_EQ(bound.renderTargets[0], targets[1]) << capacity;
+    EXPECT_EQ(bound.renderTargets[1], nullptr) << capacity;
+    EXPECT_EQ(bound.renderTargets[2], nullptr) << capacity;
+    EXPECT_EQ(targets[0]->GetRefCount(), 1u) << capacity;
+    EXPECT_EQ(targets[2]->GetRefCount(), 1u) << capacity;
+    // A refused count changes nothing; none unbinds the last one.
+    context_->OMSetRenderTargets(d3d::kRenderTargetSlots + 1, targets, nullptr);
+    EXPECT_EQ(bound.renderTargets[0], targets[1]) << capacity;
+    context_->OMSetRenderTargets(0, nullptr, nullptr);
+    EXPECT_EQ(bound.renderTargets[0], nullptr) << capacity;
+    EXPECT_EQ(targets[1]->GetRefCount(), 1u) << capacity;
+  }
+  context_->ClearLog();
+  for (d3d::RenderTargetView* target : targets) target->Release();
+  texture->Release();
+}
+
 TEST_F(D3D11Context, DeferredCallsReplayOnTheImmediateContextFromTheDefaultState) {
   d3d::DeviceContext* deferred = nullptr;
   ASSERT_EQ(device_->CreateDeferredContext(0, &deferred), d3d::kOk);

@@ -769,6 +769,44 @@ TEST_F(SceneFrameTest, PreparationWritesTheTurnAreasViewConstantsQuadAndColourFi
   EXPECT_TRUE(renderer_.IsColorFilterActive());
 }
 
+TEST_F(SceneFrameTest, TheTurnAreaBufferFollowsAreasThatComeGoAndComeBack) {
+  auto* areas = static_cast<vrx::GPUBufferDX11*>(renderer_.GetTurnAreaBuffer())->GetObjects().buffer;
+  const auto record = [areas](uint32_t index) {
+    const auto* floats = reinterpret_cast<const float*>(areas->GetSubresourceData(0));
+    return std::vector<float>(floats + 32 * index, floats + 32 * (index + 1));
+  };
+  const std::vector<float> empty(32, 0.0f);
+  Prepare();
+  Prepare();
+  EXPECT_EQ(record(0), empty);
+
+  actor_->areas.resize(2);
+  actor_->areas[0].key = 1;
+  actor_->areas[0].values[0] = 5.0f;
+  actor_->areas[1].key = 2;
+  actor_->areas[1].values[0] = 6.0f;
+  Prepare();
+  EXPECT_EQ(record(0)[16], 5.0f);
+  EXPECT_EQ(record(1)[16], 6.0f);
+
+  // One area goes: its record is cleared; then the other.
+  actor_->areas.resize(1);
+  Prepare();
+  EXPECT_EQ(record(0)[16], 5.0f);
+  EXPECT_EQ(record(1), empty);
+  actor_->areas.clear();
+  Prepare();
+  Prepare();
+  EXPECT_EQ(record(0), empty);
+  EXPECT_EQ(record(1), empty);
+
+  actor_->areas.resize(1);
+  actor_->areas[0].values[0] = 7.0f;
+  Prepare();
+  EXPECT_EQ(record(0)[16], 7.0f);
+  EXPECT_EQ(record(1), empty);
+}
+
 TEST_F(SceneFrameTest, SplitsWaitingForARefreshGetTheFrameBudgetUnlessConfiguredBelowIt) {
   vrx::ShadowMapRenderer shadow;
   vrx::ShadowMapRenderer::InitParam settings;

@@ -232,6 +232,7 @@ void SceneRenderer::CreateResources() {
   desc.size = kMaxTurnAreas * kTurnAreaBytes;
   desc.stride = kTurnAreaBytes;
   turnAreaBuffer_ = device->CreateGPUBuffer(desc, nullptr, nullptr);
+  turnAreaBufferEmpty_ = false;
   viewConstants_ = device->CreateConstantBuffer(kViewConstantBytes, 1, nullptr);
   vrx::SamplerDesc sampler;
   sampler.filter = 0;

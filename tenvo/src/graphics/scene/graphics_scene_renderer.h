@@ -484,6 +484,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   float mirrorFloats_[kFrameConstantFloats] = {};
   float turnAreaFloats_[kMaxTurnAreas * kTurnAreaFloats] = {};
   uint32_t turnAreaCount_ = 0;
+  // The turn-area buffer holds the floats above with no area in them: a frame without areas
+  // writes nothing again. Cleared whenever the buffer is made.
+  bool turnAreaBufferEmpty_ = false;
   // The active turn area's mask as the preparation found it: the draw comes after the update has
   // gone on, when the area's record may be gone (the accumulator keeps the mask itself alive).
   vrx::Texture* activeAreaMask_ = nullptr;

@@ -26,15 +26,16 @@ namespace {
 // The probe brightness at which the tint leaves the screen colour as it is.
 constexpr float kProbeTintBrightness = 0.45f;
 
-// Writes the whole of a CPU-writable buffer.
+// Writes the whole of a CPU-writable buffer; false when it could not be mapped.
 template <typename Buffer>
-void Upload(vrx::Renderer* renderer, Buffer* buffer, void* (*map)(Buffer*, vrx::Renderer*), const void* data,
+bool Upload(vrx::Renderer* renderer, Buffer* buffer, void* (*map)(Buffer*, vrx::Renderer*), const void* data,
             uint32_t bytes) {
-  if (renderer == nullptr || buffer == nullptr) return;
+  if (renderer == nullptr || buffer == nullptr) return false;
   void* mapped = map(buffer, renderer);
-  if (mapped == nullptr) return;
+  if (mapped == nullptr) return false;
   std::memcpy(mapped, data, bytes);
   buffer->Unmap(renderer);
+  return true;
 }
 
 void* MapConstants(vrx::ConstantBuffer* buffer, vrx::Renderer* renderer) { return buffer->Map(renderer); }
@@ -159,9 +160,18 @@ void SceneRenderer::PrepareFrameConstants(vrx::Renderer* renderer) {
 }
 
 void SceneRenderer::PrepareTurnAreasAndViewConstants(vrx::Renderer* renderer) {
+  // The floats past the count stay zero between frames: only the records of the last frame's
+  // areas that this frame lacks need clearing.
+  const uint32_t previousCount = turnAreaCount_;
   turnAreaCount_ = WriteTurnAreas(accumulator_.turnAreas, turnAreaValueHidden, turnAreaFloats_);
-  std::fill(turnAreaFloats_ + turnAreaCount_ * kTurnAreaFloats, std::end(turnAreaFloats_), 0.0f);
-  Upload(renderer, turnAreaBuffer_, MapBuffer, turnAreaFloats_, sizeof turnAreaFloats_);
+  if (previousCount > turnAreaCount_) {
+    std::fill(turnAreaFloats_ + turnAreaCount_ * kTurnAreaFloats, turnAreaFloats_ + previousCount * kTurnAreaFloats,
+              0.0f);
+  }
+  if (turnAreaCount_ != 0 || !turnAreaBufferEmpty_) {
+    const bool written = Upload(renderer, turnAreaBuffer_, MapBuffer, turnAreaFloats_, sizeof turnAreaFloats_);
+    turnAreaBufferEmpty_ = written && turnAreaCount_ == 0;
+  }
 
   ViewConstantInputs in;
   in.turnAreaCount = turnAreaCount_;

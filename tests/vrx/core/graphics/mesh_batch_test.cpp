@@ -525,6 +525,37 @@ TEST_F(MeshBatchTest, DrawBindsTheBuffersPerRunAndNestedDrawablesDrawThemselves)
   EXPECT_EQ(nested.draws.size(), 2u);
 }
 
+TEST_F(MeshBatchTest, EveryDrawReadsItsRunsFirstInstanceAcrossDrawsOfTheBatch) {
+  vrx::Mesh* mesh = AddMesh(opaque_);
+  vrx::MeshBatch batch;
+  ASSERT_TRUE(batch.Initialize(8, 0, 128));
+  batch.SetBatchLimit(2);
+  for (int i = 0; i < 3; ++i) batch.AddInstance(Hold(Instance(mesh)));
+  batch.BuildDrawList();
+  batch.UpdateGPUBuffer(renderer_);
+  ASSERT_EQ(batch.GetDrawCalls().GetCount(), 2u);
+
+  // Drawn as a pass would draw it, again and again: runs 0 and 2 alternate, and a draw of one
+  // run alone keeps what the constants hold.
+  vrx::MeshDrawContext drawContext;
+  drawContext.renderer = renderer_;
+  context_->ClearLog();
+  batch.Draw(drawContext, 0, 15, 1);
+  batch.Draw(drawContext, 0, 15, 1);
+  batch.SetBatchLimit(0);
+  batch.BuildDrawList();
+  batch.UpdateGPUBuffer(renderer_);
+  batch.Draw(drawContext, 0, 15, 1);
+  batch.Draw(drawContext, 0, 15, 1);
+  std::vector<uint32_t> firsts;
+  for (const d3d::LogEntry* draw : Logged(d3d::Command::DrawIndexedInstanced)) {
+    const std::vector<uint8_t>& constants = draw->snapshot->Constants(d3d::ShaderStage::Vertex, 1);
+    ASSERT_EQ(constants.size(), 16u);
+    firsts.push_back(At<uint32_t>(constants, 0));
+  }
+  EXPECT_EQ(firsts, (std::vector<uint32_t>{0, 2, 0, 2, 0, 0}));
+}
+
 TEST_F(MeshBatchTest, ABatchWithoutBuffersDrawsNothingAndSaysSoOnce) {
   vrx::Mesh* mesh = AddMesh(opaque_);
   vrx::MeshBatch batch;

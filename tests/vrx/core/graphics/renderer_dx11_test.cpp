@@ -91,6 +91,33 @@ TEST_F(RendererDX11Test, StateChangesThatChangeNothingReachNoContext) {
   EXPECT_EQ(Logged(d3d::Command::SetSamplers)[1]->stage, d3d::ShaderStage::Compute);
 }
 
+TEST_F(RendererDX11Test, SamplersTheDeviceMakesAgainAreBoundAsTheyAreNow) {
+  vrx::SamplerDesc desc;
+  desc.filter = 1;
+  desc.addressU = desc.addressV = desc.addressW = 4;
+  const uint32_t mirrored = device_->CreateSamplerState(desc);
+  desc.filter = 0;
+  const uint32_t point = device_->CreateSamplerState(desc);
+  ASSERT_NE(mirrored, point);
+  const d3d::BoundState& bound = context_->GetBoundState();
+  const auto current = [this](uint32_t handle) {
+    d3d::SamplerState* sampler = device_->GetStates().AcquireSamplerState(handle);
+    if (sampler != nullptr) sampler->Release();  // the cache keeps its own reference
+    return sampler;
+  };
+  renderer_->SetPSSampler(0, mirrored);
+  d3d::SamplerState* before = current(mirrored);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(bound.stages[3].samplers[0], before);
+  renderer_->SetPSSampler(0, point);
+  device_->RecreateSamplerStates();
+  ASSERT_NE(current(mirrored), before);
+  renderer_->SetPSSampler(0, mirrored);
+  EXPECT_EQ(bound.stages[3].samplers[0], current(mirrored));
+  renderer_->SetPSSampler(0, point);
+  EXPECT_EQ(bound.stages[3].samplers[0], current(point));
+}
+
 TEST_F(RendererDX11Test, EveryDrawPublishesWhichPixelRegistersHoldBC4Textures) {
   std::unique_ptr<vrx::Texture> bc4 = MakeTexture(RenderDataFormat::BC4_UNORM);
   std::unique_ptr<vrx::Texture> bc1 = MakeTexture(RenderDataFormat::BC1_UNORM);
@@ -374,6 +401,17 @@ TEST_F(RendererDX11Test, BindingsThatChangeNothingReachNoContext) {
       {"vertex stream", d3d::Command::IASetVertexBuffers,
        [&](bool b) { renderer_->SetVertexBuffer(verticesA.get(), 16, b ? 32 : 0); },
        [&](bool b) { return bound.vertexOffsets[0] == (b ? 32u : 0u); }},
+      {"second vertex stream", d3d::Command::IASetVertexBuffers,
+       [&](bool b) {
+         vrx::VertexBuffer* streams[2] = {verticesA.get(), (b ? verticesB : verticesA).get()};
+         const uint32_t strides[2] = {16, b ? 12u : 16u};
+         const uint32_t offsets[2] = {0, 0};
+         renderer_->SetVertexBuffers(2, streams, strides, offsets);
+       },
+       [&](bool b) {
+         const auto* second = static_cast<vrx::VertexBufferDX11*>((b ? verticesB : verticesA).get());
+         return bound.vertexBuffers[1] == second->GetObjects().buffer && bound.vertexStrides[1] == (b ? 12u : 16u);
+       }},
       {"index buffer", d3d::Command::IASetIndexBuffer,
        [&](bool b) { renderer_->SetIndexBuffer((b ? indicesB : indicesA).get()); },
        [&](bool b) {

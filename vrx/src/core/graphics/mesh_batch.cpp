@@ -108,6 +108,7 @@ bool MeshBatch::Initialize(uint32_t instanceCapacity, uint32_t boneCapacity, uin
   instanceBuffer_ = nullptr;
   boneBuffer_ = nullptr;
   drawConstants_ = nullptr;
+  drawConstantsFirst_ = kNoInstance;
   instanceCapacity_ = instanceCapacity;
   boneCapacity_ = boneCapacity;
   instanceStride_ = instanceStride;
@@ -455,6 +456,10 @@ void MeshBatch::SetMarks(int32_t mark) {
 void MeshBatch::Draw(MeshDrawContext& context, uint32_t boneSlot, uint32_t instanceSlot, uint32_t constantSlot) {
   Renderer* renderer = context.renderer;
   if (renderer == nullptr || dirty_) return;
+  // Through the immediate renderer the constants take effect at once and stay what they are until
+  // written again; what a deferred one writes waits for its list, which may never run.
+  const RenderDevice* device = RenderDevice::GetInstance();
+  const bool immediate = device != nullptr && device->GetImmediateRenderer() == renderer;
   bool rebind = true;
   bool bound = false;
   for (const DrawCall& call : drawCalls_) {
@@ -481,11 +486,14 @@ void MeshBatch::Draw(MeshDrawContext& context, uint32_t boneSlot, uint32_t insta
       }
       bound = true;
     }
-    auto* constants = static_cast<uint32_t*>(drawConstants_->Map(renderer));
-    if (constants == nullptr) continue;
-    constants[0] = call.firstInstance;
-    constants[1] = constants[2] = constants[3] = 0;
-    drawConstants_->Unmap(renderer);
+    if (!immediate || drawConstantsFirst_ != call.firstInstance) {
+      auto* constants = static_cast<uint32_t*>(drawConstants_->Map(renderer));
+      if (constants == nullptr) continue;
+      constants[0] = call.firstInstance;
+      constants[1] = constants[2] = constants[3] = 0;
+      drawConstants_->Unmap(renderer);
+      drawConstantsFirst_ = immediate ? call.firstInstance : kNoInstance;
+    }
     renderer->SetVSConstantBuffer(constantSlot, drawConstants_);
     entry.partInstance->Draw(context, call.instanceCount, entry.materialInstance, nullptr, 0, nullptr);
     rebind = false;

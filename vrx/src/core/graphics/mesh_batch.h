@@ -219,6 +219,9 @@ class MeshBatch : public MeshBatchRendererInterface {
   uint32_t instanceStride_ = 0;
   GPUBuffer* boneBuffer_ = nullptr;
   ConstantBuffer* drawConstants_ = nullptr;
+  // The first instance the draw constants hold (written through the immediate renderer), or
+  // none known: a draw call with the same one leaves them as they are.
+  uint32_t drawConstantsFirst_ = 0xFFFFFFFFu;
   BoundingBox bounds_;
   BoundingBox shadowBounds_;
   uint32_t subPassMask_ = 0;

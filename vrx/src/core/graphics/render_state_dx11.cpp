@@ -194,6 +194,7 @@ void RenderStateCacheDX11::RecreateSamplerStates(d3d::Device* device, int32_t an
     d3d::SafeRelease(sampler_[i].state);
     sampler_[i].state = state;
   }
+  generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 d3d::BlendState* RenderStateCacheDX11::AcquireBlendState(uint32_t handle) {
@@ -222,6 +223,7 @@ void RenderStateCacheDX11::Release() {
   ReleaseTable(rasterizer_);
   ReleaseTable(depthStencil_);
   ReleaseTable(sampler_);
+  generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace vrx

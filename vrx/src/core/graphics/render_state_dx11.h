@@ -4,6 +4,7 @@
 // one lock guards the four tables.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/graphics/render_resource.h"
@@ -51,6 +52,11 @@ class RenderStateCacheDX11 {
   // Releases every state object and empties the tables.
   void Release();
 
+  // Changes whenever a state object goes (the samplers made again, the tables emptied): a
+  // renderer may keep the objects it acquired, without references, while this stays the same.
+  // Both happen under the device's context lock, which the renderer holds while it binds.
+  uint32_t GetGeneration() const { return generation_.load(std::memory_order_acquire); }
+
  private:
   struct BlendEntry {
     plat::d3d11::BlendState* state = nullptr;
@@ -70,6 +76,7 @@ class RenderStateCacheDX11 {
   };
 
   plat::Mutex mutex_;
+  std::atomic<uint32_t> generation_{0};
   FixedArray<BlendEntry, kCapacity> blend_;
   FixedArray<RasterizerEntry, kCapacity> rasterizer_;
   FixedArray<DepthStencilEntry, kCapacity> depthStencil_;

@@ -5,6 +5,7 @@
 
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/render_device_dx11.h"
+#include "core/graphics/render_state_dx11.h"
 #include "core/graphics/shader_dx11.h"
 #include "core/graphics/texture_dx11.h"
 #include "platform/d3d11/d3d11_context.h"
@@ -72,12 +73,18 @@ uint32_t LayoutVariant(uint32_t flags) {
 
 DispatchLabel::~DispatchLabel() { d3d::SafeRelease(fence); }
 
-RendererDX11::RendererDX11() { ForgetBoundStates(); }
+static_assert(RendererDX11::kStateHandles == RenderStateCacheDX11::kCapacity);
+
+RendererDX11::RendererDX11() {
+  ForgetBoundStates();
+  states_.generation = kNoHandle;
+}
 
 RendererDX11::~RendererDX11() { ReleaseAll(); }
 
 int RendererDX11::Initialize(RenderDevice* device) {
   device_ = device;
+  states_.generation = kNoHandle;  // another device's states are not this one's
   if (device != nullptr && drawConstants_ == nullptr) {
     drawConstants_ = device->CreateConstantBuffer(kDrawConstantsBytes, 0, nullptr);
   }
@@ -95,6 +102,7 @@ void RendererDX11::ReleaseAll() {
   d3d::SafeRelease(commandList_);
   if (context_ != nullptr) context_->ClearState();
   ForgetBoundStates();
+  states_.generation = kNoHandle;
   d3d::SafeRelease(context_);
 }
 
@@ -231,20 +239,37 @@ void RendererDX11::SetScissorRect(const RenderRect& rect) {
   context_->RSSetScissorRects(1, &scissor);
 }
 
+template <typename T>
+T* RendererDX11::LookUpState(T** table, uint32_t handle, T* (RenderStateCacheDX11::*acquire)(uint32_t)) {
+  RenderStateCacheDX11* states = States(device_);
+  const uint32_t generation = states->GetGeneration();
+  if (generation != states_.generation) {
+    std::fill(std::begin(states_.blend), std::end(states_.blend), nullptr);
+    std::fill(std::begin(states_.rasterizer), std::end(states_.rasterizer), nullptr);
+    std::fill(std::begin(states_.depthStencil), std::end(states_.depthStencil), nullptr);
+    std::fill(std::begin(states_.samplers), std::end(states_.samplers), nullptr);
+    states_.generation = generation;
+  }
+  if (handle < kStateHandles && table[handle] != nullptr) return table[handle];
+  T* state = (states->*acquire)(handle);
+  if (state == nullptr) return nullptr;
+  // The cache's own reference keeps the object while the generation lasts.
+  if (handle < kStateHandles) table[handle] = state;
+  state->Release();
+  return state;
+}
+
 void RendererDX11::SetBlendState(uint32_t handle) {
   if (context_ == nullptr || handle == kNoHandle || handle == currentBlend_ || States(device_) == nullptr) return;
-  d3d::BlendState* state = States(device_)->AcquireBlendState(handle);
+  d3d::BlendState* state = LookUpState(states_.blend, handle, &RenderStateCacheDX11::AcquireBlendState);
   const float factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   context_->OMSetBlendState(state, factor, 0xFFFFFFFFu);
-  d3d::SafeRelease(state);
   currentBlend_ = handle;
 }
 
 void RendererDX11::SetRasterizerState(uint32_t handle) {
   if (context_ == nullptr || handle == kNoHandle || handle == currentRasterizer_ || States(device_) == nullptr) return;
-  d3d::RasterizerState* state = States(device_)->AcquireRasterizerState(handle);
-  context_->RSSetState(state);
-  d3d::SafeRelease(state);
+  context_->RSSetState(LookUpState(states_.rasterizer, handle, &RenderStateCacheDX11::AcquireRasterizerState));
   currentRasterizer_ = handle;
 }
 
@@ -252,9 +277,8 @@ void RendererDX11::SetDepthStencilState(uint32_t handle) {
   if (context_ == nullptr || handle == kNoHandle || handle == currentDepthStencil_ || States(device_) == nullptr) {
     return;
   }
-  d3d::DepthStencilState* state = States(device_)->AcquireDepthStencilState(handle);
-  context_->OMSetDepthStencilState(state, 0);
-  d3d::SafeRelease(state);
+  context_->OMSetDepthStencilState(
+      LookUpState(states_.depthStencil, handle, &RenderStateCacheDX11::AcquireDepthStencilState), 0);
   currentDepthStencil_ = handle;
 }
 
@@ -282,27 +306,31 @@ void RendererDX11::SetVertexBuffer(VertexBuffer* buffer, uint32_t stride, uint32
 void RendererDX11::SetVertexBuffers(uint32_t count, VertexBuffer* const* buffers, const uint32_t* strides,
                                     const uint32_t* offsets) {
   if (context_ == nullptr) return;
-  d3d::Buffer* natives[d3d::kVertexBufferSlots] = {};
-  uint32_t strideList[d3d::kVertexBufferSlots] = {};
-  uint32_t offsetList[d3d::kVertexBufferSlots] = {};
-  const uint32_t bound = count < d3d::kVertexBufferSlots ? count : d3d::kVertexBufferSlots;
-  for (uint32_t i = 0; i < bound && buffers != nullptr; ++i) {
-    natives[i] = BufferOf(Objects(buffers[i]));
-    strideList[i] = strides != nullptr ? strides[i] : 0;
-    offsetList[i] = offsets != nullptr ? offsets[i] : 0;
-  }
+  const uint32_t bound = std::min(count, d3d::kVertexBufferSlots);
+  // Without buffers every slot of the range is unbound, with stride and offset 0.
+  const auto native = [buffers](uint32_t i) { return buffers != nullptr ? BufferOf(Objects(buffers[i])) : nullptr; };
+  const auto stride = [buffers, strides](uint32_t i) {
+    return buffers != nullptr && strides != nullptr ? strides[i] : 0u;
+  };
+  const auto offset = [buffers, offsets](uint32_t i) {
+    return buffers != nullptr && offsets != nullptr ? offsets[i] : 0u;
+  };
+  // Compared in place first: most calls rebind what the slots hold, and only a change needs the
+  // native list built (for the slots bound; the context reads no further).
   bool same = true;
   for (uint32_t i = 0; i < bound && same; ++i) {
-    same = bound_.vertexBuffers[i] == natives[i] && bound_.vertexStrides[i] == strideList[i] &&
-           bound_.vertexOffsets[i] == offsetList[i];
+    same = bound_.vertexBuffers[i] == native(i) && bound_.vertexStrides[i] == stride(i) &&
+           bound_.vertexOffsets[i] == offset(i);
   }
   if (same) return;
+  d3d::Buffer* natives[d3d::kVertexBufferSlots];
   for (uint32_t i = 0; i < bound; ++i) {
+    natives[i] = native(i);
     bound_.vertexBuffers[i] = natives[i];
-    bound_.vertexStrides[i] = strideList[i];
-    bound_.vertexOffsets[i] = offsetList[i];
+    bound_.vertexStrides[i] = stride(i);
+    bound_.vertexOffsets[i] = offset(i);
   }
-  context_->IASetVertexBuffers(0, bound, natives, strideList, offsetList);
+  context_->IASetVertexBuffers(0, bound, natives, bound_.vertexStrides, bound_.vertexOffsets);
 }
 
 void RendererDX11::SetIndexBuffer(IndexBuffer* buffer) {
@@ -355,9 +383,8 @@ uint32_t RendererDX11::SetPSSampler(uint32_t reg, uint32_t handle) {
 uint32_t RendererDX11::BindSampler(SetSamplerFunction set, uint32_t* bound, uint32_t reg, uint32_t handle) {
   if (reg >= kSamplerRegisters) return kNoHandle;
   if (context_ == nullptr || handle == kNoHandle || handle == bound[reg] || States(device_) == nullptr) return 0;
-  d3d::SamplerState* sampler = States(device_)->AcquireSamplerState(handle);
+  d3d::SamplerState* sampler = LookUpState(states_.samplers, handle, &RenderStateCacheDX11::AcquireSamplerState);
   (context_->*set)(reg, 1, &sampler);
-  d3d::SafeRelease(sampler);
   bound[reg] = handle;
   return 0;
 }

@@ -9,8 +9,11 @@
 #include "core/graphics/renderer.h"
 
 namespace plat::d3d11 {
+class BlendState;
 class Buffer;
 class CommandList;
+class DepthStencilState;
+class RasterizerState;
 class DeviceContext;
 class Resource;
 class SamplerState;
@@ -18,6 +21,8 @@ class ShaderResourceView;
 }  // namespace plat::d3d11
 
 namespace vrx {
+
+class RenderStateCacheDX11;
 
 class RendererDX11 : public Renderer {
  public:
@@ -31,6 +36,8 @@ class RendererDX11 : public Renderer {
   static constexpr uint32_t kConstantRegisters = 14;
   static constexpr uint32_t kVertexStreams = 32;
   static constexpr uint32_t kTargetSlots = 8;
+  // State handles whose native objects the renderer keeps at hand (the device cache's capacity).
+  static constexpr uint32_t kStateHandles = 256;
 
   RendererDX11();
   // As Finalize.
@@ -181,6 +188,20 @@ class RendererDX11 : public Renderer {
                                                                   plat::d3d11::SamplerState* const*);
   // Binds a sampler handle at a register of the stage whose handles `bound` remembers.
   uint32_t BindSampler(SetSamplerFunction set, uint32_t* bound, uint32_t reg, uint32_t handle);
+  // The native states of handles as the device's cache gave them, without references: the
+  // cache holds them while its generation lasts, so a change of state needs no lock of it.
+  struct NativeStates {
+    uint32_t generation;
+    plat::d3d11::BlendState* blend[kStateHandles];
+    plat::d3d11::RasterizerState* rasterizer[kStateHandles];
+    plat::d3d11::DepthStencilState* depthStencil[kStateHandles];
+    plat::d3d11::SamplerState* samplers[kStateHandles];
+  };
+  // The native state of a handle from `table`, acquired from the cache the first time (null for
+  // a handle the cache does not hold, or without a device).
+  template <typename T>
+  T* LookUpState(T** table, uint32_t handle, T* (RenderStateCacheDX11::*acquire)(uint32_t));
+  NativeStates states_;
   void ReleaseAll();
 };
 

@@ -100,7 +100,7 @@ bool ShadowMapRenderer::SceneBoundsValid() const {
 }
 
 void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFar, const vmath::Vector3& eye,
-                                     const vmath::Vector3& direction, const vmath::Matrix4& view,
+                                     const vmath::Vector3& direction, const TiledFrames& frames,
                                      const vmath::Matrix4& projection, const vmath::Vector3& up) {
   ShadowTileCache& cache = *tileCaches_[index];
   Split& split = splits_[index];
@@ -154,8 +154,8 @@ void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFa
   const float aspect = projection.col[0].x != 0.0f ? projection.col[1].y / projection.col[0].x : 1.0f;
   const float tx = ty * aspect;
   const float radius = 0.5f * vmath::Length(vmath::Vector3(tx * (n + f), ty * (n + f), f - n));
-  const vmath::Vector3 middle = shadow::Transform(vmath::Inverse(view), vmath::Vector3(0.0f, 0.0f, -0.5f * (n + f)));
-  const vmath::Matrix4 lightView = shadow::LightView(direction, up);
+  const vmath::Vector3 middle = shadow::Transform(frames.inverseView, vmath::Vector3(0.0f, 0.0f, -0.5f * (n + f)));
+  const vmath::Matrix4& lightView = frames.lightView;
   const vmath::Vector3 lightMiddle = shadow::Transform(lightView, middle);
   const float texelX = 2.0f * radius / static_cast<float>(std::max(settings_.cascadeWidth, 1u));
   const float texelY = 2.0f * radius / static_cast<float>(std::max(settings_.cascadeHeight, 1u));
@@ -165,7 +165,7 @@ void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFa
                                   -(lightMiddle.z + radius) - kCasterMargin, -(lightMiddle.z - radius));
   split.viewProjection = split.projection * lightView;
   split.textureMatrix = shadow::kTextureBias * split.viewProjection;
-  const vmath::Matrix4 lightToWorld = vmath::Inverse(lightView);
+  const vmath::Matrix4& lightToWorld = frames.lightToWorld;
   for (uint32_t i = 0; i < 8; ++i) {
     // Corners 0 to 3 go round the near face (0 and 2 opposite), 4 to 7 round the far face.
     const uint32_t around = i & 3;

@@ -367,7 +367,10 @@ void ShadowMapRenderer::Prepare(Renderer* renderer, RenderFlow*, const vmath::Ve
                                 const vmath::Vector3& up) {
   if (disabled || registry_ == nullptr) return;
   plat::ScopedLock<plat::RecursiveMutex> lock(registry_->GetMutex());
-  const vmath::Vector3 eye = vmath::Inverse(view).GetTranslation();
+  TiledFrames frames;
+  frames.inverseView = vmath::Inverse(view);
+  const vmath::Vector3 eye = frames.inverseView.GetTranslation();
+  bool lightFramesMade = false;
   if (settings_.cascadeWidth != 0 && settings_.cascadeHeight != 0) {
     float previousFar = cameraNear;
     for (uint32_t i = 0; i < settings_.splitCount; ++i) {
@@ -375,7 +378,12 @@ void ShadowMapRenderer::Prepare(Renderer* renderer, RenderFlow*, const vmath::Ve
       const uint32_t mode = settings_.splits[i].mode;
       split.skip = split.farDistance <= 0.0f ? 1 : 0;
       if (split.skip == 0 && mode == kModeTiled) {
-        PrepareTiled(renderer, i, previousFar, eye, direction, view, projection, up);
+        if (!lightFramesMade) {
+          frames.lightView = shadow::LightView(direction, up);
+          frames.lightToWorld = vmath::Inverse(frames.lightView);
+          lightFramesMade = true;
+        }
+        PrepareTiled(renderer, i, previousFar, eye, direction, frames, projection, up);
       } else if (split.skip == 0) {
         if (mode == kModeViewFitted) {
           FitToView(split, previousFar, direction, view, projection, up);

@@ -188,8 +188,14 @@ class ShadowMapRenderer {
   uint32_t MakeRasterizer(float slopeScaled, int32_t depthBias);
   // The tiled splits (shadow_tile_cache.cpp): the grid and fills of one split, the new and erased
   // casters of every tiled split, the tiles' drawing and composition.
+  // The frames every tiled split of one preparation shares, each made once a frame.
+  struct TiledFrames {
+    vmath::Matrix4 inverseView;
+    vmath::Matrix4 lightView;
+    vmath::Matrix4 lightToWorld;
+  };
   void PrepareTiled(Renderer* renderer, uint32_t index, float previousFar, const vmath::Vector3& eye,
-                    const vmath::Vector3& direction, const vmath::Matrix4& view, const vmath::Matrix4& projection,
+                    const vmath::Vector3& direction, const TiledFrames& frames, const vmath::Matrix4& projection,
                     const vmath::Vector3& up);
   void PrepareTiledCasters();
   void FillTiles(Renderer* renderer, uint32_t index, float previousFar, const vmath::Vector3& eye);
