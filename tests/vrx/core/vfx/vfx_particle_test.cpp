@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/animation/animation_curve.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/graphics/mesh_batch.h"
@@ -158,6 +159,54 @@ TEST_F(VfxParticleTest, TheAnimationModulesMatricesShapeItsTransform) {
   particle_.BuildTransform(false);
   EXPECT_NEAR(particle_.worldMatrix.GetTranslation().x, 0.0f, 1e-6f);
   EXPECT_NEAR(particle_.worldMatrix.GetTranslation().z, 4.0f, 1e-6f);
+}
+
+// The Animation matrices are kept from one transform to the next while what they are made of holds
+// still; a change of any of it must reach the transform, which then matches bit for bit that of a
+// particle building it afresh.
+TEST_F(VfxParticleTest, EveryChangeOfWhatTheAnimationMatricesAreMadeOfReachesTheTransform) {
+  using vrx::vfx::module::Animation;
+  auto* animation = new Animation;
+  animation->positionOffset = vmath::Vector3(0.0f, 0.5f, 0.0f);
+  vrx::AnimationCurve::Key late = animation->curves[Animation::kScale].Keys[0];
+  late.time = 1.0f;
+  late.value[0] = late.value[1] = late.value[2] = 3.0f;
+  animation->curves[Animation::kScale].Keys.PushBack(late);
+  emitter_.AppendModule(animation);
+  running_.worldMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 0.0f, 5.0f));
+  particle_.life = 1.0f;
+  particle_.position = vmath::Vector3(1.0f, 0.0f, 0.0f);
+  particle_.rotationRandom = vmath::Vector3(0.0f, 0.0f, 45.0f);
+
+  struct Case {
+    const char* what;
+    void (*change)(Animation&, Particle&);
+  };
+  const Case kCases[] = {
+      {"position curve", [](Animation& a, Particle&) { a.curves[Animation::kPosition].Keys[0].value[1] = 2.0f; }},
+      {"rotation draw", [](Animation&, Particle& p) { p.rotationRandom.z = 30.0f; }},
+      {"scale draw", [](Animation&, Particle& p) { p.scaleFactor = vmath::Vector3(2.0f); }},
+      {"age on a moving curve", [](Animation&, Particle& p) { p.age = 0.5f; }},
+      {"position offset", [](Animation& a, Particle&) { a.positionOffset = vmath::Vector3(1.0f, 0.0f, 0.0f); }},
+      {"orbit draw", [](Animation&, Particle& p) { p.orbitRotationRandom.y = 90.0f; }},
+      {"position scale draw", [](Animation&, Particle& p) { p.positionScaleFactor = vmath::Vector3(0.5f); }},
+      {"rotation taken from the orbit", [](Animation& a, Particle&) { a.flags |= Animation::kFlagApplyOrbitRotation; }},
+  };
+  particle_.BuildTransform(true);
+  for (const Case& c : kCases) {
+    const vmath::Matrix4 before = particle_.worldMatrix;
+    c.change(*animation, particle_);
+    particle_.BuildTransform(false);
+    Particle fresh = particle_;
+    fresh.localMemo = vrx::vfx::MatrixMemo{};
+    fresh.orbitMemo = vrx::vfx::MatrixMemo{};
+    fresh.BuildTransform(false);
+    EXPECT_EQ(std::memcmp(&particle_.worldMatrix, &fresh.worldMatrix, sizeof fresh.worldMatrix), 0) << c.what;
+    EXPECT_NE(std::memcmp(&before, &fresh.worldMatrix, sizeof before), 0) << c.what << " changed nothing";
+    // Nothing changed: the kept matrices give the same transform.
+    particle_.BuildTransform(false);
+    EXPECT_EQ(std::memcmp(&particle_.worldMatrix, &fresh.worldMatrix, sizeof fresh.worldMatrix), 0) << c.what;
+  }
 }
 
 TEST_F(VfxParticleTest, NoiseTurnsTheDirectionTowardsItsTargetByTheRatePerThirtieth) {

@@ -87,6 +87,19 @@ constexpr const char* kModelRendererName = "ModelRenderer";
 
 }  // namespace
 
+bool MatrixMemo::Holds(const vmath::Vector3* values, uint32_t count) {
+  bool same = valid;
+  for (uint32_t i = 0; i < count; ++i) {
+    // Bit for bit: -0 against 0, or a NaN, is a change.
+    if (std::memcmp(&inputs[i], &values[i], 3 * sizeof(float)) != 0) {
+      same = false;
+      inputs[i] = values[i];
+    }
+  }
+  valid = true;
+  return same;
+}
+
 void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
   if (particle == nullptr || particle->endEventsFired) return;
   particle->endEventsFired = true;
@@ -167,7 +180,7 @@ void Particle::BuildTransform(bool first) {
   const auto* animation = data != nullptr ? static_cast<const module::Animation*>(data->animation) : nullptr;
   vmath::Matrix4 world = vmath::Matrix4::Identity();
   if (emitterSpace) world.SetTranslation(position);
-  vmath::Matrix4 local = animation != nullptr ? animation->ComputeLocalMatrix(*this) : vmath::Matrix4::Identity();
+  vmath::Matrix4 local = animation != nullptr ? animation->LocalMatrixFor(*this) : vmath::Matrix4::Identity();
   if (data != nullptr && (data->flags & Emitter::kFlagAlignToMotion) != 0) {
     const vmath::Vector3 heading = vmath::LengthSqr(velocity) > 0.0f ? velocity : direction;
     const float length = vmath::Length(heading);
@@ -179,7 +192,7 @@ void Particle::BuildTransform(bool first) {
   }
   world = world * local;
   if (emitterSpace && animation != nullptr) {
-    const vmath::Vector4 orbited = animation->ComputeOrbitMatrix(*this) * vmath::Vector4(world.GetTranslation(), 1.0f);
+    const vmath::Vector4 orbited = animation->OrbitMatrixFor(*this) * vmath::Vector4(world.GetTranslation(), 1.0f);
     world.SetTranslation(orbited.GetXYZ());
   }
   if (emitterSpace) {
