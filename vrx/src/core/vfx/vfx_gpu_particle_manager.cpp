@@ -398,7 +398,10 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
   const uint32_t capacity = instancePool_.GetCapacity();
   uint32_t freeFrom = 0;
   for (uint32_t i = instancePool_.FindTaken(0);; i = instancePool_.FindTaken(i + 1)) {
-    for (; freeFrom < i; ++freeFrom) records[freeFrom].flags = kGpuInstanceFree;
+    // By pointer: a 32-bit index makes the compiler work out every record's address anew.
+    for (GPUEmitterInstanceParams* spare = records + freeFrom; spare < records + i; ++spare) {
+      spare->flags = kGpuInstanceFree;
+    }
     if (i >= capacity) break;
     freeFrom = i + 1;
     GPUEmitterInstanceWork& work = instancePool_.At(i);
