@@ -550,6 +550,26 @@ TEST_F(VfxParticleRenderTest, ItsColliderFollowsItWithTheModulesOffsetAndItsPrev
   const vmath::Quat turn = particle_.colliderTransform.rotation;
   EXPECT_TRUE(std::isfinite(turn.x) && std::isfinite(turn.w));
   particle_.scaleFactor = vmath::Vector3(1.0f);
+
+  // Its turn and scale follow every change of the particle's axes, and a turn set from outside is
+  // placed over again.
+  particle_.BuildTransform(false);
+  const vrx::Transform still = particle_.colliderTransform;
+  running_.worldMatrix = vmath::Matrix4::RotationZ(1.5707964f) * vmath::Matrix4::Scale(vmath::Vector3(2.0f));
+  particle_.BuildTransform(false);
+  const vrx::Transform turned = particle_.colliderTransform;
+  EXPECT_NEAR(turned.scale.y, 2.0f * still.scale.y, 1e-5f);
+  const vmath::Vector3 before = vmath::Rotate(still.rotation, vmath::Vector3(1.0f, 0.0f, 0.0f));
+  const vmath::Vector3 after = vmath::Rotate(turned.rotation, vmath::Vector3(1.0f, 0.0f, 0.0f));
+  EXPECT_NEAR(after.x, -before.y, 1e-5f);  // a quarter turn about z
+  EXPECT_NEAR(after.y, before.x, 1e-5f);
+  particle_.colliderTransform.rotation = vmath::Quat::Identity();
+  particle_.BuildTransform(false);
+  EXPECT_EQ(std::memcmp(&particle_.colliderTransform.rotation, &turned.rotation, sizeof turned.rotation), 0);
+  running_.worldMatrix = vmath::Matrix4::Identity();
+  particle_.BuildTransform(false);
+  EXPECT_EQ(std::memcmp(&particle_.colliderTransform.rotation, &still.rotation, sizeof still.rotation), 0);
+  EXPECT_EQ(particle_.colliderTransform.scale.y, still.scale.y);
 }
 
 TEST_F(VfxParticleRenderTest, HitEventsFireOncePerInvalidTimeAndNotOnAnEndedParticle) {

@@ -263,13 +263,25 @@ void Particle::PlaceCollider(bool first) {
   const module::Collider* shape = data != nullptr ? data->colliderShape : nullptr;
   const vmath::Matrix4 placed = shape != nullptr ? worldMatrix * shape->localMatrix : worldMatrix;
   const vmath::Vector3 axes[3] = {placed.col[0].GetXYZ(), placed.col[1].GetXYZ(), placed.col[2].GetXYZ()};
-  const vmath::Vector3 scale(vmath::Length(axes[0]), vmath::Length(axes[1]), vmath::Length(axes[2]));
-  colliderTransform.scale = scale;
-  if (scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f) {
-    colliderTransform.rotation =
-        vmath::Normalize(vmath::Quat(vmath::Matrix3(axes[0] / scale.x, axes[1] / scale.y, axes[2] / scale.z)));
-  } else {
-    colliderTransform.rotation = vmath::Quat::Identity();
+  // The turn and scale come from the axes alone: while the axes, and the turn and scale they
+  // gave, hold still bit for bit, they are not derived again.
+  ColliderFrame& frame = colliderFrame_;
+  bool same = frame.valid && std::memcmp(&frame.rotation, &colliderTransform.rotation, sizeof frame.rotation) == 0 &&
+              std::memcmp(&frame.scale, &colliderTransform.scale, 3 * sizeof(float)) == 0;
+  for (int i = 0; i < 3 && same; ++i) same = std::memcmp(&frame.axes[i], &axes[i], 3 * sizeof(float)) == 0;
+  if (!same) {
+    const vmath::Vector3 scale(vmath::Length(axes[0]), vmath::Length(axes[1]), vmath::Length(axes[2]));
+    colliderTransform.scale = scale;
+    if (scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f) {
+      colliderTransform.rotation =
+          vmath::Normalize(vmath::Quat(vmath::Matrix3(axes[0] / scale.x, axes[1] / scale.y, axes[2] / scale.z)));
+    } else {
+      colliderTransform.rotation = vmath::Quat::Identity();
+    }
+    for (int i = 0; i < 3; ++i) frame.axes[i] = axes[i];
+    frame.rotation = colliderTransform.rotation;
+    frame.scale = colliderTransform.scale;
+    frame.valid = true;
   }
   const vmath::Vector3 position = placed.GetTranslation();
   colliderTransform.previousPosition = first ? position : colliderTransform.position;

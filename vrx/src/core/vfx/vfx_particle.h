@@ -172,9 +172,19 @@ class Particle : public MeshBatch::MeshRendererInterface {
   uint32_t generation = 0;
 
  private:
+  // The axes the collider's turn and scale were last derived from, and that turn and scale.
+  struct ColliderFrame {
+    vmath::Vector3 axes[3];
+    vmath::Quat rotation;
+    vmath::Vector3 scale;
+    bool valid = false;
+  };
+
   // Places the collider transform at the world matrix times the Collider module's local matrix
   // (its previous position too on the first call) and updates the collider.
   void PlaceCollider(bool first);
+
+  ColliderFrame colliderFrame_;
 };
 
 }  // namespace vrx::vfx
