@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/graphics/camera.h"
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/vfx/module/vfx_module_gpu_particle_renderer.h"
 #include "core/vfx/module/vfx_module_spawn.h"
@@ -195,6 +196,65 @@ TEST_F(VfxGpuParticlesTest, AnUploadWritesTheModuleBlocksAndAcceptsOnlySpawnsTha
   Gpu().ReleaseEmitterInstanceWork(work);
   Gpu().ReleaseEmitterWork(emitterWork);
   EXPECT_EQ(emitter.gpuWork, nullptr);
+}
+
+// The camera records go up when a camera moves or a slot gains or loses one; a frame in which
+// nothing of them changed leaves the buffer holding the last ones, unmapped.
+TEST_F(VfxGpuParticlesTest, TheCameraRecordsAreMappedAgainOnlyWhenACameraOrTheSlotsChange) {
+  Restart(16, 1024);
+  vrx::GPUBuffer* buffer = Gpu().GetBuffers().cameraParams;
+  const d3d::Buffer* storage = static_cast<vrx::GPUBufferDX11*>(buffer)->GetObjects().buffer;
+  auto maps = [&] {
+    uint32_t count = 0;
+    for (const d3d::LogEntry* entry : Logged(d3d::Command::Map)) count += entry->objects[0] == storage ? 1 : 0;
+    return count;
+  };
+  vrx::Camera first;
+  first.eye = vmath::Vector3(1.0f, 2.0f, 3.0f);
+  first.Update();
+  vrx::Camera second = first;
+  ASSERT_TRUE(manager_.SetCamera(2, &first));
+  // What a frame uploads: the slot views as the render preparation leaves them, then the records.
+  auto frame = [&] {
+    context_->ClearLog();
+    manager_.UpdateCameras();
+    Gpu().PrepareFrame(renderer_, manager_);
+    return maps();
+  };
+  auto viewX = [&](uint32_t slot) {
+    // The view's translation x, transposed into the record's first row.
+    return ValueAt<float>(buffer, slot * sizeof(vrx::vfx::GPUCameraParams) + 3 * sizeof(float));
+  };
+  struct Step {
+    const char* what;
+    void (*change)(vrx::vfx::Manager&, vrx::Camera&, vrx::Camera&);
+    uint32_t maps;
+  };
+  const Step kSteps[] = {
+      {"first frame", [](vrx::vfx::Manager&, vrx::Camera&, vrx::Camera&) {}, 1},
+      {"nothing moved", [](vrx::vfx::Manager&, vrx::Camera&, vrx::Camera&) {}, 0},
+      {"the camera moved",
+       [](vrx::vfx::Manager&, vrx::Camera& a, vrx::Camera&) {
+         a.eye = vmath::Vector3(4.0f, 2.0f, 3.0f);
+         a.Update();
+       },
+       1},
+      {"still again", [](vrx::vfx::Manager&, vrx::Camera&, vrx::Camera&) {}, 0},
+      {"a slot gained a camera", [](vrx::vfx::Manager& m, vrx::Camera&, vrx::Camera& b) { m.SetCamera(5, &b); }, 1},
+      {"a slot lost it", [](vrx::vfx::Manager& m, vrx::Camera&, vrx::Camera&) { m.SetCamera(5, nullptr); }, 1},
+  };
+  for (const Step& step : kSteps) {
+    step.change(manager_, first, second);
+    EXPECT_EQ(frame(), step.maps) << step.what;
+    EXPECT_EQ(viewX(2), first.view.col[3].x) << step.what;
+  }
+  // A buffer made again starts without records: the next frame fills it.
+  Restart(16, 1024);
+  buffer = Gpu().GetBuffers().cameraParams;
+  storage = static_cast<vrx::GPUBufferDX11*>(buffer)->GetObjects().buffer;
+  ASSERT_TRUE(manager_.SetCamera(2, &first));
+  EXPECT_EQ(frame(), 1u);
+  EXPECT_EQ(viewX(2), first.view.col[3].x);
 }
 
 TEST_F(VfxGpuParticlesTest, TheSortRunsOneStagePerMergeAtGrowingArgumentOffsets) {

@@ -241,6 +241,22 @@ TEST_F(VfxRenderTest, ASlotWithASourceCameraFillsItsBufferAndOthersStayUnmapped)
   EXPECT_FLOAT_EQ(slot.screen.camera->aspect, 1.0f);
   EXPECT_NE(slot.screen.camera->projection.col[0].x, wideProjection.col[0].x);
   EXPECT_FLOAT_EQ(slot.screen.inverseProjection.col[0].x, 1.0f / slot.screen.camera->projection.col[0].x);
+  EXPECT_EQ(BufferFloats(three, 116)[32 + 12], camera.view.col[3].x);
+
+  // The buffer keeps what it holds while nothing of it changes; a change of the render size or
+  // of the camera writes it again.
+  context_->ClearLog();
+  manager_.Update(renderer_);
+  EXPECT_EQ(MapsOf(three), 0u);
+  manager_.SetRenderSize(640, 720, 0.75f, 0.5f);
+  manager_.Update(renderer_);
+  EXPECT_EQ(MapsOf(three), 1u);
+  EXPECT_FLOAT_EQ(BufferFloats(three, 116)[112], 1.0f / 640.0f);
+  camera.eye = vmath::Vector3(1.0f, 3.0f, 5.0f);
+  camera.Update();
+  manager_.Update(renderer_);
+  EXPECT_EQ(MapsOf(three), 2u);
+  EXPECT_EQ(BufferFloats(three, 116)[32 + 13], camera.view.col[3].y);
 }
 
 TEST_F(VfxRenderTest, LayersAreFoundByIdAndAnUnknownIdDrawsAndRestoresNothing) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/animation/animation_curve.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/graphics/mesh_batch.h"
@@ -158,6 +159,54 @@ TEST_F(VfxParticleTest, TheAnimationModulesMatricesShapeItsTransform) {
   particle_.BuildTransform(false);
   EXPECT_NEAR(particle_.worldMatrix.GetTranslation().x, 0.0f, 1e-6f);
   EXPECT_NEAR(particle_.worldMatrix.GetTranslation().z, 4.0f, 1e-6f);
+}
+
+// The Animation matrices are kept from one transform to the next while what they are made of holds
+// still; a change of any of it must reach the transform, which then matches bit for bit that of a
+// particle building it afresh.
+TEST_F(VfxParticleTest, EveryChangeOfWhatTheAnimationMatricesAreMadeOfReachesTheTransform) {
+  using vrx::vfx::module::Animation;
+  auto* animation = new Animation;
+  animation->positionOffset = vmath::Vector3(0.0f, 0.5f, 0.0f);
+  vrx::AnimationCurve::Key late = animation->curves[Animation::kScale].Keys[0];
+  late.time = 1.0f;
+  late.value[0] = late.value[1] = late.value[2] = 3.0f;
+  animation->curves[Animation::kScale].Keys.PushBack(late);
+  emitter_.AppendModule(animation);
+  running_.worldMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 0.0f, 5.0f));
+  particle_.life = 1.0f;
+  particle_.position = vmath::Vector3(1.0f, 0.0f, 0.0f);
+  particle_.rotationRandom = vmath::Vector3(0.0f, 0.0f, 45.0f);
+
+  struct Case {
+    const char* what;
+    void (*change)(Animation&, Particle&);
+  };
+  const Case kCases[] = {
+      {"position curve", [](Animation& a, Particle&) { a.curves[Animation::kPosition].Keys[0].value[1] = 2.0f; }},
+      {"rotation draw", [](Animation&, Particle& p) { p.rotationRandom.z = 30.0f; }},
+      {"scale draw", [](Animation&, Particle& p) { p.scaleFactor = vmath::Vector3(2.0f); }},
+      {"age on a moving curve", [](Animation&, Particle& p) { p.age = 0.5f; }},
+      {"position offset", [](Animation& a, Particle&) { a.positionOffset = vmath::Vector3(1.0f, 0.0f, 0.0f); }},
+      {"orbit draw", [](Animation&, Particle& p) { p.orbitRotationRandom.y = 90.0f; }},
+      {"position scale draw", [](Animation&, Particle& p) { p.positionScaleFactor = vmath::Vector3(0.5f); }},
+      {"rotation taken from the orbit", [](Animation& a, Particle&) { a.flags |= Animation::kFlagApplyOrbitRotation; }},
+  };
+  particle_.BuildTransform(true);
+  for (const Case& c : kCases) {
+    const vmath::Matrix4 before = particle_.worldMatrix;
+    c.change(*animation, particle_);
+    particle_.BuildTransform(false);
+    Particle fresh = particle_;
+    fresh.localMemo = vrx::vfx::MatrixMemo{};
+    fresh.orbitMemo = vrx::vfx::MatrixMemo{};
+    fresh.BuildTransform(false);
+    EXPECT_EQ(std::memcmp(&particle_.worldMatrix, &fresh.worldMatrix, sizeof fresh.worldMatrix), 0) << c.what;
+    EXPECT_NE(std::memcmp(&before, &fresh.worldMatrix, sizeof before), 0) << c.what << " changed nothing";
+    // Nothing changed: the kept matrices give the same transform.
+    particle_.BuildTransform(false);
+    EXPECT_EQ(std::memcmp(&particle_.worldMatrix, &fresh.worldMatrix, sizeof fresh.worldMatrix), 0) << c.what;
+  }
 }
 
 TEST_F(VfxParticleTest, NoiseTurnsTheDirectionTowardsItsTargetByTheRatePerThirtieth) {
@@ -501,6 +550,26 @@ TEST_F(VfxParticleRenderTest, ItsColliderFollowsItWithTheModulesOffsetAndItsPrev
   const vmath::Quat turn = particle_.colliderTransform.rotation;
   EXPECT_TRUE(std::isfinite(turn.x) && std::isfinite(turn.w));
   particle_.scaleFactor = vmath::Vector3(1.0f);
+
+  // Its turn and scale follow every change of the particle's axes, and a turn set from outside is
+  // placed over again.
+  particle_.BuildTransform(false);
+  const vrx::Transform still = particle_.colliderTransform;
+  running_.worldMatrix = vmath::Matrix4::RotationZ(1.5707964f) * vmath::Matrix4::Scale(vmath::Vector3(2.0f));
+  particle_.BuildTransform(false);
+  const vrx::Transform turned = particle_.colliderTransform;
+  EXPECT_NEAR(turned.scale.y, 2.0f * still.scale.y, 1e-5f);
+  const vmath::Vector3 before = vmath::Rotate(still.rotation, vmath::Vector3(1.0f, 0.0f, 0.0f));
+  const vmath::Vector3 after = vmath::Rotate(turned.rotation, vmath::Vector3(1.0f, 0.0f, 0.0f));
+  EXPECT_NEAR(after.x, -before.y, 1e-5f);  // a quarter turn about z
+  EXPECT_NEAR(after.y, before.x, 1e-5f);
+  particle_.colliderTransform.rotation = vmath::Quat::Identity();
+  particle_.BuildTransform(false);
+  EXPECT_EQ(std::memcmp(&particle_.colliderTransform.rotation, &turned.rotation, sizeof turned.rotation), 0);
+  running_.worldMatrix = vmath::Matrix4::Identity();
+  particle_.BuildTransform(false);
+  EXPECT_EQ(std::memcmp(&particle_.colliderTransform.rotation, &still.rotation, sizeof still.rotation), 0);
+  EXPECT_EQ(particle_.colliderTransform.scale.y, still.scale.y);
 }
 
 TEST_F(VfxParticleRenderTest, HitEventsFireOncePerInvalidTimeAndNotOnAnEndedParticle) {

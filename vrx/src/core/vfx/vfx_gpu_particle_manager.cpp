@@ -151,6 +151,7 @@ bool GPUParticleManager::Initialize(uint32_t emitterInstances, uint32_t requeste
 }
 
 void GPUParticleManager::CreateBuffers() {
+  camerasUploaded_ = false;
   RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr) return;
   const uint32_t e = emitterCapacity_;
@@ -192,6 +193,7 @@ void GPUParticleManager::CreateBuffers() {
 }
 
 void GPUParticleManager::ReleaseBuffers() {
+  camerasUploaded_ = false;
   Buffers& b = buffers_;
   for (GPUBuffer** buffer :
        {&b.emitters, &b.emitterInstances, &b.particles, &b.particleHeaders, &b.trails, &b.trailPoints, &b.trailVertices,
@@ -398,7 +400,10 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
   const uint32_t capacity = instancePool_.GetCapacity();
   uint32_t freeFrom = 0;
   for (uint32_t i = instancePool_.FindTaken(0);; i = instancePool_.FindTaken(i + 1)) {
-    for (; freeFrom < i; ++freeFrom) records[freeFrom].flags = kGpuInstanceFree;
+    // By pointer: a 32-bit index makes the compiler work out every record's address anew.
+    for (GPUEmitterInstanceParams* spare = records + freeFrom; spare < records + i; ++spare) {
+      spare->flags = kGpuInstanceFree;
+    }
     if (i >= capacity) break;
     freeFrom = i + 1;
     GPUEmitterInstanceWork& work = instancePool_.At(i);
@@ -473,13 +478,29 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
 }
 
 void GPUParticleManager::UploadCameras(Renderer* renderer, Manager& manager) {
-  auto* records = static_cast<GPUCameraParams*>(buffers_.cameraParams->Map(renderer, false, true));
-  if (records == nullptr) return;
+  uint32_t filled = 0;
+  bool changed = !camerasUploaded_;
   for (uint32_t slot = 0; slot < kCameraCount && slot < Manager::kCameraSlotCount; ++slot) {
     const CameraSlot& views = manager.GetCameraSlot(slot);
     if (views.world.camera == nullptr || views.screen.camera == nullptr) continue;
-    GPUCameraParams& record = records[slot];
+    filled |= 1u << slot;
     const CameraView* pair[2] = {&views.world, &views.screen};
+    CameraSources sources;
+    for (int i = 0; i < 2; ++i) {
+      sources.matrices[i * 4 + 0] = pair[i]->camera->view;
+      sources.matrices[i * 4 + 1] = pair[i]->cameraToWorld;
+      sources.matrices[i * 4 + 2] = pair[i]->camera->projection;
+      sources.matrices[i * 4 + 3] = pair[i]->inverseProjection;
+    }
+    sources.matrices[8] = views.world.camera->viewProjection;
+    // The record is made again, inverse and all, only when a matrix it is made of changed.
+    if (camerasUploaded_ && (cameraSlotsFilled_ & (1u << slot)) != 0 &&
+        std::memcmp(&cameraSources_[slot], &sources, sizeof sources) == 0) {
+      continue;
+    }
+    changed = true;
+    cameraSources_[slot] = sources;
+    GPUCameraParams& record = cameraRecords_[slot];
     for (int i = 0; i < 2; ++i) {
       StoreTransposed(record.view[i], pair[i]->camera->view);
       StoreTransposed(record.viewInverse[i], pair[i]->cameraToWorld);
@@ -488,7 +509,20 @@ void GPUParticleManager::UploadCameras(Renderer* renderer, Manager& manager) {
     }
     StoreTransposed(record.viewProjectionInverse, InverseOrTranslation(views.world.camera->viewProjection));
   }
+  // The buffer keeps what it was last given until it is mapped again: while no camera moved and
+  // the same slots have cameras, it already holds this frame's records.
+  if (!changed && filled == cameraSlotsFilled_) return;
+  auto* records = static_cast<GPUCameraParams*>(buffers_.cameraParams->Map(renderer, false, true));
+  if (records == nullptr) {
+    camerasUploaded_ = false;
+    return;
+  }
+  for (uint32_t slot = 0; slot < kCameraCount; ++slot) {
+    if ((filled & (1u << slot)) != 0) records[slot] = cameraRecords_[slot];
+  }
   buffers_.cameraParams->Unmap(renderer);
+  cameraSlotsFilled_ = filled;
+  camerasUploaded_ = true;
 }
 
 void GPUParticleManager::PrepareFrame(Renderer* renderer, Manager& manager) {

@@ -15,6 +15,7 @@
 #include "core/vfx/vfx_pool.h"
 #include "core/vfx/vfx_trail_work.h"
 #include "platform/plat_sync.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx {
 class ComputeShader;
@@ -179,6 +180,11 @@ class GPUParticleManager {
   GPUBuffer* GetReadbackCounts(uint32_t slot) const { return slot < kReadbackSlotCount ? slots_[slot].counts : nullptr; }
 
  private:
+  // The matrices a slot's camera record is made from: view, view inverse, projection and
+  // projection inverse of the world and then the screen view, and the world's view-projection.
+  struct CameraSources {
+    vmath::Matrix4 matrices[9];
+  };
   struct ReadbackSlot {
     GPUBuffer* counts = nullptr;
     DispatchLabel label;
@@ -218,6 +224,11 @@ class GPUParticleManager {
   bool readbackPending_ = false;
   bool dispatched_ = false;
   bool pointCloudRequested_ = false;
+  // The camera records of the last upload, what they were made from, and the slots they filled.
+  GPUCameraParams cameraRecords_[kCameraCount] = {};
+  CameraSources cameraSources_[kCameraCount];
+  uint32_t cameraSlotsFilled_ = 0;
+  bool camerasUploaded_ = false;
 };
 
 }  // namespace vrx::vfx

@@ -94,7 +94,8 @@ class Manager : public Singleton<Manager> {
   static constexpr uint32_t kMaxRenderLayers = 16;
   static constexpr uint32_t kCameraSlotCount = 32;  // slot 0 is the main camera
   // A camera slot's constant buffer: 116 floats.
-  static constexpr uint32_t kCameraBufferSize = 464;
+  static constexpr uint32_t kCameraBufferFloats = 116;
+  static constexpr uint32_t kCameraBufferSize = kCameraBufferFloats * 4;
   static constexpr uint32_t kWhiteTextureSize = 32;
   static constexpr uint32_t kCheckerTextureSize = 256;
   static constexpr uint32_t kCheckerSquare = 32;
@@ -402,6 +403,9 @@ class Manager : public Singleton<Manager> {
   CameraSlot cameraSlots_[kCameraSlotCount];
   Camera screenCameras_[kCameraSlotCount];
   ConstantBuffer* cameraBuffers_[kCameraSlotCount] = {};
+  // What each camera buffer was last given, while it holds that.
+  float cameraBufferContents_[kCameraSlotCount][kCameraBufferFloats] = {};
+  bool cameraBufferFilled_[kCameraSlotCount] = {};
   NamedId collisionGroups_[kMaxCollisionGroups];
   uint32_t collisionGroupCount_ = 0;
   NamedId soundCategories_[kMaxSoundCategories];

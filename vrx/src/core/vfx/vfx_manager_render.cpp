@@ -88,6 +88,7 @@ void Manager::InitializeRender() {
   for (const ShapeRow& row : kShapeRows) RegisterShape(row.name, row.label, device != nullptr ? row.make() : nullptr);
   for (uint32_t slot = 0; slot < kCameraSlotCount; ++slot) {
     cameraSlots_[slot] = CameraSlot{};
+    cameraBufferFilled_[slot] = false;
     if (device != nullptr) cameraBuffers_[slot] = device->CreateConstantBuffer(kCameraBufferSize, 1, nullptr);
   }
   if (device != nullptr) {
@@ -216,6 +217,7 @@ void Manager::FinalizeRender() {
   ReleaseAndClear(checkerTexture_);
   for (uint32_t slot = 0; slot < kCameraSlotCount; ++slot) {
     ReleaseAndClear(cameraBuffers_[slot]);
+    cameraBufferFilled_[slot] = false;
     cameraSlots_[slot] = CameraSlot{};
   }
 }
@@ -415,22 +417,30 @@ void Manager::WriteCameraBuffer(Renderer* renderer, uint32_t slot) {
   const CameraSlot& view = cameraSlots_[slot];
   ConstantBuffer* buffer = cameraBuffers_[slot];
   if (buffer == nullptr || view.world.camera == nullptr || view.screen.camera == nullptr) return;
-  auto* out = static_cast<float*>(buffer->Map(renderer));
-  if (out == nullptr) return;
   const Camera& world = *view.world.camera;
   const Camera& screen = *view.screen.camera;
-  StoreMatrix(out + 0, world.viewProjection);
-  StoreMatrix(out + 16, screen.viewProjection);
-  StoreMatrix(out + 32, world.view);
-  StoreMatrix(out + 48, screen.view);
-  StoreMatrix(out + 64, view.world.cameraToWorld);
-  StoreMatrix(out + 80, view.world.inverseProjection);
-  StoreMatrix(out + 96, extraMatrix);
-  out[112] = renderWidth != 0 ? 1.0f / static_cast<float>(renderWidth) : 0.0f;
-  out[113] = renderHeight != 0 ? 1.0f / static_cast<float>(renderHeight) : 0.0f;
-  out[114] = renderScaleX;
-  out[115] = renderScaleY;
+  float values[kCameraBufferFloats];
+  StoreMatrix(values + 0, world.viewProjection);
+  StoreMatrix(values + 16, screen.viewProjection);
+  StoreMatrix(values + 32, world.view);
+  StoreMatrix(values + 48, screen.view);
+  StoreMatrix(values + 64, view.world.cameraToWorld);
+  StoreMatrix(values + 80, view.world.inverseProjection);
+  StoreMatrix(values + 96, extraMatrix);
+  values[112] = renderWidth != 0 ? 1.0f / static_cast<float>(renderWidth) : 0.0f;
+  values[113] = renderHeight != 0 ? 1.0f / static_cast<float>(renderHeight) : 0.0f;
+  values[114] = renderScaleX;
+  values[115] = renderScaleY;
+  // A buffer keeps what it was last given until it is mapped again: a camera that holds still
+  // leaves it alone.
+  float* filled = cameraBufferContents_[slot];
+  if (cameraBufferFilled_[slot] && std::memcmp(filled, values, sizeof values) == 0) return;
+  auto* out = static_cast<float*>(buffer->Map(renderer));
+  if (out == nullptr) return;
+  std::memcpy(out, values, sizeof values);
   buffer->Unmap(renderer);
+  std::memcpy(filled, values, sizeof values);
+  cameraBufferFilled_[slot] = true;
 }
 
 // Render layers -----------------------------------------------------------------------------------

@@ -87,6 +87,19 @@ constexpr const char* kModelRendererName = "ModelRenderer";
 
 }  // namespace
 
+bool MatrixMemo::Holds(const vmath::Vector3* values, uint32_t count) {
+  bool same = valid;
+  for (uint32_t i = 0; i < count; ++i) {
+    // Bit for bit: -0 against 0, or a NaN, is a change.
+    if (std::memcmp(&inputs[i], &values[i], 3 * sizeof(float)) != 0) {
+      same = false;
+      inputs[i] = values[i];
+    }
+  }
+  valid = true;
+  return same;
+}
+
 void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
   if (particle == nullptr || particle->endEventsFired) return;
   particle->endEventsFired = true;
@@ -167,7 +180,7 @@ void Particle::BuildTransform(bool first) {
   const auto* animation = data != nullptr ? static_cast<const module::Animation*>(data->animation) : nullptr;
   vmath::Matrix4 world = vmath::Matrix4::Identity();
   if (emitterSpace) world.SetTranslation(position);
-  vmath::Matrix4 local = animation != nullptr ? animation->ComputeLocalMatrix(*this) : vmath::Matrix4::Identity();
+  vmath::Matrix4 local = animation != nullptr ? animation->LocalMatrixFor(*this) : vmath::Matrix4::Identity();
   if (data != nullptr && (data->flags & Emitter::kFlagAlignToMotion) != 0) {
     const vmath::Vector3 heading = vmath::LengthSqr(velocity) > 0.0f ? velocity : direction;
     const float length = vmath::Length(heading);
@@ -179,7 +192,7 @@ void Particle::BuildTransform(bool first) {
   }
   world = world * local;
   if (emitterSpace && animation != nullptr) {
-    const vmath::Vector4 orbited = animation->ComputeOrbitMatrix(*this) * vmath::Vector4(world.GetTranslation(), 1.0f);
+    const vmath::Vector4 orbited = animation->OrbitMatrixFor(*this) * vmath::Vector4(world.GetTranslation(), 1.0f);
     world.SetTranslation(orbited.GetXYZ());
   }
   if (emitterSpace) {
@@ -250,13 +263,25 @@ void Particle::PlaceCollider(bool first) {
   const module::Collider* shape = data != nullptr ? data->colliderShape : nullptr;
   const vmath::Matrix4 placed = shape != nullptr ? worldMatrix * shape->localMatrix : worldMatrix;
   const vmath::Vector3 axes[3] = {placed.col[0].GetXYZ(), placed.col[1].GetXYZ(), placed.col[2].GetXYZ()};
-  const vmath::Vector3 scale(vmath::Length(axes[0]), vmath::Length(axes[1]), vmath::Length(axes[2]));
-  colliderTransform.scale = scale;
-  if (scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f) {
-    colliderTransform.rotation =
-        vmath::Normalize(vmath::Quat(vmath::Matrix3(axes[0] / scale.x, axes[1] / scale.y, axes[2] / scale.z)));
-  } else {
-    colliderTransform.rotation = vmath::Quat::Identity();
+  // The turn and scale come from the axes alone: while the axes, and the turn and scale they
+  // gave, hold still bit for bit, they are not derived again.
+  ColliderFrame& frame = colliderFrame_;
+  bool same = frame.valid && std::memcmp(&frame.rotation, &colliderTransform.rotation, sizeof frame.rotation) == 0 &&
+              std::memcmp(&frame.scale, &colliderTransform.scale, 3 * sizeof(float)) == 0;
+  for (int i = 0; i < 3 && same; ++i) same = std::memcmp(&frame.axes[i], &axes[i], 3 * sizeof(float)) == 0;
+  if (!same) {
+    const vmath::Vector3 scale(vmath::Length(axes[0]), vmath::Length(axes[1]), vmath::Length(axes[2]));
+    colliderTransform.scale = scale;
+    if (scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f) {
+      colliderTransform.rotation =
+          vmath::Normalize(vmath::Quat(vmath::Matrix3(axes[0] / scale.x, axes[1] / scale.y, axes[2] / scale.z)));
+    } else {
+      colliderTransform.rotation = vmath::Quat::Identity();
+    }
+    for (int i = 0; i < 3; ++i) frame.axes[i] = axes[i];
+    frame.rotation = colliderTransform.rotation;
+    frame.scale = colliderTransform.scale;
+    frame.valid = true;
   }
   const vmath::Vector3 position = placed.GetTranslation();
   colliderTransform.previousPosition = first ? position : colliderTransform.position;

@@ -30,6 +30,19 @@ class EmitterInstance;
 class Manager;
 struct TrailWork;
 
+// A matrix kept with the inputs it was made from. It is a pure function of them, so while they
+// hold still, bit for bit, the matrix does too and is not made again.
+struct MatrixMemo {
+  static constexpr uint32_t kMaxInputs = 4;
+  vmath::Vector3 inputs[kMaxInputs];
+  vmath::Matrix4 matrix;
+  bool valid = false;
+
+  // True when `matrix` was made from these `count` values; otherwise they become the inputs and
+  // the caller makes the matrix again.
+  bool Holds(const vmath::Vector3* values, uint32_t count);
+};
+
 class Particle : public MeshBatch::MeshRendererInterface {
  public:
   // Bits of stateFlags.
@@ -121,6 +134,10 @@ class Particle : public MeshBatch::MeshRendererInterface {
   vmath::Vector3 scaleFactor = vmath::Vector3(1.0f);
   vmath::Vector3 orbitRotationRandom;
   vmath::Vector3 positionScaleFactor = vmath::Vector3(1.0f);
+  // The Animation module's local and orbit matrices of its last transform (most particles'
+  // curves hold still over their life).
+  MatrixMemo localMemo;
+  MatrixMemo orbitMemo;
   vmath::Matrix4 worldMatrix = vmath::Matrix4::Identity();
   vmath::Matrix4 renderMatrix = vmath::Matrix4::Identity();
   BoundingBox bounds;  // world box of what it draws; kept while it has no mesh
@@ -155,9 +172,19 @@ class Particle : public MeshBatch::MeshRendererInterface {
   uint32_t generation = 0;
 
  private:
+  // The axes the collider's turn and scale were last derived from, and that turn and scale.
+  struct ColliderFrame {
+    vmath::Vector3 axes[3];
+    vmath::Quat rotation;
+    vmath::Vector3 scale;
+    bool valid = false;
+  };
+
   // Places the collider transform at the world matrix times the Collider module's local matrix
   // (its previous position too on the first call) and updates the collider.
   void PlaceCollider(bool first);
+
+  ColliderFrame colliderFrame_;
 };
 
 }  // namespace vrx::vfx

@@ -110,22 +110,62 @@ vmath::Vector3 Multiply(const vmath::Vector3& a, const vmath::Vector3& b) {
 
 }  // namespace
 
-vmath::Matrix4 Animation::ComputeLocalMatrix(const Particle& particle) const {
+static_assert(Animation::kLocalInputCount <= MatrixMemo::kMaxInputs && Animation::kOrbitInputCount <= MatrixMemo::kMaxInputs);
+
+// What the local matrix is made of: position, rotation in degrees, scale, position offset.
+void Animation::LocalInputs(const Particle& particle, vmath::Vector3 (&out)[kLocalInputCount]) const {
   const float t = NormalisedAge(particle);
-  const vmath::Vector3 position = Sample(kPosition, t) + particle.positionRandom;
-  const vmath::Vector3 angles = (flags & kFlagApplyOrbitRotation) != 0
-                                    ? Sample(kOrbitRotation, t) + particle.orbitRotationRandom
-                                    : Sample(kRotation, t) + particle.rotationRandom;
-  const vmath::Vector3 scale = Multiply(Sample(kScale, t), particle.scaleFactor);
-  return vmath::Matrix4::Translation(position) * vmath::Matrix4::RotationZYX(angles * kModuleRadiansPerDegree) *
-         vmath::Matrix4::Scale(scale) * vmath::Matrix4::Translation(positionOffset);
+  out[0] = Sample(kPosition, t) + particle.positionRandom;
+  out[1] = (flags & kFlagApplyOrbitRotation) != 0 ? Sample(kOrbitRotation, t) + particle.orbitRotationRandom
+                                                  : Sample(kRotation, t) + particle.rotationRandom;
+  out[2] = Multiply(Sample(kScale, t), particle.scaleFactor);
+  out[3] = positionOffset;
+}
+
+// What the orbit matrix is made of: the rotation in degrees and the position scale.
+void Animation::OrbitInputs(const Particle& particle, vmath::Vector3 (&out)[kOrbitInputCount]) const {
+  const float t = NormalisedAge(particle);
+  out[0] = Sample(kOrbitRotation, t) + particle.orbitRotationRandom;
+  out[1] = Multiply(Sample(kPositionScale, t), particle.positionScaleFactor);
+}
+
+namespace {
+
+vmath::Matrix4 AnimationLocalMatrix(const vmath::Vector3 (&in)[Animation::kLocalInputCount]) {
+  return vmath::Matrix4::Translation(in[0]) * vmath::Matrix4::RotationZYX(in[1] * kModuleRadiansPerDegree) *
+         vmath::Matrix4::Scale(in[2]) * vmath::Matrix4::Translation(in[3]);
+}
+
+vmath::Matrix4 AnimationOrbitMatrix(const vmath::Vector3 (&in)[Animation::kOrbitInputCount]) {
+  return vmath::Matrix4::RotationZYX(in[0] * kModuleRadiansPerDegree) * vmath::Matrix4::Scale(in[1]);
+}
+
+}  // namespace
+
+vmath::Matrix4 Animation::ComputeLocalMatrix(const Particle& particle) const {
+  vmath::Vector3 inputs[kLocalInputCount];
+  LocalInputs(particle, inputs);
+  return AnimationLocalMatrix(inputs);
 }
 
 vmath::Matrix4 Animation::ComputeOrbitMatrix(const Particle& particle) const {
-  const float t = NormalisedAge(particle);
-  const vmath::Vector3 angles = Sample(kOrbitRotation, t) + particle.orbitRotationRandom;
-  const vmath::Vector3 scale = Multiply(Sample(kPositionScale, t), particle.positionScaleFactor);
-  return vmath::Matrix4::RotationZYX(angles * kModuleRadiansPerDegree) * vmath::Matrix4::Scale(scale);
+  vmath::Vector3 inputs[kOrbitInputCount];
+  OrbitInputs(particle, inputs);
+  return AnimationOrbitMatrix(inputs);
+}
+
+const vmath::Matrix4& Animation::LocalMatrixFor(Particle& particle) const {
+  vmath::Vector3 inputs[kLocalInputCount];
+  LocalInputs(particle, inputs);
+  if (!particle.localMemo.Holds(inputs, kLocalInputCount)) particle.localMemo.matrix = AnimationLocalMatrix(inputs);
+  return particle.localMemo.matrix;
+}
+
+const vmath::Matrix4& Animation::OrbitMatrixFor(Particle& particle) const {
+  vmath::Vector3 inputs[kOrbitInputCount];
+  OrbitInputs(particle, inputs);
+  if (!particle.orbitMemo.Holds(inputs, kOrbitInputCount)) particle.orbitMemo.matrix = AnimationOrbitMatrix(inputs);
+  return particle.orbitMemo.matrix;
 }
 
 void Animation::SetupGPUParams(GPUEmitterParams& params) const {

@@ -48,8 +48,16 @@ class Animation : public Module {
   // O = Rz Ry Rx of the orbit rotation x diag(position scale), which turns and scales the
   // particle's position about the emitter origin.
   vmath::Matrix4 ComputeOrbitMatrix(const Particle& particle) const;
+  // The two matrices above through the particle's memos: made again only when what they are made
+  // of (curve samples, the particle's draws, the offset) changed.
+  const vmath::Matrix4& LocalMatrixFor(Particle& particle) const;
+  const vmath::Matrix4& OrbitMatrixFor(Particle& particle) const;
   // The curve's first three components at t.
   vmath::Vector3 Sample(Curve curve, float t) const;
+  static constexpr uint32_t kLocalInputCount = 4;
+  static constexpr uint32_t kOrbitInputCount = 2;
+  void LocalInputs(const Particle& particle, vmath::Vector3 (&out)[kLocalInputCount]) const;
+  void OrbitInputs(const Particle& particle, vmath::Vector3 (&out)[kOrbitInputCount]) const;
 
   AnimationCurve curves[kCurveCount];
   vmath::Vector3 positionRandom;
