@@ -1,4 +1,5 @@
-// The collision pass's broad phase: sort and sweep over the swept movers, every pair with the rest.
+// The collision pass's broad phase: sort and sweep over the swept movers and over the colliders
+// standing still, each of these paired with every swept mover it may meet.
 #include "core/scene/scene_broad_phase.h"
 
 #include <algorithm>
@@ -30,8 +31,8 @@ float AxisOf(const vmath::Vector3& v, int axis) { return axis == 0 ? v.x : (axis
 
 const Array<uint64_t>& SceneBroadPhase::FindPairs(const Array<Collider*>& colliders) {
   pairs_.RemoveAll();
-  movers_.RemoveAll();
   others_.RemoveAll();
+  sweptCount_ = 0;
   const uint64_t count = colliders.GetCount();
   if (count < 2 || !entries_.Resize(count)) return pairs_;
   for (uint64_t i = 0; i < count; ++i) {
@@ -43,10 +44,15 @@ const Array<uint64_t>& SceneBroadPhase::FindPairs(const Array<Collider*>& collid
     entry.group = collider->group;
     entry.mask = collider->mask;
     entry.swept = IsSwept(collider);
-    if (!entry.swept) others_.PushBack(static_cast<uint32_t>(i));
+    if (entry.swept) {
+      ++sweptCount_;
+    } else {
+      others_.PushBack(static_cast<uint32_t>(i));
+    }
   }
-  SweepMovers(colliders);
-  if (!others_.IsEmpty() && IndexGroupsAndMasks()) PairOthers();
+  if (sweptCount_ >= 2) SweepAndPair(colliders, true);
+  if (others_.GetCount() >= 2) SweepAndPair(colliders, false);
+  if (sweptCount_ != 0 && !others_.IsEmpty() && IndexGroupsAndMasks()) PairOthersWithMovers();
   std::sort(pairs_.begin(), pairs_.end());
   return pairs_;
 }
@@ -61,6 +67,7 @@ bool SceneBroadPhase::IndexGroupsAndMasks() {
   std::fill(groupBits_.begin(), groupBits_.end(), uint64_t{0});
   std::fill(maskBits_.begin(), maskBits_.end(), uint64_t{0});
   for (uint64_t i = 0; i < count; ++i) {
+    if (!entries_[i].swept) continue;
     const uint64_t word = i / 64;
     const uint64_t bit = uint64_t{1} << (i % 64);
     for (uint32_t groups = entries_[i].group; groups != 0; groups &= groups - 1) {
@@ -73,14 +80,17 @@ bool SceneBroadPhase::IndexGroupsAndMasks() {
   return true;
 }
 
-void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
-  // The sweep runs along the axis over which the movers' boxes spread furthest, where the fewest
-  // of them share an interval.
+void SceneBroadPhase::SweepAndPair(const Array<Collider*>& colliders, bool swept) {
+  const auto boxOf = [swept](const Collider* collider) -> const collision::AABB& {
+    return swept ? collider->sweptBounds : collider->bounds;
+  };
+  // The sweep runs along the axis over which the boxes spread furthest, where the fewest of
+  // them share an interval.
   vmath::Vector3 low(FLT_MAX);
   vmath::Vector3 high(-FLT_MAX);
   for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
-    const collision::AABB& box = colliders[i]->sweptBounds;
-    if (!entries_[i].swept || HasNaN(box) || box.IsEmpty()) continue;
+    const collision::AABB& box = boxOf(colliders[i]);
+    if (entries_[i].swept != swept || HasNaN(box) || box.IsEmpty()) continue;
     const vmath::Vector3 centre = (box.min + box.max) * 0.5f;
     low = vmath::Vector3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
     high = vmath::Vector3(std::max(high.x, centre.x), std::max(high.y, centre.y), std::max(high.z, centre.z));
@@ -90,34 +100,35 @@ void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
   if (spread.y > AxisOf(spread, axis)) axis = 1;
   if (spread.z > AxisOf(spread, axis)) axis = 2;
 
+  sweep_.RemoveAll();
   for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
-    const collision::AABB& box = colliders[i]->sweptBounds;
-    if (!entries_[i].swept || HasNaN(box)) continue;
-    Mover mover;
-    mover.min = AxisOf(box.min, axis);
-    mover.max = AxisOf(box.max, axis);
-    mover.index = static_cast<uint32_t>(i);
-    movers_.PushBack(mover);
+    const collision::AABB& box = boxOf(colliders[i]);
+    if (entries_[i].swept != swept || HasNaN(box)) continue;
+    Interval interval;
+    interval.min = AxisOf(box.min, axis);
+    interval.max = AxisOf(box.max, axis);
+    interval.index = static_cast<uint32_t>(i);
+    sweep_.PushBack(interval);
   }
-  std::sort(movers_.begin(), movers_.end(), [](const Mover& a, const Mover& b) {
+  std::sort(sweep_.begin(), sweep_.end(), [](const Interval& a, const Interval& b) {
     return a.min < b.min || (a.min == b.min && a.index < b.index);
   });
-  // Sorted by their lower ends, a mover overlapping one before it starts before that one's upper
-  // end: the scan from each mover stops at the first that starts past its end.
-  const uint64_t movers = movers_.GetCount();
-  for (uint64_t a = 0; a < movers; ++a) {
-    const Mover& first = movers_[a];
-    const collision::AABB& box = colliders[first.index]->sweptBounds;
-    for (uint64_t b = a + 1; b < movers && movers_[b].min <= first.max; ++b) {
-      const uint32_t other = movers_[b].index;
-      if (scene_collision::Overlap(box, colliders[other]->sweptBounds)) Consider(first.index, other);
+  // Sorted by their lower ends, a box overlapping one before it starts before that one's upper
+  // end: the scan from each box stops at the first that starts past its end.
+  const uint64_t boxes = sweep_.GetCount();
+  for (uint64_t a = 0; a < boxes; ++a) {
+    const Interval& first = sweep_[a];
+    const collision::AABB& box = boxOf(colliders[first.index]);
+    for (uint64_t b = a + 1; b < boxes && sweep_[b].min <= first.max; ++b) {
+      const uint32_t other = sweep_[b].index;
+      if (scene_collision::Overlap(box, boxOf(colliders[other]))) Consider(first.index, other);
     }
   }
 }
 
-void SceneBroadPhase::PairOthers() {
+void SceneBroadPhase::PairOthersWithMovers() {
   for (const uint32_t other : others_) {
-    // Only a collider whose group meets this one's mask, or whose mask meets its group, may meet
+    // Only a mover whose group meets this one's mask, or whose mask meets its group, may meet
     // it: the union of those rows.
     std::fill(candidates_.begin(), candidates_.end(), uint64_t{0});
     const auto add = [this](const Array<uint64_t>& rows, uint32_t bits) {
@@ -130,10 +141,7 @@ void SceneBroadPhase::PairOthers() {
     add(maskBits_, entries_[other].group);
     for (uint64_t w = 0; w < words_; ++w) {
       for (uint64_t bits = candidates_[w]; bits != 0; bits &= bits - 1) {
-        const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<uint64_t>(std::countr_zero(bits)));
-        // A pair of two such colliders is taken once, from the lower index.
-        if (i == other || (!entries_[i].swept && i < other)) continue;
-        Consider(other, i);
+        Consider(other, static_cast<uint32_t>(w * 64 + static_cast<uint64_t>(std::countr_zero(bits))));
       }
     }
   }
