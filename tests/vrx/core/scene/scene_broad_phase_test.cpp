@@ -62,6 +62,9 @@ struct Case {
   Layout layout;
   // The share of colliders made movers; the rest take a random category.
   int moverPercent = 70;
+  // Groups and masks are drawn up to this; below 7 there are no keep-inside volumes either, so
+  // that few kinds of collider are swept kind against kind.
+  uint32_t maxBits = 7;
 };
 
 // Colliders of every category, with shared owners, random groups and masks, some never pushed
@@ -70,7 +73,7 @@ struct RandomScene {
   explicit RandomScene(const Case& c) : random(c.seed) {
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<uint32_t> category(0, 2);
-    std::uniform_int_distribution<uint32_t> bits(0, 7);
+    std::uniform_int_distribution<uint32_t> bits(0, c.maxBits);
     std::uniform_int_distribution<size_t> owner(0, kOwners - 1);
     std::uniform_real_distribution<float> place(-30.0f, 30.0f);
     std::uniform_real_distribution<float> size(0.1f, 2.0f);
@@ -83,7 +86,7 @@ struct RandomScene {
       collider->group = bits(random);
       collider->mask = bits(random);
       if (percent(random) < 10) collider->flags |= Collider::kFlagNeverPushed;
-      if (percent(random) < 5) collider->flags |= Collider::kFlagKeepInside;
+      if (percent(random) < 5 && c.maxBits == 7) collider->flags |= Collider::kFlagKeepInside;
       collider->ownerKind = Collider::kOwnerActor;
       collider->owner = &owners[owner(random)];
       Vector3 low;
@@ -123,6 +126,8 @@ TEST(SceneBroadPhaseTest, FindsThePairsOfTestingEveryPairInTheSameOrder) {
       {7, 120, Layout::kLine},     {8, 250, Layout::kLine},    {9, 80, Layout::kTouching},
       {10, 260, Layout::kTouching}, {2026, 200, Layout::kSquare}, {77, 300, Layout::kTouching},
       {13, 150, Layout::kTouching, 5}, {14, 200, Layout::kLine, 10}, {15, 90, Layout::kSquare, 0},
+      {16, 150, Layout::kTouching, 70, 1}, {17, 200, Layout::kLine, 10, 1}, {18, 120, Layout::kTouching, 0, 1},
+      {19, 250, Layout::kSquare, 30, 2},
   };
   // One broad phase for every case, as the scene keeps one from frame to frame.
   vrx::SceneBroadPhase phase;

@@ -1,5 +1,5 @@
-// The collision pass's broad phase: sort and sweep over the swept movers and over the colliders
-// standing still, each of these paired with every swept mover it may meet.
+// The collision pass's broad phase: sort and sweep, kind against kind, over the swept movers and
+// over the colliders standing still, each of these paired with every swept mover it may meet.
 #include "core/scene/scene_broad_phase.h"
 
 #include <algorithm>
@@ -81,15 +81,15 @@ bool SceneBroadPhase::IndexGroupsAndMasks() {
 }
 
 void SceneBroadPhase::SweepAndPair(const Array<Collider*>& colliders, bool swept) {
-  const auto boxOf = [swept](const Collider* collider) -> const collision::AABB& {
-    return swept ? collider->sweptBounds : collider->bounds;
+  const auto boxOf = [&colliders, swept](uint32_t index) -> const collision::AABB& {
+    return swept ? colliders[index]->sweptBounds : colliders[index]->bounds;
   };
   // The sweep runs along the axis over which the boxes spread furthest, where the fewest of
   // them share an interval.
   vmath::Vector3 low(FLT_MAX);
   vmath::Vector3 high(-FLT_MAX);
   for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
-    const collision::AABB& box = boxOf(colliders[i]);
+    const collision::AABB& box = boxOf(static_cast<uint32_t>(i));
     if (entries_[i].swept != swept || HasNaN(box) || box.IsEmpty()) continue;
     const vmath::Vector3 centre = (box.min + box.max) * 0.5f;
     low = vmath::Vector3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
@@ -102,7 +102,7 @@ void SceneBroadPhase::SweepAndPair(const Array<Collider*>& colliders, bool swept
 
   sweep_.RemoveAll();
   for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
-    const collision::AABB& box = boxOf(colliders[i]);
+    const collision::AABB& box = boxOf(static_cast<uint32_t>(i));
     if (entries_[i].swept != swept || HasNaN(box)) continue;
     Interval interval;
     interval.min = AxisOf(box.min, axis);
@@ -113,15 +113,93 @@ void SceneBroadPhase::SweepAndPair(const Array<Collider*>& colliders, bool swept
   std::sort(sweep_.begin(), sweep_.end(), [](const Interval& a, const Interval& b) {
     return a.min < b.min || (a.min == b.min && a.index < b.index);
   });
-  // Sorted by their lower ends, a box overlapping one before it starts before that one's upper
-  // end: the scan from each box stops at the first that starts past its end.
-  const uint64_t boxes = sweep_.GetCount();
-  for (uint64_t a = 0; a < boxes; ++a) {
-    const Interval& first = sweep_[a];
-    const collision::AABB& box = boxOf(colliders[first.index]);
-    for (uint64_t b = a + 1; b < boxes && sweep_[b].min <= first.max; ++b) {
-      const uint32_t other = sweep_[b].index;
-      if (scene_collision::Overlap(box, boxOf(colliders[other]))) Consider(first.index, other);
+  if (!SortIntoKinds()) {
+    SweepOne(sweep_.begin(), sweep_.GetCount(), boxOf);
+    return;
+  }
+  for (uint32_t p = 0; p < kindCount_; ++p) {
+    const Kind& first = kinds_[p];
+    for (uint32_t q = p; q < kindCount_; ++q) {
+      const Kind& second = kinds_[q];
+      if (!scene_collision::MayMeet(&first, &second)) continue;
+      if (p == q) {
+        SweepOne(&sorted_[first.first], first.count, boxOf);
+      } else {
+        SweepTwo(&sorted_[first.first], first.count, &sorted_[second.first], second.count, boxOf);
+      }
+    }
+  }
+}
+
+bool SceneBroadPhase::SortIntoKinds() {
+  kindCount_ = 0;
+  for (Interval& interval : sweep_) {
+    const Entry& entry = entries_[interval.index];
+    Kind alike;
+    alike.category = entry.category == Collider::kCategoryStatic ? Collider::kCategoryStatic : Collider::kCategoryActor;
+    alike.flags = entry.flags & Collider::kFlagKeepInside;
+    alike.group = entry.group;
+    alike.mask = entry.mask;
+    uint32_t kind = 0;
+    while (kind < kindCount_ && (kinds_[kind].category != alike.category || kinds_[kind].flags != alike.flags ||
+                                 kinds_[kind].group != alike.group || kinds_[kind].mask != alike.mask)) {
+      ++kind;
+    }
+    if (kind == kindCount_) {
+      if (kindCount_ == kMaxKinds) return false;
+      kinds_[kindCount_++] = alike;
+    }
+    ++kinds_[kind].count;
+    interval.kind = kind;
+  }
+  if (!sorted_.Resize(sweep_.GetCount())) return false;
+  uint64_t next = 0;
+  for (uint32_t kind = 0; kind < kindCount_; ++kind) {
+    kinds_[kind].first = next;
+    next += kinds_[kind].count;
+    kinds_[kind].count = 0;
+  }
+  for (const Interval& interval : sweep_) {
+    Kind& kind = kinds_[interval.kind];
+    sorted_[kind.first + kind.count++] = interval;
+  }
+  return true;
+}
+
+// Sorted by their lower ends, a box overlapping one before it starts before that one's upper
+// end: the scan from each box stops at the first that starts past its end.
+template <typename BoxOf>
+void SceneBroadPhase::SweepOne(const Interval* run, uint64_t count, const BoxOf& boxOf) {
+  for (uint64_t a = 0; a < count; ++a) {
+    const Interval& first = run[a];
+    const collision::AABB& box = boxOf(first.index);
+    for (uint64_t b = a + 1; b < count && run[b].min <= first.max; ++b) {
+      if (scene_collision::Overlap(box, boxOf(run[b].index))) Consider(first.index, run[b].index);
+    }
+  }
+}
+
+// The two runs merged in sweep order: each box scans the other run from the first of it that
+// comes after it, so that every pair is met once, from its earlier box.
+template <typename BoxOf>
+void SceneBroadPhase::SweepTwo(const Interval* a, uint64_t countA, const Interval* b, uint64_t countB,
+                               const BoxOf& boxOf) {
+  const auto before = [](const Interval& x, const Interval& y) {
+    return x.min < y.min || (x.min == y.min && x.index < y.index);
+  };
+  const auto scan = [this, &boxOf](const Interval& first, const Interval* run, uint64_t from, uint64_t count) {
+    const collision::AABB& box = boxOf(first.index);
+    for (uint64_t k = from; k < count && run[k].min <= first.max; ++k) {
+      if (scene_collision::Overlap(box, boxOf(run[k].index))) Consider(first.index, run[k].index);
+    }
+  };
+  uint64_t i = 0;
+  uint64_t j = 0;
+  while (i < countA && j < countB) {
+    if (before(a[i], b[j])) {
+      scan(a[i++], b, j, countB);
+    } else {
+      scan(b[j++], a, i, countA);
     }
   }
 }

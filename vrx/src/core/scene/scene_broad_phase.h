@@ -37,6 +37,19 @@ class SceneBroadPhase {
     float min = 0.0f;
     float max = 0.0f;
     uint32_t index = 0;
+    uint32_t kind = 0;
+  };
+  // Colliders alike in all that decides whether two may meet (scene_collision::MayMeet): being
+  // static, group, mask and being a keep-inside volume. Two kinds that cannot meet are never
+  // swept against each other, so that colliders that meet none of their own kind, as the
+  // particles of effects, cost nothing however close they crowd.
+  struct Kind {
+    uint32_t category = 0;
+    uint32_t flags = 0;
+    uint32_t group = 0;
+    uint32_t mask = 0;
+    uint64_t first = 0;
+    uint64_t count = 0;
   };
   // What the pairing reads of a collider, copied side by side: the pairing of every other
   // collider with all the rest reads these many times a frame.
@@ -50,17 +63,30 @@ class SceneBroadPhase {
   };
 
   static constexpr uint32_t kMaskBits = 32;
+  // Past this many kinds in one sweep, all are swept as one and each pair asks the rule itself.
+  static constexpr uint32_t kMaxKinds = 8;
 
   // The bit sets of the swept movers whose group, and whose mask, has each bit; false when there
   // is no memory for them.
   bool IndexGroupsAndMasks();
-  // Pairs the colliders of one kind (swept movers by their swept bounds, or the rest by their
+  // Pairs the colliders of one sort (swept movers by their swept bounds, or the rest by their
   // bounds) whose boxes overlap.
   void SweepAndPair(const Array<Collider*>& colliders, bool swept);
+  // Sorts the boxes into kinds, each kept in sweep order in `sorted_`; false when there are too
+  // many kinds (or no memory), and then all are one.
+  bool SortIntoKinds();
+  // The overlapping pairs within one run of `sorted_`, and between two.
+  template <typename BoxOf>
+  void SweepOne(const Interval* run, uint64_t count, const BoxOf& boxOf);
+  template <typename BoxOf>
+  void SweepTwo(const Interval* a, uint64_t countA, const Interval* b, uint64_t countB, const BoxOf& boxOf);
   void PairOthersWithMovers();
   void Consider(uint32_t a, uint32_t b);
 
   Array<Interval> sweep_;
+  Array<Interval> sorted_;
+  Kind kinds_[kMaxKinds];
+  uint32_t kindCount_ = 0;
   Array<uint32_t> others_;
   uint64_t sweptCount_ = 0;
   Array<Entry> entries_;
