@@ -85,37 +85,54 @@ void SceneBroadPhase::SweepAndPair(const Array<Collider*>& colliders, bool swept
     return swept ? colliders[index]->sweptBounds : colliders[index]->bounds;
   };
   // The sweep runs along the axis over which the boxes spread furthest, where the fewest of
-  // them share an interval.
+  // them share an interval. The pairs found do not depend on the axis, only the time taken: the
+  // spread is measured while the boxes are read, for the next frame's sweep.
+  int& axis = swept ? sweptAxis_ : stillAxis_;
   vmath::Vector3 low(FLT_MAX);
   vmath::Vector3 high(-FLT_MAX);
-  for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
-    const collision::AABB& box = boxOf(static_cast<uint32_t>(i));
-    if (entries_[i].swept != swept || HasNaN(box) || box.IsEmpty()) continue;
-    const vmath::Vector3 centre = (box.min + box.max) * 0.5f;
-    low = vmath::Vector3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
-    high = vmath::Vector3(std::max(high.x, centre.x), std::max(high.y, centre.y), std::max(high.z, centre.z));
-  }
-  const vmath::Vector3 spread = high - low;
-  int axis = 0;
-  if (spread.y > AxisOf(spread, axis)) axis = 1;
-  if (spread.z > AxisOf(spread, axis)) axis = 2;
-
   sweep_.RemoveAll();
+  kindCount_ = 0;
+  bool oneKind = false;
   for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.swept != swept) continue;
     const collision::AABB& box = boxOf(static_cast<uint32_t>(i));
-    if (entries_[i].swept != swept || HasNaN(box)) continue;
+    if (HasNaN(box)) continue;
+    if (!box.IsEmpty()) {
+      const vmath::Vector3 centre = (box.min + box.max) * 0.5f;
+      low = vmath::Vector3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
+      high = vmath::Vector3(std::max(high.x, centre.x), std::max(high.y, centre.y), std::max(high.z, centre.z));
+    }
     Interval interval;
     interval.min = AxisOf(box.min, axis);
     interval.max = AxisOf(box.max, axis);
     interval.index = static_cast<uint32_t>(i);
+    interval.kind = KindOf(entry);
+    oneKind = oneKind || interval.kind == kMaxKinds;
     sweep_.PushBack(interval);
   }
+  const vmath::Vector3 spread = high - low;
+  axis = 0;
+  if (spread.y > AxisOf(spread, axis)) axis = 1;
+  if (spread.z > AxisOf(spread, axis)) axis = 2;
+
+  // Too many kinds are swept as one, each pair asking the rule itself.
+  if (oneKind) {
+    for (Interval& interval : sweep_) interval.kind = 0;
+  }
+  // Kind by kind, each in sweep order.
   std::sort(sweep_.begin(), sweep_.end(), [](const Interval& a, const Interval& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
     return a.min < b.min || (a.min == b.min && a.index < b.index);
   });
-  if (!SortIntoKinds()) {
+  if (oneKind) {
     SweepOne(sweep_.begin(), sweep_.GetCount(), boxOf);
     return;
+  }
+  uint64_t next = 0;
+  for (uint32_t kind = 0; kind < kindCount_; ++kind) {
+    kinds_[kind].first = next;
+    next += kinds_[kind].count;
   }
   for (uint32_t p = 0; p < kindCount_; ++p) {
     const Kind& first = kinds_[p];
@@ -123,47 +140,33 @@ void SceneBroadPhase::SweepAndPair(const Array<Collider*>& colliders, bool swept
       const Kind& second = kinds_[q];
       if (!scene_collision::MayMeet(&first, &second)) continue;
       if (p == q) {
-        SweepOne(&sorted_[first.first], first.count, boxOf);
+        SweepOne(&sweep_[first.first], first.count, boxOf);
       } else {
-        SweepTwo(&sorted_[first.first], first.count, &sorted_[second.first], second.count, boxOf);
+        SweepTwo(&sweep_[first.first], first.count, &sweep_[second.first], second.count, boxOf);
       }
     }
   }
 }
 
-bool SceneBroadPhase::SortIntoKinds() {
-  kindCount_ = 0;
-  for (Interval& interval : sweep_) {
-    const Entry& entry = entries_[interval.index];
-    Kind alike;
-    alike.category = entry.category == Collider::kCategoryStatic ? Collider::kCategoryStatic : Collider::kCategoryActor;
-    alike.flags = entry.flags & Collider::kFlagKeepInside;
-    alike.group = entry.group;
-    alike.mask = entry.mask;
-    uint32_t kind = 0;
-    while (kind < kindCount_ && (kinds_[kind].category != alike.category || kinds_[kind].flags != alike.flags ||
-                                 kinds_[kind].group != alike.group || kinds_[kind].mask != alike.mask)) {
-      ++kind;
-    }
-    if (kind == kindCount_) {
-      if (kindCount_ == kMaxKinds) return false;
-      kinds_[kindCount_++] = alike;
-    }
-    ++kinds_[kind].count;
-    interval.kind = kind;
-  }
-  if (!sorted_.Resize(sweep_.GetCount())) return false;
-  uint64_t next = 0;
+uint32_t SceneBroadPhase::KindOf(const Entry& entry) {
+  const uint32_t category =
+      entry.category == Collider::kCategoryStatic ? Collider::kCategoryStatic : Collider::kCategoryActor;
+  const uint32_t flags = entry.flags & Collider::kFlagKeepInside;
   for (uint32_t kind = 0; kind < kindCount_; ++kind) {
-    kinds_[kind].first = next;
-    next += kinds_[kind].count;
-    kinds_[kind].count = 0;
+    Kind& known = kinds_[kind];
+    if (known.group == entry.group && known.mask == entry.mask && known.category == category && known.flags == flags) {
+      ++known.count;
+      return kind;
+    }
   }
-  for (const Interval& interval : sweep_) {
-    Kind& kind = kinds_[interval.kind];
-    sorted_[kind.first + kind.count++] = interval;
-  }
-  return true;
+  if (kindCount_ == kMaxKinds) return kMaxKinds;
+  Kind& added = kinds_[kindCount_];
+  added.category = category;
+  added.flags = flags;
+  added.group = entry.group;
+  added.mask = entry.mask;
+  added.count = 1;
+  return kindCount_++;
 }
 
 // Sorted by their lower ends, a box overlapping one before it starts before that one's upper

@@ -72,10 +72,9 @@ class SceneBroadPhase {
   // Pairs the colliders of one sort (swept movers by their swept bounds, or the rest by their
   // bounds) whose boxes overlap.
   void SweepAndPair(const Array<Collider*>& colliders, bool swept);
-  // Sorts the boxes into kinds, each kept in sweep order in `sorted_`; false when there are too
-  // many kinds (or no memory), and then all are one.
-  bool SortIntoKinds();
-  // The overlapping pairs within one run of `sorted_`, and between two.
+  // The kind of a collider of this sweep, counted in; kMaxKinds when there are too many.
+  uint32_t KindOf(const Entry& entry);
+  // The overlapping pairs within one run of `sweep_`, and between two.
   template <typename BoxOf>
   void SweepOne(const Interval* run, uint64_t count, const BoxOf& boxOf);
   template <typename BoxOf>
@@ -84,9 +83,11 @@ class SceneBroadPhase {
   void Consider(uint32_t a, uint32_t b);
 
   Array<Interval> sweep_;
-  Array<Interval> sorted_;
   Kind kinds_[kMaxKinds];
   uint32_t kindCount_ = 0;
+  // The axes the next sweeps run along.
+  int sweptAxis_ = 0;
+  int stillAxis_ = 0;
   Array<uint32_t> others_;
   uint64_t sweptCount_ = 0;
   Array<Entry> entries_;
