@@ -370,6 +370,36 @@ TEST_F(FrameworkTest, NoFrameStartsBeforeItsPeriod) {
   EXPECT_EQ(device()->GetSwapChain()->GetPresents().back().syncInterval, 0u);
 }
 
+// A paced frame rests towards the next one before it takes the update's hand-back, at most a
+// period of the default rate (an update may raise the limit the next frame reads); an unpaced
+// frame rests not at all.
+TEST_F(FrameworkTest, APacedFrameRestsTowardsTheNextBeforeItReturns) {
+  StartFramework();
+  application()->editorMode = true;
+  device()->GetSettings().vsync = false;
+  struct Case {
+    uint32_t frameRateLimit;
+    bool unpaced;
+    std::vector<double> rests;
+  };
+  const Case cases[] = {
+      {60, false, {1.0 / 60}},
+      {120, false, {1.0 / 120}},
+      {20, false, {1.0 / 60}},
+      {60, true, {}},
+  };
+  double now = 100.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frameRateLimit);
+    framework()->frameRateLimit = c.frameRateLimit;
+    framework()->unpaced.store(c.unpaced);
+    idleWaits().clear();
+    ASSERT_TRUE(TickAt(now += 1.0));
+    ASSERT_EQ(idleWaits().size(), c.rests.size());
+    for (size_t i = 0; i < c.rests.size(); ++i) EXPECT_NEAR(idleWaits()[i], c.rests[i], 1e-9);
+  }
+}
+
 TEST_F(FrameworkTest, FrameTimeIsClampedToThePeriodAndTheSlowestRateThenSmoothedOverTwoFrames) {
   StartFramework();
   device()->GetSettings().vsync = false;

@@ -274,6 +274,17 @@ int Framework::Update() {
   if (cache != nullptr) cache->SetRenderWindow(false);
   device->GetContextMutex().Unlock();
 
+  // The main thread rests towards the next frame before it takes the update's hand-back, so
+  // that the update thread, done by then as a rule, hands back to nobody asleep on it and wakes
+  // no one: the main thread wakes once a frame, from its rest. The rest ends a period of the
+  // default rate after the frame's start at the latest, so that an update that raises the limit
+  // (the next frame reads it) starts the next frame no later than that rate would; the next call
+  // waits out what is left of a longer period.
+  if (!unpaced.load() && !simulatedTime) {
+    const double due = lastFrameTime + std::min(period, 1.0 / static_cast<double>(kDefaultFrameRateLimit));
+    const double later = GetTimeSeconds();
+    if (later < due) idleWait_(later, due);
+  }
   updateDoneSemaphore.Wait();
   return 0;
 }

@@ -23,7 +23,9 @@ using vrx::Collider;
 
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 
-// The rule the collision pass held before it had a broad phase: every pair tested, in order.
+// The pairs in which the collision pass can find a hit, testing every pair in order: swept movers
+// apart by their swept bounds, and two colliders that stand still through the pass apart by their
+// bounds, never meet.
 Pairs BruteForcePairs(const vrx::Array<Collider*>& colliders) {
   Pairs pairs;
   const uint32_t count = static_cast<uint32_t>(colliders.GetCount());
@@ -35,6 +37,7 @@ Pairs BruteForcePairs(const vrx::Array<Collider*>& colliders) {
       const bool aSwept = vrx::scene_collision::IsMovingCategory(a) && (a->flags & Collider::kFlagNeverPushed) == 0;
       const bool bSwept = vrx::scene_collision::IsMovingCategory(b) && (b->flags & Collider::kFlagNeverPushed) == 0;
       if (aSwept && bSwept && !vrx::scene_collision::Overlap(a->sweptBounds, b->sweptBounds)) continue;
+      if (!aSwept && !bSwept && !vrx::scene_collision::Overlap(a->bounds, b->bounds)) continue;
       pairs.emplace_back(i, j);
     }
   }
@@ -57,15 +60,20 @@ struct Case {
   uint32_t seed;
   uint32_t count;
   Layout layout;
+  // The share of colliders made movers; the rest take a random category.
+  int moverPercent = 70;
+  // Groups and masks are drawn up to this; below 7 there are no keep-inside volumes either, so
+  // that few kinds of collider are swept kind against kind.
+  uint32_t maxBits = 7;
 };
 
 // Colliders of every category, with shared owners, random groups and masks, some never pushed
-// or keep-inside, a few with empty or NaN swept bounds.
+// or keep-inside, a few with empty or NaN swept bounds or bounds.
 struct RandomScene {
   explicit RandomScene(const Case& c) : random(c.seed) {
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<uint32_t> category(0, 2);
-    std::uniform_int_distribution<uint32_t> bits(0, 7);
+    std::uniform_int_distribution<uint32_t> bits(0, c.maxBits);
     std::uniform_int_distribution<size_t> owner(0, kOwners - 1);
     std::uniform_real_distribution<float> place(-30.0f, 30.0f);
     std::uniform_real_distribution<float> size(0.1f, 2.0f);
@@ -73,12 +81,12 @@ struct RandomScene {
     std::uniform_int_distribution<int> metres(0, 2);
     for (uint32_t i = 0; i < c.count; ++i) {
       auto collider = std::make_unique<vrx::SphereCollider>();
-      // Mostly movers, as on a crowded map.
-      collider->category = percent(random) < 70 ? Collider::kCategoryActor : category(random);
+      // Mostly movers, as on a crowded map, or mostly colliders standing still, as particles.
+      collider->category = percent(random) < c.moverPercent ? Collider::kCategoryActor : category(random);
       collider->group = bits(random);
       collider->mask = bits(random);
       if (percent(random) < 10) collider->flags |= Collider::kFlagNeverPushed;
-      if (percent(random) < 5) collider->flags |= Collider::kFlagKeepInside;
+      if (percent(random) < 5 && c.maxBits == 7) collider->flags |= Collider::kFlagKeepInside;
       collider->ownerKind = Collider::kOwnerActor;
       collider->owner = &owners[owner(random)];
       Vector3 low;
@@ -93,9 +101,12 @@ struct RandomScene {
         high = centre + half;
       }
       collider->sweptBounds = vrx::collision::AABB{low, high};
+      collider->bounds = collider->sweptBounds;
       const int odd = percent(random);
       if (odd < 3) collider->sweptBounds = vrx::collision::AABB();
       if (odd == 3) collider->sweptBounds.max.y = std::numeric_limits<float>::quiet_NaN();
+      if (odd == 4 || odd == 5) collider->bounds = vrx::collision::AABB();
+      if (odd == 6) collider->bounds.min.z = std::numeric_limits<float>::quiet_NaN();
       colliders.PushBack(collider.get());
       held.push_back(std::move(collider));
     }
@@ -114,6 +125,9 @@ TEST(SceneBroadPhaseTest, FindsThePairsOfTestingEveryPairInTheSameOrder) {
       {4, 40, Layout::kSquare},    {5, 150, Layout::kSquare},  {6, 300, Layout::kSquare},
       {7, 120, Layout::kLine},     {8, 250, Layout::kLine},    {9, 80, Layout::kTouching},
       {10, 260, Layout::kTouching}, {2026, 200, Layout::kSquare}, {77, 300, Layout::kTouching},
+      {13, 150, Layout::kTouching, 5}, {14, 200, Layout::kLine, 10}, {15, 90, Layout::kSquare, 0},
+      {16, 150, Layout::kTouching, 70, 1}, {17, 200, Layout::kLine, 10, 1}, {18, 120, Layout::kTouching, 0, 1},
+      {19, 250, Layout::kSquare, 30, 2},
   };
   // One broad phase for every case, as the scene keeps one from frame to frame.
   vrx::SceneBroadPhase phase;
@@ -146,7 +160,8 @@ TEST(SceneBroadPhaseTest, GroupAndMaskBitsAnywhereInTheWordFindTheSamePairs) {
 }
 
 // A mover far from every other mover is paired with none of them, but a never-pushed or
-// no-push collider meets every collider it may, however far.
+// no-push collider meets every mover it may, however far; two such colliders meet only when their
+// bounds touch.
 TEST(SceneBroadPhaseTest, FarMoversMeetOnlyTheCollidersPairedWhateverTheDistance) {
   int owners[4] = {};
   vrx::SphereCollider colliders[4];
@@ -156,14 +171,18 @@ TEST(SceneBroadPhaseTest, FarMoversMeetOnlyTheCollidersPairedWhateverTheDistance
     colliders[i].mask = 1;
     colliders[i].owner = &owners[i];
     colliders[i].sweptBounds = {Vector3(places[i]), Vector3(places[i] + 1.0f)};
+    colliders[i].bounds = colliders[i].sweptBounds;
   }
   colliders[2].flags |= Collider::kFlagNeverPushed;
   colliders[3].category = Collider::kCategoryNoPush;
   vrx::Array<Collider*> list;
   for (Collider& collider : colliders) list.PushBack(&collider);
   vrx::SceneBroadPhase phase;
-  const Pairs expected = {{0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
-  EXPECT_EQ(BroadPhasePairs(phase, list), expected);
+  EXPECT_EQ(BroadPhasePairs(phase, list), (Pairs{{0, 2}, {0, 3}, {1, 2}, {1, 3}}));
+
+  // Brought next to the never-pushed one, the no-push collider meets it too.
+  colliders[3].bounds = {Vector3(-99.0f), Vector3(-98.0f)};
+  EXPECT_EQ(BroadPhasePairs(phase, list), (Pairs{{0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}));
 }
 
 }  // namespace

@@ -168,6 +168,50 @@ TEST(SceneCollisionPassTest, StillCollidersRunThreeSubStepsAndOnlyTheFirstHitIsF
   EXPECT_FLOAT_EQ(b->GetTransform()->position.x, 0.6f);
 }
 
+// Colliders that stand still through the pass meet only while their bounds touch, so a frame
+// apart pairs them not at all; moved together they hit on every sub-step as before. A mover
+// brought from afar in one frame into a post that is never pushed is pushed back out.
+TEST(SceneCollisionPassTest, MovedCollidersStillCollide) {
+  RecordingScene scene;
+  auto* post = new TestActor();
+  auto* other = new TestActor();
+  auto* mover = new TestActor();
+  post->SetMainCollider(scene_test::OwnedCollider<vrx::SphereCollider>(post, Collider::kCategoryActor));
+  other->SetMainCollider(scene_test::OwnedCollider<vrx::SphereCollider>(other, Collider::kCategoryNoPush));
+  mover->SetMainCollider(scene_test::OwnedCollider<vrx::SphereCollider>(mover, Collider::kCategoryActor));
+  post->GetMainCollider()->flags |= Collider::kFlagNeverPushed;
+  for (TestActor* actor : {post, other, mover}) scene.AddActor(actor, vrx::kSceneAddNoNode);
+  scene_test::Place(post, Vector3(0.0f));
+  scene_test::Place(other, Vector3(10.0f, 0.0f, 0.0f));
+  scene_test::Place(mover, Vector3(0.0f, 0.0f, -20.0f));
+  scene.Update(0.0f);
+  EXPECT_TRUE(scene.firsts.empty());
+  const auto paired = [&scene](const TestActor* a, const TestActor* b) {
+    for (const vrx::Scene::HitTestPair& pair : scene.GetFramePairs()) {
+      if ((pair.first->owner == a && pair.second->owner == b) || (pair.first->owner == b && pair.second->owner == a)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_FALSE(paired(post, other));
+  EXPECT_TRUE(paired(post, mover));  // a mover meets a post whatever the distance
+
+  scene_test::Place(other, Vector3(0.6f, 0.0f, 0.0f));
+  scene.Update(0.0f);
+  EXPECT_TRUE(paired(post, other));
+  EXPECT_EQ(scene.firsts, (std::vector<bool>{true, false, false}));
+  EXPECT_FLOAT_EQ(other->GetTransform()->position.x, 0.6f);  // neither is ever pushed
+
+  scene_test::Place(other, Vector3(10.0f, 0.0f, 0.0f));
+  scene.firsts.clear();
+  mover->GetTransform()->position = Vector3(0.0f, 0.0f, -0.6f);
+  scene.Update(0.0f);
+  EXPECT_FALSE(scene.firsts.empty());
+  EXPECT_LT(mover->GetTransform()->position.z, -0.6f);
+  EXPECT_TRUE(vmath::Length(post->GetTransform()->position) == 0.0f);
+}
+
 TEST_F(SceneCollisionTest, TheBaseHandlerPushesTheMoverOutOfAStaticWall) {
   AddWall(Vector3(1.0f, 0.0f, 0.0f), Vector3(1.0f, 4.0f, 4.0f));  // x from 0.5 to 1.5
   scene_.BuildBVH();

@@ -1,4 +1,5 @@
-// The collision pass's broad phase: sort and sweep over the swept movers, every pair with the rest.
+// The collision pass's broad phase: sort and sweep, kind against kind, over the swept movers and
+// over the colliders standing still, each of these paired with every swept mover it may meet.
 #include "core/scene/scene_broad_phase.h"
 
 #include <algorithm>
@@ -30,8 +31,8 @@ float AxisOf(const vmath::Vector3& v, int axis) { return axis == 0 ? v.x : (axis
 
 const Array<uint64_t>& SceneBroadPhase::FindPairs(const Array<Collider*>& colliders) {
   pairs_.RemoveAll();
-  movers_.RemoveAll();
   others_.RemoveAll();
+  sweptCount_ = 0;
   const uint64_t count = colliders.GetCount();
   if (count < 2 || !entries_.Resize(count)) return pairs_;
   for (uint64_t i = 0; i < count; ++i) {
@@ -43,10 +44,15 @@ const Array<uint64_t>& SceneBroadPhase::FindPairs(const Array<Collider*>& collid
     entry.group = collider->group;
     entry.mask = collider->mask;
     entry.swept = IsSwept(collider);
-    if (!entry.swept) others_.PushBack(static_cast<uint32_t>(i));
+    if (entry.swept) {
+      ++sweptCount_;
+    } else {
+      others_.PushBack(static_cast<uint32_t>(i));
+    }
   }
-  SweepMovers(colliders);
-  if (!others_.IsEmpty() && IndexGroupsAndMasks()) PairOthers();
+  if (sweptCount_ >= 2) SweepAndPair(colliders, true);
+  if (others_.GetCount() >= 2) SweepAndPair(colliders, false);
+  if (sweptCount_ != 0 && !others_.IsEmpty() && IndexGroupsAndMasks()) PairOthersWithMovers();
   std::sort(pairs_.begin(), pairs_.end());
   return pairs_;
 }
@@ -61,6 +67,7 @@ bool SceneBroadPhase::IndexGroupsAndMasks() {
   std::fill(groupBits_.begin(), groupBits_.end(), uint64_t{0});
   std::fill(maskBits_.begin(), maskBits_.end(), uint64_t{0});
   for (uint64_t i = 0; i < count; ++i) {
+    if (!entries_[i].swept) continue;
     const uint64_t word = i / 64;
     const uint64_t bit = uint64_t{1} << (i % 64);
     for (uint32_t groups = entries_[i].group; groups != 0; groups &= groups - 1) {
@@ -73,51 +80,136 @@ bool SceneBroadPhase::IndexGroupsAndMasks() {
   return true;
 }
 
-void SceneBroadPhase::SweepMovers(const Array<Collider*>& colliders) {
-  // The sweep runs along the axis over which the movers' boxes spread furthest, where the fewest
-  // of them share an interval.
+void SceneBroadPhase::SweepAndPair(const Array<Collider*>& colliders, bool swept) {
+  const auto boxOf = [&colliders, swept](uint32_t index) -> const collision::AABB& {
+    return swept ? colliders[index]->sweptBounds : colliders[index]->bounds;
+  };
+  // The sweep runs along the axis over which the boxes spread furthest, where the fewest of
+  // them share an interval. The pairs found do not depend on the axis, only the time taken: the
+  // spread is measured while the boxes are read, for the next frame's sweep.
+  int& axis = swept ? sweptAxis_ : stillAxis_;
   vmath::Vector3 low(FLT_MAX);
   vmath::Vector3 high(-FLT_MAX);
+  sweep_.RemoveAll();
+  kindCount_ = 0;
+  bool oneKind = false;
   for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
-    const collision::AABB& box = colliders[i]->sweptBounds;
-    if (!entries_[i].swept || HasNaN(box) || box.IsEmpty()) continue;
-    const vmath::Vector3 centre = (box.min + box.max) * 0.5f;
-    low = vmath::Vector3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
-    high = vmath::Vector3(std::max(high.x, centre.x), std::max(high.y, centre.y), std::max(high.z, centre.z));
+    const Entry& entry = entries_[i];
+    if (entry.swept != swept) continue;
+    const collision::AABB& box = boxOf(static_cast<uint32_t>(i));
+    if (HasNaN(box)) continue;
+    if (!box.IsEmpty()) {
+      const vmath::Vector3 centre = (box.min + box.max) * 0.5f;
+      low = vmath::Vector3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
+      high = vmath::Vector3(std::max(high.x, centre.x), std::max(high.y, centre.y), std::max(high.z, centre.z));
+    }
+    Interval interval;
+    interval.min = AxisOf(box.min, axis);
+    interval.max = AxisOf(box.max, axis);
+    interval.index = static_cast<uint32_t>(i);
+    interval.kind = KindOf(entry);
+    oneKind = oneKind || interval.kind == kMaxKinds;
+    sweep_.PushBack(interval);
   }
   const vmath::Vector3 spread = high - low;
-  int axis = 0;
+  axis = 0;
   if (spread.y > AxisOf(spread, axis)) axis = 1;
   if (spread.z > AxisOf(spread, axis)) axis = 2;
 
-  for (uint64_t i = 0; i < colliders.GetCount(); ++i) {
-    const collision::AABB& box = colliders[i]->sweptBounds;
-    if (!entries_[i].swept || HasNaN(box)) continue;
-    Mover mover;
-    mover.min = AxisOf(box.min, axis);
-    mover.max = AxisOf(box.max, axis);
-    mover.index = static_cast<uint32_t>(i);
-    movers_.PushBack(mover);
+  // Too many kinds are swept as one, each pair asking the rule itself.
+  if (oneKind) {
+    for (Interval& interval : sweep_) interval.kind = 0;
   }
-  std::sort(movers_.begin(), movers_.end(), [](const Mover& a, const Mover& b) {
+  // Kind by kind, each in sweep order.
+  std::sort(sweep_.begin(), sweep_.end(), [](const Interval& a, const Interval& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
     return a.min < b.min || (a.min == b.min && a.index < b.index);
   });
-  // Sorted by their lower ends, a mover overlapping one before it starts before that one's upper
-  // end: the scan from each mover stops at the first that starts past its end.
-  const uint64_t movers = movers_.GetCount();
-  for (uint64_t a = 0; a < movers; ++a) {
-    const Mover& first = movers_[a];
-    const collision::AABB& box = colliders[first.index]->sweptBounds;
-    for (uint64_t b = a + 1; b < movers && movers_[b].min <= first.max; ++b) {
-      const uint32_t other = movers_[b].index;
-      if (scene_collision::Overlap(box, colliders[other]->sweptBounds)) Consider(first.index, other);
+  if (oneKind) {
+    SweepOne(sweep_.begin(), sweep_.GetCount(), boxOf);
+    return;
+  }
+  uint64_t next = 0;
+  for (uint32_t kind = 0; kind < kindCount_; ++kind) {
+    kinds_[kind].first = next;
+    next += kinds_[kind].count;
+  }
+  for (uint32_t p = 0; p < kindCount_; ++p) {
+    const Kind& first = kinds_[p];
+    for (uint32_t q = p; q < kindCount_; ++q) {
+      const Kind& second = kinds_[q];
+      if (!scene_collision::MayMeet(&first, &second)) continue;
+      if (p == q) {
+        SweepOne(&sweep_[first.first], first.count, boxOf);
+      } else {
+        SweepTwo(&sweep_[first.first], first.count, &sweep_[second.first], second.count, boxOf);
+      }
     }
   }
 }
 
-void SceneBroadPhase::PairOthers() {
+uint32_t SceneBroadPhase::KindOf(const Entry& entry) {
+  const uint32_t category =
+      entry.category == Collider::kCategoryStatic ? Collider::kCategoryStatic : Collider::kCategoryActor;
+  const uint32_t flags = entry.flags & Collider::kFlagKeepInside;
+  for (uint32_t kind = 0; kind < kindCount_; ++kind) {
+    Kind& known = kinds_[kind];
+    if (known.group == entry.group && known.mask == entry.mask && known.category == category && known.flags == flags) {
+      ++known.count;
+      return kind;
+    }
+  }
+  if (kindCount_ == kMaxKinds) return kMaxKinds;
+  Kind& added = kinds_[kindCount_];
+  added.category = category;
+  added.flags = flags;
+  added.group = entry.group;
+  added.mask = entry.mask;
+  added.count = 1;
+  return kindCount_++;
+}
+
+// Sorted by their lower ends, a box overlapping one before it starts before that one's upper
+// end: the scan from each box stops at the first that starts past its end.
+template <typename BoxOf>
+void SceneBroadPhase::SweepOne(const Interval* run, uint64_t count, const BoxOf& boxOf) {
+  for (uint64_t a = 0; a < count; ++a) {
+    const Interval& first = run[a];
+    const collision::AABB& box = boxOf(first.index);
+    for (uint64_t b = a + 1; b < count && run[b].min <= first.max; ++b) {
+      if (scene_collision::Overlap(box, boxOf(run[b].index))) Consider(first.index, run[b].index);
+    }
+  }
+}
+
+// The two runs merged in sweep order: each box scans the other run from the first of it that
+// comes after it, so that every pair is met once, from its earlier box.
+template <typename BoxOf>
+void SceneBroadPhase::SweepTwo(const Interval* a, uint64_t countA, const Interval* b, uint64_t countB,
+                               const BoxOf& boxOf) {
+  const auto before = [](const Interval& x, const Interval& y) {
+    return x.min < y.min || (x.min == y.min && x.index < y.index);
+  };
+  const auto scan = [this, &boxOf](const Interval& first, const Interval* run, uint64_t from, uint64_t count) {
+    const collision::AABB& box = boxOf(first.index);
+    for (uint64_t k = from; k < count && run[k].min <= first.max; ++k) {
+      if (scene_collision::Overlap(box, boxOf(run[k].index))) Consider(first.index, run[k].index);
+    }
+  };
+  uint64_t i = 0;
+  uint64_t j = 0;
+  while (i < countA && j < countB) {
+    if (before(a[i], b[j])) {
+      scan(a[i++], b, j, countB);
+    } else {
+      scan(b[j++], a, i, countA);
+    }
+  }
+}
+
+void SceneBroadPhase::PairOthersWithMovers() {
   for (const uint32_t other : others_) {
-    // Only a collider whose group meets this one's mask, or whose mask meets its group, may meet
+    // Only a mover whose group meets this one's mask, or whose mask meets its group, may meet
     // it: the union of those rows.
     std::fill(candidates_.begin(), candidates_.end(), uint64_t{0});
     const auto add = [this](const Array<uint64_t>& rows, uint32_t bits) {
@@ -130,10 +222,7 @@ void SceneBroadPhase::PairOthers() {
     add(maskBits_, entries_[other].group);
     for (uint64_t w = 0; w < words_; ++w) {
       for (uint64_t bits = candidates_[w]; bits != 0; bits &= bits - 1) {
-        const uint32_t i = static_cast<uint32_t>(w * 64 + static_cast<uint64_t>(std::countr_zero(bits)));
-        // A pair of two such colliders is taken once, from the lower index.
-        if (i == other || (!entries_[i].swept && i < other)) continue;
-        Consider(other, i);
+        Consider(other, static_cast<uint32_t>(w * 64 + static_cast<uint64_t>(std::countr_zero(bits))));
       }
     }
   }
