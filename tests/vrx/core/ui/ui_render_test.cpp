@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -492,6 +493,164 @@ TEST_F(UiRenderTest, ANullTextureShowsTheWhiteOneAndACopyKeepsItsTemplatesTextur
   ASSERT_TRUE(name.IsValid());
   EXPECT_STREQ(document.GetString(name), "");
   EXPECT_EQ(vrx::JSON::GetInt(root, "tex_w", 0), 256);
+}
+
+
+namespace steps {
+
+// A sprite of 10 x 10 in a group under the root; the group and the sprite take the default flags
+// and their parent's alpha.
+constexpr char kGroupedSprite[] = R"({"Layout": {"mode": 0, "width": 1920, "height": 1080},
+  "Root": {"name": "root", "flag": 0, "alpha": 1, "children": [{"type": -1526526060, "name": "group", "flag": 670,
+    "alpha": 1, "children": [{"type": -850496169, "name": "sprite", "flag": 670, "alpha": 1, "sprite_flag": 0,
+    "width": 10, "height": 10}]}]}})";
+
+// Counts its item's steps.
+class StepCounter : public vrx::ui::ItemPlugin {
+ public:
+  explicit StepCounter(int* steps) : steps_(steps) {}
+  void PreUpdate(float, Item*, Layout*) override { ++*steps_; }
+  int32_t GetType() const override { return 77; }
+
+ private:
+  int* steps_;
+};
+
+}  // namespace steps
+
+TEST_F(UiRenderTest, AnUnchangedSpriteKeepsItsLastStepAndEveryChangeIsDrawnTheNextFrame) {
+  InitializeWithGameShaders();
+  Layout* layout = Instance(steps::kGroupedSprite, 6);
+  ASSERT_NE(layout, nullptr);
+  Item* group = layout->root->Find("group", 1, false);
+  auto* sprite = static_cast<Sprite*>(layout->root->Find("sprite", vrx::ui::kFindWholeTree, false));
+  ASSERT_NE(group, nullptr);
+  ASSERT_NE(sprite, nullptr);
+  vrx::Renderer* renderer = device_->Immediate();
+  // One frame: the manager's step, then the drawing side; the sprite's uploaded record.
+  auto frame = [&](float dt) {
+    manager_.Update(dt);
+    manager_.PrepareRender(renderer);
+    const std::vector<uint8_t> bytes = Bytes(Batch(0)->GetInstanceBuffer());
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + 128);
+  };
+  // What a step of the whole tree gives, dt 0 so that no tween moves on.
+  auto fullStep = [&] {
+    layout->root->Update(0.0f, layout);
+    manager_.PrepareRender(renderer);
+    const std::vector<uint8_t> bytes = Bytes(Batch(0)->GetInstanceBuffer());
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + 128);
+  };
+  // A value no step computes, written where the sprite's step writes its colour.
+  const vmath::Vector4 stale(9.0f, 9.0f, 9.0f, 9.0f);
+
+  // The depths the first frame's drawing side gives are taken in by one more step.
+  frame(1.0f / 60.0f);
+  frame(1.0f / 60.0f);
+  sprite->GetMeshInstance()->color = stale;
+  EXPECT_FLOAT_EQ(FloatAt(frame(1.0f / 60.0f), 16), 9.0f) << "an unchanged sprite keeps what it computed";
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool steps;  // else the sprite is as its last step left it
+  } changes[] = {
+      {"moved", [&] { sprite->translation.Set(vmath::Vector3(30.0f, 40.0f, 0.0f)); }, true},
+      {"recoloured", [&] { sprite->color.Set(vmath::Vector3(0.5f, 0.25f, 1.0f)); }, true},
+      {"resized through its field", [&] { sprite->width = 24.0f; }, true},
+      {"its group moved", [&] { group->translation.Set(vmath::Vector3(-5.0f, 7.0f, 0.0f)); }, true},
+      {"its group faded", [&] { group->alpha.Set(0.5f); }, true},
+      {"the layout's groups faded", [&] { manager_.SetGroupAlpha(1, 0.25f, 0.0f); }, true},
+      {"the layout's view changed",
+       [&] { layout->viewProjection = layout->viewProjection * vmath::Matrix4::Scale(vmath::Vector3(2.0f, 2.0f, 1.0f)); },
+       true},
+      {"hidden and shown again",
+       [&] {
+         sprite->SetHidden(true);
+         frame(1.0f / 60.0f);
+         EXPECT_TRUE(Submitted(0).empty());
+         sprite->SetHidden(false);
+       },
+       false},
+      // A frame without time leaves a started tween where it was; the next one moves it on.
+      {"a tween started on a frame without time",
+       [&] {
+         sprite->StartTranslation(vmath::Vector3(100.0f, 0.0f, 0.0f), 1.0f, vrx::kEasingLinear);
+         frame(0.0f);
+         sprite->GetMeshInstance()->color = stale;
+       },
+       true},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    if (change.steps) sprite->GetMeshInstance()->color = stale;
+    change.change();
+    const std::vector<uint8_t> drawn = frame(0.5f);
+    EXPECT_NE(FloatAt(drawn, 16), 9.0f);
+    ASSERT_EQ(Submitted(0).size(), 1u);
+    EXPECT_EQ(drawn, fullStep());
+    // Settled again: the next unchanged frame keeps it.
+    frame(1.0f);
+    sprite->GetMeshInstance()->color = stale;
+    EXPECT_FLOAT_EQ(FloatAt(frame(1.0f / 60.0f), 16), 9.0f);
+    fullStep();
+  }
+
+  // An item with a plug-in steps every frame.
+  int steps = 0;
+  group->AddPlugin(new steps::StepCounter(&steps));
+  frame(1.0f / 60.0f);
+  frame(1.0f / 60.0f);
+  EXPECT_EQ(steps, 2);
+}
+
+TEST_F(UiRenderTest, ThePreparationRewritesTheCameraRowsAndUiConstantsOnlyWhenTheyChange) {
+  InitializeWithGameShaders();
+  vrx::Camera camera;
+  camera.fov = 0.5f;
+  camera.Update();
+  ASSERT_EQ(manager_.RegisterCamera(&camera, 1.0f, 2.0f), 1);
+  vrx::Renderer* renderer = device_->Immediate();
+  manager_.PrepareRender(renderer);
+  auto maps = [&] {
+    return std::count_if(context_->GetLog().begin(), context_->GetLog().end(),
+                         [](const d3d::LogEntry& entry) { return entry.command == d3d::Command::Map; });
+  };
+  // Nothing drawn and nothing moved: no buffer is written again, and the rows stay.
+  context_->ClearLog();
+  manager_.PrepareRender(renderer);
+  EXPECT_EQ(maps(), 0);
+  auto inverseElement = [&](int row, int column) { return FloatAt(Bytes(manager_.GetCameraBuffer()), 18 + row * 4 + column); };
+  EXPECT_FLOAT_EQ(inverseElement(0, 0), Element(vmath::Inverse(camera.projection), 0, 0));
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"the projection", [&] {
+         camera.fov = 1.0f;
+         camera.Update();
+       }},
+      {"the parameters", [&] { manager_.RegisterCamera(&camera, 3.0f, 4.0f); }},
+      {"the HDR brightness", [&] {
+         device_->GetSettings().hdr = true;
+         device_->GetSettings().hdr_ui_brightness = 0.5f;
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.change();
+    context_->ClearLog();
+    manager_.PrepareRender(renderer);
+    EXPECT_EQ(maps(), 1);
+  }
+  const vmath::Matrix4 inverse = vmath::Inverse(camera.projection);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) EXPECT_FLOAT_EQ(inverseElement(row, column), Element(inverse, column, row));
+  }
+  EXPECT_FLOAT_EQ(FloatAt(Bytes(manager_.GetCameraBuffer()), 18 + 16), 3.0f);
+  EXPECT_FLOAT_EQ(FloatAt(Bytes(manager_.GetUIConstantBuffer()), 0), 0.5f);
+  device_->GetSettings().hdr = false;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/graphics/render_device.h"
@@ -309,6 +310,56 @@ TEST_F(TextRenderTest, TheGpuHolderOutlivesTheFramesInFlightAfterTheTextIsDelete
   // Gone after the next present; the device's finalisation would free anything left.
   device_->Present(0);
   device_->RunReleasePass();
+}
+
+TEST_F(TextRenderTest, AnUnchangedTextKeepsItsLastStepAndANewStringPlaceOrColourIsDrawnTheNextFrame) {
+  vrx::ui::Layout* layout =
+      Instance(TextLayout(R"("flag": 654, "alpha": 1, "width": 300, "height": 100, "text_flag": 0, "font_size": 48)"), 5);
+  ASSERT_NE(layout, nullptr);
+  auto* text = static_cast<Text*>(layout->root->Find("text", 1, false));
+  ASSERT_NE(text, nullptr);
+  text->SetText("AB");
+  vrx::Renderer* renderer = device_->Immediate();
+  // The records of the text's quads as the layer's batch uploaded them.
+  auto records = [&] {
+    const std::vector<uint8_t> bytes = Bytes(Batch(0)->GetInstanceBuffer());
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text->quadsUsed * 128));
+  };
+  auto frame = [&] {
+    manager_.Update(1.0f / 60.0f);
+    manager_.PrepareRender(renderer);
+    return records();
+  };
+  // A matrix no step computes, written where the step places the first quad.
+  const vmath::Matrix4 stale = vmath::Matrix4::Scale(vmath::Vector3(9.0f, 9.0f, 9.0f));
+  auto isStale = [&] { return std::memcmp(&Quads(*text)[0]->worldMatrix, &stale, sizeof stale) == 0; };
+  // The depths the first frame's drawing side gives are taken in by one more step.
+  frame();
+  frame();
+  Quads(*text)[0]->worldMatrix = stale;
+  frame();
+  EXPECT_TRUE(isStale()) << "an unchanged text keeps what it computed";
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    uint32_t quads;
+  } changes[] = {
+      {"a new string", [&] { text->SetText("ABC"); }, 3},
+      {"moved", [&] { text->translation.Set(vmath::Vector3(40.0f, 20.0f, 0.0f)); }, 3},
+      {"a new text colour", [&] { text->SetTextColor(0.25f, 0.5f, 1.0f); }, 3},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    Quads(*text)[0]->worldMatrix = stale;
+    change.change();
+    const std::vector<uint8_t> drawn = frame();
+    EXPECT_FALSE(isStale());
+    EXPECT_EQ(text->quadsUsed, change.quads);
+    layout->root->Update(0.0f, layout);
+    manager_.PrepareRender(renderer);
+    EXPECT_EQ(drawn, records());
+  }
 }
 
 }  // namespace

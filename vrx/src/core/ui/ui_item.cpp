@@ -310,6 +310,8 @@ Item::Item(const Item& other)
 }
 
 Item::~Item() {
+  delete[] lastStep_;
+  lastStep_ = nullptr;
   DeleteAllPlugins();
   if (Manager* manager = Manager::GetInstance()) manager->OnItemDestroyed(this);
   delete mouseControl;
@@ -599,8 +601,43 @@ void Item::GetWorldQuad(vmath::Vector3* corner0, vmath::Vector3* corner1, vmath:
   *corner3 = TransformPoint(matrix, max);
 }
 
-void Item::Update(float dt, Layout* layout) {
+void Item::Update(float dt, Layout* layout) { Step(dt, layout, false); }
+
+void Item::Step(float dt, Layout* layout, bool parentKept) {
   if (IsHidden()) return;
+  const bool kept = parentKept && KeepsLastStep();
+  if (!kept) {
+    StepSelf(dt, layout);
+    RememberStep();
+  }
+  for (Item* child : children) {
+    if (!child->IsHidden()) child->Step(dt, layout, kept);
+  }
+}
+
+bool Item::IsSteady() const {
+  return translation.IsFinished() && rotation.IsFinished() && scale.IsFinished() && color.IsFinished() &&
+         alpha.IsFinished() && specular.IsFinished();
+}
+
+bool Item::KeepsLastStep() const {
+  if (!stepRemembered_ || !plugins.IsEmpty() || !IsSteady()) return false;
+  const StepState state = GetStepState();
+  return state.size != 0 && std::memcmp(state.bytes, lastStep_, state.size) == 0;
+}
+
+void Item::RememberStep() {
+  const StepState state = GetStepState();
+  if (state.size == 0 || !plugins.IsEmpty() || !IsSteady()) {
+    stepRemembered_ = false;
+    return;
+  }
+  if (lastStep_ == nullptr) lastStep_ = new (std::nothrow) uint8_t[state.size];
+  stepRemembered_ = lastStep_ != nullptr;
+  if (stepRemembered_) std::memcpy(lastStep_, state.bytes, state.size);
+}
+
+void Item::StepSelf(float dt, Layout* layout) {
   for (ItemPlugin* plugin : plugins) plugin->PreUpdate(dt, this, layout);
   translation.Update(dt);
   rotation.Update(dt);
@@ -694,9 +731,6 @@ void Item::Update(float dt, Layout* layout) {
   OnUpdate(dt, layout);
   for (ItemPlugin* plugin : plugins) plugin->PostUpdate(dt, this, layout);
   updated = 1;
-  for (Item* child : children) {
-    if (!child->IsHidden()) child->Update(dt, layout);
-  }
 }
 
 void Item::UpdateDepth(RenderContext& context) {

@@ -171,6 +171,17 @@ class Item {
   // Kinds copy their own properties from a preset item of the same kind.
   virtual void CopyProperties(const Item& preset);
 
+  // The whole object of a kind whose step reads nothing of its own outside these bytes besides
+  // what IsSteady checks; null and 0 for kinds that always step.
+  struct StepState {
+    const void* bytes = nullptr;
+    uint32_t size = 0;
+  };
+  virtual StepState GetStepState() const { return {}; }
+  // Every tween has finished, so that a step leaves the values as they are; kinds add their own
+  // tweens and the outside values their step reads.
+  virtual bool IsSteady() const;
+
   // Depth-first, pre-order: with includeSelf the item itself first; a depth of 0 or less
   // searches no further, each level below costs one. Null when no item has the name.
   Item* Find(const char* name, int32_t depth, bool includeSelf);
@@ -198,6 +209,13 @@ class Item {
   // matrix, colour, specular and alpha with what the flags take from the parent, billboard, fades
   // and distance scale, OnUpdate, the updated flag, then the children that are not hidden.
   void Update(float dt, Layout* layout);
+  // The same step for the UI manager, which passes `parentKept` when nothing the items read
+  // outside themselves has moved since the last step (the layout's RecordStepInputs). An item
+  // then keeps what its last step computed when that step would compute it again: a kind that
+  // takes part (GetStepState), no plug-ins, every tween finished (IsSteady) and its bytes as its
+  // last step left them. Its children are kept by the same test; below an item that steps, all
+  // step.
+  void Step(float dt, Layout* layout, bool parentKept);
   // Reads the node's properties, copies a preset's and builds its children through the UI
   // manager's factory. A tree deeper than kMaxTreeDepth levels below the item or of more than
   // kMaxTreeItems child entries (those of kinds the factory does not make among them) is cut there
@@ -281,6 +299,19 @@ class Item {
   StaticString<64> presetName;
   // Kinds that load textures while reading their properties skip the load when set.
   uint8_t skipResources = 0;
+
+ private:
+  // The step of the item itself, without its children.
+  void StepSelf(float dt, Layout* layout);
+  bool KeepsLastStep() const;
+  // Copies the bytes a step left, or marks that there is no copy to match.
+  void RememberStep();
+
+  // The object's bytes as its last step left them (GetStepState's size); owned.
+  uint8_t* lastStep_ = nullptr;
+  // Set while lastStep_ holds the last step's bytes; it is among them, so that a step that was not
+  // remembered never matches an older copy.
+  bool stepRemembered_ = false;
 };
 
 // The grouping node: draws nothing. Every layout root is one.
@@ -290,6 +321,7 @@ class NullItem final : public Item {
   NullItem(const NullItem& other) = default;
   uint32_t GetTypeHash() const override { return kNullItemTypeHash; }
   const char* GetTypeName() const override { return "Null"; }
+  StepState GetStepState() const override { return {this, sizeof(NullItem)}; }
 };
 
 // The factory's creator: a new item, or a deep copy of `source` (a NullItem) when given.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "core/debug/debug_print.h"
@@ -235,6 +236,34 @@ AnchorOffset Layout::GetWidescreenAnchorOffset(int32_t anchor) const {
     case 8: return {dw / 2, dh / 2};
     default: return {0, 0};
   }
+}
+
+bool Layout::RecordStepInputs() {
+  StepInputs now;
+  std::memset(static_cast<void*>(&now), 0, sizeof now);
+  now.viewProjection = viewProjection;
+  now.cameraWorld = cameraWorld;
+  if (mode == 2) {
+    now.viewCamera = GetViewCamera();
+    if (now.viewCamera != nullptr) now.cameraView = now.viewCamera->view;
+  }
+  if (const Manager* manager = Manager::GetInstance()) {
+    now.managerPresent = 1;
+    now.worldToLayout = manager->worldToLayout;
+    now.layoutToWorldScale[0] = manager->layoutToWorldScale.x;
+    now.layoutToWorldScale[1] = manager->layoutToWorldScale.y;
+    now.layoutToWorldScale[2] = manager->layoutToWorldScale.z;
+  }
+  now.alpha = alpha;
+  now.mode = mode;
+  now.width = width;
+  now.height = height;
+  now.designWidth = designWidth;
+  now.designHeight = designHeight;
+  const bool same = stepInputsRecorded_ && std::memcmp(&now, &stepInputs_, sizeof now) == 0;
+  std::memcpy(static_cast<void*>(&stepInputs_), &now, sizeof now);
+  stepInputsRecorded_ = true;
+  return same;
 }
 
 const Camera* Layout::GetViewCamera() const {

@@ -70,6 +70,10 @@ class Layout {
   // The offset of widescreen anchor 1 to 8 (the 3 x 3 numbering of the pivots); (0, 0) for
   // anchor 0 and any other value.
   AnchorOffset GetWidescreenAnchorOffset(int32_t anchor) const;
+  // Whether what its items' step reads outside the items (this layout's view, camera matrices,
+  // size, mode and alpha, the view matrix of its mode-2 camera and the UI manager's unit
+  // conversions) is what it was at the last call; remembers it for the next.
+  bool RecordStepInputs();
   // The camera of mode 2: the layout's own or the UI manager's default one; null when neither.
   const Camera* GetViewCamera() const;
 
@@ -125,7 +129,27 @@ class Layout {
   bool retired = false;
 
  private:
+  // Compared as bytes: filled field by field over zeros.
+  struct StepInputs {
+    vmath::Matrix4 viewProjection;
+    vmath::Matrix4 cameraWorld;
+    vmath::Matrix4 cameraView;
+    vmath::Matrix4 worldToLayout;
+    const Camera* viewCamera;
+    float layoutToWorldScale[3];
+    float alpha;
+    int32_t mode;
+    int32_t width;
+    int32_t height;
+    int32_t designWidth;
+    int32_t designHeight;
+    int32_t managerPresent;
+  };
+
   AnimationClipPlayer* FindPlayer(const char* clipName);
+
+  StepInputs stepInputs_;
+  bool stepInputsRecorded_ = false;
 };
 
 }  // namespace vrx::ui

@@ -330,7 +330,8 @@ void Manager::Update(float dt) {
     if (layout->visible == 0) continue;
     AnimationClipPlayer::UpdatePlayers(layout->players, dt);
     if (layout->mode == 2) layout->SetupCamera();
-    if (layout->root != nullptr) layout->root->Update(dt, layout);
+    const bool steady = layout->RecordStepInputs();
+    if (layout->root != nullptr) layout->root->Step(dt, layout, steady);
   }
 }
 

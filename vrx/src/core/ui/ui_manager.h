@@ -203,7 +203,8 @@ class Manager : public Singleton<Manager> {
   void OnItemDestroyed(const Item* item);
 
   // Once per frame: advances the group fades, sets the alpha of every live layout whose groups are
-  // neither hidden nor paused, and advances the clip players and item trees of the visible ones.
+  // neither hidden nor paused, and advances the clip players and item trees of the visible ones
+  // (items whose step would give what they hold already keep it: Item::Step).
   void Update(float dt);
 
   // Once per frame on the render thread, under the lock, before any layer is drawn: destroys the
@@ -344,13 +345,25 @@ class Manager : public Singleton<Manager> {
   Array<MaterialEntry> materials_;
   Array<CameraSlot> cameraSlots_;
   int32_t fontSizePresets_[kFontSizePresetCount] = {};
+  // The projection a slot's row was inverted from.
+  struct CameraRowSource {
+    vmath::Matrix4 projection;
+    bool inverted = false;
+  };
+
   // What the camera buffer holds, 18 floats a slot: slots without a camera keep their rows.
   Array<float> cameraRows_;
+  Array<CameraRowSource> cameraRowSources_;
   GPUBuffer* cameraBuffer_ = nullptr;
   uint32_t cameraBufferElements_ = 0;
+  // The rows changed since the buffer was last written.
+  bool cameraRowsPending_ = true;
   Mesh* planeMeshes_[2] = {};
   IconSlot iconSlots_[kIconSlotCount];
   ConstantBuffer* uiConstants_ = nullptr;
+  // The brightness scale the UI constants were last written with.
+  float uiConstantsValue_ = 0.0f;
+  bool uiConstantsWritten_ = false;
   // The default material's reference, held until Finalize.
   MaterialInstance* defaultMaterial_ = nullptr;
   // One counter per render layer, reused every frame.

@@ -96,8 +96,10 @@ void Manager::ReleaseRenderResources() {
   ReleaseGraphicsResource(cameraBuffer_);
   cameraBuffer_ = nullptr;
   cameraBufferElements_ = 0;
+  cameraRowsPending_ = true;
   ReleaseGraphicsResource(uiConstants_);
   uiConstants_ = nullptr;
+  uiConstantsWritten_ = false;
 }
 
 bool Manager::AddRenderLayer(int32_t layerId, const char* name, int32_t capacity, uint8_t flag) {
@@ -323,17 +325,30 @@ uint32_t Manager::GetTextColorRGB(int32_t preset) const {
 
 void Manager::WriteCameraBuffer(Renderer* renderer) {
   const auto slots = static_cast<uint32_t>(cameraSlots_.GetCount());
-  if (!cameraRows_.Resize(static_cast<uint64_t>(slots) * kCameraRowFloats)) return;
+  const uint64_t floats = static_cast<uint64_t>(slots) * kCameraRowFloats;
+  if (cameraRows_.GetCount() != floats) {
+    if (!cameraRows_.Resize(floats)) return;
+    cameraRowsPending_ = true;
+  }
+  if (cameraRowSources_.GetCount() != slots && !cameraRowSources_.Resize(slots)) return;
   for (uint32_t i = 0; i < slots; ++i) {
     const CameraSlot& slot = cameraSlots_[i];
     float* row = cameraRows_.GetData() + static_cast<uint64_t>(i) * kCameraRowFloats;
-    if (slot.camera != nullptr) {
+    CameraRowSource& source = cameraRowSources_[i];
+    // The inverse is taken again only for a projection the row was not made from.
+    if (slot.camera != nullptr &&
+        (!source.inverted || std::memcmp(&source.projection, &slot.camera->projection, sizeof source.projection) != 0)) {
       const vmath::Matrix4 inverse = vmath::Inverse(slot.camera->projection);
       std::memcpy(row, &inverse, 16 * sizeof(float));
       TransposeMatrixFloats(row);
+      source.projection = slot.camera->projection;
+      source.inverted = true;
+      cameraRowsPending_ = true;
     }
-    row[16] = slot.parameters[0];
-    row[17] = slot.parameters[1];
+    if (std::memcmp(row + 16, slot.parameters, sizeof slot.parameters) != 0) {
+      std::memcpy(row + 16, slot.parameters, sizeof slot.parameters);
+      cameraRowsPending_ = true;
+    }
   }
   RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr || renderer == nullptr) return;
@@ -347,26 +362,36 @@ void Manager::WriteCameraBuffer(Renderer* renderer) {
     desc.dynamic = 1;
     cameraBuffer_ = device->CreateGPUBuffer(desc, nullptr, GPUBufferFiller());
     cameraBufferElements_ = cameraBuffer_ != nullptr ? slots : 0;
+    cameraRowsPending_ = true;
     if (cameraBuffer_ == nullptr) VRX_LOG(3, "ui::Manager: the camera buffer could not be made");
   }
-  if (cameraBuffer_ == nullptr) return;
+  // The buffer keeps what it was last given while the rows stand still.
+  if (cameraBuffer_ == nullptr || !cameraRowsPending_) return;
   void* mapped = cameraBuffer_->Map(renderer, false, true);
   if (mapped == nullptr) return;
   std::memcpy(mapped, cameraRows_.GetData(), static_cast<uint64_t>(slots) * kCameraBufferStride);
   cameraBuffer_->Unmap(renderer);
+  cameraRowsPending_ = false;
 }
 
 void Manager::WriteUIConstants(Renderer* renderer) {
   RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr || renderer == nullptr) return;
-  if (uiConstants_ == nullptr) uiConstants_ = device->CreateConstantBuffer(16, 1, nullptr);
+  if (uiConstants_ == nullptr) {
+    uiConstants_ = device->CreateConstantBuffer(16, 1, nullptr);
+    uiConstantsWritten_ = false;
+  }
   if (uiConstants_ == nullptr) return;
   const GraphicsSetting& settings = device->GetSettings();
   const float values[4] = {settings.hdr ? settings.hdr_ui_brightness : 1.0f, 0.0f, 0.0f, 0.0f};
+  // The buffer keeps the value it was last given.
+  if (uiConstantsWritten_ && std::memcmp(&uiConstantsValue_, values, sizeof uiConstantsValue_) == 0) return;
   void* mapped = uiConstants_->Map(renderer);
   if (mapped == nullptr) return;
   std::memcpy(mapped, values, sizeof values);
   uiConstants_->Unmap(renderer);
+  uiConstantsValue_ = values[0];
+  uiConstantsWritten_ = true;
 }
 
 void Manager::PrepareRender(Renderer* renderer) {
@@ -391,6 +416,8 @@ void Manager::PrepareRender(Renderer* renderer) {
     layout->root->UpdateDepth(context);
   }
   for (RenderLayer& layer : renderLayers_) {
+    // A layer nothing was submitted to stays as the clear left it: no entries, nothing to draw.
+    if (layer.batch->GetHolders().IsEmpty()) continue;
     layer.batch->BuildDrawList();
     if (renderer != nullptr) layer.batch->UpdateGPUBuffer(renderer);
   }

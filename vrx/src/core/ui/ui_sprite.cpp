@@ -121,10 +121,25 @@ void Sprite::OnUpdate(float dt, Layout* layout) {
   UpdateInstanceValues();
 }
 
+Item::StepState Sprite::GetStepState() const {
+  if (GetTypeHash() != kSpriteTypeHash) return {};
+  return {this, sizeof(Sprite)};
+}
+
+bool Sprite::IsSteady() const {
+  if (!Item::IsSteady() || !textureScale.IsFinished() || !textureScroll.IsFinished() || !mono.IsFinished()) {
+    return false;
+  }
+  return texture == nullptr ||
+         (texture->GetDesc().width == steppedTextureWidth_ && texture->GetDesc().height == steppedTextureHeight_);
+}
+
 void Sprite::UpdateInstanceValues() {
   if (meshInstance_ == nullptr) return;
   if (texture != nullptr) {
     const TextureDesc& desc = texture->GetDesc();
+    steppedTextureWidth_ = desc.width;
+    steppedTextureHeight_ = desc.height;
     const float texelsU = static_cast<float>(desc.width) * effectiveTexelScale.x;
     const float texelsV = static_cast<float>(desc.height) * effectiveTexelScale.y;
     // A texture without size (or a texel scale of 0) keeps the transform it had.

@@ -55,6 +55,11 @@ class Sprite : public Item {
   void UpdateDepth(RenderContext& context) override;
   uint32_t GetTypeHash() const override { return kSpriteTypeHash; }
   const char* GetTypeName() const override { return "Sprite"; }
+  // Kinds made from the sprite step by values of their own, so only the plain sprite takes part.
+  StepState GetStepState() const override;
+  // The item's tweens, the texture scale, scroll and mono finished, and the texture of the size
+  // the last step read.
+  bool IsSteady() const override;
   // Acquires the material of the current key and releases the one held before.
   void UpdateMaterial() override;
   // Tracks 6 (texture rectangle), 12 (mono) and 13 (texture scale), else the item's.
@@ -126,6 +131,9 @@ class Sprite : public Item {
   MaterialInstance* material_ = nullptr;  // one reference of the UI manager's cache
   // A resource-cache reference to the texture is held (loaded by name, or taken by a copy).
   bool textureReferenced_ = false;
+  // The texture's size when the instance values were last written.
+  uint32_t steppedTextureWidth_ = 0;
+  uint32_t steppedTextureHeight_ = 0;
 };
 
 Item* CreateSprite(const Item* source);

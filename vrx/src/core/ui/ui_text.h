@@ -214,6 +214,10 @@ class Text : public Item {
   void UpdateDepth(RenderContext& context) override;
   uint32_t GetTypeHash() const override { return kTextTypeHash; }
   const char* GetTypeName() const override { return "Text"; }
+  // The quads' own matrices change only with the sequence, which marks the item dirty.
+  StepState GetStepState() const override;
+  // The item's tweens finished, no relayout or sequence step pending and no update every frame.
+  bool IsSteady() const override;
   // The letter material of the current key; every icon material and the outline material are
   // dropped, to be rebuilt by the next UpdateDepth.
   void UpdateMaterial() override;

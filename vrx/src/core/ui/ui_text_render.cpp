@@ -385,6 +385,15 @@ void Text::UpdateMaterial() {
   ReleaseIconsAndOutline();
 }
 
+Item::StepState Text::GetStepState() const {
+  if (GetTypeHash() != kTextTypeHash) return {};
+  return {this, sizeof(Text)};
+}
+
+bool Text::IsSteady() const {
+  return Item::IsSteady() && !relayout && !dirty && (textFlag & UpdateEveryFrame) == 0;
+}
+
 void Text::OnUpdate(float dt, Layout* layout) {
   if (relayout) Relayout();
   if (dirty || (textFlag & UpdateEveryFrame) != 0) UpdateSequence(dt);
