@@ -846,6 +846,43 @@ TEST_F(WebMPlayerTest, TheTextureTakesThePictureConvertedToRgba) {
   }
 }
 
+// The texture keeps the picture it was given: frames between two pictures write nothing, and
+// the next picture is written in full over the storage a discarding map hands back.
+TEST_F(WebMPlayerTest, TheTextureIsWrittenOncePerPictureAndTakesEachNewOneWhole) {
+  MovieRecipe recipe;
+  recipe.width = 34;
+  recipe.height = 18;
+  recipe.audio = false;
+  Write("pictures.webm", recipe);
+  test::DX11TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  plat::d3d11::DeviceContext* context = device.Immediate()->GetContext();
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("pictures.webm", 0));
+  const uint64_t before = context->CountCalls(plat::d3d11::Command::Map);
+  player.UpdateTexture(device.Immediate());
+  player.UpdateTexture(device.Immediate());
+  EXPECT_EQ(context->CountCalls(plat::d3d11::Command::Map), before + 1);
+  const int64_t first = player.GetCurrentPicture().timestamp;
+  player.Play();
+  player.Update(1.0f);
+  ASSERT_NE(player.GetCurrentPicture().timestamp, first);
+  player.UpdateTexture(device.Immediate());
+  player.UpdateTexture(device.Immediate());
+  EXPECT_EQ(context->CountCalls(plat::d3d11::Command::Map), before + 2);
+  std::unique_ptr<vrx::TextureData> data(player.GetTexture()->ReadSubresource(0, 0));
+  ASSERT_NE(data, nullptr);
+  const VideoFrame& picture = player.GetCurrentPicture();
+  for (uint32_t row = 0; row < 18; ++row) {
+    for (uint32_t x = 0; x < 34; ++x) {
+      uint8_t want[4] = {};
+      vrx::video::ConvertYuvPixel(picture.y[row * 34 + x], picture.u[(row / 2) * 17 + x / 2],
+                                  picture.v[(row / 2) * 17 + x / 2], want);
+      ASSERT_EQ(std::memcmp(data->data + row * data->rowPitch + x * 4, want, 4), 0) << row << " " << x;
+    }
+  }
+}
+
 TEST_F(WebMPlayerTest, OddAndShrunkPicturesConvertAsFarAsTheyReachAndTheRestIsCleared) {
   struct Case {
     const char* name;

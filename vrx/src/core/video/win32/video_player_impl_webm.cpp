@@ -661,6 +661,7 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
     return queued == MovieQueue<VideoFrame>::kCapacity || videoFinished_ || (videoWrapped_ && queued == 0);
   });
   pictures_.PopFront(&current_);
+  textureStale_ = true;
 
   if (RenderDevice* device = RenderDevice::GetInstance(); device != nullptr && index_.width != 0 && index_.height != 0) {
     TextureDesc desc;
@@ -722,7 +723,6 @@ void VideoPlayerImplWebM::Close() {
   reader_.Close();
   index_ = MovieIndex();
   indexed_ = false;
-  converted_ = std::vector<uint8_t>();
   hasSound_ = false;
   ReleaseDecoders();
   clock_ = 0;
@@ -945,6 +945,7 @@ void VideoPlayerImplWebM::Update(float dt) {
     });
     if (!due) break;
     pictures_.PopFront(&current_);
+    textureStale_ = true;
     if (restart) {
       clock_ = 0;
       break;
@@ -971,24 +972,32 @@ void ConvertYuvPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t* rgba) {
   rgba[3] = 255;
 }
 
-void VideoPlayerImplWebM::ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows) {
+void VideoPlayerImplWebM::ConvertRowPair(uint8_t* mapped, uint32_t pair, uint32_t pitch, uint32_t pixels,
+                                         uint32_t rows) {
   const VideoFrame& picture = current_;
   const uint32_t chromaWidth = (picture.width + 1) / 2;
   const uint8_t* u = picture.u.data() + static_cast<size_t>(pair) * chromaWidth;
   const uint8_t* v = picture.v.data() + static_cast<size_t>(pair) * chromaWidth;
   for (uint32_t row = pair * 2; row < pair * 2 + 2 && row < rows; ++row) {
     const uint8_t* y = picture.y.data() + static_cast<size_t>(row) * picture.width;
-    uint8_t* out = converted_.data() + static_cast<size_t>(row) * pitch;
+    uint8_t* out = mapped + static_cast<size_t>(row) * pitch;
     for (uint32_t x = 0; x < pixels; ++x) ConvertYuvPixel(y[x], u[x / 2], v[x / 2], out + static_cast<size_t>(x) * 4);
+    // A discarding map hands back storage of undefined contents: what the picture does not reach
+    // of the row is black.
+    std::memset(out + static_cast<size_t>(pixels) * 4, 0, pitch - static_cast<size_t>(pixels) * 4);
   }
 }
 
 void VideoPlayerImplWebM::UpdateTexture(Renderer* renderer) {
   if (index_.width == 0 || index_.height == 0 || !opened_ || texture_ == nullptr) return;
+  // The texture keeps what it was last given: a picture already written is not written again
+  // (the movie runs slower than the frames, and not at all while stopped or finished).
+  if (!textureStale_) return;
   uint32_t pitch = 0;
   uint32_t depthPitch = 0;
   auto* mapped = static_cast<uint8_t*>(texture_->Map(renderer, &pitch, &depthPitch));
   if (mapped == nullptr) return;
+  textureStale_ = false;
   const size_t bytes = static_cast<size_t>(pitch) * index_.height;
   if (current_.width == 0 || current_.height == 0) {
     std::memset(mapped, 0, bytes);
@@ -998,15 +1007,14 @@ void VideoPlayerImplWebM::UpdateTexture(Renderer* renderer) {
     // the rest of the texture stays black.
     const uint32_t pixels = std::min({pitch / 4, index_.width, current_.width});
     const uint32_t rows = std::min(index_.height, current_.height);
-    converted_.assign(bytes, 0);
     const uint32_t pairs = (rows + 1) / 2;
     JobManager* jobs = JobManager::GetInstance();
     if (jobs != nullptr) {
-      jobs->Wait(jobs->Dispatch([&](void*, uint32_t pair) { ConvertRowPair(pair, pitch, pixels, rows); }, pairs));
+      jobs->Wait(jobs->Dispatch([&](void*, uint32_t pair) { ConvertRowPair(mapped, pair, pitch, pixels, rows); }, pairs));
     } else {
-      for (uint32_t pair = 0; pair < pairs; ++pair) ConvertRowPair(pair, pitch, pixels, rows);
+      for (uint32_t pair = 0; pair < pairs; ++pair) ConvertRowPair(mapped, pair, pitch, pixels, rows);
     }
-    std::memcpy(mapped, converted_.data(), bytes);
+    std::memset(mapped + static_cast<size_t>(rows) * pitch, 0, bytes - static_cast<size_t>(rows) * pitch);
   }
   texture_->Unmap(renderer);
 }

@@ -157,8 +157,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   // Makes the sound thread look again at the state and its queue.
   void WakeSoundFeed();
   void ReleaseDecoders();
-  // Converts rows 2 x pair and 2 x pair + 1 of the current picture into converted_.
-  void ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows);
+  // Converts rows 2 x pair and 2 x pair + 1 of the current picture into the mapped texture.
+  void ConvertRowPair(uint8_t* mapped, uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows);
 
   std::atomic<bool> opened_{false};
   MovieReader reader_;
@@ -173,7 +173,9 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   MovieQueue<VideoFrame> pictures_;
   VideoFrame current_;
   Texture* texture_ = nullptr;
-  std::vector<uint8_t> converted_;  // the RGBA picture before it is copied into the texture
+  // The current picture changed since the texture was last written. Update and UpdateTexture
+  // run under the application's frame lock, never together.
+  std::atomic<bool> textureStale_{true};
   OpusDecoder* opus_ = nullptr;  // storage taken by Open, set up by the sound thread
   MovieDecodeJob audioJob_;
   bool hasSound_ = false;
