@@ -94,19 +94,6 @@ void BindQuietly(const T** slots, uint32_t limit, uint32_t start, uint32_t count
   }
 }
 
-// The common bind of one object into one slot by a quiet immediate context, kept apart so that it
-// is a leaf: the slot is written before the object it held is let go of, which ends the call.
-template <typename T, typename Accept>
-void BindOneQuietly(const T*& slot, T* const* objects, Accept accept) {
-  T* object = objects != nullptr ? objects[0] : nullptr;
-  if (object != nullptr && !accept(object)) object = nullptr;
-  if (object == slot) return;
-  if (object != nullptr) object->AddRef();
-  T* previous = const_cast<T*>(slot);
-  slot = object;
-  if (previous != nullptr) previous->Release();
-}
-
 bool AcceptsConstants(const Buffer* buffer) { return (buffer->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0; }
 bool AcceptsAnything(const void*) { return true; }
 
@@ -676,10 +663,6 @@ void DeviceContext::SetResourcesAt(ShaderStage stage, uint32_t start, uint32_t c
                                    ShaderResourceView* const* views) {
   if (IsQuietImmediate(*this)) {
     ++callCount_;
-    if (count == 1 && start < kShaderResourceSlots) {
-      BindOneQuietly(state_.stages[static_cast<uint32_t>(stage)].resources[start], views, AcceptsAnything);
-      return;
-    }
     BindQuietly(state_.stages[static_cast<uint32_t>(stage)].resources, kShaderResourceSlots, start, count, views,
                 AcceptsAnything);
     return;
@@ -709,12 +692,8 @@ void DeviceContext::CSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceV
 void DeviceContext::SetConstantBuffersAt(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers) {
   if (IsQuietImmediate(*this)) {
     ++callCount_;
-    if (count == 1 && start < kConstantBufferSlots) {
-      BindOneQuietly(state_.stages[static_cast<uint32_t>(stage)].constantBuffers[start], buffers, AcceptsConstants);
-      return;
-    }
-    BindQuietly(state_.stages[static_cast<uint32_t>(stage)].constantBuffers, kConstantBufferSlots, start, count,
-                buffers, AcceptsConstants);
+    BindQuietly(state_.stages[static_cast<uint32_t>(stage)].constantBuffers, kConstantBufferSlots, start, count, buffers,
+                AcceptsConstants);
     return;
   }
   BindRange<Buffer>(
@@ -742,10 +721,6 @@ void DeviceContext::CSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* 
 void DeviceContext::SetSamplersAt(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers) {
   if (IsQuietImmediate(*this)) {
     ++callCount_;
-    if (count == 1 && start < kSamplerSlots) {
-      BindOneQuietly(state_.stages[static_cast<uint32_t>(stage)].samplers[start], samplers, AcceptsAnything);
-      return;
-    }
     BindQuietly(state_.stages[static_cast<uint32_t>(stage)].samplers, kSamplerSlots, start, count, samplers,
                 AcceptsAnything);
     return;

@@ -173,8 +173,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   MovieQueue<VideoFrame> pictures_;
   VideoFrame current_;
   Texture* texture_ = nullptr;
-  // The current picture changed since the texture was last written. Update and UpdateTexture
-  // run under the application's frame lock, never together.
+  // The current picture changed since the texture was last written (set by Update, cleared by
+  // UpdateTexture).
   std::atomic<bool> textureStale_{true};
   OpusDecoder* opus_ = nullptr;  // storage taken by Open, set up by the sound thread
   MovieDecodeJob audioJob_;
