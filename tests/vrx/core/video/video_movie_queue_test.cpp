@@ -44,55 +44,75 @@ TEST(MovieQueueTest, ItemsLeaveInOrderAndWhatAConsumerGivesBackIsFilledAgain) {
 }
 
 // A producer held by a full queue goes on once a consumer has made room for a few items, once a
-// consumer that took fewer goes to sleep on the queue, or once the queue aborts.
+// consumer that took fewer goes to sleep on the queue, or once the queue aborts; whether it waits
+// in Push or for room before it makes the item.
 TEST(MovieQueueTest, AFullQueueHoldsItsProducerUntilConsumersMakeRoomOrSleepOrTheQueueAborts) {
   enum class Release { kRoom, kSleepingConsumer, kAbort };
-  for (const Release release : {Release::kRoom, Release::kSleepingConsumer, Release::kAbort}) {
-    SCOPED_TRACE(static_cast<int>(release));
-    Queue queue;
-    for (int i = 0; i < 10; ++i) queue.Push(std::vector<int>(1, i));
-    EXPECT_EQ(queue.Size(), Queue::kCapacity);
-    std::thread producer([&queue] {
-      queue.Push(std::vector<int>(1, 10));
-      queue.Push(std::vector<int>(1, 11));
-    });
-    std::vector<int> out;
-    int next = 0;
-    if (release == Release::kAbort) {
-      queue.Abort();
-      producer.join();
-      EXPECT_EQ(queue.Size(), 0u) << "the later items are dropped";
-      queue.Push(std::vector<int>(1, 12));
-      EXPECT_EQ(queue.Size(), 0u);
-      queue.Reset();
-      queue.Push(std::vector<int>(1, 12));
-      ASSERT_TRUE(queue.PopFront(&out));
-      EXPECT_EQ(out, std::vector<int>(1, 12));
-    } else {
-      if (release == Release::kRoom) {
-        for (; next < static_cast<int>(Queue::kWakeRoom); ++next) {
+  for (const bool waitsForRoom : {false, true}) {
+    for (const Release release : {Release::kRoom, Release::kSleepingConsumer, Release::kAbort}) {
+      SCOPED_TRACE(static_cast<int>(release) + (waitsForRoom ? 10 : 0));
+      Queue queue;
+      for (int i = 0; i < 10; ++i) queue.Push(std::vector<int>(1, i));
+      EXPECT_EQ(queue.Size(), Queue::kCapacity);
+      // When the producer asks for room before each of its two items: how many items were queued
+      // as the wait ended, or -1 for no room.
+      std::vector<int> seen;
+      std::thread producer([&queue, &seen, waitsForRoom] {
+        for (int item = 10; item < 12; ++item) {
+          if (waitsForRoom) {
+            const bool room = queue.WaitForRoom();
+            seen.push_back(room ? static_cast<int>(queue.Size()) : -1);
+            if (!room) continue;
+          }
+          queue.Push(std::vector<int>(1, item));
+        }
+      });
+      std::vector<int> out;
+      int next = 0;
+      if (release == Release::kAbort) {
+        queue.Abort();
+        producer.join();
+        EXPECT_EQ(queue.Size(), 0u) << "the later items are dropped";
+        if (waitsForRoom) {
+          EXPECT_EQ(seen, std::vector<int>({-1, -1})) << "an aborted queue has no room to wait for";
+        }
+        queue.Push(std::vector<int>(1, 12));
+        EXPECT_EQ(queue.Size(), 0u);
+        queue.Reset();
+        queue.Push(std::vector<int>(1, 12));
+        ASSERT_TRUE(queue.PopFront(&out));
+        EXPECT_EQ(out, std::vector<int>(1, 12));
+      } else {
+        if (release == Release::kRoom) {
+          for (; next < static_cast<int>(Queue::kWakeRoom); ++next) {
+            ASSERT_TRUE(queue.PopFront(&out));
+            EXPECT_EQ(out, std::vector<int>(1, next));
+          }
+        } else {
+          // One item taken is less room than wakes the producer; a consumer sleeping until the queue
+          // is full again has it filled.
+          ASSERT_TRUE(queue.PopFront(&out));
+          ++next;
+          queue.WaitUntil([](size_t queued) { return queued == Queue::kCapacity; });
+          ASSERT_TRUE(queue.PopFront(&out));
+          EXPECT_EQ(out, std::vector<int>(1, next++));
+          queue.WaitUntil([](size_t queued) { return queued == Queue::kCapacity; });
+        }
+        producer.join();
+        EXPECT_EQ(queue.Size(), Queue::kCapacity);
+        if (waitsForRoom) {
+          // Only the producer adds items, so the room it was told of was there.
+          ASSERT_EQ(seen.size(), 2u);
+          for (const int queued : seen) EXPECT_LT(queued, static_cast<int>(Queue::kCapacity));
+        }
+        for (; next <= 11; ++next) {
           ASSERT_TRUE(queue.PopFront(&out));
           EXPECT_EQ(out, std::vector<int>(1, next));
         }
-      } else {
-        // One item taken is less room than wakes the producer; a consumer sleeping until the queue
-        // is full again has it filled.
-        ASSERT_TRUE(queue.PopFront(&out));
-        ++next;
-        queue.WaitUntil([](size_t queued) { return queued == Queue::kCapacity; });
-        ASSERT_TRUE(queue.PopFront(&out));
-        EXPECT_EQ(out, std::vector<int>(1, next++));
-        queue.WaitUntil([](size_t queued) { return queued == Queue::kCapacity; });
       }
-      producer.join();
-      EXPECT_EQ(queue.Size(), Queue::kCapacity);
-      for (; next <= 11; ++next) {
-        ASSERT_TRUE(queue.PopFront(&out));
-        EXPECT_EQ(out, std::vector<int>(1, next));
-      }
+      queue.Clear();
+      EXPECT_FALSE(queue.PopFront(&out));
     }
-    queue.Clear();
-    EXPECT_FALSE(queue.PopFront(&out));
   }
 }
 

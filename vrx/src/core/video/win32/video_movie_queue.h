@@ -47,12 +47,8 @@ class MovieQueue {
   // the producer may fill again, or an empty T. Once Abort was called nothing waits any more and
   // the item is dropped (left in `item`), so a closing player can always join its producers.
   void Push(T& item) {
-    uint32_t state = state_.load(std::memory_order_acquire);
-    for (;;) {
-      if ((state & kAborted) != 0) return;
-      if (Count(state) < kCapacity) break;
-      state = Sleep(state, kProducerSleeps);
-    }
+    uint32_t state = SleepWhileFull(state_.load(std::memory_order_acquire));
+    if ((state & kAborted) != 0) return;
     // The place after the queued items is the producer's until the count takes it in.
     using std::swap;
     T& place = items_[tail_];
@@ -80,6 +76,9 @@ class MovieQueue {
     T taken = std::move(item);
     Push(taken);
   }
+  // Waits while the queue is full, as Push would; false once Abort was called. A producer that
+  // waits here before making an item holds no made item while the queue is full.
+  bool WaitForRoom() { return (SleepWhileFull(state_.load(std::memory_order_acquire)) & kAborted) == 0; }
   // Swaps the front item into `out`; false when the queue is empty. What `out` held stays in the
   // queue's free place for the producer to fill again, so a consumer gives back only what it
   // is finished with. An empty queue is seen without taking the lock.
@@ -184,6 +183,11 @@ class MovieQueue {
     }
     plat::WaitOnWord(state_, next);
     return state_.load(std::memory_order_acquire);
+  }
+  // The producer's wait for a place: answers the word once it names a free place or the abort.
+  uint32_t SleepWhileFull(uint32_t state) {
+    while ((state & kAborted) == 0 && Count(state) >= kCapacity) state = Sleep(state, kProducerSleeps);
+    return state;
   }
   // Sleeps as `sleeper` until `ready`(items queued) is true or the queue is aborted; answers the
   // word it was true of.
