@@ -15,7 +15,6 @@ namespace vrx::video {
 struct MovieDecodeWorker {
   std::string name;
   Thread thread;
-  uint32_t threadId = 0;  // set before the first job is handed over
   bool busy = false;      // a MovieDecodeJob holds it; guarded by the pool's mutex
   // The hand-overs sleep on words of their own, so a job given to a waiting thread and its end
   // cost a system call each only when the other side sleeps. `body` and `quit` are written
@@ -48,7 +47,12 @@ struct MovieDecodePool {
   std::vector<std::unique_ptr<MovieDecodeWorker>> workers;
 };
 
+// The worker whose thread this is, if any: a job's own thread is told apart without asking the
+// system for its id at every Join.
+thread_local const MovieDecodeWorker* tRunningWorker = nullptr;
+
 void RunMovieDecodeWorker(MovieDecodeWorker* worker) {
+  tRunningWorker = worker;
   for (;;) {
     worker->posted.Wait();
     if (worker->quit) return;
@@ -102,7 +106,6 @@ bool MovieDecodeJob::Start(const char* name, std::function<void()> body) {
       param.stackSize = kThreadDefaultStackSize;
       param.priorityCode = plat::kThreadPriorityNormal;
       if (!made->thread.Start(param)) return false;
-      made->threadId = made->thread.GetId();
       worker = made.get();
       pool.workers.push_back(std::move(made));
     }
@@ -117,7 +120,7 @@ bool MovieDecodeJob::Start(const char* name, std::function<void()> body) {
 
 bool MovieDecodeJob::Join() {
   if (worker_ == nullptr) return true;
-  if (worker_->threadId == plat::GetCurrentThreadId()) return false;
+  if (worker_ == tRunningWorker) return false;
   worker_->finished.Wait();
   {
     std::lock_guard<std::mutex> lock(MovieDecodePool::Get().mutex);
