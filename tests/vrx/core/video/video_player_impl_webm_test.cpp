@@ -304,37 +304,42 @@ TEST_F(WebMPlayerTest, PicturesEqualLibvpxsOwnDecodeAndSoundLibopussOwn) {
       {"mono_laced", 16, 1, true, false},
       {"unknown_cluster", 32, 2, false, true},
   };
-  for (const Case& c : cases) {
-    MovieRecipe recipe;
-    recipe.frameCount = 4;
-    recipe.width = 34;  // odd chroma width
-    recipe.height = 18;
-    recipe.bitDepth = c.bitDepth;
-    recipe.channels = c.channels;
-    recipe.lacedAudio = c.laced;
-    recipe.unknownSizeCluster = c.unknownSizeCluster;
-    recipe.framesPerCluster = 2;
-    const std::string name = std::string(c.name) + ".webm";
-    const Movie movie = Write(name, recipe);
-    VideoPlayerImplWebM player;
-    ASSERT_TRUE(player.Open(name.c_str(), 0)) << c.name;
-    const std::vector<VideoFrame> want = ReferencePictures(movie.videoPackets);
-    const std::vector<VideoFrame> got = DrainPictures(player);
-    ASSERT_EQ(got.size(), want.size()) << c.name;
-    for (size_t i = 0; i < got.size(); ++i) ExpectSamePicture(got[i], want[i], i);
-    if (c.bitDepth == 32) {
-      const auto pcm = DrainPcm(player.GetPcmFloatQueue());
-      const auto reference = ReferencePcm<float>(movie.audioPackets, static_cast<int>(c.channels));
-      ASSERT_EQ(pcm.size(), reference.size()) << c.name;
-      for (size_t i = 0; i < pcm.size(); ++i) {
-        ASSERT_EQ(pcm[i].size(), reference[i].size()) << c.name;
-        EXPECT_EQ(std::memcmp(pcm[i].data(), reference[i].data(), pcm[i].size() * sizeof(float)), 0) << c.name;
+  // Each file read whole into memory at Open, and read in runs by each decoding thread.
+  for (const uint64_t wholeFileLimit : {VideoPlayerImplWebM::kReadAheadBytes, uint64_t{0}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(wholeFileLimit);
+      MovieRecipe recipe;
+      recipe.frameCount = 4;
+      recipe.width = 34;  // odd chroma width
+      recipe.height = 18;
+      recipe.bitDepth = c.bitDepth;
+      recipe.channels = c.channels;
+      recipe.lacedAudio = c.laced;
+      recipe.unknownSizeCluster = c.unknownSizeCluster;
+      recipe.framesPerCluster = 2;
+      const std::string name = std::string(c.name) + ".webm";
+      const Movie movie = Write(name, recipe);
+      VideoPlayerImplWebM player;
+      player.SetWholeFileLimit(wholeFileLimit);
+      ASSERT_TRUE(player.Open(name.c_str(), 0)) << c.name;
+      const std::vector<VideoFrame> want = ReferencePictures(movie.videoPackets);
+      const std::vector<VideoFrame> got = DrainPictures(player);
+      ASSERT_EQ(got.size(), want.size()) << c.name;
+      for (size_t i = 0; i < got.size(); ++i) ExpectSamePicture(got[i], want[i], i);
+      if (c.bitDepth == 32) {
+        const auto pcm = DrainPcm(player.GetPcmFloatQueue());
+        const auto reference = ReferencePcm<float>(movie.audioPackets, static_cast<int>(c.channels));
+        ASSERT_EQ(pcm.size(), reference.size()) << c.name;
+        for (size_t i = 0; i < pcm.size(); ++i) {
+          ASSERT_EQ(pcm[i].size(), reference[i].size()) << c.name;
+          EXPECT_EQ(std::memcmp(pcm[i].data(), reference[i].data(), pcm[i].size() * sizeof(float)), 0) << c.name;
+        }
+      } else {
+        const auto pcm = DrainPcm(player.GetPcm16Queue());
+        EXPECT_TRUE(pcm == ReferencePcm<int16_t>(movie.audioPackets, static_cast<int>(c.channels))) << c.name;
       }
-    } else {
-      const auto pcm = DrainPcm(player.GetPcm16Queue());
-      EXPECT_TRUE(pcm == ReferencePcm<int16_t>(movie.audioPackets, static_cast<int>(c.channels))) << c.name;
+      player.Close();
     }
-    player.Close();
   }
 }
 
@@ -499,12 +504,15 @@ TEST_F(WebMPlayerTest, ADamagedClusterKeepsThePicturesBeforeItAndEndsTheMovieThe
   }
 }
 
-// The index of the file `name` as BuildIndex makes it; `loaded` tells whether it succeeded.
-vrx::video::MovieIndex IndexOf(const std::string& name, vrx::video::IndexClusters clusters, bool* loaded) {
+// The index of the file `name` as BuildIndex makes it, from the file or from a copy of the whole
+// file held in memory; `loaded` tells whether it succeeded.
+vrx::video::MovieIndex IndexOf(const std::string& name, vrx::video::IndexClusters clusters, bool* loaded,
+                               bool held = false) {
   vrx::video::MovieIndex index;
   vrx::video::MovieReader reader;
   // An empty file does not open; the index then stays empty either way.
-  *loaded = reader.Open(name.c_str()) && reader.BuildIndex(&index, clusters);
+  *loaded = reader.Open(name.c_str()) && (!held || reader.HoldWhole(reader.GetSize())) &&
+            reader.BuildIndex(&index, clusters);
   return index;
 }
 
@@ -527,21 +535,54 @@ bool SameIndex(const vrx::video::MovieIndex& a, const vrx::video::MovieIndex& b,
   return equal;
 }
 
+// A file no longer than the limit is read once, whole: later reads and views come from that copy,
+// which the file changing on disk does not reach; a longer file is read where asked.
+TEST_F(WebMPlayerTest, AShortFileIsReadOnceWholeAndServedFromMemory) {
+  std::vector<uint8_t> bytes(300);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  WriteBytes("held.webm", bytes);
+  vrx::video::MovieReader reader;
+  ASSERT_TRUE(reader.Open("held.webm"));
+  EXPECT_FALSE(reader.HoldWhole(299));
+  EXPECT_EQ(reader.View(0, 1), nullptr);
+  ASSERT_TRUE(reader.HoldWhole(300));
+  WriteBytes("held.webm", std::vector<uint8_t>(300, 0xEE));
+  std::vector<uint8_t> got(10);
+  ASSERT_TRUE(reader.ReadAt(290, 10, got.data()));
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 290));
+  const uint8_t* view = reader.View(100, 200);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(std::equal(view, view + 200, bytes.begin() + 100));
+  EXPECT_EQ(reader.View(100, 201), nullptr);
+  EXPECT_EQ(reader.View(301, 0), nullptr);
+  EXPECT_FALSE(reader.ReadAt(290, 11, got.data()));
+  reader.Close();
+  EXPECT_EQ(reader.View(0, 1), nullptr);
+  // Opened again and not held, the reads see the file as it is now.
+  ASSERT_TRUE(reader.Open("held.webm"));
+  ASSERT_TRUE(reader.ReadAt(290, 10, got.data()));
+  EXPECT_EQ(got, std::vector<uint8_t>(10, 0xEE));
+}
+
 // The index reads plain clusters itself and leaves the rest to the parser: on every file, whole,
-// cut anywhere or with any byte changed, it must find what the parser alone finds.
+// cut anywhere or with any byte changed, it must find what the parser alone finds, from the file
+// and from a copy of it held in memory alike.
 TEST_F(WebMPlayerTest, TheIndexFindsWhatTheParserAloneFindsInAnyFile) {
   using vrx::video::IndexClusters;
   using vrx::video::MovieIndex;
-  const auto indexOf = IndexOf;
   // Returns false at the first difference, so a sweep stops there.
   auto same = [&](const std::vector<uint8_t>& bytes, const std::string& what) {
     WriteBytes("index.webm", bytes);
     bool directLoaded = false;
     bool parserLoaded = false;
-    const MovieIndex direct = indexOf("index.webm", IndexClusters::kPlainDirectly, &directLoaded);
-    const MovieIndex parsed = indexOf("index.webm", IndexClusters::kThroughParser, &parserLoaded);
+    bool heldLoaded = false;
+    const MovieIndex direct = IndexOf("index.webm", IndexClusters::kPlainDirectly, &directLoaded);
+    const MovieIndex parsed = IndexOf("index.webm", IndexClusters::kThroughParser, &parserLoaded);
+    const MovieIndex held = IndexOf("index.webm", IndexClusters::kPlainDirectly, &heldLoaded, true);
     EXPECT_EQ(directLoaded, parserLoaded) << what;
-    return directLoaded == parserLoaded && SameIndex(direct, parsed, what);
+    EXPECT_EQ(heldLoaded, parserLoaded) << what << " held";
+    return directLoaded == parserLoaded && heldLoaded == parserLoaded && SameIndex(direct, parsed, what) &&
+           SameIndex(held, parsed, what + " held");
   };
 
   std::vector<std::pair<std::string, MovieRecipe>> recipes;
@@ -569,7 +610,7 @@ TEST_F(WebMPlayerTest, TheIndexFindsWhatTheParserAloneFindsInAnyFile) {
   {
     bool loaded = false;
     Movie movie = Write("plain.webm", plain);
-    const MovieIndex index = indexOf("plain.webm", IndexClusters::kPlainDirectly, &loaded);
+    const MovieIndex index = IndexOf("plain.webm", IndexClusters::kPlainDirectly, &loaded);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(index.frames.size(), movie.videoPackets.size() + movie.audioPackets.size());
   }
@@ -587,7 +628,7 @@ TEST_F(WebMPlayerTest, TheIndexFindsWhatTheParserAloneFindsInAnyFile) {
   for (const MovieRecipe& recipe : {plain, grouped}) {
     Movie movie = Write("whole.webm", recipe);
     bool loaded = false;
-    const MovieIndex index = indexOf("whole.webm", IndexClusters::kThroughParser, &loaded);
+    const MovieIndex index = IndexOf("whole.webm", IndexClusters::kThroughParser, &loaded);
     ASSERT_TRUE(loaded);
     const std::vector<uint8_t>& whole = movie.bytes;
     const uint8_t kSegment[] = {0x18, 0x53, 0x80, 0x67};

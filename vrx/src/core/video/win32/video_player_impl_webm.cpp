@@ -90,6 +90,7 @@ class FeedReader : public webm::Reader {
   // run does not hold them; null when the file does not. The parser's position stays.
   const uint8_t* Peek(uint64_t position, uint64_t count) {
     if (position > size_ || count > size_ - position || count > kRunBytes) return nullptr;
+    if (const uint8_t* held = file_.View(position, count)) return held;
     if (!InRun(position, count)) {
       run_.resize(std::min<uint64_t>(kRunBytes, size_ - position));
       if (!file_.ReadAt(position, run_.size(), run_.data())) {
@@ -441,6 +442,7 @@ class FrameRun {
   // The bytes of frames[i]; null when the file does not give them.
   const uint8_t* Get(const MovieReader& reader, const std::vector<MovieFrame>& frames, size_t i) {
     const MovieFrame& frame = frames[i];
+    if (const uint8_t* held = reader.View(frame.position, frame.size)) return held;
     if (frame.position >= start_ && frame.position - start_ <= length_ && frame.size <= length_ - (frame.position - start_)) {
       return bytes_.get() + (frame.position - start_);
     }
@@ -470,7 +472,7 @@ class FrameRun {
   }
 
  private:
-  static constexpr uint64_t kRunBytes = 1u << 20;
+  static constexpr uint64_t kRunBytes = VideoPlayerImplWebM::kReadAheadBytes;
   static constexpr uint64_t kShortRunBytes = 1u << 16;
 
   std::unique_ptr<uint8_t[]> bytes_;
@@ -521,12 +523,37 @@ bool MovieReader::Open(const char* path) {
   return stream_.Open(path, 0, kFileOpenUsePacks) == 0 && stream_.IsOpen();
 }
 
+void MovieReader::Close() {
+  stream_.Close();
+  whole_.reset();
+  wholeSize_ = 0;
+}
+
+bool MovieReader::HoldWhole(uint64_t limit) {
+  const uint64_t size = GetSize();
+  if (size == 0 || size > limit || whole_ != nullptr) return whole_ != nullptr;
+  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  if (!ReadAt(0, size, bytes.get())) return false;
+  whole_ = std::move(bytes);
+  wholeSize_ = size;
+  return true;
+}
+
 bool MovieReader::ReadAt(uint64_t position, uint64_t length, void* buffer) const {
   if (!stream_.IsOpen()) return false;
   const uint64_t size = stream_.GetSize();
   if (position > size || length > size - position) return false;
   if (length == 0) return true;
+  if (whole_ != nullptr) {
+    std::memcpy(buffer, whole_.get() + position, length);
+    return true;
+  }
   return stream_.ReadAt(buffer, length, position) == length;
+}
+
+const uint8_t* MovieReader::View(uint64_t position, uint64_t length) const {
+  if (whole_ == nullptr || position > wholeSize_ || length > wholeSize_ - position) return nullptr;
+  return whole_.get() + position;
 }
 
 bool MovieReader::BuildIndex(MovieIndex* index, IndexClusters clusters) {
@@ -563,6 +590,7 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
     return false;
   }
   indexed_ = true;
+  reader_.HoldWhole(wholeFileLimit_);
   const bool loaded = reader_.BuildIndex(&index_);
   if (!index_.hasSegment) {
     VRX_LOG(3, "VideoPlayerImplWebM: Failed to retrieve segment info.");
@@ -761,6 +789,9 @@ void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieDecodeTimes& times, 
   const bool loop = (flags_ & kPlayLoop) != 0;
   FrameRun run;
   size_t next = 0;
+  // Where the time was last split: the end of one step is the start of the next, so each step
+  // costs one look at the clock.
+  uint64_t tick = plat::GetPerformanceCounter();
   while (opened_ && lastEnd != 0) {
     const size_t begin = next;
     while (next < frames.size() && !frames[next++].lastOfBlock) {
@@ -771,14 +802,13 @@ void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieDecodeTimes& times, 
       for (size_t i = begin; i < next && opened_; ++i) {
         // An empty frame carries nothing to decode (the decoders take no empty packet).
         if (frames[i].size == 0) continue;
-        const uint64_t start = plat::GetPerformanceCounter();
         const uint8_t* data = run.Get(reader_, frames, i);
-        AddTicks(start, times.reading);
+        tick = AddTicks(tick, times.reading);
         if (data == nullptr) {
           VRX_LOG(3, "VideoPlayerImplWebM: Something went wrong while loading cluster of %s", path_.CStr());
           return;
         }
-        visit(frames[i], data, static_cast<size_t>(frames[i].size), last && i + 1 == next);
+        visit(frames[i], data, static_cast<size_t>(frames[i].size), last && i + 1 == next, tick);
       }
       if (last) break;
     }
@@ -804,33 +834,41 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
   // After each Push it holds a picture the consumer has given back, whose planes are filled again.
   VideoFrame frame;
   MovieDecodeTimes& times = videoTimes_;
-  // Takes the pictures of the last decode, which began at tick `start`.
+  // Takes the pictures of the last decode, which began at tick `start`; answers the tick it ends at.
   auto takePictures = [&](uint64_t start) {
     vpx_codec_iter_t iter = nullptr;
     for (;;) {
       const vpx_image_t* image = vpx_codec_get_frame(vpx_, &iter);
       start = AddTicks(start, times.decoding);
-      if (image == nullptr) break;
+      if (image == nullptr) return start;
       if (MakeVideoFrame(*image, &frame)) {
         start = AddTicks(start, times.queueing);
         pictures_.Push(frame);
-        times.waiting += plat::GetPerformanceCounter() - start;
+        const uint64_t pushed = AddTicks(start, times.queueing);
+        times.waiting += pushed - start;
+        start = pushed;
       } else if (!warned) {
         VRX_LOG(2, "VideoPlayerImplWebM: Unsupported picture format in %s", path_.CStr());
         warned = true;
       }
-      start = AddTicks(start, times.queueing);
     }
   };
   ForEachBlock(index_.videoTrack, times,
-               [&](const MovieFrame& frame, const uint8_t* data, size_t size, bool last) {
+               [&](const MovieFrame& frame, const uint8_t* data, size_t size, bool last, uint64_t& tick) {
+                 // A picture is decoded once there is a place for it: a movie nobody watches yet
+                 // (sound played first, or a stopped one) holds no decoded picture beyond its queue,
+                 // and Close drops none.
+                 const bool room = pictures_.WaitForRoom();
+                 const uint64_t waited = AddTicks(tick, times.queueing);
+                 times.waiting += waited - tick;
+                 tick = waited;
+                 if (!room) return;
                  tag = {frame.timeNs, last};
-                 const uint64_t start = plat::GetPerformanceCounter();
                  // A frame that does not decode leaves its picture out.
                  if (vpx_codec_decode(vpx_, data, static_cast<unsigned int>(size), &tag, 0) == VPX_CODEC_OK) {
-                   takePictures(start);
+                   tick = takePictures(tick);
                  } else {
-                   AddTicks(start, times.decoding);
+                   tick = AddTicks(tick, times.decoding);
                  }
                });
   // A closing player takes no more pictures.
@@ -855,12 +893,13 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
   // After each Push it holds a block the consumer has given back, whose samples are filled again.
   PcmBlock<Sample> block;
   MovieDecodeTimes& times = audioTimes_;
-  ForEachBlock(index_.audioTrack, times, [&](const MovieFrame& frame, const uint8_t* data, size_t bytes, bool) {
+  ForEachBlock(index_.audioTrack, times, [&](const MovieFrame& frame, const uint8_t* data, size_t bytes, bool, uint64_t& tick) {
     const int32_t size = static_cast<int32_t>(std::min<size_t>(bytes, std::numeric_limits<int32_t>::max()));
-    uint64_t start = plat::GetPerformanceCounter();
+    uint64_t start = tick;
     int expected = opus_decoder_get_nb_samples(opus_, data, size);
     if (expected <= 0) {
       VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", expected, expected);
+      tick = AddTicks(start, times.decoding);
       return;
     }
     expected = std::min(expected, kOpusMaxSamples);
@@ -873,6 +912,7 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
       decoded = opus_decode(opus_, data, size, block.samples.data(), expected, 0);
     }
     start = AddTicks(start, times.decoding);
+    tick = start;
     if (decoded != expected) {
       VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", decoded, expected);
     }
@@ -881,8 +921,8 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
     std::fill(block.samples.begin() + static_cast<ptrdiff_t>(decoded) * channels, block.samples.end(), Sample{0});
     start = AddTicks(start, times.queueing);
     queue.Push(block);
-    const uint64_t pushed = AddTicks(start, times.queueing);
-    times.waiting += pushed - start;
+    tick = AddTicks(start, times.queueing);
+    times.waiting += tick - start;
   });
   if (!opened_) return;
   block.timestamp = 0;

@@ -1,12 +1,14 @@
 // The WebM movie player: one pass of libwebm's parser over the file, which leaves plain clusters
 // to a direct reading of their blocks, indexes the frames of the file, then two
 // threads decode ahead of playback (VP9 pictures with libvpx, Opus sound with libopus), both
-// reading the one open file at positions of their own, into bounded queues the frame consumes.
+// reading the one open file at positions of their own (or a short file's one copy in memory), into
+// bounded queues the frame consumes.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/file/file_stream.h"
@@ -53,17 +55,25 @@ struct MovieIndex {
 enum class IndexClusters { kPlainDirectly, kThroughParser };
 
 // Reads a movie file at any position; the decoding threads share one, each reading where it
-// wants without a position or buffer of the stream's (one system read per call).
+// wants without a position or buffer of the stream's (one system read per call), or out of the
+// copy of the whole file it holds.
 class MovieReader {
  public:
   // Through the mounted packs; false when the file cannot be opened.
   bool Open(const char* path);
-  void Close() { stream_.Close(); }
+  void Close();
   bool IsOpen() const { return stream_.IsOpen(); }
   uint64_t GetSize() const { return stream_.IsOpen() ? stream_.GetSize() : 0; }
+  // Reads the whole file in one go and serves every later read from that copy, when the file is
+  // at most `limit` bytes long; false when it is longer, or the read failed (reads then go to the
+  // file).
+  bool HoldWhole(uint64_t limit);
   // Reads exactly `length` bytes at `position`; false when the stream is closed or the range
   // does not lie inside the file.
   bool ReadAt(uint64_t position, uint64_t length, void* buffer) const;
+  // The `length` bytes at `position` in the copy held; null when no copy is held or the range
+  // does not lie inside the file.
+  const uint8_t* View(uint64_t position, uint64_t length) const;
   // Builds the index in one pass of the parser from the start of the file; plain clusters are
   // read directly unless `clusters` says otherwise.
   bool BuildIndex(MovieIndex* index, IndexClusters clusters = IndexClusters::kPlainDirectly);
@@ -73,6 +83,8 @@ class MovieReader {
 
  private:
   FileStream stream_;
+  std::unique_ptr<uint8_t[]> whole_;  // the file's bytes, when held
+  uint64_t wholeSize_ = 0;
 };
 
 // One picture: planes packed, chroma planes of (width + 1) / 2 by (height + 1) / 2.
@@ -111,6 +123,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   static constexpr int32_t kStateStopped = 0;
   static constexpr int32_t kStatePlaying = 1;
   static constexpr int32_t kStateFinished = 3;
+  // The longest run of a file a decoding thread reads ahead in one go.
+  static constexpr uint64_t kReadAheadBytes = 1u << 20;
 
   VideoPlayerImplWebM() = default;
   ~VideoPlayerImplWebM() override;
@@ -125,6 +139,11 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   void UpdateTexture(Renderer* renderer) override;
   Texture* GetTexture() const override { return texture_; }
 
+  // Files up to `bytes` long are read whole at Open, once for the index and both decoding threads
+  // (by default those no longer than one run a thread reads ahead, which then hold no runs of
+  // their own); 0 reads every file in runs. For tests of both ways.
+  void SetWholeFileLimit(uint64_t bytes) { wholeFileLimit_ = bytes; }
+
   // For tests and the decoding threads: what Open found.
   const MovieIndex& GetIndex() const { return index_; }
   const VideoFrame& GetCurrentPicture() const { return current_; }
@@ -138,8 +157,10 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   const MovieDecodeTimes& GetAudioDecodeTimes() const { return audioTimes_; }
 
  private:
-  // One frame of a track with its `size` bytes at `data`, and whether it ends the movie.
-  using BlockVisitor = std::function<void(const MovieFrame& frame, const uint8_t* data, size_t size, bool last)>;
+  // One frame of a track with its `size` bytes at `data`, whether it ends the movie, and the tick
+  // at which its bytes were ready, which the visitor moves to the tick it ends at.
+  using BlockVisitor =
+      std::function<void(const MovieFrame& frame, const uint8_t* data, size_t size, bool last, uint64_t& tick)>;
   // Hands every frame of `track` to `visit` with its bytes, block by block in file order, from
   // the first block again after the last with the loop flag, until the player closes. `last`
   // marks the frames of the movie's last block when it does not loop. The bytes are read ahead
@@ -186,6 +207,7 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   int64_t clock_ = 0;  // nanoseconds
   std::atomic<int32_t> state_{kStateStopped};
   uint32_t flags_ = 0;
+  uint64_t wholeFileLimit_ = kReadAheadBytes;
   int64_t lastShown_ = -1;  // microseconds
   StaticString<512> path_;
 };
