@@ -855,9 +855,9 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
   };
   ForEachBlock(index_.videoTrack, times,
                [&](const MovieFrame& frame, const uint8_t* data, size_t size, bool last, uint64_t& tick) {
-                 // A picture is decoded once there is a place for it: a movie nobody watches yet
-                 // (sound played first, or a stopped one) holds no decoded picture beyond its queue,
-                 // and Close drops none.
+                 // A picture is decoded only once its queue has a place for it, so a movie whose
+                 // pictures are not being taken (a stopped one, or one played for its sound)
+                 // decodes none it could not queue.
                  const bool room = pictures_.WaitForRoom();
                  const uint64_t waited = AddTicks(tick, times.queueing);
                  times.waiting += waited - tick;
