@@ -55,7 +55,8 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
     GatherSceneBounds(&sceneMin, &sceneMax);
     UpdateShadowFrame(sceneMin, sceneMax);
   }
-  vrx::RenderFlow::Prepare(renderer);
+  // The flow's default samplers would be replaced below before anything draws: only its view.
+  PrepareView(renderer);
   if (renderer != nullptr) {
     for (uint32_t slot = 0; slot < scene_pass::kPixelSamplerSlots; ++slot) {
       renderer->SetPSSampler(slot, scene_pass::kSamplerLinearWrap);

@@ -556,6 +556,66 @@ TEST_F(MeshBatchTest, EveryDrawReadsItsRunsFirstInstanceAcrossDrawsOfTheBatch) {
   EXPECT_EQ(firsts, (std::vector<uint32_t>{0, 2, 0, 2, 0, 0}));
 }
 
+TEST_F(MeshBatchTest, ARunsConstantsAreWrittenAgainOnlyWhenTheyMayHoldAnotherFirstInstance) {
+  vrx::Mesh* mesh = AddMesh(opaque_);
+  vrx::MeshBatch batch;
+  ASSERT_TRUE(batch.Initialize(8, 0, 128));
+  batch.SetBatchLimit(2);
+  for (int i = 0; i < 5; ++i) batch.AddInstance(Hold(Instance(mesh)));
+  batch.BuildDrawList();
+  batch.UpdateGPUBuffer(renderer_);
+  ASSERT_EQ(batch.GetDrawCalls().GetCount(), 3u);
+  vrx::MeshDrawContext drawContext;
+  drawContext.renderer = renderer_;
+  auto firstsDrawn = [&] {
+    std::vector<uint32_t> firsts;
+    for (const d3d::LogEntry* draw : Logged(d3d::Command::DrawIndexedInstanced)) {
+      firsts.push_back(At<uint32_t>(draw->snapshot->Constants(d3d::ShaderStage::Vertex, 1), 0));
+    }
+    return firsts;
+  };
+
+  // Through the immediate renderer each run's constants are written at its first draw only.
+  context_->ClearLog();
+  batch.Draw(drawContext, 0, 15, 1);
+  EXPECT_EQ(Logged(d3d::Command::Map).size(), 3u);
+  context_->ClearLog();
+  batch.Draw(drawContext, 0, 15, 1);
+  EXPECT_TRUE(Logged(d3d::Command::Map).empty());
+  EXPECT_EQ(firstsDrawn(), (std::vector<uint32_t>{0, 2, 4}));
+
+  // New runs: only the constants whose first instance moved are written.
+  batch.SetBatchLimit(3);
+  batch.BuildDrawList();
+  batch.UpdateGPUBuffer(renderer_);
+  context_->ClearLog();
+  batch.Draw(drawContext, 0, 15, 1);
+  EXPECT_EQ(Logged(d3d::Command::Map).size(), 1u);
+  EXPECT_EQ(firstsDrawn(), (std::vector<uint32_t>{0, 3}));
+
+  // What a deferred renderer writes waits for its list: it writes at every draw, and the
+  // immediate renderer writes again after it.
+  vrx::Renderer* deferred = device_->CreateDeferredRenderer();
+  ASSERT_NE(deferred, nullptr);
+  d3d::DeviceContext* deferredContext = vrx::GetRendererContext(deferred);
+  drawContext.renderer = deferred;
+  for (int pass = 0; pass < 2; ++pass) {
+    const size_t before = deferredContext->GetLog().size();
+    batch.Draw(drawContext, 0, 15, 1);
+    size_t maps = 0;
+    for (size_t i = before; i < deferredContext->GetLog().size(); ++i) {
+      maps += deferredContext->GetLog()[i].command == d3d::Command::Map ? 1 : 0;
+    }
+    EXPECT_EQ(maps, 2u) << pass;
+  }
+  drawContext.renderer = renderer_;
+  context_->ClearLog();
+  batch.Draw(drawContext, 0, 15, 1);
+  EXPECT_EQ(Logged(d3d::Command::Map).size(), 2u);
+  EXPECT_EQ(firstsDrawn(), (std::vector<uint32_t>{0, 3}));
+  device_->DestroyDeferredRenderer(deferred);
+}
+
 TEST_F(MeshBatchTest, ABatchWithoutBuffersDrawsNothingAndSaysSoOnce) {
   vrx::Mesh* mesh = AddMesh(opaque_);
   vrx::MeshBatch batch;

@@ -153,6 +153,49 @@ TEST_F(ShadowMapRendererTest, ViewFittedSplitsCoverTheirSliceOfTheView) {
   }
 }
 
+TEST_F(ShadowMapRendererTest, PassConstantsAreUploadedAgainOnlyWhenTheyChange) {
+  shadow_.Initialize(Cascade(512, 2));
+  Prepare();
+  shadow_.Render(renderer_, nullptr);
+  auto uploads = [this](d3d::DeviceContext* context) {
+    size_t count = 0;
+    for (const d3d::LogEntry& entry : context->GetLog()) count += entry.command == d3d::Command::UpdateSubresource;
+    return count;
+  };
+  auto expectConstants = [this](uint32_t s, float strength) {
+    const std::vector<uint8_t> constants = Bytes(shadow_.GetSplit(s).passConstants);
+    const vmath::Matrix4 transposed = vmath::Transpose(shadow_.GetSplit(s).viewProjection);
+    EXPECT_EQ(std::memcmp(constants.data(), &transposed, 64), 0) << s;
+    EXPECT_EQ(At<float>(constants, 64), strength) << s;
+  };
+  context_->ClearLog();
+  Prepare();
+  shadow_.Render(renderer_, nullptr);
+  EXPECT_EQ(uploads(context_), 0u);
+
+  // Each input reaches the constants: the shadow strength, the view, a deferred renderer's write.
+  shadow_.GetSplit(1).noShadow = 1;
+  context_->ClearLog();
+  shadow_.Render(renderer_, nullptr);
+  EXPECT_EQ(uploads(context_), 1u);
+  expectConstants(1, 0.0f);
+  view_ = vmath::Matrix4::LookAt(vmath::Point3(1, 5, 10), vmath::Point3(0, 0, 0), vmath::Vector3(0, 1, 0));
+  Prepare();
+  context_->ClearLog();
+  shadow_.Render(renderer_, nullptr);
+  EXPECT_EQ(uploads(context_), 2u);
+  expectConstants(0, 1.0f);
+  expectConstants(1, 0.0f);
+  vrx::Renderer* deferred = device_->CreateDeferredRenderer();
+  ASSERT_NE(deferred, nullptr);
+  shadow_.Render(deferred, nullptr);
+  EXPECT_EQ(uploads(vrx::GetRendererContext(deferred)), 2u);
+  device_->DestroyDeferredRenderer(deferred);
+  context_->ClearLog();
+  shadow_.Render(renderer_, nullptr);
+  EXPECT_EQ(uploads(context_), 2u);
+}
+
 TEST_F(ShadowMapRendererTest, AStraightDownLightStillHasALightFrame) {
   shadow_.Initialize(Cascade(256, 1));
   direction_ = vmath::Vector3(0, -1, 0);
@@ -431,6 +474,44 @@ TEST_F(TiledShadowTest, TilesFollowTheCameraCellByCell) {
   shadow_.InvalidateCachedShadows();
   Prepare();
   EXPECT_EQ(Count(vrx::ShadowTile::kFullRender), 9u);
+}
+
+TEST_F(TiledShadowTest, StillFramesUploadNothingAndAMovedViewReachesTheComposition) {
+  Frame();
+  Frame();
+  context_->ClearLog();
+  Frame();
+  EXPECT_TRUE(Logged(d3d::Command::UpdateSubresource).empty());
+  EXPECT_TRUE(Logged(d3d::Command::Map).empty());
+
+  // A step within the camera's cell moves the split's box: its constants, the composition's
+  // cascade projection and the quad's texture coordinates follow.
+  const int32_t cellX = Cache().cellX;
+  MoveCamera(Cache().axisA * (0.1f * Cache().tileWidth));
+  context_->ClearLog();
+  Frame();
+  ASSERT_EQ(Cache().cellX, cellX);
+  EXPECT_FALSE(Logged(d3d::Command::UpdateSubresource).empty());
+  const vmath::Matrix4 viewProjection = vmath::Transpose(shadow_.GetSplit(0).viewProjection);
+  EXPECT_EQ(std::memcmp(Bytes(shadow_.GetSplit(0).passConstants).data(), &viewProjection, 64), 0);
+  ExpectComposeInverses();
+  vrx::ShadowComposeConstants compose;
+  std::memcpy(&compose, Bytes(Cache().composeConstants).data(), sizeof compose);
+  const vmath::Matrix4 cascade = vmath::Transpose(shadow_.GetSplit(0).projection);
+  EXPECT_EQ(std::memcmp(compose.cascadeProjection, &cascade, 64), 0);
+  const vrx::ShadowTile* first = nullptr;
+  for (const vrx::ShadowTile& tile : Cache().tiles) {
+    if (tile.offsetX == -1 && tile.offsetY == 1) first = &tile;
+  }
+  ASSERT_NE(first, nullptr);
+  const auto& quad = static_cast<vrx::VertexBufferDX11*>(Cache().quad)->GetObjects();
+  const float* vertices = reinterpret_cast<const float*>(quad.buffer->GetSubresourceData(0));
+  const uint32_t corner[4] = {1, 0, 2, 3};
+  for (uint32_t v = 0; v < 4; ++v) {
+    const vmath::Vector4 uv = first->textureMatrix * vmath::Vector4(Cache().splitCorners[corner[v]], 1.0f);
+    EXPECT_FLOAT_EQ(vertices[v * 4 + 2], uv.x) << v;
+    EXPECT_FLOAT_EQ(vertices[v * 4 + 3], uv.y) << v;
+  }
 }
 
 // Anchored on the scene's centre, a tile's box runs along the light only as far as the scene's

@@ -98,17 +98,28 @@ struct MeshBatch::Upload {
 MeshBatch::~MeshBatch() {
   ReleaseGraphicsResource(instanceBuffer_);
   ReleaseGraphicsResource(boneBuffer_);
-  ReleaseGraphicsResource(drawConstants_);
+  for (DrawConstants& constants : drawConstants_) ReleaseGraphicsResource(constants.buffer);
+}
+
+void MeshBatch::AddDrawConstants(uint32_t count) {
+  RenderDevice* device = RenderDevice::GetInstance();
+  if (device == nullptr) return;
+  count = std::min(count, kMaxDrawConstants);
+  while (drawConstants_.GetCount() < count) {
+    DrawConstants constants;
+    constants.buffer = device->CreateConstantBuffer(16, 1, nullptr);
+    if (constants.buffer == nullptr) return;
+    drawConstants_.Add(constants);
+  }
 }
 
 bool MeshBatch::Initialize(uint32_t instanceCapacity, uint32_t boneCapacity, uint32_t instanceStride) {
   ReleaseGraphicsResource(instanceBuffer_);
   ReleaseGraphicsResource(boneBuffer_);
-  ReleaseGraphicsResource(drawConstants_);
+  for (DrawConstants& constants : drawConstants_) ReleaseGraphicsResource(constants.buffer);
   instanceBuffer_ = nullptr;
   boneBuffer_ = nullptr;
-  drawConstants_ = nullptr;
-  drawConstantsFirst_ = kNoInstance;
+  drawConstants_.Clear();
   instanceCapacity_ = instanceCapacity;
   boneCapacity_ = boneCapacity;
   instanceStride_ = instanceStride;
@@ -126,8 +137,8 @@ bool MeshBatch::Initialize(uint32_t instanceCapacity, uint32_t boneCapacity, uin
     desc.size = instanceCapacity * instanceStride;
     desc.stride = instanceStride;
     instanceBuffer_ = device->CreateGPUBuffer(desc, nullptr, GPUBufferFiller());
-    drawConstants_ = device->CreateConstantBuffer(16, 1, nullptr);
-    made = instanceBuffer_ != nullptr && drawConstants_ != nullptr;
+    AddDrawConstants(1);
+    made = instanceBuffer_ != nullptr && !drawConstants_.IsEmpty();
   }
   if (boneCapacity != 0) {
     desc.size = boneCapacity * kBoneMatrixBytes;
@@ -370,6 +381,7 @@ bool MeshBatch::WriteBuffers(Renderer* renderer) {
     ++i;
   }
   closeRun();
+  if (!drawConstants_.IsEmpty()) AddDrawConstants(static_cast<uint32_t>(drawCalls_.GetCount()));
 
   if (uploadWithJobs_ && !entryInstanceIndices_.IsEmpty()) {
     const uint32_t count = static_cast<uint32_t>(entryInstanceIndices_.GetCount());
@@ -475,7 +487,7 @@ void MeshBatch::Draw(MeshDrawContext& context, uint32_t boneSlot, uint32_t insta
     if (material == nullptr || context.subPass >= 32 || ((material->GetSubPassMask() >> context.subPass) & 1u) == 0) {
       continue;
     }
-    if (instanceBuffer_ == nullptr || drawConstants_ == nullptr) continue;
+    if (instanceBuffer_ == nullptr || drawConstants_.IsEmpty()) continue;
     if (rebind) {
       renderer->SetVSResource(boneSlot, boneBuffer_);
       renderer->SetVSResource(instanceSlot, instanceBuffer_);
@@ -486,15 +498,17 @@ void MeshBatch::Draw(MeshDrawContext& context, uint32_t boneSlot, uint32_t insta
       }
       bound = true;
     }
-    if (!immediate || drawConstantsFirst_ != call.firstInstance) {
-      auto* constants = static_cast<uint32_t*>(drawConstants_->Map(renderer));
+    const uint64_t callIndex = static_cast<uint64_t>(&call - drawCalls_.GetData());
+    DrawConstants& drawConstants = drawConstants_[std::min<uint64_t>(callIndex, drawConstants_.GetCount() - 1)];
+    if (!immediate || drawConstants.first != call.firstInstance) {
+      auto* constants = static_cast<uint32_t*>(drawConstants.buffer->Map(renderer));
       if (constants == nullptr) continue;
       constants[0] = call.firstInstance;
       constants[1] = constants[2] = constants[3] = 0;
-      drawConstants_->Unmap(renderer);
-      drawConstantsFirst_ = immediate ? call.firstInstance : kNoInstance;
+      drawConstants.buffer->Unmap(renderer);
+      drawConstants.first = immediate ? call.firstInstance : kNoInstance;
     }
-    renderer->SetVSConstantBuffer(constantSlot, drawConstants_);
+    renderer->SetVSConstantBuffer(constantSlot, drawConstants.buffer);
     entry.partInstance->Draw(context, call.instanceCount, entry.materialInstance, nullptr, 0, nullptr);
     rebind = false;
   }

@@ -218,10 +218,17 @@ class MeshBatch : public MeshBatchRendererInterface {
   GPUBuffer* instanceBuffer_ = nullptr;
   uint32_t instanceStride_ = 0;
   GPUBuffer* boneBuffer_ = nullptr;
-  ConstantBuffer* drawConstants_ = nullptr;
-  // The first instance the draw constants hold (written through the immediate renderer), or
-  // none known: a draw call with the same one leaves them as they are.
-  uint32_t drawConstantsFirst_ = 0xFFFFFFFFu;
+  // The 16-byte draw constants: one buffer per draw call (the first made with the batch, more as
+  // the draw calls grow, up to kMaxDrawConstants; later calls share the last one), each with the
+  // first instance it holds when written through the immediate renderer, else none known. A
+  // batch drawn pass after pass then writes a call's constants once, not at every pass.
+  struct DrawConstants {
+    ConstantBuffer* buffer = nullptr;
+    uint32_t first = 0xFFFFFFFFu;
+  };
+  static constexpr uint32_t kMaxDrawConstants = 64;
+  void AddDrawConstants(uint32_t count);
+  Array<DrawConstants> drawConstants_;
   BoundingBox bounds_;
   BoundingBox shadowBounds_;
   uint32_t subPassMask_ = 0;

@@ -168,9 +168,14 @@ void RenderFlow::PackLights(PackedLight* records, uint32_t* points, int32_t* spo
 }
 
 void RenderFlow::Prepare(Renderer* renderer) {
+  if (!PrepareView(renderer) || renderer == nullptr) return;
+  for (uint32_t slot = 0; slot < kSamplerSlots; ++slot) renderer->SetPSSampler(slot, defaultSampler_);
+}
+
+bool RenderFlow::PrepareView(Renderer* renderer) {
   pointLightsPacked_ = 0;
   spotLightsPacked_ = 0;
-  if (camera == nullptr) return;
+  if (camera == nullptr) return false;
   if (meshBatch_ != nullptr) {
     meshBatch_->SetUploadWithJobs((flags & kFlagBatch) != 0);
     meshBatch_->BuildDrawListForCamera(*camera, occluders_.GetData(), static_cast<uint32_t>(occluders_.GetCount()),
@@ -193,9 +198,7 @@ void RenderFlow::Prepare(Renderer* renderer) {
     shadow_->Prepare(renderer, this, lights_->directionalLights[0]->direction, camera->view, camera->projection,
                      camera->nearClip, vmath::Vector3(0.0f, 1.0f, 0.0f));
   }
-  if (renderer != nullptr) {
-    for (uint32_t slot = 0; slot < kSamplerSlots; ++slot) renderer->SetPSSampler(slot, defaultSampler_);
-  }
+  return true;
 }
 
 void RenderFlow::DrawPass(Renderer* renderer, uint32_t pass) {

@@ -82,7 +82,7 @@ class RenderFlow {
   virtual void Reset() { ClearElements(); }
   // Empties the batch, the light lists and the occluders; returns the light lists.
   virtual LightList* ClearElements();
-  // Culls and uploads the batch, packs the lights and prepares the shadows of this frame.
+  // PrepareView, then the default sampler in every pixel-shader slot.
   virtual void Prepare(Renderer* renderer);
   // The shadow maps, then the opaque and transparent forward passes.
   virtual void Render(Renderer* renderer);
@@ -107,6 +107,9 @@ class RenderFlow {
   float charaLightScale = 1.0f;
 
  protected:
+  // Culls and uploads the batch, packs the lights and prepares the shadows of this frame; false
+  // without a camera (nothing done).
+  bool PrepareView(Renderer* renderer);
   // The lights this frame into the mapped buffer; the counts of point and spot records.
   void PackLights(PackedLight* records, uint32_t* points, int32_t* spots);
   // The point light's weight after the other point lights at its position dimmed it.

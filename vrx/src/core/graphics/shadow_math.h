@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/graphics/render_data_format.h"
 #include "platform/vectormath/vectormath.h"
@@ -10,6 +11,7 @@
 namespace vrx {
 
 class RenderTarget;
+class Renderer;
 
 namespace shadow {
 
@@ -23,6 +25,8 @@ inline constexpr uint32_t kPassShadow = 2;
 inline constexpr uint32_t kSubPassDynamic = 2;  // the view's own objects
 inline constexpr uint32_t kSubPassCasters = 3;  // registered static casters
 inline constexpr uint32_t kConstantSlot = 2;
+// A pass's constants: the transposed view-projection, then the shadow strength.
+inline constexpr uint32_t kPassConstantsBytes = 80;
 
 // Clip x, y to texture u, v (v downwards), z unchanged.
 extern const vmath::Matrix4 kTextureBias;
@@ -40,6 +44,28 @@ vmath::Vector3 Transform(const vmath::Matrix4& m, const vmath::Vector3& p);
 RenderTarget* MakeTarget(RenderDataFormat format, uint32_t width, uint32_t height, uint32_t slices, bool depth);
 // The render device's present count, the frame counter of the caches.
 uint32_t FrameCounter();
+// True when the renderer is the render device's immediate one.
+bool IsImmediate(const Renderer* renderer);
+
+// What a buffer of kBytes was last given through the immediate renderer. The shadow passes write
+// the same constants frame after frame while the camera and the light stand still; a write of
+// what the buffer holds already is skipped. Unknown at first, after a write through a deferred
+// renderer (its list may never run) and after a failed one.
+template <uint32_t kBytes>
+struct HeldContents {
+  alignas(16) uint8_t bytes[kBytes];
+  bool known = false;
+
+  // False when the buffer holds `data` already; otherwise true (the caller writes it), and the
+  // contents are remembered when the write goes through the immediate renderer.
+  bool NeedsWrite(const void* data, bool immediate) {
+    if (known && std::memcmp(bytes, data, kBytes) == 0) return false;
+    known = immediate;
+    if (immediate) std::memcpy(bytes, data, kBytes);
+    return true;
+  }
+  void Forget() { known = false; }
+};
 
 }  // namespace shadow
 }  // namespace vrx

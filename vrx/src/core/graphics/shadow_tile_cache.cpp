@@ -60,6 +60,7 @@ bool ShadowTileCache::Create(uint32_t tileResolution, RenderDataFormat depthForm
 void ShadowTileCache::Destroy() {
   for (ShadowTile& tile : tiles) {
     ReleaseAndClear(tile.passConstants);
+    tile.passConstantsHeld.Forget();
     ReleaseAndClear(tile.scratch);
     tile.selection.Destroy();
     tile.bands.Clear();
@@ -71,6 +72,8 @@ void ShadowTileCache::Destroy() {
   ReleaseAndClear(color);
   ReleaseAndClear(quad);
   ReleaseAndClear(composeConstants);
+  quadHeld.Forget();
+  composeHeld.Forget();
   for (RenderTarget*& target : scratchPool) ReleaseAndClear(target);
   scratchPool.Clear();
   dynamicBands.Clear();
@@ -416,20 +419,29 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
   }
   const vmath::Matrix4 cascadeProjection = vmath::Transpose(split.projection);
   std::memcpy(compose.cascadeProjection, &cascadeProjection, 64);
-  if (cache.composeConstants != nullptr) cache.composeConstants->Update(renderer, &compose);
+  const bool immediate = shadow::IsImmediate(renderer);
+  if (cache.composeConstants != nullptr && cache.composeHeld.NeedsWrite(&compose, immediate)) {
+    cache.composeConstants->Update(renderer, &compose);
+  }
   if (cache.quad != nullptr && first != nullptr) {
-    if (auto* vertices = static_cast<float*>(cache.quad->Map(renderer))) {
-      // Quad corners (1, 1), (-1, 1), (1, -1), (-1, -1): split corners 1, 0, 2, 3.
-      const float clip[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-      const uint32_t corner[4] = {1, 0, 2, 3};
-      for (uint32_t v = 0; v < 4; ++v) {
-        const vmath::Vector3 uv = shadow::Transform(first->textureMatrix, cache.splitCorners[corner[v]]);
-        vertices[v * 4 + 0] = clip[v][0];
-        vertices[v * 4 + 1] = clip[v][1];
-        vertices[v * 4 + 2] = uv.x;
-        vertices[v * 4 + 3] = uv.y;
+    // Quad corners (1, 1), (-1, 1), (1, -1), (-1, -1): split corners 1, 0, 2, 3.
+    const float clip[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    const uint32_t corner[4] = {1, 0, 2, 3};
+    float quad[16];
+    for (uint32_t v = 0; v < 4; ++v) {
+      const vmath::Vector3 uv = shadow::Transform(first->textureMatrix, cache.splitCorners[corner[v]]);
+      quad[v * 4 + 0] = clip[v][0];
+      quad[v * 4 + 1] = clip[v][1];
+      quad[v * 4 + 2] = uv.x;
+      quad[v * 4 + 3] = uv.y;
+    }
+    if (cache.quadHeld.NeedsWrite(quad, immediate)) {
+      if (void* vertices = cache.quad->Map(renderer)) {
+        std::memcpy(vertices, quad, sizeof quad);
+        cache.quad->Unmap(renderer);
+      } else {
+        cache.quadHeld.Forget();
       }
-      cache.quad->Unmap(renderer);
     }
   }
 
@@ -438,8 +450,8 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
   for (uint32_t t = 0; t < working; ++t) {
     ShadowTile& tile = cache.tiles[t];
     if (tile.state == ShadowTile::kCached) continue;
-    WritePassConstants(renderer, tile.passConstants, cache.wholeScene ? split.viewProjection : tile.viewProjection,
-                       1.0f);
+    WritePassConstants(renderer, tile.passConstants, &tile.passConstantsHeld,
+                       cache.wholeScene ? split.viewProjection : tile.viewProjection, 1.0f);
     const bool inPlace = tile.state == ShadowTile::kFullRender || tile.state == ShadowTile::kDrawing;
     if (!inPlace && tile.scratch == nullptr) continue;
     RenderTarget* target = inPlace ? cache.tileArray : tile.scratch;
@@ -489,7 +501,8 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
   renderer->SetPSResource(0, static_cast<Texture*>(nullptr));
 
   // 4. The dynamic objects over the composed cache.
-  WritePassConstants(renderer, split.passConstants, split.viewProjection, split.noShadow ? 0.0f : 1.0f);
+  WritePassConstants(renderer, split.passConstants, &split.passConstantsHeld, split.viewProjection,
+                     split.noShadow ? 0.0f : 1.0f);
   RenderTarget* colors[1] = {cascadeColor_};
   renderer->SetRenderTargets(1, colors, cascadeMap_, false, nullptr, index);
   BeginShadowDraw(renderer, rasterizer, split.passConstants);

@@ -9,6 +9,7 @@
 
 #include "core/graphics/render_data_format.h"
 #include "core/graphics/shadow_caster.h"
+#include "core/graphics/shadow_math.h"
 #include "core/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -34,6 +35,7 @@ struct ShadowTile {
   vmath::Matrix4 projection = vmath::Matrix4::Identity();
   vmath::Matrix4 textureMatrix = vmath::Matrix4::Identity();
   ConstantBuffer* passConstants = nullptr;
+  shadow::HeldContents<shadow::kPassConstantsBytes> passConstantsHeld;
   uint32_t state = kFullRender;
   ShadowCasterSelection selection;
   RenderTarget* scratch = nullptr;
@@ -80,6 +82,8 @@ class ShadowTileCache {
   Array<RenderTarget*> scratchPool;
   VertexBuffer* quad = nullptr;
   ConstantBuffer* composeConstants = nullptr;
+  shadow::HeldContents<16 * sizeof(float)> quadHeld;
+  shadow::HeldContents<sizeof(ShadowComposeConstants)> composeHeld;
   Array<ShadowBandEntry> dynamicBands;
   float nearRatio = 0.0f;
   float bakeProgress = 0.0f;

@@ -30,6 +30,11 @@ uint32_t FrameCounter() {
   return device != nullptr ? static_cast<uint32_t>(device->GetPresentCount()) : 0u;
 }
 
+bool IsImmediate(const Renderer* renderer) {
+  const RenderDevice* device = RenderDevice::GetInstance();
+  return renderer != nullptr && device != nullptr && device->GetImmediateRenderer() == renderer;
+}
+
 RenderTarget* MakeTarget(RenderDataFormat format, uint32_t width, uint32_t height, uint32_t slices, bool depth) {
   RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr) return nullptr;
@@ -353,13 +358,14 @@ void ShadowMapRenderer::FitToBox(Split& split, const vmath::Vector3& boxMin, con
 }
 
 void ShadowMapRenderer::WritePassConstants(Renderer* renderer, ConstantBuffer* buffer,
+                                           shadow::HeldContents<kPassConstantsBytes>* held,
                                            const vmath::Matrix4& viewProjection, float shadow) {
   if (buffer == nullptr || renderer == nullptr) return;
   float constants[kPassConstantsBytes / 4] = {};
   std::memcpy(constants, &viewProjection, 64);
   TransposeMatrixFloats(constants);
   constants[16] = shadow;
-  buffer->Update(renderer, constants);
+  if (held->NeedsWrite(constants, shadow::IsImmediate(renderer))) buffer->Update(renderer, constants);
 }
 
 void ShadowMapRenderer::Prepare(Renderer* renderer, RenderFlow*, const vmath::Vector3& direction,
@@ -421,7 +427,8 @@ void ShadowMapRenderer::PrepareStaticBox(uint32_t index, Split& split, const vma
     vmath::Vector4 planes[6];
     ExtractFrustumPlanes(split.viewProjection, planes);
     split.selection->Refill(*registry_, planes, shadow::FrameCounter());
-    WritePassConstants(renderer, split.passConstants, split.viewProjection, split.noShadow ? 0.0f : 1.0f);
+    WritePassConstants(renderer, split.passConstants, &split.passConstantsHeld, split.viewProjection,
+                       split.noShadow ? 0.0f : 1.0f);
   }
   if (split.state != 0) {
     ShadowCasterSelection::Params params;
@@ -513,7 +520,7 @@ void ShadowMapRenderer::PrepareLocalSlots(Renderer* renderer) {
     ExtractFrustumPlanes(slot.viewProjection, planes);
     if (slot.state == kLocalRenderNeeded || slot.state == kLocalRefreshNeeded) {
       slot.selection.Refill(*registry_, planes, frame);
-      WritePassConstants(renderer, slot.passConstants, slot.viewProjection, 1.0f);
+      WritePassConstants(renderer, slot.passConstants, &slot.passConstantsHeld, slot.viewProjection, 1.0f);
       slot.frameRendered = frame;
     }
     if (slot.state != kLocalFree && slot.state != kLocalCached) {
@@ -604,7 +611,10 @@ void ShadowMapRenderer::RenderSplit(Renderer* renderer, uint32_t index, Split& s
   const uint32_t rasterizer = split.rasterizer != shadow::kNoState ? split.rasterizer : defaultRasterizer_;
   const bool cached = mode == kModeStaticBox;
   if (cached && split.state != 1 && split.state != 2) return;
-  if (!cached) WritePassConstants(renderer, split.passConstants, split.viewProjection, split.noShadow ? 0.0f : 1.0f);
+  if (!cached) {
+    WritePassConstants(renderer, split.passConstants, &split.passConstantsHeld, split.viewProjection,
+                       split.noShadow ? 0.0f : 1.0f);
+  }
   RenderTarget* colors[1] = {cascadeColor_};
   renderer->SetRenderTargets(1, colors, cascadeMap_, false, nullptr, index);
   renderer->SetViewport(0, 0, static_cast<int32_t>(settings_.cascadeWidth), static_cast<int32_t>(settings_.cascadeHeight));

@@ -9,6 +9,7 @@
 
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/shadow_caster.h"
+#include "core/graphics/shadow_math.h"
 #include "core/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -37,7 +38,7 @@ class ShadowMapRenderer {
   enum LocalState : uint32_t { kLocalFree = 0, kLocalRenderNeeded, kLocalRendering, kLocalCached,
                                kLocalRefreshNeeded, kLocalRefreshing };
   static constexpr float kCasterMargin = 300.0f;
-  static constexpr uint32_t kPassConstantsBytes = 80;
+  static constexpr uint32_t kPassConstantsBytes = shadow::kPassConstantsBytes;
 
   struct SplitSettings {
     uint32_t mode = kModeViewFitted;
@@ -83,6 +84,7 @@ class ShadowMapRenderer {
     float backExtension = 0.0f;
     float forwardExtension = 0.0f;
     ConstantBuffer* passConstants = nullptr;
+    shadow::HeldContents<kPassConstantsBytes> passConstantsHeld;
     uint8_t noDynamicCasters = 0;
     uint8_t drawTwice = 0;
     uint8_t skip = 0;
@@ -99,6 +101,7 @@ class ShadowMapRenderer {
     vmath::Matrix4 textureMatrix = vmath::Matrix4::Identity();
     RenderTarget* target = nullptr;  // its own, absent when shared only
     ConstantBuffer* passConstants = nullptr;
+    shadow::HeldContents<kPassConstantsBytes> passConstantsHeld;
     ShadowCasterSelection selection;
     RenderTarget* scratch = nullptr;
     float spotAngle = 0.0f;
@@ -178,8 +181,9 @@ class ShadowMapRenderer {
   void PrepareLocalSlots(Renderer* renderer);
   void RenderSplit(Renderer* renderer, uint32_t index, Split& split, MeshBatch* viewBatch);
   void RenderLocalSlots(Renderer* renderer, MeshBatch* viewBatch);
-  void WritePassConstants(Renderer* renderer, ConstantBuffer* buffer, const vmath::Matrix4& viewProjection,
-                          float shadow);
+  // Unless `held` says the buffer holds these constants already.
+  void WritePassConstants(Renderer* renderer, ConstantBuffer* buffer, shadow::HeldContents<kPassConstantsBytes>* held,
+                          const vmath::Matrix4& viewProjection, float shadow);
   void BindDepth(Renderer* renderer, RenderTarget* target, uint32_t slice, RenderTarget* color, uint32_t size);
   void CopyDepth(Renderer* renderer, RenderTarget* source, RenderTarget* target, uint32_t slice, uint32_t size);
   void DrawBatch(Renderer* renderer, MeshBatch* batch, uint32_t subPass, int32_t rasterizer);
