@@ -15,13 +15,7 @@ Object::Object(ObjectKind kind) : kind_(kind), serial_(g_nextSerial.fetch_add(1)
 
 Object::~Object() { Environment::Get().OnObjectDestroyed(kind_); }
 
-uint32_t Object::AddRef() { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-uint32_t Object::Release() {
-  const uint32_t left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0) delete this;
-  return left;
-}
+void Object::Destroy() { delete this; }
 
 Result Object::QueryInterface(InterfaceId id, void** out) {
   if (out == nullptr) return kErrorInvalidArg;

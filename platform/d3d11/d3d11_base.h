@@ -82,8 +82,14 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  uint32_t AddRef();
-  uint32_t Release();
+  // Inline: every bind of a context takes a reference on what it binds and drops one on what it
+  // unbinds.
+  uint32_t AddRef() { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  uint32_t Release() {
+    const uint32_t left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) Destroy();
+    return left;
+  }
 
   // Writes the object as the requested interface (with one more reference) or null.
   Result QueryInterface(InterfaceId id, void** out);
@@ -101,6 +107,9 @@ class Object {
   virtual void* FindInterface(InterfaceId id);
 
  private:
+  // Deletes the object once its last reference went.
+  void Destroy();
+
   std::atomic<uint32_t> references_{1};
   const ObjectKind kind_;
   const uint64_t serial_;

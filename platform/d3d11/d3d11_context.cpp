@@ -52,12 +52,6 @@ std::vector<Held<T>> HoldAll(T* const* objects, uint32_t count) {
   return held;
 }
 
-// An immediate context while nothing is kept or left to drop: a call only does its work, as
-// its entry would go nowhere.
-bool IsQuietImmediate(const DeviceContext& context) {
-  return !context.IsDeferred() && GetRecordCapacity() == kRecordNothing && context.GetLog().empty();
-}
-
 // Makes `entry` a default one; the owned parts are released only when there are any.
 void ResetEntry(LogEntry& entry) {
   entry.command = Command::Flush;
@@ -71,17 +65,6 @@ void ResetEntry(LogEntry& entry) {
   if (!entry.name.empty()) entry.name.clear();
 }
 
-// Puts an object into a binding slot: the slot holds one reference.
-template <typename Slot, typename Value>
-void Bind(const Slot*& slot, Value* value) {
-  Slot* object = value;
-  // Binding what the slot holds already changes no count.
-  if (object == slot) return;
-  if (object != nullptr) object->AddRef();
-  if (slot != nullptr) const_cast<Slot*>(slot)->Release();
-  slot = object;
-}
-
 // A bind range's effect alone, for a quiet immediate context: the objects go into their slots
 // (one a slot cannot take as null), and a range past the table's end has no effect.
 template <typename T, typename Accept>
@@ -90,7 +73,7 @@ void BindQuietly(const T** slots, uint32_t limit, uint32_t start, uint32_t count
   for (uint32_t i = 0; i < count; ++i) {
     T* object = objects != nullptr ? objects[i] : nullptr;
     if (object != nullptr && !accept(object)) object = nullptr;
-    Bind(slots[start + i], object);
+    BindSlot(slots[start + i], object);
   }
 }
 
@@ -376,11 +359,9 @@ void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float co
     LogEntry& entry = context.AddEntry(Command::ClearRenderTargetView);
     entry.objects[0] = held.Get();
     std::copy(rgba.begin(), rgba.end(), entry.values);
-    uint8_t texel[16];
+    const uint8_t* texel = nullptr;
     uint32_t texelBytes = 0;
-    RenderTargetViewDesc desc;
-    if (held.Get() != nullptr) held.Get()->GetDesc(&desc);
-    if (held.Get() == nullptr || !EncodeColor(desc.format, rgba.data(), texel, &texelBytes)) {
+    if (held.Get() == nullptr || !held.Get()->EncodeClearColor(rgba.data(), &texel, &texelBytes)) {
       entry.rejected = true;
       return;
     }
@@ -405,8 +386,10 @@ void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clear
   });
 }
 
-void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depthStencil) {
+void DeviceContext::SetRenderTargetsLogged(uint32_t count, RenderTargetView* const* views,
+                                           DepthStencilView* depthStencil) {
   ++callCount_;
+  const auto caller = [views](uint32_t i) { return views != nullptr ? views[i] : nullptr; };
   const uint32_t kept = std::min(count, kRenderTargetSlots);
   // The call's effect, given the view at each index and the depth view.
   auto apply = [count, kept](DeviceContext& context, auto viewAt, DepthStencilView* depth) {
@@ -418,16 +401,12 @@ void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* 
       entry.rejected = true;
       return;
     }
-    // Slots past the bound count hold nothing: only those either binding reaches are visited.
-    const uint32_t reach = std::max(count, context.state_.renderTargetCount);
-    for (uint32_t i = 0; i < reach; ++i) Bind(context.state_.renderTargets[i], i < count ? viewAt(i) : nullptr);
-    context.state_.renderTargetCount = count;
-    Bind(context.state_.depthStencil, depth);
+    context.BindTargets(count, viewAt, depth);
   };
   // An immediate context binds the caller's views at once; a deferred one holds them until its
   // command list runs.
   if (!deferred_) {
-    apply(*this, [views](uint32_t i) { return views != nullptr ? views[i] : nullptr; }, depthStencil);
+    apply(*this, caller, depthStencil);
     return;
   }
   std::array<Held<RenderTargetView>, kRenderTargetSlots> held;
@@ -448,7 +427,7 @@ void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4
     entry.objects[0] = held.Get();
     entry.args[0] = sampleMask;
     std::copy(factor.begin(), factor.end(), entry.values);
-    Bind(context.state_.blendState, held.Get());
+    BindSlot(context.state_.blendState, held.Get());
     std::copy(factor.begin(), factor.end(), context.state_.blendFactor);
     context.state_.sampleMask = sampleMask;
   });
@@ -461,7 +440,7 @@ void DeviceContext::OMSetDepthStencilState(DepthStencilState* state, uint32_t st
     LogEntry& entry = context.AddEntry(Command::OMSetDepthStencilState);
     entry.objects[0] = held.Get();
     entry.args[0] = stencilRef;
-    Bind(context.state_.depthStencilState, held.Get());
+    BindSlot(context.state_.depthStencilState, held.Get());
     context.state_.stencilRef = stencilRef;
   });
 }
@@ -471,7 +450,7 @@ void DeviceContext::RSSetState(RasterizerState* state) {
   Held<RasterizerState> held(state, deferred_);
   Run([held](DeviceContext& context) {
     context.AddEntry(Command::RSSetState).objects[0] = held.Get();
-    Bind(context.state_.rasterizerState, held.Get());
+    BindSlot(context.state_.rasterizerState, held.Get());
   });
 }
 
@@ -518,7 +497,7 @@ void DeviceContext::IASetInputLayout(InputLayout* layout) {
   Held<InputLayout> held(layout, deferred_);
   Run([held](DeviceContext& context) {
     context.AddEntry(Command::IASetInputLayout).objects[0] = held.Get();
-    Bind(context.state_.inputLayout, held.Get());
+    BindSlot(context.state_.inputLayout, held.Get());
   });
 }
 
@@ -539,7 +518,7 @@ void DeviceContext::IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffe
     for (uint32_t i = 0; i < count; ++i) {
       Buffer* buffer = bufferAt(i);
       if (buffer != nullptr && (buffer->GetBindFlags() & BIND_VERTEX_BUFFER) == 0) buffer = nullptr;
-      Bind(context.state_.vertexBuffers[startSlot + i], buffer);
+      BindSlot(context.state_.vertexBuffers[startSlot + i], buffer);
       context.state_.vertexStrides[startSlot + i] = strideAt(i);
       context.state_.vertexOffsets[startSlot + i] = offsetAt(i);
     }
@@ -582,33 +561,21 @@ void DeviceContext::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t off
       entry.rejected = true;
       return;
     }
-    Bind(context.state_.indexBuffer, held.Get());
+    BindSlot(context.state_.indexBuffer, held.Get());
     context.state_.indexFormat = format;
     context.state_.indexOffset = offset;
   });
 }
 
-void DeviceContext::SetShaderAt(ShaderStage stage, Shader* shader) {
+void DeviceContext::SetShaderLogged(ShaderStage stage, Shader* shader) {
   ++callCount_;
-  if (IsQuietImmediate(*this)) {
-    Bind(state_.stages[static_cast<uint32_t>(stage)].shader, shader);
-    return;
-  }
   Held<Shader> held(shader, deferred_);
   Run([held, stage](DeviceContext& context) {
     LogEntry& entry = context.AddEntry(Command::SetShader);
     entry.stage = stage;
     entry.objects[0] = held.Get();
-    Bind(context.state_.stages[static_cast<uint32_t>(stage)].shader, held.Get());
+    BindSlot(context.state_.stages[static_cast<uint32_t>(stage)].shader, held.Get());
   });
-}
-
-void DeviceContext::VSSetShader(VertexShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Vertex, shader); }
-void DeviceContext::HSSetShader(HullShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Hull, shader); }
-void DeviceContext::DSSetShader(DomainShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Domain, shader); }
-void DeviceContext::PSSetShader(PixelShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Pixel, shader); }
-void DeviceContext::CSSetShader(ComputeShader* shader, void* const*, uint32_t) {
-  SetShaderAt(ShaderStage::Compute, shader);
 }
 
 // Kept out of line: the quiet paths of its callers then pay for none of its set-up.
@@ -617,7 +584,7 @@ template <typename T>
                               uint32_t limit, const T** (*table)(BoundState& state, ShaderStage stage),
                               bool (*accept)(const T* object), uint32_t argument2, uint32_t argument3) {
   ++callCount_;
-  if (IsQuietImmediate(*this)) {
+  if (IsQuiet()) {
     BindQuietly(table(state_, stage), limit, start, count, objects,
                 [accept](const T* object) { return accept == nullptr || accept(object); });
     return;
@@ -644,7 +611,7 @@ template <typename T>
         entry.rejected = true;
         object = nullptr;
       }
-      Bind(slots[start + i], object);
+      BindSlot(slots[start + i], object);
     }
   };
   // An immediate context binds the caller's objects at once; a deferred one holds them until
@@ -659,9 +626,9 @@ template <typename T>
   });
 }
 
-void DeviceContext::SetResourcesAt(ShaderStage stage, uint32_t start, uint32_t count,
-                                   ShaderResourceView* const* views) {
-  if (IsQuietImmediate(*this)) {
+void DeviceContext::BindResources(ShaderStage stage, uint32_t start, uint32_t count,
+                                  ShaderResourceView* const* views) {
+  if (IsQuiet()) {
     ++callCount_;
     BindQuietly(state_.stages[static_cast<uint32_t>(stage)].resources, kShaderResourceSlots, start, count, views,
                 AcceptsAnything);
@@ -673,24 +640,8 @@ void DeviceContext::SetResourcesAt(ShaderStage stage, uint32_t start, uint32_t c
       0);
 }
 
-void DeviceContext::VSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
-  SetResourcesAt(ShaderStage::Vertex, s, n, v);
-}
-void DeviceContext::HSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
-  SetResourcesAt(ShaderStage::Hull, s, n, v);
-}
-void DeviceContext::DSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
-  SetResourcesAt(ShaderStage::Domain, s, n, v);
-}
-void DeviceContext::PSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
-  SetResourcesAt(ShaderStage::Pixel, s, n, v);
-}
-void DeviceContext::CSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
-  SetResourcesAt(ShaderStage::Compute, s, n, v);
-}
-
-void DeviceContext::SetConstantBuffersAt(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers) {
-  if (IsQuietImmediate(*this)) {
+void DeviceContext::BindConstantBuffers(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers) {
+  if (IsQuiet()) {
     ++callCount_;
     BindQuietly(state_.stages[static_cast<uint32_t>(stage)].constantBuffers, kConstantBufferSlots, start, count, buffers,
                 AcceptsConstants);
@@ -702,24 +653,8 @@ void DeviceContext::SetConstantBuffersAt(ShaderStage stage, uint32_t start, uint
       AcceptsConstants, 0, 0);
 }
 
-void DeviceContext::VSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
-  SetConstantBuffersAt(ShaderStage::Vertex, s, n, b);
-}
-void DeviceContext::HSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
-  SetConstantBuffersAt(ShaderStage::Hull, s, n, b);
-}
-void DeviceContext::DSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
-  SetConstantBuffersAt(ShaderStage::Domain, s, n, b);
-}
-void DeviceContext::PSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
-  SetConstantBuffersAt(ShaderStage::Pixel, s, n, b);
-}
-void DeviceContext::CSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
-  SetConstantBuffersAt(ShaderStage::Compute, s, n, b);
-}
-
-void DeviceContext::SetSamplersAt(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers) {
-  if (IsQuietImmediate(*this)) {
+void DeviceContext::BindSamplers(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers) {
+  if (IsQuiet()) {
     ++callCount_;
     BindQuietly(state_.stages[static_cast<uint32_t>(stage)].samplers, kSamplerSlots, start, count, samplers,
                 AcceptsAnything);
@@ -729,16 +664,6 @@ void DeviceContext::SetSamplersAt(ShaderStage stage, uint32_t start, uint32_t co
       Command::SetSamplers, stage, start, count, samplers, kSamplerSlots,
       [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].samplers; }, nullptr, 0,
       0);
-}
-
-void DeviceContext::VSSetSamplers(uint32_t s, uint32_t n, SamplerState* const* v) {
-  SetSamplersAt(ShaderStage::Vertex, s, n, v);
-}
-void DeviceContext::PSSetSamplers(uint32_t s, uint32_t n, SamplerState* const* v) {
-  SetSamplersAt(ShaderStage::Pixel, s, n, v);
-}
-void DeviceContext::CSSetSamplers(uint32_t s, uint32_t n, SamplerState* const* v) {
-  SetSamplersAt(ShaderStage::Compute, s, n, v);
 }
 
 void DeviceContext::CSSetUnorderedAccessViews(uint32_t startSlot, uint32_t count, UnorderedAccessView* const* views,
@@ -765,27 +690,24 @@ void DeviceContext::LogWork(Command command, uint32_t a, uint32_t b, uint32_t c,
   entry.rejected = rejected;
 }
 
-void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
+void DeviceContext::LogDraw(uint32_t vertexCount, uint32_t startVertex) {
   ++callCount_;
-  if (IsQuietImmediate(*this)) return;  // changes nothing kept: without a record, nothing to do
   Run([vertexCount, startVertex](DeviceContext& context) {
     context.LogWork(Command::Draw, vertexCount, startVertex, 0, 0, 0, nullptr, false);
   });
 }
 
-void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+void DeviceContext::LogDrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
   ++callCount_;
-  if (IsQuietImmediate(*this)) return;  // changes nothing kept: without a record, nothing to do
   Run([indexCount, startIndex, baseVertex](DeviceContext& context) {
     context.LogWork(Command::DrawIndexed, indexCount, startIndex, static_cast<uint32_t>(baseVertex), 0, 0, nullptr,
                     false);
   });
 }
 
-void DeviceContext::DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
-                                         int32_t baseVertex, uint32_t startInstance) {
+void DeviceContext::LogDrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount,
+                                            uint32_t startIndex, int32_t baseVertex, uint32_t startInstance) {
   ++callCount_;
-  if (IsQuietImmediate(*this)) return;  // changes nothing kept: without a record, nothing to do
   Run([=](DeviceContext& context) {
     context.LogWork(Command::DrawIndexedInstanced, indexCountPerInstance, instanceCount, startIndex,
                     static_cast<uint32_t>(baseVertex), startInstance, nullptr, false);
@@ -801,9 +723,8 @@ void DeviceContext::DrawIndexedInstancedIndirect(Buffer* arguments, uint32_t off
   });
 }
 
-void DeviceContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
+void DeviceContext::LogDispatch(uint32_t x, uint32_t y, uint32_t z) {
   ++callCount_;
-  if (IsQuietImmediate(*this)) return;  // changes nothing kept: without a record, nothing to do
   Run([x, y, z](DeviceContext& context) { context.LogWork(Command::Dispatch, x, y, z, 0, 0, nullptr, false); });
 }
 

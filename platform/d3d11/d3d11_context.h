@@ -120,6 +120,17 @@ struct LogEntry {
   std::string name;  // a marker's name
 };
 
+// Puts an object into a binding slot, which holds one reference on it; binding what the slot
+// holds already changes no count.
+template <typename Slot, typename Value>
+void BindSlot(const Slot*& slot, Value* value) {
+  Slot* object = value;
+  if (object == slot) return;
+  if (object != nullptr) object->AddRef();
+  if (slot != nullptr) const_cast<Slot*>(slot)->Release();
+  slot = object;
+}
+
 class DeviceContext : public Object {
  public:
   static constexpr InterfaceId kInterfaceId = InterfaceId::DeviceContext;
@@ -128,7 +139,14 @@ class DeviceContext : public Object {
 
   void ClearRenderTargetView(RenderTargetView* view, const float color[4]);
   void ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil);
-  void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depthStencil);
+  void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depthStencil) {
+    // A quiet context only binds, without an entry's set-up.
+    if (count > kRenderTargetSlots || !CountQuietly()) {
+      SetRenderTargetsLogged(count, views, depthStencil);
+      return;
+    }
+    BindTargets(count, [views](uint32_t i) { return views != nullptr ? views[i] : nullptr; }, depthStencil);
+  }
   void OMSetBlendState(BlendState* state, const float blendFactor[4], uint32_t sampleMask);
   void OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef);
   void RSSetState(RasterizerState* state);
@@ -142,40 +160,71 @@ class DeviceContext : public Object {
   void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset);
 
   // Class instances are not supported: pass null and 0.
-  void VSSetShader(VertexShader* shader, void* const* classInstances, uint32_t instanceCount);
-  void HSSetShader(HullShader* shader, void* const* classInstances, uint32_t instanceCount);
-  void DSSetShader(DomainShader* shader, void* const* classInstances, uint32_t instanceCount);
-  void PSSetShader(PixelShader* shader, void* const* classInstances, uint32_t instanceCount);
-  void CSSetShader(ComputeShader* shader, void* const* classInstances, uint32_t instanceCount);
+  void VSSetShader(VertexShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Vertex, shader); }
+  void HSSetShader(HullShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Hull, shader); }
+  void DSSetShader(DomainShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Domain, shader); }
+  void PSSetShader(PixelShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Pixel, shader); }
+  void CSSetShader(ComputeShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Compute, shader); }
 
-  void VSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
-  void HSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
-  void DSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
-  void PSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
-  void CSSetShaderResources(uint32_t startSlot, uint32_t count, ShaderResourceView* const* views);
+  void VSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+    SetResourcesAt(ShaderStage::Vertex, s, n, v);
+  }
+  void HSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+    SetResourcesAt(ShaderStage::Hull, s, n, v);
+  }
+  void DSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+    SetResourcesAt(ShaderStage::Domain, s, n, v);
+  }
+  void PSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+    SetResourcesAt(ShaderStage::Pixel, s, n, v);
+  }
+  void CSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+    SetResourcesAt(ShaderStage::Compute, s, n, v);
+  }
 
-  void VSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
-  void HSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
-  void DSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
-  void PSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
-  void CSSetConstantBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers);
+  void VSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+    SetConstantBuffersAt(ShaderStage::Vertex, s, n, b);
+  }
+  void HSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+    SetConstantBuffersAt(ShaderStage::Hull, s, n, b);
+  }
+  void DSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+    SetConstantBuffersAt(ShaderStage::Domain, s, n, b);
+  }
+  void PSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+    SetConstantBuffersAt(ShaderStage::Pixel, s, n, b);
+  }
+  void CSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+    SetConstantBuffersAt(ShaderStage::Compute, s, n, b);
+  }
 
-  void VSSetSamplers(uint32_t startSlot, uint32_t count, SamplerState* const* samplers);
-  void PSSetSamplers(uint32_t startSlot, uint32_t count, SamplerState* const* samplers);
-  void CSSetSamplers(uint32_t startSlot, uint32_t count, SamplerState* const* samplers);
+  void VSSetSamplers(uint32_t s, uint32_t n, SamplerState* const* v) { SetSamplersAt(ShaderStage::Vertex, s, n, v); }
+  void PSSetSamplers(uint32_t s, uint32_t n, SamplerState* const* v) { SetSamplersAt(ShaderStage::Pixel, s, n, v); }
+  void CSSetSamplers(uint32_t s, uint32_t n, SamplerState* const* v) { SetSamplersAt(ShaderStage::Compute, s, n, v); }
 
   // Initial counts (null keeps the counters) are recorded, not interpreted.
   void CSSetUnorderedAccessViews(uint32_t startSlot, uint32_t count, UnorderedAccessView* const* views,
                                  const uint32_t* initialCounts);
 
-  void Draw(uint32_t vertexCount, uint32_t startVertex);
-  void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+  // Draws change nothing kept: on a quiet context they are only counted.
+  void Draw(uint32_t vertexCount, uint32_t startVertex) {
+    if (!CountQuietly()) LogDraw(vertexCount, startVertex);
+  }
+  void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+    if (!CountQuietly()) LogDrawIndexed(indexCount, startIndex, baseVertex);
+  }
   void DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
-                            int32_t baseVertex, uint32_t startInstance);
+                            int32_t baseVertex, uint32_t startInstance) {
+    if (!CountQuietly()) {
+      LogDrawIndexedInstanced(indexCountPerInstance, instanceCount, startIndex, baseVertex, startInstance);
+    }
+  }
   // The argument buffer must have RESOURCE_MISC_DRAWINDIRECT_ARGS and hold the arguments at the
   // offset; otherwise the call is rejected.
   void DrawIndexedInstancedIndirect(Buffer* arguments, uint32_t offset);
-  void Dispatch(uint32_t x, uint32_t y, uint32_t z);
+  void Dispatch(uint32_t x, uint32_t y, uint32_t z) {
+    if (!CountQuietly()) LogDispatch(x, y, z);
+  }
   void DispatchIndirect(Buffer* arguments, uint32_t offset);
 
   void CopyResource(Resource* destination, Resource* source);
@@ -238,7 +287,7 @@ class DeviceContext : public Object {
   // is dropped while nothing is recorded. Draws and dispatches pass their snapshot, markers their
   // name. Every call asks this, so the case of nothing kept and nothing left to drop is answered
   // here, inline.
-  LogEntry& AddEntry(Command command) {
+  [[gnu::always_inline]] LogEntry& AddEntry(Command command) {
     if (GetRecordCapacity() == kRecordNothing && log_.Records().empty()) return scratch_;
     return AddEntry(command, nullptr, nullptr);
   }
@@ -248,16 +297,77 @@ class DeviceContext : public Object {
  private:
   struct PendingMap;
 
-  void SetShaderAt(ShaderStage stage, Shader* shader);
-  void SetResourcesAt(ShaderStage stage, uint32_t start, uint32_t count, ShaderResourceView* const* views);
-  void SetConstantBuffersAt(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers);
-  void SetSamplersAt(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers);
+  // An immediate context while nothing is kept or left to drop: a call only does its work, as
+  // its entry would go nowhere.
+  bool IsQuiet() const { return !deferred_ && GetRecordCapacity() == kRecordNothing && log_.Records().empty(); }
+  // Counts a call that has no effect on a quiet context; false (nothing counted) otherwise.
+  bool CountQuietly() {
+    if (!IsQuiet()) return false;
+    ++callCount_;
+    return true;
+  }
+  StageBindings& StageState(ShaderStage stage) { return state_.stages[static_cast<uint32_t>(stage)]; }
+  // The binds take their short path inline: one object into one slot of a quiet context (the
+  // bulk of a frame's calls). False, with nothing done, when the call needs its full path.
+  template <typename T>
+  bool BindOneQuietly(const T** slots, uint32_t limit, uint32_t start, uint32_t count, T* const* objects) {
+    if (count != 1 || start >= limit || objects == nullptr || !IsQuiet()) return false;
+    ++callCount_;
+    BindSlot(slots[start], objects[0]);
+    return true;
+  }
+  void SetShaderAt(ShaderStage stage, Shader* shader) {
+    if (!CountQuietly()) {
+      SetShaderLogged(stage, shader);
+      return;
+    }
+    BindSlot(StageState(stage).shader, shader);
+  }
+  void SetResourcesAt(ShaderStage stage, uint32_t start, uint32_t count, ShaderResourceView* const* views) {
+    if (!BindOneQuietly(StageState(stage).resources, kShaderResourceSlots, start, count, views)) {
+      BindResources(stage, start, count, views);
+    }
+  }
+  void SetConstantBuffersAt(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers) {
+    // A buffer the slot cannot take goes the full way, which binds null in its place.
+    const bool fits = count == 1 && buffers != nullptr &&
+                      (buffers[0] == nullptr || (buffers[0]->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0);
+    if (!fits || !BindOneQuietly(StageState(stage).constantBuffers, kConstantBufferSlots, start, count, buffers)) {
+      BindConstantBuffers(stage, start, count, buffers);
+    }
+  }
+  void SetSamplersAt(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers) {
+    if (!BindOneQuietly(StageState(stage).samplers, kSamplerSlots, start, count, samplers)) {
+      BindSamplers(stage, start, count, samplers);
+    }
+  }
+  // The full paths of the calls above, out of line.
+  void SetShaderLogged(ShaderStage stage, Shader* shader);
+  void BindResources(ShaderStage stage, uint32_t start, uint32_t count, ShaderResourceView* const* views);
+  void BindConstantBuffers(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers);
+  void BindSamplers(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers);
+  void LogDraw(uint32_t vertexCount, uint32_t startVertex);
+  void LogDrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+  void LogDrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
+                               int32_t baseVertex, uint32_t startInstance);
+  void LogDispatch(uint32_t x, uint32_t y, uint32_t z);
   // Binds `count` objects from `start` into the slot table `table` picks (`limit` slots), logged
   // as `command`; refused past the table's end.
   template <typename T>
   void BindRange(Command command, ShaderStage stage, uint32_t start, uint32_t count, T* const* objects,
                  uint32_t limit, const T** (*table)(BoundState& state, ShaderStage stage),
                  bool (*accept)(const T* object), uint32_t argument2, uint32_t argument3);
+  // Binds `count` colour views (the view at index i from viewAt(i)) and the depth view, unbinding
+  // the colour slots past the count.
+  template <typename ViewAt>
+  void BindTargets(uint32_t count, ViewAt viewAt, DepthStencilView* depth) {
+    // Slots past the bound count hold nothing: only those either binding reaches are visited.
+    const uint32_t reach = count > state_.renderTargetCount ? count : state_.renderTargetCount;
+    for (uint32_t i = 0; i < reach; ++i) BindSlot(state_.renderTargets[i], i < count ? viewAt(i) : nullptr);
+    state_.renderTargetCount = count;
+    BindSlot(state_.depthStencil, depth);
+  }
+  void SetRenderTargetsLogged(uint32_t count, RenderTargetView* const* views, DepthStencilView* depthStencil);
   void LogWork(Command command, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, const Object* object,
                bool rejected);
   void ResetState();

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/d3d11/d3d11_environment.h"
+#include "platform/d3d11/d3d11_format.h"
 #include "platform/plat_vm.h"
 
 namespace plat::d3d11 {
@@ -203,6 +204,19 @@ View::~View() { resource_->Release(); }
 void View::GetResource(Resource** resource) {
   resource_->AddRef();
   *resource = resource_;
+}
+
+bool RenderTargetView::EncodeClearColor(const float rgba[4], const uint8_t** texel, uint32_t* texelBytes) {
+  // Compared bit for bit: the encoding depends on nothing else, and a colour equal in value but
+  // not in bits (signed zeros, NaNs) is encoded anew.
+  if (!lastClear_.known || std::memcmp(lastClear_.rgba, rgba, sizeof lastClear_.rgba) != 0) {
+    std::memcpy(lastClear_.rgba, rgba, sizeof lastClear_.rgba);
+    lastClear_.encoded = EncodeColor(desc_.format, rgba, lastClear_.texel, &lastClear_.texelBytes);
+    lastClear_.known = true;
+  }
+  *texel = lastClear_.texel;
+  *texelBytes = lastClear_.texelBytes;
+  return lastClear_.encoded;
 }
 
 Shader::Shader(ShaderStage stage, const void* bytecode, uint64_t size)

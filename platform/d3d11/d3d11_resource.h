@@ -248,10 +248,23 @@ class RenderTargetView : public View {
  public:
   void GetDesc(RenderTargetViewDesc* desc) const { *desc = desc_; }
 
+  // Stand-in only: the texel a clear of this view to `rgba` writes, in its format; false when the
+  // format takes no clear. A frame clears the same views to the same colours, so the last colour's
+  // texel is kept and only a new colour is encoded.
+  bool EncodeClearColor(const float rgba[4], const uint8_t** texel, uint32_t* texelBytes);
+
  private:
   RenderTargetView(Resource* resource, const ViewRange& range, const RenderTargetViewDesc& desc)
       : View(ObjectKind::RenderTargetView, resource, range), desc_(desc) {}
   RenderTargetViewDesc desc_;
+  struct EncodedClear {
+    float rgba[4] = {};
+    uint8_t texel[16] = {};
+    uint32_t texelBytes = 0;
+    bool encoded = false;  // false also when the last colour could not be encoded
+    bool known = false;
+  };
+  EncodedClear lastClear_;
 
   friend class Device;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <vector>
 
 #include "platform/d3d11/d3d11_device.h"
 #include "platform/d3d11/d3d11_environment.h"
@@ -158,6 +160,42 @@ TEST_F(D3D11Context, ClearsThatNothingReadsAreCarriedOutWhenTheContentsAreTouche
   targetView->Release();
   other->Release();
   target->Release();
+}
+
+// A view keeps the texel of the colour it was last cleared to; each other colour, even one equal in
+// value but not in bits, is encoded anew, and two views keep their colours apart.
+TEST_F(D3D11Context, ClearsOfAViewToChangingColoursWriteEachColoursTexel) {
+  const uint32_t bind = d3d::BIND_RENDER_TARGET;
+  d3d::Texture2D* textures[2] = {MakeTexture(d3d::FORMAT_R16G16B16A16_FLOAT, 5, 3, bind),
+                                 MakeTexture(d3d::FORMAT_R16G16B16A16_FLOAT, 5, 3, bind)};
+  d3d::RenderTargetView* views[2] = {};
+  for (uint32_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(device_->CreateRenderTargetView(textures[i], nullptr, &views[i]), d3d::kOk);
+  }
+  const struct {
+    uint32_t view;
+    float color[4];
+    uint8_t texel[8];
+  } cases[] = {
+      {0, {1.0f, 0.0f, 0.0f, 1.0f}, {0x00, 0x3C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3C}},
+      {0, {0.0f, 0.0f, 1.0f, 1.0f}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x3C, 0x00, 0x3C}},
+      {1, {1.0f, 0.0f, 0.0f, 1.0f}, {0x00, 0x3C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3C}},
+      {0, {0.0f, 0.0f, 1.0f, 1.0f}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x3C, 0x00, 0x3C}},
+      {0, {-0.0f, 0.0f, 1.0f, 1.0f}, {0x00, 0x80, 0x00, 0x00, 0x00, 0x3C, 0x00, 0x3C}},
+      {0, {0.0f, 0.0f, 1.0f, 1.0f}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x3C, 0x00, 0x3C}},
+      {1, {1.0f, 0.0f, 0.0f, 0.5f}, {0x00, 0x3C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x38}},
+  };
+  for (const auto& c : cases) {
+    context_->ClearRenderTargetView(views[c.view], c.color);
+    const uint8_t* data = textures[c.view]->GetSubresourceData(0);
+    for (uint32_t texel = 0; texel < 5 * 3; ++texel) {
+      ASSERT_EQ(std::memcmp(data + texel * 8, c.texel, 8), 0) << &c - cases << " at " << texel;
+    }
+  }
+  for (uint32_t i = 0; i < 2; ++i) {
+    views[i]->Release();
+    textures[i]->Release();
+  }
 }
 
 TEST_F(D3D11Context, CopiesMoveWholeBlocksBetweenSubresources) {
@@ -370,6 +408,96 @@ TEST_F(D3D11Context, CallsAreLoggedOnlyWhileRecordingAndUpToTheCapacity) {
   for (d3d::Object* object : std::initializer_list<d3d::Object*>{target, texture, constants, vertices}) {
     object->Release();
   }
+}
+
+// A context that records nothing takes short paths for its binds and draws; whatever path a call
+// takes, it leaves the same bindings, the same references and the same call count as the recorded
+// call does.
+TEST_F(D3D11Context, QuietCallsLeaveTheBindingsReferencesAndCountsOfRecordedOnes) {
+  const uint32_t bind = d3d::BIND_RENDER_TARGET | d3d::BIND_SHADER_RESOURCE;
+  d3d::Texture2D* texture = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 2, 2, bind);
+  d3d::ShaderResourceView* views[3] = {};
+  d3d::RenderTargetView* targets[3] = {};
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(device_->CreateShaderResourceView(texture, nullptr, &views[i]), d3d::kOk);
+    ASSERT_EQ(device_->CreateRenderTargetView(texture, nullptr, &targets[i]), d3d::kOk);
+  }
+  d3d::Buffer* constants[2] = {MakeBuffer(16, d3d::BIND_CONSTANT_BUFFER), MakeBuffer(16, d3d::BIND_CONSTANT_BUFFER)};
+  d3d::Buffer* vertices = MakeBuffer(16, d3d::BIND_VERTEX_BUFFER);
+  d3d::SamplerStateDesc samplerDesc;
+  d3d::SamplerState* sampler = nullptr;
+  ASSERT_EQ(device_->CreateSamplerState(&samplerDesc, &sampler), d3d::kOk);
+  const std::vector<d3d::Object*> objects = {views[0],   views[1],     views[2], targets[0], targets[1], targets[2],
+                                             constants[0], constants[1], vertices, sampler};
+
+  d3d::ShaderResourceView* const none[2] = {};
+  // Each step is one call or a few; single slots, ranges, rebinding what a slot holds, null,
+  // objects a slot cannot take and ranges past the slots.
+  const std::vector<std::function<void(d3d::DeviceContext&)>> steps = {
+      [&](d3d::DeviceContext& c) { c.PSSetShaderResources(0, 1, &views[0]); },
+      [&](d3d::DeviceContext& c) { c.PSSetShaderResources(0, 1, &views[0]); },
+      [&](d3d::DeviceContext& c) { c.PSSetShaderResources(0, 1, &views[1]); },
+      [&](d3d::DeviceContext& c) { c.VSSetShaderResources(3, 2, views); },
+      [&](d3d::DeviceContext& c) { c.PSSetShaderResources(0, 2, none); },
+      [&](d3d::DeviceContext& c) { c.PSSetShaderResources(0, 1, nullptr); },
+      [&](d3d::DeviceContext& c) { c.PSSetShaderResources(d3d::kShaderResourceSlots, 1, &views[2]); },
+      [&](d3d::DeviceContext& c) { c.CSSetShaderResources(d3d::kShaderResourceSlots - 1, 1, &views[2]); },
+      [&](d3d::DeviceContext& c) { c.PSSetConstantBuffers(1, 1, &constants[0]); },
+      [&](d3d::DeviceContext& c) { c.PSSetConstantBuffers(1, 1, &vertices); },
+      [&](d3d::DeviceContext& c) { c.VSSetConstantBuffers(0, 2, constants); },
+      [&](d3d::DeviceContext& c) { c.VSSetConstantBuffers(d3d::kConstantBufferSlots, 1, &constants[1]); },
+      [&](d3d::DeviceContext& c) { c.PSSetSamplers(2, 1, &sampler); },
+      [&](d3d::DeviceContext& c) { c.CSSetSamplers(0, 1, &sampler); },
+      [&](d3d::DeviceContext& c) { c.PSSetSamplers(2, 1, nullptr); },
+      [&](d3d::DeviceContext& c) { c.OMSetRenderTargets(3, targets, nullptr); },
+      [&](d3d::DeviceContext& c) { c.OMSetRenderTargets(1, &targets[2], nullptr); },
+      [&](d3d::DeviceContext& c) { c.OMSetRenderTargets(d3d::kRenderTargetSlots + 1, targets, nullptr); },
+      [&](d3d::DeviceContext& c) { c.OMSetRenderTargets(0, nullptr, nullptr); },
+      [&](d3d::DeviceContext& c) {
+        c.Draw(3, 0);
+        c.DrawIndexed(3, 0, 0);
+        c.DrawIndexedInstanced(3, 2, 0, 0, 0);
+        c.Dispatch(1, 1, 1);
+      },
+      [&](d3d::DeviceContext& c) { c.ClearState(); },
+  };
+  // What a step leaves: every slot the steps reach, the target count, every object's references
+  // and the calls counted.
+  const auto digest = [&](const d3d::DeviceContext& c) {
+    const d3d::BoundState& state = c.GetBoundState();
+    std::vector<uint64_t> out;
+    const auto put = [&out](const void* pointer) { out.push_back(reinterpret_cast<uintptr_t>(pointer)); };
+    for (const d3d::StageBindings& stage : state.stages) {
+      for (const d3d::ShaderResourceView* view : stage.resources) put(view);
+      for (const d3d::Buffer* buffer : stage.constantBuffers) put(buffer);
+      for (const d3d::SamplerState* bound : stage.samplers) put(bound);
+    }
+    for (const d3d::RenderTargetView* target : state.renderTargets) put(target);
+    out.push_back(state.renderTargetCount);
+    for (d3d::Object* object : objects) out.push_back(object->GetRefCount());
+    out.push_back(c.GetCallCount());
+    return out;
+  };
+  std::vector<std::vector<uint64_t>> recorded;
+  for (const uint32_t capacity : {d3d::kRecordEverything, d3d::kRecordNothing}) {
+    d3d::Environment::Get().SetRecordCapacity(capacity);
+    context_->ClearState();
+    context_->ClearLog();
+    const uint64_t calls = context_->GetCallCount();
+    for (size_t i = 0; i < steps.size(); ++i) {
+      steps[i](*context_);
+      std::vector<uint64_t> now = digest(*context_);
+      now.back() -= calls;
+      if (capacity == d3d::kRecordEverything) {
+        recorded.push_back(now);
+      } else {
+        EXPECT_EQ(now, recorded[i]) << "step " << i;
+      }
+    }
+  }
+  EXPECT_TRUE(context_->GetLog().empty());
+  for (d3d::Object* object : objects) object->Release();
+  texture->Release();
 }
 
 TEST_F(D3D11Context, FewerTargetsUnbindTheSlotsPastTheNewCountAndLetGoOfThem) {

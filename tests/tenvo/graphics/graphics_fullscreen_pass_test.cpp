@@ -1,11 +1,14 @@
 // The full-screen pass helpers: the targets, viewport, states and programs they bind.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
+#include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "graphics/manager/graphics_manager.h"
+#include "platform/d3d11/d3d11_resource.h"
 #include "tenvo/support/graphics_fixture.h"
 
 namespace graphics_fullscreen_pass_test {
@@ -109,6 +112,44 @@ TEST_F(FullScreenPassTest, TheScaledPassTruncatesTheTargetSizeTimesTheScale) {
     EXPECT_EQ(state.viewport.height, c.height);
     ExpectPassStates();
   }
+}
+
+// A pass's constant block is written into its buffer when any byte of it changed since the last
+// write there; an equal block maps nothing. Another buffer, a forgotten block or a buffer whose
+// size is not the block's is written in full.
+TEST_F(FullScreenPassTest, UploadedConstantsWriteABlockWheneverAByteOfItChanged) {
+  vrx::ConstantBuffer* buffers[2] = {device_->CreateConstantBuffer(16, 1, nullptr),
+                                     device_->CreateConstantBuffer(16, 1, nullptr)};
+  vrx::ConstantBuffer* wide = device_->CreateConstantBuffer(32, 1, nullptr);
+  ASSERT_TRUE(buffers[0] != nullptr && buffers[1] != nullptr && wide != nullptr);
+  const auto contents = [](vrx::ConstantBuffer* buffer, uint32_t bytes) {
+    const uint8_t* data = static_cast<vrx::ConstantBufferDX11*>(buffer)->GetBuffer()->GetSubresourceData(0);
+    return std::vector<uint8_t>(data, data + bytes);
+  };
+  tenvo::graphics::UploadedConstants<16> uploaded;
+  uint8_t block[32] = {};
+  for (uint8_t i = 0; i < 32; ++i) block[i] = static_cast<uint8_t>(i + 1);
+  const auto upload = [&](vrx::ConstantBuffer* buffer, size_t expectedMaps) {
+    context_->ClearLog();
+    uploaded.Upload(renderer_, buffer, block);
+    EXPECT_EQ(Logged(d3d::Command::Map).size(), expectedMaps);
+    EXPECT_EQ(contents(buffer, buffer->GetSize()), std::vector<uint8_t>(block, block + buffer->GetSize()));
+  };
+  upload(buffers[0], 1);
+  upload(buffers[0], 0);
+  for (uint32_t i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    block[i] ^= 0x80;
+    upload(buffers[0], 1);
+    upload(buffers[0], 0);
+  }
+  upload(buffers[1], 1);
+  upload(buffers[0], 1);
+  uploaded.Forget();
+  upload(buffers[0], 1);
+  upload(wide, 1);
+  upload(wide, 1);
+  for (vrx::ConstantBuffer* buffer : {buffers[0], buffers[1], wide}) vrx::ReleaseGraphicsResource(buffer);
 }
 
 }  // namespace

@@ -165,6 +165,44 @@ TEST_F(GpuCullingTest, EachLevelDrawsPostHiZIntoItsMipFromTheOneBelowAtTheScaled
   EXPECT_TRUE(graphics_test::DrawsWith(*context_, "post_hiz").empty());
 }
 
+// The level constants are written when their words change: a build at the size of the last one
+// maps none and draws with the words it holds, while a new scale, a new depth size or a new
+// pyramid reaches every level again.
+TEST_F(GpuCullingTest, LevelConstantsAreWrittenOnlyWhenTheScaledSourceSizeChanges) {
+  g::HiZRenderer hiz;
+  ASSERT_TRUE(hiz.Initialize(64, 36, quad_->buffer));
+  vrx::Texture* depth = Depth(64, 36);
+  vrx::Texture* smaller = Depth(40, 20);
+  const auto build = [&](vrx::Texture* source, float scale, uint32_t expectedMaps) {
+    context_->ClearLog();
+    hiz.Build(renderer_, source, scale, scale);
+    uint32_t maps = 0;
+    for (const d3d::LogEntry& entry : context_->GetLog()) maps += entry.command == d3d::Command::Map ? 1 : 0;
+    EXPECT_EQ(maps, expectedMaps);
+    // Each level draws with the words of the scaled source it was built from now.
+    const auto width = static_cast<uint32_t>(static_cast<float>(source->GetDesc().width) * scale);
+    const auto height = static_cast<uint32_t>(static_cast<float>(source->GetDesc().height) * scale);
+    const std::vector<const d3d::StateSnapshot*> draws = graphics_test::DrawsWith(*context_, "post_hiz");
+    ASSERT_EQ(draws.size(), static_cast<size_t>(hiz.GetLevelsBuilt()));
+    for (int32_t level = 0; level < hiz.GetLevelsBuilt(); ++level) {
+      uint32_t expected[8];
+      g::HiZRenderer::WriteLevelConstants(width, height, level, expected);
+      EXPECT_EQ(WordsOf(draws[level]->Constants(d3d::ShaderStage::Pixel, 2)),
+                std::vector<uint32_t>(expected, expected + 8))
+          << level;
+    }
+  };
+  build(depth, 0.5f, 5);
+  build(depth, 0.5f, 0);
+  build(depth, 1.0f, 6);
+  build(depth, 1.0f, 0);
+  build(smaller, 1.0f, 6);
+  build(depth, 0.5f, 5);
+  // A pyramid made anew has new buffers: each is written.
+  ASSERT_TRUE(hiz.Initialize(64, 36, quad_->buffer));
+  build(depth, 0.5f, 5);
+}
+
 class OcclusionQueryTest : public GpuCullingTest {
  protected:
   void SetUp() override {

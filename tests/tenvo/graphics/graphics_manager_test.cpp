@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
@@ -168,6 +169,58 @@ TEST_F(GraphicsManagerTest, ThePoolHandsOutAFreeMatchingEntryAndMakesANewOneOthe
   first->secondFlag = true;
   EXPECT_EQ(manager_.AcquireRenderTarget(8, 640, 360, false), second);
   first->secondFlag = false;
+}
+
+// Requests of many kinds, more than the pool's index has buckets, each get the first free entry
+// of their own kind in the order the entries were made, whatever the order of the requests; a
+// pool emptied by Finalize or ReleaseRenderTargets makes its entries anew.
+TEST_F(GraphicsManagerTest, ManyKindsOfRequestEachFindTheFirstFreeEntryOfTheirKind) {
+  struct Kind {
+    int32_t format, width, height;
+    bool depth;
+  };
+  std::vector<Kind> kinds;
+  // Colour formats 8 and 10, and 12 with and without depth.
+  const int32_t formats[3] = {8, 10, 12};
+  for (int32_t k = 0; k < 150; ++k) kinds.push_back({formats[k % 3], 4 + k / 2, 4 + k % 5, k % 6 == 2});
+  const auto acquire = [&](const Kind& kind) {
+    return manager_.AcquireRenderTarget(kind.format, kind.width, kind.height, kind.depth);
+  };
+  std::vector<PooledRenderTarget*> firsts;
+  std::vector<PooledRenderTarget*> seconds;
+  for (const Kind& kind : kinds) firsts.push_back(acquire(kind));
+  for (const Kind& kind : kinds) seconds.push_back(acquire(kind));
+  std::set<PooledRenderTarget*> distinct(firsts.begin(), firsts.end());
+  distinct.insert(seconds.begin(), seconds.end());
+  EXPECT_EQ(distinct.size(), 2 * kinds.size());
+  EXPECT_EQ(distinct.count(nullptr), 0u);
+  EXPECT_EQ(manager_.GetPooledCount(), 2 * kinds.size());
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    EXPECT_EQ(firsts[i]->width, kinds[i].width);
+    EXPECT_EQ(firsts[i]->depth, kinds[i].depth);
+  }
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    manager_.ResetRenderTargetUse();
+    // Backwards the second time: a kind's first request still takes its first entry.
+    for (size_t n = 0; n < kinds.size(); ++n) {
+      const size_t i = pass == 0 ? n : kinds.size() - 1 - n;
+      EXPECT_EQ(acquire(kinds[i]), firsts[i]) << i;
+      EXPECT_EQ(acquire(kinds[i]), seconds[i]) << i;
+    }
+    EXPECT_EQ(manager_.GetPooledCount(), 2 * kinds.size());
+  }
+
+  manager_.Finalize();
+  EXPECT_EQ(manager_.GetPooledCount(), 0u);
+  PooledRenderTarget* made = acquire(kinds[0]);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(manager_.GetPooledCount(), 1u);
+  manager_.ReleaseRenderTargets();
+  made = acquire(kinds[1]);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(manager_.GetPooledCount(), 1u);
 }
 
 TEST_F(GraphicsManagerTest, ReleasingThePoolMakesTheNextRequestCreateANewTarget) {

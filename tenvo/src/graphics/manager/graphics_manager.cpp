@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/debug/debug_print.h"
@@ -176,6 +177,7 @@ void Manager::Finalize() {
     delete entry;
   }
   pool_.RemoveAll();
+  std::fill(std::begin(poolBuckets_), std::end(poolBuckets_), nullptr);
   if (unitQuad != nullptr) vrx::ReleaseGraphicsResource(unitQuad);
   unitQuad = nullptr;
   // Only the manager's own factories are taken out of the hooks.
@@ -191,8 +193,18 @@ void Manager::Finalize() {
   ReleaseCached(smaaSearchTexture);
 }
 
+uint32_t Manager::PoolBucket(int32_t format, int32_t width, int32_t height, bool depth) {
+  uint32_t hash = static_cast<uint32_t>(format) * 0x9E3779B1u;
+  hash = (hash ^ static_cast<uint32_t>(width)) * 0x85EBCA77u;
+  hash = (hash ^ static_cast<uint32_t>(height)) * 0xC2B2AE3Du;
+  hash ^= depth ? 1u : 0u;
+  return (hash ^ (hash >> 16)) % kPoolBuckets;
+}
+
 PooledRenderTarget* Manager::AcquireRenderTarget(int32_t format, int32_t width, int32_t height, bool depth) {
-  for (PooledRenderTarget* entry : pool_) {
+  PooledRenderTarget** link = &poolBuckets_[PoolBucket(format, width, height, depth)];
+  for (; *link != nullptr; link = &(*link)->nextInBucket) {
+    PooledRenderTarget* entry = *link;
     if (!entry->inUse && !entry->secondFlag && entry->width == width && entry->height == height &&
         entry->format == format && entry->depth == depth) {
       entry->inUse = true;
@@ -227,6 +239,7 @@ PooledRenderTarget* Manager::AcquireRenderTarget(int32_t format, int32_t width, 
   entry->height = height;
   entry->depth = depth;
   entry->inUse = true;
+  *link = entry;  // the end of its bucket's chain
   return entry;
 }
 
@@ -240,6 +253,7 @@ void Manager::ReleaseRenderTargets() {
     delete entry;
   }
   pool_.RemoveAll();
+  std::fill(std::begin(poolBuckets_), std::end(poolBuckets_), nullptr);
 }
 
 void BeginFullScreenPassTargets(vrx::Renderer* renderer, vrx::RenderTarget* const* targets, uint32_t count,
@@ -285,12 +299,13 @@ void DrawFullScreenQuad(vrx::Renderer* renderer, vrx::VertexBuffer* quad) {
   renderer->Draw(vrx::kFullScreenQuadVertices);
 }
 
-void UploadConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data) {
-  if (renderer == nullptr || buffer == nullptr || data == nullptr) return;
+bool UploadConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data) {
+  if (renderer == nullptr || buffer == nullptr || data == nullptr) return false;
   void* mapped = buffer->Map(renderer);
-  if (mapped == nullptr) return;
+  if (mapped == nullptr) return false;
   std::memcpy(mapped, data, buffer->GetSize());
   buffer->Unmap(renderer);
+  return true;
 }
 
 void UnbindPixelTextures(vrx::Renderer* renderer, uint32_t first, uint32_t count) {

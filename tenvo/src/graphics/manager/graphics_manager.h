@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "core/graphics/render_resource.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 
@@ -47,6 +49,9 @@ struct PooledRenderTarget {
   bool depth = false;
   bool secondFlag = false;  // never set for pooled targets; an entry with it set is never handed out
   bool inUse = false;
+  // The next entry of the pool, in pool order, whose format, size and depth flag fall in the same
+  // bucket of the pool's index.
+  PooledRenderTarget* nextInBucket = nullptr;
 };
 
 class Manager : public vrx::Singleton<Manager> {
@@ -186,7 +191,13 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Mesh* unitQuad = nullptr;
 
  private:
+  // The pool's index: entries by a hash of their format, size and depth flag, each bucket a chain
+  // in pool order, so that a request visits only the entries of its bucket.
+  static constexpr uint32_t kPoolBuckets = 64;
+  static uint32_t PoolBucket(int32_t format, int32_t width, int32_t height, bool depth);
+
   vrx::Array<PooledRenderTarget*> pool_;
+  PooledRenderTarget* poolBuckets_[kPoolBuckets] = {};
   MeshInstanceFactory* meshInstanceFactory_ = nullptr;
   ModelMaterialFactory* materialFactory_ = nullptr;
   uint32_t renderWidth_ = 0;
@@ -209,9 +220,29 @@ void BeginScaledFullScreenPass(vrx::Renderer* renderer, vrx::RenderTarget* targe
                                float scaleX, float scaleY);
 // Draws the full-screen quad: stride 16, a four-vertex triangle strip.
 void DrawFullScreenQuad(vrx::Renderer* renderer, vrx::VertexBuffer* quad);
-// Writes the whole of a CPU-writable constant buffer by mapping it; nothing when it cannot be
-// mapped.
-void UploadConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data);
+// Writes the whole of a CPU-writable constant buffer by mapping it; nothing (false) when it cannot
+// be mapped.
+bool UploadConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data);
+
+// The block a pass last wrote into one constant buffer of `kBytes` bytes: a block equal to it is
+// not mapped and written again, as the buffer holds it still. Forgotten whenever the buffer is
+// made anew; a buffer of another size is always written.
+template <uint32_t kBytes>
+class UploadedConstants {
+ public:
+  void Upload(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data) {
+    if (known_ && buffer == buffer_ && std::memcmp(bytes_, data, kBytes) == 0) return;
+    known_ = UploadConstants(renderer, buffer, data) && buffer->GetSize() == kBytes;
+    buffer_ = buffer;
+    if (known_) std::memcpy(bytes_, data, kBytes);
+  }
+  void Forget() { known_ = false; }
+
+ private:
+  uint8_t bytes_[kBytes] = {};
+  const vrx::ConstantBuffer* buffer_ = nullptr;
+  bool known_ = false;
+};
 // Binds no texture at pixel resources first to first + count - 1.
 void UnbindPixelTextures(vrx::Renderer* renderer, uint32_t first, uint32_t count);
 

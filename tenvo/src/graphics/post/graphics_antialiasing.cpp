@@ -121,14 +121,17 @@ bool SMAARenderer::Initialize(vrx::VertexBuffer* quad) {
   return constants_ != nullptr;
 }
 
-void SMAARenderer::Release() { vrx::ReleaseAndClear(constants_); }
+void SMAARenderer::Release() {
+  vrx::ReleaseAndClear(constants_);
+  uploaded_.Forget();
+}
 
 void SMAARenderer::UpdateConstants(vrx::Renderer* renderer, uint32_t width, uint32_t height) {
   if (width == 0 || height == 0) return;
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
   const float words[4] = {1.0f / w, 1.0f / h, w, h};
-  UploadConstants(renderer, constants_, words);
+  uploaded_.Upload(renderer, constants_, words);
 }
 
 void SMAARenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* output, vrx::Texture* source, float scaleX,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "graphics/manager/graphics_manager.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
@@ -83,6 +84,8 @@ class SMAARenderer {
  private:
   vrx::VertexBuffer* quad_ = nullptr;
   vrx::ConstantBuffer* constants_ = nullptr;
+  // The words follow only the render size.
+  UploadedConstants<kConstantBytes> uploaded_;
 };
 
 }  // namespace tenvo::graphics

@@ -63,6 +63,7 @@ bool ToneMapping::Initialize(vrx::VertexBuffer* quad) {
 
 void ToneMapping::Finalize() {
   vrx::ReleaseAndClear(constants_);
+  uploaded_.Forget();
   vrx::ReleaseAndClear(histogram_);
   vrx::ReleaseAndClear(exposure_);
   quad_ = nullptr;
@@ -96,7 +97,7 @@ void ToneMapping::UpdateConstants(vrx::Renderer* renderer) {
   words_[14] = values.further[1];
   words_[15] = values.further[2];
   resetRequested_ = false;
-  if (constants_ != nullptr && renderer != nullptr) UploadConstants(renderer, constants_, words_);
+  if (constants_ != nullptr && renderer != nullptr) uploaded_.Upload(renderer, constants_, words_);
 }
 
 void ToneMapping::Measure(vrx::Renderer* renderer, vrx::Texture* color) {

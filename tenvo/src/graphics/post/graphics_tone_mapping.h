@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "graphics/manager/graphics_manager.h"
+
 namespace vrx {
 class ConstantBuffer;
 class GPUBuffer;
@@ -85,6 +87,7 @@ class ToneMapping {
   uint32_t luminanceHeight_ = 0;
   bool resetRequested_ = true;
   float words_[kConstantWords] = {};
+  UploadedConstants<kConstantBytes> uploaded_;
 };
 
 }  // namespace tenvo::graphics

@@ -36,6 +36,7 @@ bool DeferredShadowRenderer::Initialize(vrx::VertexBuffer* sceneQuad) {
 void DeferredShadowRenderer::Release() {
   vrx::ReleaseAndClear(quad_);
   vrx::ReleaseAndClear(constants_);
+  uploaded_.Forget();
 }
 
 void DeferredShadowRenderer::Update(vrx::Renderer* renderer, uint32_t renderWidth, uint32_t renderHeight,
@@ -53,7 +54,7 @@ void DeferredShadowRenderer::Update(vrx::Renderer* renderer, uint32_t renderWidt
   words_[4] = (drawnWidth - 0.5f) / width;
   words_[5] = (drawnHeight - 0.5f) / height;
   words_[6] = kBlurRadius * Reciprocal(managerWidth);
-  UploadConstants(renderer, constants_, words_);
+  uploaded_.Upload(renderer, constants_, words_);
 }
 
 void DeferredShadowRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* mask, vrx::Texture* depth,

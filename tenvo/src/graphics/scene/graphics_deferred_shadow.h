@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "graphics/manager/graphics_manager.h"
+
 namespace vrx {
 class ConstantBuffer;
 class Renderer;
@@ -43,6 +45,7 @@ class DeferredShadowRenderer {
   vrx::VertexBuffer* sceneQuad_ = nullptr;
   vrx::VertexBuffer* quad_ = nullptr;
   float words_[kConstantWords] = {};
+  UploadedConstants<kConstantBytes> uploaded_;
 };
 
 }  // namespace tenvo::graphics

@@ -75,6 +75,7 @@ bool HiZRenderer::Initialize(uint32_t renderWidth, uint32_t renderHeight, vrx::V
 void HiZRenderer::Finalize() {
   for (vrx::Texture*& view : levelViews_) vrx::ReleaseAndClear(view);
   for (vrx::ConstantBuffer*& constants : levelConstants_) vrx::ReleaseAndClear(constants);
+  for (UploadedConstants<kLevelConstantBytes>& uploads : levelUploads_) uploads.Forget();
   vrx::ReleaseAndClear(pyramid_);
   levelCount_ = 0;
   levelsBuilt_ = 0;
@@ -109,7 +110,7 @@ void HiZRenderer::Build(vrx::Renderer* renderer, vrx::Texture* depth, float scal
        ++level) {
     uint32_t words[kLevelConstantBytes / sizeof(uint32_t)];
     WriteLevelConstants(sourceWidth, sourceHeight, level, words);
-    UploadConstants(renderer, levelConstants_[level], words);
+    levelUploads_[level].Upload(renderer, levelConstants_[level], words);
     const auto viewIndex = static_cast<uint32_t>(level);
     renderer->SetRenderTargets(1, &pyramid_, nullptr, false, &viewIndex, 0);
     renderer->SetViewport(0, 0, std::max(level0Width_ >> level, 1), std::max(level0Height_ >> level, 1));

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "graphics/manager/graphics_manager.h"
+
 namespace vrx {
 class ConstantBuffer;
 class Renderer;
@@ -59,6 +61,9 @@ class HiZRenderer {
   vrx::RenderTarget* pyramid_ = nullptr;
   vrx::Texture* levelViews_[kMaxLevels] = {};
   vrx::ConstantBuffer* levelConstants_[kMaxLevels] = {};
+  // A level's words follow only the scaled source size: a frame at the size of the last one
+  // writes none of them.
+  UploadedConstants<kLevelConstantBytes> levelUploads_[kMaxLevels];
   vrx::VertexBuffer* quad_ = nullptr;
   int32_t level0Width_ = 0;
   int32_t level0Height_ = 0;

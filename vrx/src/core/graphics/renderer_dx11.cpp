@@ -141,13 +141,15 @@ bool RendererDX11::Remember(const void*& slot, const void* object) {
   return false;
 }
 
-void RendererDX11::BindConstants(Stage stage, SetBuffersFunction set, uint32_t reg, d3d::Buffer* buffer) {
+template <RendererDX11::SetBuffersFunction set>
+void RendererDX11::BindConstants(Stage stage, uint32_t reg, d3d::Buffer* buffer) {
   if (context_ == nullptr) return;
   if (reg < kConstantRegisters && Remember(bound_.constants[stage][reg], buffer)) return;
   (context_->*set)(reg, 1, &buffer);
 }
 
-void RendererDX11::BindView(Stage stage, SetViewsFunction set, uint32_t reg, d3d::ShaderResourceView* view) {
+template <RendererDX11::SetViewsFunction set>
+void RendererDX11::BindView(Stage stage, uint32_t reg, d3d::ShaderResourceView* view) {
   if (context_ == nullptr) return;
   if (reg < kRememberedViewRegisters && Remember(bound_.views[stage][reg], view)) return;
   (context_->*set)(reg, 1, &view);
@@ -198,18 +200,19 @@ int RendererDX11::ExecuteCommandList() {
 void RendererDX11::SetRenderTargets(uint32_t count, RenderTarget* const* targets, RenderTarget* depthTarget,
                                     bool readOnlyDepth, const uint32_t* viewIndices, uint32_t depthViewIndex) {
   if (context_ == nullptr) return;
-  d3d::RenderTargetView* views[d3d::kRenderTargetSlots] = {};
   const uint32_t bound = count < d3d::kRenderTargetSlots ? count : d3d::kRenderTargetSlots;
-  for (uint32_t i = 0; i < bound && targets != nullptr; ++i) {
-    if (targets[i] == nullptr) continue;
-    views[i] = static_cast<RenderTargetDX11*>(targets[i])->GetColorView(viewIndices != nullptr ? viewIndices[i] : 0);
+  d3d::RenderTargetView* views[d3d::kRenderTargetSlots] = {};
+  for (uint32_t i = 0; i < bound; ++i) {
+    const auto* target = static_cast<RenderTargetDX11*>(targets != nullptr ? targets[i] : nullptr);
+    views[i] = target != nullptr ? target->GetColorView(viewIndices != nullptr ? viewIndices[i] : 0) : nullptr;
   }
   d3d::DepthStencilView* depth =
       depthTarget != nullptr ? static_cast<RenderTargetDX11*>(depthTarget)->GetDepthView(depthViewIndex, readOnlyDepth)
                              : nullptr;
-  // Every slot is compared: the context unbinds the slots past the count.
+  // The context unbinds the slots past the count, and the remembered ones past a known count are
+  // null: with the same count only the slots bound need comparing.
   bool same = bound_.targetCount == bound && bound_.depthTarget == depth;
-  for (uint32_t i = 0; i < kTargetSlots && same; ++i) same = bound_.targets[i] == views[i];
+  for (uint32_t i = 0; i < bound && same; ++i) same = bound_.targets[i] == views[i];
   if (same) return;
   std::copy(std::begin(views), std::end(views), bound_.targets);
   bound_.targetCount = bound;
@@ -292,7 +295,7 @@ uint32_t RendererDX11::SetPrimitiveTopology(uint32_t type) {
 
 void RendererDX11::SetPSResource(uint32_t reg, Texture* texture) {
   if (context_ == nullptr) return;
-  BindView(kPS, &d3d::DeviceContext::PSSetShaderResources, reg, ShaderView(texture));
+  BindView<&d3d::DeviceContext::PSSetShaderResources>(kPS, reg, ShaderView(texture));
   if (reg < kBC4MaskRegisters) {
     const bool bc4 = texture != nullptr && texture->GetDesc().format == RenderDataFormat::BC4_UNORM;
     bc4Mask_ = bc4 ? bc4Mask_ | (1u << reg) : bc4Mask_ & ~(1u << reg);
@@ -345,42 +348,43 @@ void RendererDX11::SetIndexBuffer(IndexBuffer* buffer) {
 }
 
 void RendererDX11::SetVSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindConstants(kVS, &d3d::DeviceContext::VSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants<&d3d::DeviceContext::VSSetConstantBuffers>(kVS, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetVSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindView(kVS, &d3d::DeviceContext::VSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView<&d3d::DeviceContext::VSSetShaderResources>(kVS, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetHSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindConstants(kHS, &d3d::DeviceContext::HSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants<&d3d::DeviceContext::HSSetConstantBuffers>(kHS, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetHSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindView(kHS, &d3d::DeviceContext::HSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView<&d3d::DeviceContext::HSSetShaderResources>(kHS, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetDSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindConstants(kDS, &d3d::DeviceContext::DSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants<&d3d::DeviceContext::DSSetConstantBuffers>(kDS, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetDSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindView(kDS, &d3d::DeviceContext::DSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView<&d3d::DeviceContext::DSSetShaderResources>(kDS, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetPSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindConstants(kPS, &d3d::DeviceContext::PSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants<&d3d::DeviceContext::PSSetConstantBuffers>(kPS, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetPSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindView(kPS, &d3d::DeviceContext::PSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView<&d3d::DeviceContext::PSSetShaderResources>(kPS, reg, ShaderView(Objects(buffer)));
 }
 
 uint32_t RendererDX11::SetPSSampler(uint32_t reg, uint32_t handle) {
-  return BindSampler(&d3d::DeviceContext::PSSetSamplers, psSamplers_, reg, handle);
+  return BindSampler<&d3d::DeviceContext::PSSetSamplers>(psSamplers_, reg, handle);
 }
 
-uint32_t RendererDX11::BindSampler(SetSamplerFunction set, uint32_t* bound, uint32_t reg, uint32_t handle) {
+template <RendererDX11::SetSamplerFunction set>
+uint32_t RendererDX11::BindSampler(uint32_t* bound, uint32_t reg, uint32_t handle) {
   if (reg >= kSamplerRegisters) return kNoHandle;
   if (context_ == nullptr || handle == kNoHandle || handle == bound[reg] || States(device_) == nullptr) return 0;
   d3d::SamplerState* sampler = LookUpState(states_.samplers, handle, &RenderStateCacheDX11::AcquireSamplerState);
@@ -390,19 +394,19 @@ uint32_t RendererDX11::BindSampler(SetSamplerFunction set, uint32_t* bound, uint
 }
 
 void RendererDX11::SetCSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
-  BindConstants(kCS, &d3d::DeviceContext::CSSetConstantBuffers, reg, BufferOf(buffer));
+  BindConstants<&d3d::DeviceContext::CSSetConstantBuffers>(kCS, reg, BufferOf(buffer));
 }
 
 void RendererDX11::SetCSResource(uint32_t reg, VertexBuffer* buffer) {
-  BindView(kCS, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView<&d3d::DeviceContext::CSSetShaderResources>(kCS, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetCSResource(uint32_t reg, IndexBuffer* buffer) {
-  BindView(kCS, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView<&d3d::DeviceContext::CSSetShaderResources>(kCS, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetCSResource(uint32_t reg, GPUBuffer* buffer) {
-  BindView(kCS, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
+  BindView<&d3d::DeviceContext::CSSetShaderResources>(kCS, reg, ShaderView(Objects(buffer)));
 }
 
 void RendererDX11::SetCSUnorderedAccess(uint32_t reg, Texture* texture, const uint32_t* initialCounts,
@@ -424,11 +428,11 @@ void RendererDX11::SetCSUnorderedAccess(uint32_t reg, GPUBuffer* buffer, const u
 }
 
 void RendererDX11::SetCSResource(uint32_t reg, Texture* texture) {
-  BindView(kCS, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(texture));
+  BindView<&d3d::DeviceContext::CSSetShaderResources>(kCS, reg, ShaderView(texture));
 }
 
 uint32_t RendererDX11::SetCSSampler(uint32_t reg, uint32_t handle) {
-  return BindSampler(&d3d::DeviceContext::CSSetSamplers, csSamplers_, reg, handle);
+  return BindSampler<&d3d::DeviceContext::CSSetSamplers>(csSamplers_, reg, handle);
 }
 
 void RendererDX11::SetVertexShader(VertexShader* shader, uint32_t layoutFlags) {
@@ -557,7 +561,7 @@ void RendererDX11::UpdateDrawConstants() {
     bound_.drawMask = bc4Mask_;
     bound_.drawMaskKnown = true;
   }
-  BindConstants(kPS, &d3d::DeviceContext::PSSetConstantBuffers, kDrawConstantsRegister, BufferOf(drawConstants_));
+  BindConstants<&d3d::DeviceContext::PSSetConstantBuffers>(kPS, kDrawConstantsRegister, BufferOf(drawConstants_));
 }
 
 plat::d3d11::DeviceContext* GetRendererContext(Renderer* renderer) {

@@ -178,8 +178,11 @@ class RendererDX11 : public Renderer {
   using SetViewsFunction = void (plat::d3d11::DeviceContext::*)(uint32_t, uint32_t,
                                                                 plat::d3d11::ShaderResourceView* const*);
   // Binds one object at a register of a stage unless the stage's table holds it there already.
-  void BindConstants(Stage stage, SetBuffersFunction set, uint32_t reg, plat::d3d11::Buffer* buffer);
-  void BindView(Stage stage, SetViewsFunction set, uint32_t reg, plat::d3d11::ShaderResourceView* view);
+  // The context's call is a template argument, so that its inline short path is inlined here.
+  template <SetBuffersFunction set>
+  void BindConstants(Stage stage, uint32_t reg, plat::d3d11::Buffer* buffer);
+  template <SetViewsFunction set>
+  void BindView(Stage stage, uint32_t reg, plat::d3d11::ShaderResourceView* view);
   // True when the slot names the object already; otherwise makes it name it.
   static bool Remember(const void*& slot, const void* object);
   BoundObjects bound_;
@@ -187,7 +190,8 @@ class RendererDX11 : public Renderer {
   using SetSamplerFunction = void (plat::d3d11::DeviceContext::*)(uint32_t, uint32_t,
                                                                   plat::d3d11::SamplerState* const*);
   // Binds a sampler handle at a register of the stage whose handles `bound` remembers.
-  uint32_t BindSampler(SetSamplerFunction set, uint32_t* bound, uint32_t reg, uint32_t handle);
+  template <SetSamplerFunction set>
+  uint32_t BindSampler(uint32_t* bound, uint32_t reg, uint32_t handle);
   // The native states of handles as the device's cache gave them, without references: the
   // cache holds them while its generation lasts, so a change of state needs no lock of it.
   struct NativeStates {

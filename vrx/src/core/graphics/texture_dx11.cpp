@@ -157,13 +157,4 @@ RenderTargetDX11::~RenderTargetDX11() {
   delete texture_;
 }
 
-d3d::RenderTargetView* RenderTargetDX11::GetColorView(uint32_t index) const {
-  return colorViews_ != nullptr && index < viewCount_ ? colorViews_[index] : nullptr;
-}
-
-d3d::DepthStencilView* RenderTargetDX11::GetDepthView(uint32_t index, bool readOnly) const {
-  d3d::DepthStencilView* const* views = readOnly ? readOnlyDepthViews_ : depthViews_;
-  return views != nullptr && index < viewCount_ ? views[index] : nullptr;
-}
-
 }  // namespace vrx

@@ -65,8 +65,13 @@ class RenderTargetDX11 : public RenderTarget {
   ~RenderTargetDX11() override;
 
   uint32_t GetViewCount() const { return viewCount_; }
-  plat::d3d11::RenderTargetView* GetColorView(uint32_t index) const;
-  plat::d3d11::DepthStencilView* GetDepthView(uint32_t index, bool readOnly) const;
+  plat::d3d11::RenderTargetView* GetColorView(uint32_t index) const {
+    return colorViews_ != nullptr && index < viewCount_ ? colorViews_[index] : nullptr;
+  }
+  plat::d3d11::DepthStencilView* GetDepthView(uint32_t index, bool readOnly) const {
+    plat::d3d11::DepthStencilView* const* views = readOnly ? readOnlyDepthViews_ : depthViews_;
+    return views != nullptr && index < viewCount_ ? views[index] : nullptr;
+  }
 
  private:
   plat::d3d11::RenderTargetView** colorViews_;
