@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
@@ -223,6 +224,7 @@ void GPUParticleManager::Finalize() {
   mutex_ = nullptr;
   emitterCapacity_ = particleCapacity_ = trailCapacity_ = 0;
   busyCount_ = 0;
+  pendingCount_ = 0;
   liveParticles_ = 0;
   initShaderRun_ = emittersDirty_ = instancesDirty_ = readbackPending_ = dispatched_ = pointCloudRequested_ = false;
 }
@@ -279,6 +281,7 @@ void GPUParticleManager::ReleaseEmitterInstanceWork(GPUEmitterInstanceWork* work
   plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
   if (!instancePool_.IsTaken(work) || work->pendingRelease) return;
   work->pendingRelease = true;
+  ++pendingCount_;
   work->framesWaited = 0;
   work->emitterInstance = nullptr;
   work->emitterWork = nullptr;
@@ -289,13 +292,18 @@ void GPUParticleManager::RecycleEmitterInstanceWorks(bool force) {
   if (mutex_ == nullptr) return;
   plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
   if (!dispatched_ && liveParticles_ != 0 && !force) return;
-  for (uint32_t i = 0; i < instancePool_.GetCapacity(); ++i) {
+  // Most frames nothing waits; the walk jumps between taken works and ends at the last pending.
+  const uint32_t capacity = instancePool_.GetCapacity();
+  uint32_t left = pendingCount_;
+  for (uint32_t i = instancePool_.FindTaken(0); i < capacity && left > 0; i = instancePool_.FindTaken(i + 1)) {
     GPUEmitterInstanceWork& work = instancePool_.At(i);
-    if (!instancePool_.IsTaken(&work) || !work.pendingRelease) continue;
+    if (!work.pendingRelease) continue;
+    --left;
     ++work.framesWaited;
     if (work.framesWaited > kFramesInFlight || force) {
       work.pendingRelease = false;
       instancePool_.Return(&work);
+      --pendingCount_;
       instancesDirty_ = true;
     }
   }
@@ -400,7 +408,9 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
   const uint32_t capacity = instancePool_.GetCapacity();
   uint32_t freeFrom = 0;
   for (uint32_t i = instancePool_.FindTaken(0);; i = instancePool_.FindTaken(i + 1)) {
-    // By pointer: a 32-bit index makes the compiler work out every record's address anew.
+    // By pointer: a 32-bit index makes the compiler work out every record's address anew. Most
+    // of the buffer is free, so the loop is unrolled to spend its instructions on the stores.
+#pragma GCC unroll 8
     for (GPUEmitterInstanceParams* spare = records + freeFrom; spare < records + i; ++spare) {
       spare->flags = kGpuInstanceFree;
     }
@@ -590,7 +600,9 @@ void GPUParticleManager::UpdateTrails(Renderer* renderer) {
   const uint32_t capacity = trailPool_.GetCapacity();
   uint32_t freeFrom = 0;
   for (uint32_t i = trailPool_.FindTaken(0);; i = trailPool_.FindTaken(i + 1)) {
-    std::fill(records + freeFrom, records + i, GPUTrailParams{});
+    // All-zero records: one clear of the run rather than a copy of a zero record per slot.
+    static_assert(std::is_trivially_copyable_v<GPUTrailParams>, "records are cleared as bytes");
+    if (i > freeFrom) std::memset(records + freeFrom, 0, sizeof(GPUTrailParams) * (i - freeFrom));
     if (i >= capacity) break;
     freeFrom = i + 1;
     UploadTrail(trailPool_.At(i), records, points);
