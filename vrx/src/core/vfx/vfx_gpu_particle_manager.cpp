@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
@@ -409,11 +408,13 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
   uint32_t freeFrom = 0;
   for (uint32_t i = instancePool_.FindTaken(0);; i = instancePool_.FindTaken(i + 1)) {
     // By pointer: a 32-bit index makes the compiler work out every record's address anew. Most
-    // of the buffer is free, so the loop is unrolled to spend its instructions on the stores.
-#pragma GCC unroll 8
-    for (GPUEmitterInstanceParams* spare = records + freeFrom; spare < records + i; ++spare) {
-      spare->flags = kGpuInstanceFree;
+    // of the buffer is free: eight records take one bound check.
+    GPUEmitterInstanceParams* spare = records + freeFrom;
+    uint32_t spares = i - freeFrom;
+    for (; spares >= 8; spares -= 8, spare += 8) {
+      for (int k = 0; k < 8; ++k) spare[k].flags = kGpuInstanceFree;
     }
+    for (; spares > 0; --spares, ++spare) spare->flags = kGpuInstanceFree;
     if (i >= capacity) break;
     freeFrom = i + 1;
     GPUEmitterInstanceWork& work = instancePool_.At(i);
@@ -600,9 +601,7 @@ void GPUParticleManager::UpdateTrails(Renderer* renderer) {
   const uint32_t capacity = trailPool_.GetCapacity();
   uint32_t freeFrom = 0;
   for (uint32_t i = trailPool_.FindTaken(0);; i = trailPool_.FindTaken(i + 1)) {
-    // All-zero records: one clear of the run rather than a copy of a zero record per slot.
-    static_assert(std::is_trivially_copyable_v<GPUTrailParams>, "records are cleared as bytes");
-    if (i > freeFrom) std::memset(records + freeFrom, 0, sizeof(GPUTrailParams) * (i - freeFrom));
+    std::fill(records + freeFrom, records + i, GPUTrailParams{});
     if (i >= capacity) break;
     freeFrom = i + 1;
     UploadTrail(trailPool_.At(i), records, points);
