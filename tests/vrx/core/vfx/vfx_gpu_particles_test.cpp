@@ -391,6 +391,53 @@ TEST_F(VfxGpuParticlesTest, OnlyAGpuShaderTakesWorksAndAReleasedSlotWaitsFourDis
   emitter.DestroyModules();
 }
 
+TEST_F(VfxGpuParticlesTest, EveryReleasedWorkComesBackOnItsOwnFourthCountedRecycle) {
+  Restart(12, 64);
+  std::vector<vrx::vfx::GPUEmitterInstanceWork*> works;
+  for (int i = 0; i < 12; ++i) works.push_back(Gpu().AllocateEmitterInstanceWork());
+  ASSERT_EQ(works.back()->index, 11u);
+  Gpu().SetLiveParticleCount(0);  // no particle lives: every recycle counts a frame
+  // Released on the frame given, between and after works that stay: the last one, one among the
+  // first, two together, and one released twice (the second release changes nothing).
+  struct Release {
+    uint32_t index;
+    int frame;
+  };
+  const Release releases[] = {{11, 0}, {2, 1}, {5, 2}, {6, 2}, {11, 1}, {0, 5}};
+  std::vector<int> freedOn(12, -1);
+  for (int frame = 0; frame < 12; ++frame) {
+    for (const Release& release : releases) {
+      if (release.frame == frame) Gpu().ReleaseEmitterInstanceWork(works[release.index]);
+    }
+    Gpu().RecycleEmitterInstanceWorks(false);
+    // A work that waited and no longer does went back.
+    for (uint32_t i = 0; i < 12; ++i) {
+      if (freedOn[i] < 0 && !works[i]->pendingRelease && works[i]->framesWaited > 0) freedOn[i] = frame;
+    }
+  }
+  // Released on frame f, a work is counted on frames f to f + 3 and goes back on f + 3.
+  const std::vector<int> expected = {8, -1, 4, -1, -1, 5, 5, -1, -1, -1, -1, 3};
+  EXPECT_EQ(freedOn, expected);
+  EXPECT_EQ(Gpu().GetEmitterInstanceWorksInUse(), 7u);
+
+  // A forced recycle frees what waits at once; the freed works are taken again first in, first out.
+  Gpu().ReleaseEmitterInstanceWork(works[9]);
+  Gpu().ReleaseEmitterInstanceWork(works[1]);
+  Gpu().RecycleEmitterInstanceWorks(true);
+  EXPECT_FALSE(works[9]->pendingRelease);
+  EXPECT_FALSE(works[1]->pendingRelease);
+  EXPECT_EQ(Gpu().GetEmitterInstanceWorksInUse(), 5u);
+  // Taken again and released, a work waits its full four frames anew.
+  std::vector<vrx::vfx::GPUEmitterInstanceWork*> again;
+  for (int i = 0; i < 7; ++i) again.push_back(Gpu().AllocateEmitterInstanceWork());
+  EXPECT_EQ(Gpu().AllocateEmitterInstanceWork(), nullptr);
+  Gpu().ReleaseEmitterInstanceWork(again.back());
+  for (int frame = 1; frame <= 4; ++frame) {
+    Gpu().RecycleEmitterInstanceWorks(false);
+    EXPECT_EQ(Gpu().GetEmitterInstanceWorksInUse(), frame < 4 ? 12u : 11u) << frame;
+  }
+}
+
 }  // namespace
 
 }  // namespace vfx_gpu_particles_test

@@ -178,10 +178,9 @@ TEST_F(VfxGpuTrailsTest, TheRecordCarriesTheParticleAndThePointsGoTailFirst) {
   particle.textureBits = 0x1001;
   particle.dissolve = 0.4f;
   const uint32_t index = trail.gpuWork->index;
-  // A free slot's stale record reads as no points.
-  const uint32_t other = (index + 1) % trailCapacity_;
-  const uint32_t stale = 9;
-  std::memcpy(Bytes(Gpu().GetBuffers().trails) + sizeof(GPUTrailParams) * other, &stale, sizeof stale);
+  // Stale bytes in every slot: each free slot's record comes back cleared, before and after the
+  // live one.
+  std::memset(Bytes(Gpu().GetBuffers().trails), 0xAB, sizeof(GPUTrailParams) * trailCapacity_);
 
   Gpu().UpdateTrails(renderer_);
   const GPUTrailParams record = Record(index);
@@ -195,7 +194,12 @@ TEST_F(VfxGpuTrailsTest, TheRecordCarriesTheParticleAndThePointsGoTailFirst) {
   EXPECT_EQ(record.widthBias, 0.25f);
   EXPECT_EQ(record.cameraType, 0x100u);
   EXPECT_FLOAT_EQ(record.hsv[2], 0.3f);
-  EXPECT_EQ(Record(other).pointCount, 0u);
+  const GPUTrailParams cleared{};
+  for (uint32_t other = 0; other < trailCapacity_; ++other) {
+    if (other == index) continue;
+    const GPUTrailParams free = Record(other);
+    EXPECT_EQ(std::memcmp(&free, &cleared, sizeof free), 0) << other;
+  }
   for (uint32_t m = 0; m < 5; ++m) {
     const GPUTrailPoint point = Point(index, m);
     EXPECT_EQ(point.position[0], static_cast<float>(4 - m)) << m;

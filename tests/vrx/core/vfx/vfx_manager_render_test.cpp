@@ -13,9 +13,12 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/material.h"
+#include "core/graphics/mesh_batch.h"
+#include "core/graphics/render_device.h"
 #include "core/graphics/texture_dx11.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "core/vfx/vfx_render_types.h"
+#include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_resource.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/graphics/mesh_test_fixture.h"
@@ -277,6 +280,57 @@ TEST_F(VfxRenderTest, LayersAreFoundByIdAndAnUnknownIdDrawsAndRestoresNothing) {
   EXPECT_TRUE(context_->GetLog().empty());
 }
 
+// Drawn whole by a layer's batch: notes the pixel views of the scene texture registers (5 to 8)
+// its draw sees.
+class SceneTextureProbe : public vrx::MeshBatchRendererInterface {
+ public:
+  explicit SceneTextureProbe(d3d::DeviceContext* context) : context_(context) {}
+  float GetSortDepth() override { return 0.0f; }
+  void UpdateSortDepth(const vrx::Camera&) override {}
+  const vrx::BoundingBox* GetBounds() override { return nullptr; }
+  bool GetShadowBounds(vrx::BoundingBox*) override { return false; }
+  bool IsCullEnabled() override { return false; }
+  bool IsPassEnabled(uint32_t subPass) override { return subPass == 1; }
+  void UpdateGPUBuffer(vrx::Renderer*) override {}
+  void Draw(vrx::MeshDrawContext&, uint32_t, uint32_t, uint32_t) override {
+    seen.clear();
+    const auto& views = context_->GetBoundState().stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)].resources;
+    for (uint32_t reg = 5; reg <= 8; ++reg) {
+      const d3d::ShaderResourceView* view = views[reg];
+      seen.push_back(view != nullptr ? view->PeekResource() : nullptr);
+    }
+    ++draws;
+  }
+
+  std::vector<const d3d::Resource*> seen;
+  int draws = 0;
+
+ private:
+  d3d::DeviceContext* context_;
+};
+
+// What an effect layer draw leaves bound in the scene texture registers and the camera register.
+struct LayerBindings {
+  std::vector<const void*> views;
+  std::vector<const void*> samplers;
+  const void* vertexCamera = nullptr;
+  const void* pixelCamera = nullptr;
+  bool operator==(const LayerBindings&) const = default;
+};
+
+LayerBindings BindingsOf(d3d::DeviceContext* context) {
+  const d3d::BoundState& state = context->GetBoundState();
+  const auto& pixel = state.stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)];
+  LayerBindings bindings;
+  for (uint32_t reg = 5; reg <= 8; ++reg) {
+    bindings.views.push_back(pixel.resources[reg]);
+    bindings.samplers.push_back(pixel.samplers[reg]);
+  }
+  bindings.vertexCamera = state.stages[static_cast<uint32_t>(d3d::ShaderStage::Vertex)].constantBuffers[2];
+  bindings.pixelCamera = pixel.constantBuffers[2];
+  return bindings;
+}
+
 TEST_F(VfxRenderTest, ALayerDrawBindsSceneTexturesAndItsCameraAndRestoresTheStates) {
   StartWithTwoShaders();
   ASSERT_TRUE(manager_.RegisterRenderLayer(25, "UIの背景に重ねる"));
@@ -284,6 +338,15 @@ TEST_F(VfxRenderTest, ALayerDrawBindsSceneTexturesAndItsCameraAndRestoresTheStat
   manager_.SetCamera(0, &camera);
   manager_.sceneTextures[1] = manager_.GetCheckerTexture();
   manager_.Update(renderer_);
+  // Something to draw in the layer's batch, as an emitter instance drawn whole would be.
+  SceneTextureProbe probe(context_);
+  vrx::MeshBatch* batch = manager_.FindRenderLayer(25)->batch;
+  vrx::MeshBatch::MeshInstanceHolder holder;
+  holder.drawable = &probe;
+  batch->AddInstance(holder);
+  batch->BuildDrawListForCamera(camera, nullptr, 0, true);
+  batch->UpdateGPUBuffer(renderer_);
+  ASSERT_FALSE(batch->GetDrawCalls().IsEmpty());
   vrx::MaterialRenderState additive;
   additive.blendMode = 2;
   additive.cullMode = 2;
@@ -306,6 +369,8 @@ TEST_F(VfxRenderTest, ALayerDrawBindsSceneTexturesAndItsCameraAndRestoresTheStat
   const d3d::Resource* checker = static_cast<vrx::TextureDX11*>(manager_.GetCheckerTexture())->GetResource();
   EXPECT_EQ(bound, (std::vector<const d3d::Resource*>{white, checker, white, white, nullptr, nullptr, nullptr,
                                                       nullptr}));
+  EXPECT_EQ(probe.draws, 1);
+  EXPECT_EQ(probe.seen, (std::vector<const d3d::Resource*>{white, checker, white, white}));
   const d3d::BoundState& state = context_->GetBoundState();
   const d3d::Buffer* cameraBuffer = static_cast<vrx::ConstantBufferDX11*>(manager_.GetCameraBuffer(0))->GetBuffer();
   EXPECT_EQ(state.stages[static_cast<uint32_t>(d3d::ShaderStage::Vertex)].constantBuffers[2], cameraBuffer);
@@ -314,6 +379,57 @@ TEST_F(VfxRenderTest, ALayerDrawBindsSceneTexturesAndItsCameraAndRestoresTheStat
   EXPECT_EQ(renderer_->GetRasterizerState(), rasterizer);
   EXPECT_EQ(renderer_->GetDepthStencilState(), depthStencil);
   manager_.sceneTextures[1] = nullptr;
+}
+
+TEST_F(VfxRenderTest, ALayerWithNothingToDrawLeavesTheBindingsOfADrawnOneWithoutBindingTextures) {
+  StartWithTwoShaders();
+  ASSERT_TRUE(manager_.RegisterRenderLayer(25, "layer"));
+  vrx::Camera camera;
+  manager_.SetCamera(0, &camera);
+  manager_.SetCamera(1, &camera);
+  manager_.Update(renderer_);
+  const uint32_t clamp = vrx::RenderDevice::GetInstance()->CreateSamplerState(vrx::SamplerDesc{});
+  manager_.sceneSamplers[0] = manager_.sceneSamplers[2] = clamp;
+  manager_.sceneTextures[0] = manager_.GetCheckerTexture();
+  // What a drawn layer leaves behind, from a start where every register holds something else.
+  auto dirty = [&] {
+    for (uint32_t reg = 5; reg <= 8; ++reg) renderer_->SetPSResource(reg, manager_.GetWhiteTexture());
+    renderer_->SetVSConstantBuffer(2, nullptr);
+    renderer_->SetPSConstantBuffer(2, nullptr);
+  };
+  SceneTextureProbe probe(context_);
+  vrx::MeshBatch* batch = manager_.FindRenderLayer(25)->batch;
+  vrx::MeshBatch::MeshInstanceHolder holder;
+  holder.drawable = &probe;
+  batch->AddInstance(holder);
+  batch->BuildDrawListForCamera(camera, nullptr, 0, true);
+  batch->UpdateGPUBuffer(renderer_);
+  dirty();
+  manager_.RenderLayer(renderer_, 25);
+  ASSERT_EQ(probe.draws, 1);
+  const LayerBindings drawn = BindingsOf(context_);
+  EXPECT_NE(drawn.samplers[0], nullptr);
+
+  // The same layer empty, and the default layer (registered but never filled), on another slot.
+  manager_.Update(renderer_);
+  ASSERT_TRUE(batch->GetDrawCalls().IsEmpty());
+  for (int32_t id : {25, 0}) {
+    const_cast<vrx::vfx::RenderLayerInfo*>(manager_.FindRenderLayer(id))->cameraSlot = id == 0 ? 1 : 0;
+    dirty();
+    context_->ClearLog();
+    manager_.RenderLayer(renderer_, id);
+    LayerBindings expected = drawn;
+    if (id == 0) {
+      const auto* slotOne = static_cast<vrx::ConstantBufferDX11*>(manager_.GetCameraBuffer(1))->GetBuffer();
+      expected.vertexCamera = expected.pixelCamera = slotOne;
+    }
+    EXPECT_EQ(BindingsOf(context_), expected) << id;
+    for (const d3d::LogEntry* entry : Logged(d3d::Command::SetShaderResources)) {
+      EXPECT_EQ(entry->objects[0], nullptr) << id << ": a texture bound for nothing to draw";
+    }
+  }
+  EXPECT_EQ(probe.draws, 1);
+  manager_.sceneTextures[0] = nullptr;
 }
 
 TEST_F(VfxRenderTest, ConcurrentAcquiresOfOneModelLeaveOneEntryWithTwoReferences) {

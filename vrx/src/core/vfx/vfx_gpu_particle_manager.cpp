@@ -223,6 +223,7 @@ void GPUParticleManager::Finalize() {
   mutex_ = nullptr;
   emitterCapacity_ = particleCapacity_ = trailCapacity_ = 0;
   busyCount_ = 0;
+  pendingCount_ = 0;
   liveParticles_ = 0;
   initShaderRun_ = emittersDirty_ = instancesDirty_ = readbackPending_ = dispatched_ = pointCloudRequested_ = false;
 }
@@ -279,6 +280,7 @@ void GPUParticleManager::ReleaseEmitterInstanceWork(GPUEmitterInstanceWork* work
   plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
   if (!instancePool_.IsTaken(work) || work->pendingRelease) return;
   work->pendingRelease = true;
+  ++pendingCount_;
   work->framesWaited = 0;
   work->emitterInstance = nullptr;
   work->emitterWork = nullptr;
@@ -289,13 +291,18 @@ void GPUParticleManager::RecycleEmitterInstanceWorks(bool force) {
   if (mutex_ == nullptr) return;
   plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
   if (!dispatched_ && liveParticles_ != 0 && !force) return;
-  for (uint32_t i = 0; i < instancePool_.GetCapacity(); ++i) {
+  // Most frames nothing waits; the walk jumps between taken works and ends at the last pending.
+  const uint32_t capacity = instancePool_.GetCapacity();
+  uint32_t left = pendingCount_;
+  for (uint32_t i = instancePool_.FindTaken(0); i < capacity && left > 0; i = instancePool_.FindTaken(i + 1)) {
     GPUEmitterInstanceWork& work = instancePool_.At(i);
-    if (!instancePool_.IsTaken(&work) || !work.pendingRelease) continue;
+    if (!work.pendingRelease) continue;
+    --left;
     ++work.framesWaited;
     if (work.framesWaited > kFramesInFlight || force) {
       work.pendingRelease = false;
       instancePool_.Return(&work);
+      --pendingCount_;
       instancesDirty_ = true;
     }
   }
@@ -400,10 +407,14 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
   const uint32_t capacity = instancePool_.GetCapacity();
   uint32_t freeFrom = 0;
   for (uint32_t i = instancePool_.FindTaken(0);; i = instancePool_.FindTaken(i + 1)) {
-    // By pointer: a 32-bit index makes the compiler work out every record's address anew.
-    for (GPUEmitterInstanceParams* spare = records + freeFrom; spare < records + i; ++spare) {
-      spare->flags = kGpuInstanceFree;
+    // By pointer: a 32-bit index makes the compiler work out every record's address anew. Most
+    // of the buffer is free: eight records take one bound check.
+    GPUEmitterInstanceParams* spare = records + freeFrom;
+    uint32_t spares = i - freeFrom;
+    for (; spares >= 8; spares -= 8, spare += 8) {
+      for (int k = 0; k < 8; ++k) spare[k].flags = kGpuInstanceFree;
     }
+    for (; spares > 0; --spares, ++spare) spare->flags = kGpuInstanceFree;
     if (i >= capacity) break;
     freeFrom = i + 1;
     GPUEmitterInstanceWork& work = instancePool_.At(i);

@@ -216,6 +216,8 @@ class GPUParticleManager {
   // Slot indices taken for a dispatch, oldest first; the rest are free.
   uint32_t busy_[kReadbackSlotCount] = {};
   uint32_t busyCount_ = 0;
+  // Emitter-instance works released and still waiting out the frames in flight.
+  uint32_t pendingCount_ = 0;
   ComputeShader* shaders_[kShaderCount] = {};
   uint32_t liveParticles_ = 0;
   bool initShaderRun_ = false;

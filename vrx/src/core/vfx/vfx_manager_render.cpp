@@ -498,11 +498,18 @@ void Manager::Update(Renderer* renderer) {
   DestroyReleasedEmitterInstances();
   FlushReleasedData();
   // Last frame's trail draws go back, drawn or not, before UpdateTrails hands out this frame's.
-  for (Instance* instance : instances_) {
-    for (EmitterInstance* emitter : instance->activeEmitters) emitter->ReleaseTrailDrawArgs(this);
+  // Every one handed out sits in an emitter instance's list: with none out, no list holds any.
+  if (gpuParticles_.GetTrailDrawArgsInUse() != 0) {
+    for (Instance* instance : instances_) {
+      for (EmitterInstance* emitter : instance->activeEmitters) {
+        if (!emitter->trailDrawArgs.IsEmpty()) emitter->ReleaseTrailDrawArgs(this);
+      }
+    }
   }
   UpdateCameras();
-  for (uint32_t slot = 0; slot < kCameraSlotCount; ++slot) WriteCameraBuffer(renderer, slot);
+  for (uint32_t slot = 0; slot < kCameraSlotCount; ++slot) {
+    if (cameraSlots_[slot].world.camera != nullptr) WriteCameraBuffer(renderer, slot);
+  }
   gpuParticles_.PrepareFrame(renderer, *this);
   gpuParticles_.UpdateTrails(renderer);
   gpuParticles_.RecycleEmitterInstanceWorks(false);
@@ -514,6 +521,20 @@ void Manager::RenderLayer(Renderer* renderer, int32_t layerId) {
   if (renderer == nullptr) return;
   const RenderLayerInfo* layer = FindRenderLayer(layerId);
   if (layer == nullptr || layer->batch == nullptr || !(layer->opacity.current > 0.0f)) return;
+  const uint32_t slot = static_cast<uint32_t>(layer->cameraSlot);
+  ConstantBuffer* cameraBuffer = slot < kCameraSlotCount ? cameraBuffers_[slot] : nullptr;
+  // A batch without draws leaves only the bindings behind: the scene textures' registers empty,
+  // their samplers and the camera constants set. The textures bound just to be unbound again are
+  // skipped, and the states need no restoring.
+  if (layer->batch->IsDirty() || layer->batch->GetDrawCalls().IsEmpty()) {
+    for (uint32_t i = 0; i < kSceneTextureCount; ++i) {
+      renderer->SetPSResource(kSceneTextureRegister + i, static_cast<Texture*>(nullptr));
+      renderer->SetPSSampler(kSceneTextureRegister + i, sceneSamplers[i]);
+    }
+    renderer->SetVSConstantBuffer(kCameraConstantRegister, cameraBuffer);
+    renderer->SetPSConstantBuffer(kCameraConstantRegister, cameraBuffer);
+    return;
+  }
   const uint32_t blend = renderer->GetBlendState();
   const uint32_t rasterizer = renderer->GetRasterizerState();
   const uint32_t depthStencil = renderer->GetDepthStencilState();
@@ -521,8 +542,6 @@ void Manager::RenderLayer(Renderer* renderer, int32_t layerId) {
     renderer->SetPSResource(kSceneTextureRegister + i, sceneTextures[i] != nullptr ? sceneTextures[i] : whiteTexture_);
     renderer->SetPSSampler(kSceneTextureRegister + i, sceneSamplers[i]);
   }
-  const uint32_t slot = static_cast<uint32_t>(layer->cameraSlot);
-  ConstantBuffer* cameraBuffer = slot < kCameraSlotCount ? cameraBuffers_[slot] : nullptr;
   renderer->SetVSConstantBuffer(kCameraConstantRegister, cameraBuffer);
   renderer->SetPSConstantBuffer(kCameraConstantRegister, cameraBuffer);
   MeshDrawContext context;
