@@ -209,6 +209,95 @@ TEST_F(VfxParticleTest, EveryChangeOfWhatTheAnimationMatricesAreMadeOfReachesThe
   }
 }
 
+bool SameBits(const vmath::Matrix4& a, const vmath::Matrix4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The short form of a translation on the left agrees bit for bit with the full product for every
+// plain matrix; a -0, an infinity or a NaN is where the two part, and those (and subnormals, which
+// may be flushed) are not plain.
+TEST(VfxPlainMatrixTest, ATranslationOnTheLeftOfAPlainMatrixOnlyAddsToIt) {
+  const float inf = INFINITY;
+  const float nan = NAN;
+  const vmath::Matrix4 turned = vmath::Matrix4::Translation(vmath::Vector3(1.0f, -2.0f, 0.5f)) *
+                                vmath::Matrix4::RotationZYX(vmath::Vector3(0.3f, -1.1f, 2.0f)) *
+                                vmath::Matrix4::Scale(vmath::Vector3(2.0f, 0.5f, 3.0f));
+  vmath::Matrix4 projective = turned;
+  projective.col[2].w = -0.25f;
+  projective.col[3].w = 3.0f;
+  const vmath::Matrix4 plain[] = {vmath::Matrix4::Identity(), turned, projective, vmath::Matrix4::Scale(vmath::Vector3(0.0f))};
+  const vmath::Vector3 moves[] = {vmath::Vector3(), vmath::Vector3(-0.0f, 0.0f, -0.0f), vmath::Vector3(3.0f, -1e30f, 1e-30f),
+                                  vmath::Vector3(inf, 1.0f, 2.0f), vmath::Vector3(nan, -inf, 0.0f)};
+  for (const vmath::Matrix4& m : plain) {
+    ASSERT_TRUE(vrx::vfx::IsPlainMatrix(m));
+    for (const vmath::Vector3& t : moves) {
+      EXPECT_TRUE(SameBits(vrx::vfx::TranslateOnLeft(t, m), vmath::Matrix4::Translation(t) * m))
+          << t.x << " " << t.y << " " << t.z;
+    }
+  }
+  // Each kind of element that is not plain, anywhere in the matrix.
+  const float unplain[] = {-0.0f, inf, -inf, nan, 1e-40f, -1e-40f};
+  for (int element = 0; element < 16; ++element) {
+    for (const float value : unplain) {
+      vmath::Matrix4 m = turned;
+      reinterpret_cast<float*>(&m)[element] = value;
+      EXPECT_FALSE(vrx::vfx::IsPlainMatrix(m)) << element << " " << value;
+    }
+  }
+  // Why: the product turns a -0 into +0 where the short form would keep it.
+  vmath::Matrix4 negativeZero = vmath::Matrix4::Identity();
+  negativeZero.col[0].y = -0.0f;
+  EXPECT_FALSE(SameBits(vmath::Matrix4::Identity() * negativeZero, negativeZero));
+}
+
+// The particle's transform with the short form, for local matrices plain or not, in both spaces,
+// matches the transform made of full products.
+TEST_F(VfxParticleTest, ItsTransformMatchesTheFullProductsWhetherItsLocalMatrixIsPlainOrNot) {
+  using vrx::vfx::module::Animation;
+  auto* animation = new Animation;
+  emitter_.AppendModule(animation);
+  running_.worldMatrix = vmath::Matrix4::RotationY(0.4f) * vmath::Matrix4::Translation(vmath::Vector3(0.0f, 1.0f, 5.0f));
+  particle_.life = 1.0f;
+  particle_.position = vmath::Vector3(1.0f, -2.0f, 0.25f);
+  struct Case {
+    const char* what;
+    vmath::Vector3 rotation;  // degrees
+    vmath::Vector3 scale;
+  };
+  // Turns whose sines and cosines meet -0 and tiny values; collapsed and flipped axes; an infinite
+  // scale and a NaN turn leave infinities and NaNs in the local matrix.
+  const Case kCases[] = {
+      {"turned", vmath::Vector3(10.0f, 20.0f, 30.0f), vmath::Vector3(1.0f, 2.0f, 3.0f)},
+      {"half turn", vmath::Vector3(0.0f, 180.0f, 0.0f), vmath::Vector3(1.0f)},
+      {"no turn", vmath::Vector3(), vmath::Vector3(1.0f)},
+      {"collapsed", vmath::Vector3(0.0f, 0.0f, 90.0f), vmath::Vector3(0.0f, -1.0f, 0.0f)},
+      {"infinite", vmath::Vector3(0.0f, 90.0f, 0.0f), vmath::Vector3(INFINITY, 1.0f, 1.0f)},
+      {"not a number", vmath::Vector3(NAN, 0.0f, 0.0f), vmath::Vector3(1.0f)},
+  };
+  bool sawUnplain = false;
+  for (const int space : {0, 1}) {
+    emitter_.space = space;
+    for (const Case& c : kCases) {
+      particle_.rotationRandom = c.rotation;
+      particle_.scaleFactor = c.scale;
+      particle_.BuildTransform(false);
+      const vmath::Matrix4 local = animation->ComputeLocalMatrix(particle_);
+      sawUnplain = sawUnplain || !vrx::vfx::IsPlainMatrix(local);
+      vmath::Matrix4 expected;
+      if (space == 0) {
+        expected = vmath::Matrix4::Translation(particle_.position) * local;
+        const vmath::Vector4 orbited = animation->ComputeOrbitMatrix(particle_) * vmath::Vector4(expected.GetTranslation(), 1.0f);
+        expected.SetTranslation(orbited.GetXYZ());
+        expected = running_.worldMatrix * expected;
+      } else {
+        vmath::Matrix4 placed = running_.worldMatrix;
+        placed.SetTranslation(particle_.position);
+        expected = placed * (vmath::Matrix4::Identity() * local);
+      }
+      EXPECT_TRUE(SameBits(particle_.worldMatrix, expected)) << c.what << " in space " << space;
+    }
+  }
+  EXPECT_TRUE(sawUnplain);
+}
+
 TEST_F(VfxParticleTest, NoiseTurnsTheDirectionTowardsItsTargetByTheRatePerThirtieth) {
   struct Case {
     float rate;
@@ -570,6 +659,53 @@ TEST_F(VfxParticleRenderTest, ItsColliderFollowsItWithTheModulesOffsetAndItsPrev
   particle_.BuildTransform(false);
   EXPECT_EQ(std::memcmp(&particle_.colliderTransform.rotation, &still.rotation, sizeof still.rotation), 0);
   EXPECT_EQ(particle_.colliderTransform.scale.y, still.scale.y);
+}
+
+// The collider's local matrix keeps its turn and scale while they hold still and moves only its
+// translation; every change of the particle's place, its axes, the extra turn or the pivot still
+// gives what a full build of the local matrix gives.
+TEST_F(VfxParticleRenderTest, ItsCollidersLocalMatrixMatchesAFullBuildThroughEveryChange) {
+  auto* shape = new vrx::vfx::module::Collider;
+  ASSERT_TRUE(shape->Load(Object(R"({"shape": 1, "shape_param": {"x": 0.5, "y": 2}, "offset": {"y": 1}})")));
+  emitter_.AppendModule(shape);
+  shape->InitParticle(particle_);
+  ASSERT_NE(particle_.collider, nullptr);
+  static const vmath::Vector3 kPivot(0.5f, 0.0f, -1.0f);
+  struct Step {
+    const char* what;
+    void (*change)(Particle&, vrx::vfx::EmitterInstance&);
+  };
+  const Step kSteps[] = {
+      {"first", [](Particle&, vrx::vfx::EmitterInstance&) {}},
+      {"still", [](Particle&, vrx::vfx::EmitterInstance&) {}},
+      {"moved", [](Particle& p, vrx::vfx::EmitterInstance&) { p.position = vmath::Vector3(2.0f, -1.0f, 0.5f); }},
+      {"turned", [](Particle&, vrx::vfx::EmitterInstance& e) { e.worldMatrix = vmath::Matrix4::RotationX(0.6f); }},
+      {"moved while turned", [](Particle& p, vrx::vfx::EmitterInstance&) { p.position.x += 1.0f; }},
+      {"scaled", [](Particle&, vrx::vfx::EmitterInstance& e) { e.worldMatrix = e.worldMatrix * vmath::Matrix4::Scale(vmath::Vector3(2.0f)); }},
+      {"extra turn", [](Particle& p, vrx::vfx::EmitterInstance&) { p.colliderTransform.extraRotation = vmath::Quat::RotationY(0.3f); }},
+      {"moved with the extra turn", [](Particle& p, vrx::vfx::EmitterInstance&) { p.position.z -= 2.0f; }},
+      {"pivot", [](Particle& p, vrx::vfx::EmitterInstance&) { p.colliderTransform.pivot = &kPivot; }},
+      {"moved with the pivot", [](Particle& p, vrx::vfx::EmitterInstance&) { p.position.y += 3.0f; }},
+      {"pivot gone", [](Particle& p, vrx::vfx::EmitterInstance&) { p.colliderTransform.pivot = nullptr; }},
+      {"moved again", [](Particle& p, vrx::vfx::EmitterInstance&) { p.position.y -= 1.0f; }},
+  };
+  bool first = true;
+  for (const Step& step : kSteps) {
+    step.change(particle_, running_);
+    const vmath::Matrix4 before = particle_.colliderTransform.localMatrix;
+    particle_.BuildTransform(first);
+    first = false;
+    vrx::Transform full = particle_.colliderTransform;
+    full.UpdateLocalMatrix();
+    EXPECT_EQ(std::memcmp(&particle_.colliderTransform.localMatrix, &full.localMatrix, sizeof full.localMatrix), 0)
+        << step.what;
+    EXPECT_EQ(std::memcmp(&particle_.colliderTransform.worldMatrix, &full.localMatrix, sizeof full.localMatrix), 0)
+        << step.what;
+    if (std::strcmp(step.what, "still") != 0 && std::strcmp(step.what, "pivot gone") != 0) {
+      EXPECT_NE(std::memcmp(&before, &full.localMatrix, sizeof before), 0) << step.what << " changed nothing";
+    }
+  }
+  particle_.colliderTransform.pivot = nullptr;
 }
 
 TEST_F(VfxParticleRenderTest, HitEventsFireOncePerInvalidTimeAndNotOnAnEndedParticle) {

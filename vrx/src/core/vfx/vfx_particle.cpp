@@ -4,6 +4,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_primitives.h"
@@ -57,6 +60,16 @@ vmath::Quat TurnFromZ(const vmath::Vector3& d) {
   return vmath::Normalize(vmath::Quat(vmath::Vector3(-d.y, d.x, 0.0f), 1.0f + cosine));
 }
 
+// Whether the two 16-byte values hold the same bits (a Vector3's padding counts: it is always 0,
+// and a difference there only costs a rebuild).
+bool SameBits16(const void* a, const void* b) {
+  uint64_t x[2];
+  uint64_t y[2];
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
 // A matrix's columns as 16 floats.
 void StoreColumns(float* out, const vmath::Matrix4& matrix) { std::memcpy(out, &matrix, 16 * sizeof(float)); }
 
@@ -91,13 +104,49 @@ bool MatrixMemo::Holds(const vmath::Vector3* values, uint32_t count) {
   bool same = valid;
   for (uint32_t i = 0; i < count; ++i) {
     // Bit for bit: -0 against 0, or a NaN, is a change.
-    if (std::memcmp(&inputs[i], &values[i], 3 * sizeof(float)) != 0) {
+    if (!SameBits16(&inputs[i], &values[i])) {
       same = false;
       inputs[i] = values[i];
     }
   }
   valid = true;
   return same;
+}
+
+bool IsPlainMatrix(const vmath::Matrix4& m) {
+  uint32_t bits[16];
+  std::memcpy(bits, &m, sizeof bits);
+  bool plain = true;
+  for (const uint32_t value : bits) {
+    constexpr uint32_t kNegativeZero = 0x80000000u;
+    constexpr uint32_t kExponent = 0x7f800000u;
+    const uint32_t exponent = value & kExponent;
+    // A subnormal is left out too: it would read as a zero wherever subnormals are flushed.
+    const bool subnormal = exponent == 0 && (value & ~kNegativeZero) != 0;
+    plain = plain && value != kNegativeZero && exponent != kExponent && !subnormal;
+  }
+  return plain;
+}
+
+vmath::Matrix4 TranslateOnLeft(const vmath::Vector3& t, const vmath::Matrix4& m) {
+  vmath::Matrix4 result;
+#if defined(__SSE2__)
+  // Four lanes at once: the last one adds 0 * w, which leaves a plain w as it is.
+  const __m128 move = _mm_set_ps(0.0f, t.z, t.y, t.x);
+  for (int i = 0; i < 4; ++i) {
+    const __m128 col = _mm_load_ps(&m.col[i].x);
+    const __m128 w = _mm_shuffle_ps(col, col, _MM_SHUFFLE(3, 3, 3, 3));
+    _mm_store_ps(&result.col[i].x, _mm_add_ps(col, _mm_mul_ps(move, w)));
+  }
+#else
+  result = m;
+  for (vmath::Vector4& col : result.col) {
+    col.x = col.x + t.x * col.w;
+    col.y = col.y + t.y * col.w;
+    col.z = col.z + t.z * col.w;
+  }
+#endif
+  return result;
 }
 
 void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
@@ -178,9 +227,9 @@ void Particle::BuildTransform(bool first) {
   const CameraView* view = slot != nullptr ? (screenSpace ? &slot->screen : &slot->world) : nullptr;
   // Without an Animation module the particle has no local shape of its own: L and O are identity.
   const auto* animation = data != nullptr ? static_cast<const module::Animation*>(data->animation) : nullptr;
-  vmath::Matrix4 world = vmath::Matrix4::Identity();
-  if (emitterSpace) world.SetTranslation(position);
   vmath::Matrix4 local = animation != nullptr ? animation->LocalMatrixFor(*this) : vmath::Matrix4::Identity();
+  // The identity is plain; a memo says whether its matrix is.
+  bool plainLocal = animation == nullptr || localMemo.plain;
   if (data != nullptr && (data->flags & Emitter::kFlagAlignToMotion) != 0) {
     const vmath::Vector3 heading = vmath::LengthSqr(velocity) > 0.0f ? velocity : direction;
     const float length = vmath::Length(heading);
@@ -189,8 +238,16 @@ void Particle::BuildTransform(bool first) {
     vmath::Matrix4 align = vmath::Matrix4(vmath::Matrix3(motionTurn), vmath::Vector3());
     if (!emitterSpace) align = vmath::Matrix4(rotationInverse, vmath::Vector3()) * align;
     local = align * local;
+    plainLocal = false;
   }
-  world = world * local;
+  // Its position (or none) as a translation on the left of the local matrix.
+  vmath::Matrix4 world;
+  const vmath::Vector3 origin = emitterSpace ? position : vmath::Vector3();
+  if (plainLocal) {
+    world = TranslateOnLeft(origin, local);
+  } else {
+    world = vmath::Matrix4::Translation(origin) * local;
+  }
   if (emitterSpace && animation != nullptr) {
     const vmath::Vector4 orbited = animation->OrbitMatrixFor(*this) * vmath::Vector4(world.GetTranslation(), 1.0f);
     world.SetTranslation(orbited.GetXYZ());
@@ -266,9 +323,9 @@ void Particle::PlaceCollider(bool first) {
   // The turn and scale come from the axes alone: while the axes, and the turn and scale they
   // gave, hold still bit for bit, they are not derived again.
   ColliderFrame& frame = colliderFrame_;
-  bool same = frame.valid && std::memcmp(&frame.rotation, &colliderTransform.rotation, sizeof frame.rotation) == 0 &&
-              std::memcmp(&frame.scale, &colliderTransform.scale, 3 * sizeof(float)) == 0;
-  for (int i = 0; i < 3 && same; ++i) same = std::memcmp(&frame.axes[i], &axes[i], 3 * sizeof(float)) == 0;
+  bool same = frame.valid && SameBits16(&frame.rotation, &colliderTransform.rotation) &&
+              SameBits16(&frame.scale, &colliderTransform.scale);
+  for (int i = 0; i < 3 && same; ++i) same = SameBits16(&frame.axes[i], &axes[i]);
   if (!same) {
     const vmath::Vector3 scale(vmath::Length(axes[0]), vmath::Length(axes[1]), vmath::Length(axes[2]));
     colliderTransform.scale = scale;
@@ -286,7 +343,16 @@ void Particle::PlaceCollider(bool first) {
   const vmath::Vector3 position = placed.GetTranslation();
   colliderTransform.previousPosition = first ? position : colliderTransform.position;
   colliderTransform.position = position;
-  colliderTransform.UpdateLocalMatrix();
+  // The turn and scale as the local matrix was last built from (and no pivot): only its
+  // translation moves, to the position as that build puts it.
+  if (same && frame.localValid && colliderTransform.pivot == nullptr &&
+      SameBits16(&frame.extraRotation, &colliderTransform.extraRotation)) {
+    colliderTransform.localMatrix.SetTranslation(position);
+  } else {
+    colliderTransform.UpdateLocalMatrix();
+    frame.extraRotation = colliderTransform.extraRotation;
+    frame.localValid = colliderTransform.pivot == nullptr;
+  }
   colliderTransform.worldMatrix = colliderTransform.localMatrix;
   collider->Update();
 }

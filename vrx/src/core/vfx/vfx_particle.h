@@ -37,11 +37,22 @@ struct MatrixMemo {
   vmath::Vector3 inputs[kMaxInputs];
   vmath::Matrix4 matrix;
   bool valid = false;
+  // IsPlainMatrix(matrix), set by whoever makes the matrix: a translation on its left then only
+  // adds to it (TranslateOnLeft).
+  bool plain = false;
 
   // True when `matrix` was made from these `count` values; otherwise they become the inputs and
   // the caller makes the matrix again.
   bool Holds(const vmath::Vector3* values, uint32_t count);
 };
+
+// No element is -0, subnormal, an infinity or a NaN. Then the ones and zeros of a translation
+// matrix on its left change nothing but the translation: every product with a zero is a zero that
+// cannot flip the sign of what it is added to.
+bool IsPlainMatrix(const vmath::Matrix4& m);
+// Matrix4::Translation(t) * m bit for bit, for a plain m, by the one product and sum per element
+// that are not a multiple of 0 or 1.
+vmath::Matrix4 TranslateOnLeft(const vmath::Vector3& t, const vmath::Matrix4& m);
 
 class Particle : public MeshBatch::MeshRendererInterface {
  public:
@@ -172,12 +183,15 @@ class Particle : public MeshBatch::MeshRendererInterface {
   uint32_t generation = 0;
 
  private:
-  // The axes the collider's turn and scale were last derived from, and that turn and scale.
+  // The axes the collider's turn and scale were last derived from, and that turn and scale; the
+  // extra turn its local matrix was last built with, and whether that build had no pivot.
   struct ColliderFrame {
     vmath::Vector3 axes[3];
     vmath::Quat rotation;
     vmath::Vector3 scale;
+    vmath::Quat extraRotation;
     bool valid = false;
+    bool localValid = false;
   };
 
   // Places the collider transform at the world matrix times the Collider module's local matrix

@@ -157,7 +157,10 @@ vmath::Matrix4 Animation::ComputeOrbitMatrix(const Particle& particle) const {
 const vmath::Matrix4& Animation::LocalMatrixFor(Particle& particle) const {
   vmath::Vector3 inputs[kLocalInputCount];
   LocalInputs(particle, inputs);
-  if (!particle.localMemo.Holds(inputs, kLocalInputCount)) particle.localMemo.matrix = AnimationLocalMatrix(inputs);
+  if (!particle.localMemo.Holds(inputs, kLocalInputCount)) {
+    particle.localMemo.matrix = AnimationLocalMatrix(inputs);
+    particle.localMemo.plain = IsPlainMatrix(particle.localMemo.matrix);
+  }
   return particle.localMemo.matrix;
 }
 
