@@ -641,9 +641,11 @@ void ObjectActor::Update(float dt) {
     // The instance may have gone with the behaviour's or the script's doing.
     instance = modelInstance;
     if (instance == nullptr) return;
-    // Swaying parts of the model move with the wind at the object's place.
+    // Swaying parts of the model move with the wind at the object's place; a model without
+    // them is not told it.
     vmath::Vector4 wind(0.0f, 0.0f, 0.0f, 0.0f);
-    if (const Manager* field = Manager::GetInstance()) {
+    const Manager* field = instance->ReadsForce() ? Manager::GetInstance() : nullptr;
+    if (field != nullptr) {
       const vmath::Vector3 sample = field->wind.Sample(dt, transform_.worldMatrix.GetTranslation(), field->wind.phase,
                                                        0.0f, WindManager::kKeyMapObjects);
       wind = vmath::Vector4(sample, 0.0f);

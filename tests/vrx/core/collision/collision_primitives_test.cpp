@@ -5,7 +5,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
+#include "core/collision/collision_vector_ops.h"
 #include "vrx/core/collision/collision_test_shapes.h"
 
 namespace collision_test {
@@ -264,6 +268,46 @@ TEST(CollisionOBB, CornersFacesAndBounds) {
   const AABB bounds = box.GetAABB();
   EXPECT_TRUE(Near(bounds.min, Vector3(0.0f, -2.0f, -3.0f)));
   EXPECT_TRUE(Near(bounds.max, Vector3(2.0f, 2.0f, 3.0f)));
+}
+
+// The bounds are exactly the smallest and largest of the eight corners taken in their order, as
+// much for turned, flat, signed-zero and overflowing boxes as for plain ones.
+TEST(CollisionOBB, BoundsAreTheCornersBitForBit) {
+  const auto fromCorners = [](const OBB& box) {
+    Vector3 corners[8];
+    box.GetCorners(corners);
+    AABB result;
+    for (const Vector3& corner : corners) {
+      result.min = vrx::collision::MinPerElem(result.min, corner);
+      result.max = vrx::collision::MaxPerElem(result.max, corner);
+    }
+    return result;
+  };
+  const auto same = [](const Vector3& a, const Vector3& b) {
+    return std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0 &&
+           std::memcmp(&a.z, &b.z, sizeof(float)) == 0;
+  };
+  std::vector<OBB> boxes = {
+      AxisBox(Vector3(1.0f, 0.0f, 0.0f), Vector3(1.0f, 2.0f, 3.0f)),
+      AxisBox(Vector3(-0.0f, 0.0f, -0.0f), Vector3(0.0f, -0.0f, 0.0f)),
+      AxisBox(Vector3(0.0f), Vector3(FLT_MAX, 1.0f, FLT_MAX)),
+  };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+  for (int i = 0; i < 200; ++i) {
+    const vmath::Quat turn = vmath::Normalize(vmath::Quat(value(random), value(random), value(random), value(random)));
+    const Matrix4 place(turn, Vector3(value(random), value(random), value(random)) * 0.01f);
+    OBB box;
+    const Vector3 extent(std::fabs(value(random)), std::fabs(value(random)) * (i % 5 == 0 ? 0.0f : 1.0f),
+                         std::fabs(value(random)) * 1e-3f);
+    OBB::FromAABB(box, AABB{-extent, extent * 0.5f}, place);
+    boxes.push_back(box);
+  }
+  for (const OBB& box : boxes) {
+    const AABB expected = fromCorners(box);
+    const AABB bounds = box.GetAABB();
+    EXPECT_TRUE(same(bounds.min, expected.min) && same(bounds.max, expected.max));
+  }
 }
 
 TEST(CollisionOBB, ToLocalCountsFacesAsInsideAndClosestPointClamps) {

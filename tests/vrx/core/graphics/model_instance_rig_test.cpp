@@ -529,6 +529,66 @@ TEST_F(ModelInstanceRigTest, ClipsComeFromTheModelsCurvesAndTheAnimationElements
   cache_->Release(model);
 }
 
+// The force reaches only swaying chains: an instance without them, and without an attached
+// instance that has them, ends the same with any force or none, so its owner may skip working
+// one out.
+TEST_F(ModelInstanceRigTest, OnlySwayingChainsHereOrInAnAttachedInstanceReadTheForce) {
+  mdl::ModelFile file;
+  mdl::NodeRecord root;
+  root.name = "root";
+  root.children = {1};
+  mdl::NodeRecord tip;
+  tip.name = "tip";
+  tip.position[1] = 1.0f;
+  file.nodes = {root, tip};
+  WriteFile("asset/common/model/plain.mdl", mdl::WriteModelFile(file, mdl::FileDamage::None));
+  std::string error;
+  const std::vector<uint8_t> info = mdl::WriteModelInfo("{}", &error);
+  ASSERT_FALSE(info.empty()) << error;
+  WriteFile("asset/common/model_info/plain.mi", info);
+  vrx::Model* model = cache_->LoadModel("plain", 0);
+  ASSERT_NE(model, nullptr);
+  {
+    const vmath::Vector4 force(40.0f, 5.0f, -30.0f, 0.0f);
+    const vmath::Matrix4 world = vmath::Matrix4::Translation(vmath::Vector3(1, 2, 3));
+    ModelInstance pushed(model, 0u);
+    ModelInstance still(model, 0u);
+    EXPECT_FALSE(pushed.ReadsForce());
+    for (int i = 0; i < 3; ++i) {
+      pushed.Update(1.0f / 60.0f, world, &force, nullptr);
+      still.Update(1.0f / 60.0f, world, nullptr, nullptr);
+    }
+    for (const char* name : {"plain", "root", "tip"}) {
+      const DAGNode* a = pushed.GetRoot()->Find(name);
+      const DAGNode* b = still.GetRoot()->Find(name);
+      ASSERT_TRUE(a != nullptr && b != nullptr) << name;
+      EXPECT_EQ(std::memcmp(&a->transform.worldMatrix, &b->transform.worldMatrix, sizeof(vmath::Matrix4)), 0) << name;
+    }
+
+    // The rig's chains feel it, and so does whatever carries the rig.
+    EXPECT_TRUE(instance_->ReadsForce());
+    ModelInstance::Attachment* attachment = pushed.AttachModelInstance(instance_.get(), "tip", "");
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_TRUE(pushed.ReadsForce());
+    ModelInstance calm(model_, 0u);
+    for (ModelInstance* rig : {instance_.get(), &calm}) {
+      for (vrx::DynamicBone* chain : rig->GetDynamicBones()) {
+        for (vrx::DynamicBone::Joint& joint : chain->GetJoints()) joint.windFactor = joint.windInfluence = 1.0f;
+      }
+    }
+    for (int i = 0; i < 10; ++i) {
+      instance_->Update(1.0f / 60.0f, vmath::Matrix4::Identity(), &force, nullptr);
+      calm.Update(1.0f / 60.0f, vmath::Matrix4::Identity(), nullptr, nullptr);
+    }
+    const vmath::Vector3 moved = instance_->FindDynamicBone("hair")->GetJoints()[1].position;
+    const vmath::Vector3 rest = calm.FindDynamicBone("hair")->GetJoints()[1].position;
+    EXPECT_GT(vmath::Length(moved - rest), 1e-4f);
+    EXPECT_TRUE(pushed.DetachModelInstance(attachment));
+    EXPECT_FALSE(pushed.ReadsForce());
+  }
+  cache_->Release(model);
+}
+
 TEST_F(ModelInstanceRigTest, AnInstanceWithoutNodesOnlyRefreshesItsColliders) {
   ModelInstance empty(nullptr, 0);
   bool hooked = false;

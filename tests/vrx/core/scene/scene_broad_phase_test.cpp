@@ -65,6 +65,9 @@ struct Case {
   // Groups and masks are drawn up to this; below 7 there are no keep-inside volumes either, so
   // that few kinds of collider are swept kind against kind.
   uint32_t maxBits = 7;
+  // The share of colliders made alike (no-push, one group and mask), as the particles of one
+  // effect; the few others then make small runs that are tested each with each.
+  int crowdPercent = 0;
 };
 
 // Colliders of every category, with shared owners, random groups and masks, some never pushed
@@ -87,6 +90,12 @@ struct RandomScene {
       collider->mask = bits(random);
       if (percent(random) < 10) collider->flags |= Collider::kFlagNeverPushed;
       if (percent(random) < 5 && c.maxBits == 7) collider->flags |= Collider::kFlagKeepInside;
+      if (percent(random) < c.crowdPercent) {
+        collider->category = Collider::kCategoryNoPush;
+        collider->group = 0;
+        collider->mask = 0x7;
+        collider->flags = 0;
+      }
       collider->ownerKind = Collider::kOwnerActor;
       collider->owner = &owners[owner(random)];
       Vector3 low;
@@ -128,6 +137,8 @@ TEST(SceneBroadPhaseTest, FindsThePairsOfTestingEveryPairInTheSameOrder) {
       {13, 150, Layout::kTouching, 5}, {14, 200, Layout::kLine, 10}, {15, 90, Layout::kSquare, 0},
       {16, 150, Layout::kTouching, 70, 1}, {17, 200, Layout::kLine, 10, 1}, {18, 120, Layout::kTouching, 0, 1},
       {19, 250, Layout::kSquare, 30, 2},
+      {20, 40, Layout::kSquare, 0, 7, 90}, {21, 120, Layout::kTouching, 0, 3, 95},
+      {22, 200, Layout::kLine, 30, 2, 80}, {23, 60, Layout::kTouching, 70, 1, 60},
   };
   // One broad phase for every case, as the scene keeps one from frame to frame.
   vrx::SceneBroadPhase phase;

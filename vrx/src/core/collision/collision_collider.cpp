@@ -22,19 +22,20 @@ using vmath::Matrix4;
 using vmath::Vector3;
 using vmath::Vector4;
 
-// The world images of the three local axes of a collider's world matrix, as unit vectors, and
-// their lengths (the scales). A collapsed axis has a zero unit vector.
+// The world images of the three local axes of a collider's world matrix and their lengths (the
+// scales); an axis as a unit vector only when asked, as most shapes need one or none.
 struct WorldAxes {
-  Vector3 unit[3];
+  Vector3 column[3];
   float scale[3];
 
   explicit WorldAxes(const Matrix4& matrix) {
     for (int i = 0; i < 3; ++i) {
-      const Vector3 column = matrix.col[i].GetXYZ();
-      scale[i] = vmath::Length(column);
-      unit[i] = scale[i] > 0.0f ? column / scale[i] : Vector3();
+      column[i] = matrix.col[i].GetXYZ();
+      scale[i] = vmath::Length(column[i]);
     }
   }
+  // A collapsed axis has a zero unit vector.
+  Vector3 Unit(int i) const { return scale[i] > 0.0f ? column[i] / scale[i] : Vector3(); }
   float LargestScale() const { return std::max({scale[0], scale[1], scale[2]}); }
 };
 
@@ -50,11 +51,11 @@ ScaledAxis MakeScaledAxis(uint32_t axis, const Vector3& customAxis, const WorldA
   ScaledAxis result;
   if (axis == kAxisCustom) {
     result.direction =
-        world.unit[0] * customAxis.x + world.unit[1] * customAxis.y + world.unit[2] * customAxis.z;
+        world.Unit(0) * customAxis.x + world.Unit(1) * customAxis.y + world.Unit(2) * customAxis.z;
     return result;
   }
   const int along = axis == kAxisX ? 0 : (axis == kAxisZ ? 2 : 1);
-  result.direction = world.unit[along];
+  result.direction = world.Unit(along);
   result.lengthScale = world.scale[along];
   result.radiusScale = std::max(world.scale[(along + 1) % 3], world.scale[(along + 2) % 3]);
   return result;

@@ -261,12 +261,25 @@ void OBB::GetCorners(Vector3 out[8]) const {
 }
 
 AABB OBB::GetAABB() const {
-  Vector3 corners[8];
-  GetCorners(corners);
+  // The corners of GetCorners, bit for bit, in its order: a signed term is the negation of the
+  // positive one, and adding a negation is subtracting, so each half-axis is scaled once and the
+  // sums share their first steps.
+  const Vector3 x = axis[0] * half.x;
+  const Vector3 y = axis[1] * half.y;
+  const Vector3 z = axis[2] * half.z;
+  const Vector3 lowX = center - x;
+  const Vector3 highX = center + x;
+  const Vector3 face[4] = {lowX - y, highX - y, highX + y, lowX + y};
   AABB result;
-  for (const Vector3& corner : corners) {
-    result.min = MinPerElem(result.min, corner);
-    result.max = MaxPerElem(result.max, corner);
+  for (const Vector3& corner : face) {
+    const Vector3 low = corner - z;
+    result.min = MinPerElem(result.min, low);
+    result.max = MaxPerElem(result.max, low);
+  }
+  for (const Vector3& corner : face) {
+    const Vector3 high = corner + z;
+    result.min = MinPerElem(result.min, high);
+    result.max = MaxPerElem(result.max, high);
   }
   return result;
 }

@@ -235,6 +235,9 @@ class ModelInstance {
   const Array<DrivenKey*>& GetDrivenKeys() const { return drivenKeys_; }
   bool AddDynamicBone(DynamicBone* chain);
   const Array<DynamicBone*>& GetDynamicBones() const { return dynamicBones_; }
+  // Whether Update reads the force it is given: only swaying chains, here or in an attached
+  // instance, feel it.
+  bool ReadsForce() const;
   // The first chain whose first joint's node has exactly this name (the empty name for a chain
   // without joints), or null.
   DynamicBone* FindDynamicBone(const char* name) const;

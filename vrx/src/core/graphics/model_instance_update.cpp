@@ -62,6 +62,14 @@ void ModelInstance::Update(float dt, const vmath::Matrix4& world, const vmath::V
   colliderBoundsMax = bounds.max;
 }
 
+bool ModelInstance::ReadsForce() const {
+  if (!dynamicBones_.IsEmpty()) return true;
+  for (const Attachment* attachment : attachments_) {
+    if (attachment->child != nullptr && attachment->child->ReadsForce()) return true;
+  }
+  return false;
+}
+
 void ModelInstance::UpdateTweens(float dt) {
   for (NodeReset** entry = nodeResets_.begin(); entry != nodeResets_.end();) {
     NodeReset* reset = *entry;

@@ -53,19 +53,32 @@ InputVector Input::GetMouseMotion() const {
 
 uint8_t Input::GetDeviceState(int32_t code) const {
   if (blocked) return 0;
-  const bool keyboardMouseAnswer = keyboardMouseEnabled || keyboardOverride || !HasPad();
+  const KeyRecord* record = DeviceRecord(code, keyboardMouseEnabled || keyboardOverride || !HasPad());
+  return record != nullptr ? record->GetState() : 0;
+}
+
+const KeyRecord* Input::DeviceRecord(int32_t code, bool keyboardMouseAnswer) const {
   if (code >= 0 && code < kKeyCount) {
-    return keyboard != nullptr && keyboardMouseAnswer ? keyboard->keys[code].GetState() : 0;
+    return keyboard != nullptr && keyboardMouseAnswer ? &keyboard->keys[code] : nullptr;
   }
   if (code >= kInputMouseLeft && code <= kInputMouseMiddle) {
-    return mouse != nullptr && keyboardMouseAnswer
-               ? mouse->buttons[code - kInputMouseLeft].GetState()
-               : 0;
+    return mouse != nullptr && keyboardMouseAnswer ? &mouse->buttons[code - kInputMouseLeft] : nullptr;
   }
   if (code >= kPadCodeFirst && code <= kPadCodeLast) {
-    return pad != nullptr ? pad->GetKeyState(code) : 0;
+    return pad != nullptr ? pad->GetRecord(code) : nullptr;
   }
-  return 0;
+  return nullptr;
+}
+
+bool Input::AnyDeviceHeld(int32_t first, int32_t last) const {
+  if (blocked) return false;
+  const bool keyboardMouseAnswer = keyboardMouseEnabled || keyboardOverride || !HasPad();
+  for (int32_t code = first; code <= last; ++code) {
+    // A record answers the held bit exactly while it is down.
+    const KeyRecord* record = DeviceRecord(code, keyboardMouseAnswer);
+    if (record != nullptr && record->down) return true;
+  }
+  return false;
 }
 
 void Input::UpdateLastInputDevice() {
@@ -78,28 +91,25 @@ void Input::UpdateLastInputDevice() {
       (mouse->motion.x != 0.0f || mouse->motion.y != 0.0f || mouse->wheel != 0)) {
     device = kLastInputKeyboardMouse;
   }
-  for (int32_t code = kInputMouseLeft; device < 0 && code <= kInputMouseMiddle; ++code) {
-    if (GetKeyState(code, false) & kKeyStateHeld) device = kLastInputKeyboardMouse;
-  }
-  if (device < 0 && keyboard != nullptr && !blocked && (keyboardMouseEnabled || !HasPad())) {
-    for (const KeyRecord& key : keyboard->keys) {
-      if (key.down) {
-        device = kLastInputKeyboardMouse;
-        break;
-      }
-    }
+  if (device < 0 && AnyHeld(kInputMouseLeft, kInputMouseMiddle)) device = kLastInputKeyboardMouse;
+  if (device < 0 && keyboard != nullptr && !blocked && (keyboardMouseEnabled || !HasPad()) && keyboard->AnyDown()) {
+    device = kLastInputKeyboardMouse;
   }
 
   const InputVector left = pad != nullptr ? pad->rawLeftStick : InputVector();
   const InputVector right = pad != nullptr ? pad->rawRightStick : InputVector();
-  bool padActive = left.x * left.x + left.y * left.y > kStickActivityThreshold ||
-                   right.x * right.x + right.y * right.y > kStickActivityThreshold;
-  for (int32_t code = kPadCodeFirst; !padActive && code <= kPadCodeLast; ++code) {
-    padActive = (GetKeyState(code, false) & kKeyStateHeld) != 0;
-  }
-  if (padActive) device = kLastInputPad;
+  const bool padActive = left.x * left.x + left.y * left.y > kStickActivityThreshold ||
+                         right.x * right.x + right.y * right.y > kStickActivityThreshold;
+  if (padActive || AnyHeld(kPadCodeFirst, kPadCodeLast)) device = kLastInputPad;
 
   if (device >= 0) lastInputDevice = device;
+}
+
+bool Input::AnyHeld(int32_t first, int32_t last) const {
+  for (int32_t code = first; code <= last; ++code) {
+    if (GetKeyState(code, false) & kKeyStateHeld) return true;
+  }
+  return false;
 }
 
 void Input::DestroyDevices() {

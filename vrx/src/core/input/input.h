@@ -68,8 +68,16 @@ class Input : public Singleton<Input> {
  protected:
   // The answer of the devices alone, without any of the platform's extra rules.
   uint8_t GetDeviceState(int32_t code) const;
+  // Whether GetDeviceState has the held bit for some code of [first, last].
+  bool AnyDeviceHeld(int32_t first, int32_t last) const;
   void UpdateLastInputDevice();
+  // Whether GetKeyState(code, false) has the held bit for some code of [first, last].
+  virtual bool AnyHeld(int32_t first, int32_t last) const;
   void DestroyDevices();
+
+ private:
+  // The record GetDeviceState answers with for the code; null when it answers 0.
+  const KeyRecord* DeviceRecord(int32_t code, bool keyboardMouseAnswer) const;
 };
 
 }  // namespace vrx

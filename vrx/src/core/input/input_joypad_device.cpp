@@ -59,12 +59,14 @@ void JoypadDevice::UpdateVibration(float dt) {
 }
 
 uint8_t JoypadDevice::GetKeyState(int32_t code) const {
-  if (code >= kPadLeftStickUp && code <= kPadCodeLast) {
-    return stickDirections[code - kPadLeftStickUp].GetState();
-  }
-  if (code >= kPadCodeFirst && code < kPadLeftStickUp)
-    return buttons[code - kPadCodeFirst].GetState();
-  return 0;
+  const KeyRecord* record = GetRecord(code);
+  return record != nullptr ? record->GetState() : 0;
+}
+
+const KeyRecord* JoypadDevice::GetRecord(int32_t code) const {
+  if (code >= kPadLeftStickUp && code <= kPadCodeLast) return &stickDirections[code - kPadLeftStickUp];
+  if (code >= kPadCodeFirst && code < kPadLeftStickUp) return &buttons[code - kPadCodeFirst];
+  return nullptr;
 }
 
 void JoypadDevice::StartVibration(float left, float right, float seconds, float fadeInSeconds,

@@ -45,6 +45,8 @@ class JoypadDevice {
 
   // State bits of a pad code (259-288); 0 for any other code.
   uint8_t GetKeyState(int32_t code) const;
+  // The record of a pad code (259-288); null for any other code.
+  const KeyRecord* GetRecord(int32_t code) const;
 
   // Starts a vibration of the given strengths (0-1) lasting at least the minimum vibration time,
   // fading in and out over the given seconds.

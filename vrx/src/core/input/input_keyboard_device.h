@@ -20,6 +20,8 @@ class KeyboardDevice {
   virtual int32_t GetLayoutKeyCode(int32_t code) const { return code; }
 
   void Clear();
+  // Whether any key record is down.
+  virtual bool AnyDown() const;
 
   KeyRecord keys[kKeyCount];
 };

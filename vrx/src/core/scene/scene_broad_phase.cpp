@@ -119,31 +119,61 @@ void SceneBroadPhase::SweepAndPair(const Array<Collider*>& colliders, bool swept
   // Too many kinds are swept as one, each pair asking the rule itself.
   if (oneKind) {
     for (Interval& interval : sweep_) interval.kind = 0;
+    kindCount_ = 1;
+    kinds_[0].count = sweep_.GetCount();
   }
-  // Kind by kind, each in sweep order.
-  std::sort(sweep_.begin(), sweep_.end(), [](const Interval& a, const Interval& b) {
-    if (a.kind != b.kind) return a.kind < b.kind;
-    return a.min < b.min || (a.min == b.min && a.index < b.index);
-  });
-  if (oneKind) {
-    SweepOne(sweep_.begin(), sweep_.GetCount(), boxOf);
-    return;
-  }
+  // Kind by kind, each in the order of the colliders; a run is sorted for the sweep only when
+  // one of its pairings is swept.
   uint64_t next = 0;
   for (uint32_t kind = 0; kind < kindCount_; ++kind) {
     kinds_[kind].first = next;
+    kinds_[kind].placed = next;
+    kinds_[kind].sorted = false;
     next += kinds_[kind].count;
   }
+  if (!byKind_.Resize(sweep_.GetCount())) return;
+  for (const Interval& interval : sweep_) byKind_[kinds_[interval.kind].placed++] = interval;
   for (uint32_t p = 0; p < kindCount_; ++p) {
-    const Kind& first = kinds_[p];
+    Kind& first = kinds_[p];
     for (uint32_t q = p; q < kindCount_; ++q) {
-      const Kind& second = kinds_[q];
-      if (!scene_collision::MayMeet(&first, &second)) continue;
-      if (p == q) {
-        SweepOne(&sweep_[first.first], first.count, boxOf);
-      } else {
-        SweepTwo(&sweep_[first.first], first.count, &sweep_[second.first], second.count, boxOf);
+      Kind& second = kinds_[q];
+      if (!oneKind && !scene_collision::MayMeet(&first, &second)) continue;
+      // A few colliders against a few more are tested each with each: cheaper than the sort.
+      const uint64_t tests = p == q ? first.count * (first.count - 1) / 2 : first.count * second.count;
+      if (tests <= kMaxPlainTests || std::min(first.count, second.count) <= kMaxPlainRun) {
+        PairPlainly(&byKind_[first.first], first.count, &byKind_[second.first], second.count, p == q, boxOf);
+        continue;
       }
+      SortRun(first);
+      SortRun(second);
+      if (p == q) {
+        SweepOne(&byKind_[first.first], first.count, boxOf);
+      } else {
+        SweepTwo(&byKind_[first.first], first.count, &byKind_[second.first], second.count, boxOf);
+      }
+    }
+  }
+}
+
+void SceneBroadPhase::SortRun(Kind& kind) {
+  if (kind.sorted) return;
+  kind.sorted = true;
+  Interval* run = &byKind_[kind.first];
+  std::sort(run, run + kind.count, [](const Interval& a, const Interval& b) {
+    return a.min < b.min || (a.min == b.min && a.index < b.index);
+  });
+}
+
+template <typename BoxOf>
+void SceneBroadPhase::PairPlainly(const Interval* a, uint64_t countA, const Interval* b, uint64_t countB, bool same,
+                                  const BoxOf& boxOf) {
+  for (uint64_t i = 0; i < countA; ++i) {
+    const Interval& first = a[i];
+    for (uint64_t k = same ? i + 1 : 0; k < countB; ++k) {
+      const Interval& second = b[k];
+      // The intervals along the sweep's axis are read side by side, and reject most pairs.
+      if (second.min > first.max || first.min > second.max) continue;
+      if (scene_collision::Overlap(boxOf(first.index), boxOf(second.index))) Consider(first.index, second.index);
     }
   }
 }

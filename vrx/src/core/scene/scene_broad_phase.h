@@ -1,6 +1,7 @@
 // The collision pass's broad phase: finds the pairs of the frame's colliders that the pass tests,
 // without testing every pair. Swept movers meet only movers whose swept bounds overlap theirs,
-// found by sorting them along one axis and sweeping. Two colliders that do not sweep (static,
+// found by sorting them along one axis and sweeping (or, for a handful of boxes against another
+// handful, testing each with each). Two colliders that do not sweep (static,
 // no-push and never-pushed ones) stand still through the whole pass, which settles any pair of
 // them whose bounds are apart before it tests it: they meet only when their bounds overlap, found
 // by the same sweep over their bounds. A collider that does not sweep is paired with every swept
@@ -50,6 +51,9 @@ class SceneBroadPhase {
     uint32_t mask = 0;
     uint64_t first = 0;
     uint64_t count = 0;
+    // Where the next of its intervals goes in `byKind_`, and whether its run is in sweep order.
+    uint64_t placed = 0;
+    bool sorted = false;
   };
   // What the pairing reads of a collider, copied side by side: the pairing of every other
   // collider with all the rest reads these many times a frame.
@@ -65,6 +69,10 @@ class SceneBroadPhase {
   static constexpr uint32_t kMaskBits = 32;
   // Past this many kinds in one sweep, all are swept as one and each pair asks the rule itself.
   static constexpr uint32_t kMaxKinds = 8;
+  // Two runs are tested each box with each, without sorting them, when they make at most this
+  // many pairs or one of them has at most this many boxes.
+  static constexpr uint64_t kMaxPlainTests = 64;
+  static constexpr uint64_t kMaxPlainRun = 4;
 
   // The bit sets of the swept movers whose group, and whose mask, has each bit; false when there
   // is no memory for them.
@@ -74,7 +82,14 @@ class SceneBroadPhase {
   void SweepAndPair(const Array<Collider*>& colliders, bool swept);
   // The kind of a collider of this sweep, counted in; kMaxKinds when there are too many.
   uint32_t KindOf(const Entry& entry);
-  // The overlapping pairs within one run of `sweep_`, and between two.
+  // The overlapping pairs within one sorted run of `byKind_`, and between two.
+  // Puts the kind's run of `byKind_` in sweep order, once per sweep.
+  void SortRun(Kind& kind);
+  // The overlapping pairs between two runs of `byKind_` (within one when `same`), testing each
+  // box against each.
+  template <typename BoxOf>
+  void PairPlainly(const Interval* a, uint64_t countA, const Interval* b, uint64_t countB, bool same,
+                   const BoxOf& boxOf);
   template <typename BoxOf>
   void SweepOne(const Interval* run, uint64_t count, const BoxOf& boxOf);
   template <typename BoxOf>
@@ -83,6 +98,8 @@ class SceneBroadPhase {
   void Consider(uint32_t a, uint32_t b);
 
   Array<Interval> sweep_;
+  // The intervals of `sweep_` grouped by kind, each kind's run in the colliders' order.
+  Array<Interval> byKind_;
   Kind kinds_[kMaxKinds];
   uint32_t kindCount_ = 0;
   // The axes the next sweeps run along.

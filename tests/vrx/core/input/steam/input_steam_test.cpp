@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "core/input/steam/joypad_device_steam.h"
@@ -183,6 +185,50 @@ TEST_F(InputSteamTest, LastInputDeviceFollowsActivityAndPadWins) {
   input->lastInputDevice = vrx::kLastInputKeyboardMouse;
   Frame();
   EXPECT_EQ(input->lastInputDevice, vrx::kLastInputKeyboardMouse);
+}
+
+// The held look-up over mouse buttons and pad codes answers as asking GetKeyState code by code,
+// over random records and every switch that decides what answers.
+TEST(InputSteamHeldTest, AnyHeldAnswersAsEveryCodeAsked) {
+  struct Probe : vrx::InputSteam {
+    bool Quick(int32_t first, int32_t last) const { return AnyHeld(first, last); }
+    bool Plain(int32_t first, int32_t last) const { return Input::AnyHeld(first, last); }
+  };
+  plat::input::ResetRawInputForTests();
+  plat::pad::ResetPadsForTests();
+  Probe input;
+  input.Initialize();
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> percent(0, 99);
+  const std::pair<int32_t, int32_t> ranges[] = {{vrx::kInputMouseLeft, vrx::kInputMouseMiddle},
+                                                {vrx::kPadCodeFirst, vrx::kPadCodeLast},
+                                                {vrx::kPadA, vrx::kPadLeftStickUp + 2},
+                                                {0, vrx::kInputWheelRight}};
+  int held = 0;
+  for (int round = 0; round < 600; ++round) {
+    input.windowActive = percent(random) < 80;
+    input.blocked = percent(random) < 20;
+    input.keyboardMouseEnabled = percent(random) < 50;
+    input.keyboardOverride = percent(random) < 20;
+    input.padConnected = percent(random) < 50;
+    input.Clear();
+    // A few records down, or just let go: mouse buttons, pad buttons (those behind the stick
+    // codes answer nothing) and stick directions.
+    for (int i = percent(random) % 3; i > 0; --i) {
+      const int which = percent(random) % 41;
+      vrx::KeyRecord& record = which < 3    ? input.mouse->buttons[which]
+                               : which < 33 ? input.pad->buttons[which - 3]
+                                            : input.pad->stickDirections[which - 33];
+      (percent(random) < 70 ? record.down : record.wasDown) = 1;
+    }
+    for (const auto& [first, last] : ranges) {
+      const bool plain = input.Plain(first, last);
+      held += plain ? 1 : 0;
+      ASSERT_EQ(input.Quick(first, last), plain) << "round " << round << " codes " << first << "-" << last;
+    }
+  }
+  EXPECT_GT(held, 100);
+  input.Finalize();
 }
 
 TEST_F(InputSteamTest, RawMouseRecordsAccumulateUntilTheNextFrame) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "input_steam_fixture.h"
@@ -235,6 +236,59 @@ TEST_F(JoypadDeviceSteamTest, WithNoPadEverythingReleasesAndTheVibrationStops) {
   EXPECT_EQ(Pad().leftTrigger, 0.0f);
   EXPECT_EQ(Pad().duration, 0.0f);
   EXPECT_EQ(Pad().leftMotor, 0.0f);
+}
+
+// Each user's records are stepped as each button would be, whether a user comes and goes while
+// others stay, or every pad goes and the records of all users rest: the direction pad drives
+// them here, every other button stays up.
+TEST_F(JoypadDeviceSteamTest, UserRecordsAreAsSteppingEachButton) {
+  static constexpr uint16_t kDirections[4] = {plat::pad::kButtonDpadUp, plat::pad::kButtonDpadRight,
+                                              plat::pad::kButtonDpadDown, plat::pad::kButtonDpadLeft};
+  constexpr int32_t kUsers = vrx::JoypadDeviceSteam::kUserCount;
+  vrx::KeyRecord expected[kUsers][vrx::kPadCodeCount];
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> percent(0, 99);
+  const float lengths[] = {1.0f / 60.0f, 0.0213f, 0.125f};
+  bool connected[kUsers] = {};
+  uint16_t buttons[kUsers] = {};
+  for (int frame = 0; frame < 300; ++frame) {
+    // Long stretches with no pad at all, others with pads coming and going.
+    const bool none = frame % 60 >= 35;
+    for (int32_t user = 0; user < kUsers; ++user) {
+      if (percent(random) < 15) connected[user] = !connected[user];
+      if (percent(random) < 30) buttons[user] = static_cast<uint16_t>(percent(random) % 16);
+      const bool on = connected[user] && !none;
+      if (on) {
+        SetPad(static_cast<uint32_t>(user), buttons[user]);
+      } else {
+        plat::pad::SetConnectedForTests(static_cast<uint32_t>(user), false);
+      }
+    }
+    const float dt = lengths[percent(random) % 3];
+    Frame(dt);
+    bool any = false;
+    for (int32_t user = 0; user < kUsers; ++user) any = any || (connected[user] && !none);
+    for (int32_t user = 0; user < kUsers; ++user) {
+      const bool on = connected[user] && !none;
+      if (any && !on) continue;  // a missing pad's records wait while another is there
+      // A polled pad steps the records of its buttons and direction pad (the codes up to the
+      // spare buttons); with no pad at all every record is stepped up.
+      const int32_t stepped = on ? vrx::kPadSpare2 - vrx::kPadCodeFirst + 1 : vrx::kPadCodeCount;
+      for (int32_t code = 0; code < stepped; ++code) {
+        const bool down = on && code < 4 && (buttons[user] & kDirections[code]) != 0;
+        expected[user][code].Update(down, dt);
+      }
+    }
+    for (int32_t user = 0; user < kUsers; ++user) {
+      for (int32_t code = 0; code < vrx::kPadCodeCount; ++code) {
+        const vrx::KeyRecord& record = Pad().userButtons[user][code];
+        const vrx::KeyRecord& want = expected[user][code];
+        ASSERT_TRUE(record.down == want.down && record.wasDown == want.wasDown && record.heldTime == want.heldTime &&
+                    record.prevHeldTime == want.prevHeldTime && record.frameTime == want.frameTime)
+            << "frame " << frame << " user " << user << " code " << code;
+      }
+    }
+  }
 }
 
 TEST_F(JoypadDeviceSteamTest, PadTypeFollowsTheStoreControllerOfTheActivePad) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
+
 #include "core/input/input_key_tables.h"
 #include "input_steam_fixture.h"
 
@@ -121,6 +125,49 @@ TEST(KeyboardDeviceSteamAloneTest, KeyFlagsStandUntilTheNextHandover) {
   keyboard.SetKeyFlags(flags);
   keyboard.Update(0.25f);
   EXPECT_EQ(keyboard.keys[65].down, 0);
+}
+
+// Keys at rest are only given the frame time: over random presses, releases, handovers of the
+// reserved codes, clears and frame lengths, every record stays as stepping each key would leave
+// it, and AnyDown answers as a look at every record.
+TEST(KeyboardDeviceSteamAloneTest, EveryRecordIsAsSteppingEachKey) {
+  plat::input::ResetRawInputForTests();
+  vrx::KeyboardDeviceSteam keyboard;
+  vrx::KeyRecord expected[vrx::kKeyCount];
+  uint8_t flags[vrx::kKeyCount] = {};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> code(0, vrx::kKeyCount - 1);
+  std::uniform_int_distribution<int> percent(0, 99);
+  const float lengths[] = {1.0f / 60.0f, 1.0f / 30.0f, 0.0171f, 0.25f};
+  for (int frame = 0; frame < 400; ++frame) {
+    // Quiet stretches let held keys come to rest and stay there.
+    const int changes = frame % 50 < 20 ? percent(random) % 6 : 0;
+    for (int i = 0; i < changes; ++i) {
+      const int key = percent(random) < 20 ? (percent(random) < 50 ? 243 : 255) : code(random);
+      flags[key] = flags[key] != 0 ? 0 : static_cast<uint8_t>(1 + percent(random) % 3);
+    }
+    if (frame % 50 == 40) std::fill(std::begin(flags), std::end(flags), uint8_t{0});
+    if (frame % 97 == 13) {
+      keyboard.Clear();
+      for (vrx::KeyRecord& record : expected) record = vrx::KeyRecord();
+    }
+    const float dt = lengths[percent(random) % 4];
+    keyboard.SetKeyFlags(flags);
+    keyboard.Update(dt);
+    bool anyDown = false;
+    for (int32_t key = 0; key < vrx::kKeyCount - 1; ++key) {
+      expected[key].Update(flags[key] != 0 && key != 243 && key != 244, dt);
+    }
+    for (int32_t key = 0; key < vrx::kKeyCount; ++key) {
+      const vrx::KeyRecord& record = keyboard.keys[key];
+      anyDown = anyDown || expected[key].down != 0;
+      ASSERT_TRUE(record.down == expected[key].down && record.wasDown == expected[key].wasDown &&
+                  record.heldTime == expected[key].heldTime && record.prevHeldTime == expected[key].prevHeldTime &&
+                  record.frameTime == expected[key].frameTime)
+          << "frame " << frame << " key " << key;
+    }
+    ASSERT_EQ(keyboard.AnyDown(), anyDown) << "frame " << frame;
+  }
 }
 
 TEST_F(KeyboardDeviceSteamTest, JapaneseLayoutDropsCapsLockAndFollowsLayoutChanges) {

@@ -161,6 +161,13 @@ uint8_t InputSteam::GetKeyState(int32_t code, bool includeKeyboardAlias) const {
 
 bool InputSteam::HasPad() const { return padConnected != 0; }
 
+bool InputSteam::AnyHeld(int32_t first, int32_t last) const {
+  // Mouse buttons and pad codes answer as the devices do while the window is active: no other
+  // rule of GetKeyState reaches them without the keyboard aliases.
+  if (first < kInputMouseLeft || last > kPadCodeLast) return Input::AnyHeld(first, last);
+  return windowActive && AnyDeviceHeld(first, last);
+}
+
 int32_t InputSteam::GetProfileKeyForPadCode(int32_t code) const {
   if (pad == nullptr || pad->profile == nullptr) return -1;
   const int32_t entry = PadConfig::FindEntryForCode(code);

@@ -56,6 +56,9 @@ class InputSteam : public Input {
 
  private:
   void OnRawMouse(const plat::input::RawMouse& report);
+
+ protected:
+  bool AnyHeld(int32_t first, int32_t last) const override;
 };
 
 }  // namespace vrx

@@ -103,6 +103,7 @@ void JoypadDeviceSteam::Update(float dt) {
     if (!plat::pad::GetState(static_cast<uint32_t>(user), &state)) continue;
     connected[user] = anyConnected = true;
     KeyRecord* records = userButtons[user];
+    const int32_t before = activity[user];
     for (int32_t entry = 0; entry < PadConfig::kEntryCount; ++entry) {
       if (!PadConfig::IsButtonEntry(entry)) continue;
       const bool down =
@@ -115,6 +116,7 @@ void JoypadDeviceSteam::Update(float dt) {
       records[kPadUp - kPadCodeFirst + direction].Update(down, dt);
       if (down) ++activity[user];
     }
+    NoteUserStep(user, activity[user] != before);
     rawLeftStick = InputVector{state.thumbLX / kStickAxisRange, -state.thumbLY / kStickAxisRange};
     rawRightStick = InputVector{state.thumbRX / kStickAxisRange, -state.thumbRY / kStickAxisRange};
     leftDeadZone = GetLeftStickDeadZone(leftSensitivity);
@@ -131,8 +133,14 @@ void JoypadDeviceSteam::Update(float dt) {
   }
 
   if (!anyConnected) {
-    for (auto& records : userButtons) {
-      for (KeyRecord& record : records) record.Update(false, dt);
+    for (int32_t user = 0; user < kUserCount; ++user) {
+      if (quietSteps_[user] >= kStepsToRest) {
+        // At rest, stepped up: only the frame time changes.
+        for (KeyRecord& record : userButtons[user]) record.frameTime = dt;
+        continue;
+      }
+      for (KeyRecord& record : userButtons[user]) record.Update(false, dt);
+      NoteUserStep(user, false);
     }
     for (KeyRecord& button : buttons) button.Update(false, dt);
     rawLeftStick = rawRightStick = leftStick = rightStick = InputVector();
@@ -171,6 +179,10 @@ void JoypadDeviceSteam::Update(float dt) {
   if (plat::store::IsRunning() && storeHandle != 0) {
     padType = GetPadTypeForStoreInputType(plat::store::GetInputTypeForHandle(storeHandle));
   }
+}
+
+void JoypadDeviceSteam::NoteUserStep(int32_t user, bool anyDown) {
+  quietSteps_[user] = anyDown ? 0 : std::min(quietSteps_[user] + 1, kStepsToRest);
 }
 
 void JoypadDeviceSteam::ApplyVibration() {

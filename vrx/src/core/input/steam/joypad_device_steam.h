@@ -29,6 +29,17 @@ class JoypadDeviceSteam : public JoypadDeviceXInput {
   uint64_t storeHandle = 0;  // the store's controller handle of the active user, 0 none
   KeyRecord userButtons[kUserCount][kPadCodeCount];
   int32_t connectionCountdown = kConnectionFrames;
+
+ private:
+  // Two steps with every button up bring a user's records to rest.
+  static constexpr int32_t kStepsToRest = 2;
+
+  // Counts a step of a user's records, in which some button was down or none.
+  void NoteUserStep(int32_t user, bool anyDown);
+
+  // Steps in a row the user's records took with every button up, up to kStepsToRest. Only this
+  // device steps them, so at kStepsToRest they are at rest.
+  int32_t quietSteps_[kUserCount] = {};
 };
 
 // The pad kind of a store controller kind.

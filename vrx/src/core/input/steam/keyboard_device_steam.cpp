@@ -1,5 +1,7 @@
 #include "core/input/steam/keyboard_device_steam.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/debug/debug_print.h"
@@ -37,9 +39,48 @@ void KeyboardDeviceSteam::SetKeyFlags(const uint8_t (&keyDown)[kKeyCount]) {
 }
 
 void KeyboardDeviceSteam::Update(float dt) {
-  for (int32_t code = 0; code < kKeyCount - 1; ++code) {
-    keys[code].Update(!IsAlwaysUp(code) && keyDown_[code] != 0, dt);
+  // The last code has no key and is never stepped.
+  constexpr int32_t kStepped = kKeyCount - 1;
+  for (int32_t word = 0; word < kWords; ++word) {
+    const int32_t base = word * 64;
+    uint64_t down = 0;
+    for (int32_t chunk = 0; chunk < 8; ++chunk) {
+      uint64_t flags = 0;
+      std::memcpy(&flags, keyDown_ + base + chunk * 8, sizeof(flags));
+      if (flags == 0) continue;
+      for (int32_t byte = 0; byte < 8; ++byte) {
+        const int32_t bit = chunk * 8 + byte;
+        const int32_t code = base + bit;
+        if (keyDown_[code] != 0 && !IsAlwaysUp(code) && code < kStepped) down |= uint64_t{1} << bit;
+      }
+    }
+    const int32_t count = std::min(64, kStepped - base);
+    // A record at rest stepped up stays at rest: only its frame time changes.
+    const uint64_t busy = down | downNow_[word] | downBefore_[word];
+    if (busy == 0) {
+      for (int32_t bit = 0; bit < count; ++bit) keys[base + bit].frameTime = dt;
+    } else {
+      for (int32_t bit = 0; bit < count; ++bit) {
+        if ((busy >> bit) & 1) {
+          keys[base + bit].Update(((down >> bit) & 1) != 0, dt);
+        } else {
+          keys[base + bit].frameTime = dt;
+        }
+      }
+    }
+    downBefore_[word] = downNow_[word];
+    downNow_[word] = down;
   }
+}
+
+bool KeyboardDeviceSteam::AnyDown() const {
+  // Only a key down at the last step can be down now; Clear may have let it go since.
+  for (int32_t word = 0; word < kWords; ++word) {
+    for (uint64_t bits = downNow_[word]; bits != 0; bits &= bits - 1) {
+      if (keys[word * 64 + std::countr_zero(bits)].down) return true;
+    }
+  }
+  return false;
 }
 
 int32_t KeyboardDeviceSteam::GetLayoutKeyCode(int32_t code) const {
