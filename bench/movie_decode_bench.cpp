@@ -224,14 +224,14 @@ void BM_LibopusSound(benchmark::State& state) {
 BENCHMARK(BM_LibopusSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The same sound loop plus the pictures the player cannot help decoding in the sound case: Open
-// takes the first picture off the full picture queue, and the picture thread holds one more
-// picture while it waits for room. This is the least work a player of such a movie does, so the
-// player's ratio against it is the player's own overhead; the ratio against the plain sound loop
-// above bounds it.
+// waits for a full picture queue (the picture thread decodes a picture only once the queue has
+// room for it, so one more follows only if the movie is still open when Open takes the first).
+// This is the least work a player of such a movie does, so the player's ratio against it is the
+// player's own overhead; the ratio against the plain sound loop above bounds it.
 void BM_LibsSoundBesidePictures(benchmark::State& state) {
   const char* path = nullptr;
   const tools::movie::Movie& movie = SoundMovie(state.range(0), &path);
-  const size_t pictures = std::min(movie.videoPackets.size(), vrx::video::MovieQueue<int>::kCapacity + 1);
+  const size_t pictures = std::min(movie.videoPackets.size(), vrx::video::MovieQueue<int>::kCapacity);
   for (auto _ : state) {
     DecodePictures(movie, pictures, 64, 48);
     DecodeSound(movie);
