@@ -455,6 +455,13 @@ class VfxParticleRenderTest : public vfx_module_test_support::ModuleFixture {
     particle_.WriteInstance(reinterpret_cast<vrx::ShaderConst::Instance*>(record.data()));
     return record;
   }
+  // A capsule of the Collider module, offset 1 up, on the emitter and the particle.
+  void AttachCollider() {
+    auto* shape = new vrx::vfx::module::Collider;
+    ASSERT_TRUE(shape->Load(Object(R"({"shape": 1, "shape_param": {"x": 0.5, "y": 2}, "offset": {"y": 1}})")));
+    emitter_.AppendModule(shape);
+    shape->InitParticle(particle_);
+  }
   static uint32_t Bits(float value) {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -616,10 +623,7 @@ TEST_F(VfxParticleRenderTest, RendererBillboardsAndCameraBiasShapeOnlyTheRenderM
 }
 
 TEST_F(VfxParticleRenderTest, ItsColliderFollowsItWithTheModulesOffsetAndItsPreviousPlace) {
-  auto* shape = new vrx::vfx::module::Collider;
-  ASSERT_TRUE(shape->Load(Object(R"({"shape": 1, "shape_param": {"x": 0.5, "y": 2}, "offset": {"y": 1}})")));
-  emitter_.AppendModule(shape);
-  shape->InitParticle(particle_);
+  AttachCollider();
   ASSERT_NE(particle_.collider, nullptr);
   particle_.position = vmath::Vector3(3.0f, 0.0f, 0.0f);
   particle_.BuildTransform(true);
@@ -665,10 +669,7 @@ TEST_F(VfxParticleRenderTest, ItsColliderFollowsItWithTheModulesOffsetAndItsPrev
 // translation; every change of the particle's place, its axes, the extra turn or the pivot still
 // gives what a full build of the local matrix gives.
 TEST_F(VfxParticleRenderTest, ItsCollidersLocalMatrixMatchesAFullBuildThroughEveryChange) {
-  auto* shape = new vrx::vfx::module::Collider;
-  ASSERT_TRUE(shape->Load(Object(R"({"shape": 1, "shape_param": {"x": 0.5, "y": 2}, "offset": {"y": 1}})")));
-  emitter_.AppendModule(shape);
-  shape->InitParticle(particle_);
+  AttachCollider();
   ASSERT_NE(particle_.collider, nullptr);
   static const vmath::Vector3 kPivot(0.5f, 0.0f, -1.0f);
   struct Step {
