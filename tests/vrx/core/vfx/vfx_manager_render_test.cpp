@@ -309,6 +309,18 @@ class SceneTextureProbe : public vrx::MeshBatchRendererInterface {
   d3d::DeviceContext* context_;
 };
 
+// The layer's batch with `drawable` as its one draw, as the render preparation would leave it.
+void FillWith(vrx::vfx::Manager& manager, vrx::Renderer* renderer, int32_t layerId, const vrx::Camera& camera,
+              vrx::MeshBatchRendererInterface& drawable) {
+  vrx::MeshBatch* batch = manager.FindRenderLayer(layerId)->batch;
+  vrx::MeshBatch::MeshInstanceHolder holder;
+  holder.drawable = &drawable;
+  batch->AddInstance(holder);
+  batch->BuildDrawListForCamera(camera, nullptr, 0, true);
+  batch->UpdateGPUBuffer(renderer);
+  ASSERT_FALSE(batch->GetDrawCalls().IsEmpty());
+}
+
 // What an effect layer draw leaves bound in the scene texture registers and the camera register.
 struct LayerBindings {
   std::vector<const void*> views;
@@ -340,13 +352,7 @@ TEST_F(VfxRenderTest, ALayerDrawBindsSceneTexturesAndItsCameraAndRestoresTheStat
   manager_.Update(renderer_);
   // Something to draw in the layer's batch, as an emitter instance drawn whole would be.
   SceneTextureProbe probe(context_);
-  vrx::MeshBatch* batch = manager_.FindRenderLayer(25)->batch;
-  vrx::MeshBatch::MeshInstanceHolder holder;
-  holder.drawable = &probe;
-  batch->AddInstance(holder);
-  batch->BuildDrawListForCamera(camera, nullptr, 0, true);
-  batch->UpdateGPUBuffer(renderer_);
-  ASSERT_FALSE(batch->GetDrawCalls().IsEmpty());
+  FillWith(manager_, renderer_, 25, camera, probe);
   vrx::MaterialRenderState additive;
   additive.blendMode = 2;
   additive.cullMode = 2;
@@ -398,12 +404,7 @@ TEST_F(VfxRenderTest, ALayerWithNothingToDrawLeavesTheBindingsOfADrawnOneWithout
     renderer_->SetPSConstantBuffer(2, nullptr);
   };
   SceneTextureProbe probe(context_);
-  vrx::MeshBatch* batch = manager_.FindRenderLayer(25)->batch;
-  vrx::MeshBatch::MeshInstanceHolder holder;
-  holder.drawable = &probe;
-  batch->AddInstance(holder);
-  batch->BuildDrawListForCamera(camera, nullptr, 0, true);
-  batch->UpdateGPUBuffer(renderer_);
+  FillWith(manager_, renderer_, 25, camera, probe);
   dirty();
   manager_.RenderLayer(renderer_, 25);
   ASSERT_EQ(probe.draws, 1);
@@ -412,7 +413,7 @@ TEST_F(VfxRenderTest, ALayerWithNothingToDrawLeavesTheBindingsOfADrawnOneWithout
 
   // The same layer empty, and the default layer (registered but never filled), on another slot.
   manager_.Update(renderer_);
-  ASSERT_TRUE(batch->GetDrawCalls().IsEmpty());
+  ASSERT_TRUE(manager_.FindRenderLayer(25)->batch->GetDrawCalls().IsEmpty());
   for (int32_t id : {25, 0}) {
     const_cast<vrx::vfx::RenderLayerInfo*>(manager_.FindRenderLayer(id))->cameraSlot = id == 0 ? 1 : 0;
     dirty();
