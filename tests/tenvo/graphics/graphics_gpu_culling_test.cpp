@@ -172,7 +172,7 @@ TEST_F(GpuCullingTest, LevelConstantsAreWrittenOnlyWhenTheScaledSourceSizeChange
   g::HiZRenderer hiz;
   ASSERT_TRUE(hiz.Initialize(64, 36, quad_->buffer));
   vrx::Texture* depth = Depth(64, 36);
-  vrx::Texture* smaller = Depth(40, 20);
+  vrx::Texture* smaller = Depth(48, 30);
   const auto build = [&](vrx::Texture* source, float scale, uint32_t expectedMaps) {
     context_->ClearLog();
     hiz.Build(renderer_, source, scale, scale);
