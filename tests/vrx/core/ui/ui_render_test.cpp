@@ -339,6 +339,57 @@ TEST_F(UiRenderTest, DrawingALayerBindsTheUiResourcesAroundItsBatch) {
   device_->GetSettings().hdr = false;
 }
 
+TEST_F(UiRenderTest, ALayerWithNothingToDrawOnlyLeavesTheUiSlotsEmpty) {
+  InitializeWithGameShaders();
+  ASSERT_TRUE(manager_.AddRenderLayer(42, "empty", 4, 0));
+  ASSERT_NE(Instance(SpriteLayout(R"("flag": 0, "alpha": 1, "width": 10, "height": 10)"), 3), nullptr);
+  vrx::Renderer* renderer = device_->Immediate();
+  manager_.Update(0.0f);
+  manager_.PrepareRender(renderer);
+  // Whatever another pass left in the three slots is unbound, as the full sequence leaves them.
+  renderer->SetPSConstantBuffer(vrx::ui::kUIConstantSlot, manager_.GetUIConstantBuffer());
+  renderer->SetVSResource(vrx::ui::kCameraBufferSlot, Batch(0)->GetInstanceBuffer());
+  renderer->SetPSResource(vrx::ui::kSceneDepthSlot, device_->GetBlackTexture());
+  context_->ClearLog();
+  manager_.DrawRenderLayer(renderer, 42);
+  const d3d::BoundState& state = context_->GetBoundState();
+  EXPECT_EQ(state.stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)].constantBuffers[vrx::ui::kUIConstantSlot],
+            nullptr);
+  EXPECT_EQ(state.stages[static_cast<uint32_t>(d3d::ShaderStage::Vertex)].resources[vrx::ui::kCameraBufferSlot],
+            nullptr);
+  EXPECT_EQ(state.stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)].resources[vrx::ui::kSceneDepthSlot],
+            nullptr);
+  for (const d3d::LogEntry& entry : context_->GetLog()) {
+    EXPECT_EQ(entry.objects[0], nullptr) << "only unbinding: " << static_cast<int>(entry.command);
+  }
+  EXPECT_EQ(context_->GetLog().size(), 3u);
+  // Already empty, the slots take no call at all.
+  context_->ClearLog();
+  manager_.DrawRenderLayer(renderer, 42);
+  EXPECT_TRUE(context_->GetLog().empty());
+  // The layer with the sprite still draws it.
+  manager_.DrawRenderLayer(renderer, 0);
+  EXPECT_EQ(context_->CountCalls(d3d::Command::DrawIndexedInstanced), 1u);
+}
+
+TEST_F(UiRenderTest, EveryLayerIsFoundByItsIdAmongMany) {
+  InitializeWithGameShaders();
+  // More ids than the lookup has slots, so that some share one; the default layer is index 0.
+  std::vector<int32_t> ids;
+  for (int32_t i = 1; i < 300; ++i) ids.push_back(i * 7 - 600);
+  for (int32_t id : ids) {
+    ASSERT_TRUE(manager_.AddRenderLayer(id, "layer", 0, 0)) << id;
+  }
+  EXPECT_EQ(manager_.FindRenderLayerIndex(0), 0);
+  for (int32_t id : ids) {
+    const int32_t index = manager_.FindRenderLayerIndex(id);
+    ASSERT_GE(index, 0) << id;
+    EXPECT_EQ(manager_.GetRenderLayers()[static_cast<uint64_t>(index)].id, id);
+  }
+  for (int32_t id = 5000; id < 5400; ++id) EXPECT_EQ(manager_.FindRenderLayerIndex(id), -1) << id;
+  EXPECT_FALSE(manager_.AddRenderLayer(ids[7], "again", 0, 0));
+}
+
 TEST_F(UiRenderTest, ASpritesInstanceRecordReachesItsLayersUpload) {
   InitializeWithGameShaders();
   WriteTexture("atlas", 256, 128);
@@ -548,7 +599,8 @@ TEST_F(UiRenderTest, AnUnchangedSpriteKeepsItsLastStepAndEveryChangeIsDrawnTheNe
   frame(1.0f / 60.0f);
   frame(1.0f / 60.0f);
   sprite->GetMeshInstance()->color = stale;
-  EXPECT_FLOAT_EQ(FloatAt(frame(1.0f / 60.0f), 16), 9.0f) << "an unchanged sprite keeps what it computed";
+  frame(1.0f / 60.0f);
+  EXPECT_FLOAT_EQ(sprite->GetMeshInstance()->color.x, 9.0f) << "an unchanged sprite keeps what it computed";
 
   const struct {
     const char* what;
@@ -592,7 +644,8 @@ TEST_F(UiRenderTest, AnUnchangedSpriteKeepsItsLastStepAndEveryChangeIsDrawnTheNe
     // Settled again: the next unchanged frame keeps it.
     frame(1.0f);
     sprite->GetMeshInstance()->color = stale;
-    EXPECT_FLOAT_EQ(FloatAt(frame(1.0f / 60.0f), 16), 9.0f);
+    frame(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(sprite->GetMeshInstance()->color.x, 9.0f);
     fullStep();
   }
 
@@ -602,6 +655,197 @@ TEST_F(UiRenderTest, AnUnchangedSpriteKeepsItsLastStepAndEveryChangeIsDrawnTheNe
   frame(1.0f / 60.0f);
   frame(1.0f / 60.0f);
   EXPECT_EQ(steps, 2);
+}
+
+namespace kept {
+
+// Two layouts over layers 0 and 30: sprites "a" and "b" of the first on layer 0, "c" under a
+// group on layer 30; the second layout's "d" on layer 0 and "e" on layer 30.
+std::string TwoLayerLayout(const char* first, const char* second) {
+  return std::string(R"({"Layout": {"mode": 0, "width": 1920, "height": 1080}, "Root": {"name": "root", "flag": 0,
+    "alpha": 1, "children": [
+      {"type": -850496169, "name": ")") + first + R"(", "flag": 670, "alpha": 1, "sprite_flag": 0, "width": 10,
+       "height": 10, "tex": "red"},
+      {"type": -1526526060, "name": "group", "flag": 0, "alpha": 1, "render_layer": 30, "children": [
+        {"type": -850496169, "name": ")" + second + R"(", "flag": 670, "alpha": 1, "sprite_flag": 0, "width": 20,
+         "height": 20}]}]}})";
+}
+
+// What a layer's batch draws: its entries, draw calls and the records of its upload.
+struct LayerPicture {
+  bool drawable = false;
+  std::vector<const void*> entries;
+  std::vector<uint32_t> calls;
+  std::vector<uint8_t> records;
+  bool operator==(const LayerPicture&) const = default;
+};
+
+}  // namespace kept
+
+TEST_F(UiRenderTest, AnUnchangedLayerKeepsItsBatchAndEveryChangeIsDrawnAsAFullRebuildDrawsIt) {
+  InitializeWithGameShaders();
+  WriteTexture("red", 16, 16);
+  WriteTexture("blue", 32, 8);
+  ASSERT_TRUE(manager_.AddRenderLayer(30, "upper", 16, 0));
+  Layout* first = Instance(kept::TwoLayerLayout("a", "c"), 8);
+  Layout* second = Instance(kept::TwoLayerLayout("d", "e"), 9);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto find = [](Layout* layout, const char* name) {
+    return static_cast<Sprite*>(layout->root->Find(name, vrx::ui::kFindWholeTree, false));
+  };
+  Sprite* a = find(first, "a");
+  Sprite* c = find(first, "c");
+  Sprite* d = find(second, "d");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(d, nullptr);
+  Item* group = first->root->Find("group", 1, false);
+  vrx::Texture* blue = cache_->LoadTexture("blue", 0);
+  ASSERT_NE(blue, nullptr);
+  vrx::Camera camera;
+  camera.Update();
+  vrx::Renderer* renderer = device_->Immediate();
+
+  auto picture = [&] {
+    std::vector<kept::LayerPicture> layers;
+    for (const vrx::ui::RenderLayer& layer : manager_.GetRenderLayers()) {
+      kept::LayerPicture shot;
+      shot.drawable = !layer.batch->IsDirty();
+      for (const auto& entry : layer.batch->GetDrawEntries()) {
+        shot.entries.push_back(entry.holder->meshInstance);
+        shot.entries.push_back(entry.partInstance);
+        shot.entries.push_back(entry.materialInstance);
+      }
+      for (const auto& call : layer.batch->GetDrawCalls()) {
+        shot.calls.insert(shot.calls.end(), {call.firstEntry, call.instanceCount, call.firstInstance});
+      }
+      const std::vector<uint8_t> bytes = Bytes(layer.batch->GetInstanceBuffer());
+      const size_t used = layer.batch->GetDrawEntries().GetCount() * 128;
+      shot.records.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(used, bytes.size())));
+      layers.push_back(shot);
+    }
+    return layers;
+  };
+  // The uploads the last preparation made, by layer index.
+  auto uploads = [&] {
+    std::vector<int> counts(manager_.GetRenderLayers().GetCount());
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      if (entry.command != d3d::Command::Map) continue;
+      for (size_t i = 0; i < counts.size(); ++i) {
+        auto* buffer = static_cast<vrx::GPUBufferDX11*>(manager_.GetRenderLayers()[i].batch->GetInstanceBuffer());
+        if (buffer != nullptr && entry.objects[0] == buffer->GetObjects().buffer) ++counts[i];
+      }
+    }
+    return counts;
+  };
+  // The frame as drawn, then as a preparation that walks everything again draws it.
+  auto expectAsFullRebuild = [&] {
+    const std::vector<kept::LayerPicture> drawn = picture();
+    manager_.NoteDrawChange();
+    manager_.PrepareRender(renderer);
+    EXPECT_EQ(drawn, picture());
+  };
+  const int upper = manager_.FindRenderLayerIndex(30);
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) {
+      manager_.Update(1.0f / 60.0f);
+      manager_.PrepareRender(renderer);
+    }
+  };
+  settle();
+  ASSERT_EQ(Submitted(0).size(), 2u);
+  ASSERT_EQ(Submitted(30).size(), 2u);
+  context_->ClearLog();
+  manager_.Update(1.0f / 60.0f);
+  manager_.PrepareRender(renderer);
+  EXPECT_EQ(uploads(), std::vector<int>(manager_.GetRenderLayers().GetCount(), 0)) << "nothing changed";
+  expectAsFullRebuild();
+
+  Sprite* added = nullptr;
+  // A field written directly after the step reaches the picture with the next step; everything
+  // else is drawn in the frame it was made.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool field = false;
+  } changes[] = {
+      {"moved", [&] { a->translation.Set(vmath::Vector3(30.0f, 40.0f, 0.0f)); }},
+      {"moved on the upper layer", [&] { c->translation.Set(vmath::Vector3(5.0f, 6.0f, 0.0f)); }},
+      {"new texture", [&] { a->SetTexture(blue, true); }},
+      {"recoloured", [&] { d->color.Set(vmath::Vector3(0.5f, 0.25f, 1.0f)); }},
+      {"faded", [&] { a->alpha.Set(0.5f); }},
+      {"faded out", [&] { a->alpha.Set(0.0f); }},
+      {"faded in", [&] { a->alpha.Set(1.0f); }},
+      {"hidden", [&] { a->SetHidden(true); }},
+      {"shown", [&] { a->SetHidden(false); }},
+      {"hidden through its flags", [&] { c->flags |= vrx::ui::kItemFlagHidden; }, true},
+      {"shown through its flags", [&] { c->flags &= ~vrx::ui::kItemFlagHidden; }, true},
+      {"group hidden", [&] { group->SetHidden(true); }},
+      {"group shown", [&] { group->SetHidden(false); }},
+      {"moved to the other layer", [&] { d->SetRenderLayer(30); }},
+      {"moved back", [&] { d->SetRenderLayer(0); }},
+      {"added",
+       [&] {
+         added = NewSprite();
+         added->width = 12.0f;
+         added->height = 12.0f;
+         first->root->AddChild(added, nullptr);
+       }},
+      {"removed", [&] { first->root->RemoveChild(added); }},
+      {"put back before a", [&] { first->root->AddChild(added, a); }},
+      {"destroyed",
+       [&] {
+         delete added;
+         added = nullptr;
+       }},
+      {"camera slot", [&] { second->cameraSlot = manager_.RegisterCamera(&camera, 1.0f, 1.0f); }},
+      {"view changed",
+       [&] { first->viewProjection = first->viewProjection * vmath::Matrix4::Scale(vmath::Vector3(2.0f, 2.0f, 1.0f)); }},
+      {"layout hidden", [&] { second->visible = 0; }},
+      {"layout shown", [&] { second->visible = 1; }},
+      {"layout released", [&] { manager_.ReleaseLayout(second); }},
+  };
+  for (bool afterStep : {false, true}) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(std::string(change.what) + (afterStep ? " after the step" : " before the step"));
+      if (afterStep) {
+        manager_.Update(1.0f / 60.0f);
+        change.change();
+      } else {
+        change.change();
+        manager_.Update(1.0f / 60.0f);
+      }
+      manager_.PrepareRender(renderer);
+      if (!(afterStep && change.field)) expectAsFullRebuild();
+      // The frame after it is drawn as a full rebuild draws it too (an item added after a step is
+      // drawn once it was stepped).
+      manager_.Update(1.0f / 60.0f);
+      manager_.PrepareRender(renderer);
+      expectAsFullRebuild();
+      settle();
+      if (std::string(change.what) == "layout released") {
+        second = manager_.CreateLayout(9, 1, true);
+        ASSERT_NE(second, nullptr);
+        d = find(second, "d");
+        settle();
+      }
+    }
+  }
+
+  // A change in a layout that draws on layer 0 only leaves the upper layer's batch as it was.
+  Layout* lone = Instance(SpriteLayout(R"("flag": 0, "alpha": 1, "width": 10, "height": 10)"), 3);
+  ASSERT_NE(lone, nullptr);
+  settle();
+  context_->ClearLog();
+  lone->root->children[0]->translation.Set(vmath::Vector3(1.0f, 2.0f, 0.0f));
+  manager_.Update(1.0f / 60.0f);
+  manager_.PrepareRender(renderer);
+  const std::vector<int> counts = uploads();
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[static_cast<size_t>(upper)], 0);
+  expectAsFullRebuild();
+  cache_->Release(blue);
 }
 
 TEST_F(UiRenderTest, ThePreparationRewritesTheCameraRowsAndUiConstantsOnlyWhenTheyChange) {

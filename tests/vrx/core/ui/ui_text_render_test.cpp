@@ -3,9 +3,12 @@
 // sequence with its pauses and speeds, and the GPU objects that outlive a deleted text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/graphics/render_device.h"
@@ -359,6 +362,68 @@ TEST_F(TextRenderTest, AnUnchangedTextKeepsItsLastStepAndANewStringPlaceOrColour
     layout->root->Update(0.0f, layout);
     manager_.PrepareRender(renderer);
     EXPECT_EQ(drawn, records());
+  }
+}
+
+TEST_F(TextRenderTest, ATextChangedBeforeOrAfterItsStepIsDrawnAsAFullRebuildDrawsIt) {
+  vrx::ui::Layout* layout =
+      Instance(TextLayout(R"("flag": 654, "alpha": 1, "width": 300, "height": 100, "text_flag": 0, "font_size": 48)"), 6);
+  ASSERT_NE(layout, nullptr);
+  auto* text = static_cast<Text*>(layout->root->Find("text", 1, false));
+  ASSERT_NE(text, nullptr);
+  text->SetText("AB");
+  vrx::Renderer* renderer = device_->Immediate();
+  // What layer 0 draws: its entries' renderers and the records of its upload.
+  auto drawn = [&] {
+    std::vector<const void*> entries;
+    for (const auto& entry : Batch(0)->GetDrawEntries()) entries.push_back(entry.holder->renderer);
+    const std::vector<uint8_t> bytes = Bytes(Batch(0)->GetInstanceBuffer());
+    const size_t used = std::min(bytes.size(), entries.size() * 128);
+    return std::make_pair(entries, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(used)));
+  };
+  auto expectAsFullRebuild = [&] {
+    const auto kept = drawn();
+    manager_.NoteDrawChange();
+    manager_.PrepareRender(renderer);
+    EXPECT_EQ(kept, drawn());
+  };
+  auto frame = [&] {
+    manager_.Update(1.0f / 60.0f);
+    manager_.PrepareRender(renderer);
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"a new string", [&] { text->SetText("ABC"); }},
+      {"a shorter string", [&] { text->SetText("A"); }},
+      {"a new text colour", [&] { text->SetTextColor(0.25f, 0.5f, 1.0f); }},
+      {"letters shown one by one",
+       [&] {
+         text->textFlag |= Text::Sequence;
+         text->SetText("ABCD");
+         text->StartSequence();
+       }},
+  };
+  for (bool afterStep : {false, true}) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(std::string(change.what) + (afterStep ? " after the step" : " before the step"));
+      if (afterStep) {
+        manager_.Update(1.0f / 60.0f);
+        change.change();
+      } else {
+        change.change();
+        manager_.Update(1.0f / 60.0f);
+      }
+      manager_.PrepareRender(renderer);
+      expectAsFullRebuild();
+      frame();
+      expectAsFullRebuild();
+      text->textFlag &= ~Text::Sequence;
+      text->SetText("AB");
+      for (int i = 0; i < 3; ++i) frame();
+    }
   }
 }
 

@@ -37,6 +37,7 @@ void Circle::OnUpdate(float dt, Layout* layout) {
 }
 
 void Circle::UpdateDepth(RenderContext& context) {
+  context.walkWrites = true;
   // The mesh is built and written only for a circle that is drawn; the marks wait otherwise.
   if (IsDrawn(*this)) {
     if (rebuildMesh) BuildMesh();

@@ -93,11 +93,14 @@ uint32_t CameraSlotValue(const RenderContext& context, int32_t blend) {
   return static_cast<uint32_t>(slot) + (blend == kBlendScreen ? kCameraSlotScreenBlend : 0u);
 }
 
-MeshBatch* LayerBatch(const RenderContext& context, int32_t index) {
+MeshBatch* LayerBatch(RenderContext& context, int32_t index) {
   const Array<RenderLayer>* layers = context.renderLayers;
   if (layers == nullptr || index < 0 || static_cast<uint64_t>(index) >= layers->GetCount()) {
     return nullptr;
   }
+  if (index >= 64) return (*layers)[static_cast<uint64_t>(index)].batch;
+  context.drawnLayers |= 1ull << index;
+  if (((context.submitLayers >> index) & 1u) == 0) return nullptr;
   return (*layers)[static_cast<uint64_t>(index)].batch;
 }
 

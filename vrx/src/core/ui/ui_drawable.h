@@ -71,8 +71,9 @@ MaterialKey MakeMaterialKey(const Item& item, int32_t shader, int32_t blend, int
 vmath::Vector4 InstanceParameters(const Item& item, float mono);
 // The camera slot of the context's layout, with the screen-blend bit for blend code 5.
 uint32_t CameraSlotValue(const RenderContext& context, int32_t blend);
-// The batch of the render layer at `index`; null when there is no such layer.
-MeshBatch* LayerBatch(const RenderContext& context, int32_t index);
+// The batch of the render layer at `index`; null when there is no such layer or the context
+// keeps what that layer holds. Notes the layer among those the walk draws on.
+MeshBatch* LayerBatch(RenderContext& context, int32_t index);
 // Whether a drawable that has been placed is shown: not hidden, updated, world alpha above 0.
 bool IsDrawn(const Item& item);
 

@@ -453,6 +453,7 @@ Item* Item::FindById(int32_t itemId) {
 
 void Item::AddChild(Item* child, Item* before) {
   if (child == nullptr || child->parent != nullptr || child == this) return;
+  NoteDrawChange();
   child->updated = 0;
   const uint64_t count = children.GetCount();
   uint64_t at = count;
@@ -481,7 +482,9 @@ void Item::RemoveChild(Item* child) {
       ++i;
     }
   }
-  if (removed) child->parent = nullptr;
+  if (!removed) return;
+  child->parent = nullptr;
+  NoteDrawChange();
 }
 
 Item* Item::GetRoot() {
@@ -601,18 +604,27 @@ void Item::GetWorldQuad(vmath::Vector3* corner0, vmath::Vector3* corner1, vmath:
   *corner3 = TransformPoint(matrix, max);
 }
 
-void Item::Update(float dt, Layout* layout) { Step(dt, layout, false); }
+void Item::Update(float dt, Layout* layout) {
+  // Stepped outside the UI manager's frame: its layout cannot tell the drawing side.
+  NoteDrawChange();
+  Step(dt, layout, false);
+}
 
-void Item::Step(float dt, Layout* layout, bool parentKept) {
-  if (IsHidden()) return;
+bool Item::Step(float dt, Layout* layout, bool parentKept) {
+  if (IsHidden()) {
+    const bool wasShown = shownAtLastStep_;
+    shownAtLastStep_ = false;
+    return wasShown;
+  }
   const bool kept = parentKept && KeepsLastStep();
   if (!kept) {
+    shownAtLastStep_ = true;
     StepSelf(dt, layout);
     RememberStep();
   }
-  for (Item* child : children) {
-    if (!child->IsHidden()) child->Step(dt, layout, kept);
-  }
+  bool changed = !kept;
+  for (Item* child : children) changed = child->Step(dt, layout, kept) || changed;
+  return changed;
 }
 
 bool Item::IsSteady() const {
@@ -735,6 +747,7 @@ void Item::StepSelf(float dt, Layout* layout) {
 
 void Item::UpdateDepth(RenderContext& context) {
   if (IsHidden() || updated == 0) return;
+  if (renderLayerIndex >= 0 && renderLayerIndex < 64) context.reachedLayers |= 1ull << renderLayerIndex;
   const int32_t mode = context.layout != nullptr ? context.layout->mode : 0;
   if (mode == 0) {
     if (renderLayerIndex >= 0 && static_cast<uint32_t>(renderLayerIndex) < context.depthCounterCount) {
@@ -838,6 +851,7 @@ void Item::StartRotationZ(float angle, float duration, int32_t easing) {
 }
 
 void Item::SetRenderLayer(int32_t layerId) {
+  NoteDrawChange();
   flags &= ~kItemFlagInheritRenderLayer;
   renderLayerId = layerId;
   const Manager* manager = Manager::GetInstance();
@@ -847,6 +861,7 @@ void Item::SetRenderLayer(int32_t layerId) {
 }
 
 void Item::SetHidden(bool hidden) {
+  if (hidden != IsHidden()) NoteDrawChange();
   if (hidden) {
     flags |= kItemFlagHidden;
   } else {

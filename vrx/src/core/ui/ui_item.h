@@ -97,6 +97,15 @@ struct RenderContext {
   const Array<RenderLayer>* renderLayers = nullptr;
   float* depthCounters = nullptr;
   uint32_t depthCounterCount = 0;
+  // The layers (a bit per index) whose batches take submissions; the others keep what they hold
+  // from an earlier frame.
+  uint64_t submitLayers = ~0ull;
+  // Filled by the walk (a bit per layer index below 64): the layers of the items it reached, those
+  // it drew on, and whether an item writes GPU data while it is walked, so that its tree is walked
+  // every frame.
+  uint64_t reachedLayers = 0;
+  uint64_t drawnLayers = 0;
+  bool walkWrites = false;
 };
 
 // A per-item behaviour, owned by its item.
@@ -215,7 +224,8 @@ class Item {
   // takes part (GetStepState), no plug-ins, every tween finished (IsSteady) and its bytes as its
   // last step left them. Its children are kept by the same test; below an item that steps, all
   // step.
-  void Step(float dt, Layout* layout, bool parentKept);
+  // True when an item of the subtree was stepped anew or has been hidden since its last step.
+  bool Step(float dt, Layout* layout, bool parentKept);
   // Reads the node's properties, copies a preset's and builds its children through the UI
   // manager's factory. A tree deeper than kMaxTreeDepth levels below the item or of more than
   // kMaxTreeItems child entries (those of kinds the factory does not make among them) is cut there
@@ -312,6 +322,8 @@ class Item {
   // Set while lastStep_ holds the last step's bytes; it is among them, so that a step that was not
   // remembered never matches an older copy.
   bool stepRemembered_ = false;
+  // The item was shown at its last step: hiding it changes what is drawn.
+  bool shownAtLastStep_ = false;
 };
 
 // The grouping node: draws nothing. Every layout root is one.

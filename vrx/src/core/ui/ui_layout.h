@@ -117,6 +117,17 @@ class Layout {
   uint8_t instance = 0;
   // Only visible layouts are updated and drawn.
   uint8_t visible = 0;
+  // What the UI manager's steps did since its drawing side last walked the tree: kNotStepped,
+  // kStepsKept (every item kept what it held) or kStepsChanged (an item was stepped anew or hidden).
+  static constexpr uint8_t kNotStepped = 0;
+  static constexpr uint8_t kStepsKept = 1;
+  static constexpr uint8_t kStepsChanged = 2;
+  uint8_t stepsSinceDraw = kNotStepped;
+  // The UI manager's last product of the group fades: for these groups at that count of fade
+  // changes (0: none yet).
+  float alphaProduct = 1.0f;
+  uint32_t alphaGroups = 0;
+  uint32_t alphaEpoch = 0;
   // The lowest world alpha with which an item takes mouse input.
   float mouseActiveAlpha = kLayoutDefaultMouseActiveAlpha;
   int32_t designWidth = kLayoutDesignWidth;

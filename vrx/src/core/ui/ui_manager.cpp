@@ -306,6 +306,7 @@ uint32_t Manager::GetItemMouseState(const Item* item) const {
 bool Manager::IsMouseEnabled() const { return mouseDispatcher != nullptr && mouseDispatcher->IsEnabled(); }
 
 void Manager::OnItemDestroyed(const Item* item) {
+  NoteDrawChange();
   // The manager's lock first, then the dispatcher's: the dispatcher never takes the manager's.
   Lock lock(mutex_);
   if (mouseDispatcher != nullptr) mouseDispatcher->OnItemDestroyed(item);
@@ -315,23 +316,40 @@ void Manager::OnItemDestroyed(const Item* item) {
 
 void Manager::Update(float dt) {
   Lock lock(mutex_);
-  for (Tween<float>& fade : groupFades) fade.Update(dt);
+  bool fadesMoved = false;
+  for (int32_t i = 0; i < kLayoutGroupCount; ++i) {
+    groupFades[i].Update(dt);
+    // Also a fade written from outside since the last frame.
+    if (std::memcmp(&groupFades[i].current, &fadesSeen_[i], sizeof(float)) != 0) {
+      fadesSeen_[i] = groupFades[i].current;
+      fadesMoved = true;
+    }
+  }
+  if (fadesMoved) ++fadesEpoch_;
   const uint32_t skipped = hiddenGroupMask | pausedGroupMask;
   // By index: an item's callback may create or release layouts during the walk.
   for (uint64_t i = 0; i < layouts.GetCount(); ++i) {
     Layout* layout = layouts[i];
     if ((layout->groupMask & skipped) != 0) continue;
-    // Only the groups the layout belongs to, lowest first.
-    float alpha = 1.0f;
-    for (uint32_t groups = layout->groupMask; groups != 0; groups &= groups - 1) {
-      alpha *= groupFades[std::countr_zero(groups)].current;
+    // Only the groups the layout belongs to, lowest first; most frames no fade moves, and the
+    // product of the last frame stands.
+    if (layout->alphaEpoch != fadesEpoch_ || layout->alphaGroups != layout->groupMask) {
+      float alpha = 1.0f;
+      for (uint32_t groups = layout->groupMask; groups != 0; groups &= groups - 1) {
+        alpha *= groupFades[std::countr_zero(groups)].current;
+      }
+      layout->alphaProduct = alpha;
+      layout->alphaGroups = layout->groupMask;
+      layout->alphaEpoch = fadesEpoch_;
     }
-    layout->alpha = alpha;
+    layout->alpha = layout->alphaProduct;
     if (layout->visible == 0) continue;
     AnimationClipPlayer::UpdatePlayers(layout->players, dt);
     if (layout->mode == 2) layout->SetupCamera();
     const bool steady = layout->RecordStepInputs();
-    if (layout->root != nullptr) layout->root->Step(dt, layout, steady);
+    const bool changed = layout->root != nullptr && layout->root->Step(dt, layout, steady);
+    const uint8_t steps = changed ? Layout::kStepsChanged : Layout::kStepsKept;
+    if (layout->stepsSinceDraw < steps) layout->stepsSinceDraw = steps;
   }
 }
 

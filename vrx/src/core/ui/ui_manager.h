@@ -40,6 +40,7 @@ class Item;
 class Layout;
 class MouseDispatcher;
 class TextTagParser;
+struct RenderContext;
 
 // A factory creator: a new item of its kind, or a deep copy of `source` (of the same kind).
 using ItemCreator = Item* (*)(const Item* source);
@@ -212,7 +213,16 @@ class Manager : public Singleton<Manager> {
   // shown live layouts (visible, alpha above 0, no hidden group) submit their items with depths
   // counted down per layer in mode 0, uploads every batch and writes the UI constant (the HDR
   // brightness scale for UI while HDR output is on, else 1).
+  // A layer whose layouts are as they were keeps its batch (draw list and upload) and is not
+  // walked: a layout counts as unchanged when the manager's steps since the last frame kept every
+  // item (Layout::stepsSinceDraw), its mode, camera slot and mode-2 view are the same, and no item
+  // went through a change the step does not see (NoteDrawChange). Between a step and this call
+  // items are changed through their functions, which tell the manager.
   void PrepareRender(Renderer* renderer);
+  // An item changed in a way the next step may not show (hidden, moved in the tree, destroyed,
+  // given another material, mesh or layer, its letters rewritten): every layer is walked again at
+  // the next render preparation. Any thread.
+  void NoteDrawChange() { drawChanges_.fetch_add(1, std::memory_order_relaxed); }
   // Binds the UI constants (pixel constant buffer 4), the camera buffer (vertex resource 2) and
   // the scene-depth texture (pixel resource 1), draws the batch of the first layer with the id and
   // unbinds the three. Nothing for an id no layer has. Takes no lock.
@@ -327,6 +337,21 @@ class Manager : public Singleton<Manager> {
     MaterialKey key;
   };
 
+  // Where FindRenderLayerIndex looks a layer id up first: a slot holds the one layer whose id
+  // falls on it, or says that none or several do (the list is searched then).
+  static constexpr int32_t kLayerSlotEmpty = -1;
+  static constexpr int32_t kLayerSlotShared = -2;
+  static constexpr uint32_t kLayerSlotCount = 128;
+  struct LayerSlot {
+    int32_t id = 0;
+    int32_t index = kLayerSlotEmpty;
+  };
+  static uint32_t LayerSlotOf(int32_t layerId) {
+    return (static_cast<uint32_t>(layerId) * 2654435761u) >> 25;
+  }
+  // Fills the slots from the layer list.
+  void IndexRenderLayers();
+
   // The text defaults and the font-size presets from their reference size.
   void ApplyTextDefaults(const TextDefaults& defaults);
   void LoadShaders(const Array<const char*>& names);
@@ -335,6 +360,25 @@ class Manager : public Singleton<Manager> {
   // Steps 2 and 7 of PrepareRender.
   void WriteCameraBuffer(Renderer* renderer);
   void WriteUIConstants(Renderer* renderer);
+  // What the last render preparation walked of a shown layout.
+  struct DrawnLayout {
+    Layout* layout = nullptr;
+    const Item* root = nullptr;
+    int32_t mode = 0;
+    int32_t cameraSlot = 0;
+    const Camera* viewCamera = nullptr;  // mode 2
+    vmath::Matrix4 cameraView;           // mode 2: the view its depths were measured in
+    uint64_t reached = 0;                // the layers of the items its walk reached
+    uint64_t layers = 0;                 // the layers it drew on
+    bool walkWrites = false;             // walked every frame
+    bool stale = false;                  // this frame's: walked again
+  };
+  // Whether the shown layout must be walked again although its layers could be kept.
+  static bool IsStale(const DrawnLayout& drawn, const Layout& layout);
+  static void RecordDrawn(DrawnLayout* drawn, Layout* layout, const RenderContext& context);
+  // Walks the shown layouts into the layers of `rebuild` (and counts the depths of those it
+  // leaves alone); false when a walked layout reached a layer outside it.
+  bool WalkShown(Renderer* renderer, uint64_t rebuild, bool full);
 
   Array<ItemFactoryEntry> factory_;
   Array<ShaderEntry> shaders_;
@@ -368,10 +412,30 @@ class Manager : public Singleton<Manager> {
   MaterialInstance* defaultMaterial_ = nullptr;
   // One counter per render layer, reused every frame.
   Array<float> depthCounters_;
+  LayerSlot layerSlots_[kLayerSlotCount];
+  // The layouts the last render preparation showed, in order, and where each found every layer's
+  // counter and how far it moved it (a row of the layer count each).
+  Array<DrawnLayout> drawn_;
+  Array<float> drawnStarts_;
+  Array<float> drawnDepths_;
+  Array<Layout*> shown_;
+  // The fades' values the last update left, and a count of the updates that moved one (from 1:
+  // a layout's alpha product of epoch 0 was never computed).
+  float fadesSeen_[kLayoutGroupCount] = {};
+  uint32_t fadesEpoch_ = 1;
+  std::atomic<uint32_t> drawChanges_{0};
+  uint32_t drawChangesSeen_ = 0;
+  Renderer* drawnRenderer_ = nullptr;
+  bool drawnValid_ = false;
   bool initialized_ = false;
   // Guards the layout lists; recursive because layout building creates items through the factory.
   mutable plat::RecursiveMutex mutex_;
 };
+
+// The UI manager's NoteDrawChange, when there is a manager.
+inline void NoteDrawChange() {
+  if (Manager* manager = Manager::GetInstance()) manager->NoteDrawChange();
+}
 
 inline constexpr char kMessageTextColorPresetOver[] = "文字色番号がプリセットの最大数を超えています (%d)";
 inline constexpr char kMessageFontSizePresetOver[] = "文字サイズ番号がプリセットの最大数を超えています (%d)";

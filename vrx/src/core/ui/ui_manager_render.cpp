@@ -1,6 +1,7 @@
 // The drawing side of the UI manager: render layers and their batches, the shader table, the
 // material cache, the camera slots and their buffer, the plane meshes, icons and text presets,
 // the per-frame preparation and the drawing of a layer.
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -77,6 +78,7 @@ void Manager::ReleaseRenderResources() {
   RenderLock lock(mutex_);
   for (RenderLayer& layer : renderLayers_) ReleaseGraphicsResource(layer.batch);
   renderLayers_.Clear();
+  IndexRenderLayers();
   // Instances first: they point at their materials.
   for (MaterialEntry& entry : materials_) {
     ReleaseGraphicsResource(entry.instance);
@@ -114,12 +116,30 @@ bool Manager::AddRenderLayer(int32_t layerId, const char* name, int32_t capacity
   // A batch whose buffers could not be made (no device) draws nothing but keeps the layer's id.
   layer.batch->Initialize(capacity > 0 ? static_cast<uint32_t>(capacity) : 0, 0, kUIInstanceStride);
   const uint64_t count = renderLayers_.GetCount();
-  if (renderLayers_.Add(layer) != count) return true;
+  if (renderLayers_.Add(layer) != count) {
+    IndexRenderLayers();
+    return true;
+  }
   ReleaseGraphicsResource(layer.batch);
   return false;
 }
 
+void Manager::IndexRenderLayers() {
+  for (LayerSlot& slot : layerSlots_) slot = LayerSlot{};
+  for (uint64_t i = 0; i < renderLayers_.GetCount(); ++i) {
+    LayerSlot& slot = layerSlots_[LayerSlotOf(renderLayers_[i].id)];
+    slot.index = slot.index == kLayerSlotEmpty ? static_cast<int32_t>(i) : kLayerSlotShared;
+    slot.id = renderLayers_[i].id;
+  }
+  // What was drawn is kept by layer position.
+  drawnValid_ = false;
+}
+
 int32_t Manager::FindRenderLayerIndex(int32_t layerId) const {
+  // Every frame asks for each layer by id, and most ids have a slot of their own.
+  const LayerSlot& slot = layerSlots_[LayerSlotOf(layerId)];
+  if (slot.index >= 0) return slot.id == layerId ? slot.index : -1;
+  if (slot.index == kLayerSlotEmpty) return -1;
   for (uint64_t i = 0; i < renderLayers_.GetCount(); ++i) {
     if (renderLayers_[i].id == layerId) return static_cast<int32_t>(i);
   }
@@ -394,33 +414,149 @@ void Manager::WriteUIConstants(Renderer* renderer) {
   uiConstantsWritten_ = true;
 }
 
-void Manager::PrepareRender(Renderer* renderer) {
-  RenderLock lock(mutex_);
-  DestroyReleasedLayouts();
-  WriteCameraBuffer(renderer);
-  for (RenderLayer& layer : renderLayers_) layer.batch->Clear();
-  if (!depthCounters_.Resize(renderLayers_.GetCount())) return;
+bool Manager::IsStale(const DrawnLayout& drawn, const Layout& layout) {
+  if (layout.stepsSinceDraw != Layout::kStepsKept || drawn.walkWrites || drawn.root != layout.root ||
+      drawn.mode != layout.mode || drawn.cameraSlot != layout.cameraSlot) {
+    return true;
+  }
+  if (layout.mode != 2) return false;
+  // Depths of mode 2 are measured in the view camera as it is now.
+  const Camera* camera = layout.GetViewCamera();
+  return camera != drawn.viewCamera ||
+         (camera != nullptr && std::memcmp(&camera->view, &drawn.cameraView, sizeof drawn.cameraView) != 0);
+}
+
+void Manager::RecordDrawn(DrawnLayout* drawn, Layout* layout, const RenderContext& context) {
+  drawn->layout = layout;
+  drawn->root = layout->root;
+  drawn->mode = layout->mode;
+  drawn->cameraSlot = layout->cameraSlot;
+  drawn->viewCamera = layout->mode == 2 ? layout->GetViewCamera() : nullptr;
+  if (drawn->viewCamera != nullptr) drawn->cameraView = drawn->viewCamera->view;
+  drawn->reached = context.reachedLayers;
+  drawn->layers = context.drawnLayers;
+  drawn->walkWrites = context.walkWrites;
+}
+
+bool Manager::WalkShown(Renderer* renderer, uint64_t rebuild, bool full) {
+  const uint64_t layerCount = renderLayers_.GetCount();
+  for (uint64_t i = 0; i < layerCount; ++i) {
+    MeshBatch* batch = renderLayers_[i].batch;
+    // A batch that holds nothing and is not drawable is what a clear leaves.
+    if ((rebuild >> i & 1u) != 0 && (!batch->GetHolders().IsEmpty() || !batch->IsDirty())) batch->Clear();
+  }
   for (float& counter : depthCounters_) counter = 0.0f;
   RenderContext context;
   context.renderer = renderer;
   context.renderLayers = &renderLayers_;
   context.depthCounters = depthCounters_.GetData();
   context.depthCounterCount = static_cast<uint32_t>(depthCounters_.GetCount());
+  context.submitLayers = full ? ~0ull : rebuild;
+  const uint64_t allLayers = layerCount >= 64 ? ~0ull : (1ull << layerCount) - 1;
+  bool inside = true;
+  for (uint64_t k = 0; k < shown_.GetCount(); ++k) {
+    Layout* layout = shown_[k];
+    DrawnLayout& drawn = drawn_[k];
+    float* starts = drawnStarts_.GetData() + k * layerCount;
+    float* depths = drawnDepths_.GetData() + k * layerCount;
+    if (!full && !drawn.stale) {
+      // An unchanged layout's items keep their depths while their counters start where they did.
+      uint64_t moved = 0;
+      for (uint64_t layers = drawn.reached & allLayers; layers != 0; layers &= layers - 1) {
+        const auto i = static_cast<uint64_t>(std::countr_zero(layers));
+        if (depthCounters_[i] != starts[i]) moved |= 1ull << i;
+      }
+      // Moved depths on a layer being kept would draw it otherwise.
+      if ((moved & drawn.layers & ~rebuild) != 0) inside = false;
+      if (moved == 0 && (drawn.layers & rebuild) == 0) {
+        for (uint64_t layers = drawn.reached & allLayers; layers != 0; layers &= layers - 1) {
+          const auto i = static_cast<uint64_t>(std::countr_zero(layers));
+          depthCounters_[i] -= depths[i];
+        }
+        continue;
+      }
+    }
+    if (layerCount != 0) std::memcpy(starts, depthCounters_.GetData(), layerCount * sizeof(float));
+    context.layout = layout;
+    context.reachedLayers = 0;
+    context.drawnLayers = 0;
+    context.walkWrites = false;
+    layout->root->UpdateDepth(context);
+    for (uint64_t i = 0; i < layerCount; ++i) depths[i] = starts[i] - depthCounters_[i];
+    // Only a changed layout can draw on other layers than it did.
+    if (!full && drawn.stale && (context.drawnLayers & allLayers & ~rebuild) != 0) inside = false;
+    RecordDrawn(&drawn, layout, context);
+  }
+  return inside;
+}
+
+void Manager::PrepareRender(Renderer* renderer) {
+  RenderLock lock(mutex_);
+  DestroyReleasedLayouts();
+  WriteCameraBuffer(renderer);
+  const uint64_t layerCount = renderLayers_.GetCount();
   const uint32_t hidden = hiddenGroupMask;
-  // By index: a plug-in may release layouts during the walk.
-  for (uint64_t i = 0; i < layouts.GetCount(); ++i) {
-    Layout* layout = layouts[i];
+  shown_.RemoveAll();
+  bool ready = depthCounters_.Resize(layerCount);
+  for (Layout* layout : layouts) {
     if ((layout->groupMask & hidden) != 0 || !(layout->alpha > 0.0f) || layout->visible == 0) continue;
     if (layout->root == nullptr) continue;
-    context.layout = layout;
-    layout->root->UpdateDepth(context);
+    const uint64_t count = shown_.GetCount();
+    ready = ready && shown_.Add(layout) != count;
   }
-  for (RenderLayer& layer : renderLayers_) {
-    // A layer nothing was submitted to stays as the clear left it: no entries, nothing to draw.
-    if (layer.batch->GetHolders().IsEmpty()) continue;
-    layer.batch->BuildDrawList();
-    if (renderer != nullptr) layer.batch->UpdateGPUBuffer(renderer);
+  const uint64_t shownCount = shown_.GetCount();
+  const uint32_t changes = drawChanges_.load(std::memory_order_relaxed);
+  bool full = !drawnValid_ || changes != drawChangesSeen_ || renderer != drawnRenderer_ || layerCount > 64 ||
+              drawn_.GetCount() != shownCount || drawnDepths_.GetCount() != shownCount * layerCount;
+  uint64_t rebuild = 0;
+  bool anyStale = false;
+  for (uint64_t k = 0; !full && k < shownCount; ++k) {
+    DrawnLayout& drawn = drawn_[k];
+    if (drawn.layout != shown_[k]) {
+      full = true;
+      break;
+    }
+    drawn.stale = IsStale(drawn, *shown_[k]);
+    anyStale = anyStale || drawn.stale;
+    if (drawn.stale) rebuild |= drawn.layers;
   }
+  drawnValid_ = false;
+  if (!ready) {
+    for (RenderLayer& layer : renderLayers_) layer.batch->Clear();
+    return;
+  }
+  if (full) {
+    if (!drawn_.Resize(shownCount) || !drawnStarts_.Resize(shownCount * layerCount) ||
+        !drawnDepths_.Resize(shownCount * layerCount)) {
+      for (RenderLayer& layer : renderLayers_) layer.batch->Clear();
+      return;
+    }
+    rebuild = layerCount >= 64 ? ~0ull : (1ull << layerCount) - 1;
+  }
+  // A walked layout that reached a layer being kept draws there now: every layer is walked again.
+  if ((full || anyStale) && !WalkShown(renderer, rebuild, full)) {
+    full = true;
+    rebuild = layerCount >= 64 ? ~0ull : (1ull << layerCount) - 1;
+    WalkShown(renderer, rebuild, true);
+  }
+  for (uint64_t i = 0; i < layerCount; ++i) {
+    MeshBatch* batch = renderLayers_[i].batch;
+    if ((rebuild >> i & 1u) != 0) {
+      // A layer nothing was submitted to stays as the clear left it: no entries, nothing to draw.
+      if (batch->GetHolders().IsEmpty()) continue;
+      batch->BuildDrawList();
+      if (renderer != nullptr) batch->UpdateGPUBuffer(renderer);
+    } else if (renderer != nullptr) {
+      // A kept batch's records stand; its materials take their constants as an upload would.
+      for (const MeshBatch::DrawEntry& entry : batch->GetDrawEntries()) {
+        if (entry.materialInstance != nullptr) entry.materialInstance->UpdateConstantBuffer(renderer);
+      }
+    }
+  }
+  for (Layout* layout : shown_) layout->stepsSinceDraw = Layout::kNotStepped;
+  drawChangesSeen_ = changes;
+  drawnRenderer_ = renderer;
+  drawnValid_ = true;
   WriteUIConstants(renderer);
 }
 
@@ -428,6 +564,15 @@ void Manager::DrawRenderLayer(Renderer* renderer, int32_t layerId) {
   if (renderer == nullptr) return;
   const int32_t index = FindRenderLayerIndex(layerId);
   if (index < 0) return;
+  MeshBatch* batch = renderLayers_[static_cast<uint64_t>(index)].batch;
+  if (batch->IsDirty() || batch->GetDrawCalls().IsEmpty()) {
+    // The batch would draw nothing: binding around it changes nothing but leaving the three
+    // slots empty, which is all that is done.
+    renderer->SetPSConstantBuffer(kUIConstantSlot, nullptr);
+    renderer->SetVSResource(kCameraBufferSlot, nullptr);
+    renderer->SetPSResource(kSceneDepthSlot, static_cast<Texture*>(nullptr));
+    return;
+  }
   // A GPU capture groups every layer's sprites under one name, apart from the scene's passes.
   ScopedMarker marker(renderer, "UI");
   renderer->SetPSConstantBuffer(kUIConstantSlot, uiConstants_);
@@ -438,7 +583,7 @@ void Manager::DrawRenderLayer(Renderer* renderer, int32_t layerId) {
   context.pass = Material::kEntryTransparent;
   context.subPass = 1;
   // The instance records at vertex resource 15 and the draw constants at slot 1, as every batch.
-  renderLayers_[static_cast<uint64_t>(index)].batch->Draw(context, 0, 15, 1);
+  batch->Draw(context, 0, 15, 1);
   renderer->SetPSConstantBuffer(kUIConstantSlot, nullptr);
   renderer->SetVSResource(kCameraBufferSlot, nullptr);
   renderer->SetPSResource(kSceneDepthSlot, static_cast<Texture*>(nullptr));

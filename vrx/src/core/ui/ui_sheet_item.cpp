@@ -77,6 +77,7 @@ void SheetItem::UpdateDepth(RenderContext& context) {
 }
 
 void SheetItem::UpdateMaterial() {
+  NoteDrawChange();
   Manager* manager = Manager::GetInstance();
   if (manager == nullptr) return;
   MaterialInstance* acquired = manager->AcquireMaterial(MakeMaterialKey(*this, shader, blend, 0, 0, texture));

@@ -178,6 +178,7 @@ void Sprite::UpdateDepth(RenderContext& context) {
 }
 
 void Sprite::UpdateMaterial() {
+  NoteDrawChange();
   Manager* manager = Manager::GetInstance();
   if (manager == nullptr) return;
   MaterialInstance* acquired = manager->AcquireMaterial(
@@ -290,6 +291,7 @@ void Sprite::SetIcon(uint32_t index, float iconWidth, float iconHeight) {
 
 void Sprite::SetMeshInstance(MeshInstance* instance) {
   if (instance == meshInstance_) return;
+  NoteDrawChange();
   MeshInstance* previous = meshInstance_;
   meshInstance_ = instance;
   if (instance != nullptr) {

@@ -163,6 +163,7 @@ TextFont Text::GetFont() const {
 
 void Text::SetText(const char* newText) {
   if (newText == nullptr || std::strcmp(newText, text.CStr()) == 0) return;
+  NoteDrawChange();
   text = newText;
   if ((textFlag & Sequence) != 0) {
     shownLetters = 0.0f;

@@ -10,6 +10,7 @@
 #include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/render_device.h"
+#include "core/ui/ui_drawable.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
@@ -97,6 +98,7 @@ Text::GraphicsResouceHolder::~GraphicsResouceHolder() {
 }
 
 void Text::StartSequence() {
+  NoteDrawChange();
   shownLetters = 0.0f;
   quadsUsed = 0;
   const uint32_t count = CountUTF8Chars(text.CStr());
@@ -155,6 +157,7 @@ void Text::UpdateSequence(float dt) {
 
 Text::ItemRenderer* Text::NextQuad() {
   if (holder_ == nullptr) return nullptr;
+  NoteDrawChange();
   if (quadsUsed < holder_->quads.GetCount()) return holder_->quads[quadsUsed];
   auto* quad = new (std::nothrow) ItemRenderer(this, holder_);
   if (quad == nullptr) return nullptr;
@@ -374,6 +377,7 @@ void Text::ReleaseIconsAndOutline() {
 }
 
 void Text::UpdateMaterial() {
+  NoteDrawChange();
   Manager* manager = Manager::GetInstance();
   if (manager == nullptr) return;
   const TextFont font = GetFont();
@@ -415,11 +419,7 @@ void Text::UpdateDepth(RenderContext& context) {
   if (IsHidden() || updated == 0 || !(worldAlpha > 0.0f) || holder_ == nullptr) return;
   const int32_t slot = context.layout != nullptr ? context.layout->cameraSlot : 0;
   renderFlags = static_cast<uint32_t>(slot) + (blend == kBlendScreen ? kCameraSlotScreenBlend : 0u);
-  MeshBatch* batch = nullptr;
-  if (context.renderLayers != nullptr && renderLayerIndex >= 0 &&
-      static_cast<uint64_t>(renderLayerIndex) < context.renderLayers->GetCount()) {
-    batch = (*context.renderLayers)[static_cast<uint64_t>(renderLayerIndex)].batch;
-  }
+  MeshBatch* batch = LayerBatch(context, renderLayerIndex);
   const uint64_t live = std::min<uint64_t>(quadsUsed, holder_->quads.GetCount());
   for (uint64_t i = 0; i < live; ++i) {
     ItemRenderer* quad = holder_->quads[i];

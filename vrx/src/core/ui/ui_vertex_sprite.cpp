@@ -113,6 +113,8 @@ void VertexSprite::ApplyDrawRange() {
 }
 
 void VertexSprite::UpdateDepth(RenderContext& context) {
+  // Its arrays are edited in place and written out here.
+  context.walkWrites = true;
   if (IsDrawn(*this) && verticesDirty && (mesh_ == nullptr || context.renderer != nullptr)) {
     if (mesh_ != nullptr && !mesh_->GetParts().IsEmpty()) {
       const MeshPart* part = mesh_->GetParts()[0];
