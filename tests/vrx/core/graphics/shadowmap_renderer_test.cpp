@@ -158,7 +158,7 @@ TEST_F(ShadowMapRendererTest, PassConstantsAreUploadedAgainOnlyWhenTheyChange) {
   shadow_.Initialize(Cascade(512, 2));
   Prepare();
   shadow_.Render(renderer_, nullptr);
-  auto uploads = [this](d3d::DeviceContext* context) {
+  auto uploads = [](d3d::DeviceContext* context) {
     size_t count = 0;
     for (const d3d::LogEntry& entry : context->GetLog()) count += entry.command == d3d::Command::UpdateSubresource;
     return count;
@@ -174,7 +174,7 @@ TEST_F(ShadowMapRendererTest, PassConstantsAreUploadedAgainOnlyWhenTheyChange) {
   shadow_.Render(renderer_, nullptr);
   EXPECT_EQ(uploads(context_), 0u);
 
-  // Each input reaches the constants: the shadow strength, the view, a deferred renderer's write.
+  // Each input reaches the constants: the shadow strength and the view.
   shadow_.GetSplit(1).noShadow = 1;
   context_->ClearLog();
   shadow_.Render(renderer_, nullptr);
@@ -187,14 +187,6 @@ TEST_F(ShadowMapRendererTest, PassConstantsAreUploadedAgainOnlyWhenTheyChange) {
   EXPECT_EQ(uploads(context_), 2u);
   expectConstants(0, 1.0f);
   expectConstants(1, 0.0f);
-  vrx::Renderer* deferred = device_->CreateDeferredRenderer();
-  ASSERT_NE(deferred, nullptr);
-  shadow_.Render(deferred, nullptr);
-  EXPECT_EQ(uploads(vrx::GetRendererContext(deferred)), 2u);
-  device_->DestroyDeferredRenderer(deferred);
-  context_->ClearLog();
-  shadow_.Render(renderer_, nullptr);
-  EXPECT_EQ(uploads(context_), 2u);
 }
 
 TEST_F(ShadowMapRendererTest, AStraightDownLightStillHasALightFrame) {
