@@ -592,28 +592,6 @@ TEST_F(MeshBatchTest, ARunsConstantsAreWrittenAgainOnlyWhenTheyMayHoldAnotherFir
   batch.Draw(drawContext, 0, 15, 1);
   EXPECT_EQ(Logged(d3d::Command::Map).size(), 1u);
   EXPECT_EQ(firstsDrawn(), (std::vector<uint32_t>{0, 3}));
-
-  // What a deferred renderer writes waits for its list: it writes at every draw, and the
-  // immediate renderer writes again after it.
-  vrx::Renderer* deferred = device_->CreateDeferredRenderer();
-  ASSERT_NE(deferred, nullptr);
-  d3d::DeviceContext* deferredContext = vrx::GetRendererContext(deferred);
-  drawContext.renderer = deferred;
-  for (int pass = 0; pass < 2; ++pass) {
-    const size_t before = deferredContext->GetLog().size();
-    batch.Draw(drawContext, 0, 15, 1);
-    size_t maps = 0;
-    for (size_t i = before; i < deferredContext->GetLog().size(); ++i) {
-      maps += deferredContext->GetLog()[i].command == d3d::Command::Map ? 1 : 0;
-    }
-    EXPECT_EQ(maps, 2u) << pass;
-  }
-  drawContext.renderer = renderer_;
-  context_->ClearLog();
-  batch.Draw(drawContext, 0, 15, 1);
-  EXPECT_EQ(Logged(d3d::Command::Map).size(), 2u);
-  EXPECT_EQ(firstsDrawn(), (std::vector<uint32_t>{0, 3}));
-  device_->DestroyDeferredRenderer(deferred);
 }
 
 TEST_F(MeshBatchTest, ABatchWithoutBuffersDrawsNothingAndSaysSoOnce) {

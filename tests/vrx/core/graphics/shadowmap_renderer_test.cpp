@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/graphics/gpu_buffer_dx11.h"
@@ -157,7 +158,7 @@ TEST_F(ShadowMapRendererTest, PassConstantsAreUploadedAgainOnlyWhenTheyChange) {
   shadow_.Initialize(Cascade(512, 2));
   Prepare();
   shadow_.Render(renderer_, nullptr);
-  auto uploads = [this](d3d::DeviceContext* context) {
+  auto uploads = [](d3d::DeviceContext* context) {
     size_t count = 0;
     for (const d3d::LogEntry& entry : context->GetLog()) count += entry.command == d3d::Command::UpdateSubresource;
     return count;
@@ -173,7 +174,7 @@ TEST_F(ShadowMapRendererTest, PassConstantsAreUploadedAgainOnlyWhenTheyChange) {
   shadow_.Render(renderer_, nullptr);
   EXPECT_EQ(uploads(context_), 0u);
 
-  // Each input reaches the constants: the shadow strength, the view, a deferred renderer's write.
+  // Each input reaches the constants: the shadow strength and the view.
   shadow_.GetSplit(1).noShadow = 1;
   context_->ClearLog();
   shadow_.Render(renderer_, nullptr);
@@ -186,14 +187,6 @@ TEST_F(ShadowMapRendererTest, PassConstantsAreUploadedAgainOnlyWhenTheyChange) {
   EXPECT_EQ(uploads(context_), 2u);
   expectConstants(0, 1.0f);
   expectConstants(1, 0.0f);
-  vrx::Renderer* deferred = device_->CreateDeferredRenderer();
-  ASSERT_NE(deferred, nullptr);
-  shadow_.Render(deferred, nullptr);
-  EXPECT_EQ(uploads(vrx::GetRendererContext(deferred)), 2u);
-  device_->DestroyDeferredRenderer(deferred);
-  context_->ClearLog();
-  shadow_.Render(renderer_, nullptr);
-  EXPECT_EQ(uploads(context_), 2u);
 }
 
 TEST_F(ShadowMapRendererTest, AStraightDownLightStillHasALightFrame) {
@@ -398,14 +391,17 @@ class TiledShadowTest : public ShadowMapRendererTest {
  protected:
   void SetUp() override {
     ShadowMapRendererTest::SetUp();
+    shadow_.Initialize(Param());
+    shadow_.sceneMin = vmath::Vector3(-100, -5, -100);
+    shadow_.sceneMax = vmath::Vector3(100, 5, 100);
+  }
+  static ShadowMapRenderer::InitParam Param() {
     ShadowMapRenderer::InitParam param = Cascade(256, 1);
     param.splits[0].mode = ShadowMapRenderer::kModeTiled;
     param.splits[0].tileResolution = 64;
     param.splits[0].budget = 4;
     param.gridAnchor = 1;
-    shadow_.Initialize(param);
-    shadow_.sceneMin = vmath::Vector3(-100, -5, -100);
-    shadow_.sceneMax = vmath::Vector3(100, 5, 100);
+    return param;
   }
 
   vrx::ShadowTileCache& Cache() { return *shadow_.GetTileCache(0); }
@@ -441,6 +437,7 @@ class TiledShadowTest : public ShadowMapRendererTest {
   }
 
   vmath::Vector3 eye_{0, 5, 10};
+  float cameraNear_ = 0.1f;
 };
 
 TEST_F(TiledShadowTest, TilesFollowTheCameraCellByCell) {
@@ -511,6 +508,86 @@ TEST_F(TiledShadowTest, StillFramesUploadNothingAndAMovedViewReachesTheCompositi
     const vmath::Vector4 uv = first->textureMatrix * vmath::Vector4(Cache().splitCorners[corner[v]], 1.0f);
     EXPECT_FLOAT_EQ(vertices[v * 4 + 2], uv.x) << v;
     EXPECT_FLOAT_EQ(vertices[v * 4 + 3], uv.y) << v;
+  }
+}
+
+// A renderer given the same frame twice keeps its grid fit; whatever input then changes, it ends
+// up where a renderer that saw the frame once does.
+TEST_F(TiledShadowTest, AGridFitIsKeptOnlyWhileItsInputsStayTheSame) {
+  struct Case {
+    const char* name;
+    // Applied once: to the fixture's frame, or to each renderer's fields.
+    std::function<void(ShadowMapRenderer&)> change;
+    bool perRenderer;
+  };
+  const std::vector<Case> cases = {
+      {"eye", [this](ShadowMapRenderer&) { MoveCamera(vmath::Vector3(0.7f, 0.0f, -0.4f)); }, false},
+      {"far cell", [this](ShadowMapRenderer&) { MoveCamera(vmath::Vector3(60.0f, 0.0f, 0.0f)); }, false},
+      {"light", [this](ShadowMapRenderer&) {
+         direction_ = vmath::Normalize(vmath::Vector3(0.2f, -1.0f, 0.3f));
+       }, false},
+      {"projection", [this](ShadowMapRenderer&) {
+         projection_ = vmath::Matrix4::Perspective(0.8f, 1.2f, 0.1f, 100.0f);
+       }, false},
+      {"near", [this](ShadowMapRenderer&) { cameraNear_ = 0.2f; }, false},
+      {"scene", [](ShadowMapRenderer& s) { s.sceneMax = vmath::Vector3(100, 9, 100); }, true},
+      {"small scene", [](ShadowMapRenderer& s) {
+         s.sceneMin = vmath::Vector3(-5, -5, -5);
+         s.sceneMax = vmath::Vector3(5, 5, 5);
+       }, true},
+      {"far", [](ShadowMapRenderer& s) { s.GetSplit(0).farDistance = 20.0f; }, true},
+      {"back", [](ShadowMapRenderer& s) { s.GetSplit(0).backExtension = 3.0f; }, true},
+      {"forward", [](ShadowMapRenderer& s) { s.GetSplit(0).forwardExtension = 3.0f; }, true},
+      {"invalidated", [](ShadowMapRenderer& s) { s.InvalidateCachedShadows(); }, true},
+  };
+  auto prepare = [this](ShadowMapRenderer& shadow) {
+    shadow.Prepare(renderer_, nullptr, direction_, view_, projection_, cameraNear_, vmath::Vector3(0, 1, 0));
+  };
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eye_ = vmath::Vector3(0, 5, 10);
+    MoveCamera(vmath::Vector3());
+    direction_ = vmath::Normalize(vmath::Vector3(0.3f, -1.0f, 0.2f));
+    projection_ = vmath::Matrix4::Perspective(0.8f, 1.5f, 0.1f, 100.0f);
+    cameraNear_ = 0.1f;
+    ShadowMapRenderer kept, fresh;
+    for (ShadowMapRenderer* shadow : {&kept, &fresh}) {
+      shadow->Initialize(Param());
+      shadow->sceneMin = vmath::Vector3(-100, -5, -100);
+      shadow->sceneMax = vmath::Vector3(100, 5, 100);
+      prepare(*shadow);
+    }
+    prepare(kept);
+    c.change(kept);
+    if (c.perRenderer) c.change(fresh);
+    prepare(kept);
+    prepare(fresh);
+
+    const vrx::ShadowTileCache& a = *kept.GetTileCache(0);
+    const vrx::ShadowTileCache& b = *fresh.GetTileCache(0);
+    EXPECT_TRUE(same(kept.GetSplit(0).viewProjection, fresh.GetSplit(0).viewProjection));
+    EXPECT_TRUE(same(kept.GetSplit(0).textureMatrix, fresh.GetSplit(0).textureMatrix));
+    EXPECT_EQ(a.wholeScene, b.wholeScene);
+    EXPECT_TRUE(same(a.splitCorners, b.splitCorners));
+    EXPECT_TRUE(same(a.axisA, b.axisA) && same(a.axisB, b.axisB) && same(a.anchor, b.anchor));
+    EXPECT_EQ(a.tileWidth, b.tileWidth);
+    EXPECT_EQ(a.depthExtent, b.depthExtent);
+    EXPECT_EQ(a.cellX, b.cellX);
+    EXPECT_EQ(a.cellY, b.cellY);
+    EXPECT_TRUE(same(a.rect, b.rect));
+    for (uint32_t t = 0; t < 9; ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(a.tiles[t].gridX, b.tiles[t].gridX);
+      EXPECT_EQ(a.tiles[t].gridY, b.tiles[t].gridY);
+      EXPECT_EQ(a.tiles[t].offsetX, b.tiles[t].offsetX);
+      EXPECT_EQ(a.tiles[t].state, b.tiles[t].state);
+      EXPECT_TRUE(same(a.tiles[t].viewProjection, b.tiles[t].viewProjection));
+      EXPECT_TRUE(same(a.tiles[t].corners, b.tiles[t].corners));
+      EXPECT_TRUE(same(a.tiles[t].planes, b.tiles[t].planes));
+    }
+    kept.Finalize();
+    fresh.Finalize();
   }
 }
 

@@ -98,7 +98,7 @@ struct MeshBatch::Upload {
 MeshBatch::~MeshBatch() {
   ReleaseGraphicsResource(instanceBuffer_);
   ReleaseGraphicsResource(boneBuffer_);
-  for (DrawConstants& constants : drawConstants_) ReleaseGraphicsResource(constants.buffer);
+  for (uint64_t i = 0; i < drawConstants_.GetCount(); ++i) ReleaseGraphicsResource(drawConstants_[i].buffer);
 }
 
 void MeshBatch::AddDrawConstants(uint32_t count) {
@@ -116,10 +116,10 @@ void MeshBatch::AddDrawConstants(uint32_t count) {
 bool MeshBatch::Initialize(uint32_t instanceCapacity, uint32_t boneCapacity, uint32_t instanceStride) {
   ReleaseGraphicsResource(instanceBuffer_);
   ReleaseGraphicsResource(boneBuffer_);
-  for (DrawConstants& constants : drawConstants_) ReleaseGraphicsResource(constants.buffer);
+  for (uint64_t i = 0; i < drawConstants_.GetCount(); ++i) ReleaseGraphicsResource(drawConstants_[i].buffer);
+  drawConstants_.Clear();
   instanceBuffer_ = nullptr;
   boneBuffer_ = nullptr;
-  drawConstants_.Clear();
   instanceCapacity_ = instanceCapacity;
   boneCapacity_ = boneCapacity;
   instanceStride_ = instanceStride;

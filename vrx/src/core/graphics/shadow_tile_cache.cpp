@@ -77,6 +77,7 @@ void ShadowTileCache::Destroy() {
   for (RenderTarget*& target : scratchPool) ReleaseAndClear(target);
   scratchPool.Clear();
   dynamicBands.Clear();
+  fittedKnown = false;
   for (int32_t& value : rect) value = ShadowTile::kUnassigned;
   wholeScene = invalidate = 0;
 }
@@ -102,7 +103,7 @@ bool ShadowMapRenderer::SceneBoundsValid() const {
   return sceneMin.x <= sceneMax.x && sceneMin.y <= sceneMax.y && sceneMin.z <= sceneMax.z;
 }
 
-void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFar, const vmath::Vector3& eye,
+bool ShadowMapRenderer::FitTiledGrid(uint32_t index, float previousFar, const vmath::Vector3& eye,
                                      const vmath::Vector3& direction, const TiledFrames& frames,
                                      const vmath::Matrix4& projection, const vmath::Vector3& up) {
   ShadowTileCache& cache = *tileCaches_[index];
@@ -145,7 +146,7 @@ void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFa
       cache.tiles[0].state = ShadowTile::kFullRender;
       cache.invalidate = 0;
     }
-    return;
+    return false;
   }
   if (cache.wholeScene) cache.invalidate = 1;
   cache.wholeScene = 0;
@@ -221,6 +222,40 @@ void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFa
     if (cache.invalidate) tile.state = ShadowTile::kFullRender;
   }
   cache.invalidate = 0;
+  return true;
+}
+
+void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFar, const vmath::Vector3& eye,
+                                     const vmath::Vector3& direction, const TiledFrames& frames,
+                                     const vmath::Matrix4& projection, const vmath::Vector3& up) {
+  ShadowTileCache& cache = *tileCaches_[index];
+  const Split& split = splits_[index];
+  ShadowTiledInputs inputs;
+  std::memcpy(inputs.inverseView, &frames.inverseView, sizeof inputs.inverseView);
+  std::memcpy(inputs.projection, &projection, sizeof inputs.projection);
+  const vmath::Vector3* vectors[4] = {&direction, &up, &sceneMin, &sceneMax};
+  float* stored[4] = {inputs.direction, inputs.up, inputs.sceneMin, inputs.sceneMax};
+  for (uint32_t v = 0; v < 4; ++v) {
+    stored[v][0] = vectors[v]->x;
+    stored[v][1] = vectors[v]->y;
+    stored[v][2] = vectors[v]->z;
+  }
+  inputs.previousFar = previousFar;
+  inputs.farDistance = split.farDistance;
+  inputs.backExtension = split.backExtension;
+  inputs.forwardExtension = split.forwardExtension;
+  // A still camera and light fit the same grid frame after frame; only the boxes of tiles sent
+  // back to a full render since are made.
+  const bool same = cache.fittedKnown && cache.invalidate == 0 && std::memcmp(&inputs, &cache.fitted, sizeof inputs) == 0;
+  if (!same) {
+    cache.fitted = inputs;
+    cache.fittedKnown = true;
+    if (!FitTiledGrid(index, previousFar, eye, direction, frames, projection, up)) return;
+  } else if (cache.wholeScene) {
+    return;
+  }
+  const bool bounds = SceneBoundsValid();
+  const vmath::Matrix4& lightView = frames.lightView;
 
   // 6. The box of every tile to draw in full: its cell on the anchor plane across the depth extent.
   // Anchored on the scene's centre, the box spans the scene's whole sphere along the light; it is

@@ -48,6 +48,21 @@ struct ShadowTile {
   vmath::Matrix4 composeInverse = vmath::Matrix4::Identity();
 };
 
+// What fits a tiled split's grid in a frame. The grid, the split's box and the tiles' cells are
+// made from these alone: given the same again, with nothing invalidated, they stay as they are.
+struct ShadowTiledInputs {
+  float inverseView[16];
+  float projection[16];
+  float direction[3];
+  float up[3];
+  float sceneMin[3];
+  float sceneMax[3];
+  float previousFar;
+  float farDistance;
+  float backExtension;
+  float forwardExtension;
+};
+
 // The compose pixel shader's constants.
 struct ShadowComposeConstants {
   int32_t indices[9][4];        // per cell the tile-array slice in the first component
@@ -90,6 +105,9 @@ class ShadowTileCache {
   uint32_t resolution = 0;
   uint8_t invalidate = 0;
   uint8_t wholeScene = 0;
+  // The inputs of the last grid fit, once there was one.
+  ShadowTiledInputs fitted;
+  bool fittedKnown = false;
   // The grid this frame: axes on the anchor plane, the tile size and the depth extent.
   vmath::Vector3 axisA;
   vmath::Vector3 axisB;

@@ -201,6 +201,10 @@ class ShadowMapRenderer {
   void PrepareTiled(Renderer* renderer, uint32_t index, float previousFar, const vmath::Vector3& eye,
                     const vmath::Vector3& direction, const TiledFrames& frames, const vmath::Matrix4& projection,
                     const vmath::Vector3& up);
+  // Steps 1 to 5 of PrepareTiled: the grid, the split's box, the cells; false when tile 0 alone
+  // covers the scene.
+  bool FitTiledGrid(uint32_t index, float previousFar, const vmath::Vector3& eye, const vmath::Vector3& direction,
+                    const TiledFrames& frames, const vmath::Matrix4& projection, const vmath::Vector3& up);
   void PrepareTiledCasters();
   void FillTiles(Renderer* renderer, uint32_t index, float previousFar, const vmath::Vector3& eye);
   void RenderTiled(Renderer* renderer, uint32_t index, Split& split, MeshBatch* viewBatch);
