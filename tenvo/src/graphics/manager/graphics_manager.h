@@ -17,8 +17,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "core/graphics/render_held_contents.h"
 #include "core/graphics/render_resource.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
@@ -224,24 +224,20 @@ void DrawFullScreenQuad(vrx::Renderer* renderer, vrx::VertexBuffer* quad);
 // be mapped.
 bool UploadConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data);
 
-// The block a pass last wrote into one constant buffer of `kBytes` bytes: a block equal to it is
-// not mapped and written again, as the buffer holds it still. Forgotten whenever the buffer is
-// made anew; a buffer of another size is always written.
+// Writes a pass's constant block of `kBytes` through UploadConstants unless the buffer holds it
+// still. Forgotten whenever the buffer is made anew.
 template <uint32_t kBytes>
 class UploadedConstants {
  public:
   void Upload(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data) {
-    if (known_ && buffer == buffer_ && std::memcmp(bytes_, data, kBytes) == 0) return;
-    known_ = UploadConstants(renderer, buffer, data) && buffer->GetSize() == kBytes;
-    buffer_ = buffer;
-    if (known_) std::memcpy(bytes_, data, kBytes);
+    if (held_.Holds(buffer, data)) return;
+    const bool written = UploadConstants(renderer, buffer, data);
+    held_.Wrote(renderer, buffer, data, written ? buffer->GetSize() : 0);
   }
-  void Forget() { known_ = false; }
+  void Forget() { held_.Forget(); }
 
  private:
-  uint8_t bytes_[kBytes] = {};
-  const vrx::ConstantBuffer* buffer_ = nullptr;
-  bool known_ = false;
+  vrx::HeldContents<kBytes> held_;
 };
 // Binds no texture at pixel resources first to first + count - 1.
 void UnbindPixelTextures(vrx::Renderer* renderer, uint32_t first, uint32_t count);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "core/graphics/render_data_format.h"
 #include "platform/vectormath/vectormath.h"
@@ -11,7 +10,6 @@
 namespace vrx {
 
 class RenderTarget;
-class Renderer;
 
 namespace shadow {
 
@@ -44,28 +42,6 @@ vmath::Vector3 Transform(const vmath::Matrix4& m, const vmath::Vector3& p);
 RenderTarget* MakeTarget(RenderDataFormat format, uint32_t width, uint32_t height, uint32_t slices, bool depth);
 // The render device's present count, the frame counter of the caches.
 uint32_t FrameCounter();
-// True when the renderer is the render device's immediate one.
-bool IsImmediate(const Renderer* renderer);
-
-// What a buffer of kBytes was last given through the immediate renderer. The shadow passes write
-// the same constants frame after frame while the camera and the light stand still; a write of
-// what the buffer holds already is skipped. Unknown at first, after a write through a deferred
-// renderer (its list may never run) and after a failed one.
-template <uint32_t kBytes>
-struct HeldContents {
-  alignas(16) uint8_t bytes[kBytes];
-  bool known = false;
-
-  // False when the buffer holds `data` already; otherwise true (the caller writes it), and the
-  // contents are remembered when the write goes through the immediate renderer.
-  bool NeedsWrite(const void* data, bool immediate) {
-    if (known && std::memcmp(bytes, data, kBytes) == 0) return false;
-    known = immediate;
-    if (immediate) std::memcpy(bytes, data, kBytes);
-    return true;
-  }
-  void Forget() { known = false; }
-};
 
 }  // namespace shadow
 }  // namespace vrx

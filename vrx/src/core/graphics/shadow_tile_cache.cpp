@@ -454,9 +454,9 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
   }
   const vmath::Matrix4 cascadeProjection = vmath::Transpose(split.projection);
   std::memcpy(compose.cascadeProjection, &cascadeProjection, 64);
-  const bool immediate = shadow::IsImmediate(renderer);
-  if (cache.composeConstants != nullptr && cache.composeHeld.NeedsWrite(&compose, immediate)) {
+  if (cache.composeConstants != nullptr && !cache.composeHeld.Holds(cache.composeConstants, &compose)) {
     cache.composeConstants->Update(renderer, &compose);
+    cache.composeHeld.Wrote(renderer, cache.composeConstants, &compose, cache.composeConstants->GetSize());
   }
   if (cache.quad != nullptr && first != nullptr) {
     // Quad corners (1, 1), (-1, 1), (1, -1), (-1, -1): split corners 1, 0, 2, 3.
@@ -470,13 +470,13 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
       quad[v * 4 + 2] = uv.x;
       quad[v * 4 + 3] = uv.y;
     }
-    if (cache.quadHeld.NeedsWrite(quad, immediate)) {
-      if (void* vertices = cache.quad->Map(renderer)) {
+    if (!cache.quadHeld.Holds(cache.quad, quad)) {
+      void* vertices = cache.quad->Map(renderer);
+      if (vertices != nullptr) {
         std::memcpy(vertices, quad, sizeof quad);
         cache.quad->Unmap(renderer);
-      } else {
-        cache.quadHeld.Forget();
       }
+      cache.quadHeld.Wrote(renderer, cache.quad, quad, vertices != nullptr ? sizeof quad : 0);
     }
   }
 

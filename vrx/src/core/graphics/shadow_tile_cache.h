@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/graphics/render_data_format.h"
+#include "core/graphics/render_held_contents.h"
 #include "core/graphics/shadow_caster.h"
 #include "core/graphics/shadow_math.h"
 #include "core/vrx_array.h"
@@ -35,7 +36,7 @@ struct ShadowTile {
   vmath::Matrix4 projection = vmath::Matrix4::Identity();
   vmath::Matrix4 textureMatrix = vmath::Matrix4::Identity();
   ConstantBuffer* passConstants = nullptr;
-  shadow::HeldContents<shadow::kPassConstantsBytes> passConstantsHeld;
+  HeldContents<shadow::kPassConstantsBytes> passConstantsHeld;
   uint32_t state = kFullRender;
   ShadowCasterSelection selection;
   RenderTarget* scratch = nullptr;
@@ -97,8 +98,8 @@ class ShadowTileCache {
   Array<RenderTarget*> scratchPool;
   VertexBuffer* quad = nullptr;
   ConstantBuffer* composeConstants = nullptr;
-  shadow::HeldContents<16 * sizeof(float)> quadHeld;
-  shadow::HeldContents<sizeof(ShadowComposeConstants)> composeHeld;
+  HeldContents<16 * sizeof(float)> quadHeld;
+  HeldContents<sizeof(ShadowComposeConstants)> composeHeld;
   Array<ShadowBandEntry> dynamicBands;
   float nearRatio = 0.0f;
   float bakeProgress = 0.0f;

@@ -30,11 +30,6 @@ uint32_t FrameCounter() {
   return device != nullptr ? static_cast<uint32_t>(device->GetPresentCount()) : 0u;
 }
 
-bool IsImmediate(const Renderer* renderer) {
-  const RenderDevice* device = RenderDevice::GetInstance();
-  return renderer != nullptr && device != nullptr && device->GetImmediateRenderer() == renderer;
-}
-
 RenderTarget* MakeTarget(RenderDataFormat format, uint32_t width, uint32_t height, uint32_t slices, bool depth) {
   RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr) return nullptr;
@@ -358,14 +353,16 @@ void ShadowMapRenderer::FitToBox(Split& split, const vmath::Vector3& boxMin, con
 }
 
 void ShadowMapRenderer::WritePassConstants(Renderer* renderer, ConstantBuffer* buffer,
-                                           shadow::HeldContents<kPassConstantsBytes>* held,
+                                           HeldContents<kPassConstantsBytes>* held,
                                            const vmath::Matrix4& viewProjection, float shadow) {
   if (buffer == nullptr || renderer == nullptr) return;
   float constants[kPassConstantsBytes / 4] = {};
   std::memcpy(constants, &viewProjection, 64);
   TransposeMatrixFloats(constants);
   constants[16] = shadow;
-  if (held->NeedsWrite(constants, shadow::IsImmediate(renderer))) buffer->Update(renderer, constants);
+  if (held->Holds(buffer, constants)) return;
+  buffer->Update(renderer, constants);
+  held->Wrote(renderer, buffer, constants, buffer->GetSize());
 }
 
 void ShadowMapRenderer::Prepare(Renderer* renderer, RenderFlow*, const vmath::Vector3& direction,

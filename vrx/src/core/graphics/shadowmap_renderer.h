@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/graphics/mesh_batch.h"
+#include "core/graphics/render_held_contents.h"
 #include "core/graphics/shadow_caster.h"
 #include "core/graphics/shadow_math.h"
 #include "core/vrx_array.h"
@@ -84,7 +85,7 @@ class ShadowMapRenderer {
     float backExtension = 0.0f;
     float forwardExtension = 0.0f;
     ConstantBuffer* passConstants = nullptr;
-    shadow::HeldContents<kPassConstantsBytes> passConstantsHeld;
+    HeldContents<kPassConstantsBytes> passConstantsHeld;
     uint8_t noDynamicCasters = 0;
     uint8_t drawTwice = 0;
     uint8_t skip = 0;
@@ -101,7 +102,7 @@ class ShadowMapRenderer {
     vmath::Matrix4 textureMatrix = vmath::Matrix4::Identity();
     RenderTarget* target = nullptr;  // its own, absent when shared only
     ConstantBuffer* passConstants = nullptr;
-    shadow::HeldContents<kPassConstantsBytes> passConstantsHeld;
+    HeldContents<kPassConstantsBytes> passConstantsHeld;
     ShadowCasterSelection selection;
     RenderTarget* scratch = nullptr;
     float spotAngle = 0.0f;
@@ -182,7 +183,7 @@ class ShadowMapRenderer {
   void RenderSplit(Renderer* renderer, uint32_t index, Split& split, MeshBatch* viewBatch);
   void RenderLocalSlots(Renderer* renderer, MeshBatch* viewBatch);
   // Unless `held` says the buffer holds these constants already.
-  void WritePassConstants(Renderer* renderer, ConstantBuffer* buffer, shadow::HeldContents<kPassConstantsBytes>* held,
+  void WritePassConstants(Renderer* renderer, ConstantBuffer* buffer, HeldContents<kPassConstantsBytes>* held,
                           const vmath::Matrix4& viewProjection, float shadow);
   void BindDepth(Renderer* renderer, RenderTarget* target, uint32_t slice, RenderTarget* color, uint32_t size);
   void CopyDepth(Renderer* renderer, RenderTarget* source, RenderTarget* target, uint32_t slice, uint32_t size);
