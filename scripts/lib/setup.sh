@@ -2,7 +2,7 @@
 # packages the project builds with. Sourced, not run.
 
 VRX_PACKAGES=(
-  cmake g++ ninja-build ccache mold pkg-config
+  cmake g++ ninja-build ccache mold lld pkg-config
   libgtest-dev libbenchmark-dev
   libpng-dev zlib1g-dev libzstd-dev libvpx-dev libwebm-dev libopus-dev libglm-dev
   rapidjson-dev python3 liblua5.4-dev
