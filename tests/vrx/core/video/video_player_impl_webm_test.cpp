@@ -103,7 +103,7 @@ void ExpectSamePicture(const VideoFrame& got, const VideoFrame& want, size_t ind
 // Every PCM block up to the silent tail, taken into one block that is scribbled over and resized
 // before each take, so the player refills storage it gets back.
 template <typename Sample>
-std::vector<std::vector<Sample>> DrainGivingBack(vrx::video::MovieQueue<vrx::video::PcmBlock<Sample>>& queue) {
+std::vector<std::vector<Sample>> DrainGivingBack(vrx::video::PcmQueue<Sample>& queue) {
   std::vector<std::vector<Sample>> blocks;
   vrx::video::PcmBlock<Sample> block;
   for (;;) {
@@ -168,7 +168,7 @@ class WebMPlayerTest : public ::testing::Test {
   }
   // Every PCM block up to the silent tail (timestamp 0, two seconds of zeros), which ends it.
   template <typename Sample>
-  static std::vector<std::vector<Sample>> DrainPcm(vrx::video::MovieQueue<vrx::video::PcmBlock<Sample>>& queue) {
+  static std::vector<std::vector<Sample>> DrainPcm(vrx::video::PcmQueue<Sample>& queue) {
     std::vector<std::vector<Sample>> blocks;
     for (;;) {
       vrx::video::PcmBlock<Sample> block;
@@ -371,28 +371,42 @@ TEST_F(WebMPlayerTest, TheDecodingThreadsSplitTheirTimeBetweenReadingDecodingAnd
   player.Close();
 }
 
-// A consumer sleeping on the sound queue is woken for batches of blocks; the few blocks and the
-// silence of a short movie, fewer than a batch, still reach it once the decoder is done.
+// A consumer sleeping on the sound queue is woken for batches of blocks; it gets every block of a
+// movie of several batches in order, and the few blocks and the silence of a short movie, fewer
+// than a batch, still reach it once the decoder is done.
 TEST_F(WebMPlayerTest, ASleepingSoundConsumerGetsTheLastBlocksOfAShortMovie) {
-  MovieRecipe recipe;
-  recipe.frameCount = 1;  // two sound blocks
-  const Movie movie = Write("short.webm", recipe);
-  ASSERT_LT(movie.audioPackets.size() + 1, vrx::video::MovieQueue<vrx::video::PcmBlock<int16_t>>::kWakeBatch);
-  VideoPlayerImplWebM player;
-  ASSERT_TRUE(player.Open("short.webm", 0));
-  vrx::video::PcmBlock<int16_t> block;
-  size_t blocks = 0;
-  auto any = [](size_t queued) { return queued != 0; };
-  while (player.GetPcm16Queue().WaitPopFront(&block, any) && block.samples.size() != 2 * 2 * 48000) ++blocks;
-  EXPECT_EQ(blocks, movie.audioPackets.size());
-  EXPECT_EQ(block.samples.size(), 2u * 2 * 48000);
-  player.Close();
+  using PcmQueue = vrx::video::PcmQueue<int16_t>;
+  constexpr uint32_t kBlockMilliseconds = 20;
+  const uint32_t soundMilliseconds[] = {0, static_cast<uint32_t>(PcmQueue::kCapacity * 5 / 2) * kBlockMilliseconds};
+  for (const uint32_t milliseconds : soundMilliseconds) {
+    SCOPED_TRACE(milliseconds);
+    MovieRecipe recipe;
+    recipe.frameCount = 1;  // as long as one picture: two sound blocks
+    recipe.audioMilliseconds = milliseconds;
+    const Movie movie = Write("sleeping.webm", recipe);
+    if (milliseconds == 0) {
+      ASSERT_LT(movie.audioPackets.size() + 1, PcmQueue::kWakeBatch);
+    }
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open("sleeping.webm", 0));
+    vrx::video::PcmBlock<int16_t> block;
+    std::vector<std::vector<int16_t>> blocks;
+    auto any = [](size_t queued) { return queued != 0; };
+    while (player.GetPcm16Queue().WaitPopFront(&block, any) && block.samples.size() != 2 * 2 * 48000) {
+      blocks.push_back(block.samples);
+    }
+    EXPECT_TRUE(blocks == ReferencePcm<int16_t>(movie.audioPackets, 2));
+    EXPECT_EQ(block.samples.size(), 2u * 2 * 48000);
+    player.Close();
+  }
 }
 
 TEST_F(WebMPlayerTest, StorageAConsumerGivesBackIsFilledAgainWithExactPicturesAndSound) {
   for (const uint32_t bitDepth : {16u, 32u}) {
     MovieRecipe recipe;
-    recipe.frameCount = 14;  // more pictures and sound blocks than a queue holds
+    recipe.frameCount = 14;  // more pictures than the queue holds
+    // More sound blocks than the sound queue holds.
+    recipe.audioMilliseconds = static_cast<uint32_t>(vrx::video::PcmQueue<int16_t>::kCapacity + 10) * 20;
     recipe.width = 34;
     recipe.height = 18;
     recipe.bitDepth = bitDepth;
@@ -1121,7 +1135,8 @@ TEST_F(WebMSoundTest, ThePortOpensAt48kHzInTheTracksSampleFormatAndTakesTheWhole
 
 TEST_F(WebMSoundTest, StopHoldsTheSoundPlayGoesOnAndWithoutSoundNoPortOpens) {
   MovieRecipe recipe;
-  recipe.audioMilliseconds = 1000;  // more sound blocks than a queue holds
+  // More sound blocks than the sound queue holds.
+  recipe.audioMilliseconds = static_cast<uint32_t>(vrx::video::PcmQueue<int16_t>::kCapacity + 10) * 20;
   Write("long.webm", recipe);
   {
     VideoPlayerImplWebM player;
@@ -1133,11 +1148,11 @@ TEST_F(WebMSoundTest, StopHoldsTheSoundPlayGoesOnAndWithoutSoundNoPortOpens) {
     port_->SetHold(false);
     // The decoder fills the queue again while nothing more reaches the port.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (player.GetPcm16Queue().Size() < vrx::video::MovieQueue<int>::kCapacity &&
+    while (player.GetPcm16Queue().Size() < vrx::video::PcmQueue<int16_t>::kCapacity &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }
-    EXPECT_EQ(player.GetPcm16Queue().Size(), vrx::video::MovieQueue<int>::kCapacity);
+    EXPECT_EQ(player.GetPcm16Queue().Size(), vrx::video::PcmQueue<int16_t>::kCapacity);
     EXPECT_EQ(port_->Locked([&] { return port_->submits; }), 1);
     player.Play();
     EXPECT_TRUE(port_->WaitFor([&] { return port_->submits > 1; }));

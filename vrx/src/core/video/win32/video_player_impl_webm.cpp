@@ -888,7 +888,7 @@ void VideoPlayerImplWebM::DecodeAudioJob(bool useFloat) {
 }
 
 template <typename Sample>
-void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
+void VideoPlayerImplWebM::DecodePcm(PcmQueue<Sample>& queue) {
   const int channels = static_cast<int>(index_.channels);
   // After each Push it holds a block the consumer has given back, whose samples are filled again.
   PcmBlock<Sample> block;
@@ -941,7 +941,7 @@ void VideoPlayerImplWebM::FeedSoundJob() {
 }
 
 template <typename Sample>
-void VideoPlayerImplWebM::FeedSound(MovieQueue<PcmBlock<Sample>>& queue, uint32_t sampleFormat) {
+void VideoPlayerImplWebM::FeedSound(PcmQueue<Sample>& queue, uint32_t sampleFormat) {
   audio::Audio* facade = audio::Audio::GetInstance();
   if (facade == nullptr) return;
   uint32_t port = audio::kNoExternalPort;
