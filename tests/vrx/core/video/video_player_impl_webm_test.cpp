@@ -343,6 +343,46 @@ TEST_F(WebMPlayerTest, PicturesEqualLibvpxsOwnDecodeAndSoundLibopussOwn) {
   }
 }
 
+// Every movie's sound starts from a decoder set up anew: movies of one and two channels, played
+// one after another through one player and through new ones, each give libopus's own decode of
+// their packets, so nothing a movie decoded carries into the next.
+TEST_F(WebMPlayerTest, EachMovieDecodesItsSoundWithADecoderSetUpAnew) {
+  struct Case {
+    const char* name;
+    uint32_t channels;
+    uint32_t bitDepth;
+  };
+  const Case cases[] = {{"stereo.webm", 2, 16}, {"mono.webm", 1, 16}, {"stereo.webm", 2, 16}, {"mono_float.webm", 1, 32},
+                        {"mono.webm", 1, 16}};
+  VideoPlayerImplWebM kept;
+  for (const bool newPlayer : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (newPlayer ? " new" : " kept"));
+      MovieRecipe recipe;
+      recipe.channels = c.channels;
+      recipe.bitDepth = c.bitDepth;
+      recipe.frameCount = 6;
+      const Movie movie = Write(c.name, recipe);
+      VideoPlayerImplWebM fresh;
+      VideoPlayerImplWebM& player = newPlayer ? fresh : kept;
+      ASSERT_TRUE(player.Open(c.name, 0));
+      if (c.bitDepth == 32) {
+        const auto pcm = DrainPcm(player.GetPcmFloatQueue());
+        const auto reference = ReferencePcm<float>(movie.audioPackets, static_cast<int>(c.channels));
+        ASSERT_EQ(pcm.size(), reference.size());
+        for (size_t i = 0; i < pcm.size(); ++i) {
+          ASSERT_EQ(pcm[i].size(), reference[i].size()) << i;
+          EXPECT_EQ(std::memcmp(pcm[i].data(), reference[i].data(), pcm[i].size() * sizeof(float)), 0) << i;
+        }
+      } else {
+        EXPECT_TRUE(DrainPcm(player.GetPcm16Queue()) ==
+                    ReferencePcm<int16_t>(movie.audioPackets, static_cast<int>(c.channels)));
+      }
+      player.Close();
+    }
+  }
+}
+
 // A clock that moves one tick at every look, whichever thread looks.
 std::atomic<uint64_t> gTicks{0};
 uint64_t CountingClock() { return gTicks.fetch_add(1) + 1; }

@@ -481,6 +481,41 @@ class FrameRun {
   uint64_t length_ = 0;
 };
 
+// A decoder of one or two channels at 48 kHz as opus_decoder_init leaves it, made once per
+// process. Setting a decoder up asks the processor for its features several times (each a trap to
+// the host on a virtual machine) and clears and fills the whole state, which costs as much as
+// decoding a dozen packets; the state is position independent, so a plain copy of this one is a
+// decoder set up anew, and each movie copies it.
+struct FreshOpusState {
+  explicit FreshOpusState(int channels) {
+    const int bytes = opus_decoder_get_size(channels);
+    if (bytes <= 0) return;
+    state = static_cast<OpusDecoder*>(std::malloc(static_cast<size_t>(bytes)));
+    if (state != nullptr && opus_decoder_init(state, static_cast<opus_int32>(kOpusRate), channels) == OPUS_OK) {
+      size = static_cast<size_t>(bytes);
+    } else {
+      std::free(state);
+      state = nullptr;
+    }
+  }
+  ~FreshOpusState() { std::free(state); }
+  FreshOpusState(const FreshOpusState&) = delete;
+  FreshOpusState& operator=(const FreshOpusState&) = delete;
+
+  OpusDecoder* state = nullptr;
+  size_t size = 0;
+};
+
+// The set-up decoder of `channels`; null for a count the decoder refuses, or when it could not be
+// made.
+const FreshOpusState* FreshOpusDecoder(int channels) {
+  if (channels != 1 && channels != 2) return nullptr;
+  static const FreshOpusState mono(1);
+  static const FreshOpusState stereo(2);
+  const FreshOpusState& fresh = channels == 1 ? mono : stereo;
+  return fresh.state != nullptr ? &fresh : nullptr;
+}
+
 // Adds the ticks from `start` to now to `total`, and answers now.
 uint64_t AddTicks(uint64_t start, uint64_t& total) {
   const uint64_t now = plat::GetPerformanceCounter();
@@ -640,12 +675,13 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   // Sound that is not played is not decoded, so a track the decoder cannot take (more than two
   // channels) only matters to a movie played with sound.
   // Open takes the decoder's storage and refuses what opus_decoder_create would refuse, with its
-  // error code; the sound thread sets the decoder up, which costs more than anything else Open
-  // does before the picture thread can start.
+  // error code; the sound thread copies the set-up decoder into it.
   if (hasSound_ && (flags & kPlayNoSound) == 0) {
-    const int size = opus_decoder_get_size(static_cast<int>(index_.channels));
-    int error = size > 0 ? OPUS_ALLOC_FAIL : OPUS_BAD_ARG;
-    if (size > 0) opus_ = static_cast<OpusDecoder*>(std::malloc(static_cast<size_t>(size)));
+    const int channels = static_cast<int>(index_.channels);
+    const int error = channels == 1 || channels == 2 ? OPUS_ALLOC_FAIL : OPUS_BAD_ARG;
+    if (const FreshOpusState* fresh = FreshOpusDecoder(channels)) {
+      opus_ = static_cast<OpusDecoder*>(std::malloc(fresh->size));
+    }
     if (opus_ == nullptr) {
       VRX_LOG(3, "VideoPlayerImplWebM: Unable to initialize opus decoder. Error code %d", error);
       Close();
@@ -878,8 +914,9 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
 }
 
 void VideoPlayerImplWebM::DecodeAudioJob(bool useFloat) {
-  // Open checked the channel count, the one thing the set-up can refuse.
-  opus_decoder_init(opus_, static_cast<opus_int32>(kOpusRate), static_cast<int>(index_.channels));
+  // Open checked that there is a set-up decoder of the channel count.
+  const FreshOpusState* fresh = FreshOpusDecoder(static_cast<int>(index_.channels));
+  std::memcpy(opus_, fresh->state, fresh->size);
   if (useFloat) {
     DecodePcm(pcmFloat_);
   } else {
