@@ -948,15 +948,18 @@ void VideoPlayerImplWebM::DecodePcm(PcmQueue<Sample>& queue) {
     } else {
       decoded = opus_decode(opus_, data, size, block.samples.data(), expected, 0);
     }
-    start = AddTicks(start, times.decoding);
-    tick = start;
     if (decoded != expected) {
       VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", decoded, expected);
     }
-    if (decoded <= 0) return;
+    if (decoded <= 0) {
+      tick = AddTicks(start, times.decoding);
+      return;
+    }
     // Samples a short decode did not write are silence, not what the storage held before.
     std::fill(block.samples.begin() + static_cast<ptrdiff_t>(decoded) * channels, block.samples.end(), Sample{0});
-    start = AddTicks(start, times.queueing);
+    // The block is decoded straight into its storage, so once it is whole the hand-over is the
+    // push alone: one look at the clock ends the decoding and begins the queueing.
+    start = AddTicks(start, times.decoding);
     queue.Push(block);
     tick = AddTicks(start, times.queueing);
     times.waiting += tick - start;
