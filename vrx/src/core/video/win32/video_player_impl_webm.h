@@ -103,9 +103,9 @@ struct VideoFrame {
 void ConvertYuvPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t* rgba);
 
 // Where a decoding thread's time went over one movie, in performance-counter ticks: reading its
-// frames from the file, decoding them, and handing the results over (making the picture or block
-// and queueing it). `waiting` is the part of the hand-over spent held by a full queue, that is
-// waiting for the consumer.
+// frames from the file, decoding them, and handing the results over (making the picture and
+// queueing it, or queueing the block the sound was decoded into). `waiting` is the part of the
+// hand-over spent held by a full queue, that is waiting for the consumer.
 struct MovieDecodeTimes {
   uint64_t reading = 0;
   uint64_t decoding = 0;
