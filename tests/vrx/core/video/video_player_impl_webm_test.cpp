@@ -103,7 +103,7 @@ void ExpectSamePicture(const VideoFrame& got, const VideoFrame& want, size_t ind
 // Every PCM block up to the silent tail, taken into one block that is scribbled over and resized
 // before each take, so the player refills storage it gets back.
 template <typename Sample>
-std::vector<std::vector<Sample>> DrainGivingBack(vrx::video::MovieQueue<vrx::video::PcmBlock<Sample>>& queue) {
+std::vector<std::vector<Sample>> DrainGivingBack(vrx::video::PcmQueue<Sample>& queue) {
   std::vector<std::vector<Sample>> blocks;
   vrx::video::PcmBlock<Sample> block;
   for (;;) {
@@ -168,7 +168,7 @@ class WebMPlayerTest : public ::testing::Test {
   }
   // Every PCM block up to the silent tail (timestamp 0, two seconds of zeros), which ends it.
   template <typename Sample>
-  static std::vector<std::vector<Sample>> DrainPcm(vrx::video::MovieQueue<vrx::video::PcmBlock<Sample>>& queue) {
+  static std::vector<std::vector<Sample>> DrainPcm(vrx::video::PcmQueue<Sample>& queue) {
     std::vector<std::vector<Sample>> blocks;
     for (;;) {
       vrx::video::PcmBlock<Sample> block;
@@ -343,6 +343,46 @@ TEST_F(WebMPlayerTest, PicturesEqualLibvpxsOwnDecodeAndSoundLibopussOwn) {
   }
 }
 
+// Every movie's sound starts from a decoder set up anew: movies of one and two channels, played
+// one after another through one player and through new ones, each give libopus's own decode of
+// their packets, so nothing a movie decoded carries into the next.
+TEST_F(WebMPlayerTest, EachMovieDecodesItsSoundWithADecoderSetUpAnew) {
+  struct Case {
+    const char* name;
+    uint32_t channels;
+    uint32_t bitDepth;
+  };
+  const Case cases[] = {{"stereo.webm", 2, 16}, {"mono.webm", 1, 16}, {"stereo.webm", 2, 16}, {"mono_float.webm", 1, 32},
+                        {"mono.webm", 1, 16}};
+  VideoPlayerImplWebM kept;
+  for (const bool newPlayer : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (newPlayer ? " new" : " kept"));
+      MovieRecipe recipe;
+      recipe.channels = c.channels;
+      recipe.bitDepth = c.bitDepth;
+      recipe.frameCount = 6;
+      const Movie movie = Write(c.name, recipe);
+      VideoPlayerImplWebM fresh;
+      VideoPlayerImplWebM& player = newPlayer ? fresh : kept;
+      ASSERT_TRUE(player.Open(c.name, 0));
+      if (c.bitDepth == 32) {
+        const auto pcm = DrainPcm(player.GetPcmFloatQueue());
+        const auto reference = ReferencePcm<float>(movie.audioPackets, static_cast<int>(c.channels));
+        ASSERT_EQ(pcm.size(), reference.size());
+        for (size_t i = 0; i < pcm.size(); ++i) {
+          ASSERT_EQ(pcm[i].size(), reference[i].size()) << i;
+          EXPECT_EQ(std::memcmp(pcm[i].data(), reference[i].data(), pcm[i].size() * sizeof(float)), 0) << i;
+        }
+      } else {
+        EXPECT_TRUE(DrainPcm(player.GetPcm16Queue()) ==
+                    ReferencePcm<int16_t>(movie.audioPackets, static_cast<int>(c.channels)));
+      }
+      player.Close();
+    }
+  }
+}
+
 // A clock that moves one tick at every look, whichever thread looks.
 std::atomic<uint64_t> gTicks{0};
 uint64_t CountingClock() { return gTicks.fetch_add(1) + 1; }
@@ -371,28 +411,42 @@ TEST_F(WebMPlayerTest, TheDecodingThreadsSplitTheirTimeBetweenReadingDecodingAnd
   player.Close();
 }
 
-// A consumer sleeping on the sound queue is woken for batches of blocks; the few blocks and the
-// silence of a short movie, fewer than a batch, still reach it once the decoder is done.
+// A consumer sleeping on the sound queue is woken for batches of blocks; it gets every block of a
+// movie of several batches in order, and the few blocks and the silence of a short movie, fewer
+// than a batch, still reach it once the decoder is done.
 TEST_F(WebMPlayerTest, ASleepingSoundConsumerGetsTheLastBlocksOfAShortMovie) {
-  MovieRecipe recipe;
-  recipe.frameCount = 1;  // two sound blocks
-  const Movie movie = Write("short.webm", recipe);
-  ASSERT_LT(movie.audioPackets.size() + 1, vrx::video::MovieQueue<vrx::video::PcmBlock<int16_t>>::kWakeBatch);
-  VideoPlayerImplWebM player;
-  ASSERT_TRUE(player.Open("short.webm", 0));
-  vrx::video::PcmBlock<int16_t> block;
-  size_t blocks = 0;
-  auto any = [](size_t queued) { return queued != 0; };
-  while (player.GetPcm16Queue().WaitPopFront(&block, any) && block.samples.size() != 2 * 2 * 48000) ++blocks;
-  EXPECT_EQ(blocks, movie.audioPackets.size());
-  EXPECT_EQ(block.samples.size(), 2u * 2 * 48000);
-  player.Close();
+  using PcmQueue = vrx::video::PcmQueue<int16_t>;
+  constexpr uint32_t kBlockMilliseconds = 20;
+  const uint32_t soundMilliseconds[] = {0, static_cast<uint32_t>(PcmQueue::kCapacity * 5 / 2) * kBlockMilliseconds};
+  for (const uint32_t milliseconds : soundMilliseconds) {
+    SCOPED_TRACE(milliseconds);
+    MovieRecipe recipe;
+    recipe.frameCount = 1;  // as long as one picture: two sound blocks
+    recipe.audioMilliseconds = milliseconds;
+    const Movie movie = Write("sleeping.webm", recipe);
+    if (milliseconds == 0) {
+      ASSERT_LT(movie.audioPackets.size() + 1, PcmQueue::kWakeBatch);
+    }
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open("sleeping.webm", 0));
+    vrx::video::PcmBlock<int16_t> block;
+    std::vector<std::vector<int16_t>> blocks;
+    auto any = [](size_t queued) { return queued != 0; };
+    while (player.GetPcm16Queue().WaitPopFront(&block, any) && block.samples.size() != 2 * 2 * 48000) {
+      blocks.push_back(block.samples);
+    }
+    EXPECT_TRUE(blocks == ReferencePcm<int16_t>(movie.audioPackets, 2));
+    EXPECT_EQ(block.samples.size(), 2u * 2 * 48000);
+    player.Close();
+  }
 }
 
 TEST_F(WebMPlayerTest, StorageAConsumerGivesBackIsFilledAgainWithExactPicturesAndSound) {
   for (const uint32_t bitDepth : {16u, 32u}) {
     MovieRecipe recipe;
-    recipe.frameCount = 14;  // more pictures and sound blocks than a queue holds
+    recipe.frameCount = 14;  // more pictures than the queue holds
+    // More sound blocks than the sound queue holds.
+    recipe.audioMilliseconds = static_cast<uint32_t>(vrx::video::PcmQueue<int16_t>::kCapacity + 10) * 20;
     recipe.width = 34;
     recipe.height = 18;
     recipe.bitDepth = bitDepth;
@@ -1121,7 +1175,8 @@ TEST_F(WebMSoundTest, ThePortOpensAt48kHzInTheTracksSampleFormatAndTakesTheWhole
 
 TEST_F(WebMSoundTest, StopHoldsTheSoundPlayGoesOnAndWithoutSoundNoPortOpens) {
   MovieRecipe recipe;
-  recipe.audioMilliseconds = 1000;  // more sound blocks than a queue holds
+  // More sound blocks than the sound queue holds.
+  recipe.audioMilliseconds = static_cast<uint32_t>(vrx::video::PcmQueue<int16_t>::kCapacity + 10) * 20;
   Write("long.webm", recipe);
   {
     VideoPlayerImplWebM player;
@@ -1133,11 +1188,11 @@ TEST_F(WebMSoundTest, StopHoldsTheSoundPlayGoesOnAndWithoutSoundNoPortOpens) {
     port_->SetHold(false);
     // The decoder fills the queue again while nothing more reaches the port.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (player.GetPcm16Queue().Size() < vrx::video::MovieQueue<int>::kCapacity &&
+    while (player.GetPcm16Queue().Size() < vrx::video::PcmQueue<int16_t>::kCapacity &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }
-    EXPECT_EQ(player.GetPcm16Queue().Size(), vrx::video::MovieQueue<int>::kCapacity);
+    EXPECT_EQ(player.GetPcm16Queue().Size(), vrx::video::PcmQueue<int16_t>::kCapacity);
     EXPECT_EQ(port_->Locked([&] { return port_->submits; }), 1);
     player.Play();
     EXPECT_TRUE(port_->WaitFor([&] { return port_->submits > 1; }));

@@ -1,9 +1,9 @@
 // The bounded hand-over between a movie's decoding thread and its consumers: the producer blocks
-// while ten items are queued; a consumer either polls (the frame) or sleeps until items come
-// (a thread draining the queue). Each side is woken for a batch of items or places rather than
-// for each. Items are
-// swapped in and out of ten fixed places, so the storage of an item a consumer has finished with
-// goes back to the producer.
+// while the queue's places (ten by default) are all taken; a consumer either polls (the frame) or
+// sleeps until items come (a thread draining the queue). Each side is woken for a batch of items
+// or places rather than for each; a longer queue makes the batches longer. Items are swapped in
+// and out of fixed places, so the storage of an item a consumer has finished with goes back to
+// the producer.
 //
 // The count, the sleepers and the abort live in one word that both sides change with atomic
 // exchanges: a push or a take holds no lock the other side could block on, and a side makes a
@@ -11,6 +11,7 @@
 // take one at a time under a lock of their own that the producer never takes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -22,21 +23,22 @@
 
 namespace vrx::video {
 
-template <typename T>
+template <typename T, size_t Capacity = 10>
 class MovieQueue {
  public:
-  static constexpr size_t kCapacity = 10;
+  static constexpr size_t kCapacity = Capacity;
   // A sleeping consumer is woken once this many items are queued, when the queue is full, or at a
   // Notify: a producer that ends or pauses short of a batch gives one. A wake-up costs the producer
   // a system call and, on a virtual machine, an interrupt sent to the sleeper's processor, so it
-  // comes as late as it can: the place left and the item the producer makes before it would wait
-  // for a place give the consumer the time of two items to wake.
-  static constexpr size_t kWakeBatch = kCapacity - 1;
-  // A producer held by a full queue is woken once this many places are free again, so a consumer
-  // that takes item after item wakes it once per few items rather than for each, or as soon as a
-  // consumer sleeps, Clear empties the queue or Abort ends it: a queue whose consumers all sleep
-  // is always filled up.
-  static constexpr size_t kWakeRoom = 2;
+  // comes as late as it can: the places left (one in eight, at least one) and the item the
+  // producer makes before it would wait for a place give the consumer the time of two items or
+  // more to wake.
+  static constexpr size_t kWakeBatch = kCapacity - std::max<size_t>(1, kCapacity / 8);
+  // A producer held by a full queue is woken once this many places (a quarter, at least two) are
+  // free again, so a consumer that takes item after item wakes it once per few items rather than
+  // for each, or as soon as a consumer sleeps, Clear empties the queue or Abort ends it: a queue
+  // whose consumers all sleep is always filled up.
+  static constexpr size_t kWakeRoom = std::max<size_t>(2, kCapacity / 4);
 
   MovieQueue() = default;
   MovieQueue(const MovieQueue&) = delete;
@@ -156,14 +158,14 @@ class MovieQueue {
  private:
   // The word: the count of queued items, who sleeps on the word, the abort, and a step that every
   // Notify adds.
-  static constexpr uint32_t kCountMask = 0xFu;
-  static constexpr uint32_t kProducerSleeps = 0x10u;  // on a full queue
-  static constexpr uint32_t kBatchSleeps = 0x20u;     // a consumer waiting for a batch
-  static constexpr uint32_t kFullSleeps = 0x40u;      // a consumer waiting for a full queue
+  static constexpr uint32_t kCountMask = 0xFFu;
+  static constexpr uint32_t kProducerSleeps = 0x100u;  // on a full queue
+  static constexpr uint32_t kBatchSleeps = 0x200u;     // a consumer waiting for a batch
+  static constexpr uint32_t kFullSleeps = 0x400u;      // a consumer waiting for a full queue
   static constexpr uint32_t kConsumerSleeps = kBatchSleeps | kFullSleeps;
-  static constexpr uint32_t kAborted = 0x80u;
-  static constexpr uint32_t kNotifyStep = 0x100u;
-  static_assert(kCapacity <= kCountMask);
+  static constexpr uint32_t kAborted = 0x800u;
+  static constexpr uint32_t kNotifyStep = 0x1000u;
+  static_assert(kCapacity >= 2 && kCapacity <= kCountMask);
 
   static size_t Count(uint32_t state) { return state & kCountMask; }
 

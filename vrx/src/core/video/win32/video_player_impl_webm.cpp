@@ -481,6 +481,41 @@ class FrameRun {
   uint64_t length_ = 0;
 };
 
+// A decoder of one or two channels at 48 kHz as opus_decoder_init leaves it, made once per
+// process. Setting a decoder up asks the processor for its features several times (each a trap to
+// the host on a virtual machine) and clears and fills the whole state, which costs as much as
+// decoding a dozen packets; the state is position independent, so a plain copy of this one is a
+// decoder set up anew, and each movie copies it.
+struct FreshOpusState {
+  explicit FreshOpusState(int channels) {
+    const int bytes = opus_decoder_get_size(channels);
+    if (bytes <= 0) return;
+    state = static_cast<OpusDecoder*>(std::malloc(static_cast<size_t>(bytes)));
+    if (state != nullptr && opus_decoder_init(state, static_cast<opus_int32>(kOpusRate), channels) == OPUS_OK) {
+      size = static_cast<size_t>(bytes);
+    } else {
+      std::free(state);
+      state = nullptr;
+    }
+  }
+  ~FreshOpusState() { std::free(state); }
+  FreshOpusState(const FreshOpusState&) = delete;
+  FreshOpusState& operator=(const FreshOpusState&) = delete;
+
+  OpusDecoder* state = nullptr;
+  size_t size = 0;
+};
+
+// The set-up decoder of `channels`; null for a count the decoder refuses, or when it could not be
+// made.
+const FreshOpusState* FreshOpusDecoder(int channels) {
+  if (channels != 1 && channels != 2) return nullptr;
+  static const FreshOpusState mono(1);
+  static const FreshOpusState stereo(2);
+  const FreshOpusState& fresh = channels == 1 ? mono : stereo;
+  return fresh.state != nullptr ? &fresh : nullptr;
+}
+
 // Adds the ticks from `start` to now to `total`, and answers now.
 uint64_t AddTicks(uint64_t start, uint64_t& total) {
   const uint64_t now = plat::GetPerformanceCounter();
@@ -640,12 +675,13 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   // Sound that is not played is not decoded, so a track the decoder cannot take (more than two
   // channels) only matters to a movie played with sound.
   // Open takes the decoder's storage and refuses what opus_decoder_create would refuse, with its
-  // error code; the sound thread sets the decoder up, which costs more than anything else Open
-  // does before the picture thread can start.
+  // error code; the sound thread copies the set-up decoder into it.
   if (hasSound_ && (flags & kPlayNoSound) == 0) {
-    const int size = opus_decoder_get_size(static_cast<int>(index_.channels));
-    int error = size > 0 ? OPUS_ALLOC_FAIL : OPUS_BAD_ARG;
-    if (size > 0) opus_ = static_cast<OpusDecoder*>(std::malloc(static_cast<size_t>(size)));
+    const int channels = static_cast<int>(index_.channels);
+    const int error = channels == 1 || channels == 2 ? OPUS_ALLOC_FAIL : OPUS_BAD_ARG;
+    if (const FreshOpusState* fresh = FreshOpusDecoder(channels)) {
+      opus_ = static_cast<OpusDecoder*>(std::malloc(fresh->size));
+    }
     if (opus_ == nullptr) {
       VRX_LOG(3, "VideoPlayerImplWebM: Unable to initialize opus decoder. Error code %d", error);
       Close();
@@ -878,8 +914,9 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
 }
 
 void VideoPlayerImplWebM::DecodeAudioJob(bool useFloat) {
-  // Open checked the channel count, the one thing the set-up can refuse.
-  opus_decoder_init(opus_, static_cast<opus_int32>(kOpusRate), static_cast<int>(index_.channels));
+  // Open checked that there is a set-up decoder of the channel count.
+  const FreshOpusState* fresh = FreshOpusDecoder(static_cast<int>(index_.channels));
+  std::memcpy(opus_, fresh->state, fresh->size);
   if (useFloat) {
     DecodePcm(pcmFloat_);
   } else {
@@ -888,7 +925,7 @@ void VideoPlayerImplWebM::DecodeAudioJob(bool useFloat) {
 }
 
 template <typename Sample>
-void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
+void VideoPlayerImplWebM::DecodePcm(PcmQueue<Sample>& queue) {
   const int channels = static_cast<int>(index_.channels);
   // After each Push it holds a block the consumer has given back, whose samples are filled again.
   PcmBlock<Sample> block;
@@ -911,15 +948,18 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
     } else {
       decoded = opus_decode(opus_, data, size, block.samples.data(), expected, 0);
     }
-    start = AddTicks(start, times.decoding);
-    tick = start;
     if (decoded != expected) {
       VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", decoded, expected);
     }
-    if (decoded <= 0) return;
+    if (decoded <= 0) {
+      tick = AddTicks(start, times.decoding);
+      return;
+    }
     // Samples a short decode did not write are silence, not what the storage held before.
     std::fill(block.samples.begin() + static_cast<ptrdiff_t>(decoded) * channels, block.samples.end(), Sample{0});
-    start = AddTicks(start, times.queueing);
+    // The block is decoded straight into its storage, so once it is whole the hand-over is the
+    // push alone: one look at the clock ends the decoding and begins the queueing.
+    start = AddTicks(start, times.decoding);
     queue.Push(block);
     tick = AddTicks(start, times.queueing);
     times.waiting += tick - start;
@@ -941,7 +981,7 @@ void VideoPlayerImplWebM::FeedSoundJob() {
 }
 
 template <typename Sample>
-void VideoPlayerImplWebM::FeedSound(MovieQueue<PcmBlock<Sample>>& queue, uint32_t sampleFormat) {
+void VideoPlayerImplWebM::FeedSound(PcmQueue<Sample>& queue, uint32_t sampleFormat) {
   audio::Audio* facade = audio::Audio::GetInstance();
   if (facade == nullptr) return;
   uint32_t port = audio::kNoExternalPort;

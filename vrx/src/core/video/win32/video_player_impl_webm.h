@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,9 +103,9 @@ struct VideoFrame {
 void ConvertYuvPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t* rgba);
 
 // Where a decoding thread's time went over one movie, in performance-counter ticks: reading its
-// frames from the file, decoding them, and handing the results over (making the picture or block
-// and queueing it). `waiting` is the part of the hand-over spent held by a full queue, that is
-// waiting for the consumer.
+// frames from the file, decoding them, and handing the results over (making the picture and
+// queueing it, or queueing the block the sound was decoded into). `waiting` is the part of the
+// hand-over spent held by a full queue, that is waiting for the consumer.
 struct MovieDecodeTimes {
   uint64_t reading = 0;
   uint64_t decoding = 0;
@@ -117,6 +118,14 @@ struct PcmBlock {
   int64_t timestamp = 0;  // microseconds
   std::vector<Sample> samples;  // interleaved
 };
+
+// A sound block is small (20 ms of stereo, under 8 KiB even as floats) and decodes in less time
+// than a sleeping thread takes to wake, so the sound queue holds 64 of them (1.28 s of sound, at
+// most half a MiB) where the picture queue holds ten pictures: a consumer that drains it, and a
+// producer it holds, are each woken once per long batch rather than every few blocks.
+constexpr size_t kPcmQueueCapacity = 64;
+template <typename Sample>
+using PcmQueue = MovieQueue<PcmBlock<Sample>, kPcmQueueCapacity>;
 
 class VideoPlayerImplWebM : public VideoPlayerImpl {
  public:
@@ -149,8 +158,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   const VideoFrame& GetCurrentPicture() const { return current_; }
   int32_t GetState() const { return state_.load(); }
   MovieQueue<VideoFrame>& GetPictureQueue() { return pictures_; }
-  MovieQueue<PcmBlock<int16_t>>& GetPcm16Queue() { return pcm16_; }
-  MovieQueue<PcmBlock<float>>& GetPcmFloatQueue() { return pcmFloat_; }
+  PcmQueue<int16_t>& GetPcm16Queue() { return pcm16_; }
+  PcmQueue<float>& GetPcmFloatQueue() { return pcmFloat_; }
   bool IsVideoFinished() const { return videoFinished_.load(); }
   // The decoding threads' times of the movie last opened; whole once Close has joined them.
   const MovieDecodeTimes& GetVideoDecodeTimes() const { return videoTimes_; }
@@ -169,12 +178,12 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   void DecodeVideoJob();
   void DecodeAudioJob(bool useFloat);
   template <typename Sample>
-  void DecodePcm(MovieQueue<PcmBlock<Sample>>& queue);
+  void DecodePcm(PcmQueue<Sample>& queue);
   // The "MovieAudio" thread: hands the decoded sound to an external port of the audio engine,
   // whose submit paces it to real time.
   void FeedSoundJob();
   template <typename Sample>
-  void FeedSound(MovieQueue<PcmBlock<Sample>>& queue, uint32_t sampleFormat);
+  void FeedSound(PcmQueue<Sample>& queue, uint32_t sampleFormat);
   // Makes the sound thread look again at the state and its queue.
   void WakeSoundFeed();
   void ReleaseDecoders();
@@ -202,8 +211,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   bool hasSound_ = false;
   MovieDecodeJob soundJob_;
   std::atomic<bool> soundRunning_{false};
-  MovieQueue<PcmBlock<int16_t>> pcm16_;
-  MovieQueue<PcmBlock<float>> pcmFloat_;
+  PcmQueue<int16_t> pcm16_;
+  PcmQueue<float> pcmFloat_;
   int64_t clock_ = 0;  // nanoseconds
   std::atomic<int32_t> state_{kStateStopped};
   uint32_t flags_ = 0;
