@@ -119,11 +119,9 @@ struct PcmBlock {
   std::vector<Sample> samples;  // interleaved
 };
 
-// A sound block is small (20 ms of stereo, under 8 KiB even as floats) and decodes in less time
-// than a sleeping thread takes to wake, so the sound queue holds 64 of them (1.28 s of sound, at
-// most half a MiB) where the picture queue holds ten pictures: a consumer that drains it, and a
-// producer it holds, are each woken once per long batch rather than every few blocks.
-constexpr size_t kPcmQueueCapacity = 64;
+// The sound queue holds ten blocks, as the picture queue holds ten pictures: a decoder runs at
+// most ten blocks ahead of the sound thread.
+constexpr size_t kPcmQueueCapacity = 10;
 template <typename Sample>
 using PcmQueue = MovieQueue<PcmBlock<Sample>, kPcmQueueCapacity>;
 
