@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/graphics/texture_dds.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "fuzz_support.h"
 #include "platform/d3d11/d3d11_device.h"
 

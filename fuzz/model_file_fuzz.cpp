@@ -10,9 +10,9 @@
 
 #include "core/animation/animation_curve.h"
 #include "core/file/file_memory_stream.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model.h"
-#include "core/graphics/model_info.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_info.h"
 #include "core/resource_cache.h"
 #include "fuzz_support.h"
 #include "chara/model/chara_model_extra_info.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/graphics/shader_bytecode.h"
-#include "core/graphics/shader_dx11.h"
+#include "core/graphics/dx11/shader_dx11.h"
 #include "core/graphics/shader_reflection.h"
 #include "fuzz_support.h"
 

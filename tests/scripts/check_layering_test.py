@@ -28,9 +28,9 @@ CLEAN_TREE = {
     "vrx/src/core/debug/debug_print.h": '#include <cstdio>\n#include <ctime>\n#include "platform/plat_thread.h"\n',
     "vrx/src/core/graphics/render_device.h":
         '#include "core/debug/debug_print.h"\n#include "platform/vectormath/vm_vector.h"\n',
-    "vrx/src/core/graphics/render_device_dx11.h":
+    "vrx/src/core/graphics/dx11/render_device_dx11.h":
         '#include "render_device.h"\n#include <platform/d3d11/d3d11_device.h>\n',
-    "vrx/src/core/graphics/render_device_dx11.cpp": '#include "core/graphics/render_device_dx11.h"\n',
+    "vrx/src/core/graphics/dx11/render_device_dx11.cpp": '#include "core/graphics/dx11/render_device_dx11.h"\n',
     "vrx/src/core/input/input.h": '#include "core/debug/debug_print.h"\n',
     "vrx/src/core/input/input.cpp": '#include "core/input/input.h"\n#include "core/input/steam/input_steam.h"\n',
     "vrx/src/core/input/steam/input_steam.h": '#include "../input.h"\n#include "core/graphics/render_device.h"\n',
@@ -38,15 +38,15 @@ CLEAN_TREE = {
     "vrx/src/core/framework.cpp":
         '#include "core/framework.h"\n'
         '#include "core/graphics/render_device.h"\n'
-        '// #include "core/graphics/render_device_dx11.h"\n'
+        '// #include "core/graphics/dx11/render_device_dx11.h"\n'
         "/* Not an include:\n#include <unistd.h>\n*/\n"
         '#include "core/input/input.h"  /* one line */\n',
     "vrx/src/core/application.h": '#include "core/framework.h"\n',
     "vrx/src/core/application.cpp":
         '#include "core/application.h"\n'
-        '#include "core/graphics/render_device_dx11.h"\n'
+        '#include "core/graphics/dx11/render_device_dx11.h"\n'
         '#include "core/input/steam/input_steam.h"\n',
-    "vrx/src/core/main_win32.cpp": '#include "core/graphics/render_device_dx11.h"\n',
+    "vrx/src/core/main_win32.cpp": '#include "core/graphics/dx11/render_device_dx11.h"\n',
     "tenvo/src/battle/battle_manager.h": '#include "core/application.h"\n#include "platform/plat_thread.h"\n',
     "tenvo/src/application/application.cpp":
         '#include "battle/battle_manager.h"\n#include "battleflow/battleflow_link.h"\n',
@@ -65,11 +65,11 @@ CLEAN_TREE = {
         '#include "fieldmap/manager/fieldmap_manager.h"\n#include "battle/battle_manager.h"\n',
     "app/main.cpp":
         '#include "core/application.h"\n'
-        '#include "core/graphics/render_device_dx11.h"\n'
+        '#include "core/graphics/dx11/render_device_dx11.h"\n'
         '#include "tenvo/src/battle/battle_manager.h"\n',
     # Not checked: tests, tools, benchmarks and fuzz targets may include anything.
     "tests/vrx/core/framework_test.cpp":
-        '#include <unistd.h>\n#include <glm/vec3.hpp>\n#include "core/graphics/render_device_dx11.h"\n',
+        '#include <unistd.h>\n#include <glm/vec3.hpp>\n#include "core/graphics/dx11/render_device_dx11.h"\n',
     "tools/pack_writer/pack_writer.cpp": '#include <glm/vec3.hpp>\n#include <sys/stat.h>\n',
     "bench/job_dispatch_bench.cpp": '#include <pthread.h>\n',
     "fuzz/pack_mount_fuzz.cpp": '#include "core/input/steam/input_steam.h"\n',
@@ -90,7 +90,7 @@ VIOLATIONS = [
      {("vrx/src/core/vrx_thread.cpp", 3), ("app/plat_hooks.cpp", 1),
       ("tenvo/src/savedata/savedata_file.cpp", 2)}),
     ("backend-header",
-     {"vrx/src/core/input/keyboard.cpp": '#include "core/graphics/render_device_dx11.h"\n'},
+     {"vrx/src/core/input/keyboard.cpp": '#include "core/graphics/dx11/render_device_dx11.h"\n'},
      {("vrx/src/core/input/keyboard.cpp", 1)}),
     ("engine-includes-game",
      {"vrx/src/core/scene/scene.h": '#pragma once\n#include "battle/battle_manager.h"\n'},
@@ -177,15 +177,15 @@ class CheckLayering(unittest.TestCase):
             "vrx/src/core/resource_cache.h": "#pragma once\n",
             "vrx/src/core/resource_cache.cpp":
                 '#include "core/resource_cache.h"\n#include "core/resource_loader.h"\n',
-            "vrx/src/core/resource_loader.h": '#include "core/graphics/model.h"\n',
-            "vrx/src/core/graphics/model.h": "#pragma once\n",
-            "vrx/src/core/graphics/model.cpp": '#include "core/graphics/model.h"\n#include "core/resource_cache.h"\n',
+            "vrx/src/core/resource_loader.h": '#include "core/graphics/model/model.h"\n',
+            "vrx/src/core/graphics/model/model.h": "#pragma once\n",
+            "vrx/src/core/graphics/model/model.cpp": '#include "core/graphics/model/model.h"\n#include "core/resource_cache.h"\n',
         })
         status, found, output = run_check(files)
         self.assertEqual(found, {
             ("vrx/src/core/resource_cache.cpp", 2, "module-cycle"),
             ("vrx/src/core/resource_loader.h", 1, "module-cycle"),
-            ("vrx/src/core/graphics/model.cpp", 2, "module-cycle"),
+            ("vrx/src/core/graphics/model/model.cpp", 2, "module-cycle"),
         }, output)
         self.assertEqual(status, 1, output)
 

@@ -4,7 +4,7 @@
 
 #include "chara/model/chara_shared_resources.h"
 #include "core/debug/debug_print.h"
-#include "core/graphics/model.h"
+#include "core/graphics/model/model.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
 

@@ -5,8 +5,8 @@
 
 #include "camera/camera_field_link.h"
 #include "core/debug/debug_print.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/scene/scene_actor.h"
 #include "core/vrx_math.h"
 

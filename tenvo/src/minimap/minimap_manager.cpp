@@ -4,8 +4,8 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/model.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/resource_cache.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_event_box.h"

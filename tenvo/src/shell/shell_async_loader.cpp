@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/model.h"
+#include "core/graphics/model/model.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
 #include "core/ui/ui_manager.h"

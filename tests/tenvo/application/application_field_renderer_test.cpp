@@ -5,7 +5,7 @@
 
 #include "tenvo/support/application_fixture.h"
 #include "core/graphics/render_resource.h"
-#include "core/graphics/shadow_tile_cache.h"
+#include "core/graphics/shadow/shadow_tile_cache.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 
 namespace application_test {

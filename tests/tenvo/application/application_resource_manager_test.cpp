@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "chara/model/chara_shared_resources.h"
-#include "core/graphics/material.h"
-#include "core/graphics/model.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/model/model.h"
 #include "core/graphics/render_resource.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"

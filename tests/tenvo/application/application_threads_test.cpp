@@ -11,7 +11,7 @@
 
 #include "tenvo/support/application_fixture.h"
 #include "core/framework.h"
-#include "core/graphics/render_device_dx11.h"
+#include "core/graphics/dx11/render_device_dx11.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/d3d11/d3d11_dxgi.h"
 #include "platform/d3d11/d3d11_environment.h"

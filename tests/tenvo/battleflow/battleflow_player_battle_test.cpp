@@ -17,7 +17,7 @@
 #include "battleflow/turn/battleflow_game_over.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/render_device_dx11.h"
+#include "core/graphics/dx11/render_device_dx11.h"
 #include "core/ui/ui_layout.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/d3d11/d3d11_context.h"

@@ -5,8 +5,8 @@
 
 #include "camera/camera_field_link.h"
 #include "camera/camera_manager.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_math.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/manager/fieldmap_manager.h"

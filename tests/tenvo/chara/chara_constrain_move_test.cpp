@@ -11,9 +11,9 @@
 #include "script/chara/script_command_chr.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/animation/animation_curve.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_animation.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_animation.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_math.h"
 
 namespace chara_constrain_move_test {

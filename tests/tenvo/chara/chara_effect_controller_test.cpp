@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_math.h"
 #include "chara/model/chara_effect_controller.h"

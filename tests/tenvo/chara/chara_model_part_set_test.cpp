@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/material.h"
-#include "core/graphics/mesh.h"
-#include "core/graphics/model.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_instance.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"
 

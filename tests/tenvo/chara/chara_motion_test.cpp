@@ -10,8 +10,8 @@
 #include "chara/actor/chara_links.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/collision/collision_collider.h"
-#include "core/graphics/model_dynamic_bone.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_dynamic_bone.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_math.h"
 
 namespace chara_motion_test {

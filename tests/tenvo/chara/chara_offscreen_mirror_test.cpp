@@ -9,8 +9,8 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_math.h"
 #include "tenvo/support/chara_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "tenvo/support/chara_fixture.h"
 #include "core/audio/audio.h"
 #include "core/framework.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
 #include "platform/plat_sync.h"

@@ -11,8 +11,8 @@
 #include "chara/body/chara_dynamic_bone_modifier.h"
 #include "chara/actor/chara_links.h"
 #include "tenvo/support/chara_fixture.h"
-#include "core/graphics/model_dynamic_bone.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_dynamic_bone.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_random.h"
 
 namespace chara_wind_test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/post/graphics_dof.h"
 #include "graphics/post/graphics_motion_blur.h"

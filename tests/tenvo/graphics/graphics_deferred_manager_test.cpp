@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/material.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/mesh/material.h"
 #include "core/vrx_hash.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "graphics/manager/graphics_manager.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "graphics/visibility/graphics_hiz.h"
 #include "graphics/visibility/graphics_occlusion_query.h"
 #include "tenvo/support/graphics_draw_log.h"

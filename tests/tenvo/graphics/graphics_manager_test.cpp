@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/material.h"
-#include "core/graphics/mesh.h"
-#include "core/graphics/model.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/graphics/render_resource.h"
-#include "core/graphics/shader_dx11.h"
+#include "core/graphics/dx11/shader_dx11.h"
 #include "graphics/manager/graphics_material.h"
 #include "graphics/visibility/graphics_mesh_instance.h"
 #include "chara/model/chara_model_extra_info.h"

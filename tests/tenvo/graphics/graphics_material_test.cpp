@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/shader_reflection.h"
 #include "tenvo/support/graphics_fixture.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/model.h"
-#include "core/graphics/model_instance.h"
-#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_instance.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/render_device.h"
 #include "graphics/visibility/graphics_hiz.h"
 #include "graphics/visibility/graphics_mesh_instance.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/render_resource.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/manager/graphics_manager.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "core/graphics/render_state_dx11.h"
-#include "core/graphics/shadowmap_renderer.h"
+#include "core/graphics/dx11/render_state_dx11.h"
+#include "core/graphics/shadow/shadowmap_renderer.h"
 #include "graphics/manager/graphics_render_quality.h"
 #include "graphics/lighting/graphics_ssao.h"
 #include "graphics/lighting/graphics_ssr.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/material.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "tenvo/support/graphics_draw_log.h"
 #include "tenvo/support/graphics_fixture.h"
 

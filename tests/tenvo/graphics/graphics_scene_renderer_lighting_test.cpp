@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/graphics/shadowmap_renderer.h"
+#include "core/graphics/shadow/shadowmap_renderer.h"
 #include "graphics/scene/graphics_scene_renderer.h"
 #include "tenvo/support/graphics_scene_fixture.h"
 

@@ -9,9 +9,9 @@
 
 #include "core/graphics/camera.h"
 #include "core/graphics/light.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_resource.h"
-#include "core/graphics/shadow_tile_cache.h"
+#include "core/graphics/shadow/shadow_tile_cache.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "vrx/core/graphics/dx11_test_device.h"

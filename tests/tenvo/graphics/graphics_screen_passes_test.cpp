@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/render_state_dx11.h"
-#include "core/graphics/shader_dx11.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/render_state_dx11.h"
+#include "core/graphics/dx11/shader_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "graphics/post/graphics_gauss_blur.h"
 #include "graphics/post/graphics_glow.h"
 #include "graphics/lighting/graphics_godray.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "tenvo/support/graphics_scene_fixture.h"
 
 namespace graphics_sky_test {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "tenvo/support/graphics_draw_log.h"
 #include "tenvo/support/graphics_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/model.h"
+#include "core/graphics/model/model.h"
 #include "core/graphics/render_resource.h"
 #include "core/ui/ui_manager.h"
 #include "shell/shell_loading_thread.h"

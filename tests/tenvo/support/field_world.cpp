@@ -19,7 +19,7 @@
 #include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
-#include "core/graphics/material.h"
+#include "core/graphics/mesh/material.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource_loader.h"
 #include "core/input/input.h"

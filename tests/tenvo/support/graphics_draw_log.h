@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_resource.h"
 

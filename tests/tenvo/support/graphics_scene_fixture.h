@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/shader_dx11.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/shader_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "graphics/scene/graphics_scene_renderer.h"

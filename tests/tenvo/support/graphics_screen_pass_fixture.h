@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/render_state_dx11.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/render_state_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "tenvo/support/graphics_draw_log.h"
 #include "tenvo/support/graphics_fixture.h"
 

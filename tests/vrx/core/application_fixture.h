@@ -21,7 +21,7 @@
 #include "core/file/archive_manager.h"
 #include "core/file/package_installer.h"
 #include "core/framework.h"
-#include "core/graphics/render_device_dx11.h"
+#include "core/graphics/dx11/render_device_dx11.h"
 #include "core/input/steam/input_steam.h"
 #include "core/main_win32.h"
 #include "core/resource_cache.h"

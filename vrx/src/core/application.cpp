@@ -15,7 +15,7 @@
 #include "core/file/package_installer.h"
 #include "core/font.h"
 #include "core/framework.h"
-#include "core/graphics/render_device_dx11.h"
+#include "core/graphics/dx11/render_device_dx11.h"
 #include "core/graphics/render_resource_loader.h"
 #include "core/input/steam/input_steam.h"
 #include "core/resource_cache.h"

@@ -14,7 +14,7 @@
 #include "camera/camera_rotation.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_tween.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"

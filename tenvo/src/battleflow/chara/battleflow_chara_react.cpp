@@ -18,7 +18,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_animation_controller.h"
 #include "core/debug/debug_print.h"
-#include "core/graphics/dag_node.h"
+#include "core/graphics/model/dag_node.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/vrx_random.h"

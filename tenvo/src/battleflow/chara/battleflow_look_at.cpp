@@ -11,7 +11,7 @@
 #include "core/scene/scene_actor.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
-#include "core/graphics/dag_node.h"
+#include "core/graphics/model/dag_node.h"
 
 namespace tenvo::battle {
 namespace {

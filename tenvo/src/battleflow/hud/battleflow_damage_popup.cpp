@@ -15,7 +15,7 @@
 #include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

@@ -20,7 +20,7 @@
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/dag_node.h"
+#include "core/graphics/model/dag_node.h"
 #include "core/graphics/render_device.h"
 #include "core/scene/scene.h"
 #include "core/ui/ui_item.h"

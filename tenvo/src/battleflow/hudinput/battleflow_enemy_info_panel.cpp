@@ -11,7 +11,7 @@
 #include "chara/actor/chara_actor.h"
 #include "battleflow/hud/battleflow_enemy_info.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/dag_node.h"
+#include "core/graphics/model/dag_node.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

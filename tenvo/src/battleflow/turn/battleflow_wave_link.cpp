@@ -11,7 +11,7 @@
 #include "battleflow/manager/battleflow_loading_job.h"
 #include "battleflow/script/battleflow_script_command.h"
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/model.h"
+#include "core/graphics/model/model.h"
 #include "core/resource_cache.h"
 #include "core/script/script_value.h"
 #include "datatable/chara/datatable_battle.h"

@@ -7,7 +7,7 @@
 #include "chara/model/chara_attach_object.h"
 #include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
-#include "core/graphics/model.h"
+#include "core/graphics/model/model.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
 #include "chara/model/chara_model_part_set.h"

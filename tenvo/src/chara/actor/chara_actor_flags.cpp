@@ -10,7 +10,7 @@
 #include "chara/actor/chara_links.h"
 #include "chara/body/chara_look_ik_controller.h"
 #include "core/collision/collision_collider.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "chara/model/chara_effect_controller.h"
 
 namespace tenvo::chara {

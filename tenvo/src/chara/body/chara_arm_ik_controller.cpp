@@ -3,8 +3,8 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_foot_ik_controller.h"
 #include "chara/actor/chara_links.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_ik_solver.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_ik_solver.h"
 #include "core/vrx_transform.h"
 
 namespace tenvo::chara {

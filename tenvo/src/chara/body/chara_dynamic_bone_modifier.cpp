@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "chara/actor/chara_links.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_random.h"
 
 namespace tenvo::chara {

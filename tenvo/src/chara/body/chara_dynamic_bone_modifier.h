@@ -4,7 +4,7 @@
 #pragma once
 
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/model_dynamic_bone.h"
+#include "core/graphics/model/model_dynamic_bone.h"
 #include "core/vrx_array.h"
 
 namespace tenvo::chara {

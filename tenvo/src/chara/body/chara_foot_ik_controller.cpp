@@ -6,9 +6,9 @@
 #include "core/collision/collision_primitives.h"
 #include "core/collision/collision_ray.h"
 #include "core/collision/collision_shape_tests.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_ik_solver.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_ik_solver.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/scene/scene.h"
 #include "core/vrx_transform.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "chara/motion/chara_animation_controller.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_math.h"
 #include "platform/plat_sync.h"

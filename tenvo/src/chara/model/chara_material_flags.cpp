@@ -1,6 +1,6 @@
 #include "chara/model/chara_material_flags.h"
 
-#include "core/graphics/material.h"
+#include "core/graphics/mesh/material.h"
 
 namespace tenvo::chara {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/graphics/model_info.h"
+#include "core/graphics/model/model_info.h"
 
 namespace tenvo {
 

@@ -6,10 +6,10 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/material.h"
-#include "core/graphics/mesh.h"
-#include "core/graphics/model.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/resource_cache.h"
 #include "core/vrx_string.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/material.h"
-#include "core/graphics/model.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/model/model.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/model.h"
-#include "core/graphics/model_animation.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_animation.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_tween.h"
 
 namespace tenvo {

@@ -4,9 +4,9 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/animation/animation_curve.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_animation.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_animation.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/debug/debug_print.h"
 
 namespace tenvo::chara {

@@ -11,7 +11,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/debug/debug_print.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/script/script_file.h"
 
 namespace tenvo::chara {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/shadowmap_renderer.h"
+#include "core/graphics/shadow/shadowmap_renderer.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_tree.h"
 #include "datatable/world/datatable_event.h"

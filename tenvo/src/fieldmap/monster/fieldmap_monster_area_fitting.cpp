@@ -10,7 +10,7 @@
 #include "core/collision/collision_primitives.h"
 #include "core/collision/collision_ray.h"
 #include "core/collision/collision_shape_tests.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/scene/scene.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/graphics/static_mesh_batch.h"
+#include "core/graphics/mesh/static_mesh_batch.h"
 #include "core/scene/scene_actor.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"

@@ -1,7 +1,7 @@
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 
 #include "battle/manager/battle_manager.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/script/script_thread.h"
 #include "fieldmap/objects/fieldmap_break_object.h"
 #include "fieldmap/objects/fieldmap_door.h"

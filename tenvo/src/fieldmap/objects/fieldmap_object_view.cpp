@@ -4,7 +4,7 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 

@@ -10,7 +10,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
-#include "core/graphics/model.h"
+#include "core/graphics/model/model.h"
 #include "platform/plat_sync.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/party/fieldmap_follower.h"

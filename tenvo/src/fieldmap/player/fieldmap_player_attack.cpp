@@ -14,7 +14,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
 #include "core/debug/debug_print.h"
-#include "core/graphics/dag_node.h"
+#include "core/graphics/model/dag_node.h"
 #include "core/input/input.h"
 #include "core/vrx_math.h"
 #include "core/vrx_transform.h"

@@ -6,7 +6,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/material.h"
+#include "core/graphics/mesh/material.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 #include "graphics/manager/graphics_frame_constants.h"

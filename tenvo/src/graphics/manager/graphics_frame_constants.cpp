@@ -6,7 +6,7 @@
 #include "core/collision/collision_primitives.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/light.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 
 namespace tenvo::graphics {

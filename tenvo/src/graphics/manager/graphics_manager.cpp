@@ -6,10 +6,10 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/material.h"
-#include "core/graphics/mesh.h"
-#include "core/graphics/model_info.h"
-#include "core/graphics/primitive_mesh.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/model/model_info.h"
+#include "core/graphics/mesh/primitive_mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/graphics/material.h"
+#include "core/graphics/mesh/material.h"
 
 namespace tenvo::graphics {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 #include "core/vrx_bounded_copy.h"

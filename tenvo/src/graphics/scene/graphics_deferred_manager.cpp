@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/graphics/material.h"
+#include "core/graphics/mesh/material.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 

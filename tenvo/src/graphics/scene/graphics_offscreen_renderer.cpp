@@ -6,8 +6,8 @@
 #include <new>
 
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/material.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"

@@ -8,9 +8,9 @@
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
-#include "core/graphics/shadow_tile_cache.h"
+#include "core/graphics/shadow/shadow_tile_cache.h"
 #include "core/scene/scene.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "core/vfx/vfx_manager.h"

@@ -8,7 +8,7 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/light.h"
 #include "core/graphics/renderer.h"
-#include "core/graphics/shadowmap_renderer.h"
+#include "core/graphics/shadow/shadowmap_renderer.h"
 #include "graphics/visibility/graphics_area_masks.h"
 #include "graphics/lighting/graphics_particlefogrenderer.h"
 #include "graphics/scene/graphics_scene_pass.h"

@@ -8,7 +8,7 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
-#include "core/graphics/shadow_caster.h"
+#include "core/graphics/shadow/shadow_caster.h"
 #include "graphics/lighting/graphics_environment_cube.h"
 #include "graphics/visibility/graphics_hiz.h"
 #include "graphics/manager/graphics_manager.h"

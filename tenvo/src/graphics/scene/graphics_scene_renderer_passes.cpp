@@ -2,8 +2,8 @@
 // scene shader, the mirror passes, the deferred lighting and the effect layers.
 #include <algorithm>
 
-#include "core/graphics/material.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 #include "core/vfx/vfx_manager.h"

@@ -7,7 +7,7 @@
 
 #include "chara/model/chara_sphere_feedback.h"
 #include "core/graphics/light.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
 #include "core/scene/scene.h"

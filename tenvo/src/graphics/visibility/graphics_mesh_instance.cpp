@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/graphics/material.h"
+#include "core/graphics/mesh/material.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/graphics/mesh.h"
+#include "core/graphics/mesh/mesh.h"
 
 namespace vrx {
 class ConstantBuffer;

@@ -5,8 +5,8 @@
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
-#include "core/graphics/model_animation.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_animation.h"
+#include "core/graphics/model/model_instance.h"
 
 namespace tenvo::script {
 

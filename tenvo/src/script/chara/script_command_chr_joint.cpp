@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_math.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/mesh.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/script/script_value.h"
 #include "core/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"

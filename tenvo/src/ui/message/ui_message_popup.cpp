@@ -10,7 +10,7 @@
 #include "chara/body/chara_face_controller.h"
 #include "chara/body/chara_look_ik_controller.h"
 #include "core/collision/collision_collider.h"
-#include "core/graphics/dag_node.h"
+#include "core/graphics/model/dag_node.h"
 #include "core/script/script_file.h"
 #include "core/script/script_thread.h"
 #include "core/ui/ui_item.h"

@@ -6,7 +6,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace {

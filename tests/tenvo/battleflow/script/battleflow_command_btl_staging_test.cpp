@@ -18,7 +18,7 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/script/script_value.h"
 #include "core/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_manager.h"

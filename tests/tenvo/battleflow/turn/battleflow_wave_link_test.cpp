@@ -8,7 +8,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/turn/battleflow_wave.h"
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/model.h"
+#include "core/graphics/model/model.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
 
 namespace battleflow_wave_link_test {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "battlestatus/battlestatus_record.h"
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/ui/ui_circle.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

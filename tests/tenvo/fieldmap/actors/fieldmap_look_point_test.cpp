@@ -11,8 +11,8 @@
 
 #include "chara/actor/chara_links.h"
 #include "core/file/json_impl_text.h"
-#include "core/graphics/mesh.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/script/script_value.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/file/json_impl_text.h"
-#include "core/graphics/model.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/ui/ui_json.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "camera/camera_manager.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_math.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"

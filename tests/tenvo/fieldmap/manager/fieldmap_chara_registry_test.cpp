@@ -9,8 +9,8 @@
 
 #include "chara/actor/chara_links.h"
 #include "chara/model/chara_effect_controller.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/resource_cache.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/chara/datatable_battle.h"

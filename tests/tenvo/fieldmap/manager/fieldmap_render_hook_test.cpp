@@ -14,7 +14,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/render_device.h"
 #include "core/scene/scene_actor.h"
 #include "tenvo/support/field_bench.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "battle/field/battle_turn_area.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "tenvo/support/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"

@@ -10,7 +10,7 @@
 
 #include "core/collision/collision_collider.h"
 #include "core/graphics/light.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "tenvo/support/field_bench.h"

@@ -19,7 +19,7 @@
 #include "chara/actor/chara_combat.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
-#include "core/graphics/model_info.h"
+#include "core/graphics/model/model_info.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "datatable/chara/datatable_skill.h"
 #include "tenvo/support/field_bench.h"

@@ -17,7 +17,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"
 #include "chara/motion/chara_move_controller.h"
-#include "core/graphics/model_info.h"
+#include "core/graphics/model/model_info.h"
 #include "core/input/input_records.h"
 #include "core/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "core/graphics/mesh.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/resource_cache.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_vfx_actor.h"

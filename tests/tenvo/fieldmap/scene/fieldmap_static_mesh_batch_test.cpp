@@ -11,9 +11,9 @@
 
 #include "battle/manager/battle_manager.h"
 #include "camera/camera_manager.h"
-#include "core/graphics/model_instance.h"
-#include "core/graphics/shader_dx11.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/model/model_instance.h"
+#include "core/graphics/dx11/shader_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "core/resource_cache.h"
 #include "core/scene/scene.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -9,7 +9,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_animation_controller.h"
-#include "core/graphics/model_animation.h"
+#include "core/graphics/model/model_animation.h"
 #include "core/script/script_value.h"
 #include "script/chara/script_command_chr.h"
 #include "tenvo/support/chara_fixture.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
 #include "tenvo/support/script_command_fixture.h"

@@ -12,7 +12,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_animation_controller.h"
 #include "core/collision/collision_collider.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/ui/ui_manager.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_scene.h"

@@ -10,9 +10,9 @@
 
 #include "chara/motion/chara_animation_controller.h"
 #include "core/animation/animation_curve.h"
-#include "core/graphics/model_animation.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_animation.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/scene/scene_tree.h"
 #include "core/vfx/vfx_manager.h"
 #include "chara/model/chara_effect_controller.h"

@@ -12,8 +12,8 @@
 
 #include "camera/camera_manager.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"

@@ -12,8 +12,8 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_hash.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "scenario/scenario_event_kind_link.h"

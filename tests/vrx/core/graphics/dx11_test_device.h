@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "core/graphics/render_device_dx11.h"
-#include "core/graphics/renderer_dx11.h"
+#include "core/graphics/dx11/render_device_dx11.h"
+#include "core/graphics/dx11/renderer_dx11.h"
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_device.h"
 #include "platform/d3d11/d3d11_environment.h"

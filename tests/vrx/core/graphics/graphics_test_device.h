@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/renderer_dx11.h"
+#include "core/graphics/dx11/renderer_dx11.h"
 #include "dx11_test_device.h"
 
 namespace test {

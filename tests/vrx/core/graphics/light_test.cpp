@@ -8,7 +8,7 @@
 
 #include "core/file/json_impl_text.h"
 #include "core/graphics/light.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 
 namespace light_test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "mesh_test_fixture.h"
 
 namespace batch_test {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "core/graphics/render_device_shaders.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "graphics_test_device.h"
 
 namespace render_device_test {

@@ -9,7 +9,7 @@
 
 #include "core/graphics/render_flow.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/occluder.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/graphics/scene_renderer.h"

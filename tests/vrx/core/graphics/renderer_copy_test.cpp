@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/render_state_dx11.h"
+#include "core/graphics/dx11/render_state_dx11.h"
 #include "core/graphics/renderer.h"
-#include "core/graphics/shader_dx11.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/shader_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "dx11_test_device.h"
 
 namespace renderer_copy_test {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "graphics_test_device.h"
 #include "support/output_capture.h"
 #include "tools/dds_writer/dds_writer.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/dag_node.h"
-#include "core/graphics/model.h"
-#include "core/graphics/model_animation.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/dag_node.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_animation.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/scene/scene.h"
 #include "core/graphics/camera.h"
 #include "scene_fixture.h"

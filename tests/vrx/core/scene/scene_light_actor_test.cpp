@@ -6,7 +6,7 @@
 
 #include "core/collision/collision_collider.h"
 #include "core/file/json_impl_text.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_model_actor.h"

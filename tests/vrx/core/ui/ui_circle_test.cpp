@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/file/json_impl_text.h"
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_circle.h"
 #include "core/ui/ui_item.h"

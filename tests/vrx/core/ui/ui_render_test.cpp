@@ -14,7 +14,7 @@
 
 #include "core/file/json_impl_text.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

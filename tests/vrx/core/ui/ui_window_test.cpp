@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/file/json_impl_text.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

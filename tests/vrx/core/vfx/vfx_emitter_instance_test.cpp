@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_mesh_renderer.h"
 #include "core/vfx/module/vfx_module_renderer.h"

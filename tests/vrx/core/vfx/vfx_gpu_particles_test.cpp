@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/vfx/module/vfx_module_gpu_particle_renderer.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/material.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/mesh/material.h"
 #include "core/vfx/module/vfx_module_trail_renderer.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"

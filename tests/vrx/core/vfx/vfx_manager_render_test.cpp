@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/gpu_buffer_dx11.h"
-#include "core/graphics/material.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/dx11/gpu_buffer_dx11.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
-#include "core/graphics/texture_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "core/vfx/vfx_render_types.h"
 #include "platform/d3d11/d3d11_context.h"

@@ -16,7 +16,7 @@
 #include "core/animation/animation_curve.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/light.h"
 #include "core/vfx/module/vfx_module.h"

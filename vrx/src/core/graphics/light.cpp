@@ -6,7 +6,7 @@
 
 #include "core/file/json_impl.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vrx_clock.h"
 #include "core/vrx_memory.h"
 

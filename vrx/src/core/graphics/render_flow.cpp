@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/graphics/light.h"
-#include "core/graphics/shadowmap_renderer.h"
+#include "core/graphics/shadow/shadowmap_renderer.h"
 #include "core/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 

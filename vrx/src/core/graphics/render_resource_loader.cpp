@@ -2,7 +2,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_stream.h"
-#include "core/graphics/model.h"
+#include "core/graphics/model/model.h"
 #include "core/graphics/render_device.h"
 #include "core/resource_cache.h"
 #include "core/vrx_memory.h"

@@ -3,7 +3,7 @@
 #include "core/file/file_path_check.h"
 #include "core/file/json_impl.h"
 #include "core/file/pack_file_manager.h"
-#include "core/graphics/model.h"
+#include "core/graphics/model/model.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
 #include "core/scene/scene_json.h"

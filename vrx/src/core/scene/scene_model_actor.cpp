@@ -3,9 +3,9 @@
 #include <new>
 
 #include "core/file/json_impl.h"
-#include "core/graphics/mesh_batch.h"
-#include "core/graphics/model.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/mesh/mesh_batch.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/resource_cache.h"
 #include "core/scene/scene_json.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 
 namespace vrx::ui {

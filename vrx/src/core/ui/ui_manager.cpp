@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/primitive_mesh.h"
+#include "core/graphics/mesh/primitive_mesh.h"
 #include "core/ui/ui_circle.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

@@ -7,9 +7,9 @@
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/material.h"
-#include "core/graphics/mesh.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"

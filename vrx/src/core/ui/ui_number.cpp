@@ -7,7 +7,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_json.h"
 #include "core/ui/ui_layout.h"

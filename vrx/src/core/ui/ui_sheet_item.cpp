@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/file/json_impl.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/ui/ui_drawable.h"
 #include "core/ui/ui_item.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"
-#include "core/graphics/mesh.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"

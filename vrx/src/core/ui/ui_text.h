@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core/font.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
 #include "core/vrx_array.h"

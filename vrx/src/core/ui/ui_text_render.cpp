@@ -7,8 +7,8 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/material.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_drawable.h"
 #include "core/ui/ui_layout.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_item_mesh.h"
 #include "core/ui/ui_manager.h"

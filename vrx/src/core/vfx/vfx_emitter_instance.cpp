@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/dag_node.h"
+#include "core/graphics/model/dag_node.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_event.h"
 #include "core/vfx/module/vfx_module_position.h"

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/graphics/mesh.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
 #include "platform/vectormath/vectormath.h"

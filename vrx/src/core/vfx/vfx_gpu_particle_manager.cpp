@@ -6,8 +6,8 @@
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/material.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_device_shaders.h"
 #include "core/graphics/renderer.h"

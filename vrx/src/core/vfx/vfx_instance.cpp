@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/graphics/camera.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vfx/vfx_data.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/material.h"
-#include "core/graphics/mesh.h"
-#include "core/graphics/mesh_batch.h"
-#include "core/graphics/model.h"
-#include "core/graphics/primitive_mesh.h"
+#include "core/graphics/mesh/material.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/mesh/mesh_batch.h"
+#include "core/graphics/model/model.h"
+#include "core/graphics/mesh/primitive_mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"

@@ -12,7 +12,7 @@
 #include "core/collision/collision_primitives.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/light.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_animation.h"
 #include "core/vfx/module/vfx_module_collider.h"

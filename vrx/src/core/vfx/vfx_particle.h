@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/graphics/mesh.h"
-#include "core/graphics/mesh_batch.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "core/vrx_transform.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/mesh_batch.h"
-#include "core/graphics/model_animation.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/mesh/mesh_batch.h"
+#include "core/graphics/model/model_animation.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "vfx_module_fixture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/collision/collision_primitives.h"
-#include "core/graphics/mesh.h"
+#include "core/graphics/mesh/mesh.h"
 #include "core/vfx/vfx_gpu_particle_manager.h"
 #include "core/vfx/vfx_trail_work.h"
 #include "platform/d3d11/d3d11_context.h"

@@ -13,7 +13,7 @@
 
 #include "core/file/json_impl_binary.h"
 #include "core/graphics/camera.h"
-#include "core/graphics/material.h"
+#include "core/graphics/mesh/material.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
