@@ -110,6 +110,11 @@ bool VirtualMemoryAllocator::Initialize(uint64_t budget, void* workArea, uint64_
     plat::ReleaseVirtualMemory(base, reserved);
     return false;
   }
+  // The small and middle tiers' objects are what a frame walks. A thread that slept through a
+  // frame finds the address translations of 4 KiB pages gone as well as the cached lines, and on a
+  // virtual machine each translation costs a walk of two page tables: in 2 MiB pages the heap a
+  // frame touches spans a few translations instead of hundreds.
+  plat::AdviseLargePages(base, area);
   reservationBase_ = reinterpret_cast<uint64_t>(base);
   reservationSize_ = reserved;
   addressAllocator_.Setup(reservationBase_ + area, reserved - area,

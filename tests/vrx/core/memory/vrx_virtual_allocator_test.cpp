@@ -389,6 +389,48 @@ TEST(VirtualAllocator, DefaultBudgetLayout) {
   EXPECT_GT(allocator->GetAddressAllocator().GetRecordCount(), 6000);
 }
 
+// The kernel's flags of the mapping that holds `address` ("VmFlags" of /proc/self/smaps).
+std::string MappingFlags(uint64_t address) {
+  FILE* smaps = std::fopen("/proc/self/smaps", "r");
+  if (smaps == nullptr) return {};
+  std::string flags;
+  bool inside = false;
+  char line[512];
+  while (std::fgets(line, sizeof(line), smaps) != nullptr) {
+    unsigned long long begin = 0, end = 0;
+    if (std::sscanf(line, "%llx-%llx ", &begin, &end) == 2) {
+      inside = begin <= address && address < end;
+    } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+      flags = line + 8;
+      break;
+    }
+  }
+  std::fclose(smaps);
+  return flags;
+}
+
+TEST(VirtualAllocator, TheSmallAndMiddleTiersAskForLargePagesAndTheLargeTierDoesNot) {
+  if (FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+    std::fclose(setting);
+  } else {
+    GTEST_SKIP() << "this kernel has no transparent large pages";
+  }
+  test::SmallAllocator allocator(kBudget);
+  ASSERT_TRUE(allocator.ready());
+  void* small = allocator->Malloc(64);
+  void* middle = allocator->Malloc(64 * kKiB);
+  void* large = allocator->Malloc(4 * kMiB);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(middle, nullptr);
+  ASSERT_NE(large, nullptr);
+  EXPECT_NE(MappingFlags(Address(small)).find(" hg"), std::string::npos) << MappingFlags(Address(small));
+  EXPECT_NE(MappingFlags(Address(middle)).find(" hg"), std::string::npos);
+  EXPECT_EQ(MappingFlags(Address(large)).find(" hg"), std::string::npos);
+  allocator->Free(small);
+  allocator->Free(middle);
+  allocator->Free(large);
+}
+
 TEST(VirtualAllocator, FailedInitializeLeavesOnlyTheOutOfMemoryPath) {
   vrx::VirtualMemoryAllocator never;
   EXPECT_FALSE(never.Finalize());
