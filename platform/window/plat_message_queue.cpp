@@ -135,17 +135,6 @@ void DeliverReplayEvent(QueueState& state, const plat::input::ReplayEvent& event
   }
 }
 
-// The window holding the oldest posted message, or null.
-WindowRecord* OldestPosted() {
-  WindowRecord* oldest = nullptr;
-  for (WindowHandle handle : ListWindows()) {
-    WindowRecord* record = FindWindowRecord(handle);
-    if (record->posted.empty()) continue;
-    if (oldest == nullptr || record->posted.front().sequence < oldest->posted.front().sequence) oldest = record;
-  }
-  return oldest;
-}
-
 }  // namespace
 
 bool PeekMessage(Message* message, uint32_t flags) {
@@ -155,14 +144,14 @@ bool PeekMessage(Message* message, uint32_t flags) {
   const bool remove = (flags & kPeekRemove) != 0;
   // A frame's recorded input arrives once everything queued before it has been taken.
   if (remove && state.replayTarget != 0 && !state.replayDelivered && state.input.empty() &&
-      OldestPosted() == nullptr) {
+      FindOldestPosted() == nullptr) {
     state.replayDelivered = true;
     for (const plat::input::ReplayEvent& event : plat::input::TakeDueReplayEvents(state.replayFrame)) {
       if (FindWindowRecord(state.replayTarget) != nullptr) DeliverReplayEvent(state, event);
     }
   }
 
-  if (WindowRecord* record = OldestPosted()) {
+  if (WindowRecord* record = FindOldestPosted()) {
     const PostedMessage& posted = record->posted.front();
     *message = Message{record->handle, posted.message, posted.wParam, posted.lParam};
     if (remove) record->posted.erase(record->posted.begin());

@@ -123,6 +123,17 @@ WindowRecord* FindWindowRecord(WindowHandle window) {
   return nullptr;
 }
 
+WindowRecord* FindOldestPosted() {
+  WindowRecord* oldest = nullptr;
+  for (const std::unique_ptr<WindowRecord>& record : All().records) {
+    if (record->posted.empty()) continue;
+    if (oldest == nullptr || record->posted.front().sequence < oldest->posted.front().sequence) {
+      oldest = record.get();
+    }
+  }
+  return oldest;
+}
+
 std::vector<WindowHandle> ListWindows() {
   std::vector<WindowHandle> handles;
   for (const std::unique_ptr<WindowRecord>& record : All().records) handles.push_back(record->handle);

@@ -135,6 +135,9 @@ bool DestroyWindowRecord(WindowHandle window);
 WindowRecord* FindWindowRecord(WindowHandle window);
 // Every window, in creation order.
 std::vector<WindowHandle> ListWindows();
+// The window holding the oldest posted message, or null when no window holds one. The pump asks
+// at every frame: it walks the records in place, without a list of handles.
+WindowRecord* FindOldestPosted();
 
 bool GetWindowRect(WindowHandle window, Rect* rect);
 // {0, 0, client width, client height}; empty while the window is minimised.
