@@ -297,7 +297,7 @@ void RendererDX11::SetPSResource(uint32_t reg, Texture* texture) {
   if (context_ == nullptr) return;
   BindView<&d3d::DeviceContext::PSSetShaderResources>(kPS, reg, ShaderView(texture));
   if (reg < kBC4MaskRegisters) {
-    const bool bc4 = texture != nullptr && texture->GetDesc().format == RenderDataFormat::BC4_UNORM;
+    const bool bc4 = texture != nullptr && static_cast<TextureDX11*>(texture)->IsBC4();
     bc4Mask_ = bc4 ? bc4Mask_ | (1u << reg) : bc4Mask_ & ~(1u << reg);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "core/graphics/dx11/render_device_dx11.h"
 #include "core/graphics/dx11/renderer_dx11.h"
+#include "core/graphics/render_data_format.h"
 #include "core/graphics/texture_dds.h"
 #include "core/vrx_memory.h"
 #include "platform/d3d11/d3d11_context.h"
@@ -16,7 +17,8 @@ namespace d3d = plat::d3d11;
 TextureDX11::TextureDX11(const TextureDesc& desc, int32_t memoryEstimate, d3d::Resource* resource, bool ownsResource,
                          d3d::ShaderResourceView* shaderView, d3d::UnorderedAccessView* const* accessViews,
                          uint32_t accessViewCount)
-    : Texture(desc, memoryEstimate), resource_(resource), ownsResource_(ownsResource), shaderView_(shaderView) {
+    : Texture(desc, memoryEstimate), resource_(resource), ownsResource_(ownsResource), shaderView_(shaderView),
+      bc4_(desc.format == RenderDataFormat::BC4_UNORM) {
   accessViewCount_ = accessViewCount < kMaxAccessViews ? accessViewCount : kMaxAccessViews;
   for (uint32_t i = 0; i < accessViewCount_; ++i) accessViews_[i] = accessViews[i];
 }

@@ -42,6 +42,9 @@ class TextureDX11 : public Texture {
 
   plat::d3d11::Resource* GetResource() const { return resource_; }
   plat::d3d11::ShaderResourceView* GetShaderView() const { return shaderView_; }
+  // Whether the texture holds single-channel BC4 data; kept beside the view, which every bind
+  // reads, so that a bind does not also read the description.
+  bool IsBC4() const { return bc4_; }
   plat::d3d11::UnorderedAccessView* GetAccessView(uint32_t index) const {
     return index < accessViewCount_ ? accessViews_[index] : nullptr;
   }
@@ -51,6 +54,7 @@ class TextureDX11 : public Texture {
   plat::d3d11::Resource* resource_;
   bool ownsResource_;
   plat::d3d11::ShaderResourceView* shaderView_;
+  bool bc4_;
   plat::d3d11::UnorderedAccessView* accessViews_[kMaxAccessViews] = {};
   uint32_t accessViewCount_ = 0;
 };
