@@ -111,6 +111,39 @@ TEST_F(ShadowCasterTest, SelectionSpreadsItsFillOverFramesByBudget) {
   }
 }
 
+// A selection with nothing pending leaves its batch as a clear does, whether the batch was
+// never filled, was filled, built and uploaded the frame before, or was already left so; a
+// refill fills it again.
+TEST_F(ShadowCasterTest, NothingPendingLeavesTheBatchAsAClearDoes) {
+  vrx::ShadowCasterRegistry registry(nullptr);
+  registry.Register(nullptr, Instance(AddMesh(opaque_)), -1, -1, 1, nullptr, nullptr, 0);
+  vrx::ShadowCasterSelection selection;
+  ASSERT_TRUE(selection.Create(16, 0));
+  vrx::MeshBatch& batch = *selection.GetBatch();
+  const auto expectClear = [&batch](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(batch.GetHolders().IsEmpty());
+    EXPECT_TRUE(batch.GetDrawEntries().IsEmpty());
+    EXPECT_TRUE(batch.GetDrawCalls().IsEmpty());
+    EXPECT_TRUE(batch.IsDirty());
+  };
+  vrx::ShadowCasterSelection::Params params;
+  params.budget = 4;
+  selection.Select(params, renderer_);
+  expectClear("never filled");
+  for (int round = 0; round < 2; ++round) {
+    selection.Refill(registry, nullptr, round);
+    selection.Select(params, renderer_);
+    ASSERT_EQ(batch.GetHolders().GetCount(), 1u) << "round " << round;
+    EXPECT_FALSE(batch.IsDirty());
+    EXPECT_FALSE(batch.GetDrawCalls().IsEmpty());
+    selection.Select(params, renderer_);
+    expectClear("filled the frame before");
+    selection.Select(params, renderer_);
+    expectClear("left clear");
+  }
+}
+
 TEST_F(ShadowCasterTest, LargestCastersDrawFirst) {
   vrx::ShadowCasterRegistry registry(nullptr);
   vrx::Mesh* mesh = AddMesh(opaque_);

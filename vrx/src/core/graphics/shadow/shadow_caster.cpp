@@ -225,6 +225,7 @@ bool ShadowCasterSelection::Create(uint32_t instanceCapacity, uint32_t boneCapac
   Destroy();
   pending_.Reserve(1024);
   batch_ = new MeshBatch();
+  batchClear_ = false;
   batch_->SetInstanceCallback(CasterInstanceCallback(batch_, &holderMatrices_));
   return batch_->Initialize(instanceCapacity, boneCapacity, 128);
 }
@@ -265,6 +266,7 @@ void ShadowCasterSelection::AddHolder(MeshInstance* meshInstance, MeshPartInstan
   holder.meshInstance = meshInstance;
   holder.partInstance = part;
   batch_->AddInstance(holder);
+  batchClear_ = false;
   holderMatrices_.PushBack(matrix);
 }
 
@@ -328,7 +330,9 @@ bool ShadowCasterSelection::SelectCaster(ShadowCaster* caster, const Params& par
 
 void ShadowCasterSelection::Select(const Params& params, Renderer* renderer) {
   if (batch_ == nullptr) return;
-  batch_->Clear();
+  // Building or drawing a batch without holders leaves it as the clear did.
+  if (!batchClear_) batch_->Clear();
+  batchClear_ = true;
   holderMatrices_.RemoveAll();
   if (pending_.IsEmpty()) {
     progress_ = 1.0f;

@@ -126,6 +126,7 @@ class ShadowCasterSelection {
   // Forgets the caster (pending list and resume point).
   void Purge(ShadowCaster* caster);
 
+  // The selection's batch, for drawing: only the selection fills it.
   MeshBatch* GetBatch() const { return batch_; }
   Array<ShadowCaster*>& GetPending() { return pending_; }
   bool HasPending() const { return !pending_.IsEmpty(); }
@@ -147,6 +148,9 @@ class ShadowCasterSelection {
 
   Array<ShadowCaster*> pending_;
   MeshBatch* batch_ = nullptr;
+  // The batch is as a clear leaves it (no holders, nothing to draw) and no holder was added since:
+  // a cached tile's selection selects nothing at every frame, and its batch is not touched then.
+  bool batchClear_ = false;
   Array<const vmath::Matrix4*> holderMatrices_;  // by holder index
   Resume resume_;
   int32_t pendingWhenFilled_ = 0;
