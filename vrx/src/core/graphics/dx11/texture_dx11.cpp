@@ -143,7 +143,13 @@ bool TextureDX11::SaveDDS(Array<uint8_t>& out) {
 RenderTargetDX11::RenderTargetDX11(TextureDX11* texture, d3d::RenderTargetView** colorViews,
                                    d3d::DepthStencilView** depthViews, d3d::DepthStencilView** readOnlyDepthViews,
                                    uint32_t viewCount)
-    : colorViews_(colorViews), depthViews_(depthViews), readOnlyDepthViews_(readOnlyDepthViews), viewCount_(viewCount) {
+    : firstColorView_(colorViews != nullptr && viewCount > 0 ? colorViews[0] : nullptr),
+      firstDepthView_(depthViews != nullptr && viewCount > 0 ? depthViews[0] : nullptr),
+      firstReadOnlyDepthView_(readOnlyDepthViews != nullptr && viewCount > 0 ? readOnlyDepthViews[0] : nullptr),
+      colorViews_(colorViews),
+      depthViews_(depthViews),
+      readOnlyDepthViews_(readOnlyDepthViews),
+      viewCount_(viewCount) {
   texture_ = texture;
 }
 

@@ -70,14 +70,21 @@ class RenderTargetDX11 : public RenderTarget {
 
   uint32_t GetViewCount() const { return viewCount_; }
   plat::d3d11::RenderTargetView* GetColorView(uint32_t index) const {
+    if (index == 0) return firstColorView_;
     return colorViews_ != nullptr && index < viewCount_ ? colorViews_[index] : nullptr;
   }
   plat::d3d11::DepthStencilView* GetDepthView(uint32_t index, bool readOnly) const {
+    if (index == 0) return readOnly ? firstReadOnlyDepthView_ : firstDepthView_;
     plat::d3d11::DepthStencilView* const* views = readOnly ? readOnlyDepthViews_ : depthViews_;
     return views != nullptr && index < viewCount_ ? views[index] : nullptr;
   }
 
  private:
+  // The views of index 0, which nearly every bind and clear asks for, held in the target itself
+  // so that those need not also read the arrays (null when there is none).
+  plat::d3d11::RenderTargetView* firstColorView_;
+  plat::d3d11::DepthStencilView* firstDepthView_;
+  plat::d3d11::DepthStencilView* firstReadOnlyDepthView_;
   plat::d3d11::RenderTargetView** colorViews_;
   plat::d3d11::DepthStencilView** depthViews_;
   plat::d3d11::DepthStencilView** readOnlyDepthViews_;
