@@ -11,7 +11,7 @@ namespace video_movie_queue_test {
 namespace {
 
 using Queue = vrx::video::MovieQueue<std::vector<int>>;
-// As long a queue as the sound's: its count needs more of the word than ten places do.
+// A queue longer than the default ten places: its count needs more of the word than ten places do.
 using LongQueue = vrx::video::MovieQueue<std::vector<int>, 64>;
 
 TEST(MovieQueueTest, ItemsLeaveInOrderAndWhatAConsumerGivesBackIsFilledAgain) {
