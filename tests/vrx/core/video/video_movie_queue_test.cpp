@@ -94,6 +94,10 @@ void ExpectAFullQueueHoldsItsProducer() {
             ASSERT_TRUE(queue.PopFront(&out));
             EXPECT_EQ(out, std::vector<int>(1, next));
           }
+          // A producer that only came to wait after the first of those takes saw a single place
+          // freed since, which does not wake it: the consumer then waits for the full queue, which
+          // hands it the room the queue has.
+          queue.WaitUntil([](size_t queued) { return queued == Q::kCapacity; });
         } else {
           // One item taken is less room than wakes the producer; a consumer sleeping until the queue
           // is full again has it filled.
