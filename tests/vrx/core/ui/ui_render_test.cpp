@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/file/json_impl_text.h"
@@ -895,6 +896,164 @@ TEST_F(UiRenderTest, ThePreparationRewritesTheCameraRowsAndUiConstantsOnlyWhenTh
   EXPECT_FLOAT_EQ(FloatAt(Bytes(manager_.GetCameraBuffer()), 18 + 16), 3.0f);
   EXPECT_FLOAT_EQ(FloatAt(Bytes(manager_.GetUIConstantBuffer()), 0), 0.5f);
   device_->GetSettings().hdr = false;
+}
+
+namespace switches {
+
+// Which live layouts a frame steps and shows, by the rules themselves, read from the layouts as
+// they stand.
+bool Stepped(const Layout& layout, uint32_t skipped) {
+  return (layout.groupMask & skipped) == 0 && layout.visible != 0;
+}
+bool Shown(const Layout& layout, uint32_t hidden) {
+  return (layout.groupMask & hidden) == 0 && layout.alpha > 0.0f && layout.visible != 0 && layout.root != nullptr;
+}
+
+// Runs a change once, inside its item's step.
+class ChangeInStep : public vrx::ui::ItemPlugin {
+ public:
+  void PreUpdate(float, Item*, Layout*) override {
+    if (change) std::exchange(change, nullptr)();
+  }
+  int32_t GetType() const override { return 78; }
+
+  std::function<void()> change;
+};
+
+}  // namespace switches
+
+TEST_F(UiRenderTest, EveryWayALayoutIsSteppedOrShownOrNotReachesTheFrame) {
+  InitializeWithGameShaders();
+  const std::string json = SpriteLayout(R"("flag": 0, "alpha": 1, "width": 10, "height": 10)");
+  WriteLayout("layout/3.lay", json);
+  ASSERT_TRUE(manager_.RegisterLayout("layout/3.lay", 3));
+  // Groups and visibility mixed, so that every change meets layouts on both sides of it.
+  const struct {
+    uint32_t groups;
+    bool visible;
+  } starts[] = {{1, true}, {2, true}, {1, false}, {4, true}, {2 | 8, false}, {8, true}, {16, true}};
+  for (const auto& start : starts) ASSERT_NE(manager_.CreateLayout(3, start.groups, start.visible), nullptr);
+  // Every root moves a little in every step, so that a step shows in it.
+  auto keepMoving = [&](Layout* layout) {
+    if (layout->root != nullptr) layout->root->translation.Start(vmath::Vector3(1000.0f, 0.0f, 0.0f), 1000.0f, 0);
+  };
+  for (Layout* layout : manager_.layouts) keepMoving(layout);
+  vrx::Renderer* renderer = device_->Immediate();
+
+  // One frame, checked against the rules: which layouts stepped and took their groups' alpha, and
+  // what reached the layer, in list order.
+  auto frame = [&](const std::function<void()>& afterStep, bool checkStep = true) {
+    const uint32_t skipped = manager_.hiddenGroupMask | manager_.pausedGroupMask;
+    std::vector<float> before;
+    std::vector<float> alphaBefore;
+    std::vector<bool> stepped;
+    for (Layout* layout : manager_.layouts) {
+      before.push_back(layout->root != nullptr ? layout->root->translation.current.x : 0.0f);
+      alphaBefore.push_back(layout->alpha);
+      stepped.push_back(switches::Stepped(*layout, skipped));
+    }
+    manager_.Update(1.0f / 60.0f);
+    for (uint64_t i = 0; checkStep && i < manager_.layouts.GetCount(); ++i) {
+      const Layout& layout = *manager_.layouts[i];
+      SCOPED_TRACE(i);
+      if (layout.root != nullptr) {
+        EXPECT_EQ(layout.root->translation.current.x != before[i], stepped[i]);
+      }
+      if ((layout.groupMask & skipped) != 0) {
+        EXPECT_EQ(layout.alpha, alphaBefore[i]);
+        continue;
+      }
+      float product = 1.0f;
+      for (int g = 0; g < vrx::ui::kLayoutGroupCount; ++g) {
+        if ((layout.groupMask & (1u << g)) != 0) product *= manager_.groupFades[g].current;
+      }
+      EXPECT_EQ(layout.alpha, product);
+    }
+    const std::vector<Layout*> steppedOnes(manager_.layouts.begin(), manager_.layouts.end());
+    if (afterStep) afterStep();
+    std::vector<vrx::MeshInstance*> expected;
+    for (Layout* layout : manager_.layouts) {
+      if (!switches::Shown(*layout, manager_.hiddenGroupMask)) continue;
+      // A sprite draws once it was stepped: a layout created after the step shows the next frame.
+      if (std::find(steppedOnes.begin(), steppedOnes.end(), layout) == steppedOnes.end()) continue;
+      if (layout->root->children.GetCount() == 0) continue;  // a new root holds nothing
+      expected.push_back(static_cast<Sprite*>(layout->root->children[0])->GetMeshInstance());
+    }
+    manager_.PrepareRender(renderer);
+    EXPECT_EQ(Submitted(0), expected);
+  };
+  Layout* created = nullptr;
+  // A layout late in the list changes those before and after it during its step; the frames
+  // after such a frame are checked.
+  auto* inStep = new switches::ChangeInStep;
+  Layout* late = manager_.layouts[5];
+  late->root->AddPlugin(inStep);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool duringStep = false;
+  } changes[] = {
+      {"hidden", [&] { manager_.layouts[0]->visible = 0; }},
+      {"shown", [&] { manager_.layouts[2]->visible = 1; }},
+      {"shown again", [&] { manager_.layouts[0]->visible = true; }},
+      {"set to what it was", [&] { manager_.layouts[1]->visible = 1; }},
+      {"into a hidden group", [&] { manager_.layouts[3]->groupMask = 2; }},
+      {"copied group", [&] { manager_.layouts[5]->groupMask = manager_.layouts[0]->groupMask; }},
+      {"groups hidden", [&] { manager_.hiddenGroupMask = 2; }},
+      {"other groups hidden", [&] { manager_.hiddenGroupMask = 1 | 16; }},
+      {"groups paused", [&] { manager_.pausedGroupMask = 4 | 8; }},
+      {"hidden groups back", [&] { manager_.hiddenGroupMask = 0; }},
+      {"paused groups back", [&] { manager_.pausedGroupMask = 0; }},
+      {"group faded out", [&] { manager_.SetGroupAlpha(8, 0.0f, 0.0f); }},
+      {"group fading in", [&] { manager_.SetGroupAlpha(8, 1.0f, 0.05f); }},
+      {"fade written", [&] { manager_.groupFades[1].Set(0.5f); }},
+      {"created",
+       [&] {
+         created = manager_.CreateLayout(3, 1, true);
+         keepMoving(created);
+       }},
+      {"created hidden", [&] { keepMoving(manager_.CreateLayout(3, 2, false)); }},
+      {"released", [&] { manager_.ReleaseLayout(manager_.layouts[1]); }},
+      {"new root",
+       [&] {
+         created->CreateRoot();
+         keepMoving(created);
+       }},
+      {"regrouped before the walk reaches it",
+       [&] {
+         // A hidden one, whose alpha the walk passed: it takes its new groups' product next frame.
+         for (Layout* layout : manager_.layouts) {
+           if (layout == late) break;
+           if (layout->visible == 0) {
+             layout->groupMask = layout->groupMask == 1u ? 2u : 1u;
+             break;
+           }
+         }
+       },
+       true},
+      {"regrouped itself", [&] { late->groupMask = 2 | 4; }, true},
+      {"hidden during the walk", [&] { manager_.layouts[0]->visible = 0; }, true},
+      {"shown during the walk", [&] { manager_.layouts[0]->visible = 1; }, true},
+      {"released during the walk", [&] { manager_.ReleaseLayout(manager_.layouts[3]); }, true},
+      {"created during the walk", [&] { keepMoving(manager_.CreateLayout(3, 1, true)); }, true},
+  };
+  for (bool afterStep : {false, true}) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(std::string(change.what) + (afterStep ? " after the step" : " before the step"));
+      if (change.duringStep) {
+        inStep->change = change.change;
+        frame(nullptr, false);
+        ASSERT_FALSE(inStep->change);  // ran
+      } else if (afterStep) {
+        frame(change.change);
+      } else {
+        change.change();
+        frame(nullptr);
+      }
+      // And as the frames after it settle.
+      for (int i = 0; i < 4; ++i) frame(nullptr);
+    }
+  }
 }
 
 }  // namespace

@@ -162,6 +162,7 @@ void Layout::CreateRoot() {
   delete root;
   root = CreateNullItem(nullptr);
   if (root != nullptr) root->name = "root";
+  NoteLayoutSwitchChange();
 }
 
 void Layout::SetupCamera() {

@@ -7,6 +7,7 @@
 // viewProjection · p, and the camera world matrix holds the camera's axes in its columns 0 to 2.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/ui/ui_animationclip.h"
@@ -35,6 +36,33 @@ inline constexpr float kLayoutDefaultMouseActiveAlpha = 0.95f;
 struct AnchorOffset {
   int32_t x = 0;
   int32_t y = 0;
+};
+
+// Counts the changes of what decides which live layouts the UI manager updates and draws: a
+// layout's visible flag, group mask or root, and the live list. The manager keeps its lists of
+// the layouts it updates and draws from frame to frame while the count stands. Any thread.
+inline std::atomic<uint32_t> layoutSwitchChanges{0};
+inline void NoteLayoutSwitchChange() { layoutSwitchChanges.fetch_add(1, std::memory_order_release); }
+
+// A layout value that decides whether the layout is updated or drawn: it reads and is set as the
+// plain value, and a set that changes it counts a change (layoutSwitchChanges).
+template <typename T>
+class LayoutSwitch {
+ public:
+  constexpr explicit LayoutSwitch(T value) : value_(value) {}
+  LayoutSwitch(const LayoutSwitch&) = default;
+  LayoutSwitch& operator=(T value) {
+    if (value != value_) {
+      value_ = value;
+      NoteLayoutSwitchChange();
+    }
+    return *this;
+  }
+  LayoutSwitch& operator=(const LayoutSwitch& other) { return *this = other.value_; }
+  operator T() const { return value_; }
+
+ private:
+  T value_;
 };
 
 class Layout {
@@ -105,18 +133,19 @@ class Layout {
   // Mode 2's scene camera, not owned; null for the UI manager's default camera.
   Camera* camera = nullptr;
   int32_t cameraSlot = 0;
-  Item* root = nullptr;  // owned
+  // Owned. Changed only by the layout's own functions, which count the change.
+  Item* root = nullptr;
   // The fitted size and the size the file designs for.
   int32_t width = kLayoutDesignWidth;
   int32_t height = kLayoutDesignHeight;
   Array<AnimationClip*> clips;  // owned by a template, shared by its instances
   Array<AnimationClipPlayer> players;  // instances only
-  uint32_t groupMask = 1;
+  LayoutSwitch<uint32_t> groupMask{1};
   // The product of the fades of the layout's groups.
   float alpha = 1.0f;
   uint8_t instance = 0;
   // Only visible layouts are updated and drawn.
-  uint8_t visible = 0;
+  LayoutSwitch<uint8_t> visible{0};
   // What the UI manager's steps did since its drawing side last walked the tree: kNotStepped,
   // kStepsKept (every item kept what it held) or kStepsChanged (an item was stepped anew or hidden).
   static constexpr uint8_t kNotStepped = 0;

@@ -60,6 +60,7 @@ Manager::~Manager() {
   {
     Lock lock(mutex_);
     while (Layout* layout = TakeLast(layouts)) {
+      NoteLayoutSwitchChange();
       if (mouseDispatcher != nullptr) mouseDispatcher->RemoveLayout(layout);
       DestroyLayout(layout);
     }
@@ -237,6 +238,7 @@ Layout* Manager::CreateLayout(int32_t id, uint32_t groupMask, bool visible) {
     DestroyLayout(layout);
     return nullptr;
   }
+  NoteLayoutSwitchChange();
   if (mouseDispatcher != nullptr) mouseDispatcher->AddLayout(layout);
   return layout;
 }
@@ -251,6 +253,7 @@ void Manager::ReleaseLayout(Layout* layout) {
               static_cast<const void*>(layout));
       return;
     }
+    NoteLayoutSwitchChange();
     if (mouseDispatcher != nullptr) mouseDispatcher->RemoveLayout(layout);
   }
   Lock lock(mutex_);
@@ -314,6 +317,52 @@ void Manager::OnItemDestroyed(const Item* item) {
   for (Layout* layout : released_) AnimationClipPlayer::ForgetItem(layout->players, item);
 }
 
+void Manager::UpdateLayout(Layout* layout, float dt, uint32_t skipped) {
+  if ((layout->groupMask & skipped) != 0) return;
+  // Only the groups the layout belongs to, lowest first; most frames no fade moves, and the
+  // product of the last frame stands.
+  if (layout->alphaEpoch != fadesEpoch_ || layout->alphaGroups != layout->groupMask) {
+    float alpha = 1.0f;
+    for (uint32_t groups = layout->groupMask; groups != 0; groups &= groups - 1) {
+      alpha *= groupFades[std::countr_zero(groups)].current;
+    }
+    layout->alphaProduct = alpha;
+    layout->alphaGroups = layout->groupMask;
+    layout->alphaEpoch = fadesEpoch_;
+  }
+  layout->alpha = layout->alphaProduct;
+  if (layout->visible == 0) return;
+  AnimationClipPlayer::UpdatePlayers(layout->players, dt);
+  if (layout->mode == 2) layout->SetupCamera();
+  const bool steady = layout->RecordStepInputs();
+  const bool changed = layout->root != nullptr && layout->root->Step(dt, layout, steady);
+  const uint8_t steps = changed ? Layout::kStepsChanged : Layout::kStepsKept;
+  if (layout->stepsSinceDraw < steps) layout->stepsSinceDraw = steps;
+}
+
+void Manager::ListSteppedLayouts(uint32_t changes, uint32_t skipped) {
+  stepped_.RemoveAll();
+  steppedValid_ = false;
+  bool settled = true;
+  for (uint64_t i = 0; i < layouts.GetCount(); ++i) {
+    Layout* layout = layouts[i];
+    if ((layout->groupMask & skipped) != 0) continue;
+    if (layout->visible == 0) {
+      // A layout left out must hold what its step would set while no fade moves: one changed
+      // during the walk after its step, or never stepped, waits for a whole walk.
+      settled = settled && layout->alphaEpoch == fadesEpoch_ && layout->alphaGroups == layout->groupMask &&
+                std::memcmp(&layout->alpha, &layout->alphaProduct, sizeof layout->alpha) == 0;
+      continue;
+    }
+    const uint64_t count = stepped_.GetCount();
+    if (stepped_.Add(SteppedLayout{layout, i}) == count) return;
+  }
+  if (!settled) return;
+  steppedChanges_ = changes;
+  steppedSkipped_ = skipped;
+  steppedValid_ = true;
+}
+
 void Manager::Update(float dt) {
   Lock lock(mutex_);
   bool fadesMoved = false;
@@ -327,30 +376,25 @@ void Manager::Update(float dt) {
   }
   if (fadesMoved) ++fadesEpoch_;
   const uint32_t skipped = hiddenGroupMask | pausedGroupMask;
-  // By index: an item's callback may create or release layouts during the walk.
-  for (uint64_t i = 0; i < layouts.GetCount(); ++i) {
-    Layout* layout = layouts[i];
-    if ((layout->groupMask & skipped) != 0) continue;
-    // Only the groups the layout belongs to, lowest first; most frames no fade moves, and the
-    // product of the last frame stands.
-    if (layout->alphaEpoch != fadesEpoch_ || layout->alphaGroups != layout->groupMask) {
-      float alpha = 1.0f;
-      for (uint32_t groups = layout->groupMask; groups != 0; groups &= groups - 1) {
-        alpha *= groupFades[std::countr_zero(groups)].current;
+  const uint32_t changes = layoutSwitchChanges.load(std::memory_order_acquire);
+  // Where the walk over the whole live list starts; past its end when the listed layouts sufficed.
+  uint64_t from = 0;
+  if (!fadesMoved && steppedValid_ && changes == steppedChanges_ && skipped == steppedSkipped_) {
+    // Every layout left out holds the product of this fade count for its groups already.
+    from = ~0ull;
+    for (const SteppedLayout& stepped : stepped_) {
+      UpdateLayout(stepped.layout, dt, skipped);
+      // An item's callback changed the list or a switch: the walk goes on as the whole walk would.
+      if (layoutSwitchChanges.load(std::memory_order_acquire) != changes) {
+        from = stepped.index + 1;
+        break;
       }
-      layout->alphaProduct = alpha;
-      layout->alphaGroups = layout->groupMask;
-      layout->alphaEpoch = fadesEpoch_;
     }
-    layout->alpha = layout->alphaProduct;
-    if (layout->visible == 0) continue;
-    AnimationClipPlayer::UpdatePlayers(layout->players, dt);
-    if (layout->mode == 2) layout->SetupCamera();
-    const bool steady = layout->RecordStepInputs();
-    const bool changed = layout->root != nullptr && layout->root->Step(dt, layout, steady);
-    const uint8_t steps = changed ? Layout::kStepsChanged : Layout::kStepsKept;
-    if (layout->stepsSinceDraw < steps) layout->stepsSinceDraw = steps;
   }
+  // By index: an item's callback may create or release layouts during the walk.
+  for (uint64_t i = from; i < layouts.GetCount(); ++i) UpdateLayout(layouts[i], dt, skipped);
+  const uint32_t after = layoutSwitchChanges.load(std::memory_order_acquire);
+  if (!steppedValid_ || after != steppedChanges_ || skipped != steppedSkipped_) ListSteppedLayouts(after, skipped);
 }
 
 }  // namespace vrx::ui

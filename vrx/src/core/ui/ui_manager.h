@@ -206,6 +206,8 @@ class Manager : public Singleton<Manager> {
   // Once per frame: advances the group fades, sets the alpha of every live layout whose groups are
   // neither hidden nor paused, and advances the clip players and item trees of the visible ones
   // (items whose step would give what they hold already keep it: Item::Step).
+  // While no fade moves and neither the layouts' switches (layoutSwitchChanges) nor the two masks
+  // change, the other layouts would keep the alpha they hold: only the visible ones are walked.
   void Update(float dt);
 
   // Once per frame on the render thread, under the lock, before any layer is drawn: destroys the
@@ -213,6 +215,8 @@ class Manager : public Singleton<Manager> {
   // shown live layouts (visible, alpha above 0, no hidden group) submit their items with depths
   // counted down per layer in mode 0, uploads every batch and writes the UI constant (the HDR
   // brightness scale for UI while HDR output is on, else 1).
+  // The candidates (visible, a root, no hidden group) are listed again only when a layout's switches
+  // or the hidden mask changed (layoutSwitchChanges).
   // A layer whose layouts are as they were keeps its batch (draw list and upload) and is not
   // walked: a layout counts as unchanged when the manager's steps since the last frame kept every
   // item (Layout::stepsSinceDraw), its mode, camera slot and mode-2 view are the same, and no item
@@ -325,6 +329,13 @@ class Manager : public Singleton<Manager> {
 
  private:
   Layout* FindTemplate(int32_t id) const;
+  // One live layout's step of Update.
+  void UpdateLayout(Layout* layout, float dt, uint32_t skipped);
+  // Lists the layouts Update steps while the switches and masks stand: visible ones outside the
+  // skipped groups, with their place in the live list.
+  void ListSteppedLayouts(uint32_t changes, uint32_t skipped);
+  // Lists the layouts the render preparation may show: visible, with a root, outside the hidden groups.
+  void ListDrawableLayouts(uint32_t changes, uint32_t hidden);
   // Destroys a layout; an instance's template ends with its last instance once it was let go.
   void DestroyLayout(Layout* layout);
   // Destroys a template now, or marks it to end with its last instance.
@@ -423,6 +434,20 @@ class Manager : public Singleton<Manager> {
   // a layout's alpha product of epoch 0 was never computed).
   float fadesSeen_[kLayoutGroupCount] = {};
   uint32_t fadesEpoch_ = 1;
+  struct SteppedLayout {
+    Layout* layout = nullptr;
+    uint64_t index = 0;  // in `layouts`
+  };
+  // What Update walks while layoutSwitchChanges and the skipped groups are as they were listed with.
+  Array<SteppedLayout> stepped_;
+  uint32_t steppedChanges_ = 0;
+  uint32_t steppedSkipped_ = 0;
+  bool steppedValid_ = false;
+  // What the render preparation considers, as the stepped list.
+  Array<Layout*> drawable_;
+  uint32_t drawableChanges_ = 0;
+  uint32_t drawableHidden_ = 0;
+  bool drawableValid_ = false;
   std::atomic<uint32_t> drawChanges_{0};
   uint32_t drawChangesSeen_ = 0;
   Renderer* drawnRenderer_ = nullptr;

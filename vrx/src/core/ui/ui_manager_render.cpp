@@ -490,17 +490,33 @@ bool Manager::WalkShown(Renderer* renderer, uint64_t rebuild, bool full) {
   return inside;
 }
 
+void Manager::ListDrawableLayouts(uint32_t changes, uint32_t hidden) {
+  drawable_.RemoveAll();
+  drawableValid_ = false;
+  for (Layout* layout : layouts) {
+    if ((layout->groupMask & hidden) != 0 || layout->visible == 0 || layout->root == nullptr) continue;
+    const uint64_t count = drawable_.GetCount();
+    if (drawable_.Add(layout) == count) return;
+  }
+  drawableChanges_ = changes;
+  drawableHidden_ = hidden;
+  drawableValid_ = true;
+}
+
 void Manager::PrepareRender(Renderer* renderer) {
   RenderLock lock(mutex_);
   DestroyReleasedLayouts();
   WriteCameraBuffer(renderer);
   const uint64_t layerCount = renderLayers_.GetCount();
   const uint32_t hidden = hiddenGroupMask;
+  const uint32_t switches = layoutSwitchChanges.load(std::memory_order_acquire);
+  if (!drawableValid_ || switches != drawableChanges_ || hidden != drawableHidden_) {
+    ListDrawableLayouts(switches, hidden);
+  }
   shown_.RemoveAll();
-  bool ready = depthCounters_.Resize(layerCount);
-  for (Layout* layout : layouts) {
-    if ((layout->groupMask & hidden) != 0 || !(layout->alpha > 0.0f) || layout->visible == 0) continue;
-    if (layout->root == nullptr) continue;
+  bool ready = drawableValid_ && depthCounters_.Resize(layerCount);
+  for (Layout* layout : drawable_) {
+    if (!(layout->alpha > 0.0f)) continue;
     const uint64_t count = shown_.GetCount();
     ready = ready && shown_.Add(layout) != count;
   }
