@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -196,6 +197,36 @@ TEST_F(VfxGpuParticlesTest, AnUploadWritesTheModuleBlocksAndAcceptsOnlySpawnsTha
   Gpu().ReleaseEmitterInstanceWork(work);
   Gpu().ReleaseEmitterWork(emitterWork);
   EXPECT_EQ(emitter.gpuWork, nullptr);
+}
+
+// A discarding map hands back storage whose bytes mean nothing: after an upload every record's
+// flags tell its work's state (free 0, pending 2, live 1) and a live record is written whole,
+// for free runs of every length, one of them past eight, and a free tail.
+TEST_F(VfxGpuParticlesTest, EveryRecordOfAnUploadIsWrittenOverWhatTheDiscardedBufferHeld) {
+  Restart(37, 64);
+  std::vector<vrx::vfx::GPUEmitterInstanceWork*> works;
+  for (int i = 0; i < 30; ++i) works.push_back(Gpu().AllocateEmitterInstanceWork());
+  ASSERT_EQ(works.back()->index, 29u);
+  for (uint32_t index : {0u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 20u}) {
+    Gpu().ReleaseEmitterInstanceWork(works[index]);
+  }
+  Gpu().RecycleEmitterInstanceWorks(true);
+  for (uint32_t index : {2u, 15u, 29u}) Gpu().ReleaseEmitterInstanceWork(works[index]);
+  d3d::Environment::Get().SetPoisonDiscardedMaps(true);
+  Gpu().PrepareFrame(renderer_, manager_);
+  d3d::Environment::Get().SetPoisonDiscardedMaps(false);
+  vrx::GPUBuffer* buffer = Gpu().GetBuffers().emitterInstances;
+  for (uint32_t i = 0; i < 37; ++i) {
+    const bool pending = i == 2 || i == 15 || i == 29;
+    const bool free = i == 0 || (i >= 3 && i <= 12) || i == 20 || i >= 30;
+    const bool live = !pending && !free;
+    const uint32_t expected = pending ? vrx::vfx::kGpuInstancePending : live ? vrx::vfx::kGpuInstanceLive
+                                                                             : vrx::vfx::kGpuInstanceFree;
+    EXPECT_EQ(ValueAt<uint32_t>(buffer, 224 * i), expected) << i;
+    if (!live) continue;
+    std::vector<uint8_t> rest(Bytes(buffer) + 224 * i + 4, Bytes(buffer) + 224 * (i + 1));
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), uint8_t{0xCD}), 0) << i;
+  }
 }
 
 // The camera records go up when a camera moves or a slot gains or loses one; a frame in which

@@ -93,7 +93,16 @@ class EmitterInstance : public MeshBatchRendererInterface {
   DAGNode* parentNode = nullptr;  // the node of that particle's model it follows instead, or null
   GPUEmitterInstanceWork* gpuWork = nullptr;  // set when its renderer runs it on the GPU
   uint32_t flags = kFlagSpawnNow;
+  // What the render preparation's walks read of every emitter instance each frame sits together
+  // from here, on one or two cache lines after the fields above.
+  // The render layer its renderer draws in: the id, and the registered row or null.
+  int32_t layerId = 0;
+  const RenderLayerInfo* layer = nullptr;
+  MeshInstance* meshInstance = nullptr;  // what its particles draw, set by the renderer
+  float alpha = 1.0f;  // its alpha factor: a child's follows its parent particle
   uint32_t pendingSpawnCount = 0;  // a burst held back by its delay
+  Array<Particle*> particles;  // live: updated and drawn
+  Array<TrailDrawArgs*> trailDrawArgs;  // this frame's GPU trail draws
   float cycleLength = 1.0f;  // seconds, the emitter's duration
   float startDelay = 0.0f;  // seconds before the first cycle
   float spawnTimer = 0.0f;  // seconds until the held-back burst
@@ -112,16 +121,9 @@ class EmitterInstance : public MeshBatchRendererInterface {
   // Its pose in the frame of the parent particle (or node) it follows: an Event module places a
   // child at the point and normal of the hit that started it.
   vmath::Matrix4 localMatrix = vmath::Matrix4::Identity();
-  Array<Particle*> particles;  // live: updated and drawn
   Array<Particle*> endedParticles;  // destroyed at the next update
-  Array<TrailDrawArgs*> trailDrawArgs;  // this frame's GPU trail draws
   BoundingBox bounds;  // set only for GPU emitter instances
   float sortDepth = 0.0f;
-  MeshInstance* meshInstance = nullptr;  // what its particles draw, set by the renderer
-  // The render layer its renderer draws in: the id, and the registered row or null.
-  int32_t layerId = 0;
-  const RenderLayerInfo* layer = nullptr;
-  float alpha = 1.0f;  // its alpha factor: a child's follows its parent particle
   StaticString<32> name;  // from the emitter's data
   // 1 places particles in the world (the emitter's space 1), so a shift of the world moves them
   // through offsetRecord (or one by one without it).

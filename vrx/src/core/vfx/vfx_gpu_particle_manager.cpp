@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/mesh/material.h"
@@ -71,6 +75,32 @@ constexpr uint32_t kBaseFps = 30;
 constexpr float kBounceDepthThickness = 3.0f;
 
 uint32_t GroupsFor(uint32_t count, uint32_t threads) { return (count + threads - 1) / threads; }
+
+// The flags of a run of free emitter-instance records. Each flag sits on a cache line of its own
+// that nothing else of the frame touches: a plain store would first read the line in, and leave
+// it in the cache in place of lines the frame uses again. A streaming store only writes;
+// StreamFence makes the words visible before the buffer is unmapped.
+inline void StoreFreeFlag(GPUEmitterInstanceParams& record) {
+#if defined(__SSE2__)
+  _mm_stream_si32(reinterpret_cast<int*>(&record.flags), static_cast<int>(kGpuInstanceFree));
+#else
+  record.flags = kGpuInstanceFree;
+#endif
+}
+
+void StoreFreeFlags(GPUEmitterInstanceParams* record, uint32_t count) {
+  // Most of the buffer is free: eight records take one bound check.
+  for (; count >= 8; count -= 8, record += 8) {
+    for (int k = 0; k < 8; ++k) StoreFreeFlag(record[k]);
+  }
+  for (; count > 0; --count, ++record) StoreFreeFlag(*record);
+}
+
+void StreamFence() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
 
 // A matrix as the shaders read it: its columns as the record's rows.
 void StoreTransposed(float* out, const vmath::Matrix4& matrix) {
@@ -407,14 +437,8 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
   const uint32_t capacity = instancePool_.GetCapacity();
   uint32_t freeFrom = 0;
   for (uint32_t i = instancePool_.FindTaken(0);; i = instancePool_.FindTaken(i + 1)) {
-    // By pointer: a 32-bit index makes the compiler work out every record's address anew. Most
-    // of the buffer is free: eight records take one bound check.
-    GPUEmitterInstanceParams* spare = records + freeFrom;
-    uint32_t spares = i - freeFrom;
-    for (; spares >= 8; spares -= 8, spare += 8) {
-      for (int k = 0; k < 8; ++k) spare[k].flags = kGpuInstanceFree;
-    }
-    for (; spares > 0; --spares, ++spare) spare->flags = kGpuInstanceFree;
+    // By pointer: a 32-bit index makes the compiler work out every record's address anew.
+    StoreFreeFlags(records + freeFrom, i - freeFrom);
     if (i >= capacity) break;
     freeFrom = i + 1;
     GPUEmitterInstanceWork& work = instancePool_.At(i);
@@ -485,6 +509,7 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
     record.positionOffsetOnce[2] = work.positionOffset.z;
     work.positionOffset = vmath::Vector3();
   }
+  StreamFence();
   buffers_.emitterInstances->Unmap(renderer);
 }
 

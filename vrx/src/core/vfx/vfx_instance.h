@@ -155,11 +155,15 @@ class Instance {
   uint32_t stepFlags = 0;
   // Updated and drawn; not owned (the manager's pool holds them).
   Array<EmitterInstance*> activeEmitters;
+  // With the fields above, what the render preparation's walks read of every instance each
+  // frame: kept on the first two cache lines.
+  uint32_t playFlags = kPlayDefaultFlags;
+  float distanceFade = 1.0f;
+  Tween<float> alpha;
   // Created since the last update; moved to the active list by the next update.
   Array<EmitterInstance*> pendingEmitters;
   Transform* parentTransform = nullptr;
   vmath::Vector3 positionOffset;
-  uint32_t playFlags = kPlayDefaultFlags;
   void* attachedActor = nullptr;
   uint32_t groupId = 0;
   bool ownerOption = false;
@@ -169,14 +173,12 @@ class Instance {
   int32_t layerOverride = -1;
   float farDistance = 0.0f;
   Tween<vmath::Vector3> color;
-  Tween<float> alpha;
   Tween<vmath::Vector3> specular;
   Tween<vmath::Vector3> hsv;  // hue shift, saturation and value factors
   Tween<float> spawnRate;
   // Scales how many particles the emitters make, with the spawn rate (the field's rain follows
   // its environment).
   Tween<float> countScale;
-  float distanceFade = 1.0f;
   // Who placed the effect (an actor, or null); the owner its particles' colliders count as.
   void* owner = nullptr;
   Array<Particle*> particles;  // not owned; particles whose emitter has gone
