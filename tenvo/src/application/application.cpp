@@ -526,6 +526,9 @@ bool Application::CreateManagers() {
     field->shellLink.resetGameUi = [] {
       if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->Reset();
     };
+    field->shellLink.resetSystemLog = [] {
+      if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ClearSystemLog();
+    };
     field->shellLink.logGain = &ui::Manager::QueueGainNotice;
     field->shellLink.vibrate = [](float left, float right, float duration, float fadeIn, float fadeOut) {
       if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) {

@@ -22,6 +22,7 @@
 #include "tenvo/support/sample_content.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_deferred_manager.h"
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
@@ -433,6 +434,19 @@ TEST_F(ApplicationTest, AnAchievementSetsItsFlagsAndQueuesOneNotice) {
     EXPECT_NE(output.Debugger().find("シナリオフラグ範囲外アクセス"), std::string::npos) << id;
     EXPECT_FALSE(scripts->GetScenarioFlag(0)) << id;
   }
+}
+
+// A map's clean-up empties the system log through the link the application gives the field.
+TEST_F(ApplicationTest, TheFieldsSystemLogResetEmptiesTheGameUisSystemLog) {
+  ASSERT_EQ(Start(), 0);
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(field->shellLink.resetSystemLog, nullptr);
+  tenvo::ui::Manager* gameUi = tenvo::ui::Manager::GetInstance();
+  application_->OnTrophyUnlocked(3);
+  ASSERT_EQ(gameUi->GetNoticeCount(), 1u);
+  field->shellLink.resetSystemLog();
+  EXPECT_EQ(gameUi->GetNoticeCount(), 0u);
 }
 
 // The all-achievements row unlocks with the last missing other row, once; rows of that kind

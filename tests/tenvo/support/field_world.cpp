@@ -378,6 +378,9 @@ bool World::StartBattle(std::string* error) {
   field->shellLink.resetGameUi = [] {
     if (tenvo::ui::Manager* game = tenvo::ui::Manager::GetInstance()) game->Reset();
   };
+  field->shellLink.resetSystemLog = [] {
+    if (tenvo::ui::Manager* game = tenvo::ui::Manager::GetInstance()) game->ClearSystemLog();
+  };
   // The program seeds the battle's draws from the clock; a world seeds them alike every run so two
   // runs play the same battle.
   battles.random.seed(kBattleSeed);

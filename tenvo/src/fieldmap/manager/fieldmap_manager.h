@@ -356,6 +356,8 @@ class Manager : public vrx::Singleton<Manager> {
     void (*closeLoadingScreen)() = nullptr;
     // The game UI back to its start.
     void (*resetGameUi)() = nullptr;
+    // The game UI's system log emptied, which the game UI's reset keeps (a map's clean-up).
+    void (*resetSystemLog)() = nullptr;
     // The application's low-resolution pass of the effects is switched off (a map has loaded).
     void (*endLowResolutionEffects)() = nullptr;
     // Whether a full-screen screen of the game UI is open (the field is not drawn under it).

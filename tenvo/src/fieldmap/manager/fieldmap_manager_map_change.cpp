@@ -332,7 +332,8 @@ void Manager::CleanupScene() {
   if (cameras != nullptr && (loadMode != MapLoadMode::Normal || (eventRan && !eventlink::IsEventRunning()))) {
     cameras->ChangeCamera(0);
   }
-  // 7. The system log's reset comes with the game UI manager's system log.
+  // 7.
+  if (shellLink.resetSystemLog != nullptr) shellLink.resetSystemLog();
   player.chara = nullptr;
   // 8.
   eventBoxes.RemoveAll();

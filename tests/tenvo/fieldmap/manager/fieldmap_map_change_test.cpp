@@ -765,10 +765,13 @@ class MapChangeUiTest : public MapChangeTest {
   vrx::ui::Manager ui_;
 };
 
-TEST_F(MapChangeUiTest, ALoadHidesTheHudGroupsAndItsEndSetsTheScreenBack) {
+TEST_F(MapChangeUiTest, ALoadHidesTheHudGroupsEmptiesTheSystemLogAndItsEndSetsTheScreenBack) {
   static int lowResolutionEnds = 0;
+  static int systemLogResets = 0;
   lowResolutionEnds = 0;
+  systemLogResets = 0;
   field_->shellLink.endLowResolutionEffects = [] { ++lowResolutionEnds; };
+  field_->shellLink.resetSystemLog = [] { ++systemLogResets; };
   constexpr uint32_t kOtherGroup = 0x1000;
   ui_.hiddenGroupMask = 0x20 | kOtherGroup;  // the title's groups and one the change leaves alone
   field_->sceneRenderer.sceneColor.Set(vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f));
@@ -790,6 +793,7 @@ TEST_F(MapChangeUiTest, ALoadHidesTheHudGroupsAndItsEndSetsTheScreenBack) {
   for (int i = 0; i < 200 && field_->loadJobId == 0; ++i) Step();
   EXPECT_EQ(ui_.hiddenGroupMask.load(), 0x20u | kOtherGroup | 0x40Du);
   EXPECT_FLOAT_EQ(ui_.groupFades[0].current, 1.0f);
+  EXPECT_EQ(systemLogResets, 1);  // the clean-up empties the system log, which the UI's reset keeps
   // The render preparation takes the load's fade-out of the menu background.
   field_->ApplyPendingMenuBackground();
   EXPECT_FLOAT_EQ(filter->cover.target, 0.0f);
