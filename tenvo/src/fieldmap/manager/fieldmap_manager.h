@@ -1276,7 +1276,6 @@ inline constexpr char kMessageLeaderReplaced[] =
 inline constexpr char kMessageLocalPartyMember[] = "fieldmap: the party member %d has a local id; it gets no chara";
 inline constexpr char kMessageEnvironmentOutsideEvent[] =
     "イベント実行中ではないのにMAP_ENV_EVENTを使用して環境を変更しようとしています";
-inline constexpr char kMessageNotBuilt[] = "fieldmap: %s is not built yet";
 inline constexpr char kMessageStateStackFull[] = "fieldmap: state %d not pushed, the state stack is full";
 inline constexpr char kMessageLocalCharaNoOwner[] = "ローカルキャラの所有キャラが指定されていません(chrid = %d)";
 inline constexpr char kMessageLocalCharaExists[] = "指定したローカルキャラは既に存在します(chrid = %d)";

@@ -175,8 +175,13 @@ void Manager::StatePartyDown(Manager* self, const UpdateContext& context) {
   if (self->stateMachine.stateCounter > kPartyDownSeconds) self->stateMachine.ChangeState(kStateGameOver);
 }
 
-void Manager::StateGameOver(Manager* self, const UpdateContext&) {
-  if (self->IsFirstFrame()) VRX_LOG(3, kMessageNotBuilt, "the battle manager's game-over sequence");
+// The battle manager's game-over sequence runs in the field's stead: the battle's frame, with the
+// field's time, steps the sequence, the charas and the battle's field parts.
+void Manager::StateGameOver(Manager* self, const UpdateContext& context) {
+  battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles == nullptr) return;
+  if (self->IsFirstFrame()) battles->stateMachine.ChangeState(battle::Manager::kStateGameOver);
+  battles->Update(context.steps[UpdateContext::kFieldStep]);
 }
 
 void Manager::StateCancelLoading(Manager* self, const UpdateContext&) {

@@ -407,13 +407,18 @@ TEST_F(FieldManagerTest, PartyDownTakesControlAwayAndEndsInTheGameOverAfterTwoSe
   EXPECT_EQ(battles_.fieldTick, tick + 1);
   EXPECT_FLOAT_EQ(interval, field_bench::kFrame);
   EXPECT_EQ(gBattleFrames, 1);
-  tenvo::battle::InstallFlowLink(nullptr);
   Step(114);  // 1.9 s in the state
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStatePartyDown);
-  ClearLog();
   Step(12);  // 2.1 s
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStateGameOver);
-  EXPECT_TRUE(Logged("fieldmap: the battle manager's game-over sequence is not built yet"));
+  // The battle's game-over sequence takes over: its frames go on, the field's clocks stop.
+  const int32_t framesBefore = gBattleFrames;
+  const int32_t tickBefore = battles_.fieldTick;
+  Step(3);
+  EXPECT_EQ(battles_.stateMachine.GetCurrentState(), tenvo::battle::Manager::kStateGameOver);
+  EXPECT_EQ(gBattleFrames, framesBefore + 3);
+  EXPECT_EQ(battles_.fieldTick, tickBefore);
+  tenvo::battle::InstallFlowLink(nullptr);
 }
 
 TEST_F(FieldManagerTest, TheBenchLoadsTheTablesTheFieldReads) {
