@@ -9,6 +9,7 @@
 #include "core/main_win32.h"
 #include "core/vrx_string.h"
 #include "platform/plat_output.h"
+#include "platform/plat_vm.h"
 #include "platform/window/plat_window_record.h"
 
 namespace {
@@ -46,6 +47,10 @@ void ReportFrames(const vrx::Framework& framework, int exitCode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(TENVO_LARGE_CODE_PAGES)
+  // The link starts the code on a large-page boundary with the per-frame functions first.
+  plat::MoveProgramCodeToLargePages();
+#endif
   std::atexit(DestroyApplication);
   g_application = new (std::nothrow) tenvo::Application();
   if (g_application == nullptr || !g_application->IsReady()) return 1;

@@ -1,7 +1,11 @@
 #include "platform/plat_vm.h"
 
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <atomic>
 
@@ -29,6 +33,17 @@ bool CoveringPages(void* address, size_t bytes, void** start, size_t* length) {
   *start = reinterpret_cast<void*>(first);
   *length = end - first;
   return true;
+}
+
+// Whether the system backs ranges advised for large pages with them: a system that never does
+// would only get a private copy of the code in small pages.
+bool LargePagesOnRequest() {
+  std::FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+  if (file == nullptr) return false;
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  return read && std::strstr(line, "[never]") == nullptr;
 }
 
 }  // namespace
@@ -90,6 +105,59 @@ void AdviseLargePages(void* address, size_t bytes) {
 #else
   (void)address;
   (void)bytes;
+#endif
+}
+
+size_t MoveProgramCodeToLargePages() {
+#if defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+  // The program's executable segment: the first object the loader lists is the program itself.
+  struct Segment {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+  } code;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& header = info->dlpi_phdr[i];
+          if (header.p_type == PT_LOAD && (header.p_flags & PF_X) != 0) {
+            auto* segment = static_cast<Segment*>(out);
+            segment->begin = info->dlpi_addr + header.p_vaddr;
+            segment->end = segment->begin + header.p_memsz;
+          }
+        }
+        return 1;
+      },
+      &code);
+  const uintptr_t first = (code.begin + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t last = code.end & ~(kLarge - 1);
+  if (code.begin == 0 || last <= first || !LargePagesOnRequest()) return 0;
+  const size_t length = last - first;
+  // A fresh range aligned to a large page, filled with the code, made executable and then moved
+  // over the code in one step, so no instruction is ever fetched from a missing page.
+  void* raw = mmap(nullptr, length + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return 0;
+  const uintptr_t rawBegin = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (rawBegin + kLarge - 1) & ~(kLarge - 1);
+  if (aligned > rawBegin) munmap(raw, aligned - rawBegin);
+  if (rawBegin + length + kLarge > aligned + length) {
+    munmap(reinterpret_cast<void*>(aligned + length), rawBegin + length + kLarge - (aligned + length));
+  }
+  void* copy = reinterpret_cast<void*>(aligned);
+  void* target = reinterpret_cast<void*>(first);
+  if (madvise(copy, length, MADV_HUGEPAGE) != 0) {
+    munmap(copy, length);
+    return 0;
+  }
+  std::memcpy(copy, target, length);
+  if (mprotect(copy, length, PROT_READ | PROT_EXEC) != 0 ||
+      mremap(copy, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, target) != target) {
+    munmap(copy, length);
+    return 0;
+  }
+  return length;
+#else
+  return 0;
 #endif
 }
 

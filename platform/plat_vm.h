@@ -30,6 +30,13 @@ void PrefaultMemory(void* address, size_t bytes);
 // page; a hint only. Call it before the pages are first touched.
 void AdviseLargePages(void* address, size_t bytes);
 
+// Moves the program's own machine code, as far as it fills whole large pages, onto large pages of
+// memory: the code a frame runs then takes a few address translations instead of one per page,
+// which a thread that slept through a frame would otherwise walk the page tables again for. The
+// code keeps its addresses and bytes. Call it once, at the start of main, before any other thread
+// runs. Answers the bytes moved: 0 where the system has no large pages or the code fills none.
+size_t MoveProgramCodeToLargePages();
+
 // Ends a whole reservation: `address` and `bytes` as given to or returned by the reserve.
 bool ReleaseVirtualMemory(void* address, size_t bytes);
 

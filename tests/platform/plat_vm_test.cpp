@@ -1,10 +1,16 @@
 #include "platform/plat_vm.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace plat_vm_test {
 
@@ -22,6 +28,46 @@ bool IsReadable(const void* address) {
 }
 
 constexpr size_t kGiB = size_t{1} << 30;
+
+// The test program's executable segment: its addresses and where its bytes start in the file.
+struct CodeSegment {
+  uintptr_t begin = 0;
+  uintptr_t end = 0;
+  uint64_t offset = 0;
+};
+
+CodeSegment ProgramCode() {
+  CodeSegment code;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& header = info->dlpi_phdr[i];
+          if (header.p_type == PT_LOAD && (header.p_flags & PF_X) != 0) {
+            auto* segment = static_cast<CodeSegment*>(out);
+            segment->begin = info->dlpi_addr + header.p_vaddr;
+            segment->end = segment->begin + header.p_memsz;
+            segment->offset = header.p_offset;
+          }
+        }
+        return 1;
+      },
+      &code);
+  return code;
+}
+
+// The line of /proc/self/maps whose range holds `address`, or an empty string.
+std::string MappingOf(uintptr_t address) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+    char dash = 0;
+    fields >> std::hex >> begin >> dash >> end;
+    if (address >= begin && address < end) return line;
+  }
+  return {};
+}
 
 class PlatVm : public testing::Test {
  protected:
@@ -118,6 +164,31 @@ TEST_F(PlatVm, PrefaultKeepsContentsAndStaysInsideTheWholePagesOfItsRange) {
   for (size_t i = 0; i < 3 * page; ++i) ASSERT_EQ(base[i], 0x5A) << i;
   EXPECT_FALSE(IsReadable(base + 3 * page));
   EXPECT_TRUE(plat::ReleaseVirtualMemory(base, 8 * page));
+}
+
+TEST_F(PlatVm, ProgramCodeMovedOntoLargePagesKeepsItsAddressesBytesAndProtection) {
+  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+  const CodeSegment code = ProgramCode();
+  ASSERT_NE(code.begin, 0u);
+  const size_t moved = plat::MoveProgramCodeToLargePages();
+  EXPECT_EQ(moved % kLarge, 0u);
+  EXPECT_LE(moved, code.end - code.begin);
+  // Moved or not, every byte of the code reads as the file holds it.
+  std::ifstream file("/proc/self/exe", std::ios::binary);
+  std::vector<char> bytes(code.end - code.begin);
+  file.seekg(static_cast<std::streamoff>(code.offset));
+  ASSERT_TRUE(file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+  EXPECT_EQ(std::memcmp(bytes.data(), reinterpret_cast<const void*>(code.begin), bytes.size()), 0);
+  if (moved > 0) {
+    // The whole large pages inside the segment, in one mapping that runs but cannot be written.
+    const uintptr_t first = (code.begin + kLarge - 1) & ~(kLarge - 1);
+    const std::string mapping = MappingOf(first);
+    EXPECT_NE(mapping.find(" r-xp "), std::string::npos) << mapping;
+    EXPECT_EQ(MappingOf(first + moved - 1), mapping);
+  }
+  // Run again, it moves the same pages onto fresh ones, and this test's code still returns.
+  EXPECT_EQ(plat::MoveProgramCodeToLargePages(), moved);
+  EXPECT_EQ(std::memcmp(bytes.data(), reinterpret_cast<const void*>(code.begin), bytes.size()), 0);
 }
 
 }  // namespace
