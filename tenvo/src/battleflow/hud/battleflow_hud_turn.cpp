@@ -200,7 +200,6 @@ void MakeHudTurnWidgets(Manager& manager) {
   hud->damageBonus.base = HudTurnNeed(hud->damageBonus.root, "base");
   hud->damageBonus.num = HudTurnNeed(hud->damageBonus.root, "num");
   if (hud->fieldItem != nullptr) hud->fieldItem->SetHidden(true);
-  // The plate watcher waits on the HUD's plates and gauges.
   if (manager.atBar == nullptr) manager.atBar = hud->atBar;
   // With its layout the HUD's command selection chooses the player's commands.
   hud->takesCommands = layout != nullptr;
