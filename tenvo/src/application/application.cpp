@@ -8,6 +8,7 @@
 #include "shell/shell_async_loader.h"
 #include "battle/manager/battle_manager.h"
 #include "battleflow/script/battleflow_command_btl.h"
+#include "battleflow/turn/battleflow_skip_stage.h"
 #include "battleflow/turn/battleflow_turn_battle_start.h"
 #include "application/application_actor_types.h"
 #include "application/application_battle_links.h"
@@ -288,6 +289,7 @@ Application::~Application() {
   ModelPartSet::releaseScreen = nullptr;
   fieldmap::InstallCameraInputLink(nullptr);
   RemoveBattleLinks();
+  battle::InstallSkipOverride(nullptr);
   battle::InstallTurnBattleEventLink(nullptr);
   RemoveStatusTableLink();
   RemoveMessageLogLink();
@@ -547,6 +549,7 @@ bool Application::CreateManagers() {
   InstallPartyTableLink();
   InstallStatusTableLink();
   InstallBattleLinks();
+  battle::InstallSkipOverride(timeScaleOverride);
   // A turn battle tells the story events it starts, and its end lets the event queue go on.
   static battle::TurnBattleEventLink turnBattleEvents;
   turnBattleEvents.context = this;

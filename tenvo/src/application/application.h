@@ -333,7 +333,9 @@ class Application : public vrx::Application {
   float realFrameTime = 0.0f;
   float scaledFrameTime = 0.0f;
   vrx::Tween<float> timeScaleTweens[2];
-  float timeScaleOverride[3] = {-1.0f, -1.0f, -1.0f};
+  // Three scales and a word; a third scale above 0 multiplies the world's time. The battle's skip
+  // writes all four.
+  float timeScaleOverride[4] = {-1.0f, -1.0f, -1.0f, 0.0f};
   uint32_t pauseFlags = 0;
   // Bit 0: effects keep their own speed instead of following the two time scales.
   uint32_t gameSpeedFlags = 0;

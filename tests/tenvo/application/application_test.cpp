@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "battleflow/turn/battleflow_skip_stage.h"
 #include "core/file/file_path_manager.h"
 #include "core/file/pack_file_manager.h"
 #include "core/framework.h"
@@ -187,6 +188,19 @@ TEST_F(ApplicationTest, TheScriptManagerReachesTheLoadingScreenTheTimeScalesAndT
   ASSERT_NE(link.endLoadingScreen, nullptr);
   link.endLoadingScreen();
   EXPECT_EQ(tenvo::NowLoading::GetInstance()->finished, 1);
+  Stop();
+}
+
+// The battle's presentation skip speeds the world up through the application's time-scale
+// override.
+TEST_F(ApplicationTest, TheBattleSkipWritesTheApplicationsTimeScaleOverride) {
+  ASSERT_EQ(Start(), 0);
+  tenvo::battle::FieldSkipStage stage;
+  stage.SetOverrideColour(50.0f, 50.0f, 50.0f, 0.0f);
+  const float* scales = application_->timeScaleOverride;
+  EXPECT_EQ(std::vector<float>(scales, scales + 4), (std::vector<float>{50.0f, 50.0f, 50.0f, 0.0f}));
+  stage.SetOverrideColour(-1.0f, -1.0f, -1.0f, 0.0f);
+  EXPECT_EQ(std::vector<float>(scales, scales + 4), (std::vector<float>{-1.0f, -1.0f, -1.0f, 0.0f}));
   Stop();
 }
 

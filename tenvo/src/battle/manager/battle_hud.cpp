@@ -77,7 +77,7 @@ void Hud::SetupPartyPlates(bool keepFaces) {
     shown = next;
   }
   plateFlag30 = scenario::GetFlag(kPlateScenarioFlag) ? 1 : 0;
-  // The command ring's plate-dependent parts wait on the ring drawing them.
+  // Waits on the command ring's refresh of its plate-dependent parts by plateFlag30, which the ring lacks.
 }
 
 bool Hud::PlatesNeedSetup() const {

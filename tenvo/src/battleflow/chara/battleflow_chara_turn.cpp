@@ -5,6 +5,7 @@
 #include "battle/combat/battle_condition.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_target_cursor.h"
 #include "battle/combat/battle_object.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
@@ -179,7 +180,9 @@ void Chara::StateCommand(Chara* chara, float) {
         field->player.states.ChangeState(fieldmap::Player::kStateBattleWait);
       }
       chara->ApplyBattleColliderWords();
-      // The target cursor's candidates of the attack wait on the battle HUD's target cursor.
+      if (Manager* battles = Manager::GetInstance()) {
+        battles->targetCursor.SetupSkillTargets(chara, chara->GetAttackSkill());
+      }
       chara->ShowSkillAreas();
     }
     chara->route = FindRouteResult{};

@@ -193,8 +193,9 @@ int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill,
   if (skill->kind >= 1 && skill->kind <= kSkillListKindSCraft) {
     if (object->conditions.Find(kSkillListConditionCraftSeal) != nullptr) return skill_list::kSealed;
     const Status* status = object->GetStatus();
-    // The S-craft block test waits on the condition table's S-craft-blocking types.
-    if (skill->kind == kSkillListKindSCraft && (object->IsDead() || (status != nullptr && status->stunTurns > 0))) {
+    // An S-craft is also held by any condition of the condition table's S-craft-blocking group.
+    if (skill->kind == kSkillListKindSCraft && (object->conditions.HasListedCondition() != 0 || object->IsDead() ||
+                                                (status != nullptr && status->stunTurns > 0))) {
       return skill_list::kSealed;
     }
   }

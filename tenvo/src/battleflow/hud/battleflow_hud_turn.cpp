@@ -200,7 +200,6 @@ void MakeHudTurnWidgets(Manager& manager) {
   hud->damageBonus.base = HudTurnNeed(hud->damageBonus.root, "base");
   hud->damageBonus.num = HudTurnNeed(hud->damageBonus.root, "num");
   if (hud->fieldItem != nullptr) hud->fieldItem->SetHidden(true);
-  // The plate watcher waits on the HUD's plates and gauges.
   if (manager.atBar == nullptr) manager.atBar = hud->atBar;
   // With its layout the HUD's command selection chooses the player's commands.
   hud->takesCommands = layout != nullptr;
@@ -306,7 +305,6 @@ void Hud::EndTurnBattle(int32_t code) {
   if (subInfo != nullptr) subInfo->Close();
   subInfoOpen = false;
   if (TurnATBar* bar = HudTurnBar()) bar->Close();
-  UpdateFieldGauges();
   // The ring's escape hold gauge: nothing gathered, its display's machine back at rest.
   if (Manager* manager = Manager::GetInstance(); manager != nullptr && manager->escapeGauge != nullptr) {
     manager->escapeGauge->Clear();
@@ -320,7 +318,9 @@ void Hud::EndTurnBattle(int32_t code) {
     }
   }
   if (sbreakBar != nullptr) sbreakBar->Reset();
-  // Refreshing the field HP gauges at once waits on the HUD's plates and gauges.
+  // The field monsters' gauges come back at once, except after a battle a script started.
+  const Manager* battles = Manager::GetInstance();
+  if (battles == nullptr || (battles->startFlags & TurnBattleStartFlag::kEventBattle) == 0) UpdateFieldGauges();
   if ((code == kHudTurnEndLeaving1 || code == kHudTurnEndLeaving2) && layout != nullptr) {
     layout->ShowAnimationClipStart("cmd_gear_in");
     layout->ShowAnimationClipEnd("cbtl_to_fbtl");

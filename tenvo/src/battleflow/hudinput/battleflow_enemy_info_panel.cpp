@@ -256,8 +256,7 @@ int32_t EnemyInfoPanel::StunPercent(float stun, float threshold) {
 }
 
 bool EnemyInfoPanel::IsPlayerSideKind(const chara::Actor* actor) {
-  // Kind 0 joins the player's side by its status row's side byte, which waits on the status row
-  // naming that byte.
+  if (actor->kind == chara::kCharaKindNpc) return actor->statusParam != nullptr && actor->statusParam->side == 0;
   return actor->kind == chara::kCharaKindPlayer || actor->kind == chara::kCharaKindPartyMember ||
          actor->kind == chara::kCharaKindReserve;
 }

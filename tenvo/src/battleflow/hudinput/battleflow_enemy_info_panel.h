@@ -76,7 +76,7 @@ class EnemyInfoPanel {
   static float EfficacyFill(int32_t efficacy);
   // The stun in percent of the threshold, truncated and capped at 100; 0 unless both are above 0.
   static int32_t StunPercent(float stun, float threshold);
-  // Whether the actor fights on the player's side by its kind.
+  // Whether the actor fights on the player's side by its kind (an NPC by its status row's side).
   static bool IsPlayerSideKind(const chara::Actor* actor);
 
   vrx::StateMachine<EnemyInfoPanel, kStateCount> stateMachine;

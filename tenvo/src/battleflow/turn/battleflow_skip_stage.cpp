@@ -1,5 +1,5 @@
 // The skip's stage over the running game: the key configuration and the input device, the
-// application's fade and override colour, the charas' and the field's effects, the script
+// application's fade and time-scale override, the charas' and the field's effects, the script
 // threads and the field camera.
 #include <cmath>
 
@@ -64,9 +64,11 @@ script::Thread* SkipNamedThread(script::ThreadId id) {
   return scripts != nullptr ? scripts->GetNamedThread(static_cast<uint32_t>(id)) : nullptr;
 }
 
+float* gSkipOverride = nullptr;
+
 }  // namespace
 
-FieldSkipStage::FieldSkipStage(float* overrideColour) : overrideColour_(overrideColour) {}
+void InstallSkipOverride(float* scales) { gSkipOverride = scales; }
 
 KeyBinding FieldSkipStage::GetSkipBinding() {
   const script::Manager* scripts = script::Manager::GetInstance();
@@ -100,12 +102,11 @@ bool FieldSkipStage::IsFadeDone() {
 }
 
 void FieldSkipStage::SetOverrideColour(float r, float g, float b, float a) {
-  // Waits on the application's override colour: until then only a colour the stage was given is written.
-  if (overrideColour_ == nullptr) return;
-  overrideColour_[0] = r;
-  overrideColour_[1] = g;
-  overrideColour_[2] = b;
-  overrideColour_[3] = a;
+  if (gSkipOverride == nullptr) return;
+  gSkipOverride[0] = r;
+  gSkipOverride[1] = g;
+  gSkipOverride[2] = b;
+  gSkipOverride[3] = a;
 }
 
 void FieldSkipStage::CaptureSounds(int32_t mode) {

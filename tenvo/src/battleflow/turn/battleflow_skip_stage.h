@@ -9,11 +9,16 @@
 
 namespace tenvo::battle {
 
+// The application's override of its time scales (three scales and a word, four floats): while the
+// skipped action runs in the dark its third value speeds the world up. The application hands it
+// over with the battle's links; null (the start) leaves the stage without one.
+void InstallSkipOverride(float* scales);
+
 class FieldSkipStage final : public SkipStage {
  public:
-  // The application's override colour (four floats); null leaves it alone. The keys come from
-  // the script manager's application link, the fade from the application's fade manager.
-  explicit FieldSkipStage(float* overrideColour = nullptr);
+  // The keys come from the script manager's application link, the fade from the application's
+  // fade manager, the override from InstallSkipOverride.
+  FieldSkipStage() = default;
 
   KeyBinding GetSkipBinding() override;
   uint8_t GetKeyState(int32_t keyIndex) override;
@@ -33,9 +38,6 @@ class FieldSkipStage final : public SkipStage {
   void FrameTargets(Chara* chara) override;
   bool StartDamageStaging(Chara* chara) override;
   bool IsDamageStagingRunning() override;
-
- private:
-  float* overrideColour_;
 };
 
 }  // namespace tenvo::battle

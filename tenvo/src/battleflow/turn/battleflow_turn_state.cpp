@@ -8,6 +8,7 @@
 
 #include "battle/combat/battle_condition.h"
 #include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_hud_slot.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "battle/manager/battle_turn_state.h"
@@ -29,6 +30,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
+#include "core/ui/ui_item.h"
 #include "core/script/script_file.h"
 #include "core/vrx_format.h"
 #include "core/vrx_tween.h"
@@ -584,10 +586,14 @@ void Manager::EndCommandInput(Chara* chara) {
   if (fieldmap::CameraController* camera = TurnFieldCamera(); camera != nullptr && chara != nullptr) {
     TurnEaseCameraBack(*camera, *chara);
   }
-  // The HP gauges of the fallen and the charas' look, aim and turn mark wait on the target
-  // cursor's target candidates.
   targetCursor.Hide(kTurnCursorFade);
   targetCursor.SetTarget(nullptr);
+  // The gauges of the fallen go at once. Resetting the charas' look and aim values, turn flag and
+  // marker entry in the target cursor waits on the battle chara and the cursor holding them.
+  for (Chara* listed : TurnListedCharas(*this)) {
+    HPGauge* gauge = listed->hpGauge;
+    if (gauge != nullptr && gauge->root != nullptr && gauge->GetHpTarget() <= 0.0f) gauge->root->SetHidden(true);
+  }
   if (moveArea != nullptr) {
     TurnEmptyArea(*moveArea);
     moveArea->ChangeFlags(0, TurnAreaActor::kMarkerFlag);

@@ -23,7 +23,7 @@ struct StatusParam {
   // What kind of figure the row is: 0 a party chara, 1 a monster. The leader's free movement in a
   // turn battle turns a kind 2 at half the rate.
   uint8_t kind;
-  uint8_t reserved17;
+  uint8_t side;  // 0: an NPC (chara kind 0) of this row fights on the player's side
   uint8_t engagement;  // 1: a monster that takes the field's engagement slot 4
   uint8_t reserved19;
   int32_t imageMode;  // how the face images are named

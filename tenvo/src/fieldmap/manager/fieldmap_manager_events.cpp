@@ -1,6 +1,9 @@
 // The field's hooks around story events, turn battles and scene animations, and the field's side
 // of the charas' combat hooks.
+#include <cstddef>
+
 #include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_target_cursor.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"
@@ -18,6 +21,8 @@
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
+#include "savedata/savedata_game_data.h"
+#include "savedata/savedata_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -45,9 +50,14 @@ bool CombatPlayerGuarding() {
   return field != nullptr && field->player.guard;
 }
 
-// Waits on the save data's option byte that lets the battle's target cursor point at the hit
-// chara: until then the cursor never takes the target here.
-bool CombatPlayerAttackReached(chara::Actor* target, bool) {
+// The target lock's automatic choice: what the player's attack reaches becomes the target.
+bool CombatAutoTargetLock() {
+  const savedata::Manager* saves = savedata::Manager::GetInstance();
+  if (saves == nullptr) return false;
+  return saves->GetSystemData().GetSettings()[offsetof(savedata::ConfigData, target_lock_type)] != 0;
+}
+
+bool CombatPlayerAttackReached(chara::Actor* target, bool alive) {
   Manager* field = Manager::GetInstance();
   if (field == nullptr) return false;
   field->player.attackLanded = true;
@@ -55,7 +65,12 @@ bool CombatPlayerAttackReached(chara::Actor* target, bool) {
   for (uint32_t i = 0; i < field->followerCount; ++i) {
     if (field->followers[i] != nullptr) field->followers[i]->ChangeActionMode(1);
   }
-  return false;
+  battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles == nullptr || !alive || !CombatAutoTargetLock() || battles->targetCursor.GetTarget() != nullptr) {
+    return false;
+  }
+  battles->targetCursor.SetTarget(target);
+  return true;
 }
 
 void CombatRecordContact(chara::Actor* monster, bool forced) {

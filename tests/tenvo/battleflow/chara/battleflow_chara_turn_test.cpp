@@ -4,6 +4,7 @@
 
 #include "battle/combat/battle_condition.h"
 #include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_target_cursor.h"
 #include "battle/combat/battle_object.h"
 #include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/atbar/battleflow_at_bar.h"
@@ -256,16 +257,21 @@ TEST_F(BattleCharaTurnTest, ARequestDuringAnUnfinishedInterruptSkillIsLogged) {
   EXPECT_EQ(Log().find("割り込みスキル"), std::string::npos);
 }
 
-TEST_F(BattleCharaTurnTest, ThePlayersCommandHoldsTheFieldPlayerAndShowsItsAreasUntilChosen) {
+TEST_F(BattleCharaTurnTest, ThePlayersCommandHoldsTheFieldPlayerAimsItsAttackAndShowsItsAreasUntilChosen) {
   UseFieldScene();
   using tenvo::fieldmap::CameraController;
   using tenvo::fieldmap::Player;
+  // 62 the normal attack.
+  LoadSkills({{62, 0xFFFF, 1}, {71, 0xFFFF, 2, "", 10, 20}});
+  tenvo::battle::TargetCursor& cursor = battles_.targetCursor;
+  cursor.turnMode = true;
   hud_.command = {};
   hud_.takesCommands = true;
   for (const uint32_t kind : {kParty, kMonster}) {
     SCOPED_TRACE(kind);
     field_->fieldCamera.controlFlags = CameraController::kInactive;
     field_->player.states.Reset(Player::kStateBattleIdle);
+    cursor.skill = nullptr;
     Chara* chara = MakePlain(1, kind);
     StatusOf(chara).hp = StatusOf(chara).maxHp = 100;
     chara->BeginCommand();
@@ -274,6 +280,8 @@ TEST_F(BattleCharaTurnTest, ThePlayersCommandHoldsTheFieldPlayerAndShowsItsAreas
     const bool player = kind == kParty;
     EXPECT_EQ(field_->player.states.GetRequestedState(), player ? Player::kStateBattleWait : Player::kStateBattleIdle);
     EXPECT_EQ((field_->fieldCamera.controlFlags & CameraController::kInactive) == 0, player);
+    // The target cursor aims the player's normal attack while the command is chosen.
+    EXPECT_EQ(cursor.skill, player ? Row(62) : nullptr);
     EXPECT_FLOAT_EQ(chara->skillArea->fade.target, player ? 1.0f : 0.0f);
     if (player) {
       // Choosing lets the field player go back to its battle stance.
@@ -285,6 +293,8 @@ TEST_F(BattleCharaTurnTest, ThePlayersCommandHoldsTheFieldPlayerAndShowsItsAreas
     }
     battles_.RemoveAllCharas();
   }
+  cursor.turnMode = false;
+  cursor.skill = nullptr;
 }
 
 TEST_F(BattleCharaTurnTest, ARefusedTurnTellsWhyOnceTheCameraSettledOrTwoSecondsWent) {

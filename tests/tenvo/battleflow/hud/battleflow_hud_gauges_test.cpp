@@ -1,7 +1,8 @@
 // The battle HUD's gauges over a HUD record with the sample HP gauge layout: the pinch warning's
 // levels, alphas and announcements, the plate watcher's swing as the plates read it, the pool of
 // 16 field gauges running out and freed by an actor's release, and the field gauges bound to the
-// monsters near the leader, shown while they fight and faded under the target cursor.
+// monsters near the leader, shown while they fight, faded under the target cursor and bound at
+// once when a turn battle no script started ends.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -290,6 +291,20 @@ TEST_F(HudGaugesTest, AMonsterJustInsideFiftyIsBoundHiddenAndShownOnlyOnceItFigh
     DestroyGameObjects();
     MakeGauges();
   }
+}
+
+// Leaving a turn battle binds the near monsters' gauges at once, unless a script started it.
+TEST_F(HudGaugesTest, LeavingATurnBattleBindsTheNearMonstersGaugesUnlessAScriptStartedIt) {
+  MakeGauges();
+  PlaceMonsters(1, 10.0f);
+  const tenvo::chara::Actor* monster = &gMonsters->charas[0];
+  battles_.startFlags = tenvo::battle::TurnBattleStartFlag::kEventBattle;
+  hud_.EndTurnBattle(0);
+  EXPECT_EQ(GaugeOf(monster), nullptr);
+  battles_.startFlags = tenvo::battle::TurnBattleStartFlag::kTouch;
+  hud_.EndTurnBattle(0);
+  EXPECT_NE(GaugeOf(monster), nullptr);
+  battles_.startFlags = 0;
 }
 
 TEST_F(HudGaugesTest, TheSeventeenthNearMonsterWaitsForAGaugeUntilOneIsLetGo) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/combat/battle_condition.h"
 #include "battle/combat/battle_object.h"
 #include "battle/manager/battle_target_cursor.h"
 #include "battleflow/ai/battleflow_ai.h"
@@ -16,6 +17,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
 #include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
 #include "support/output_capture.h"
 #include "tenvo/battleflow/hud/battleflow_hud_widget_fixture.h"
 #include "tenvo/support/game_fixture.h"
@@ -273,6 +275,22 @@ TEST_F(SkillSelectTest, UsabilityAnswersFollowCostsConditionsSealsAndScenarioHol
     EXPECT_EQ(tenvo::battle::CheckSkillUsable(chara, c.skill != 0 ? Row(c.skill) : nullptr, false), c.answer);
     if (c.flag != 0) scripts_->ClearScenarioFlag(c.flag);
   }
+}
+
+// A condition the condition table lists in its S-craft-blocking group (5) holds the S-crafts and
+// leaves the other crafts usable; a condition of another group holds nothing.
+TEST_F(SkillSelectTest, AConditionOfTheSCraftBlockingGroupHoldsOnlyTheSCrafts) {
+  LoadSections(tenvo::datatable::kHolderConditionInfo,
+               {{"ConditionInfoTableData", 88, {}, {}},
+                {"ConditionTypeParam", 8,
+                 {table_test::Row().U8(0, 12).U8(4, 5), table_test::Row().U8(0, 13).U8(4, 0)},
+                 {}}});
+  tenvo::battle::ConditionList& conditions = chara_->GetObject()->conditions;
+  conditions.Add(13, 100, 3, 0);
+  EXPECT_EQ(tenvo::battle::CheckSkillUsable(chara_, Row(70), false), 0);
+  conditions.Add(12, 100, 3, 0);
+  EXPECT_EQ(tenvo::battle::CheckSkillUsable(chara_, Row(70), false), 3);
+  EXPECT_EQ(tenvo::battle::CheckSkillUsable(chara_, Row(101), false), 0);
 }
 
 // A summon of the summoner's copy (effect 135 with the copy bit) is refused while the chara the AI's

@@ -181,6 +181,31 @@ TEST_F(EnemyInfoPanelTest, ATargetBehindTheCameraKeepsThePanelShownButTransparen
   EXPECT_TRUE(panel_->panel->IsHidden());
 }
 
+// Under the cursor the panel describes only the other side: an NPC by its status row's side byte
+// (0 the player's side), everyone else by the chara kind.
+TEST_F(EnemyInfoPanelTest, ThePanelShowsOnlyCharasOfTheOtherSide) {
+  const struct {
+    const char* what;
+    uint32_t kind;
+    uint8_t side;
+    bool shown;
+  } cases[] = {
+      {"monster", tenvo::chara::kCharaKindMonster, 1, true},
+      {"NPC of the other side", tenvo::chara::kCharaKindNpc, 1, true},
+      {"NPC of the player's side", tenvo::chara::kCharaKindNpc, 0, false},
+      {"party member", tenvo::chara::kCharaKindPartyMember, 1, false},
+      {"reserve member", tenvo::chara::kCharaKindReserve, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    enemy_.kind = c.kind;
+    row_.side = c.side;
+    Step();
+    Step();
+    EXPECT_EQ(!panel_->panel->IsHidden(), c.shown);
+  }
+}
+
 TEST_F(EnemyInfoPanelTest, FiveSecondsOnOneEnemyRaiseTheVoiceOnceAndAnotherLookStartsOver) {
   Step();
   int raised = 0;

@@ -1,6 +1,7 @@
 // The skip's stage over the running game: the damage pop-ups held while the screen is dark, the
-// action's sound effects recorded and blocked through the game sound manager, and the camera
-// shake drawn afresh when the targets are framed.
+// action's sound effects recorded and blocked through the game sound manager, the world sped up
+// through the application's time-scale override, and the camera shake drawn afresh when the
+// targets are framed.
 #include "battleflow/turn/battleflow_skip_stage.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,24 @@ TEST_F(SkipStageSoundTest, TheDarkSkipStopsTheActionsSoundsAndHoldsThePopupsUnti
   skip_.Update(0.1f);
   ASSERT_EQ(skip_.stateMachine.GetCurrentState(), SkipAction::kStateDamage);
   EXPECT_EQ(popups_.suspended, 0);
+}
+
+// While the screen is dark the world runs fifty times as fast through the application's override
+// of its time scales; the skip's end gives the normal speed back.
+TEST_F(SkipStageSoundTest, TheDarkSkipSpeedsTheWorldUpThroughTheApplicationsOverrideUntilItEnds) {
+  float scales[4] = {-1.0f, -1.0f, -1.0f, 0.0f};
+  tenvo::battle::InstallSkipOverride(scales);
+  skip_.BeginAction(nullptr);
+  skip_.skipArmed = 1;
+  PressSkip();
+  skip_.Update(0.1f);
+  EXPECT_EQ(std::vector<float>(scales, scales + 4), (std::vector<float>{50.0f, 50.0f, 50.0f, 0.0f}));
+  skip_.Update(0.1f);
+  skip_.EndAction(nullptr);
+  skip_.Update(0.1f);
+  ASSERT_EQ(skip_.stateMachine.GetCurrentState(), SkipAction::kStateEnd);
+  EXPECT_EQ(std::vector<float>(scales, scales + 4), (std::vector<float>{-1.0f, -1.0f, -1.0f, 0.0f}));
+  tenvo::battle::InstallSkipOverride(nullptr);
 }
 
 TEST_F(SkipStageSoundTest, AResetInTheMiddleOfASkipLetsThePopupsGoAndStopsRecording) {

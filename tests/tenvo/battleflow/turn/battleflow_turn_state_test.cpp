@@ -1,6 +1,6 @@
 // The turn loop: the delays at turn begin, the path of a turn for able and stunned charas with
-// the battle script's hooks, the result check, the insert waits after an action and the
-// condition steps at the action's end.
+// the battle script's hooks, the gauges of the fallen hidden as a command ends, the result check,
+// the insert waits after an action and the condition steps at the action's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "battle/manager/battle_turn_state.h"
 #include "battle/field/battle_turn_area_actor.h"
 #include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_hud_slot.h"
 #include "battleflow/hud/battleflow_hud_command.h"
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "battleflow/turn/battleflow_scraft_space.h"
@@ -21,6 +22,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/script/script_command.h"
+#include "core/ui/ui_item.h"
 #include "core/vrx_tween.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/items/datatable_item.h"
@@ -29,6 +31,7 @@
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "support/output_capture.h"
+#include "ui/panels/ui_gauge.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace battleflow_turn_state_test {
@@ -530,6 +533,25 @@ TEST_F(TurnStateTest, TheTurnsAreasShowForAMonstersTurnAndClearWhenTheCommandIsC
   battles_.battleArea = nullptr;
   battles_.moveArea = nullptr;
   battles_.skillRange = nullptr;
+}
+
+// The command's end hides the HP gauges of the fallen at once; a standing chara's stays.
+TEST_F(TurnStateTest, TheCommandsEndHidesTheGaugesOfTheFallen) {
+  Chara* standing = Fighter(1, kParty, 0.0f);
+  Chara* fallen = Fighter(2, kMonster, 5.0f);
+  Chara* const charas[2] = {standing, fallen};
+  vrx::ui::NullItem roots[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(charas[i]->hpGauge, nullptr);
+    charas[i]->hpGauge->root = &roots[i];
+    charas[i]->hpGauge->hp = new tenvo::ui::HPGauge();
+  }
+  standing->hpGauge->hp->target = 40.0f;
+  standing->commandKind = tenvo::battle::CommandKind::kCraft;
+  battles_.EndCommandInput(standing);
+  EXPECT_FALSE(roots[0].IsHidden());
+  EXPECT_TRUE(roots[1].IsHidden());
+  for (Chara* chara : charas) chara->hpGauge->root = nullptr;
 }
 
 // A chosen craft takes the camera's sideways offset back; a monster's command tilts a camera lower

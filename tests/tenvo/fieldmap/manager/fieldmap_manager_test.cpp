@@ -1,10 +1,11 @@
 // The field map manager's state machine and frame on the field bench: the state stack's refusal of
 // a fifth level, a busy field, the world pause, the serial order of the charas and their parallel
 // model update, the frame weight, the charas the field waits to load, the player light's level
-// and the party-down state.
+// and the party-down state; the battle's target cursor locked by what the player's attack reaches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,9 @@
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
+#include "battle/manager/battle_target_cursor.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_combat.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/script/script_value.h"
 #include "datatable/manager/datatable_manager.h"
@@ -27,6 +31,7 @@
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "minimap/minimap_manager.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 
@@ -419,6 +424,34 @@ TEST_F(FieldManagerTest, PartyDownTakesControlAwayAndEndsInTheGameOverAfterTwoSe
   EXPECT_EQ(gBattleFrames, framesBefore + 3);
   EXPECT_EQ(battles_.fieldTick, tickBefore);
   tenvo::battle::InstallFlowLink(nullptr);
+}
+
+// The player's attack reaching a chara locks the battle's target cursor on it only under the target
+// lock's automatic choice, when the chara lives and no target is held yet.
+TEST_F(FieldManagerTest, ThePlayersAttackLocksTheCursorOnWhatItReachesUnderTheAutomaticTargetLock) {
+  const auto reached = tenvo::chara::GetCombatLink().playerAttackReached;
+  ASSERT_NE(reached, nullptr);
+  uint8_t& lockType = tenvo::savedata::Manager::GetInstance()
+                          ->GetSystemData()
+                          .GetSettings()[offsetof(tenvo::savedata::ConfigData, target_lock_type)];
+  tenvo::battle::TargetCursor& cursor = battles_.targetCursor;
+  Actor first;
+  Actor second;
+  lockType = 0;
+  EXPECT_FALSE(reached(&first, true));
+  EXPECT_EQ(cursor.GetTarget(), nullptr);
+  EXPECT_TRUE(field_->player.attackLanded);
+  lockType = 1;
+  EXPECT_FALSE(reached(&first, false));
+  EXPECT_EQ(cursor.GetTarget(), nullptr);
+  EXPECT_TRUE(reached(&first, true));
+  EXPECT_EQ(cursor.GetTarget(), &first);
+  EXPECT_FALSE(reached(&second, true));
+  EXPECT_EQ(cursor.GetTarget(), &first);
+  EXPECT_EQ(field_->player.fieldHitChara, &second);
+  cursor.SetTarget(nullptr);
+  field_->player.fieldHitChara = nullptr;
+  lockType = 0;
 }
 
 TEST_F(FieldManagerTest, TheBenchLoadsTheTablesTheFieldReads) {
