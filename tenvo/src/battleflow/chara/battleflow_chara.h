@@ -648,8 +648,8 @@ class Chara {
   int32_t reflectIndex = 0;
   int32_t actionKillCount = 0;
   uint32_t actionFlags = 0;
-  // State flags the scripts read (the chara information query reads bit 2); no battle rule sets
-  // one yet: their meaning waits on the battle chara's state rules.
+  // State flags the scripts read (the chara information query reads bit 2); waits on a battle
+  // chara rule that sets bit 2, which none does yet.
   uint32_t stateFlags = 0;
   uint32_t chrId = kNoChara;
   int32_t lastAnimSlot = -1;
