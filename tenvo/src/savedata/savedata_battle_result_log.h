@@ -83,6 +83,8 @@ struct BattleRecord {
 };
 // A skill hit landed on a player-side character.
 inline constexpr uint32_t kBattleFlagPlayerHit = 0x1;
+// The victory line may be the easy win's (BattleVoice::GetVictorySituation).
+inline constexpr uint32_t kBattleFlagEasyWin = 0x2;
 static_assert(sizeof(BattleRecord) == 8256, "the battle record is stored as it is");
 static_assert(offsetof(BattleRecord, drops) == 3840 && offsetof(BattleRecord, experience) == 4352 &&
               offsetof(BattleRecord, counterAmounts) == 4608 && offsetof(BattleRecord, bonusAmounts) == 4640 &&

@@ -380,6 +380,24 @@ TEST_F(CharaCombatTest, TheEntityKnowsItsSideFromTheStartAndAsThePartyChanges) {
   EXPECT_EQ(player_->battleObject->charaKind, Object::kKindPartyMember);
 }
 
+TEST_F(CharaCombatTest, AnNpcTakesThePlayersSideByItsStatusRowsSideByte) {
+  Actor* npc = MakeChara(kNpcId);
+  ASSERT_NE(npc, nullptr);
+  const tenvo::datatable::StatusParam* benchRow = npc->statusParam;
+  ASSERT_NE(benchRow, nullptr);
+  npc->CreateBattleObject(nullptr);
+  EXPECT_TRUE(npc->battleObject->IsPlayerSide(false));  // the bench row's side byte is 0
+  // A row bound later decides again; without a row the NPC is not on the player's side.
+  tenvo::datatable::StatusParam row = *benchRow;
+  row.side = 1;
+  npc->SetStatusParam(&row);
+  EXPECT_FALSE(npc->battleObject->IsPlayerSide(true));
+  npc->SetStatusParam(nullptr);
+  EXPECT_FALSE(npc->battleObject->IsPlayerSide(true));
+  npc->SetStatusParam(benchRow);
+  EXPECT_TRUE(npc->battleObject->IsPlayerSide(true));
+}
+
 TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {
   // The setting names another status row than the monster's own: the notebook notes that one.
   const std::string settingName = "bench" + std::to_string(kOtherMonsterId);

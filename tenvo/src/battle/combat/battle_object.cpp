@@ -182,7 +182,8 @@ Object::PartyMarks Object::GetPartyMarks() const {
 
 bool Object::IsPlayerSide(bool countGuests) const {
   if (charaKind == kKindPlayer || charaKind == kKindReserve) return true;
-  return charaKind == kKindPartyMember && (countGuests || !GetPartyMarks().guest);
+  const bool byKind = charaKind == kKindPartyMember || (charaKind == kKindNpc && statusPlayerSide);
+  return byKind && (countGuests || !GetPartyMarks().guest);
 }
 
 void Object::RefreshPlates() const {

@@ -344,6 +344,8 @@ class Object {
   uint32_t flags2 = 0;
   // The letters of the chara's status row, set by the chara.
   uint32_t statusLetters = 0;
+  // Set by the chara with the letters: it has a status row whose side byte is 0.
+  bool statusPlayerSide = false;
   // The record's CP and EP.
   StatusValue<&Status::cp> cp;
   StatusValue<&Status::ep> ep;
@@ -366,11 +368,11 @@ class Object {
   // never below 0 (SPD 1); MOV with the conditions' move modifier, at least 1 (0 for a status
   // without MOV); accuracy with overdrive's bonus. 0 for other ids and without a status.
   int32_t GetParam(uint32_t id) const;
-  // The player's side: the player, party members (guests only when `countGuests`) and reserve
-  // members, by the chara's kind and guest mark, which the chara sets when it makes the entity
-  // (and its battle chara again when it joins a battle). NPCs taking the player's side by their
-  // status row's side byte wait on the status row naming that byte.
+  // The player's side: the player, party members and NPCs whose status row's side byte is 0
+  // (guests only when `countGuests`) and reserve members, by the chara's kind and guest mark, which
+  // the chara sets when it makes the entity (and its battle chara again when it joins a battle).
   bool IsPlayerSide(bool countGuests) const;
+  static constexpr uint32_t kKindNpc = 0;
   static constexpr uint32_t kKindPlayer = 1;
   static constexpr uint32_t kKindPartyMember = 2;
   static constexpr uint32_t kKindReserve = 6;

@@ -96,12 +96,12 @@ class ScriptCommand {
   // its forward axis turned by the Euler angles (in its rotation order); -1 when there is none.
   // Flag of SetTargetsPull: a target the pull takes starts its hit reaction.
   static constexpr uint32_t kPullReact = 0x1;
-  // For each of the chara's targets its current skill hits: with `apply` the target's pull takes
-  // the point and, unless its actor is pinned (chara flag 0x10000), the distance (0: -1, the
-  // motion's own), the three values and the flags, and kPullReact starts its hit reaction on a
-  // plain hit. Whether any hit target's pull distance is above 0.
-  static bool SetTargetsPull(Chara* chara, const vmath::Vector3& point, float distance, float a, float b, float c,
-                             uint32_t flags, bool apply);
+  // For each of the chara's targets its current skill hits: with `apply` the target's knock-back
+  // motion takes the point and, unless its actor is pinned (chara flag 0x10000), starts afresh with
+  // the duration (0: -1, no pull), the speed, the two angles and the flags, and kPullReact starts
+  // its hit reaction on a plain hit. Whether any hit target's pull still runs (duration above 0).
+  static bool SetTargetsPull(Chara* chara, const vmath::Vector3& point, float duration, float speed, float startAngle,
+                             float endAngle, uint32_t flags, bool apply);
   static float BtlGetCollisionDistance(CollisionCallState* state, chara::Actor* actor,
                                        const vmath::Vector3& offset, const vmath::Vector3& angles);
 };

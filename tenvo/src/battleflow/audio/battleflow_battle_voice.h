@@ -193,7 +193,7 @@ class BattleVoice {
 };
 
 // Whose lines the chara speaks (kNoChara without a chara): for now each chara its own.
-// Waits on the status row's voice chr id field.
+// Waits on a voice chr id field in the status row (`datatable::StatusParam` has none).
 uint32_t VoiceChrIdOf(const chara::Actor* actor);
 
 inline constexpr char kMessageBattleVoiceFunction[] = "スクリプト関数名が不正 (%s)";

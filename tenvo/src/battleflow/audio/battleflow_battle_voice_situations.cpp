@@ -3,6 +3,7 @@
 // victory with its reply.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "battle/combat/battle_object.h"
 #include "battle/combat/battle_support_ability.h"
@@ -23,6 +24,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "platform/plat_sync.h"
+#include "savedata/savedata_battle_result_log.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 
@@ -62,6 +64,8 @@ constexpr uint32_t kVictoryPlain = 62;
 constexpr uint32_t kVictoryReply = 65;
 constexpr int32_t kTacticalScoreBase = 10;
 constexpr int32_t kTacticalScoreHigh = 16;
+// An enemy more than this many levels below the leader makes no fight of it.
+constexpr int64_t kEasyWinLevelGap = 3;
 constexpr uint32_t kReplyCandidates = 64;
 constexpr uint32_t kReplyActiveSlots = 4;
 constexpr uint32_t kReplyExcludedFlags = 0x1 | 0x2 | 0x40;
@@ -453,8 +457,21 @@ bool BattleVoice::RequestVictory() {
 }
 
 uint32_t BattleVoice::GetVictorySituation() const {
-  // The easy win (situation 64) waits on a battle rule that sets bit 1 of the battle record's flag
-  // word (`battleFlags`); nothing sets it yet.
+  // The line is asked for once the result dialog has logged the battle, so the last battle's
+  // record is the result copy. Marked for it, the win is easy unless some enemy came within three
+  // levels of the leader; without a leader or its roster record there is nothing to measure.
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  if (save != nullptr && (save->battleResultLog.battleFlags & savedata::kBattleFlagEasyWin) != 0) {
+    const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+    const chara::Actor* leader = field != nullptr ? field->player.chara : nullptr;
+    const battle::Status* record =
+        leader != nullptr ? save->FindCharaRecord(static_cast<uint16_t>(leader->chrId)) : nullptr;
+    const auto& enemies = save->battleResultLog.defeatedEnemies;
+    const auto farBelow = [record](const savedata::DefeatedEnemyEntry& enemy) {
+      return int64_t{enemy.level} + kEasyWinLevelGap < int64_t{record->level};
+    };
+    if (record == nullptr || std::all_of(std::begin(enemies), std::end(enemies), farBelow)) return 2;
+  }
   return GetTacticalBonusScore() >= kTacticalScoreHigh ? 1 : 0;
 }
 

@@ -308,8 +308,8 @@ void BraveAttack::ExecuteFirstFrame() {
   arguments[count++] = BraveIdArgument(partner);
   if (mode == kBraveModeChase) {
     if (partner != nullptr) partner->PrepareBraveAttackAction(mode);
-    // Resetting the initiator's skill-target mark waits on the chara's skill-target mark (set on
-    // the targets of an executing skill).
+    // Resetting the initiator's skill-target mark waits on a skill-target mark of the chara actor
+    // (set on the targets of an executing skill), which `chara::Actor` lacks.
     BraveRun(kBraveThreadStage, "btlcom.AniBtlBraveAttackChase", nullptr, arguments, count);
     BraveWork(kBraveWorkChase);
     return;

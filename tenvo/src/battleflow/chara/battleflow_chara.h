@@ -648,8 +648,8 @@ class Chara {
   int32_t reflectIndex = 0;
   int32_t actionKillCount = 0;
   uint32_t actionFlags = 0;
-  // State flags the scripts read (the chara information query reads bit 2); no battle rule sets
-  // one yet: their meaning waits on the battle chara's state rules.
+  // State flags the scripts read (the chara information query reads bit 2); waits on a battle
+  // chara rule that sets bit 2, which none does yet.
   uint32_t stateFlags = 0;
   uint32_t chrId = kNoChara;
   int32_t lastAnimSlot = -1;
@@ -688,6 +688,8 @@ class Chara {
   vrx::Array<Chara*> followers;
   HudSlotItem* hudSlotItem = nullptr;
   LookAtDriver* lookAtDriver = nullptr;  // owned
+  // The pull a script sets on the chara (SetTargetsPull): for `duration` seconds the chara moves
+  // toward `source` at `speed`, its approach swung from `startAngle` to `endAngle` (degrees).
   struct KnockBack {
     float elapsed = 0.0f;
     float duration = -1.0f;  // negative: none
@@ -697,14 +699,6 @@ class Chara {
     uint32_t flags = 0;
     vmath::Vector3 source{0.0f, 0.0f, 0.0f};
   } knockBack;
-  // How a script pulls the chara towards a point (SetTargetsPull); read by the pull's motion.
-  struct Pull {
-    int32_t state = 0;
-    float distance = -1.0f;  // -1: the motion's own
-    float values[3] = {0.0f, 0.0f, 0.0f};
-    uint32_t flags = 0;
-    vmath::Vector3 point{0.0f, 0.0f, 0.0f};
-  } pull;
   SavedActionContext savedContexts[2];
   uint8_t insertDone = 0;
   // Set while the chara takes an extra turn: the turn counters stand still.

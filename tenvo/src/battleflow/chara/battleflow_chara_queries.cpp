@@ -465,7 +465,7 @@ void Chara::ResetFollowers(bool force) {
     if (!force && !(actor->GetSurfaceDistance(*option) > kFollowerReach)) continue;
     controller->SnapToParent();
     if ((controller->settings.flags & chara::OptionController::OptionFlag::kKeepDrawFlag) != 0) continue;
-    // Resetting the follower's follow blend waits on a follow blend of the option controller.
+    // Resetting the follower's follow blend waits on a follow blend of the follower's chara actor.
     const uint32_t disabled = actor->charaFlags & chara::CharaFlags::kDisabled;
     option->SetCharaFlags((option->charaFlags & ~chara::CharaFlags::kDisabled) | disabled);
   }

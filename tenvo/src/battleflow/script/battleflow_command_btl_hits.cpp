@@ -148,7 +148,7 @@ void CommandBtl::ScpBtlWaitAbsorb(Thread* thread) {
     SetWaiting(thread, false);
     return;
   }
-  // Waits on the battle chara's pull motion to end pulls of a set duration; until then one waits.
+  // The targets' update runs their pulls out (UpdateKnockBack); the wait lasts while one runs.
   WaitArmAndTest(thread, [chara] {
     return !battle::ScriptCommand::SetTargetsPull(chara, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f, 0.0f, 0,
                                                   false);

@@ -409,8 +409,8 @@ float ScriptCommand::BtlGetCollisionDistance(CollisionCallState* state, chara::A
   return callback.nearest;
 }
 
-bool ScriptCommand::SetTargetsPull(Chara* chara, const vmath::Vector3& point, float distance, float a, float b,
-                                   float c, uint32_t flags, bool apply) {
+bool ScriptCommand::SetTargetsPull(Chara* chara, const vmath::Vector3& point, float duration, float speed,
+                                   float startAngle, float endAngle, uint32_t flags, bool apply) {
   // A pinned actor keeps its own pull; a hit whose result has only the plain-hit bit of these reacts.
   constexpr uint32_t kPinned = 0x10000;
   constexpr uint32_t kReactMask = 0x25;
@@ -421,19 +421,20 @@ bool ScriptCommand::SetTargetsPull(Chara* chara, const vmath::Vector3& point, fl
     if (target == nullptr || target->GetObject() == nullptr) continue;
     const uint32_t hit = chara->GetObject()->CheckHit(target->GetObject(), chara->currentSkill, 0, false);
     if (hit == 0) continue;
+    Chara::KnockBack& pull = target->knockBack;
     if (apply) {
-      target->pull.point = point;
+      pull.source = point;
       if (target->actor == nullptr || (target->actor->charaFlags & kPinned) == 0) {
-        target->pull.state = 0;
-        target->pull.flags = flags;
-        target->pull.distance = distance == 0.0f ? -1.0f : distance;
-        target->pull.values[0] = a;
-        target->pull.values[1] = b;
-        target->pull.values[2] = c;
+        pull.elapsed = 0.0f;
+        pull.flags = flags;
+        pull.duration = duration == 0.0f ? -1.0f : duration;
+        pull.speed = speed;
+        pull.startAngle = startAngle;
+        pull.endAngle = endAngle;
       }
       if ((flags & kPullReact) != 0 && (hit & kReactMask) == 1) target->StartDamageReaction(chara, 1);
     }
-    if (target->pull.distance > 0.0f) pulled = true;
+    if (pull.duration > 0.0f) pulled = true;
   }
   return pulled;
 }

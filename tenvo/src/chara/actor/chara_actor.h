@@ -803,7 +803,7 @@ class Actor : public vrx::Actor {
   void* talkTurnSetting = nullptr;  // owned record of the talk commands; none until they come
   vrx::StaticString<64> eventFunctions[3];
   // The caption of a chara that is examined rather than talked to (the talk guide shows it); empty
-  // for none. Its script command is not built yet.
+  // for none. Waits on a chara script command that sets it; no command group has one.
   vrx::StaticString<64> checkText;
   // Display-name override; empty means the table names.
   vrx::StaticString<64> displayName;

@@ -216,7 +216,10 @@ bool Actor::Setup(uint32_t id, uint32_t newKind, bool delayLoad, const char* ass
 
 void Actor::SetStatusParam(const datatable::StatusParam* row) {
   statusParam = row;
-  if (battleObject != nullptr) battleObject->statusLetters = row != nullptr ? row->letters : 0;
+  if (battleObject != nullptr) {
+    battleObject->statusLetters = row != nullptr ? row->letters : 0;
+    battleObject->statusPlayerSide = row != nullptr && row->side == 0;
+  }
   if (row == nullptr) return;
   const float scale = row->scaleMin + (row->scaleMax - row->scaleMin) * vrx::HashRandom();
   transform_.scale = vmath::Vector3(scale);
@@ -239,6 +242,7 @@ void Actor::CreateBattleObject(battle::Status* status) {
   }
   battleObject = new battle::Object(status, this);
   battleObject->statusLetters = statusParam != nullptr ? statusParam->letters : 0;
+  battleObject->statusPlayerSide = statusParam != nullptr && statusParam->side == 0;
   // The side goes with the entity from the start: a party chara that has not fought a turn battle
   // yet still comes back at 1 HP on the field and takes the party's field damage rates. The party
   // marks are asked again whenever they count, as the party list changes.

@@ -23,7 +23,7 @@ struct StatusParam {
   // What kind of figure the row is: 0 a party chara, 1 a monster. The leader's free movement in a
   // turn battle turns a kind 2 at half the rate.
   uint8_t kind;
-  uint8_t side;  // 0: an NPC (chara kind 0) of this row fights on the player's side
+  uint8_t side;        // 0: an NPC (chara kind 0) holding the row takes the player's side
   uint8_t engagement;  // 1: a monster that takes the field's engagement slot 4
   uint8_t reserved19;
   int32_t imageMode;  // how the face images are named
@@ -150,8 +150,8 @@ static_assert(offsetof(StatusParam, displayScale) == 176 && offsetof(StatusParam
 static_assert(offsetof(StatusParam, deathType) == 116 && offsetof(StatusParam, knockBackResistance) == 120);
 static_assert(offsetof(StatusParam, noticeRange) == 100 && offsetof(StatusParam, moveSpeed) == 132 &&
               offsetof(StatusParam, attackAngle) == 140 && offsetof(StatusParam, attackReach) == 312);
-static_assert(offsetof(StatusParam, kind) == 16 && offsetof(StatusParam, imageMode) == 20 &&
-              offsetof(StatusParam, experienceRate) == 224);
+static_assert(offsetof(StatusParam, kind) == 16 && offsetof(StatusParam, side) == 17 &&
+              offsetof(StatusParam, imageMode) == 20 && offsetof(StatusParam, experienceRate) == 224);
 static_assert(offsetof(StatusParam, assetName) == 24 && offsetof(StatusParam, aiScriptName) == 64 &&
               offsetof(StatusParam, radius) == 72 && offsetof(StatusParam, pushDamping) == 96);
 // Status letters the character actor reads.

@@ -14,8 +14,8 @@ using vrx::script::command::CommandFlag;
 
 CommandChr::CommandChr() {
   for (uint32_t index = 0; index < kVirtualCount; ++index) AddFlags(index, FlagsOf(index));
-  // Every index from 28 is a registered command: those not built yet do nothing until their
-  // family comes (skins, follows, move settings).
+  // Every index from 28 is a registered command: index 76 does nothing, the families bound below
+  // take every other.
   for (uint32_t index = kVirtualCount; index < kCount; ++index) SetEmptyHandler(index, FlagsOf(index));
   Bind(kAddAnimeClip, &CommandChr::ScpChrAddAnimeClip);
   Bind(kLoadAnimeClip, &CommandChr::ScpChrLoadAnimeClip);

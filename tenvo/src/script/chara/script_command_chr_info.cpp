@@ -154,8 +154,8 @@ void StoreInfo(Thread* thread, chara::Actor& chara, uint32_t kind) {
       return;
     }
     case CommandChr::kInfoVoiceChrId:
-      // The status row's voice chr id waits on that field of the row; until then every chara
-      // speaks its own.
+      // Waits on a voice chr id field in the status row (`datatable::StatusParam` has none);
+      // until then every chara speaks its own.
       thread->SetResultInt(kInfoOwnVoices);
       return;
     case CommandChr::kInfoFollowing: flag(chara.optionController != nullptr); return;

@@ -47,19 +47,23 @@ TEST(BattleObjectTest, ParametersReadTheStatusThroughTheEntitysNames) {
 }
 
 TEST(BattleObjectTest, ThePlayerSideCountsGuestsOnlyWhenAsked) {
+  // An NPC (kind 0) joins the player's side by its status row's side byte; a monster never does.
   const struct {
     uint32_t kind;
     bool guest;
+    bool rowSide;
     bool side;
     bool sideWithGuests;
-  } cases[] = {{0, false, false, false}, {1, false, true, true}, {2, false, true, true},
-               {2, true, false, true},   {3, false, false, false}, {6, false, true, true}};
+  } cases[] = {{0, false, false, false, false}, {0, false, true, true, true}, {0, true, true, false, true},
+               {1, false, false, true, true},   {2, false, false, true, true}, {2, true, false, false, true},
+               {3, false, false, false, false}, {3, false, true, false, false}, {6, false, false, true, true}};
   for (const auto& c : cases) {
     Object object(nullptr, nullptr);
     object.charaKind = c.kind;
     object.guest = c.guest;
-    EXPECT_EQ(object.IsPlayerSide(false), c.side) << c.kind << c.guest;
-    EXPECT_EQ(object.IsPlayerSide(true), c.sideWithGuests) << c.kind << c.guest;
+    object.statusPlayerSide = c.rowSide;
+    EXPECT_EQ(object.IsPlayerSide(false), c.side) << c.kind << c.guest << c.rowSide;
+    EXPECT_EQ(object.IsPlayerSide(true), c.sideWithGuests) << c.kind << c.guest << c.rowSide;
   }
 }
 

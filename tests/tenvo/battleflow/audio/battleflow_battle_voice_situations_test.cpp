@@ -19,6 +19,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
+#include "savedata/savedata_battle_result_log.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/battleflow/audio/battleflow_battle_voice_fixture.h"
@@ -163,6 +164,36 @@ TEST_F(BattleVoiceSituationsTest, AHighScoreVictoryIsAnsweredOnceItsLineEnds) {
     EXPECT_EQ(Played(), high ? std::vector<std::string>{"v20003"} : std::vector<std::string>{});
     voices_.StopAll();
   }
+}
+
+TEST_F(BattleVoiceSituationsTest, AMarkedWinIsEasyWhileEveryEnemyStaysFarBelowTheLeader) {
+  field_->player.chara = acting_->actor;
+  tenvo::battle::Status& record = save_->roster[5];
+  record.chrId = acting_->chrId;
+  record.level = 10;
+  tenvo::savedata::BattleRecord& last = save_->battleResultLog;
+  // Without the mark the score decides; with it, the 64 enemies (unused ones at level 0) decide.
+  EXPECT_EQ(voices_.GetVictorySituation(), 0u);
+  last.battleFlags = tenvo::savedata::kBattleFlagEasyWin;
+  EXPECT_EQ(voices_.GetVictorySituation(), 2u);
+  last.defeatedEnemies[63].level = 6;
+  EXPECT_EQ(voices_.GetVictorySituation(), 2u);
+  last.defeatedEnemies[63].level = 7;
+  EXPECT_EQ(voices_.GetVictorySituation(), 0u);
+  // Nothing to measure against: no roster record of the leader, or no leader.
+  record.chrId = tenvo::battle::Status::kUnusedChrId;
+  ASSERT_EQ(save_->FindCharaRecord(static_cast<uint16_t>(acting_->chrId)), nullptr);
+  EXPECT_EQ(voices_.GetVictorySituation(), 2u);
+  field_->player.chara = nullptr;
+  EXPECT_EQ(voices_.GetVictorySituation(), 2u);
+  // The easy win has its own line.
+  field_->player.chara = acting_->actor;
+  scripts_->SetGlobalWork(BattleVoice::kVictorySpeakerWork, vrx::script::Value::FromInt(1).GetWord());
+  LoadLines({VoiceLine(1, 62, {20001}), VoiceLine(1, 64, {20004})});
+  Played();
+  EXPECT_TRUE(voices_.RequestVictory());
+  EXPECT_EQ(Played(), std::vector<std::string>{"v20004"});
+  field_->player.chara = nullptr;
 }
 
 TEST_F(BattleVoiceSituationsTest, ALinkedSupportAbilityPairsItsLineWithTheActingChara) {

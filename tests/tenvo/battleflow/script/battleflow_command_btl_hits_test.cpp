@@ -206,23 +206,23 @@ TEST_F(CommandBtlHitsTest, TheAbsorbClampsItsAnglesOnceAndPullsTheHitTargets) {
   capture_.Clear();
   Run(owner->actor, CommandBtl::kAbsorb, {"0xFFFE", "0xFFFE", "2.5", "0.5", "120", "-200", "0"});
   EXPECT_EQ(Count(capture_.StandardOutput(), "ani(42): btl_ablsorb()の角度に指定出来るのは 90 ～ -90 です。"), 1u) << Log();
-  chara_test::ExpectNear(hit->pull.point, vmath::Vector3(1.0f, 2.0f, 3.0f));
-  EXPECT_FLOAT_EQ(hit->pull.distance, 0.5f);
-  EXPECT_FLOAT_EQ(hit->pull.values[0], 2.5f);
-  EXPECT_FLOAT_EQ(hit->pull.values[1], 90.0f);
-  EXPECT_FLOAT_EQ(hit->pull.values[2], -90.0f);
-  EXPECT_FLOAT_EQ(missed->pull.distance, -1.0f);
+  chara_test::ExpectNear(hit->knockBack.source, vmath::Vector3(1.0f, 2.0f, 3.0f));
+  EXPECT_FLOAT_EQ(hit->knockBack.duration, 0.5f);
+  EXPECT_FLOAT_EQ(hit->knockBack.speed, 2.5f);
+  EXPECT_FLOAT_EQ(hit->knockBack.startAngle, 90.0f);
+  EXPECT_FLOAT_EQ(hit->knockBack.endAngle, -90.0f);
+  EXPECT_FLOAT_EQ(missed->knockBack.duration, -1.0f);
   // Angles within the range say nothing; outside a turn battle nothing is pulled.
   capture_.Clear();
   battles_.turnBattleActive = 0;
   Run(owner->actor, CommandBtl::kAbsorb, {"0xFFFE", "0xFFFE", "7.0", "3.0", "90", "-90", "0"});
   EXPECT_EQ(Log().find("btl_ablsorb"), std::string::npos);
-  EXPECT_FLOAT_EQ(hit->pull.values[0], 2.5f);
+  EXPECT_FLOAT_EQ(hit->knockBack.speed, 2.5f);
   battles_.turnBattleActive = 1;
   // Without an owner, 0xFFFE is the pulling chara's own place.
   owner->actor->GetTransform()->position = vmath::Vector3(4.0f, 5.0f, 6.0f);
   Run(nullptr, CommandBtl::kAbsorb, {"1", "0xFFFE", "1.0", "1.0", "0", "0", "0"});
-  chara_test::ExpectNear(hit->pull.point, vmath::Vector3(4.0f, 5.0f, 6.0f));
+  chara_test::ExpectNear(hit->knockBack.source, vmath::Vector3(4.0f, 5.0f, 6.0f));
 }
 
 TEST_F(CommandBtlHitsTest, TheWaitForThePullLastsWhileAHitTargetIsPulledForASetTime) {
@@ -233,22 +233,27 @@ TEST_F(CommandBtlHitsTest, TheWaitForThePullLastsWhileAHitTargetIsPulledForASetT
 
   // A duration of 0 is kept as -1: nothing to wait for.
   Run(owner->actor, CommandBtl::kAbsorb, {"0xFFFE", "0xFFFE", "1.0", "0.0", "0", "0", "0"});
-  EXPECT_FLOAT_EQ(hit->pull.distance, -1.0f);
+  EXPECT_FLOAT_EQ(hit->knockBack.duration, -1.0f);
   EXPECT_FALSE(tenvo::script::IsWaiting(Run(owner->actor, CommandBtl::kWaitAbsorb, wait)));
 
-  // A positive duration: still waiting after the next frame's update, over once the pull ends.
-  Run(owner->actor, CommandBtl::kAbsorb, {"0xFFFE", "0xFFFE", "1.0", "0.5", "0", "0", "0"});
+  // A positive duration: the target's own update pulls it toward the point at the given speed
+  // and runs the pull out; the wait lasts until then.
+  owner->actor->GetTransform()->position = vmath::Vector3(0.0f, 0.0f, 0.0f);
+  hit->actor->GetTransform()->position = vmath::Vector3(10.0f, 0.0f, 0.0f);
+  Run(owner->actor, CommandBtl::kAbsorb, {"0xFFFE", "0xFFFE", "3.0", "0.5", "0", "0", "0"});
   tenvo::script::Thread* thread = Run(owner->actor, CommandBtl::kWaitAbsorb, wait);
   EXPECT_TRUE(tenvo::script::IsWaiting(thread));
+  hit->UpdateKnockBack(0.25f);
+  EXPECT_FLOAT_EQ(hit->actor->GetTransform()->position.x, 9.25f);
   thread->Update(1.0f / 30.0f);
   EXPECT_TRUE(tenvo::script::IsWaiting(thread));
-  hit->pull.distance = -1.0f;
+  hit->UpdateKnockBack(0.25f);
   thread->Update(1.0f / 30.0f);
   EXPECT_FALSE(tenvo::script::IsWaiting(thread));
   EXPECT_EQ(thread->GetRunState(), 0u);
 
   // A chara that no longer resolves ends the wait at once.
-  hit->pull.distance = 0.5f;
+  hit->knockBack.duration = 0.5f;
   thread = Run(owner->actor, CommandBtl::kWaitAbsorb, {"1"});
   EXPECT_TRUE(tenvo::script::IsWaiting(thread));
   battles_.turnBattleActive = 0;

@@ -416,21 +416,21 @@ TEST_F(ScriptArrangeTest, APullTakesTheHitTargetsAndSparesThePinnedOnesValues) {
 
   // Only looking: nothing changes and nobody is pulled yet.
   EXPECT_FALSE(ScriptCommand::SetTargetsPull(user, point, 4.0f, 1.0f, 2.0f, 3.0f, 0x10, false));
-  EXPECT_FLOAT_EQ(hit->pull.point.x, 0.0f);
+  EXPECT_FLOAT_EQ(hit->knockBack.source.x, 0.0f);
 
   EXPECT_TRUE(ScriptCommand::SetTargetsPull(user, point, 4.0f, 1.0f, 2.0f, 3.0f, 0x10, true));
-  EXPECT_FLOAT_EQ(hit->pull.point.z, 3.0f);
-  EXPECT_FLOAT_EQ(hit->pull.distance, 4.0f);
-  EXPECT_FLOAT_EQ(hit->pull.values[2], 3.0f);
-  EXPECT_EQ(hit->pull.flags, 0x10u);
-  EXPECT_FLOAT_EQ(pinned->pull.point.y, 2.0f);
-  EXPECT_FLOAT_EQ(pinned->pull.distance, -1.0f);
-  EXPECT_EQ(pinned->pull.flags, 0u);
-  EXPECT_FLOAT_EQ(missed->pull.point.x, 0.0f);
-  EXPECT_FLOAT_EQ(missed->pull.distance, -1.0f);
-  // A distance of 0 asks for the motion's own: nobody is then pulled by a set distance.
+  EXPECT_FLOAT_EQ(hit->knockBack.source.z, 3.0f);
+  EXPECT_FLOAT_EQ(hit->knockBack.duration, 4.0f);
+  EXPECT_FLOAT_EQ(hit->knockBack.endAngle, 3.0f);
+  EXPECT_EQ(hit->knockBack.flags, 0x10u);
+  EXPECT_FLOAT_EQ(pinned->knockBack.source.y, 2.0f);
+  EXPECT_FLOAT_EQ(pinned->knockBack.duration, -1.0f);
+  EXPECT_EQ(pinned->knockBack.flags, 0u);
+  EXPECT_FLOAT_EQ(missed->knockBack.source.x, 0.0f);
+  EXPECT_FLOAT_EQ(missed->knockBack.duration, -1.0f);
+  // A duration of 0 is kept as -1: nobody is then pulled.
   EXPECT_FALSE(ScriptCommand::SetTargetsPull(user, point, 0.0f, 0.0f, 0.0f, 0.0f, 0, true));
-  EXPECT_FLOAT_EQ(hit->pull.distance, -1.0f);
+  EXPECT_FLOAT_EQ(hit->knockBack.duration, -1.0f);
   EXPECT_FALSE(ScriptCommand::SetTargetsPull(nullptr, point, 4.0f, 0.0f, 0.0f, 0.0f, 0, true));
 }
 
