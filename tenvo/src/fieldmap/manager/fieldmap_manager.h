@@ -526,8 +526,9 @@ class Manager : public vrx::Singleton<Manager> {
   static void RestoreSavedQuests(const savedata::GameSaveData& image, quest::QuestBook* book);
   // The field's part of a save image (fieldmap_manager_save_image.cpp): the map's name when the
   // image has no scene name yet, the leader's pose, the camera angles, the party lists and their
-  // index, and, under the chara-list lock, the NPCs and party members (at most 512) and the
-  // battle's monster areas' spawn records and kept monsters.
+  // index, the battle's gauges while a player is on the field, and, under the chara-list lock,
+  // the NPCs and party members (at most 512) and the battle's monster areas' spawn records and
+  // kept monsters.
   void WriteSaveImage(savedata::GameSaveData& image);
   // Pauses the game (UI groups 0x100 go on) and pushes field state 5, which makes and runs the
   // message-log menu; false (logged, nothing paused) when the stack has no level left for it.
