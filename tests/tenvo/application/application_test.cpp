@@ -22,6 +22,7 @@
 #include "tenvo/support/sample_content.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
+#include "datatable/text/datatable_tips.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_deferred_manager.h"
 #include "graphics/manager/graphics_manager.h"
@@ -35,6 +36,8 @@
 #include "platform/window/plat_message_queue.h"
 #include "platform/window/plat_window.h"
 #include "platform/window/plat_window_record.h"
+#include "savedata/savedata_game_data.h"
+#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
 #include "support/output_capture.h"
@@ -447,6 +450,46 @@ TEST_F(ApplicationTest, TheFieldsSystemLogResetEmptiesTheGameUisSystemLog) {
   ASSERT_EQ(gameUi->GetNoticeCount(), 1u);
   field->shellLink.resetSystemLog();
   EXPECT_EQ(gameUi->GetNoticeCount(), 0u);
+}
+
+// A map change whose flags carry the loading type bit starts the loading screen without a tip;
+// one without the bit lets the screen show the tip on offer.
+TEST_F(ApplicationTest, AMapChangesLoadingTypeBitStartsTheLoadingScreenWithoutATip) {
+  tools::table::Row tip;
+  tip.U16(0, 1).U16(2, 1).Str(40, "Title").Str(48, "Text");
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(tools::table::WriteTable({{"TipsTableData", sizeof(tenvo::datatable::TipsTableData), {tip}, {}}},
+                                       &bytes, &error, {}))
+      << error;
+  WriteFile("table/t_tips.tbl", std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(Start(), 0);
+  auto* tables = tenvo::datatable::Manager::GetInstance();
+  tables->CreateHolders();
+  tables->GetHolder(tenvo::datatable::kHolderTips)->Load("table/t_tips.tbl");
+  ASSERT_NE(tables->GetTipsTable(), nullptr);
+  // The load state makes the save data; the application's shut-down deletes it.
+  auto* save = new tenvo::savedata::Manager();
+  tenvo::savedata::Manager::SetInstance(save);
+  save->GetSystemData().GetSettings()[tenvo::NowLoading::kTipsSetting] = 1;
+  tenvo::NowLoading* screen = tenvo::NowLoading::GetInstance();
+  screen->Initialize();
+  const tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  const tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field->shellLink.startLoadingScreen, nullptr);
+
+  field->shellLink.startLoadingScreen(tenvo::fieldmap::Manager::kJumpLoadingType);
+  EXPECT_FLOAT_EQ(screen->showDelay, 0.5f);
+  EXPECT_FALSE(scripts->GetScenarioFlag(7501));
+  // Closed before it opened, the screen is hidden again.
+  screen->RequestClose();
+  screen->Update(0.0f);
+  screen->Update(0.0f);
+  ASSERT_EQ(screen->GetState(), tenvo::NowLoading::kStateHidden);
+
+  field->shellLink.startLoadingScreen(0);
+  EXPECT_FLOAT_EQ(screen->showDelay, 0.2f);
+  EXPECT_TRUE(scripts->GetScenarioFlag(7501));
 }
 
 // The all-achievements row unlocks with the last missing other row, once; rows of that kind
