@@ -69,8 +69,7 @@ bool IsOverlayActive() {
 }
 
 void WarpCursor() {
-  // Waits on the application's pointer flag (the menus' pointer input), which would leave the
-  // cursor where it is.
+  // Waits on the application's pointer flag, a byte the application object does not keep yet.
   if (vrx::Application* application = vrx::Application::GetInstance()) application->WarpCursorToCenter();
 }
 

@@ -811,8 +811,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Deletes the open camp menu and notebook; the manager's destruction runs it.
   void DestroyMenus();
   // The note shortcut ring: 0 closed, 1 opening, 2 open, 3 closing. The player opens it (from 0
-  // only) and closes it (from any state but 0). Waits on the notebook's field part for its panel,
-  // which carries it on from 1 to 2 and from 3 to 0.
+  // only) and closes it (from any state but 0). Waits on the notebook's shortcut panel (a field
+  // HUD element of the notemenu module), which carries it on from 1 to 2 and from 3 to 0.
   static constexpr int32_t kNoteShortcutClosed = 0;
   static constexpr int32_t kNoteShortcutOpening = 1;
   static constexpr int32_t kNoteShortcutOpen = 2;
