@@ -71,6 +71,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A table file of one section of the rows.
+void WriteTableFile(const std::string& path, const char* section, uint32_t rowSize,
+                    const std::vector<tools::table::Row>& rows) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(tools::table::WriteTable({{section, rowSize, rows, {}}}, &bytes, &error, {})) << error;
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
 TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemInItsOrder) {
   ASSERT_EQ(Start(), 0);
   const std::vector<std::string> created = {
@@ -457,12 +466,8 @@ TEST_F(ApplicationTest, TheFieldsSystemLogResetEmptiesTheGameUisSystemLog) {
 TEST_F(ApplicationTest, AMapChangesLoadingTypeBitStartsTheLoadingScreenWithoutATip) {
   tools::table::Row tip;
   tip.U16(0, 1).U16(2, 1).Str(40, "Title").Str(48, "Text");
-  std::vector<uint8_t> bytes;
-  std::string error;
-  ASSERT_TRUE(tools::table::WriteTable({{"TipsTableData", sizeof(tenvo::datatable::TipsTableData), {tip}, {}}},
-                                       &bytes, &error, {}))
-      << error;
-  WriteFile("table/t_tips.tbl", std::string(bytes.begin(), bytes.end()));
+  ASSERT_NO_FATAL_FAILURE(
+      WriteTableFile("table/t_tips.tbl", "TipsTableData", sizeof(tenvo::datatable::TipsTableData), {tip}));
   ASSERT_EQ(Start(), 0);
   auto* tables = tenvo::datatable::Manager::GetInstance();
   tables->CreateHolders();
@@ -500,13 +505,9 @@ TEST_F(ApplicationTest, TheLastMissingAchievementUnlocksTheCompletionRow) {
     achievement.U8(0, type).I32(8, 1);
     return achievement;
   };
-  std::vector<uint8_t> bytes;
-  std::string error;
-  ASSERT_TRUE(tools::table::WriteTable(
-      {{"AchievementTableData", sizeof(tenvo::datatable::AchievementTableData), {row(1), row(3), row(2), row(1)}, {}}},
-      &bytes, &error, {}))
-      << error;
-  WriteFile("table/t_achievement.tbl", std::string(bytes.begin(), bytes.end()));
+  ASSERT_NO_FATAL_FAILURE(WriteTableFile("table/t_achievement.tbl", "AchievementTableData",
+                                         sizeof(tenvo::datatable::AchievementTableData),
+                                         {row(1), row(3), row(2), row(1)}));
   ASSERT_EQ(Start(), 0);
   // The load state loads the start-up tables; here only the achievements are needed.
   auto* tables = tenvo::datatable::Manager::GetInstance();
