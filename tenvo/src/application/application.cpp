@@ -510,9 +510,9 @@ bool Application::CreateManagers() {
         fades->SetFade(layer, kFadeBlack, 0.0f, 0.0f);
       }
     };
-    // Waits on the loading screen's kinds: until then every change shows the default one.
-    field->shellLink.startLoadingScreen = [](uint32_t) {
-      if (NowLoading* screen = NowLoading::GetInstance()) screen->Start(false);
+    // A change whose flags carry the loading type bit shows the screen without a tip.
+    field->shellLink.startLoadingScreen = [](uint32_t typeBit) {
+      if (NowLoading* screen = NowLoading::GetInstance()) screen->Start(typeBit != 0);
     };
     field->shellLink.closeLoadingScreen = [] {
       if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();

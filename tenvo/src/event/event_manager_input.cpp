@@ -69,8 +69,7 @@ bool IsOverlayActive() {
 }
 
 void WarpCursor() {
-  // Waits on the application's pointer flag (the menus' pointer input), which would leave the
-  // cursor where it is.
+  // Waits on the application's pointer flag, a byte the application object does not keep yet.
   if (vrx::Application* application = vrx::Application::GetInstance()) application->WarpCursorToCenter();
 }
 
@@ -392,8 +391,11 @@ bool Manager::ResetEventScene() {
       keep = (letters & kRowKeepMonsters) != 0;
     } else if (chara != nullptr && chara->kind == chara::Actor::kKindNpc) {
       keep = (letters & kRowKeepNpcs) != 0 && seamlessEnd != 0 && !battleEnd;
-      // Waits on the character actor's movement to put the NPC back on its placement.
-      if (keep) chara->SetCharaFlags(chara->charaFlags & ~kCharaFlagPlacedNpc);
+      // A kept NPC stands on its placement again, with the placement's flags and talk.
+      if (keep) {
+        chara->SetCharaFlags(chara->charaFlags & ~kCharaFlagPlacedNpc);
+        if (chara->npcPlacement != nullptr) chara->SetNpcPlacement(chara->npcPlacement, true);
+      }
     }
     if (keep) {
       ++entry;

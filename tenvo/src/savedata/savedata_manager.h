@@ -75,9 +75,9 @@ struct CurrentPartyView {
 // The regions of a save image that modules above the save data fill (Manager::BuildSaveImage): the
 // script stores (scenario flags, talk flags, global work); the field's records (the map's name
 // when no scene name was chosen, the leader's pose, the camera angles, the party lists and their
-// index, the charas and the monster areas' spawn records and monsters); the active voices'
-// queued story voices (Manager::StoreActiveVoices); and the quest book. A missing link leaves its
-// regions as the copy of the live image.
+// index, the battle's two field words, the charas and the monster areas' spawn records and
+// monsters); the active voices' queued story voices (Manager::StoreActiveVoices); and the quest
+// book. A missing link leaves its regions as the copy of the live image.
 struct ImageLink {
   void (*writeScriptStores)(GameSaveData& image) = nullptr;
   void (*writeField)(GameSaveData& image) = nullptr;

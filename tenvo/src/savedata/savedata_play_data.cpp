@@ -59,8 +59,8 @@ bool Manager::BuildSaveImage(GameSaveData& image, int32_t mode) {
   } else {
     missing(0x2, "field");
   }
-  // The battle's followers and field-state words wait on the battle manager's follower records:
-  // their regions keep the sentinels and the live image's words.
+  // The battle's followers wait on the battle manager's follower records: their region keeps its
+  // sentinels.
   if (imageLink.questBook == nullptr) missing(0x4, "quest book");
   // Without a quest manager the image keeps the live image's quests.
   if (const quest::QuestBook* book = imageLink.questBook != nullptr ? imageLink.questBook() : nullptr) {

@@ -23,6 +23,7 @@
 #include "tenvo/support/sample_content.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
+#include "datatable/text/datatable_tips.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_deferred_manager.h"
 #include "graphics/manager/graphics_manager.h"
@@ -36,6 +37,8 @@
 #include "platform/window/plat_message_queue.h"
 #include "platform/window/plat_window.h"
 #include "platform/window/plat_window_record.h"
+#include "savedata/savedata_game_data.h"
+#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
 #include "support/output_capture.h"
@@ -67,6 +70,15 @@ std::string CursorFile(uint16_t count, uint32_t imageBytes, uint32_t offset) {
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A table file of one section of the rows.
+void WriteTableFile(const std::string& path, const char* section, uint32_t rowSize,
+                    const std::vector<tools::table::Row>& rows) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(tools::table::WriteTable({{section, rowSize, rows, {}}}, &bytes, &error, {})) << error;
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemInItsOrder) {
@@ -463,6 +475,42 @@ TEST_F(ApplicationTest, TheFieldsSystemLogResetEmptiesTheGameUisSystemLog) {
   EXPECT_EQ(gameUi->GetNoticeCount(), 0u);
 }
 
+// A map change whose flags carry the loading type bit starts the loading screen without a tip;
+// one without the bit lets the screen show the tip on offer.
+TEST_F(ApplicationTest, AMapChangesLoadingTypeBitStartsTheLoadingScreenWithoutATip) {
+  tools::table::Row tip;
+  tip.U16(0, 1).U16(2, 1).Str(40, "Title").Str(48, "Text");
+  ASSERT_NO_FATAL_FAILURE(
+      WriteTableFile("table/t_tips.tbl", "TipsTableData", sizeof(tenvo::datatable::TipsTableData), {tip}));
+  ASSERT_EQ(Start(), 0);
+  auto* tables = tenvo::datatable::Manager::GetInstance();
+  tables->CreateHolders();
+  tables->GetHolder(tenvo::datatable::kHolderTips)->Load("table/t_tips.tbl");
+  ASSERT_NE(tables->GetTipsTable(), nullptr);
+  // The load state makes the save data; the application's shut-down deletes it.
+  auto* save = new tenvo::savedata::Manager();
+  tenvo::savedata::Manager::SetInstance(save);
+  save->GetSystemData().GetSettings()[tenvo::NowLoading::kTipsSetting] = 1;
+  tenvo::NowLoading* screen = tenvo::NowLoading::GetInstance();
+  screen->Initialize();
+  const tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  const tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field->shellLink.startLoadingScreen, nullptr);
+
+  field->shellLink.startLoadingScreen(tenvo::fieldmap::Manager::kJumpLoadingType);
+  EXPECT_FLOAT_EQ(screen->showDelay, 0.5f);
+  EXPECT_FALSE(scripts->GetScenarioFlag(7501));
+  // Closed before it opened, the screen is hidden again.
+  screen->RequestClose();
+  screen->Update(0.0f);
+  screen->Update(0.0f);
+  ASSERT_EQ(screen->GetState(), tenvo::NowLoading::kStateHidden);
+
+  field->shellLink.startLoadingScreen(0);
+  EXPECT_FLOAT_EQ(screen->showDelay, 0.2f);
+  EXPECT_TRUE(scripts->GetScenarioFlag(7501));
+}
+
 // The all-achievements row unlocks with the last missing other row, once; rows of that kind
 // never hold the others back.
 TEST_F(ApplicationTest, TheLastMissingAchievementUnlocksTheCompletionRow) {
@@ -471,13 +519,9 @@ TEST_F(ApplicationTest, TheLastMissingAchievementUnlocksTheCompletionRow) {
     achievement.U8(0, type).I32(8, 1);
     return achievement;
   };
-  std::vector<uint8_t> bytes;
-  std::string error;
-  ASSERT_TRUE(tools::table::WriteTable(
-      {{"AchievementTableData", sizeof(tenvo::datatable::AchievementTableData), {row(1), row(3), row(2), row(1)}, {}}},
-      &bytes, &error, {}))
-      << error;
-  WriteFile("table/t_achievement.tbl", std::string(bytes.begin(), bytes.end()));
+  ASSERT_NO_FATAL_FAILURE(WriteTableFile("table/t_achievement.tbl", "AchievementTableData",
+                                         sizeof(tenvo::datatable::AchievementTableData),
+                                         {row(1), row(3), row(2), row(1)}));
   ASSERT_EQ(Start(), 0);
   // The load state loads the start-up tables; here only the achievements are needed.
   auto* tables = tenvo::datatable::Manager::GetInstance();

@@ -1,6 +1,7 @@
 // Input while an event runs: the fast-forward pulse of a held cancel, when the skip menu and the
 // message log may open, the skip menu's flows with the sound and the game paused around them, and
-// the skip that runs the event's end function.
+// the skip that runs the event's end function; the reset that puts a kept NPC back on its
+// placement.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +11,12 @@
 
 #include "core/audio/audio.h"
 #include "core/input/input_records.h"
+#include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
+#include "datatable/world/datatable_event.h"
+#include "datatable/world/datatable_npc.h"
 #include "event/event_manager.h"
 #include "event/event_que.h"
 #include "event/event_skip_menu.h"
@@ -450,6 +454,36 @@ TEST_F(EventInputTest, SkipEventResetsTheGameUiRunsTheEndFunctionAndSetsTheFlag)
   EXPECT_EQ(events_->seamlessEnd, 1);
   EXPECT_TRUE(engine_->commands.empty());
   EXPECT_EQ(ui_.popupPosition[0], 0.5f);
+}
+
+// An NPC the row keeps through a seamless reset loses its event mark and, with a placement, takes
+// the placement's flags and talk again; one without a placement keeps its other flags.
+TEST_F(EventInputTest, AKeptNpcOfASeamlessResetStandsOnItsPlacementAgain) {
+  using tenvo::chara::CharaFlags;
+  AddRow(50, tenvo::datatable::kEventKeepNpcs);
+  static tenvo::datatable::NPCTableData placement{};
+  placement.charaFlags = 0x40;
+  const struct {
+    uint32_t chrId;
+    const tenvo::datatable::NPCTableData* placement;
+    uint32_t flags;
+  } cases[] = {{30, &placement, 0x40 | CharaFlags::kFromPlacement}, {31, nullptr, 0x2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chrId);
+    BeginStory(50);
+    Actor* npc = NewChara(c.chrId);
+    npc->npcPlacement = c.placement;
+    npc->charaFlags = 0x2 | Manager::kCharaFlagPlacedNpc;
+    npc->eventTalkFunction = "EventTalk";
+    events_->AddEntryChara(static_cast<int32_t>(c.chrId));
+    events_->seamlessEnd = 1;
+    EXPECT_TRUE(events_->ResetEventScene());
+    EXPECT_TRUE(OnField(npc));
+    EXPECT_EQ(npc->charaFlags, c.flags);
+    EXPECT_STREQ(npc->eventTalkFunction.CStr(), c.placement != nullptr ? "" : "EventTalk");
+    events_->AbortEvents(Manager::kAbortEndEvents);
+    events_->GetEntryCharas().RemoveAll();
+  }
 }
 
 // The field's event-end hook: a skipped story event stops the environment overrides and puts the

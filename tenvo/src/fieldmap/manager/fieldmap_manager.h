@@ -526,8 +526,9 @@ class Manager : public vrx::Singleton<Manager> {
   static void RestoreSavedQuests(const savedata::GameSaveData& image, quest::QuestBook* book);
   // The field's part of a save image (fieldmap_manager_save_image.cpp): the map's name when the
   // image has no scene name yet, the leader's pose, the camera angles, the party lists and their
-  // index, and, under the chara-list lock, the NPCs and party members (at most 512) and the
-  // battle's monster areas' spawn records and kept monsters.
+  // index, the battle's gauges while a player is on the field, and, under the chara-list lock,
+  // the NPCs and party members (at most 512) and the battle's monster areas' spawn records and
+  // kept monsters.
   void WriteSaveImage(savedata::GameSaveData& image);
   // Pauses the game (UI groups 0x100 go on) and pushes field state 5, which makes and runs the
   // message-log menu; false (logged, nothing paused) when the stack has no level left for it.
@@ -810,8 +811,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Deletes the open camp menu and notebook; the manager's destruction runs it.
   void DestroyMenus();
   // The note shortcut ring: 0 closed, 1 opening, 2 open, 3 closing. The player opens it (from 0
-  // only) and closes it (from any state but 0). Waits on the notebook's field part for its panel,
-  // which carries it on from 1 to 2 and from 3 to 0.
+  // only) and closes it (from any state but 0). Waits on the notebook's shortcut panel (a field
+  // HUD element of the notemenu module), which carries it on from 1 to 2 and from 3 to 0.
   static constexpr int32_t kNoteShortcutClosed = 0;
   static constexpr int32_t kNoteShortcutOpening = 1;
   static constexpr int32_t kNoteShortcutOpen = 2;

@@ -10,6 +10,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene_animation_player.h"
+#include "datatable/world/datatable_place.h"
 #include "chara/model/chara_effect_controller.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
@@ -17,6 +18,7 @@
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_places.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 #include "fieldmap/scene/fieldmap_scene.h"
@@ -186,10 +188,14 @@ void Manager::OnEventBegin(uint32_t kind, bool flag) {
 
 void Manager::OnEventEnd(uint32_t kind, bool flag) {
   if (kind != 1) {
-    // After kinds 4 and 6 the battle's place display hears the place again. Applying the player's
-    // place parameters again waits on the player controller's place parameters.
+    // After kinds 4 and 6 the battle's place display hears the place again and the place sets its
+    // scenario flag again. The player's place parameter and ability wait on the player controller's
+    // place parameters.
     if (kind == kEventEndPlaceKindA || kind == kEventEndPlaceKindB) {
       if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnEnterArea(currentPlace, true);
+      if (currentPlace != nullptr) {
+        SetScenarioFlag(kPlaceScenarioFlag, (currentPlace->letters & datatable::kPlaceLetterA) != 0);
+      }
     }
     return;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -55,6 +56,7 @@
 #include "shell/shell_loading_thread.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "quest/quest_record.h"
+#include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"
@@ -453,10 +455,15 @@ void Manager::FinishMapLoad() {
   // The screen passes belong to the render thread, which resets them before its next frame.
   rendererResetPending.store(true);
   if (shellLink.endLowResolutionEffects != nullptr) shellLink.endLowResolutionEffects();
-  // 4. Restoring the battle's gauges from a loaded save waits on the save data's gauge record. The
-  // result dialog lets go of what it showed at its next frame.
-  if (battle::Manager* battles = battle::Manager::GetInstance(); battles != nullptr && battles->resultDialog != nullptr) {
-    battles->resultDialog->RequestRelease();
+  // 4. A loaded save gives the battle its gauges back. The result dialog lets go of what it showed
+  // at its next frame.
+  if (battle::Manager* battles = battle::Manager::GetInstance()) {
+    const savedata::Manager* save = savedata::Manager::GetInstance();
+    if (loadMode == MapLoadMode::FromSaveData && save != nullptr) {
+      const uint32_t (&gauges)[2] = save->GetLiveImage().battleFieldWords;
+      battles->RestoreGauges(static_cast<int32_t>(gauges[0]), static_cast<int32_t>(gauges[1]));
+    }
+    if (battles->resultDialog != nullptr) battles->resultDialog->RequestRelease();
   }
   // 5.
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {

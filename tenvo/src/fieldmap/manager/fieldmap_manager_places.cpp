@@ -33,8 +33,6 @@ namespace {
 
 // While set the place stays as it is.
 constexpr uint32_t kFlagPlaceFrozen = 12;
-// Follows bit 0x1 of the place's flags.
-constexpr uint32_t kFlagPlaceFlagBit = 4;
 constexpr char kScriptOnChangePlace[] = "system.OnChangePlace";
 // The move test: samples a unit, and the most of one move.
 constexpr float kSamplesPerUnit = 4.0f;
@@ -162,7 +160,7 @@ void Manager::AnnouncePlaceChange(const datatable::PlaceTableData* place, float 
 
 void Manager::EnterPlace(const datatable::PlaceTableData* place, bool changed, bool markSpots) {
   // The player's place parameter and ability come with the player controller.
-  if (changed && place != nullptr) SetScenarioFlag(kFlagPlaceFlagBit, (place->letters & datatable::kPlaceLetterA) != 0);
+  if (changed && place != nullptr) SetScenarioFlag(kPlaceScenarioFlag, (place->letters & datatable::kPlaceLetterA) != 0);
   currentPlace = place;
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnEnterArea(place, changed);
   if (markSpots) MarkVisitedJumpSpots();

@@ -1,11 +1,13 @@
 // The field's part of a save image: the map's name when no other scene name was chosen, the
-// leader's pose, the camera angles, the party lists, the charas the image keeps and the monster
-// areas' spawn records and monsters, written in the layouts the map load reads back.
+// leader's pose, the camera angles, the party lists, the battle's gauges, the charas the image
+// keeps and the monster areas' spawn records and monsters, written in the layouts the map load
+// reads back.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "battle/combat/battle_object.h"
+#include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
@@ -92,6 +94,13 @@ void Manager::WriteSaveImage(savedata::GameSaveData& image) {
   }
   for (uint32_t i = 0; i < kPartyListCount; ++i) parties[i].SaveToSaveData(&image.partyLists[i]);
   image.currentPartyList = partyIndex;
+  // With a player on the field the battle's two field words go along: the charge gauge and the
+  // brave points, which a load from the image gives back.
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if (player.GetChara() != nullptr && battles != nullptr && battles->hud != nullptr) {
+    image.battleFieldWords[0] = static_cast<uint32_t>(battles->hud->chargeGauge);
+    image.battleFieldWords[1] = static_cast<uint32_t>(battles->hud->bravePoints);
+  }
 
   plat::ScopedLock lock(charaListLock);
   uint32_t stored = 0;
@@ -108,7 +117,6 @@ void Manager::WriteSaveImage(savedata::GameSaveData& image) {
     record.position[2] = transform->position.z;
     record.yaw = ImageYaw(transform->rotation);
   }
-  const battle::Manager* battles = battle::Manager::GetInstance();
   if (battles == nullptr) return;
   uint32_t spawns = 0;
   uint32_t monsters = 0;

@@ -1,6 +1,6 @@
 // What the field's place code shares between the map load, the frame's place update and the
 // event boxes: the ground probe under a reference point, the scene (and so the place row) a hit
-// belongs to, and the player's point.
+// belongs to, the player's point, and the scenario flag a place sets.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,8 @@ class Scene;
 inline constexpr float kPlaceProbeUp = 1.5f;
 inline constexpr float kPlaceProbeDown = 1000.0f;
 inline constexpr uint32_t kPlaceProbeMask = 0x40;
+// The scenario flag that follows bit 0x1 of the flags of the place the player is in.
+inline constexpr uint32_t kPlaceScenarioFlag = 4;
 
 // The field scene a hit stands in: with `actorScene`, the scene of the hit actor; a collider of
 // the scene groups 0x1 or 0x2 gives the scene owning the actor's tree node instead. Null when

@@ -114,8 +114,7 @@ Follower::Follower(uint32_t index) : partyIndex(index) {
   isMonster = false;
   stateMachine.user = this;
   stateMachine.onEnter = &Follower::OnStateChanged;
-  // The following, ladder and battle states fill in with their own work; until then they run
-  // nothing, as the unused state 11 always does.
+  // State 11 is unused and runs nothing.
   stateMachine.states[kStateIdle] = &Follower::StateIdle;
   stateMachine.states[kStateTurnToLeader] = &Follower::StateTurnToLeader;
   stateMachine.states[kStateFollow] = &Follower::StateFollow;

@@ -13,6 +13,7 @@
 #include "camera/camera_manager.h"
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_places.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/player/fieldmap_player.h"
@@ -96,8 +97,9 @@ TEST_F(EventHooksTest, AStoryEventEndPutsTheCameraBackAtTheMapsValues) {
   EXPECT_TRUE(field_->playerLight.disable);
 }
 
-// After events of kinds 4 and 6 the battle's place display hears the place again.
-TEST_F(EventHooksTest, TheEndOfSomeEventsShowsThePlaceNameAgain) {
+// After events of kinds 4 and 6 the battle's place display hears the place again and the place's
+// scenario flag follows its letter again.
+TEST_F(EventHooksTest, TheEndOfSomeEventsShowsThePlaceNameAndSetsThePlacesFlagAgain) {
   tenvo::battle::Manager* kept = tenvo::battle::Manager::GetInstance();
   tenvo::battle::Manager battles;
   tenvo::battle::Hud hud;
@@ -106,12 +108,20 @@ TEST_F(EventHooksTest, TheEndOfSomeEventsShowsThePlaceNameAgain) {
   tenvo::datatable::PlaceTableData place{};
   place.id = 3;
   place.displayName = "Harbour";
+  place.letters = tenvo::datatable::kPlaceLetterA;
   field_->currentPlace = &place;
   for (const auto& [kind, shown] : {std::pair{2u, false}, std::pair{4u, true}, std::pair{6u, true}}) {
     hud.placeName = tenvo::battle::Hud::PlaceName{};
+    scripts_->ClearScenarioFlag(tenvo::fieldmap::kPlaceScenarioFlag);
     field_->OnEventEnd(kind, false);
     EXPECT_EQ(hud.placeName.lastArea == &place, shown) << kind;
+    EXPECT_EQ(scripts_->GetScenarioFlag(tenvo::fieldmap::kPlaceScenarioFlag), shown) << kind;
   }
+  // A place without the letter clears the flag.
+  place.letters = 0;
+  scripts_->SetScenarioFlag(tenvo::fieldmap::kPlaceScenarioFlag);
+  field_->OnEventEnd(4, false);
+  EXPECT_FALSE(scripts_->GetScenarioFlag(tenvo::fieldmap::kPlaceScenarioFlag));
   field_->currentPlace = nullptr;
   battles.hud = nullptr;
   tenvo::battle::Manager::SetInstance(kept);

@@ -1,7 +1,7 @@
 // The map change on the field bench: the request's stacks and refusals, the whole change through
 // the cleanup, the loading-thread job and the grid wait, the map-local flags, the same-map
-// re-initialisation, the title's backdrop map, the load from save data with its checked records
-// and achievements, the arrival box, the cameras' reset with the field camera's view of the
+// re-initialisation, the title's backdrop map, the load from save data with its checked records,
+// gauges and achievements, the arrival box, the cameras' reset with the field camera's view of the
 // arriving leader, what the map left takes with it (effects, events, named threads), the event
 // waiting for the next map, the place flags, the calls at the end of a load, the shadow budget of
 // the waits, and the arriving party (followers by the leader, weapons as the leader's).
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "achievement/achievement_manager.h"
+#include "battle/manager/battle_hud.h"
 #include "camera/camera_field_link.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
@@ -590,6 +591,35 @@ TEST_F(MapChangeTest, ALoadFromSaveDataBringsBackTheQuestsAndThePartyListsOfTheI
   EXPECT_EQ(field_->partyIndex, 2u);
   EXPECT_EQ(field_->parties[2].count, 1u);
   tenvo::quest::Manager::SetInstance(nullptr);
+}
+
+// The gauges a save holds come back with a load from it; any other load leaves the battle's own.
+TEST_F(MapChangeTest, ALoadFromSaveDataGivesTheBattleTheGaugesOfTheImage) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  DeclareCharas({{10}});
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  ASSERT_NE(save, nullptr);
+  tenvo::battle::Hud hud;
+  battles_.hud = &hud;
+  EnterField();
+  const struct {
+    MapLoadMode mode;
+    int32_t charge;
+    int32_t brave;
+  } cases[] = {{MapLoadMode::Normal, 5, 7}, {MapLoadMode::FromSaveData, 150, 320}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.mode));
+    save->GetLiveImage().battleFieldWords[0] = 150;
+    save->GetLiveImage().battleFieldWords[1] = 320;
+    hud.chargeGauge = 5;
+    hud.bravePoints = 7;
+    field_->loadMode = c.mode;
+    field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+    RunMapChange();
+    EXPECT_EQ(hud.chargeGauge, c.charge);
+    EXPECT_EQ(hud.bravePoints, c.brave);
+  }
+  battles_.hud = nullptr;
 }
 
 TEST(SavedCharaRecordTest, OnlyKnownKindsWithFieldIdsAndFinitePlacementsApply) {

@@ -1,7 +1,7 @@
 // Save images built on the field bench through the application's image link: the field's charas,
-// the script stores, the sentinels of the snapshot regions and the checksum; the round trip of an
-// image through a load from save data, and of every record through the save dialog and a slot load
-// on disk; the snapshot a chapter jump keeps; and a build without links.
+// the battle's gauges, the script stores, the sentinels of the snapshot regions and the checksum;
+// the round trip of an image through a load from save data, and of every record through the save
+// dialog and a slot load on disk; the snapshot a chapter jump keeps; and a build without links.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "application/application_save_image_link.h"
+#include "battle/manager/battle_hud.h"
 #include "chara/actor/chara_actor.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
 #include "core/ui/ui_manager.h"
@@ -98,6 +99,29 @@ TEST_F(SaveImageTest, TheImageHoldsTheFieldsCharasTheScriptStoresAndItsChecksum)
   EXPECT_TRUE(Logged("章間セーブパラメーターが見つかりません"));
   EXPECT_STREQ(image->sceneName, "m07");
   EXPECT_TRUE(HasValidChecksum(*image));
+}
+
+// With a player on the field the image carries the battle's charge gauge and brave points;
+// without one its field words stay those of the live image.
+TEST_F(SaveImageTest, WithAPlayerTheImageCarriesTheBattlesGauges) {
+  ASSERT_NO_FATAL_FAILURE(LoadFlatMap());
+  tenvo::chara::Actor* leader = MakeCharas({{1, tenvo::chara::kCharaKindPlayer, {0.0f, 0.0f, 0.0f}}})[0];
+  tenvo::battle::Hud hud;
+  hud.chargeGauge = 150;
+  hud.bravePoints = 320;
+  battles_.hud = &hud;
+  save_->GetLiveImage().battleFieldWords[0] = 1;
+  save_->GetLiveImage().battleFieldWords[1] = 2;
+  auto image = std::make_unique<GameSaveData>();
+  for (tenvo::chara::Actor* player : {static_cast<tenvo::chara::Actor*>(nullptr), leader}) {
+    SCOPED_TRACE(player != nullptr);
+    field_->player.chara = player;
+    ASSERT_TRUE(save_->BuildSaveImage(*image, 0));
+    EXPECT_EQ(image->battleFieldWords[0], player != nullptr ? 150u : 1u);
+    EXPECT_EQ(image->battleFieldWords[1], player != nullptr ? 320u : 2u);
+  }
+  field_->player.chara = nullptr;
+  battles_.hud = nullptr;
 }
 
 TEST_F(SaveImageTest, AnImageBroughtBackByALoadFromSaveDataRestoresWhatChangedSince) {
