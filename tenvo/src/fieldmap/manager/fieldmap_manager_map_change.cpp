@@ -455,15 +455,16 @@ void Manager::FinishMapLoad() {
   // The screen passes belong to the render thread, which resets them before its next frame.
   rendererResetPending.store(true);
   if (shellLink.endLowResolutionEffects != nullptr) shellLink.endLowResolutionEffects();
-  // 4. A loaded save gives the battle its gauges back. The result dialog lets go of what it showed
-  // at its next frame.
+  // 4. A loaded save gives the battle its gauges back. Loaded from a save or for the title, the
+  // result dialog lets go of what it showed at its next frame; a walk to the next map keeps a
+  // result on screen unless an event takes the new map over (StateLoadGrid).
   if (battle::Manager* battles = battle::Manager::GetInstance()) {
     const savedata::Manager* save = savedata::Manager::GetInstance();
     if (loadMode == MapLoadMode::FromSaveData && save != nullptr) {
       const uint32_t (&gauges)[2] = save->GetLiveImage().battleFieldWords;
       battles->RestoreGauges(static_cast<int32_t>(gauges[0]), static_cast<int32_t>(gauges[1]));
     }
-    if (battles->resultDialog != nullptr) battles->resultDialog->RequestRelease();
+    if (loadMode != MapLoadMode::Normal && battles->resultDialog != nullptr) battles->resultDialog->RequestRelease();
   }
   // 5.
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
@@ -835,6 +836,15 @@ void Manager::StateLoadGrid(Manager* self, const UpdateContext&) {
     self->PushState(kStateFadeIn);
     if (self->loadMode == MapLoadMode::Normal && (self->jumpFlags & kLadderFlags) == 0) {
       if (savedata::Manager* save = savedata::Manager::GetInstance()) save->RequestAutoSave();
+    }
+  }
+  // 11. A result still showing when an event starts on the new map goes with the load.
+  if (self->loadMode == MapLoadMode::Normal && eventlink::IsEventRunning()) {
+    battle::Manager* battles = battle::Manager::GetInstance();
+    battle::ResultDialog* dialog = battles != nullptr ? battles->resultDialog : nullptr;
+    if (dialog != nullptr && dialog->state >= battle::ResultDialog::kStateIn &&
+        dialog->state <= battle::ResultDialog::kStateSupport) {
+      dialog->RequestRelease();
     }
   }
   // 12.

@@ -18,6 +18,7 @@
 
 #include "achievement/achievement_manager.h"
 #include "battle/manager/battle_hud.h"
+#include "battle/manager/battle_result_dialog.h"
 #include "camera/camera_field_link.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
@@ -622,6 +623,25 @@ TEST_F(MapChangeTest, ALoadFromSaveDataGivesTheBattleTheGaugesOfTheImage) {
   battles_.hud = nullptr;
 }
 
+// A walk to the next map leaves a result on screen; a load from a save lets it go.
+TEST_F(MapChangeTest, OnlyALoadFromSaveDataReleasesTheResultDialogWhenNoEventTakesTheMapOver) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  tenvo::battle::ResultDialog dialog;
+  battles_.resultDialog = &dialog;
+  EnterField();
+  for (const MapLoadMode mode : {MapLoadMode::Normal, MapLoadMode::FromSaveData}) {
+    SCOPED_TRACE(static_cast<uint32_t>(mode));
+    dialog.state = tenvo::battle::ResultDialog::kStateExp;
+    dialog.pending = 0;
+    field_->loadMode = mode;
+    field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+    RunMapChange();
+    EXPECT_EQ(dialog.pending & tenvo::battle::ResultDialog::kPendingRelease,
+              mode == MapLoadMode::Normal ? 0 : tenvo::battle::ResultDialog::kPendingRelease);
+  }
+  battles_.resultDialog = nullptr;
+}
+
 TEST(SavedCharaRecordTest, OnlyKnownKindsWithFieldIdsAndFinitePlacementsApply) {
   using tenvo::fieldmap::SavedCharaCheck;
   using tools::field_save::Damage;
@@ -762,6 +782,10 @@ TEST_F(MapChangeEventTest, AnEventWaitingForTheNextMapStartsOnArrivalAndKeepsIts
   events_->SetNextEvent(5);
   events_->StartEvent();
   ASSERT_STREQ(field_->nextMapName.CStr(), "m02");
+  // A result on screen goes with the walk once the event takes the new map over.
+  tenvo::battle::ResultDialog dialog;
+  dialog.state = tenvo::battle::ResultDialog::kStateSupport;
+  battles_.resultDialog = &dialog;
   gFades.clear();
   gCalls.clear();
   RunMapChange();
@@ -779,6 +803,8 @@ TEST_F(MapChangeEventTest, AnEventWaitingForTheNextMapStartsOnArrivalAndKeepsIts
   EXPECT_TRUE(tenvo::eventlink::IsEventRunning());
   EXPECT_EQ(gFades, (std::vector<bool>{true}));
   EXPECT_EQ(BottomState(), Manager::kStateField);
+  EXPECT_EQ(dialog.pending & tenvo::battle::ResultDialog::kPendingRelease, tenvo::battle::ResultDialog::kPendingRelease);
+  battles_.resultDialog = nullptr;
 }
 
 class MapChangeUiTest : public MapChangeTest {
