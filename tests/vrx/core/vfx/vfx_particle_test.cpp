@@ -733,6 +733,76 @@ TEST_F(VfxParticleRenderTest, HitEventsFireOncePerInvalidTimeAndNotOnAnEndedPart
   EXPECT_FALSE(particle_.Update(kStep));
 }
 
+// A particle from the pool again after a life that left every per-frame field set (its matrix
+// memos, render block, bounds and collider frame) updates to the same values as one never used.
+TEST_F(VfxParticleRenderTest, AParticleTakenAgainFromThePoolUpdatesLikeANewOne) {
+  using vrx::vfx::module::Animation;
+  auto* animation = new Animation;
+  animation->positionOffset = vmath::Vector3(0.0f, 0.5f, 0.0f);
+  animation->curves[Animation::kOrbitRotation].Keys[0].value[1] = 30.0f;
+  emitter_.AppendModule(animation);
+  auto* shape = new vrx::vfx::module::Collider;
+  ASSERT_TRUE(shape->Load(Object(R"({"shape": 1, "shape_param": {"x": 0.5, "y": 2}, "offset": {"y": 1}})")));
+  emitter_.AppendModule(shape);
+  running_.worldMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 0.0f, 5.0f));
+  // What a spawn sets.
+  const auto spawn = [&](Particle& p) {
+    p.emitter = &running_;
+    p.life = 2.0f;
+    p.speed = 1.0f;
+    p.direction = vmath::Vector3(0.0f, 1.0f, 0.0f);
+    p.gravityFactor = 0.5f;
+    p.noiseTarget = vmath::Vector3(1.0f, 0.0f, 0.0f);  // where it turns while it has a noise rate
+    p.positionRandom = vmath::Vector3(0.25f, 0.0f, 0.0f);
+    p.rotationRandom = vmath::Vector3(0.0f, 0.0f, 20.0f);
+    p.scaleFactor = vmath::Vector3(1.5f);
+    p.orbitRotationRandom = vmath::Vector3(0.0f, 10.0f, 0.0f);
+    p.positionScaleFactor = vmath::Vector3(0.75f);
+    shape->InitParticle(p);
+  };
+  Particle* used = manager_.AllocateParticle();
+  ASSERT_NE(used, nullptr);
+  spawn(*used);
+  used->noiseRate = 0.5f;
+  used->hitCooldown = 1.0f;
+  used->color = vmath::Vector4(0.5f, 0.5f, 0.5f, 0.5f);
+  used->uv[2] = vmath::Vector4(0.5f, 0.5f, 0.5f, 0.5f);
+  used->rendererVector = vmath::Vector4(2.0f, 2.0f, 2.0f, 2.0f);
+  used->textureBits = 5;
+  used->bounds.minimum = vmath::Vector4(-1.0f, -1.0f, -1.0f, 0.0f);
+  used->bounds.maximum = vmath::Vector4(1.0f, 1.0f, 1.0f, 0.0f);
+  for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(used->Update(kStep));
+  manager_.ReleaseParticle(used);
+  // The pool hands it out again once every other free particle went before it.
+  std::vector<Particle*> taken;
+  const uint32_t capacity = manager_.GetCapacity(vrx::vfx::Manager::kCapacityParticles);
+  while (taken.size() < capacity && (taken.empty() || taken.back() != used)) taken.push_back(manager_.AllocateParticle());
+  ASSERT_EQ(taken.back(), used);
+  spawn(*used);
+  Particle fresh;
+  spawn(fresh);
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(used->Update(kStep));
+    ASSERT_TRUE(fresh.Update(kStep));
+    float usedValues[Particle::kInstanceValueCount];
+    float freshValues[Particle::kInstanceValueCount];
+    used->WriteInstanceValues(usedValues);
+    fresh.WriteInstanceValues(freshValues);
+    EXPECT_EQ(std::memcmp(usedValues, freshValues, sizeof usedValues), 0) << frame;
+    EXPECT_TRUE(SameBits(used->worldMatrix, fresh.worldMatrix)) << frame;
+    EXPECT_TRUE(SameBits(used->renderMatrix, fresh.renderMatrix)) << frame;
+    EXPECT_EQ(std::memcmp(&used->bounds, &fresh.bounds, sizeof fresh.bounds), 0) << frame;
+    EXPECT_EQ(std::memcmp(&used->direction, &fresh.direction, sizeof fresh.direction), 0) << frame;
+    EXPECT_EQ(used->hitCooldown, fresh.hitCooldown) << frame;
+    EXPECT_TRUE(SameBits(used->colliderTransform.worldMatrix, fresh.colliderTransform.worldMatrix)) << frame;
+    EXPECT_EQ(std::memcmp(&used->colliderTransform.previousPosition, &fresh.colliderTransform.previousPosition,
+                          sizeof fresh.colliderTransform.previousPosition),
+              0)
+        << frame;
+  }
+  for (Particle* particle : taken) manager_.ReleaseParticle(particle);
+}
+
 }  // namespace
 
 }  // namespace vfx_particle_test

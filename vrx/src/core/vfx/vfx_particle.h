@@ -32,14 +32,16 @@ struct TrailWork;
 
 // A matrix kept with the inputs it was made from. It is a pure function of them, so while they
 // hold still, bit for bit, the matrix does too and is not made again.
+// The flags sit next to the inputs: a frame that finds the inputs unchanged reads both, and the
+// matrix, in three whole cache lines when the memo starts on a line.
 struct MatrixMemo {
   static constexpr uint32_t kMaxInputs = 4;
-  vmath::Vector3 inputs[kMaxInputs];
   vmath::Matrix4 matrix;
   bool valid = false;
   // IsPlainMatrix(matrix), set by whoever makes the matrix: a translation on its left then only
   // adds to it (TranslateOnLeft).
   bool plain = false;
+  vmath::Vector3 inputs[kMaxInputs];
 
   // True when `matrix` was made from these `count` values; otherwise they become the inputs and
   // the caller makes the matrix again.
@@ -54,7 +56,13 @@ bool IsPlainMatrix(const vmath::Matrix4& m);
 // that are not a multiple of 0 or 1.
 vmath::Matrix4 TranslateOnLeft(const vmath::Vector3& t, const vmath::Matrix4& m);
 
-class Particle : public MeshBatch::MeshRendererInterface {
+// The fields are ordered by who reads them each frame, in 64-byte lines from the start of the
+// particle (the pool's array of them starts on a line): every update reads and writes lines 0-1,
+// the Animation module's particles lines 2-5, every particle writes its matrices in 6-7, an
+// orbiting one (emitter space with an Animation module) reads its orbit memo in 8-9, a drawn one
+// writes its render block in 10-12, and only a particle with a collider touches what follows.
+// A field that only some kinds of particle need shares a line that those kinds read anyway.
+class alignas(64) Particle : public MeshBatch::MeshRendererInterface {
  public:
   // Bits of stateFlags.
   static constexpr uint32_t kStateSpawned = 0x1;  // the spawn sequence is complete
@@ -120,67 +128,74 @@ class Particle : public MeshBatch::MeshRendererInterface {
   // The 71 values WriteInstance writes.
   void WriteInstanceValues(float* values) const;
 
+  // Line 0, with the vtable pointer: what every update reads first, and the collider pointer the
+  // scene gathers each frame.
   // The emitter instance that spawned the particle.
   EmitterInstance* emitter = nullptr;
+  // Optional; its owner kind is 2 and its owner this particle. Deleted by Release.
+  Collider* collider = nullptr;
   uint32_t stateFlags = kStateNew;
   float life = 0.0f;  // seconds, drawn by the Spawn module at birth
   float frameTime = 0.0f;  // dt of the last Update
   float age = 0.0f;
   float previousAge = 0.0f;
+  float hitCooldown = 0.0f;  // seconds in which hit events are ignored
+  float speed = 0.0f;  // never negative
+  float gravityFactor = 0.0f;  // 1: 9.8 units per second squared downwards
+  float fallSpeed = 0.0f;  // vertical speed built up by gravity
+  // The Noise module's rate of turning to noiseTarget (0: no turning).
+  float noiseRate = 0.0f;
+  // Line 1: the motion.
   // Emitter-local (space 0) or world (space 1) position of its origin.
   vmath::Vector3 position;
   // Derived each frame: speed x direction plus the fall speed on Y.
   vmath::Vector3 velocity;
   vmath::Vector3 direction;  // unit length once the Velocity module ran
-  // The Noise module's direction to turn to and how fast (0: no turning).
-  vmath::Vector3 noiseTarget;
-  float noiseRate = 0.0f;
-  float speed = 0.0f;  // never negative
-  float gravityFactor = 0.0f;  // 1: 9.8 units per second squared downwards
-  float fallSpeed = 0.0f;  // vertical speed built up by gravity
-  // The Animation module's draws at birth (kept by Reset: every spawn writes them): ranges added
-  // to its curves (rotations in degrees) and factors multiplied into them.
+  vmath::Vector3 noiseTarget;  // the Noise module's direction to turn to
+  // Lines 2-5: the Animation module's draws at birth (kept by Reset: every spawn writes them):
+  // ranges added to its curves (rotations in degrees) and factors multiplied into them; and its
+  // local matrix of the last transform (most particles' curves hold still over their life).
   vmath::Vector3 positionRandom;
   vmath::Vector3 rotationRandom;
   vmath::Vector3 scaleFactor = vmath::Vector3(1.0f);
   vmath::Vector3 orbitRotationRandom;
-  vmath::Vector3 positionScaleFactor = vmath::Vector3(1.0f);
-  // The Animation module's local and orbit matrices of its last transform (most particles'
-  // curves hold still over their life).
   MatrixMemo localMemo;
-  MatrixMemo orbitMemo;
+  vmath::Vector3 positionScaleFactor = vmath::Vector3(1.0f);
+  // The works of some renderers and lights, in the rest of line 5.
+  Light* light = nullptr;  // from the manager's point or spot light pool
+  TrailWork* trailWork = nullptr;  // from the manager's trail pool
+  ModelInstance* modelInstance = nullptr;  // deleted by Release
+  uint32_t clipIndex = 0;
+  // Raised each time the particle goes back to the pool; never reset.
+  uint32_t generation = 0;
+  // Lines 6-7.
   vmath::Matrix4 worldMatrix = vmath::Matrix4::Identity();
   vmath::Matrix4 renderMatrix = vmath::Matrix4::Identity();
+  // Lines 8-9: the Animation module's orbit matrix of its last transform, read in the emitter's
+  // space only; of its four inputs it uses two, so the last one, in line 10, is never touched.
+  MatrixMemo orbitMemo;
+  // Lines 10-12: what the mesh batch reads; the render block its renderer writes each frame.
   BoundingBox bounds;  // world box of what it draws; kept while it has no mesh
   float sortDepth = 0.0f;
-  // The render block its renderer writes each frame.
-  vmath::Vector4 color = vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f);
   // The colour curve's alpha before the instance's factors; a child emitter's alpha factor takes
   // it over.
   float curveAlpha = 1.0f;
-  vmath::Vector4 specular;
-  vmath::Vector4 uv[3] = {vmath::Vector4(0.0f, 0.0f, 1.0f, 1.0f), vmath::Vector4(0.0f, 0.0f, 1.0f, 1.0f),
-                          vmath::Vector4(0.0f, 0.0f, 1.0f, 1.0f)};
-  vmath::Vector4 rendererVector;
   float dissolve = 0.0f;
-  float distortion[2] = {1.0f, 1.0f};
   float rimAlpha = 0.0f;
+  vmath::Vector4 color = vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f);
+  vmath::Vector4 specular;
+  vmath::Vector4 rendererVector;
+  float distortion[2] = {1.0f, 1.0f};
   uint32_t textureBits = 0;
-  // The turn of its last alignment to its motion, kept while it has neither speed nor direction.
-  vmath::Quat motionTurn = vmath::Quat::Identity();
-  TrailWork* trailWork = nullptr;  // from the manager's trail pool
-  Light* light = nullptr;  // from the manager's point or spot light pool
-  // What its collider follows: its world matrix times the Collider module's local matrix.
-  Transform colliderTransform;
-  // Optional; its owner kind is 2 and its owner this particle. Deleted by Release.
-  Collider* collider = nullptr;
-  ModelInstance* modelInstance = nullptr;  // deleted by Release
-  uint32_t clipIndex = 0;
-  float hitCooldown = 0.0f;  // seconds in which hit events are ignored
   bool endEventsFired = false;
   bool endedByHit = false;
-  // Raised each time the particle goes back to the pool; never reset.
-  uint32_t generation = 0;
+  vmath::Vector4 uv[3] = {vmath::Vector4(0.0f, 0.0f, 1.0f, 1.0f), vmath::Vector4(0.0f, 0.0f, 1.0f, 1.0f),
+                          vmath::Vector4(0.0f, 0.0f, 1.0f, 1.0f)};
+  // The turn of its last alignment to its motion, kept while it has neither speed nor direction.
+  vmath::Quat motionTurn = vmath::Quat::Identity();
+  // Lines 13-18, a particle with a collider's: what its collider follows, its world matrix times
+  // the Collider module's local matrix.
+  Transform colliderTransform;
 
  private:
   // The axes the collider's turn and scale were last derived from, and that turn and scale; the
