@@ -190,7 +190,8 @@ void Manager::OnEventEnd(uint32_t kind, bool flag) {
   if (kind != 1) {
     // After kinds 4 and 6 the battle's place display hears the place again and the place sets its
     // scenario flag again. The player's place parameter and ability wait on the player controller's
-    // place parameters.
+    // place parameters. Setting the scene renderer's post-event flag waits on a renderer rule that
+    // reads it (when an event's end runs ResetForEvent, and with which keep).
     if (kind == kEventEndPlaceKindA || kind == kEventEndPlaceKindB) {
       if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnEnterArea(currentPlace, true);
       if (currentPlace != nullptr) {
