@@ -150,7 +150,8 @@ KeyHelp::Inputs KeyHelp::Read(const Hud& hud) {
   in.canOpenSubInfo = hud.CanOpenSubInfo();
   if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
     in.noteShortcutState = field->noteShortcutState;
-    in.playerHasChara = field->player.GetChara() != nullptr;
+    // A field job on the loading thread may be giving the player its chara meanwhile.
+    in.playerHasChara = !field->PartyListsInJob() && field->player.GetChara() != nullptr;
   }
   in.bravePoints = hud.bravePoints;
   in.combiPoints = datatable::GetConstantValue(kConstantCombiPoints);

@@ -142,7 +142,10 @@ QuestNaviPanel::Inputs QuestNaviPanel::Read() {
   Inputs inputs;
   inputs.turnBattle = PanelTurnBattle();
   inputs.displayMode = PanelSetting(kSettingNavigationMode);
-  if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  // While a field job on the loading thread places the party, the player is the job's: the leader
+  // stands still until it is done.
+  if (field != nullptr && !field->PartyListsInJob()) {
     // The leader's displacement of the frame stands for its velocity.
     const vmath::Vector3& moved = field->player.moveDelta;
     inputs.playerMoving = moved.x != 0.0f || moved.y != 0.0f || moved.z != 0.0f;

@@ -721,6 +721,10 @@ TEST_F(HudPanelsTest, ThePanelsReadTheOptionsTheBattleAndTheSystemLog) {
   EXPECT_EQ(navi.displayMode, QuestNaviPanel::kModeMoving);
   EXPECT_TRUE(navi.playerMoving);
   EXPECT_FALSE(navi.turnBattle);
+  // While a field job on the loading thread may write the player, the panels leave it alone.
+  field_.loadJobId = 7;
+  EXPECT_FALSE(QuestNaviPanel::Read().playerMoving);
+  field_.loadJobId = 0;
   EXPECT_TRUE(TipsPanel::Read().tipsOn);
   battles_.turnBattleActive = 1;
   EXPECT_TRUE(QuestNaviPanel::Read().turnBattle);
