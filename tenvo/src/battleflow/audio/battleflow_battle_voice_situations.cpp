@@ -481,8 +481,11 @@ int32_t BattleVoice::GetTacticalBonusScore() const {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::BattleSysTable* rows = tables != nullptr ? tables->GetBattleSysTable() : nullptr;
   if (save == nullptr || rows == nullptr) return score;
+  // The counters of the battle just won: the result dialog has moved them into the last battle's
+  // record and emptied the live one before the victory line is chosen.
+  const savedata::BattleRecord& last = save->battleResultLog;
   for (uint32_t i = 0; i < savedata::kBattleResultBonusKindCount; ++i) {
-    if (save->tacticalBonuses[i].times == 0) continue;
+    if (last.bonusCounters[i].times == 0) continue;
     if (const datatable::TacticalBonusRow* row = rows->GetTacticalBonus(i)) score += row->rate;
   }
   return score;

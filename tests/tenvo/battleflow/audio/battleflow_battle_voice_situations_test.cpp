@@ -152,7 +152,12 @@ TEST_F(BattleVoiceSituationsTest, AHighScoreVictoryIsAnsweredOnceItsLineEnds) {
     // The tactical bonus of row 3 was obtained: 10 + its points.
     LoadTable(tenvo::datatable::kHolderBattleSys, "TacticalBonus", 16,
               {table_test::Row(), table_test::Row(), table_test::Row(), table_test::Row().U8(4, points)});
+    // The live counters of the next battle do not count; the last battle's record does.
+    save_->battleResultLog.bonusCounters[3].times = 0;
     save_->tacticalBonuses[3].times = 1;
+    ASSERT_EQ(voices_.GetTacticalBonusScore(), 10);
+    save_->tacticalBonuses[3].times = 0;
+    save_->battleResultLog.bonusCounters[3].times = 1;
     ASSERT_EQ(voices_.GetTacticalBonusScore(), 10 + points);
     EXPECT_TRUE(voices_.RequestVictory());
     const bool high = points == 6;
