@@ -512,7 +512,7 @@ void CommandRing::ReadWorld(Inputs& in) {
     if (battles->hud != nullptr) in.chargeGauge = battles->hud->chargeGauge;
     if (battles->fieldBattle != nullptr) in.fieldBattleState = battles->fieldBattle->stateMachine.GetCurrentState();
   }
-  // The shortcut's panel, which turns its pivot, comes with the notebook's field part.
+  // Turning the shortcut's pivot waits on the notebook's shortcut panel.
   if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
     in.noteShortcutState = field->noteShortcutState;
     in.noteShortcutTurning = false;
