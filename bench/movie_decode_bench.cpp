@@ -15,11 +15,15 @@
 // on a full queue. The CPU column is the whole process's, so it counts the player's threads: on
 // a loaded machine the real times depend on how the scheduler shares the processors between a
 // single-threaded loop and the player's threads, and the CPU times tell the work apart from that.
+// The paired cases (BM_PairedVideo, BM_PairedSound/<seconds>) run a player and its reference in
+// turns within one benchmark and report the ratio of their sums, which a machine whose speed
+// drifts from second to second changes far less than the ratio of two benchmarks run apart.
 // Run pinned to two and to three processors, for example
 //   taskset -c 6,7 movie_decode_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <opus/opus.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
 
@@ -158,24 +162,27 @@ void DecodeSound(const tools::movie::Movie& movie) {
   opus_decoder_destroy(decoder);
 }
 
+// One movie played for its pictures: open, play, take every picture, close.
+void PlayPictures(SplitCounter& split) {
+  vrx::video::VideoPlayerImplWebM player;
+  split.Open();
+  player.Open(kMovie, vrx::video::kPlayNoSound);
+  split.Opened();
+  player.Play();
+  vrx::video::VideoFrame frame;
+  // Sleeps until each picture comes, as a thread that shows them as they come would.
+  auto more = [&player](size_t queued) { return queued != 0 || player.IsVideoFinished(); };
+  while (player.GetPictureQueue().WaitPopFront(&frame, more)) benchmark::DoNotOptimize(frame.y.data());
+  split.Close();
+  player.Close();
+  split.Closed();
+  split.Add(player.GetVideoDecodeTimes());
+}
+
 void BM_PlayerVideo(benchmark::State& state) {
   BenchMovie();
   SplitCounter split;
-  for (auto _ : state) {
-    vrx::video::VideoPlayerImplWebM player;
-    split.Open();
-    player.Open(kMovie, vrx::video::kPlayNoSound);
-    split.Opened();
-    player.Play();
-    vrx::video::VideoFrame frame;
-    // Sleeps until each picture comes, as a thread that shows them as they come would.
-    auto more = [&player](size_t queued) { return queued != 0 || player.IsVideoFinished(); };
-    while (player.GetPictureQueue().WaitPopFront(&frame, more)) benchmark::DoNotOptimize(frame.y.data());
-    split.Close();
-    player.Close();
-    split.Closed();
-    split.Add(player.GetVideoDecodeTimes());
-  }
+  for (auto _ : state) PlayPictures(split);
   split.Report(state);
 }
 BENCHMARK(BM_PlayerVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -186,32 +193,35 @@ void BM_LibvpxVideo(benchmark::State& state) {
 }
 BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// One movie played for its sound: open, play, take every sound block, close.
+void PlaySound(const char* path, SplitCounter& split) {
+  vrx::video::VideoPlayerImplWebM player;
+  split.Open();
+  player.Open(path, 0);
+  split.Opened();
+  // Without an audio engine the player's sound feed ends at once and leaves the blocks here.
+  player.Play();
+  // Every block up to and including the two seconds of silence that end the sound. The silence
+  // is timed with the rest and nothing is subtracted for it: every movie with sound makes it,
+  // so leaving it out would time less than a player does, and the ratio keeps it as an upper
+  // bound. The decoding threads outlive the player and wait for the next movie, as they do
+  // between the game's movies: only the first movie makes them.
+  vrx::video::PcmBlock<int16_t> block;
+  auto any = [](size_t queued) { return queued != 0; };
+  while (player.GetPcm16Queue().WaitPopFront(&block, any) && block.samples.size() != 2 * 2 * 48000) {
+    benchmark::DoNotOptimize(block.samples.data());
+  }
+  split.Close();
+  player.Close();
+  split.Closed();
+  split.Add(player.GetAudioDecodeTimes());
+}
+
 void BM_PlayerSound(benchmark::State& state) {
   const char* path = nullptr;
   SoundMovie(state.range(0), &path);
   SplitCounter split;
-  for (auto _ : state) {
-    vrx::video::VideoPlayerImplWebM player;
-    split.Open();
-    player.Open(path, 0);
-    split.Opened();
-    // Without an audio engine the player's sound feed ends at once and leaves the blocks here.
-    player.Play();
-    // Every block up to and including the two seconds of silence that end the sound. The silence
-    // is timed with the rest and nothing is subtracted for it: every movie with sound makes it,
-    // so leaving it out would time less than a player does, and the ratio keeps it as an upper
-    // bound. The decoding threads outlive the player and wait for the next movie, as they do
-    // between the game's movies: only the first iteration makes them.
-    vrx::video::PcmBlock<int16_t> block;
-    auto any = [](size_t queued) { return queued != 0; };
-    while (player.GetPcm16Queue().WaitPopFront(&block, any) && block.samples.size() != 2 * 2 * 48000) {
-      benchmark::DoNotOptimize(block.samples.data());
-    }
-    split.Close();
-    player.Close();
-    split.Closed();
-    split.Add(player.GetAudioDecodeTimes());
-  }
+  for (auto _ : state) PlaySound(path, split);
   split.Report(state);
 }
 BENCHMARK(BM_PlayerSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -238,6 +248,89 @@ void BM_LibsSoundBesidePictures(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LibsSoundBesidePictures)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The player and its reference in turns within one benchmark, the order swapped every turn: on
+// a shared machine the speed of memory drifts by a fifth or more over seconds, so two benchmarks
+// run apart can meet different machines, while the two halves of a pair meet the same one. Each
+// side's wall and process CPU time is summed over the pairs; "ratio" is the player's wall time
+// over the reference's and "cpu_ratio" the same of CPU time (the player's threads included).
+class PairedTimes {
+ public:
+  template <typename Run>
+  void Time(bool player, Run&& run) {
+    const double wall = WallSeconds();
+    const double cpu = ProcessCpuSeconds();
+    run();
+    (player ? playerWall_ : referenceWall_) += WallSeconds() - wall;
+    (player ? playerCpu_ : referenceCpu_) += ProcessCpuSeconds() - cpu;
+  }
+  void Report(benchmark::State& state) const {
+    const auto perPair = benchmark::Counter::kAvgIterations;
+    state.counters["player_ms"] = benchmark::Counter(playerWall_ * 1e3, perPair);
+    state.counters["reference_ms"] = benchmark::Counter(referenceWall_ * 1e3, perPair);
+    state.counters["ratio"] = referenceWall_ > 0.0 ? playerWall_ / referenceWall_ : 0.0;
+    state.counters["cpu_ratio"] = referenceCpu_ > 0.0 ? playerCpu_ / referenceCpu_ : 0.0;
+  }
+
+ private:
+  static double WallSeconds() {
+    return static_cast<double>(plat::GetPerformanceCounter()) / static_cast<double>(plat::GetPerformanceFrequency());
+  }
+  static double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
+
+  double playerWall_ = 0.0;
+  double referenceWall_ = 0.0;
+  double playerCpu_ = 0.0;
+  double referenceCpu_ = 0.0;
+};
+
+void BM_PairedVideo(benchmark::State& state) {
+  const tools::movie::Movie& movie = BenchMovie();
+  SplitCounter split;
+  PairedTimes times;
+  bool playerFirst = false;
+  for (auto _ : state) {
+    playerFirst = !playerFirst;
+    for (const bool player : {playerFirst, !playerFirst}) {
+      if (player) {
+        times.Time(true, [&] { PlayPictures(split); });
+      } else {
+        times.Time(false, [&] { DecodePictures(movie, movie.videoPackets.size(), 640, 360); });
+      }
+    }
+  }
+  times.Report(state);
+}
+BENCHMARK(BM_PairedVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Against the sound loop beside the pictures a player of the movie cannot help decoding.
+void BM_PairedSound(benchmark::State& state) {
+  const char* path = nullptr;
+  const tools::movie::Movie& movie = SoundMovie(state.range(0), &path);
+  const size_t pictures = std::min(movie.videoPackets.size(), vrx::video::MovieQueue<int>::kCapacity);
+  SplitCounter split;
+  PairedTimes times;
+  bool playerFirst = false;
+  for (auto _ : state) {
+    playerFirst = !playerFirst;
+    for (const bool player : {playerFirst, !playerFirst}) {
+      if (player) {
+        times.Time(true, [&] { PlaySound(path, split); });
+      } else {
+        times.Time(false, [&] {
+          DecodePictures(movie, pictures, 64, 48);
+          DecodeSound(movie);
+        });
+      }
+    }
+  }
+  times.Report(state);
+}
+BENCHMARK(BM_PairedSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
