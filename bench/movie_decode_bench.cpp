@@ -288,22 +288,29 @@ class PairedTimes {
   double referenceCpu_ = 0.0;
 };
 
-void BM_PairedVideo(benchmark::State& state) {
-  const tools::movie::Movie& movie = BenchMovie();
-  SplitCounter split;
+// Each iteration runs both sides, the player first every other time.
+template <typename Player, typename Reference>
+void RunPairs(benchmark::State& state, Player&& player, Reference&& reference) {
   PairedTimes times;
   bool playerFirst = false;
   for (auto _ : state) {
     playerFirst = !playerFirst;
-    for (const bool player : {playerFirst, !playerFirst}) {
-      if (player) {
-        times.Time(true, [&] { PlayPictures(split); });
+    for (const bool isPlayer : {playerFirst, !playerFirst}) {
+      if (isPlayer) {
+        times.Time(true, player);
       } else {
-        times.Time(false, [&] { DecodePictures(movie, movie.videoPackets.size(), 640, 360); });
+        times.Time(false, reference);
       }
     }
   }
   times.Report(state);
+}
+
+void BM_PairedVideo(benchmark::State& state) {
+  const tools::movie::Movie& movie = BenchMovie();
+  SplitCounter split;
+  RunPairs(
+      state, [&] { PlayPictures(split); }, [&] { DecodePictures(movie, movie.videoPackets.size(), 640, 360); });
 }
 BENCHMARK(BM_PairedVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -313,22 +320,12 @@ void BM_PairedSound(benchmark::State& state) {
   const tools::movie::Movie& movie = SoundMovie(state.range(0), &path);
   const size_t pictures = std::min(movie.videoPackets.size(), vrx::video::MovieQueue<int>::kCapacity);
   SplitCounter split;
-  PairedTimes times;
-  bool playerFirst = false;
-  for (auto _ : state) {
-    playerFirst = !playerFirst;
-    for (const bool player : {playerFirst, !playerFirst}) {
-      if (player) {
-        times.Time(true, [&] { PlaySound(path, split); });
-      } else {
-        times.Time(false, [&] {
-          DecodePictures(movie, pictures, 64, 48);
-          DecodeSound(movie);
-        });
-      }
-    }
-  }
-  times.Report(state);
+  RunPairs(
+      state, [&] { PlaySound(path, split); },
+      [&] {
+        DecodePictures(movie, pictures, 64, 48);
+        DecodeSound(movie);
+      });
 }
 BENCHMARK(BM_PairedSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
