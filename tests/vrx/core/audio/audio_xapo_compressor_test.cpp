@@ -112,6 +112,20 @@ TEST(XapoCompressor, SteadyLevelsGiveTheGainOfTheCurve) {
   }
 }
 
+// The level is the loudest sample's magnitude, wherever the sample sits in the buffer: in either
+// half of a run of eight, in a last run of four or among the last few samples.
+TEST(XapoCompressor, TheLevelIsTheLoudestSampleWhereverItSits) {
+  for (const size_t at : {0u, 3u, 4u, 7u, 8u, 13u, 16u, 19u, 20u, 21u}) {
+    SCOPED_TRACE(at);
+    Compressor compressor;
+    compressor.Set(Params(0.5f, 4.0f));
+    std::vector<float> samples(22, 0.25f);  // 11 frames: two runs of eight, one of four, two alone
+    samples[at] = -0.875f;
+    compressor.Process(samples);
+    EXPECT_EQ(compressor.Meter().level, 0.875f);
+  }
+}
+
 TEST(XapoCompressor, AttackIsLinearAndReleaseRunsThroughSilence) {
   Compressor compressor;
   // A buffer at the same level and times but without compression, then the threshold drops:

@@ -75,8 +75,28 @@ template <bool kSquares>
 CompressorScan ScanCompressorInput(const float* x, uint64_t count) {
   typedef uint32_t CompressorBits __attribute__((vector_size(16)));
   const CompressorBits magnitude = {0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu};
+  // Two sets of lanes for the maxima and the magnitudes, so that each step does not wait for the
+  // one before: the order of a maximum does not change it, and the magnitudes only tell whether
+  // everything was finite. The squares are added in sample order, as one set would.
   CompressorLanes peak = {}, highest = {}, sum = {}, magnitudes = {};
+  CompressorLanes peak2 = {}, highest2 = {}, magnitudes2 = {};
   uint64_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const CompressorLanes v = LoadCompressorLanes(x + i);
+    const CompressorLanes w = LoadCompressorLanes(x + i + 4);
+    const CompressorLanes a = reinterpret_cast<CompressorLanes>(reinterpret_cast<CompressorBits>(v) & magnitude);
+    const CompressorLanes b = reinterpret_cast<CompressorLanes>(reinterpret_cast<CompressorBits>(w) & magnitude);
+    peak = LargerCompressorLanes(a, peak);
+    peak2 = LargerCompressorLanes(b, peak2);
+    highest = LargerCompressorLanes(v, highest);
+    highest2 = LargerCompressorLanes(w, highest2);
+    magnitudes += a;
+    magnitudes2 += b;
+    if constexpr (kSquares) {
+      sum += v * v;
+      sum += w * w;
+    }
+  }
   for (; i + 4 <= count; i += 4) {
     const CompressorLanes v = LoadCompressorLanes(x + i);
     const CompressorLanes a = reinterpret_cast<CompressorLanes>(reinterpret_cast<CompressorBits>(v) & magnitude);
@@ -85,6 +105,10 @@ CompressorScan ScanCompressorInput(const float* x, uint64_t count) {
     magnitudes += a;
     if constexpr (kSquares) sum += v * v;
   }
+  // Neither set holds a NaN, so the larger of the two is each lane's maximum.
+  peak = LargerCompressorLanes(peak2, peak);
+  highest = LargerCompressorLanes(highest2, highest);
+  magnitudes += magnitudes2;
   CompressorScan scan;
   scan.peak = HighestCompressorLane(peak);
   scan.highest = HighestCompressorLane(highest);
