@@ -17,7 +17,8 @@
 // single-threaded loop and the player's threads, and the CPU times tell the work apart from that.
 // The paired cases (BM_PairedVideo, BM_PairedSound/<seconds>) run a player and its reference in
 // turns within one benchmark and report the ratio of their sums, which a machine whose speed
-// drifts from second to second changes far less than the ratio of two benchmarks run apart.
+// drifts from second to second changes far less than the ratio of two benchmarks run apart; they
+// also give the player's split, per movie.
 // Run pinned to two and to three processors, for example
 //   taskset -c 6,7 movie_decode_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
@@ -311,6 +312,7 @@ void BM_PairedVideo(benchmark::State& state) {
   SplitCounter split;
   RunPairs(
       state, [&] { PlayPictures(split); }, [&] { DecodePictures(movie, movie.videoPackets.size(), 640, 360); });
+  split.Report(state);
 }
 BENCHMARK(BM_PairedVideo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -326,6 +328,7 @@ void BM_PairedSound(benchmark::State& state) {
         DecodePictures(movie, pictures, 64, 48);
         DecodeSound(movie);
       });
+  split.Report(state);
 }
 BENCHMARK(BM_PairedSound)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
