@@ -4,10 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/mesh/material.h"
@@ -76,30 +72,15 @@ constexpr float kBounceDepthThickness = 3.0f;
 
 uint32_t GroupsFor(uint32_t count, uint32_t threads) { return (count + threads - 1) / threads; }
 
-// The flags of a run of free emitter-instance records. Each flag sits on a cache line of its own
-// that nothing else of the frame touches: a plain store would first read the line in, and leave
-// it in the cache in place of lines the frame uses again. A streaming store only writes;
-// StreamFence makes the words visible before the buffer is unmapped.
-inline void StoreFreeFlag(GPUEmitterInstanceParams& record) {
-#if defined(__SSE2__)
-  _mm_stream_si32(reinterpret_cast<int*>(&record.flags), static_cast<int>(kGpuInstanceFree));
-#else
-  record.flags = kGpuInstanceFree;
-#endif
-}
-
+// The flags of a run of free emitter-instance records, each on a cache line of its own. The
+// buffer's storage is the same from frame to frame, so plain stores find those lines in the cache
+// and only write; streaming stores of one word would each send a part-filled line to memory.
 void StoreFreeFlags(GPUEmitterInstanceParams* record, uint32_t count) {
   // Most of the buffer is free: eight records take one bound check.
   for (; count >= 8; count -= 8, record += 8) {
-    for (int k = 0; k < 8; ++k) StoreFreeFlag(record[k]);
+    for (int k = 0; k < 8; ++k) record[k].flags = kGpuInstanceFree;
   }
-  for (; count > 0; --count, ++record) StoreFreeFlag(*record);
-}
-
-void StreamFence() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
+  for (; count > 0; --count, ++record) record->flags = kGpuInstanceFree;
 }
 
 // A matrix as the shaders read it: its columns as the record's rows.
@@ -509,7 +490,6 @@ void GPUParticleManager::UploadEmitterInstances(Renderer* renderer, Manager& man
     record.positionOffsetOnce[2] = work.positionOffset.z;
     work.positionOffset = vmath::Vector3();
   }
-  StreamFence();
   buffers_.emitterInstances->Unmap(renderer);
 }
 
