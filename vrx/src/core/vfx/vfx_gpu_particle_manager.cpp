@@ -76,10 +76,6 @@ uint32_t GroupsFor(uint32_t count, uint32_t threads) { return (count + threads -
 // buffer's storage is the same from frame to frame, so plain stores find those lines in the cache
 // and only write; streaming stores of one word would each send a part-filled line to memory.
 void StoreFreeFlags(GPUEmitterInstanceParams* record, uint32_t count) {
-  // Most of the buffer is free: eight records take one bound check.
-  for (; count >= 8; count -= 8, record += 8) {
-    for (int k = 0; k < 8; ++k) record[k].flags = kGpuInstanceFree;
-  }
   for (; count > 0; --count, ++record) record->flags = kGpuInstanceFree;
 }
 
