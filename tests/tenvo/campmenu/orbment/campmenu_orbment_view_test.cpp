@@ -371,10 +371,13 @@ TEST_F(OrbmentViewTest, AChangeOfCharaFadesOutLoadsTheCoverBuildsAndFadesInAndNo
 
 TEST_F(OrbmentViewTest, ReleasingTheViewBeforeItsLoadJobRanLeavesTheJobToTheHubsEntry) {
   OrbmentView* view = new OrbmentView();
+  // The loading thread waits until the view is gone, so the job cannot run before.
+  HoldLoading();
   tenvo::chara::Actor* actor = camp_->CreateChara(OrbmentView::kOrbmentChrId, view->LoadPartsCallback());
-  ASSERT_NE(actor, nullptr);
   view->Release();
   delete view;
+  ReleaseLoading();
+  ASSERT_NE(actor, nullptr);
   RunLoadingJobs();
   actor->UpdateStates(0.0f);
   // The chara loaded; the freed view's parts were never asked for.
