@@ -18,6 +18,18 @@
 //   start_up_cpu_ms    process CPU time from the entry to the first frame
 //   stand_in_clear_ms  process CPU time of one clear of the back buffer by the stand-in
 //   frames_short, frames_long  frames the program reported in its short and its long run
+//
+// What the machine keeps in its caches from one frame to the next (BM_LinesAfterAFramePeriod,
+// arguments: KiB walked, and whether the thread sleeps through the period or spins through it):
+// a walk over that many cache lines in a shuffled order, each load waiting for the one before,
+// once straight after the same walk and once after a frame period. Its counters are the
+// nanoseconds a line costs each time:
+//   back_to_back_ns    the lines still cached
+//   after_period_ns    the lines as the next frame finds them
+// The program's frame touches its code and data once a period, so where the second figure is
+// memory's latency the frame pays for every line it touches whatever the program does between
+// frames; set beside the paced and the unpaced frame, it tells the machine's share of their
+// difference from the program's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -26,10 +38,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/application.h"
 #include "core/framework.h"
@@ -45,6 +62,9 @@ namespace {
 constexpr int kWarmUpFrames = 30;
 constexpr int kMeasuredFrames = 240;
 constexpr int kClears = 60;
+// The pacer's period at the default 60 frames a second.
+constexpr double kFramePeriodSeconds = 1.0 / 60.0;
+constexpr size_t kWordsPerLine = 64 / sizeof(uint32_t);
 
 double ClockSeconds(clockid_t clock) {
   timespec now;
@@ -242,6 +262,50 @@ void BM_StandInBackBufferClear(benchmark::State& state) { RunFrames(state, false
 void BM_TinyFramePaced(benchmark::State& state) { RunFrames(state, true, false, Size::kTiny); }
 void BM_TinyFrameUnpaced(benchmark::State& state) { RunFrames(state, false, false, Size::kTiny); }
 
+// The nanoseconds per line of one walk of the chain that starts at `start`.
+double WalkNanosecondsPerLine(const std::vector<uint32_t>& next, uint32_t* start) {
+  const double before = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+  uint32_t at = *start;
+  for (size_t i = 0; i < next.size() / kWordsPerLine; ++i) at = next[at];
+  benchmark::DoNotOptimize(at);
+  *start = at;
+  return (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - before) * 1e9 / static_cast<double>(next.size() / kWordsPerLine);
+}
+
+void BM_LinesAfterAFramePeriod(benchmark::State& state) {
+  const size_t lines = static_cast<size_t>(state.range(0)) * 1024 / 64;
+  const bool spin = state.range(1) != 0;
+  // One word per line is a link: the chain visits every line once, in a shuffled order, so
+  // neither the prefetchers nor overlapping loads hide where a line comes from.
+  std::vector<uint32_t> order(lines);
+  for (size_t i = 0; i < lines; ++i) order[i] = static_cast<uint32_t>(i * kWordsPerLine);
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  std::vector<uint32_t> next(lines * kWordsPerLine);
+  for (size_t i = 0; i < lines; ++i) next[order[i]] = order[(i + 1) % lines];
+  uint32_t at = order[0];
+  WalkNanosecondsPerLine(next, &at);
+  double backToBack = 0.0;
+  double afterPeriod = 0.0;
+  for (auto _ : state) {
+    if (spin) {
+      const double until = WallSeconds() + kFramePeriodSeconds;
+      while (WallSeconds() < until) {
+      }
+    } else {
+      const timespec period{0, static_cast<long>(kFramePeriodSeconds * 1e9)};
+      nanosleep(&period, nullptr);
+    }
+    const double rested = WalkNanosecondsPerLine(next, &at);
+    const double again = WalkNanosecondsPerLine(next, &at);
+    afterPeriod += rested;
+    backToBack += again;
+    state.SetIterationTime((rested + again) * 1e-9 * static_cast<double>(lines));
+  }
+  const double walks = static_cast<double>(state.iterations());
+  state.counters["back_to_back_ns"] = backToBack / walks;
+  state.counters["after_period_ns"] = afterPeriod / walks;
+}
+
 void Configure(benchmark::internal::Benchmark* benchmark) {
   benchmark->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
@@ -253,6 +317,12 @@ BENCHMARK(BM_HeadlessFrameUnpaced)->Apply(Configure);
 BENCHMARK(BM_StandInBackBufferClear)->Apply(Configure);
 BENCHMARK(BM_TinyFramePaced)->Apply(Configure);
 BENCHMARK(BM_TinyFrameUnpaced)->Apply(Configure);
+BENCHMARK(BM_LinesAfterAFramePeriod)
+    ->ArgsProduct({{64, 512}, {0, 1}})
+    ->ArgNames({"kib", "spin"})
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 #ifdef VRX_PROGRAM_PATH
 BENCHMARK(BM_GameProgram)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
