@@ -72,9 +72,10 @@ constexpr float kBounceDepthThickness = 3.0f;
 
 uint32_t GroupsFor(uint32_t count, uint32_t threads) { return (count + threads - 1) / threads; }
 
-// The flags of a run of free emitter-instance records, each on a cache line of its own. The
-// buffer's storage is the same from frame to frame, so plain stores find those lines in the cache
-// and only write; streaming stores of one word would each send a part-filled line to memory.
+// The flags of a run of free emitter-instance records, each on a cache line of its own. Plain
+// stores: a streaming store of one word would send a part-filled line to memory for each record,
+// while a plain store reads the line in (or finds it cached, when frames follow closely) and the
+// whole line goes back later, off the frame's path.
 void StoreFreeFlags(GPUEmitterInstanceParams* record, uint32_t count) {
   for (; count > 0; --count, ++record) record->flags = kGpuInstanceFree;
 }
