@@ -264,12 +264,13 @@ void BM_TinyFrameUnpaced(benchmark::State& state) { RunFrames(state, false, fals
 
 // The nanoseconds per line of one walk of the chain that starts at `start`.
 double WalkNanosecondsPerLine(const std::vector<uint32_t>& next, uint32_t* start) {
+  const size_t lines = next.size() / kWordsPerLine;
   const double before = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
   uint32_t at = *start;
-  for (size_t i = 0; i < next.size() / kWordsPerLine; ++i) at = next[at];
+  for (size_t i = 0; i < lines; ++i) at = next[at];
   benchmark::DoNotOptimize(at);
   *start = at;
-  return (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - before) * 1e9 / static_cast<double>(next.size() / kWordsPerLine);
+  return (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - before) * 1e9 / static_cast<double>(lines);
 }
 
 void BM_LinesAfterAFramePeriod(benchmark::State& state) {
