@@ -27,6 +27,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/vrx_tween.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"
 #include "ui/manager/ui_manager.h"
@@ -339,7 +340,11 @@ void Hud::Update(float dt) {
   chargeGaugeShown.Update(dt);
   if (!CanPresent()) return;
   const Manager* manager = Manager::GetInstance();
-  if (!eventlink::IsEventRunning()) {
+  // A field job on the loading thread (a map load, a party change) may be writing the leader and
+  // the chara lists the plates read: they wait for the frame that sees it done.
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const bool partyInJob = field != nullptr && field->PartyListsInJob();
+  if (!eventlink::IsEventRunning() && !partyInJob) {
     if (PlatesNeedSetup()) SetupPartyPlates(true);
     if (plates != nullptr && (manager == nullptr || manager->gameOverActive == 0)) {
       plates->Update(dt, *this, PlateWorld::Read());

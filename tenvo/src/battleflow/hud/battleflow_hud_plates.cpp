@@ -166,7 +166,10 @@ PlateWorld PlateWorld::Read() {
     world.turnBattle = battles->turnBattleActive != 0;
     world.acting = battles->actingChara;
   }
-  if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) world.leader = field->player.chara;
+  // No leader while a field job on the loading thread may be changing it.
+  if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance(); field != nullptr && !field->PartyListsInJob()) {
+    world.leader = field->player.chara;
+  }
   if (const FadeManager* fades = FadeManager::GetInstance()) {
     for (const FadeManager::Layer& layer : fades->layers) {
       if (layer.sprite != nullptr && layer.sprite->alpha.current >= 1.0f) world.fadeOpaque = true;

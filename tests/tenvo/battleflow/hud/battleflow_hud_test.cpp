@@ -28,10 +28,12 @@
 #include "battleflow/hudinput/battleflow_hud_sub_info.h"
 #include "battleflow/hudinput/battleflow_sbreak_bar.h"
 #include "battleflow/turn/battleflow_presentation.h"
+#include "chara/actor/chara_actor.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/vrx_tween.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "support/output_capture.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/sample_content.h"
@@ -450,6 +452,22 @@ TEST_F(HudAssemblyTest, TheUiFrameStepsTheBarAndThePanelsOnce) {
   battles_.UpdateUi(kFrame);
   EXPECT_EQ(bar->stateMachine.GetFramesInState(), barFrames + 2);
   EXPECT_EQ(hud_.panels->questNavi.stateMachine.GetFramesInState(), panelFrames + 1);
+}
+
+TEST_F(HudAssemblyTest, ThePlatesWaitWhileAFieldJobMayWriteTheLeaderAndTheCharas) {
+  Build(HudLayout());
+  tenvo::chara::Actor leader;
+  field_.player.chara = &leader;
+  hud_.plateRedraw[0] = true;
+  field_.loadJobId = 7;  // a map load queued on the loading thread
+  EXPECT_EQ(tenvo::battle::PlateWorld::Read().leader, nullptr);
+  Frame();
+  EXPECT_TRUE(hud_.plateRedraw[0]);
+  field_.loadJobId = 0;
+  EXPECT_EQ(tenvo::battle::PlateWorld::Read().leader, &leader);
+  Frame();
+  EXPECT_FALSE(hud_.plateRedraw[0]);
+  field_.player.chara = nullptr;
 }
 
 }  // namespace
