@@ -178,8 +178,8 @@ TEST_F(VfxGpuTrailsTest, TheRecordCarriesTheParticleAndThePointsGoTailFirst) {
   particle.textureBits = 0x1001;
   particle.dissolve = 0.4f;
   const uint32_t index = trail.gpuWork->index;
-  // Stale bytes in every slot: each free slot's record comes back cleared, before and after the
-  // live one.
+  // Stale bytes in every slot: each free slot's record comes back with no points, before and
+  // after the live one.
   std::memset(Bytes(Gpu().GetBuffers().trails), 0xAB, sizeof(GPUTrailParams) * trailCapacity_);
 
   Gpu().UpdateTrails(renderer_);
@@ -194,11 +194,10 @@ TEST_F(VfxGpuTrailsTest, TheRecordCarriesTheParticleAndThePointsGoTailFirst) {
   EXPECT_EQ(record.widthBias, 0.25f);
   EXPECT_EQ(record.cameraType, 0x100u);
   EXPECT_FLOAT_EQ(record.hsv[2], 0.3f);
-  const GPUTrailParams cleared{};
   for (uint32_t other = 0; other < trailCapacity_; ++other) {
-    if (other == index) continue;
-    const GPUTrailParams free = Record(other);
-    EXPECT_EQ(std::memcmp(&free, &cleared, sizeof free), 0) << other;
+    if (other != index) {
+      EXPECT_EQ(Record(other).pointCount, 0u) << other;
+    }
   }
   for (uint32_t m = 0; m < 5; ++m) {
     const GPUTrailPoint point = Point(index, m);

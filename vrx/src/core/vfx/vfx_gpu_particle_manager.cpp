@@ -598,12 +598,13 @@ void GPUParticleManager::UpdateTrails(Renderer* renderer) {
     if (points != nullptr) buffers_.trailPoints->Unmap(renderer);
     return;
   }
-  // A work's record is the one of its place in the pool; free records are cleared in runs
-  // between the taken works.
+  // A work's record is the one of its place in the pool. The mesh shader reads nothing of a free
+  // record past its point count, so of the free records between the taken works only that is
+  // written: one word a record rather than its three cache lines.
   const uint32_t capacity = trailPool_.GetCapacity();
   uint32_t freeFrom = 0;
   for (uint32_t i = trailPool_.FindTaken(0);; i = trailPool_.FindTaken(i + 1)) {
-    std::fill(records + freeFrom, records + i, GPUTrailParams{});
+    for (GPUTrailParams* free = records + freeFrom; free != records + i; ++free) free->pointCount = 0;
     if (i >= capacity) break;
     freeFrom = i + 1;
     UploadTrail(trailPool_.At(i), records, points);

@@ -137,7 +137,8 @@ static_assert(offsetof(GPUCommonConstants, gravityFactor) == 16, "gravity_factor
 static_assert(offsetof(GPUCommonConstants, inverseViewportSize) == 32, "inv_vp_size_");
 static_assert(offsetof(GPUCommonConstants, bounceDepthThickness) == 48, "bounce_depth_thickness_");
 
-// One trail's record of the `trails` buffer, written each frame for every trail slot.
+// One trail's record of the `trails` buffer, written each frame for every live trail; a free
+// slot gets only its point count.
 struct GPUTrailParams {
   uint32_t pointCount;  // points in use; 0 for a free slot
   uint32_t maxPointCount;
