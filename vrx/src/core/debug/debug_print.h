@@ -19,8 +19,10 @@ inline constexpr uint32_t kDebugPrintBufferSize = 2048;
 inline constexpr uint32_t kDebugOutputBufferSize = 4096;
 
 // Levels: 0 information, 1 load notices (both dropped), 2 warnings, 3 errors, 4 grave reports.
-// The source file and line name the call site; they are not printed.
-void DebugPrint(int level, const char* sourceFile, int line, const char* format, ...)
+// The source file and line name the call site; they are not printed. Cold: logging lies off the
+// paths a frame takes, so the compiler moves each call, with the branch that leads to it, out of
+// the code around it, which keeps the code a frame runs denser.
+[[gnu::cold]] void DebugPrint(int level, const char* sourceFile, int line, const char* format, ...)
     VRX_PRINTF_FORMAT(4, 5);
 
 // Formats into `out` (kDebugPrintBufferSize bytes) after making the format safe: a percent sign
@@ -33,7 +35,7 @@ int FormatDebugString(char* out, const char* format, va_list args);
 void OutputDebugText(const char* text, int level);
 
 // The allocators' printer: cut to 1,023 bytes, debugger channel only, no level.
-void AllocatorLog(const char* format, ...) VRX_PRINTF_FORMAT(1, 2);
+[[gnu::cold]] void AllocatorLog(const char* format, ...) VRX_PRINTF_FORMAT(1, 2);
 
 }  // namespace vrx
 
