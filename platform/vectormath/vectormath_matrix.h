@@ -8,9 +8,6 @@
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 #include "platform/vectormath/vectormath_quat.h"
 #include "platform/vectormath/vectormath_vector.h"
@@ -190,26 +187,7 @@ inline Quat::Quat(const Matrix3& rotation) {
 // Matrix4 --------------------------------------------------------------------------------------
 
 inline Matrix4 operator*(const Matrix4& a, const Matrix4& b) {
-#if defined(__SSE2__)
-  // Column j of the product is a.col[0] * b[j][0] + a.col[1] * b[j][1] + ..., added from the
-  // left as the scalar form adds them, so four lanes at a time give the same bits.
-  const __m128 a0 = _mm_load_ps(&a.col[0].x);
-  const __m128 a1 = _mm_load_ps(&a.col[1].x);
-  const __m128 a2 = _mm_load_ps(&a.col[2].x);
-  const __m128 a3 = _mm_load_ps(&a.col[3].x);
-  Matrix4 product;
-  for (int j = 0; j < 4; ++j) {
-    const __m128 c = _mm_load_ps(&b.col[j].x);
-    __m128 sum = _mm_mul_ps(a0, _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 0, 0, 0)));
-    sum = _mm_add_ps(sum, _mm_mul_ps(a1, _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1))));
-    sum = _mm_add_ps(sum, _mm_mul_ps(a2, _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 2, 2, 2))));
-    sum = _mm_add_ps(sum, _mm_mul_ps(a3, _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3))));
-    _mm_store_ps(&product.col[j].x, sum);
-  }
-  return product;
-#else
   return detail::FromGlm(detail::ToGlm(a) * detail::ToGlm(b));
-#endif
 }
 inline Vector4 operator*(const Matrix4& m, const Vector4& v) {
   return detail::FromGlm(detail::ToGlm(m) * detail::ToGlm(v));

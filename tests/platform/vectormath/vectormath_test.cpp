@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <glm/mat4x4.hpp>
 
 #include "platform/vectormath/vectormath_expect.h"
 
@@ -95,37 +92,6 @@ TEST(VectorMath, ProductsApplyTheRightOperandFirst) {
   EXPECT_TRUE(test::Near(MulRow(row, general), Transpose(general) * row));
   EXPECT_TRUE(test::Near(MulRow(row, general), Vector4(1 - 2 + 6 + 2, 5 - 6 + 14 + 4,
                                                        9 - 10 + 22 + 6, 13 - 14 + 30 + 8)));
-}
-
-// The 4x4 product gives the bits glm's does, for values of every size and sign (the products of
-// the frame's transforms are compared bit for bit to tell a moved object from a still one).
-TEST(VectorMath, TheMatrixProductIsGlmsToTheBit) {
-  uint32_t state = 12345;
-  auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    const float unit = static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-    return (unit - 0.5f) * std::ldexp(1.0f, static_cast<int>(state % 40) - 20);
-  };
-  for (int round = 0; round < 200; ++round) {
-    Matrix4 a;
-    Matrix4 b;
-    glm::mat4 ga;
-    glm::mat4 gb;
-    for (int c = 0; c < 4; ++c) {
-      a.col[c] = Vector4(next(), next(), next(), next());
-      b.col[c] = Vector4(next(), next(), next(), next());
-      ga[c] = glm::vec4(a.col[c].x, a.col[c].y, a.col[c].z, a.col[c].w);
-      gb[c] = glm::vec4(b.col[c].x, b.col[c].y, b.col[c].z, b.col[c].w);
-    }
-    const Matrix4 product = a * b;
-    const glm::mat4 expected = ga * gb;
-    for (int c = 0; c < 4; ++c) {
-      const float got[4] = {product.col[c].x, product.col[c].y, product.col[c].z, product.col[c].w};
-      for (int r = 0; r < 4; ++r) {
-        EXPECT_EQ(std::memcmp(&got[r], &expected[c][r], sizeof(float)), 0) << round << " " << c << " " << r;
-      }
-    }
-  }
 }
 
 TEST(VectorMath, InversesUndoTheMatrix) {
