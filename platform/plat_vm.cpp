@@ -290,7 +290,7 @@ bool CommitVirtualMemory(void* address, size_t bytes) {
   return mprotect(start, length, PROT_READ | PROT_WRITE) == 0;
 }
 
-bool DecommitVirtualMemory(void* address, size_t bytes, bool keepLargePages) {
+bool DecommitVirtualMemory(void* address, size_t bytes) {
   void* start;
   size_t length;
   if (!CoveringPages(address, bytes, &start, &length)) return false;
@@ -301,13 +301,7 @@ bool DecommitVirtualMemory(void* address, size_t bytes, bool keepLargePages) {
   // threads allocating large blocks.
   void* replaced = mmap(start, length, PROT_NONE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
-  if (replaced != start) return false;
-#ifdef MADV_HUGEPAGE
-  // The fresh mapping has lost the advice, and the range would come back in small pages; advised
-  // again it also merges back with its neighbours into one mapping.
-  if (keepLargePages) (void)madvise(start, length, MADV_HUGEPAGE);
-#endif
-  return true;
+  return replaced == start;
 }
 
 void PrefaultMemory(void* address, size_t bytes) {

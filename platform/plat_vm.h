@@ -17,9 +17,8 @@ void* ReserveVirtualMemory(size_t bytes);
 bool CommitVirtualMemory(void* address, size_t bytes);
 
 // Gives the memory of the pages covering the range back to the system and makes them
-// inaccessible again; the addresses stay reserved. `keepLargePages`: the range was advised for
-// large pages (AdviseLargePages), and its next commit is to be backed with them again.
-bool DecommitVirtualMemory(void* address, size_t bytes, bool keepLargePages = false);
+// inaccessible again; the addresses stay reserved.
+bool DecommitVirtualMemory(void* address, size_t bytes);
 
 // Backs the whole pages inside [address, address + bytes), which must be readable and writable
 // memory, with memory now, in one call, so that writing them later takes no page fault each; a

@@ -219,25 +219,6 @@ TEST_F(PlatVm, LargeReservationCommitsDecommitsAndRecommitsZeroed) {
   EXPECT_TRUE(plat::ReleaseVirtualMemory(base, size));
 }
 
-TEST_F(PlatVm, DecommitKeepsTheLargePageAdviceOnlyWhenAsked) {
-  if (!SystemHasLargePages()) GTEST_SKIP() << "no large pages on this system";
-  char* base = static_cast<char*>(plat::ReserveVirtualMemory(8 * kMiB));
-  ASSERT_NE(base, nullptr);
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(base) + 2 * kMiB - 1) & ~uintptr_t{2 * kMiB - 1};
-  char* range = reinterpret_cast<char*>(first);
-  plat::AdviseLargePages(range, 4 * kMiB);
-  for (const bool keep : {true, false}) {
-    ASSERT_TRUE(plat::CommitVirtualMemory(range, 4 * kMiB));
-    range[4 * kMiB - 1] = 1;
-    ASSERT_TRUE(plat::DecommitVirtualMemory(range, 4 * kMiB, keep));
-    EXPECT_FALSE(IsReadable(range));
-    EXPECT_EQ(AdvisedForLargePages(first, first + 4 * kMiB), keep) << keep;
-    ASSERT_TRUE(plat::CommitVirtualMemory(range, 4 * kMiB));
-    EXPECT_EQ(range[4 * kMiB - 1], 0);
-  }
-  EXPECT_TRUE(plat::ReleaseVirtualMemory(base, 8 * kMiB));
-}
-
 TEST_F(PlatVm, UnalignedRangesCoverEveryPageTheyTouch) {
   const size_t page = plat::GetVirtualMemoryPageSize();
   char* base = static_cast<char*>(plat::ReserveVirtualMemory(4 * page));

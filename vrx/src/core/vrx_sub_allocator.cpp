@@ -319,7 +319,7 @@ int32_t VirtualMemorySubAllocator::CreateBlockLocked(uint32_t stripe) {
   if (!allocator->InitializeLockedByOwner(static_cast<char*>(base) + GetBlockOverhead(),
                                           blockSize_ - GetBlockOverhead())) {
     allocator->~InclusiveMemoryAllocator();
-    plat::DecommitVirtualMemory(base, blockSize_, true);
+    plat::DecommitVirtualMemory(base, blockSize_);
     return -1;
   }
   uncommitted_ = block->nextUncommitted;
@@ -357,8 +357,7 @@ void VirtualMemorySubAllocator::ReleaseBlockLocked(SubAllocatorBlock* block) {
   block->allocator = nullptr;
   block->size = 0;
   block->stripe.store(kNoStripe, std::memory_order_release);
-  // The area is advised for large pages by its owner; the block is to get them when it comes back.
-  plat::DecommitVirtualMemory(reinterpret_cast<void*>(block->address), blockSize_, true);
+  plat::DecommitVirtualMemory(reinterpret_cast<void*>(block->address), blockSize_);
   // Back among the uncommitted blocks, in block order, so the lowest is committed first.
   MutexLock commitLock(commitMutex_);
   committedCount_.fetch_sub(1, std::memory_order_relaxed);

@@ -110,13 +110,11 @@ bool VirtualMemoryAllocator::Initialize(uint64_t budget, void* workArea, uint64_
     plat::ReleaseVirtualMemory(base, reserved);
     return false;
   }
-  // The small and middle tiers' objects are what a frame walks, and the large tier holds the
-  // pools a frame steps through. A thread that slept through a frame finds the address
-  // translations of 4 KiB pages gone as well as the cached lines, and on a virtual machine each
-  // translation costs a walk of two page tables: in 2 MiB pages the heap a frame touches spans a
-  // few translations instead of hundreds. Large ranges get large pages where their commit fills
-  // them; decommits keep the advice, so memory given back and taken again gets them too.
-  plat::AdviseLargePages(base, reserved);
+  // The small and middle tiers' objects are what a frame walks. A thread that slept through a
+  // frame finds the address translations of 4 KiB pages gone as well as the cached lines, and on a
+  // virtual machine each translation costs a walk of two page tables: in 2 MiB pages the heap a
+  // frame touches spans a few translations instead of hundreds.
+  plat::AdviseLargePages(base, area);
   reservationBase_ = reinterpret_cast<uint64_t>(base);
   reservationSize_ = reserved;
   addressAllocator_.Setup(reservationBase_ + area, reserved - area,
@@ -399,7 +397,7 @@ void VirtualMemoryAllocator::FreeLarge(uint64_t pointer) {
       return;
     }
   }
-  plat::DecommitVirtualMemory(reinterpret_cast<void*>(base), committed, true);
+  plat::DecommitVirtualMemory(reinterpret_cast<void*>(base), committed);
   MutexLock lock(largeLock_);
   addressAllocator_.MarkFreeAndMerge(record);
   largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) - committed,
@@ -419,7 +417,7 @@ bool VirtualMemoryAllocator::ReleaseKeptRanges() {
   // Out of the list, still in use and counted until their memory is gone.
   for (uint32_t i = 0; i < count; ++i) {
     plat::UnpoisonRange(ranges[i].address, ranges[i].address + ranges[i].size);
-    plat::DecommitVirtualMemory(reinterpret_cast<void*>(ranges[i].address), ranges[i].size, true);
+    plat::DecommitVirtualMemory(reinterpret_cast<void*>(ranges[i].address), ranges[i].size);
   }
   MutexLock lock(largeLock_);
   uint64_t released = 0;

@@ -409,7 +409,7 @@ std::string MappingFlags(uint64_t address) {
   return flags;
 }
 
-TEST(VirtualAllocator, EveryTierAsksForLargePagesAndALargeBlockGivenBackKeepsTheAsking) {
+TEST(VirtualAllocator, TheSmallAndMiddleTiersAskForLargePagesAndTheLargeTierDoesNot) {
   if (FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
     std::fclose(setting);
   } else {
@@ -423,17 +423,12 @@ TEST(VirtualAllocator, EveryTierAsksForLargePagesAndALargeBlockGivenBackKeepsThe
   ASSERT_NE(small, nullptr);
   ASSERT_NE(middle, nullptr);
   ASSERT_NE(large, nullptr);
-  for (void* block : {small, middle, large}) {
-    EXPECT_NE(MappingFlags(Address(block)).find(" hg"), std::string::npos) << MappingFlags(Address(block));
-  }
+  EXPECT_NE(MappingFlags(Address(small)).find(" hg"), std::string::npos) << MappingFlags(Address(small));
+  EXPECT_NE(MappingFlags(Address(middle)).find(" hg"), std::string::npos);
+  EXPECT_EQ(MappingFlags(Address(large)).find(" hg"), std::string::npos);
   allocator->Free(small);
   allocator->Free(middle);
-  // Bigger than what the allocator keeps committed (a thirty-second of the budget): its pages go
-  // back to the system, and the fresh mapping in their place must still ask for large pages for
-  // the next block there.
-  const uint64_t largeAt = Address(large);
   allocator->Free(large);
-  EXPECT_NE(MappingFlags(largeAt).find(" hg"), std::string::npos) << MappingFlags(largeAt);
 }
 
 TEST(VirtualAllocator, FailedInitializeLeavesOnlyTheOutOfMemoryPath) {
