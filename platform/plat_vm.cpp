@@ -49,12 +49,13 @@ bool LargePagesOnRequest() {
   return read && std::strstr(line, "[never]") == nullptr;
 }
 
-#if defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
-
 constexpr uintptr_t kLargePageSize = uintptr_t{2} << 20;
 
-uintptr_t LargePageDown(uintptr_t address) { return address & ~(kLargePageSize - 1); }
 uintptr_t LargePageUp(uintptr_t address) { return (address + kLargePageSize - 1) & ~(kLargePageSize - 1); }
+
+#if defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+
+uintptr_t LargePageDown(uintptr_t address) { return address & ~(kLargePageSize - 1); }
 
 bool RangesOverlap(AddressRange a, AddressRange b) { return a.begin < b.end && b.begin < a.end; }
 bool RangeHolds(AddressRange outer, AddressRange inner) {
@@ -173,23 +174,6 @@ __attribute__((no_sanitize_address)) void CopyImage(void* to, const void* from, 
 void CopyImage(void* to, const void* from, size_t bytes) { std::memcpy(to, from, bytes); }
 #endif
 
-// A fresh private range of `length` bytes (whole large pages) that starts on a large page and is
-// advised for large pages; null on failure.
-uint8_t* MapLargePageRange(size_t length) {
-  void* raw =
-      mmap(nullptr, length + kLargePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const uintptr_t rawBegin = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t begin = LargePageUp(rawBegin);
-  if (begin > rawBegin) munmap(raw, begin - rawBegin);
-  munmap(reinterpret_cast<void*>(begin + length), rawBegin + kLargePageSize - begin);
-  if (madvise(reinterpret_cast<void*>(begin), length, MADV_HUGEPAGE) != 0) {
-    munmap(reinterpret_cast<void*>(begin), length);
-    return nullptr;
-  }
-  return reinterpret_cast<uint8_t*>(begin);
-}
-
 // Replaces `range`, whole large pages around or inside the segment `own` (widened to whole
 // pages), by a copy of itself on large pages, where ReadContents allows it. Answers the bytes
 // moved; on any failure the range stays as it was.
@@ -197,7 +181,7 @@ size_t MoveRange(AddressRange range, AddressRange own) {
   const size_t length = range.end - range.begin;
   // Made before the neighbourhood is read, the copy can only show up there as a mapping that is
   // not the segment's, never land in a gap just found free.
-  uint8_t* copy = MapLargePageRange(length);
+  auto* copy = static_cast<uint8_t*>(MapLargePageRange(length));
   if (copy == nullptr) return 0;
   RangeContents contents;
   // What another thread or a signal handler wrote between the copy and the move would be lost:
@@ -329,6 +313,29 @@ void AdviseLargePages(void* address, size_t bytes) {
 #else
   (void)address;
   (void)bytes;
+#endif
+}
+
+void* MapLargePageRange(size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes == 0 || bytes > SIZE_MAX - 2 * kLargePageSize) return nullptr;
+  const size_t length = LargePageUp(bytes);
+  // Room to start on a large page; the rest goes back.
+  void* raw = mmap(nullptr, length + kLargePageSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t rawBegin = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t begin = LargePageUp(rawBegin);
+  if (begin > rawBegin) munmap(raw, begin - rawBegin);
+  munmap(reinterpret_cast<void*>(begin + length), rawBegin + kLargePageSize - begin);
+  if (madvise(reinterpret_cast<void*>(begin), length, MADV_HUGEPAGE) != 0) {
+    munmap(reinterpret_cast<void*>(begin), length);
+    return nullptr;
+  }
+  return reinterpret_cast<void*>(begin);
+#else
+  (void)bytes;
+  return nullptr;
 #endif
 }
 

@@ -30,6 +30,12 @@ void PrefaultMemory(void* address, size_t bytes);
 // page; a hint only. Call it before the pages are first touched.
 void AdviseLargePages(void* address, size_t bytes);
 
+// A fresh private range, readable and writable, of `bytes` rounded up to whole large pages,
+// starting on a large page and advised for large pages; like a reservation, it takes memory only
+// where it is touched. Null on failure, or where the system has no large pages to ask for. Ended
+// by ReleaseVirtualMemory with the rounded size.
+void* MapLargePageRange(size_t bytes);
+
 // Moves the program's own image, its machine code, constants and data, onto large pages of
 // memory: what a frame touches of it then takes a few address translations instead of one per
 // page, which a thread that slept through a frame would otherwise walk the page tables again for.

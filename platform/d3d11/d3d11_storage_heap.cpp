@@ -1,7 +1,5 @@
 #include "platform/d3d11/d3d11_storage_heap.h"
 
-#include <sys/mman.h>
-
 #include <bit>
 #include <cstring>
 #include <new>
@@ -29,19 +27,8 @@ StorageHeap& StorageHeap::Get() {
 
 StorageHeap::StorageHeap(uint64_t reserve) {
   const uint64_t size = (reserve + kLargePage - 1) & ~(kLargePage - 1);
-  if (size == 0) return;
-  // Room to start on a large page, the rest handed back.
-  void* raw = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
-  if (raw == MAP_FAILED) return;
-  const uintptr_t rawBegin = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t begin = (rawBegin + kLargePage - 1) & ~(kLargePage - 1);
-  if (begin > rawBegin) munmap(raw, begin - rawBegin);
-  const uintptr_t rawEnd = rawBegin + size + kLargePage;
-  if (rawEnd > begin + size) munmap(reinterpret_cast<void*>(begin + size), rawEnd - (begin + size));
-  base_ = reinterpret_cast<uint8_t*>(begin);
-  size_ = size;
-  AdviseLargePages(base_, size_);
+  base_ = static_cast<uint8_t*>(MapLargePageRange(size));
+  size_ = base_ != nullptr ? size : 0;
 }
 
 StorageHeap::~StorageHeap() {
@@ -49,7 +36,7 @@ StorageHeap::~StorageHeap() {
   // The sanitizer's marks of free blocks would outlive the range and fault its next user.
   const auto at = reinterpret_cast<uint64_t>(base_);
   UnpoisonRange(at, at + size_);
-  munmap(base_, size_);
+  ReleaseVirtualMemory(base_, size_);
 }
 
 uint32_t StorageHeap::ClassOf(uint64_t bytes) {

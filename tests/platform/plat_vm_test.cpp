@@ -219,6 +219,21 @@ TEST_F(PlatVm, LargeReservationCommitsDecommitsAndRecommitsZeroed) {
   EXPECT_TRUE(plat::ReleaseVirtualMemory(base, size));
 }
 
+TEST_F(PlatVm, LargePageRangesStartOnALargePageAskForThemAndReadAsZero) {
+  EXPECT_EQ(plat::MapLargePageRange(0), nullptr);
+  EXPECT_EQ(plat::MapLargePageRange(SIZE_MAX), nullptr);
+  auto* range = static_cast<char*>(plat::MapLargePageRange(3 * kMiB));
+  if (!SystemHasLargePages() && range == nullptr) GTEST_SKIP() << "no large pages on this system";
+  ASSERT_NE(range, nullptr);
+  const auto begin = reinterpret_cast<uintptr_t>(range);
+  EXPECT_EQ(begin % kLargePage, 0u);
+  // Rounded up to two whole large pages, all of them advised.
+  EXPECT_TRUE(AdvisedForLargePages(begin, begin + 4 * kMiB));
+  EXPECT_EQ(range[0], 0);
+  range[4 * kMiB - 1] = 1;
+  EXPECT_TRUE(plat::ReleaseVirtualMemory(range, 4 * kMiB));
+}
+
 TEST_F(PlatVm, UnalignedRangesCoverEveryPageTheyTouch) {
   const size_t page = plat::GetVirtualMemoryPageSize();
   char* base = static_cast<char*>(plat::ReserveVirtualMemory(4 * page));
