@@ -48,8 +48,8 @@ void ReportFrames(const vrx::Framework& framework, int exitCode) {
 
 int main(int argc, char** argv) {
 #if defined(TENVO_LARGE_CODE_PAGES)
-  // The link starts each segment on a large-page boundary, the code with the per-frame functions.
-  plat::MoveProgramToLargePages();
+  // The link starts the code on a large-page boundary with the per-frame functions first.
+  plat::MoveProgramCodeToLargePages();
 #endif
   std::atexit(DestroyApplication);
   g_application = new (std::nothrow) tenvo::Application();

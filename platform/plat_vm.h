@@ -30,31 +30,12 @@ void PrefaultMemory(void* address, size_t bytes);
 // page; a hint only. Call it before the pages are first touched.
 void AdviseLargePages(void* address, size_t bytes);
 
-// A fresh private range, readable and writable, of `bytes` rounded up to whole large pages,
-// starting on a large page and advised for large pages; like a reservation, it takes memory only
-// where it is touched. Null on failure, or where the system has no large pages to ask for. Ended
-// by ReleaseVirtualMemory with the rounded size.
-void* MapLargePageRange(size_t bytes);
-
-// Moves the program's own image, its machine code, constants and data, onto large pages of
-// memory: what a frame touches of it then takes a few address translations instead of one per
-// page, which a thread that slept through a frame would otherwise walk the page tables again for.
-// Each segment takes every large page it meets where the addresses it does not fill there are
-// free, otherwise only the large pages wholly inside it. Addresses, bytes and protection stay as
-// they were (what the loader made read-only after relocating stays read-only). Call it once, at
-// the start of main, before any other thread runs: with other threads running, the writable data
-// stays where it is. Answers the bytes moved: 0 where the system has no large pages.
-size_t MoveProgramToLargePages();
-
-// A range of addresses, [begin, end).
-struct AddressRange {
-  uintptr_t begin = 0;
-  uintptr_t end = 0;
-};
-
-// The move of MoveProgramToLargePages over the given ranges, as if they were the program's
-// segments, so tests can lay out the neighbourhoods a segment may meet.
-size_t MoveSegmentsToLargePagesForTests(const AddressRange* segments, size_t count);
+// Moves the program's own machine code, as far as it fills whole large pages, onto large pages of
+// memory: the code a frame runs then takes a few address translations instead of one per page,
+// which a thread that slept through a frame would otherwise walk the page tables again for. The
+// code keeps its addresses and bytes. Call it once, at the start of main, before any other thread
+// runs. Answers the bytes moved: 0 where the system has no large pages or the code fills none.
+size_t MoveProgramCodeToLargePages();
 
 // Ends a whole reservation: `address` and `bytes` as given to or returned by the reserve.
 bool ReleaseVirtualMemory(void* address, size_t bytes);

@@ -10,7 +10,6 @@
 
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/d3d11/d3d11_format.h"
-#include "platform/d3d11/d3d11_storage_heap.h"
 #include "platform/plat_vm.h"
 
 namespace plat::d3d11 {
@@ -27,27 +26,18 @@ bool AllZero(const uint8_t* in, uint64_t bytes) {
   return bytes == 0 || (in[0] == 0 && std::memcmp(in, in + 1, bytes - 1) == 0);
 }
 
-// A block of `bytes`: for rewritten storage from the storage heap when it fits; otherwise fresh
-// zero pages when mapped (rewritten ones asking for large pages), from calloc when small and
-// `zeroed`, from malloc otherwise. Null when memory runs out.
-uint8_t* AllocateBlock(uint64_t bytes, bool zeroed, bool rewritten) {
-  if (rewritten && bytes <= StorageHeap::kLargestBlock) {
-    if (uint8_t* block = StorageHeap::Get().Allocate(bytes, zeroed)) return block;
-  }
+// A block of `bytes`: fresh zero pages when mapped, from calloc when small and `zeroed`, from
+// malloc otherwise. Null when memory runs out.
+uint8_t* AllocateBlock(uint64_t bytes, bool zeroed) {
   if (bytes >= kMappedStorageBytes) {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-    if (rewritten) AdviseLargePages(block, bytes);
-    return static_cast<uint8_t*>(block);
+    return block == MAP_FAILED ? nullptr : static_cast<uint8_t*>(block);
   }
   return static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
 }
 
 void FreeBlock(uint8_t* block, uint64_t bytes) {
-  StorageHeap& heap = StorageHeap::Get();
-  if (heap.Owns(block)) {
-    heap.Free(block, bytes);
-  } else if (bytes >= kMappedStorageBytes) {
+  if (bytes >= kMappedStorageBytes) {
     munmap(block, bytes);
   } else {
     std::free(block);
@@ -56,15 +46,14 @@ void FreeBlock(uint8_t* block, uint64_t bytes) {
 
 }  // namespace
 
-void ZeroedStorage::Reset(uint64_t bytes, bool rewritten) {
+void ZeroedStorage::Reset(uint64_t bytes) {
   Free();
   size_ = bytes;
-  rewritten_ = rewritten;
   Environment::Get().OnStorageBytes(static_cast<int64_t>(size_));
 }
 
 uint8_t* ZeroedStorage::Back(bool zeroed) {
-  uint8_t* block = AllocateBlock(size_, zeroed, rewritten_);
+  uint8_t* block = AllocateBlock(size_, zeroed);
   if (block == nullptr) {
     // Nothing can carry on without the contents, as with a device lost for want of memory.
     std::fprintf(stderr, "d3d11 stand-in: out of memory for %llu bytes of resource storage\n",
@@ -79,7 +68,7 @@ uint8_t* ZeroedStorage::Back(bool zeroed) {
 }
 
 void ZeroedStorage::StoreInitial(const uint8_t* in) {
-  if (size_ < kMappedStorageBytes || rewritten_) {
+  if (size_ < kMappedStorageBytes) {
     if (!AllZero(in, size_)) std::memcpy(DataToOverwrite(), in, size_);
     return;
   }
@@ -163,7 +152,7 @@ void Resource::LayOutBuffer(uint32_t byteWidth) {
   layout.depthPitch = byteWidth;
   layout.rowCount = 1;
   layouts_.assign(1, layout);
-  storage_.Reset(byteWidth, usage_ == USAGE_DYNAMIC || (bindFlags_ & BIND_CONSTANT_BUFFER) != 0);
+  storage_.Reset(byteWidth);
   mapped_.assign(1, 0);
   pendingClears_.clear();
   pendingClearCount_ = 0;

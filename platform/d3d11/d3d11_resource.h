@@ -32,8 +32,7 @@ struct SubresourceLayout {
 // contents are first touched: most targets and buffers of a run are never read or written on the
 // CPU side (a frame's clears are recorded, not carried out), and mapping and unmapping their pages
 // for nothing was most of the cost of creating them. Large blocks are fresh pages mapped from the
-// system, small ones come from calloc, and those of buffers the CPU writes after creating them
-// (dynamic and constant ones) from the storage heap, on large pages. Resource contents live here.
+// system, small ones come from calloc. Resource contents live here.
 class ZeroedStorage {
  public:
   ZeroedStorage() = default;
@@ -41,9 +40,8 @@ class ZeroedStorage {
   ZeroedStorage(const ZeroedStorage&) = delete;
   ZeroedStorage& operator=(const ZeroedStorage&) = delete;
 
-  // Replaces the storage with `bytes` zero bytes, which take no memory yet. `rewritten`: the CPU
-  // writes them again and again (a dynamic or constant buffer).
-  void Reset(uint64_t bytes, bool rewritten = false);
+  // Replaces the storage with `bytes` zero bytes, which take no memory yet.
+  void Reset(uint64_t bytes);
   // The bytes, backed with memory on the first call. Safe to call from several threads at once.
   uint8_t* Data() {
     uint8_t* data = data_.load(std::memory_order_acquire);
@@ -56,7 +54,7 @@ class ZeroedStorage {
   // Stores Size() bytes from `in` into storage that nothing has touched since Reset, taking no
   // memory when every byte is zero. Otherwise small storage is taken uncleared and copied whole,
   // and large storage takes memory only for the pages whose source bytes are not all zero (large
-  // buffers are often mostly zero capacity); rewritten storage is copied whole.
+  // buffers are often mostly zero capacity).
   void StoreInitial(const uint8_t* in);
   // The bytes for a caller that writes every one of them before anything reads them: storage not
   // backed yet is taken without being cleared.
@@ -71,7 +69,6 @@ class ZeroedStorage {
 
   std::atomic<uint8_t*> data_{nullptr};
   uint64_t size_ = 0;
-  bool rewritten_ = false;
 };
 
 class Resource : public Object {

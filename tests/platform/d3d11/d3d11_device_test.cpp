@@ -14,7 +14,6 @@
 
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_environment.h"
-#include "platform/d3d11/d3d11_storage_heap.h"
 #include "d3d11_test_fixture.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
 
@@ -450,52 +449,6 @@ TEST_F(D3D11Device, StorageTakesMemoryOnlyWhenItsContentsAreFirstTouched) {
   EXPECT_EQ(target->GetSubresourceData(0)[256 * 256 * 4 - 1], 0xFF);
   d3d::SafeRelease(view);
   d3d::SafeRelease(target);
-}
-
-TEST_F(D3D11Device, RewrittenBuffersShareTheStorageHeapAndAReusedBlockStartsAsZero) {
-  // Dynamic and constant buffers up to the heap's largest block live in the heap; the rest keep
-  // storage of their own. A buffer made again after one was released gets the same heap block
-  // back, and reads zeros where the last one wrote.
-  struct Case {
-    const char* what;
-    uint32_t bytes;
-    d3d::Usage usage;
-    uint32_t bind;
-    uint32_t misc;
-    bool inHeap;
-  } cases[] = {
-      {"dynamic vertices", 1000, d3d::USAGE_DYNAMIC, d3d::BIND_VERTEX_BUFFER, 0, true},
-      {"dynamic structured", 336000, d3d::USAGE_DYNAMIC, d3d::BIND_SHADER_RESOURCE,
-       d3d::RESOURCE_MISC_BUFFER_STRUCTURED, true},
-      {"constants updated in place", 256, d3d::USAGE_DEFAULT, d3d::BIND_CONSTANT_BUFFER, 0, true},
-      {"dynamic, larger than a block", 3u << 20, d3d::USAGE_DYNAMIC, d3d::BIND_VERTEX_BUFFER, 0, false},
-      {"default", 1000, d3d::USAGE_DEFAULT, d3d::BIND_SHADER_RESOURCE, 0, false},
-  };
-  d3d::StorageHeap& heap = d3d::StorageHeap::Get();
-  for (const Case& c : cases) {
-    d3d::BufferDesc desc;
-    desc.byteWidth = c.bytes;
-    desc.usage = c.usage;
-    desc.bindFlags = c.bind;
-    desc.miscFlags = c.misc;
-    desc.structureByteStride = c.misc != 0 ? 224 : 0;
-    desc.cpuAccessFlags = c.usage == d3d::USAGE_DYNAMIC ? static_cast<uint32_t>(d3d::CPU_ACCESS_WRITE) : 0u;
-    d3d::Buffer* buffer = nullptr;
-    ASSERT_EQ(device_->CreateBuffer(&desc, nullptr, &buffer), d3d::kOk) << c.what;
-    uint8_t* first = buffer->GetSubresourceData(0);
-    EXPECT_EQ(heap.Owns(first), c.inHeap) << c.what;
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 16, 0u) << c.what;
-    std::memset(first, 0xAB, c.bytes);
-    buffer->Release();
-
-    ASSERT_EQ(device_->CreateBuffer(&desc, nullptr, &buffer), d3d::kOk) << c.what;
-    uint8_t* again = buffer->GetSubresourceData(0);
-    if (c.inHeap) {
-      EXPECT_EQ(again, first) << c.what;
-    }
-    EXPECT_TRUE(std::all_of(again, again + c.bytes, [](uint8_t b) { return b == 0; })) << c.what;
-    buffer->Release();
-  }
 }
 
 TEST_F(D3D11Device, ThreadsFirstTouchingStorageAtOnceShareOneBlock) {
