@@ -5,9 +5,9 @@
 #include <string>
 
 #include "application/application.h"
-#include "core/framework.h"
-#include "core/main_win32.h"
-#include "core/vrx_string.h"
+#include "core/app/framework.h"
+#include "core/app/main_win32.h"
+#include "core/text/vrx_string.h"
 #include "platform/plat_output.h"
 #include "platform/plat_vm.h"
 #include "platform/window/plat_window_record.h"

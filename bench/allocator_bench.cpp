@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "core/vrx_memory.h"
-#include "core/vrx_memory_manager.h"
+#include "core/memory/vrx_memory.h"
+#include "core/memory/vrx_memory_manager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/audio/audio_xapo_compressor.h"
+#include "core/audio/effect/audio_xapo_compressor.h"
 
 namespace {
 

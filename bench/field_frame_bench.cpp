@@ -42,7 +42,7 @@
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "chara/motion/chara_move_controller.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "scenario/scenario_flags.h"

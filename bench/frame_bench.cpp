@@ -48,12 +48,12 @@
 #include <string>
 #include <vector>
 
-#include "core/application.h"
-#include "core/framework.h"
+#include "core/app/application.h"
+#include "core/app/framework.h"
 #include "core/graphics/graphics_setting.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
-#include "core/main_win32.h"
+#include "core/app/main_win32.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "platform/window/plat_message_queue.h"
 

@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/vrx_job_manager.h"
+#include "core/thread/vrx_job_manager.h"
 #include "platform/plat_thread.h"
 
 namespace {

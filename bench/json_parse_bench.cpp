@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/file/json_text_parser.h"
-#include "core/file/json_text_value.h"
+#include "core/file/json/json_text_parser.h"
+#include "core/file/json/json_text_value.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace {
 

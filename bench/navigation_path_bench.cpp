@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/scene/scene_navigation_path.h"
 #include "tools/navigation_writer/navigation_writer.h"
 

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/file/file_stream.h"
-#include "core/file/pack_file_manager.h"
+#include "core/file/stream/file_stream.h"
+#include "core/file/pack/pack_file_manager.h"
 #include "tools/pack_writer/pack_writer.h"
 
 namespace {

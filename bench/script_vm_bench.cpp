@@ -17,7 +17,7 @@
 #include "core/script/script_command.h"
 #include "core/script/script_file.h"
 #include "core/script/script_thread.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "tools/script_assembler/script_assembler.h"
 
 namespace {

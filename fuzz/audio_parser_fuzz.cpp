@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/audio/audio_data_cache.h"
-#include "core/audio/audio_data_parser.h"
-#include "core/audio/audio_data_parser_nxopus.h"
+#include "core/audio/data/audio_data_cache.h"
+#include "core/audio/data/audio_data_parser.h"
+#include "core/audio/data/audio_data_parser_nxopus.h"
 #include "fuzz_support.h"
 
 namespace {

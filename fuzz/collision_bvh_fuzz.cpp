@@ -12,7 +12,7 @@
 #include "core/collision/collision_bvh.h"
 #include "core/collision/collision_mesh_tests.h"
 #include "core/collision/collision_vector_ops.h"
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "fuzz_support.h"
 
 namespace {

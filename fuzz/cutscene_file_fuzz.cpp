@@ -13,7 +13,7 @@
 #include "core/cutscene/cutscene_track_types.h"
 #include "core/cutscene/sequence_timeline.h"
 #include "core/cutscene/sequence_track.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/texture_dds.h"

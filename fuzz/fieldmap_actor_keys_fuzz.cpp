@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_data_stream.h"
 #include "fieldmap/actors/fieldmap_event_box.h"

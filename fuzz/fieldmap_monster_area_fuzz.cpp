@@ -12,9 +12,9 @@
 
 #include "battle/field/battle_turn_area.h"
 #include "core/collision/collision_primitives.h"
-#include "core/file/file_memory_stream.h"
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/stream/file_memory_stream.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/ui/ui_json.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"

@@ -19,7 +19,7 @@
 #include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "core/file/file_cache_manager.h"
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_impl_text.h"
-#include "core/vrx_utf8.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_impl_text.h"
+#include "core/text/vrx_utf8.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fuzz_support.h"

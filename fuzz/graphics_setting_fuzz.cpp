@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/graphics_setting.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_utf8.h"
 #include "fuzz_support.h"
 
 namespace {

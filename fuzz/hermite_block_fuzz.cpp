@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "fuzz_support.h"
 #include "chara/motion/chara_hermite.h"
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/file/file_path_manager.h"
-#include "core/file/json_impl_binary.h"
-#include "core/vrx_hash.h"
+#include "core/file/path/file_path_manager.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/text/vrx_hash.h"
 #include "fuzz_support.h"
 
 namespace {

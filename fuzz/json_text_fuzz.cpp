@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/file/json_text_parser.h"
-#include "core/file/json_text_value.h"
-#include "core/file/json_text_writer.h"
+#include "core/file/json/json_text_parser.h"
+#include "core/file/json/json_text_value.h"
+#include "core/file/json/json_text_writer.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/file/file_stream.h"
-#include "core/file/json_impl_text.h"
-#include "core/vrx_array.h"
+#include "core/file/stream/file_stream.h"
+#include "core/file/json/json_impl_text.h"
+#include "core/templates/vrx_array.h"
 #include "fuzz_support.h"
 #include "shell/shell_key_config.h"
 

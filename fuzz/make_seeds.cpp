@@ -26,9 +26,9 @@
 
 #include "battle_retry_block.h"
 #include "battlestatus/battlestatus_record.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_memory.h"
-#include "core/vrx_png.h"
+#include "core/text/vrx_hash.h"
+#include "core/memory/vrx_memory.h"
+#include "core/resource/vrx_png.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fuzz_support.h"
 #include "savedata/savedata_manager.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/animation/animation_curve.h"
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_info.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "fuzz_support.h"
 #include "chara/model/chara_model_extra_info.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/scene/scene_navigation_path.h"
 #include "fuzz_support.h"
 

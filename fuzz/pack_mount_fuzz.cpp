@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_cache_manager.h"
-#include "core/file/file_memory_stream.h"
-#include "core/file/file_pack_file.h"
-#include "core/file/file_stream.h"
-#include "core/file/pack_file_manager.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_string.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/stream/file_memory_stream.h"
+#include "core/file/pack/file_pack_file.h"
+#include "core/file/stream/file_stream.h"
+#include "core/file/pack/pack_file_manager.h"
+#include "core/text/vrx_hash.h"
+#include "core/text/vrx_string.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/vrx_memory.h"
-#include "core/vrx_png.h"
+#include "core/memory/vrx_memory.h"
+#include "core/resource/vrx_png.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -10,8 +10,8 @@
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
-#include "core/vrx_memory.h"
-#include "core/vrx_png.h"
+#include "core/memory/vrx_memory.h"
+#include "core/resource/vrx_png.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/file/file_memory_stream.h"
-#include "core/file/file_stream.h"
-#include "core/resource_chunk_reader.h"
+#include "core/file/stream/file_memory_stream.h"
+#include "core/file/stream/file_stream.h"
+#include "core/resource/resource_chunk_reader.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vrx_safe_format.h"
+#include "core/text/vrx_safe_format.h"
 #include "fuzz_support.h"
 
 namespace {

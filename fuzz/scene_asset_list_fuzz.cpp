@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/file/json_impl_binary.h"
-#include "core/file/pack_file_manager.h"
-#include "core/resource_base.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/pack/pack_file_manager.h"
+#include "core/resource/resource_base.h"
 #include "core/scene/scene_asset_list.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/file/file_cache_manager.h"
-#include "core/file/pack_file_manager.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/pack/pack_file_manager.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_environment.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/datatable/datatable_text_table.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "datatable/chara/datatable_chara.h"

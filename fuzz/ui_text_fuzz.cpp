@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font.h"
+#include "core/text/font.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
 #include "fuzz_support.h"

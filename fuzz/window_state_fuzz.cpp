@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/main_win32.h"
-#include "core/vrx_string.h"
+#include "core/app/main_win32.h"
+#include "core/text/vrx_string.h"
 #include "fuzz_support.h"
 #include "platform/window/plat_window.h"
 

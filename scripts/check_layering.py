@@ -13,7 +13,8 @@ Kinds:
   engine-includes-game     a file in vrx/ or platform/ includes one from tenvo/
   module-cycle             an include between two modules that reach each other (every such
                            include of every cycle is listed, so each place to cut is named)
-  loose-game-file          a source file directly in tenvo/src/, outside every game module folder
+  loose-file               a source file directly in tenvo/src/ or vrx/src/core/, outside every
+                           module folder
   battleflow-header        a header of tenvo/src/battleflow/ included outside it and the
                            application (everything else reaches the battle charas through the
                            battle manager and its flow link)
@@ -24,8 +25,9 @@ Kinds:
 
 Modules: each folder directly under vrx/src/core/, tenvo/src/ and platform/ (with its sub-folders,
 which are one module with it), each other folder directly under vrx/src/, each file group
-x.h + x.cpp at the top of vrx/src/core/, vrx/src/ and platform/, and app/. tenvo/src/ holds module
-folders only. tests/, tools/, bench/ and fuzz/ are not checked.
+x.h + x.cpp in the engine framework's folders (vrx/src/core/app/, memory/, thread/, text/, math/,
+templates/, resource/) and at the top of vrx/src/ and platform/, and app/. tenvo/src/ holds module
+folders only, and so does vrx/src/core/. tests/, tools/, bench/ and fuzz/ are not checked.
 """
 
 import os
@@ -35,15 +37,21 @@ from collections import defaultdict
 
 SOURCE_EXTENSIONS = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 CHECKED_TOPS = ("platform", "vrx", "tenvo", "app")
+# The engine framework's own pieces, in folders by concern: each file group in them is a module of
+# its own (the allocators, threads, strings and the application frame lean on one another file by
+# file, not folder by folder).
+FRAMEWORK_FOLDERS = tuple("vrx/src/core/" + name
+                          for name in ("app", "memory", "thread", "text", "math", "templates", "resource"))
 # Folders (relative to the root) that own modules: one per sub-folder, one per top-level file group.
-# vrx/src/core comes before vrx/src so that its folders are modules of their own.
-MODULE_PARENTS = ("vrx/src/core", "vrx/src", "tenvo/src", "platform")
+# The framework folders come first, then vrx/src/core before vrx/src so that its folders are
+# modules of their own.
+MODULE_PARENTS = FRAMEWORK_FOLDERS + ("vrx/src/core", "vrx/src", "tenvo/src", "platform")
 # Where every source file sits in a module folder.
-FOLDERS_ONLY = "tenvo/src"
+FOLDERS_ONLY = ("tenvo/src", "vrx/src/core")
 # Search roots of quoted and angled includes, after the including file's own folder.
 INCLUDE_ROOTS = ("", "vrx/src", "tenvo/src")
 # Where the back ends are chosen: these may include any back-end header.
-COMPOSITION_ROOT_FILES = ("vrx/src/core/application.cpp", "vrx/src/core/main_win32.cpp",
+COMPOSITION_ROOT_FILES = ("vrx/src/core/app/application.cpp", "vrx/src/core/app/main_win32.cpp",
                           "tenvo/src/application/application_savedata_accessor.cpp")
 COMPOSITION_ROOT_FOLDERS = ("app/",)
 # The battle flow, and who besides itself may include its headers: the application, which
@@ -226,9 +234,9 @@ class Checker:
 
     def run(self):
         for path in source_files(self.root):
-            if os.path.dirname(path) == FOLDERS_ONLY:
-                self.report(path, 1, "loose-game-file",
-                            f"{path} sits outside every module folder of {FOLDERS_ONLY}/")
+            folder = os.path.dirname(path)
+            if folder in FOLDERS_ONLY:
+                self.report(path, 1, "loose-file", f"{path} sits outside every module folder of {folder}/")
             for line, delimiter, name in includes_of(self.root, path):
                 self.check_include(path, line, delimiter, name)
         self.check_cycles()

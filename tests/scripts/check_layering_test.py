@@ -34,20 +34,20 @@ CLEAN_TREE = {
     "vrx/src/core/input/input.h": '#include "core/debug/debug_print.h"\n',
     "vrx/src/core/input/input.cpp": '#include "core/input/input.h"\n#include "core/input/steam/input_steam.h"\n',
     "vrx/src/core/input/steam/input_steam.h": '#include "../input.h"\n#include "core/graphics/render_device.h"\n',
-    "vrx/src/core/framework.h": "#pragma once\n",
-    "vrx/src/core/framework.cpp":
-        '#include "core/framework.h"\n'
+    "vrx/src/core/app/framework.h": "#pragma once\n",
+    "vrx/src/core/app/framework.cpp":
+        '#include "core/app/framework.h"\n'
         '#include "core/graphics/render_device.h"\n'
         '// #include "core/graphics/dx11/render_device_dx11.h"\n'
         "/* Not an include:\n#include <unistd.h>\n*/\n"
         '#include "core/input/input.h"  /* one line */\n',
-    "vrx/src/core/application.h": '#include "core/framework.h"\n',
-    "vrx/src/core/application.cpp":
-        '#include "core/application.h"\n'
+    "vrx/src/core/app/application.h": '#include "core/app/framework.h"\n',
+    "vrx/src/core/app/application.cpp":
+        '#include "core/app/application.h"\n'
         '#include "core/graphics/dx11/render_device_dx11.h"\n'
         '#include "core/input/steam/input_steam.h"\n',
-    "vrx/src/core/main_win32.cpp": '#include "core/graphics/dx11/render_device_dx11.h"\n',
-    "tenvo/src/battle/battle_manager.h": '#include "core/application.h"\n#include "platform/plat_thread.h"\n',
+    "vrx/src/core/app/main_win32.cpp": '#include "core/graphics/dx11/render_device_dx11.h"\n',
+    "tenvo/src/battle/battle_manager.h": '#include "core/app/application.h"\n#include "platform/plat_thread.h"\n',
     "tenvo/src/application/application.cpp":
         '#include "battle/battle_manager.h"\n#include "battleflow/battleflow_link.h"\n',
     # The battle flow includes what it needs; the application installs it.
@@ -64,11 +64,11 @@ CLEAN_TREE = {
     "tenvo/src/fieldmap/player/fieldmap_player.cpp":
         '#include "fieldmap/manager/fieldmap_manager.h"\n#include "battle/battle_manager.h"\n',
     "app/main.cpp":
-        '#include "core/application.h"\n'
+        '#include "core/app/application.h"\n'
         '#include "core/graphics/dx11/render_device_dx11.h"\n'
         '#include "tenvo/src/battle/battle_manager.h"\n',
     # Not checked: tests, tools, benchmarks and fuzz targets may include anything.
-    "tests/vrx/core/framework_test.cpp":
+    "tests/vrx/core/app/framework_test.cpp":
         '#include <unistd.h>\n#include <glm/vec3.hpp>\n#include "core/graphics/dx11/render_device_dx11.h"\n',
     "tools/pack_writer/pack_writer.cpp": '#include <glm/vec3.hpp>\n#include <sys/stat.h>\n',
     "bench/job_dispatch_bench.cpp": '#include <pthread.h>\n',
@@ -81,13 +81,13 @@ VIOLATIONS = [
      {"platform/plat_output.cpp": '#include <cstdio>\n#include "core/debug/debug_print.h"\n'},
      {("platform/plat_output.cpp", 2)}),
     ("glm-outside-vectormath",
-     {"vrx/src/core/vrx_math.h": "#pragma once\n#include <glm/mat4x4.hpp>\n"},
-     {("vrx/src/core/vrx_math.h", 2)}),
+     {"vrx/src/core/math/vrx_math.h": "#pragma once\n#include <glm/mat4x4.hpp>\n"},
+     {("vrx/src/core/math/vrx_math.h", 2)}),
     ("system-header",
-     {"vrx/src/core/vrx_thread.cpp": "#include <cstdint>\n\n#include <pthread.h>\n",
+     {"vrx/src/core/thread/vrx_thread.cpp": "#include <cstdint>\n\n#include <pthread.h>\n",
       "app/plat_hooks.cpp": "#include <sys/mman.h>\n",
       "tenvo/src/savedata/savedata_file.cpp": "#include <cstdio>\n#include <fcntl.h>\n"},
-     {("vrx/src/core/vrx_thread.cpp", 3), ("app/plat_hooks.cpp", 1),
+     {("vrx/src/core/thread/vrx_thread.cpp", 3), ("app/plat_hooks.cpp", 1),
       ("tenvo/src/savedata/savedata_file.cpp", 2)}),
     ("backend-header",
      {"vrx/src/core/input/keyboard.cpp": '#include "core/graphics/dx11/render_device_dx11.h"\n'},
@@ -120,9 +120,10 @@ VIOLATIONS = [
           '#include "ui/ui_list_menu.h"\n',
       "tenvo/src/ui/ui_list_menu.h": "#pragma once\n"},
      {("tenvo/src/menu/menu_shop.cpp", 2), ("tenvo/src/menu/menu_shop.cpp", 3)}),
-    ("loose-game-file",
-     {"tenvo/src/hermite.h": "#pragma once\n", "tenvo/src/hermite.cpp": '#include "hermite.h"\n'},
-     {("tenvo/src/hermite.h", 1), ("tenvo/src/hermite.cpp", 1)}),
+    ("loose-file",
+     {"tenvo/src/hermite.h": "#pragma once\n", "tenvo/src/hermite.cpp": '#include "hermite.h"\n',
+      "vrx/src/core/vrx_pool.h": "#pragma once\n", "vrx/src/core/memory/vrx_block.h": "#pragma once\n"},
+     {("tenvo/src/hermite.h", 1), ("tenvo/src/hermite.cpp", 1), ("vrx/src/core/vrx_pool.h", 1)}),
 ]
 
 
@@ -174,17 +175,17 @@ class CheckLayering(unittest.TestCase):
         # one file group are one module, so resource_cache.cpp including its own header is no edge.
         files = dict(CLEAN_TREE)
         files.update({
-            "vrx/src/core/resource_cache.h": "#pragma once\n",
-            "vrx/src/core/resource_cache.cpp":
-                '#include "core/resource_cache.h"\n#include "core/resource_loader.h"\n',
-            "vrx/src/core/resource_loader.h": '#include "core/graphics/model/model.h"\n',
+            "vrx/src/core/resource/resource_cache.h": "#pragma once\n",
+            "vrx/src/core/resource/resource_cache.cpp":
+                '#include "core/resource/resource_cache.h"\n#include "core/resource/resource_loader.h"\n',
+            "vrx/src/core/resource/resource_loader.h": '#include "core/graphics/model/model.h"\n',
             "vrx/src/core/graphics/model/model.h": "#pragma once\n",
-            "vrx/src/core/graphics/model/model.cpp": '#include "core/graphics/model/model.h"\n#include "core/resource_cache.h"\n',
+            "vrx/src/core/graphics/model/model.cpp": '#include "core/graphics/model/model.h"\n#include "core/resource/resource_cache.h"\n',
         })
         status, found, output = run_check(files)
         self.assertEqual(found, {
-            ("vrx/src/core/resource_cache.cpp", 2, "module-cycle"),
-            ("vrx/src/core/resource_loader.h", 1, "module-cycle"),
+            ("vrx/src/core/resource/resource_cache.cpp", 2, "module-cycle"),
+            ("vrx/src/core/resource/resource_loader.h", 1, "module-cycle"),
             ("vrx/src/core/graphics/model/model.cpp", 2, "module-cycle"),
         }, output)
         self.assertEqual(status, 1, output)

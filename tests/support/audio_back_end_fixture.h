@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/audio/audio.h"
-#include "core/audio/audio_impl_xaudio2.h"
-#include "core/audio/audio_utility_internal.h"
+#include "core/audio/engine/audio.h"
+#include "core/audio/out/audio_impl_xaudio2.h"
+#include "core/audio/engine/audio_utility_internal.h"
 #include "platform/plat_clock.h"
 #include "platform/xaudio2/xaudio2_environment.h"
 

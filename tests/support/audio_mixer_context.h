@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/audio/audio_impl.h"
+#include "core/audio/engine/audio_impl.h"
 #include "platform/xaudio2/xaudio2_engine.h"
 #include "platform/xaudio2/xaudio2_environment.h"
 #include "platform/xaudio2/xaudio2_module.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/audio/audio.h"
-#include "core/audio/audio_impl.h"
+#include "core/audio/engine/audio.h"
+#include "core/audio/engine/audio_impl.h"
 
 namespace test {
 

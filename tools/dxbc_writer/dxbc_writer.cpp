@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "tools/tool_text.h"
 
 namespace tools::dxbc {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <map>
 
-#include "core/file/json_impl.h"
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_text_parser.h"
-#include "core/vrx_hash.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_text_parser.h"
+#include "core/text/vrx_hash.h"
 #include "platform/plat_file.h"
 #include "platform/plat_folder.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "core/file/file_pack_file.h"
-#include "core/vrx_hash.h"
+#include "core/file/pack/file_pack_file.h"
+#include "core/text/vrx_hash.h"
 #include "platform/plat_file.h"
 #include "platform/plat_folder.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "savedata/savedata_game_data.h"
 
 namespace tools::save_image {

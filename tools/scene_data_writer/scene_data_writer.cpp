@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace tools::scene_data {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "tools/tool_text.h"
 
 namespace tools::script {

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "battlestatus/battlestatus_record.h"
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
 #include "core/trophy/trophy_manager.h"

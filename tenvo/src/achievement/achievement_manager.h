@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_singleton.h"
+#include "core/templates/vrx_singleton.h"
 
 namespace tenvo::datatable {
 struct AchievementTableData;

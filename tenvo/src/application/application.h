@@ -18,12 +18,12 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/graphics/graphics_setting.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 #include "application/application_play_journal.h"
 #include "fieldmap/manager/fieldmap_renderer.h"
 #include "graphics/manager/graphics_dynamic_resolution.h"

@@ -6,7 +6,7 @@
 #include "battle/manager/battle_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/input/input.h"
 #include "core/input/input_joypad_device.h"
 #include "core/ui/ui_manager.h"

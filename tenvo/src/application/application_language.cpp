@@ -7,7 +7,7 @@
 #include "application/application.h"
 #include "application/application_now_loading.h"
 #include "battle/manager/battle_manager.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/vfx/vfx_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"

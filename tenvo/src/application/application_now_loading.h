@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/templates/vrx_state_machine.h"
 
 namespace vrx {
 class Texture;

@@ -2,7 +2,7 @@
 
 #include "application/application.h"
 #include "campmenu/option/campmenu_option_link.h"
-#include "core/application.h"
+#include "core/app/application.h"
 #include "platform/window/plat_window.h"
 
 namespace tenvo {

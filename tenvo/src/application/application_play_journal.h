@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_format.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_format.h"
+#include "core/text/vrx_string.h"
 #include "savedata/savedata_game_data.h"
 
 namespace tenvo {

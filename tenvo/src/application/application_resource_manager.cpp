@@ -6,7 +6,7 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 
 namespace tenvo::resource {
 namespace {

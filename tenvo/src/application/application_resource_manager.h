@@ -2,8 +2,8 @@
 // once by the start-up job and given back once at shut-down, before the cache goes.
 #pragma once
 
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
 
 namespace vrx {
 class ResourceBase;

@@ -8,7 +8,7 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/scene/scene_actor.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace tenvo::camera {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "camera/camera_path.h"
-#include "core/vrx_array.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

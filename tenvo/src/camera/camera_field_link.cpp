@@ -2,7 +2,7 @@
 
 #include "core/collision/collision_collider.h"
 #include "core/scene/scene.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace tenvo::camera {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "camera/camera_controller.h"
 #include "core/graphics/camera.h"
-#include "core/vrx_random.h"
-#include "core/vrx_shake.h"
-#include "core/vrx_singleton.h"
+#include "core/math/vrx_random.h"
+#include "core/math/vrx_shake.h"
+#include "core/templates/vrx_singleton.h"
 
 namespace tenvo::camera {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace tenvo::camera {
 namespace {

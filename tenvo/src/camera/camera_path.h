@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::camera {

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {

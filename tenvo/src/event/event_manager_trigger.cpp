@@ -5,7 +5,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "datatable/world/datatable_event.h"
 #include "datatable/manager/datatable_manager.h"
 #include "event/event_manager.h"

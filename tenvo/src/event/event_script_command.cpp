@@ -7,7 +7,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/cutscene/cutscene_player.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
+#include "core/file/path/file_path_check.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/scene/scene_animation_player.h"
 #include "event/event_manager.h"

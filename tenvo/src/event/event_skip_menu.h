@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 #include "event/event_manager.h"
 
 namespace vrx::ui {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/vrx_safe_format.h"
+#include "core/text/vrx_safe_format.h"
 #include "item/item_manager.h"
 
 namespace tenvo::datatable {

@@ -1,6 +1,6 @@
 #include "item/item_tables.h"
 
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_manager.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx::ui {
 class Layout;

@@ -15,7 +15,7 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/math/vrx_tween.h"
 #include "savedata/savedata_battle_result_log.h"
 #include "ui/panels/ui_gauge.h"
 #include "ui/list/ui_list_menu.h"

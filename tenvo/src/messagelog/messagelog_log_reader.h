@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 
 namespace tenvo::savedata {
 class Manager;

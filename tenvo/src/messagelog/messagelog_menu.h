@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
 #include "ui/list/ui_tab_control.h"
 
 namespace vrx {

@@ -12,7 +12,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "messagelog/messagelog_link.h"
 #include "messagelog/messagelog_log_reader.h"
 #include "messagelog/messagelog_menu.h"

@@ -8,7 +8,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "messagelog/messagelog_log_reader.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"

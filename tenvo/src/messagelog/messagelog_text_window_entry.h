@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "messagelog/messagelog_text_window.h"
 
 namespace vrx::ui {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
 
 namespace tenvo::minigame {
 

@@ -6,7 +6,7 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/text/vrx_string.h"
 #include "minimap/minimap_mapjump_spots.h"
 
 namespace vrx {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace tenvo::datatable {
 class MapJumpTable;

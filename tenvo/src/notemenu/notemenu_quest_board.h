@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
 
 namespace vrx::ui {
 class Layout;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "core/vrx_singleton.h"
+#include "core/templates/vrx_singleton.h"
 #include "quest/quest_record.h"
 
 namespace tenvo::datatable {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/scene/scene_vfx_actor.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace tenvo::fieldmap {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 class VFXActor;

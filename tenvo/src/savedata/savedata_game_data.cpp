@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "platform/store/plat_store.h"
 
 namespace tenvo::savedata {

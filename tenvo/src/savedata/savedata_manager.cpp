@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/debug/debug_print.h"
-#include "core/framework.h"
+#include "core/app/framework.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
 #include "core/input/input.h"
 #include "core/input/input_joypad_device.h"
 #include "core/input/input_records.h"
-#include "core/resource_cache.h"
-#include "core/resource_loader.h"
+#include "core/resource/resource_cache.h"
+#include "core/resource/resource_loader.h"
 #include "core/script/script_value.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_memory.h"
-#include "core/vrx_png.h"
+#include "core/memory/vrx_memory.h"
+#include "core/resource/vrx_png.h"
 #include "platform/plat_sync.h"
 #include "scenario/scenario_flags.h"
 

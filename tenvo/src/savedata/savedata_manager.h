@@ -11,9 +11,9 @@
 
 #include "battlestatus/battlestatus_record.h"
 #include "core/savedata/savedata_accessor.h"
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/text/vrx_string.h"
 #include "platform/plat_sync.h"
 #include "savedata/savedata_battle_result_log.h"
 #include "savedata/savedata_field_monster_record.h"

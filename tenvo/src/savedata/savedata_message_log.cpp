@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_utf8.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::savedata {

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/resource_loader.h"
+#include "core/resource/resource_loader.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/savedata/savedata_accessor.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 #include "savedata/savedata_game_data.h"
 
 namespace vrx::ui {

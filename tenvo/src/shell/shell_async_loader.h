@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/text/vrx_string.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {

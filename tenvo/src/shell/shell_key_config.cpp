@@ -3,7 +3,7 @@
 #include <iterator>
 #include <utility>
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/input/input.h"
 
 namespace tenvo {

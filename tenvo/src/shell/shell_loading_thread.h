@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/vrx_singleton.h"
-#include "core/vrx_thread.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/thread/vrx_thread.h"
 #include "platform/plat_sync.h"
 
 namespace tenvo {

@@ -1,6 +1,6 @@
 #include "shop/shop_new_items.h"
 
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/items/datatable_shop.h"
 #include "savedata/savedata_manager.h"

@@ -2,7 +2,7 @@
 // It holds an implementation object with no data and offers no operations yet.
 #pragma once
 
-#include "core/vrx_singleton.h"
+#include "core/templates/vrx_singleton.h"
 
 namespace tenvo::online_shop {
 

@@ -4,14 +4,14 @@
 #include <map>
 
 #include "camera/camera_manager.h"
-#include "core/audio/audio_impl.h"
+#include "core/audio/engine/audio_impl.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_env_sound_actor.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
 #include "savedata/savedata_manager.h"

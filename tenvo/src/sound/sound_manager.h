@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/audio/audio.h"
-#include "core/vrx_singleton.h"
+#include "core/audio/engine/audio.h"
+#include "core/templates/vrx_singleton.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 #include "sound/sound_music.h"

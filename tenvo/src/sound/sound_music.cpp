@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/audio/audio_impl.h"
+#include "core/audio/engine/audio_impl.h"
 #include "core/debug/debug_print.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/audio/audio.h"
-#include "core/vrx_tween.h"
+#include "core/audio/engine/audio.h"
+#include "core/math/vrx_tween.h"
 #include "ui/list/ui_list_menu.h"
 
 namespace vrx::ui {

@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 class Texture;

@@ -15,7 +15,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"

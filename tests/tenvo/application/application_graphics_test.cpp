@@ -12,7 +12,7 @@
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/dx11/render_device_dx11.h"
 #include "core/graphics/dx11/texture_dx11.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_deferred_manager.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tenvo/support/application_fixture.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/input/input.h"
 #include "core/input/input_keyboard_device.h"
 #include "core/ui/ui_manager.h"

@@ -33,7 +33,7 @@
 #include "item/item_manager.h"
 #include "shell/shell_loading_thread.h"
 #include "campmenu/option/campmenu_option_menu.h"
-#include "core/framework.h"
+#include "core/app/framework.h"
 #include "platform/window/plat_window_record.h"
 #include "title/title_lists.h"
 #include "title/title_menu.h"

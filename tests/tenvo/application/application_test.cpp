@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "battleflow/turn/battleflow_skip_stage.h"
-#include "core/file/file_path_manager.h"
-#include "core/file/pack_file_manager.h"
-#include "core/framework.h"
+#include "core/file/path/file_path_manager.h"
+#include "core/file/pack/pack_file_manager.h"
+#include "core/app/framework.h"
 #include "core/graphics/render_device.h"
-#include "core/main_win32.h"
+#include "core/app/main_win32.h"
 #include "core/scene/scene_actor.h"
 #include "core/vfx/vfx_manager.h"
 #include "tenvo/support/application_fixture.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tenvo/support/application_fixture.h"
-#include "core/framework.h"
+#include "core/app/framework.h"
 #include "core/graphics/dx11/render_device_dx11.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/d3d11/d3d11_dxgi.h"

@@ -11,7 +11,7 @@
 
 #include "camera/camera_field_link.h"
 #include "tenvo/support/camera_fixture.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "support/output_capture.h"
 
 namespace camera_controller_test {

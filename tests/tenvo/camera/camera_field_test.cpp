@@ -7,7 +7,7 @@
 #include "camera/camera_manager.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"

@@ -22,7 +22,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "script/manager/script_chara_link.h"
 #include "script/chara/script_command_chr.h"
 #include "script/manager/script_manager.h"

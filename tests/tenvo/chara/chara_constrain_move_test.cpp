@@ -14,7 +14,7 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_animation.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace chara_constrain_move_test {
 namespace {

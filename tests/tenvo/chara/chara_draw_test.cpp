@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/mesh/mesh_batch.h"
@@ -25,7 +25,7 @@
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_links.h"
 #include "core/graphics/light.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/visibility/graphics_occlusion_query.h"

@@ -9,7 +9,7 @@
 
 #include "chara/body/chara_face_controller.h"
 #include "chara/body/chara_face_player.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_random.h"
 
 namespace chara_face_player_test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_ray.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "tenvo/support/field_bench.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_memory_stream.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/stream/file_memory_stream.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "fieldmap/actors/fieldmap_path_actor.h"

@@ -25,7 +25,7 @@
 #include "core/graphics/model/model_look_ik.h"
 #include "core/scene/scene.h"
 #include "core/script/script_file.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "script/chara/script_command_chr.h"
 #include "script/manager/script_thread.h"
 #include "tools/script_assembler/script_assembler.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "chara/actor/chara_actor.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_random.h"
 #include "datatable/chara/datatable_battle.h"
 #include "chara/model/chara_sphere_feedback.h"
 

@@ -12,7 +12,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model/model_dynamic_bone.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace chara_motion_test {
 namespace {

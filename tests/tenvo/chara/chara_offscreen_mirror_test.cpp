@@ -11,7 +11,7 @@
 #include "chara/model/chara_attach_object.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "tenvo/support/chara_fixture.h"
 
 namespace chara_offscreen_mirror_test {

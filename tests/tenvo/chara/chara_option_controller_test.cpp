@@ -13,7 +13,7 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/scene/scene.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "vrx/core/scene/scene_collision_fixture.h"
 
 namespace chara_option_controller_test {

@@ -11,7 +11,7 @@
 #include "tenvo/support/chara_fixture.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace chara_turn_controller_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "tenvo/support/chara_fixture.h"
 #include "core/graphics/model/model_dynamic_bone.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_random.h"
 
 namespace chara_wind_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/store/steam/store_steam.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "platform/store/plat_store.h"
 #include "savedata/savedata_manager.h"
 #include "vrx/core/datatable/table_fixture.h"

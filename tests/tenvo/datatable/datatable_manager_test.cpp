@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/datatable/datatable_text_table.h"
-#include "core/file/file_path_manager.h"
+#include "core/file/path/file_path_manager.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/items/datatable_item_orbment.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/datatable/datatable_text_table.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_graphics_preset_table.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/input/input_records.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"

@@ -19,7 +19,7 @@
 #include "chara/motion/chara_animation_controller.h"
 #include "core/input/input.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"

@@ -16,7 +16,7 @@
 
 #include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/mesh/material.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
 namespace graphics_deferred_manager_test {

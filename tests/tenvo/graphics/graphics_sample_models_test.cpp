@@ -16,7 +16,7 @@
 
 #include "core/animation/animation_curve.h"
 #include "core/graphics/model/dag_node.h"
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/model/model.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/ui/ui_manager.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 #include "menu/menu_menubase.h"
 
 namespace menu_test {

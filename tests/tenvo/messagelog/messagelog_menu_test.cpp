@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_action.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/ui/ui_mouse_action.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "messagelog/messagelog_input.h"
 #include "savedata/savedata_message_log.h"
 #include "tenvo/support/messagelog_fixture.h"

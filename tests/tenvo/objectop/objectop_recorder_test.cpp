@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace objectop_recorder_test {
 namespace {

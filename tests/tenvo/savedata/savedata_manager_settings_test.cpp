@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/framework.h"
+#include "core/app/framework.h"
 #include "core/input/input_joypad_device.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"

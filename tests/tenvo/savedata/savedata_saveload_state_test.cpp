@@ -19,7 +19,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"

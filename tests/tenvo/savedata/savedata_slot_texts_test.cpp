@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/resource_loader.h"
+#include "core/resource/resource_loader.h"
 #include "datatable/text/datatable_quest.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/support/item_fixture.h"

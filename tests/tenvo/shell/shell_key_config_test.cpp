@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/input/input.h"
 #include "support/temp_dir.h"
 

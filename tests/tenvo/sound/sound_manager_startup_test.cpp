@@ -10,7 +10,7 @@
 #include "camera/camera_manager.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_env_sound_actor.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "savedata/savedata_manager.h"
 #include "support/audio_test_engine.h"
 #include "support/output_capture.h"

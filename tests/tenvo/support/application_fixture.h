@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "application/application.h"
-#include "core/framework.h"
-#include "core/main_win32.h"
+#include "core/app/framework.h"
+#include "core/app/main_win32.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/display/plat_display.h"
 #include "platform/plat_folder.h"

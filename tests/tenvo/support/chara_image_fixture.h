@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/resource_base.h"
+#include "core/resource/resource_base.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/text/datatable_name.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/scene/graphics_deferred_manager.h"
 #include "graphics/manager/graphics_manager.h"

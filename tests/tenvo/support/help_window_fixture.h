@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/audio/audio.h"
-#include "core/font.h"
+#include "core/audio/engine/audio.h"
+#include "core/text/font.h"
 #include "core/input/input.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
 #include "sound/sound_manager.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/input/input_mouse_device.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/scene/scene_navigation_path.h"
 #include "tools/navigation_writer/navigation_writer.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_cache_manager.h"
-#include "core/file/pack_file_manager.h"
-#include "core/resource_cache.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/pack/pack_file_manager.h"
+#include "core/resource/resource_cache.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tools/script_assembler/script_assembler.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/font.h"
+#include "core/text/font.h"
 #include "shell/shell_async_loader.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/game_fixture.h"

@@ -24,7 +24,7 @@
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_vertex_sprite.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/sample_content.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_binary.h"
-#include "core/vrx_hash.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/text/vrx_hash.h"
 
 namespace json_binary_writer_test {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/file/file_io_stream.h"
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_io_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/scene/scene_navigation_path.h"
 #include "platform/vectormath/vectormath.h"
 #include "support/temp_dir.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_stream.h"
-#include "core/file/pack_file_manager.h"
-#include "core/vrx_hash.h"
+#include "core/file/stream/file_stream.h"
+#include "core/file/pack/pack_file_manager.h"
+#include "core/text/vrx_hash.h"
 #include "platform/plat_file.h"
 #include "platform/plat_folder.h"
 #include "support/output_capture.h"

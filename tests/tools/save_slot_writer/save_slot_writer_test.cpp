@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/savedata/win32/savedata_accessor_win32.h"
-#include "core/vrx_png.h"
-#include "core/vrx_memory.h"
+#include "core/resource/vrx_png.h"
+#include "core/memory/vrx_memory.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/script/script_file.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "support/temp_dir.h"
 
 namespace script_assembler_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "core/vrx_memory_manager.h"
+#include "core/memory/vrx_memory_manager.h"
 #include "platform/plat_thread.h"
 
 namespace {

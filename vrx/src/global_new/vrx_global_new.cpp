@@ -9,7 +9,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace tenvo::datatable {
 struct ConditionInfoTableData;

@@ -15,7 +15,7 @@
 #include "battle/combat/battle_passive_effect.h"
 #include "battle/combat/battle_support_ability.h"
 #include "battlestatus/battlestatus_record.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "datatable/chara/datatable_skill.h"
 
 namespace tenvo::chara {

@@ -9,7 +9,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_navigation_path.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace tenvo::battle {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "battle/field/battle_turn_area.h"
 #include "core/scene/scene_actor.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::battle {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace tenvo::savedata {
 struct BattleResultChara;

@@ -5,7 +5,7 @@
 #include "battle/manager/battle_flow_link.h"
 #include "battle/manager/battle_manager.h"
 #include "core/scene/scene_actor.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace tenvo::battle {
 namespace {

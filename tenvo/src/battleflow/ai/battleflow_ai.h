@@ -7,9 +7,9 @@
 
 #include "battle/field/battle_route_result.h"
 #include "chara/motion/chara_hermite.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 #include "datatable/chara/datatable_skill.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -11,7 +11,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 

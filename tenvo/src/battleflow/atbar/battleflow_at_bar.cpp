@@ -14,7 +14,7 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "ui/panels/ui_plugin.h"
 #include "platform/plat_sync.h"
 #include "battleflow/atbar/battleflow_at_bonus.h"

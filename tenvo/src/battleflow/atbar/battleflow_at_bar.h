@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/vrx_array.h"
-#include "core/vrx_random.h"
-#include "core/vrx_shake.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/math/vrx_random.h"
+#include "core/math/vrx_shake.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/panels/ui_gauge.h"
 #include "datatable/chara/datatable_skill.h"

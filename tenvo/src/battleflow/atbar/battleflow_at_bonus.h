@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "battleflow/atbar/battleflow_at_bar.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/chara/datatable_battle.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -12,7 +12,7 @@
 #include "chara/body/chara_face_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
-#include "core/vrx_clock.h"
+#include "core/thread/vrx_clock.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <random>
 
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace tenvo::chara {
 class Actor;

@@ -12,7 +12,7 @@
 #include "battleflow/manager/battleflow_loading_job.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_resource.h"
 #include "core/input/input.h"

@@ -9,7 +9,7 @@
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_battle.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"

@@ -15,7 +15,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"

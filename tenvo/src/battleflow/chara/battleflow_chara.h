@@ -12,8 +12,8 @@
 #include "battleflow/ai/battleflow_ai.h"
 #include "battleflow/chara/battleflow_look_at.h"
 #include "core/scene/scene_navigation_path.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
 #include "datatable/chara/datatable_skill.h"
 #include "platform/vectormath/vectormath.h"
 

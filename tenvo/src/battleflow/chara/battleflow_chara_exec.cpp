@@ -20,7 +20,7 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "datatable/items/datatable_item.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"

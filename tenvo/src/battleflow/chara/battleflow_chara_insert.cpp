@@ -18,7 +18,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "core/scene/scene_navigation_path.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace tenvo::battle {
 namespace {

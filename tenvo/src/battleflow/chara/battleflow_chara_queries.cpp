@@ -16,7 +16,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"

@@ -21,7 +21,7 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_random.h"
 #include "datatable/chara/datatable_battle.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"

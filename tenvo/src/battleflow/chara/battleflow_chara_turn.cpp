@@ -15,7 +15,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {

@@ -11,7 +11,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_actor.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "datatable/chara/datatable_battle.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"

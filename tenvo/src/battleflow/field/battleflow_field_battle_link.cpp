@@ -16,7 +16,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"

@@ -21,7 +21,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item_orbment.h"
 #include "datatable/manager/datatable_manager.h"

@@ -15,7 +15,7 @@
 #include "core/script/script_file.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"

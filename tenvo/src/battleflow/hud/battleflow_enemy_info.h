@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/vrx_math.h"
-#include "core/vrx_state_machine.h"
+#include "core/math/vrx_math.h"
+#include "core/templates/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::ui {

@@ -26,7 +26,7 @@
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"

@@ -12,7 +12,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_manager.h"
 

@@ -11,7 +11,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/manager/script_manager.h"

@@ -14,7 +14,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_manager.h"
 #include "ui/panels/ui_gauge.h"

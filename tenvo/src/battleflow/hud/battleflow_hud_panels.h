@@ -9,9 +9,9 @@
 
 #include "battle/manager/battle_hud.h"
 #include "battleflow/hud/battleflow_hud_command.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/math/vrx_tween.h"
 #include "ui/panels/ui_gauge.h"
 
 namespace vrx::ui {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "battle/manager/battle_hud_slot.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/panels/ui_gauge.h"
 

@@ -30,7 +30,7 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "datatable/chara/datatable_skill.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/manager/ui_manager.h"

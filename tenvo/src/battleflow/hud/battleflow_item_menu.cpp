@@ -10,7 +10,7 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
 #include "item/item_manager.h"

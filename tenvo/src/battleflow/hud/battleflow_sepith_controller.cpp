@@ -11,7 +11,7 @@
 #include "core/debug/debug_print.h"
 #include "core/scene/scene.h"
 #include "core/vfx/vfx_instance.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "sound/sound_manager.h"

@@ -21,7 +21,7 @@
 #include "core/input/input.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/ui/ui_item.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"

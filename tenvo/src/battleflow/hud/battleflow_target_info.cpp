@@ -11,7 +11,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 
 namespace tenvo::battle {

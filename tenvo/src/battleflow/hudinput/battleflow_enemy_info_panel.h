@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/panels/ui_gauge.h"
 

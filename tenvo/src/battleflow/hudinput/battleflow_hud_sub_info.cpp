@@ -14,7 +14,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "platform/vectormath/vectormath.h"

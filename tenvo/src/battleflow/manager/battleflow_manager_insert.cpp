@@ -16,7 +16,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/turn/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"

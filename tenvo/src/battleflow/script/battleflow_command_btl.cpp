@@ -6,7 +6,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "script/manager/script_manager.h"
 
 namespace tenvo::script {

@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "core/script/script_command.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/manager/script_thread.h"
 

@@ -13,7 +13,7 @@
 #include "battleflow/turn/battleflow_skip_action.h"
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_value.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/chara/datatable_battle.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"

@@ -13,7 +13,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace tenvo::script {
 

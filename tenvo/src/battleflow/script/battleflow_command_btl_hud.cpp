@@ -26,7 +26,7 @@
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"

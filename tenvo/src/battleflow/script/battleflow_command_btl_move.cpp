@@ -15,7 +15,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_manager.h"
 

@@ -20,7 +20,7 @@
 #include "chara/motion/chara_ray_cast.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "script/staging/script_command_camera.h"

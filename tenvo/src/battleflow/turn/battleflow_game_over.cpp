@@ -6,7 +6,7 @@
 #include "battle/manager/battle_manager.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_thread.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"

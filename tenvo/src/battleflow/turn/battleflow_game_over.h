@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 
 namespace tenvo::ui {
 class Menu;

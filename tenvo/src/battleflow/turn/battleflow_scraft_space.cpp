@@ -8,7 +8,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
+#include "core/file/path/file_path_check.h"
 
 namespace tenvo::battle {
 

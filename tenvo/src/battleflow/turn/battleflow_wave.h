@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {

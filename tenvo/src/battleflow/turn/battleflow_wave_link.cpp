@@ -12,7 +12,7 @@
 #include "battleflow/script/battleflow_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/model/model.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/script/script_value.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 
 namespace vrx::ui {
 class Sprite;

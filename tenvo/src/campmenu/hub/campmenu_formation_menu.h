@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "campmenu/hub/campmenu_top_menu.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
 #include "menu/menu_menubase.h"
 
 namespace vrx::ui {

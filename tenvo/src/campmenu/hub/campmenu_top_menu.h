@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "campmenu/hub/campmenu_page_menu.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "ui/list/ui_tab_control.h"
 
 namespace vrx::ui {

@@ -10,8 +10,8 @@
 
 #include "campmenu/option/campmenu_option_item.h"
 #include "campmenu/option/campmenu_option_menu.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
 #include "shell/shell_key_config.h"
 #include "ui/list/ui_list_menu.h"
 

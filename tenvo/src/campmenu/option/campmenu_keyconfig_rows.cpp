@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "campmenu/option/campmenu_keyconfig_list.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace tenvo::campmenu {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_graphics_preset_table.h"
 #include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_game_data.h"

@@ -2,7 +2,7 @@
 
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "ui/list/ui_menu.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"

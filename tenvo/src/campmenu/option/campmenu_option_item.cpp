@@ -10,8 +10,8 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_tween.h"
+#include "core/text/vrx_hash.h"
+#include "core/math/vrx_tween.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 

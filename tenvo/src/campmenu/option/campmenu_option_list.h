@@ -13,8 +13,8 @@
 #include "savedata/savedata_game_data.h"
 #include "core/graphics/graphics_setting.h"
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
 #include "ui/list/ui_list_menu.h"
 
 namespace vrx::ui {

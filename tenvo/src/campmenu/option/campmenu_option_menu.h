@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 #include "menu/menu_menubase.h"
 
 namespace tenvo::campmenu {

@@ -13,7 +13,7 @@
 #include "core/input/input_records.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_graphics_preset_table.h"
 #include "datatable/manager/datatable_manager.h"
 #include "graphics/manager/graphics_render_quality.h"

@@ -11,7 +11,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/items/datatable_item_orbment.h"
 #include "datatable/manager/datatable_manager.h"

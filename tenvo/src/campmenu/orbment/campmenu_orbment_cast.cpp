@@ -15,7 +15,7 @@
 #include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
 #include "platform/vectormath/vectormath.h"

@@ -2,8 +2,8 @@
 
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_safe_format.h"
+#include "core/text/vrx_hash.h"
+#include "core/text/vrx_safe_format.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/items/datatable_item_orbment.h"

@@ -12,7 +12,7 @@
 
 #include "battle/combat/battle_object.h"
 #include "campmenu/hub/campmenu_page_menu.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::ui {

@@ -6,7 +6,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_safe_format.h"
+#include "core/text/vrx_safe_format.h"
 #include "datatable/items/datatable_item_orbment.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_item_size.h"

@@ -20,7 +20,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/items/datatable_item.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "platform/vectormath/vectormath.h"

@@ -9,7 +9,7 @@
 
 #include "campmenu/hub/campmenu_member_frame.h"
 #include "campmenu/hub/campmenu_page_menu.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -24,12 +24,12 @@
 #include "chara/motion/chara_interaction_sphere.h"
 #include "core/graphics/light.h"
 #include "core/scene/scene_actor.h"
-#include "core/vrx_array.h"
-#include "core/vrx_shake.h"
-#include "core/vrx_spin_lock.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/math/vrx_shake.h"
+#include "core/thread/vrx_spin_lock.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -10,7 +10,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
 #include "chara/actor/chara_links.h"
-#include "core/framework.h"
+#include "core/app/framework.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/light.h"

@@ -13,7 +13,7 @@
 #include "chara/body/chara_foot_ik_controller.h"
 #include "chara/motion/chara_move_controller.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {

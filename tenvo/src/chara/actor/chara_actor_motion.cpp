@@ -18,7 +18,7 @@
 #include "core/graphics/model/model_dynamic_bone.h"
 #include "core/graphics/model/model_ik_solver.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
 #include "sound/sound_manager.h"

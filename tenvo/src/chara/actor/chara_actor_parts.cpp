@@ -10,11 +10,11 @@
 #include "chara/model/chara_material_flags.h"
 #include "chara/model/chara_shared_resources.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
+#include "core/file/path/file_path_check.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "datatable/chara/datatable_battle.h"
 #include "chara/model/chara_model_part_set.h"
 

@@ -9,7 +9,7 @@
 #include "chara/motion/chara_ray_cast.h"
 #include "core/collision/collision_collider.h"
 #include "core/scene/scene.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 

@@ -8,7 +8,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "core/vrx_sorted.h"
+#include "core/templates/vrx_sorted.h"
 
 namespace tenvo::chara {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/store/store_device.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/world/datatable_npc.h"
 #include "shell/shell_loading_thread.h"
 #include "platform/plat_sync.h"

@@ -5,7 +5,7 @@
 #include "chara/actor/chara_links.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_ik_solver.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace tenvo::chara {
 namespace {

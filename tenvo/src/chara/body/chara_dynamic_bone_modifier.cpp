@@ -5,7 +5,7 @@
 #include "chara/actor/chara_links.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_random.h"
 
 namespace tenvo::chara {
 namespace {

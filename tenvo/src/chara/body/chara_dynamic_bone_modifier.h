@@ -5,7 +5,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/model/model_dynamic_bone.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace tenvo::chara {
 

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "chara/body/chara_face_player.h"
-#include "core/vrx_math.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_math.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 
 namespace vrx {
 class DAGNode;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "chara/body/chara_face_controller.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_random.h"
 
 namespace tenvo::chara {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/graphics/model/model_ik_solver.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/scene/scene.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace tenvo::chara {
 namespace {

@@ -12,8 +12,8 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/graphics/model/model_look_ik.h"
-#include "core/vrx_math.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/world/datatable_npc.h"
 

@@ -15,9 +15,9 @@
 #include "core/graphics/model/model_dynamic_bone.h"
 #include "core/graphics/model/model_ik_solver.h"
 #include "core/graphics/scene_elements_accumulator.h"
-#include "core/resource_cache.h"
-#include "core/file/file_path_check.h"
-#include "core/vrx_hash.h"
+#include "core/resource/resource_cache.h"
+#include "core/file/path/file_path_check.h"
+#include "core/text/vrx_hash.h"
 #include "chara/model/chara_model_part_set.h"
 
 namespace tenvo::chara {

@@ -8,9 +8,9 @@
 
 #include "chara/motion/chara_animation_controller.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -10,7 +10,7 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "platform/plat_sync.h"
 
 namespace tenvo {

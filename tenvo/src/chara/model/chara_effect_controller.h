@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
-#include "core/vrx_transform.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_transform.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

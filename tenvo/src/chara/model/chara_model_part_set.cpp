@@ -10,8 +10,8 @@
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/resource_cache.h"
-#include "core/vrx_string.h"
+#include "core/resource/resource_cache.h"
+#include "core/text/vrx_string.h"
 
 namespace tenvo {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_spin_lock.h"
+#include "core/templates/vrx_array.h"
+#include "core/thread/vrx_spin_lock.h"
 
 namespace vrx {
 class MaterialInstance;

@@ -6,7 +6,7 @@
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_animation.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 
 namespace tenvo {
 namespace {

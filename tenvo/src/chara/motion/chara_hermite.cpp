@@ -8,8 +8,8 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_io_stream.h"
-#include "core/file/json_impl.h"
+#include "core/file/stream/file_io_stream.h"
+#include "core/file/json/json_impl.h"
 
 namespace tenvo {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "chara/actor/chara_actor.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_random.h"
 #include "datatable/chara/datatable_battle.h"
 
 namespace tenvo::chara {

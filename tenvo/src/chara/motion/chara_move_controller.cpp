@@ -11,7 +11,7 @@
 #include "chara/motion/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/world/datatable_npc.h"
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 #include "chara/motion/chara_hermite.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -7,8 +7,8 @@
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/scene/scene.h"
-#include "core/vrx_math.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 
 namespace tenvo::chara {

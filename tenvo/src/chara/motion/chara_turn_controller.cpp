@@ -6,7 +6,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace tenvo::chara {
 namespace {

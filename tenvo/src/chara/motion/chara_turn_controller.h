@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/datatable/datatable_table.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace tenvo::datatable {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 #include "datatable/manager/datatable_manager.h"
 
 namespace tenvo::datatable {

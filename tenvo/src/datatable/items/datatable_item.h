@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "datatable/manager/datatable_sectioned.h"
 #include "datatable/chara/datatable_skill.h"
 

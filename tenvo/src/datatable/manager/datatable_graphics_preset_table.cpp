@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/store/store_device.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace tenvo::datatable {
 namespace {

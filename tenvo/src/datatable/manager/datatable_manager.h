@@ -15,9 +15,9 @@
 #include <cstdint>
 
 #include "core/datatable/datatable_table.h"
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx::datatable {
 class TextTable;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_sorted.h"
+#include "core/text/vrx_hash.h"
+#include "core/templates/vrx_sorted.h"
 
 namespace tenvo::datatable {
 namespace {

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_place.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "core/scene/scene_actor.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 #include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <new>
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/scene/scene_actor.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "graphics/lighting/graphics_volume_fog.h"
 
 namespace tenvo::graphics {

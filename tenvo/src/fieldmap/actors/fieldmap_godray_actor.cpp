@@ -1,6 +1,6 @@
 #include "fieldmap/actors/fieldmap_godray_actor.h"
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_environment.h"
 #include "core/scene/scene_json.h"

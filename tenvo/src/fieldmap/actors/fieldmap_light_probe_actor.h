@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/scene/scene_actor.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 #include "platform/vectormath/vectormath.h"
 

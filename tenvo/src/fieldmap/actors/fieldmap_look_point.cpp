@@ -5,7 +5,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/script/script_value.h"
 #include "core/ui/ui_json.h"
 #include "core/vfx/vfx_instance.h"

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "core/scene/scene_actor.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_shape_tests.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/scene/scene.h"
 #include "core/ui/ui_json.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"

@@ -8,8 +8,8 @@
 
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_navigation_path.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

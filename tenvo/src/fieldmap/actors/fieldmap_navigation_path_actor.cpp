@@ -6,7 +6,7 @@
 #include "core/collision/collision_primitives.h"
 #include "core/collision/collision_shape_tests.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/ui/ui_json.h"
 

@@ -9,9 +9,9 @@
 
 #include "core/graphics/mesh/static_mesh_batch.h"
 #include "core/scene/scene_actor.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
-#include "core/vrx_transform.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_transform.h"
 #include "fieldmap/scene/fieldmap_static_mesh_batch.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -5,13 +5,13 @@
 #include <new>
 
 #include "core/collision/collision_collider.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_json.h"
 #include "core/ui/ui_json.h"

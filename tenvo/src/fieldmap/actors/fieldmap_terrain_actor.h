@@ -10,8 +10,8 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/scene/scene_actor.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 class Model;

@@ -11,7 +11,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 

@@ -8,7 +8,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_navigation_path.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -9,8 +9,8 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/scene/scene_navigation_path.h"
-#include "core/vrx_array.h"
-#include "core/vrx_thread.h"
+#include "core/templates/vrx_array.h"
+#include "core/thread/vrx_thread.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 

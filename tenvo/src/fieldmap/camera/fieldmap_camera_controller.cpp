@@ -12,7 +12,7 @@
 #include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/input/input.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"

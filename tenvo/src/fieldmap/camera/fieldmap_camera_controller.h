@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "camera/camera_controller.h"
-#include "core/vrx_array.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {

@@ -13,7 +13,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "chara/motion/chara_ray_cast.h"
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"

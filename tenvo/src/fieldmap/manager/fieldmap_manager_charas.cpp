@@ -10,7 +10,7 @@
 #include "chara/actor/chara_links.h"
 #include "chara/model/chara_effect_controller.h"
 #include "core/debug/debug_print.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/scene/scene_animation_player.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"

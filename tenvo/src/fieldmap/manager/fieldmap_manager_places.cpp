@@ -15,7 +15,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/scene/scene_tree.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_mapjump.h"
 #include "datatable/world/datatable_place.h"

@@ -12,7 +12,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/chara/datatable_monster_setting.h"

@@ -10,7 +10,7 @@
 #include "chara/body/chara_look_ik_controller.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/chara/datatable_monster_setting.h"

@@ -11,7 +11,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"

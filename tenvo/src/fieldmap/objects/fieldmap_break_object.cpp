@@ -7,7 +7,7 @@
 #include "chara/actor/chara_combat.h"
 #include "core/collision/collision_primitives.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "datatable/manager/datatable_manager.h"

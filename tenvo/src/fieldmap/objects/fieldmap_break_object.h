@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "battlestatus/battlestatus_record.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 
 namespace tenvo::battle {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/scene/scene_actor.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::fieldmap {

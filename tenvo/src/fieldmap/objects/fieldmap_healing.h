@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_hash.h"
-#include "core/vrx_state_machine.h"
+#include "core/text/vrx_hash.h"
+#include "core/templates/vrx_state_machine.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 
 namespace tenvo::fieldmap {

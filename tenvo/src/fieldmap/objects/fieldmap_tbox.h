@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 
 namespace tenvo::datatable {

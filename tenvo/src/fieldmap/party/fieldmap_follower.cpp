@@ -10,7 +10,7 @@
 #include "chara/model/chara_attach_object.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"

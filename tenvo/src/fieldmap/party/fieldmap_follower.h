@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "platform/vectormath/vectormath.h"
 

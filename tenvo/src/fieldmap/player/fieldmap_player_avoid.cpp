@@ -11,7 +11,7 @@
 #include "chara/actor/chara_links.h"
 #include "chara/motion/chara_move_controller.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/player/fieldmap_player.h"

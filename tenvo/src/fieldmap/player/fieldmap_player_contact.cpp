@@ -4,7 +4,7 @@
 #include "battle/manager/battle_manager.h"
 #include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
 

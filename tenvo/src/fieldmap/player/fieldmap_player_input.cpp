@@ -4,7 +4,7 @@
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/input/input_records.h"
 #include "core/store/store_device.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"

@@ -9,7 +9,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
 #include "core/script/script_value.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -9,7 +9,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
 #include "core/input/input.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/player/fieldmap_player.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/scene/scene_json.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_scene.h"
 #include "fieldmap/scene/fieldmap_scene_settings.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::fieldmap {

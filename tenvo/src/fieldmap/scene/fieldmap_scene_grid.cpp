@@ -4,7 +4,7 @@
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_vfx_actor.h"
-#include "core/vrx_spin_lock.h"
+#include "core/thread/vrx_spin_lock.h"
 #include "fieldmap/actors/fieldmap_fog_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/scene/scene_grid.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "fieldmap/scene/fieldmap_static_mesh_batch.h"
 
 namespace tenvo::fieldmap {

@@ -10,7 +10,7 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/graphics/mesh/static_mesh_batch.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 

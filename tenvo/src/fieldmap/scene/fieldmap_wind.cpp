@@ -5,7 +5,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/mesh/mesh_batch.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 

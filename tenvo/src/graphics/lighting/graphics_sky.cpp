@@ -13,7 +13,7 @@
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_scene_pass.h"

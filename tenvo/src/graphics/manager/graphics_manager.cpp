@@ -13,7 +13,7 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/manager/graphics_material.h"
 #include "graphics/visibility/graphics_mesh_instance.h"

@@ -20,8 +20,8 @@
 
 #include "core/graphics/render_held_contents.h"
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
 
 namespace vrx {
 class ComputeShader;

@@ -8,7 +8,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
-#include "core/vrx_bounded_copy.h"
+#include "core/templates/vrx_bounded_copy.h"
 #include "graphics/post/graphics_gauss_blur.h"
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_scene_pass.h"

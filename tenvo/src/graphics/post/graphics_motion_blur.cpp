@@ -8,7 +8,7 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
-#include "core/vrx_bounded_copy.h"
+#include "core/templates/vrx_bounded_copy.h"
 #include "graphics/post/graphics_dof.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/manager/graphics_manager.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "graphics/post/graphics_gauss_blur.h"
 #include "graphics/post/graphics_screen_filters.h"
 #include "platform/vectormath/vectormath.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 
 namespace vrx {
 class ConstantBuffer;

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/graphics/scene_elements_accumulator.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 #include "chara/model/chara_sphere_feedback.h"
 

@@ -14,8 +14,8 @@
 
 #include "core/graphics/camera.h"
 #include "core/graphics/scene_renderer.h"
-#include "core/vrx_math.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_tween.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 #include "graphics/lighting/graphics_sky.h"

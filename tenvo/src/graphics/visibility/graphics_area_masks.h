@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx {
 class ConstantBuffer;

@@ -4,7 +4,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
+#include "core/file/path/file_path_check.h"
 #include "core/graphics/model/model_animation.h"
 #include "core/graphics/model/model_instance.h"
 

@@ -5,9 +5,9 @@
 
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
-#include "core/vrx_array.h"
-#include "core/vrx_math.h"
-#include "core/vrx_transform.h"
+#include "core/templates/vrx_array.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"

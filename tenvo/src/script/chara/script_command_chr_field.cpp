@@ -4,7 +4,7 @@
 // window and its combo window, which its field attack reads to chain; the leader's guard against
 // field hits and its stagger time.
 #include "chara/actor/chara_actor.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"

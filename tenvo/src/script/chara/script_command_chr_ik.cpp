@@ -13,7 +13,7 @@
 #include "core/graphics/model/model_ik_solver.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/graphics/model/model_look_ik.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "script/chara/script_command_chr.h"
 
 namespace tenvo::script {

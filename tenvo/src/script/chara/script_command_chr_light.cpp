@@ -6,7 +6,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/light.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
 #include "script/manager/script_thread.h"

@@ -12,7 +12,7 @@
 #include "core/graphics/model/model_info.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/graphics/model/dag_node.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
 #include "script/manager/script_thread.h"

@@ -6,7 +6,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/lighting/graphics_ssao.h"
 #include "graphics/scene/graphics_scene_renderer.h"

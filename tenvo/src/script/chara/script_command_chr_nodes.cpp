@@ -8,7 +8,7 @@
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/script/script_value.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "platform/vectormath/vectormath.h"

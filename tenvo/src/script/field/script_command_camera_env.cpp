@@ -1,7 +1,7 @@
 #include "script/field/script_command_camera_env.h"
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"

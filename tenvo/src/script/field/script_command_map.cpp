@@ -5,9 +5,9 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
+#include "core/file/path/file_path_check.h"
 #include "core/script/script_file.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -8,7 +8,7 @@
 #include "core/scene/scene.h"
 #include "core/scene/scene_tree.h"
 #include "core/script/script_file.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "chara/model/chara_effect_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"

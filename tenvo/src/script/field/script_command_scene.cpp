@@ -5,7 +5,7 @@
 #include "battle/manager/battle_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_vfx_actor.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/actors/fieldmap_fog_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"

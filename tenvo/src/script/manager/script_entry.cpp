@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/resource_cache.h"
-#include "core/resource_loader.h"
+#include "core/resource/resource_cache.h"
+#include "core/resource/resource_loader.h"
 #include "core/script/script_file.h"
 
 namespace tenvo::script {

@@ -8,7 +8,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_command.h"
 #include "core/script/script_file.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"

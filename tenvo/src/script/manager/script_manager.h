@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/math/vrx_tween.h"
 #include "platform/plat_sync.h"
 #include "script/manager/script_entry.h"
 

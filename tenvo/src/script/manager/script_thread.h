@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/script/script_thread.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace tenvo::battle {
 class Chara;

@@ -7,7 +7,7 @@
 #include "chara/body/chara_face_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_utf8.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/chara/datatable_skill.h"

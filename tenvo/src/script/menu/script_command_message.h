@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/script/script_command.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo::script {

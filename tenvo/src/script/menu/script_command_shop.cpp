@@ -1,7 +1,7 @@
 #include "script/menu/script_command_shop.h"
 
-#include "core/vrx_math.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/items/datatable_shop.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"

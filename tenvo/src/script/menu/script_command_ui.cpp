@@ -9,7 +9,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_dispatcher.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_notebook.h"
 #include "datatable/text/datatable_tips.h"

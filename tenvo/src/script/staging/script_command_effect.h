@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/script/script_command.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "chara/actor/chara_actor.h"
-#include "core/vrx_math.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/post/graphics_dof.h"
 #include "graphics/post/graphics_glow.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/audio/audio.h"
-#include "core/audio/audio_impl.h"
-#include "core/audio/audio_reverb_param.h"
-#include "core/audio/audio_utility_internal.h"
+#include "core/audio/engine/audio.h"
+#include "core/audio/engine/audio_impl.h"
+#include "core/audio/effect/audio_reverb_param.h"
+#include "core/audio/engine/audio_utility_internal.h"
 #include "battle/manager/battle_script_command.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "chara/actor/chara_actor.h"
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/debug/debug_print.h"
 #include "core/input/input.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/trophy/trophy_manager.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "shell/shell_key_config.h"
 #include "savedata/savedata_manager.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/ui/ui_mouse_action.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "ui/list/ui_tab_control.h"
 
 namespace vrx {

@@ -6,7 +6,7 @@
 
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/list/ui_tab_control.h"
 

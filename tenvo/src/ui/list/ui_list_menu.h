@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/ui/ui_mouse_action.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx::ui {
 class Item;

@@ -7,7 +7,7 @@
 #include "core/input/input.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_mouse_action.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/list/ui_item_size.h"
 #include "ui/list/ui_list_input.h"

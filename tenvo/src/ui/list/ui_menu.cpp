@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_item_size.h"

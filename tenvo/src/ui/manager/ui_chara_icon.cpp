@@ -5,7 +5,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "sound/sound_manager.h"

@@ -2,8 +2,8 @@
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
-#include "core/vrx_string.h"
+#include "core/resource/resource_cache.h"
+#include "core/text/vrx_string.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"

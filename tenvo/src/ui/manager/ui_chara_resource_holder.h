@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {

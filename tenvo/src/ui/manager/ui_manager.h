@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/staging/ui_calender.h"
 #include "ui/staging/ui_cutin.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"

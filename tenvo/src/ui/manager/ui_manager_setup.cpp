@@ -5,14 +5,14 @@
 #include <iterator>
 
 #include "core/graphics/render_device.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/datatable/datatable_text_table.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_tween.h"
+#include "core/text/vrx_hash.h"
+#include "core/math/vrx_tween.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_look_point.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "ui/staging/ui_cutin.h"

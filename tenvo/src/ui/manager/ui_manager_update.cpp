@@ -8,7 +8,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/message/ui_text_tag_parser.h"
 

@@ -8,7 +8,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 #include "shell/shell_async_loader.h"
 #include "sound/sound_manager.h"

@@ -19,7 +19,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_utf8.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"

@@ -6,7 +6,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"

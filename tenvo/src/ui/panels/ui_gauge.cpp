@@ -8,7 +8,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::ui {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 
 namespace vrx::ui {
 class Circle;

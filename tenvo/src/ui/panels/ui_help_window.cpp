@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_resource.h"
 #include "core/input/input.h"
@@ -13,7 +13,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_notebook.h"
 #include "datatable/text/datatable_tips.h"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx::ui {
 class Item;

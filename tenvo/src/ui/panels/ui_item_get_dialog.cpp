@@ -10,7 +10,7 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_safe_format.h"
+#include "core/text/vrx_safe_format.h"
 #include "datatable/items/datatable_item.h"
 #include "item/item_manager.h"
 #include "item/item_tables.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 
 namespace vrx::ui {
 class Layout;

@@ -11,7 +11,7 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
 #include "platform/vectormath/vectormath.h"

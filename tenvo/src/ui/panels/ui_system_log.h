@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/vrx_state_machine.h"
-#include "core/vrx_math.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx::ui {
 class Item;

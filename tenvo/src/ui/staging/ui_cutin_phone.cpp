@@ -13,7 +13,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/text/datatable_name.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_singleton.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/math/vrx_tween.h"
 
 namespace vrx::ui {
 class Layout;

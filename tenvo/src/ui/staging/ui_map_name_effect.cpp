@@ -10,7 +10,7 @@
 #include "core/ui/ui_sheet_item.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_utf8.h"
 #include "savedata/savedata_manager.h"
 #include "shell/shell_async_loader.h"
 #include "ui/staging/ui_staging.h"

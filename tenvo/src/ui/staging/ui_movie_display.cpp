@@ -1,6 +1,6 @@
 #include "ui/staging/ui_movie_display.h"
 
-#include "core/framework.h"
+#include "core/app/framework.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/input/input.h"

@@ -11,7 +11,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_utf8.h"
 #include "shell/shell_async_loader.h"
 #include "ui/staging/ui_staging.h"
 

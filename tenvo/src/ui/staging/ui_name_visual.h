@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 class Texture;

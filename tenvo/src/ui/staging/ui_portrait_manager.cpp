@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
+#include "core/file/path/file_path_check.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/vrx_state_machine.h"
+#include "core/templates/vrx_state_machine.h"
 
 namespace vrx::ui {
 class Layout;

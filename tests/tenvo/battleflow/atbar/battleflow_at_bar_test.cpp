@@ -14,7 +14,7 @@
 #include "battleflow/hud/battleflow_hud_turn.h"
 #include "battleflow/manager/battleflow_link.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"

@@ -12,7 +12,7 @@
 
 #include "battleflow/audio/battleflow_battle_voice.h"
 #include "chara/actor/chara_actor.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/manager/fieldmap_manager.h"

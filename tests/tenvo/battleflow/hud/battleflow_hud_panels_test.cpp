@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font.h"
+#include "core/text/font.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"

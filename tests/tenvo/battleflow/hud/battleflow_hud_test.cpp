@@ -32,7 +32,7 @@
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "support/output_capture.h"
 #include "tenvo/support/game_fixture.h"

@@ -17,7 +17,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_color_layers.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"

@@ -13,7 +13,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "battleflow/turn/battleflow_skip_action.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "savedata/savedata_manager.h"

@@ -16,7 +16,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/script/script_value.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_skill.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_thread.h"

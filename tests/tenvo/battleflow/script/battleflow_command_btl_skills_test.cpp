@@ -13,7 +13,7 @@
 #include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_value.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_thread.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"

@@ -20,7 +20,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/script/script_value.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_thread.h"
 #include "support/output_capture.h"

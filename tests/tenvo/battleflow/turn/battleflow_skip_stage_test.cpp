@@ -14,7 +14,7 @@
 #include "battleflow/hud/battleflow_damage_popup.h"
 #include "battleflow/turn/battleflow_skip_action.h"
 #include "camera/camera_manager.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"

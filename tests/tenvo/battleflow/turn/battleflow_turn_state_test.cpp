@@ -23,7 +23,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/script/script_command.h"
 #include "core/ui/ui_item.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "datatable/items/datatable_item.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"

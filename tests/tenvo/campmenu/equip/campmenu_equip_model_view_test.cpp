@@ -18,7 +18,7 @@
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "chara/actor/chara_actor.h"
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
 #include "graphics/manager/graphics_manager.h"

@@ -11,7 +11,7 @@
 #include "campmenu/hub/campmenu_party_plate.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "tenvo/campmenu/campmenu_fixture.h"
 

@@ -23,7 +23,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_vertex_sprite.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
 #include "tenvo/support/chara_image_fixture.h"

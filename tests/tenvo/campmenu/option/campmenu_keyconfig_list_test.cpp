@@ -18,7 +18,7 @@
 #include "core/input/input_records.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "graphics/manager/graphics_render_quality.h"
 #include "savedata/savedata_game_data.h"

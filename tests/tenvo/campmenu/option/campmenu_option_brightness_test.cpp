@@ -14,7 +14,7 @@
 #include "campmenu/option/campmenu_option_list.h"
 #include "campmenu/option/campmenu_option_rows.h"
 #include "core/ui/ui_layout.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_graphics_preset_table.h"
 #include "datatable/manager/datatable_manager.h"
 #include "graphics/manager/graphics_render_quality.h"

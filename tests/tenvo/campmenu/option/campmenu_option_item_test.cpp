@@ -13,7 +13,7 @@
 #include "campmenu/option/campmenu_option_link.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "savedata/savedata_game_data.h"
 #include "tenvo/campmenu/option/option_layout_fixture.h"
 

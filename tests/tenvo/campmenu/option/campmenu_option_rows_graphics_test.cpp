@@ -19,7 +19,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_graphics_preset_table.h"
 #include "datatable/manager/datatable_manager.h"
 #include "graphics/manager/graphics_render_quality.h"

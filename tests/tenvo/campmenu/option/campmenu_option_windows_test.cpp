@@ -19,7 +19,7 @@
 #include "core/script/script_value.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "graphics/manager/graphics_render_quality.h"
 #include "platform/display/plat_display.h"

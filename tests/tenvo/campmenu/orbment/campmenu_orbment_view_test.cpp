@@ -27,7 +27,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_action.h"
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"

@@ -11,7 +11,7 @@
 
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/status/campmenu_status_lists.h"
-#include "core/resource_base.h"
+#include "core/resource/resource_base.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"

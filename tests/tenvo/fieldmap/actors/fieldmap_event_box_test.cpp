@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/collision/collision_collider.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "support/output_capture.h"
 

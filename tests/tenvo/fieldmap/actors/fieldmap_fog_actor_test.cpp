@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene.h"
 #include "tenvo/support/field_bench.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 #include "tenvo/support/graphics_fixture.h"
 

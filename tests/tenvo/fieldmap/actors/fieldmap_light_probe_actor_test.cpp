@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene.h"
 #include "tenvo/support/field_bench.h"

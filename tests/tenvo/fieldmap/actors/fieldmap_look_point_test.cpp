@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chara/actor/chara_links.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/script/script_value.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/collision/collision_primitives.h"
-#include "core/file/json_impl.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/scene/scene_navigation_path.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"

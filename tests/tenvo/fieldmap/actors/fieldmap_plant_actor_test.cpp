@@ -13,7 +13,7 @@
 #include "achievement/achievement_manager.h"
 #include "battle/manager/battle_hud.h"
 #include "core/collision/collision_collider.h"
-#include "core/file/json_impl_binary.h"
+#include "core/file/json/json_impl_binary.h"
 #include "core/scene/scene_data_stream.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/world/datatable_breakobject.h"

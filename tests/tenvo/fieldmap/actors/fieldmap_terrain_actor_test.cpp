@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/ui/ui_json.h"

@@ -14,7 +14,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/script/script_value.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"

@@ -11,7 +11,7 @@
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_target_cursor.h"
 #include "chara/actor/chara_links.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 

@@ -11,7 +11,7 @@
 #include "chara/model/chara_effect_controller.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/chara/datatable_battle.h"
 #include "tenvo/support/field_bench.h"

@@ -8,7 +8,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_vfx_actor.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/objects/fieldmap_healing.h"
 #include "fieldmap/actors/fieldmap_look_point.h"

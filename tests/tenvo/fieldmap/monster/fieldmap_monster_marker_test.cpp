@@ -11,7 +11,7 @@
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "chara/model/chara_effect_controller.h"
 #include "scenario/scenario_event_kind_link.h"

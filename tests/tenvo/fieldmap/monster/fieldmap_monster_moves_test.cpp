@@ -14,7 +14,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "tenvo/support/field_bench.h"

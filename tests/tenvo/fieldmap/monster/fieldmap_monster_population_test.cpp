@@ -15,7 +15,7 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/manager/battleflow_retry_block.h"
 #include "battlestatus/battlestatus_record.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "scenario/scenario_event_kind_link.h"

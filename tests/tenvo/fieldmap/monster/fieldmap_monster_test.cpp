@@ -18,7 +18,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_environment.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "tenvo/support/field_bench.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/collision/collision_collider.h"
-#include "core/file/json_impl_binary.h"
+#include "core/file/json/json_impl_binary.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/mesh/mesh.h"

@@ -9,7 +9,7 @@
 
 #include "chara/motion/chara_move_controller.h"
 #include "core/scene/scene.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "tenvo/support/field_bench.h"

@@ -19,7 +19,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "core/graphics/model/model_info.h"
 #include "core/input/input_records.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "tenvo/support/field_bench.h"

@@ -15,7 +15,7 @@
 #include "core/input/input_records.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/player/fieldmap_player.h"

@@ -22,7 +22,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "tenvo/support/field_bench.h"

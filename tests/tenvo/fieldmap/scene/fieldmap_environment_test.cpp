@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "datatable/manager/datatable_manager.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"

@@ -13,7 +13,7 @@
 
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "tenvo/support/field_bench.h"

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_impl_text.h"
 #include "datatable/manager/datatable_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "tenvo/support/field_bench.h"

@@ -19,7 +19,7 @@
 #include "core/graphics/render_resource.h"
 #include "core/graphics/shadow/shadow_caster.h"
 #include "core/graphics/shadow/shadowmap_renderer.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "tenvo/support/field_bench.h"

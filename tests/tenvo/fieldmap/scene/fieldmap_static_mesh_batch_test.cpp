@@ -14,7 +14,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "core/graphics/dx11/shader_dx11.h"
 #include "core/graphics/dx11/texture_dx11.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/scene/scene.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"

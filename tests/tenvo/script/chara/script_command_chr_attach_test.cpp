@@ -15,7 +15,7 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/script/script_value.h"
-#include "core/vrx_spin_lock.h"
+#include "core/thread/vrx_spin_lock.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
 #include "script/manager/script_thread.h"

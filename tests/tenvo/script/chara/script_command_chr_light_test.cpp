@@ -10,7 +10,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/light.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
 #include "tenvo/support/script_command_fixture.h"

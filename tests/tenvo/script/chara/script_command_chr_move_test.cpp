@@ -20,7 +20,7 @@
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/model/model_instance.h"
 #include "fieldmap/actors/fieldmap_path_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -12,7 +12,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
 #include "chara/model/chara_color_layers.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "graphics/scene/graphics_scene_renderer.h"

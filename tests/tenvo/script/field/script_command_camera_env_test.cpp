@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/scene/fieldmap_environment_override.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "tenvo/support/map_command_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "tenvo/support/map_command_fixture.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/file/file_cache_manager.h"
-#include "core/file/pack_file_manager.h"
-#include "core/resource_cache.h"
-#include "core/resource_loader.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/pack/pack_file_manager.h"
+#include "core/resource/resource_cache.h"
+#include "core/resource/resource_loader.h"
 #include "core/script/script_file.h"
 #include "core/script/script_messages.h"
 #include "tenvo/support/script_file_fixture.h"

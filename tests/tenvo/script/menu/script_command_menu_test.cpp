@@ -13,7 +13,7 @@
 #include "camera/camera_controller.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/field/script_command_minigame.h"
 #include "script/menu/script_command_shop.h"

@@ -13,7 +13,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/ui/ui_manager.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/chara/datatable_skill.h"

@@ -14,7 +14,7 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "tenvo/support/staging_command_fixture.h"

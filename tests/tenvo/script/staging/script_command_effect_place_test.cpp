@@ -16,7 +16,7 @@
 #include "core/scene/scene_animation_player.h"
 #include "core/vfx/vfx_instance.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 #include "script/staging/script_command_effect.h"
 #include "tenvo/support/effect_command_fixture.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
-#include "core/audio/audio.h"
-#include "core/audio/audio_impl.h"
+#include "core/audio/engine/audio.h"
+#include "core/audio/engine/audio_impl.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/scene/scene_env_sound_actor.h"

@@ -14,7 +14,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/objects/fieldmap_break_object.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "datatable/chara/datatable_battle.h"
 #include "tenvo/support/chara_image_fixture.h"
 #include "ui/manager/ui_manager.h"

@@ -14,7 +14,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "tenvo/support/game_fixture.h"

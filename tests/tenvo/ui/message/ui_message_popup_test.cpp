@@ -13,7 +13,7 @@
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
-#include "core/font.h"
+#include "core/text/font.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

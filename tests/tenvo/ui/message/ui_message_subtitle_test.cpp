@@ -9,7 +9,7 @@
 
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
-#include "core/font.h"
+#include "core/text/font.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"

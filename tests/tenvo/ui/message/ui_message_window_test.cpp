@@ -11,7 +11,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/input/input.h"
 #include "core/input/input_records.h"
 #include "fieldmap/manager/fieldmap_manager.h"

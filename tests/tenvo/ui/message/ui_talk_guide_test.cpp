@@ -14,7 +14,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/items/datatable_shop.h"
 #include "datatable/world/datatable_npc.h"
 #include "fieldmap/actors/fieldmap_look_point.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/support/help_window_fixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/input/input_joypad_device.h"
 #include "core/input/input_pad_config.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 #include "ui/list/ui_list_input.h"

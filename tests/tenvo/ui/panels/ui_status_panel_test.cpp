@@ -14,7 +14,7 @@
 #include "core/ui/ui_sheet_item.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "tenvo/support/status_widget_fixture.h"
 #include "ui/panels/ui_gauge.h"
 

@@ -18,7 +18,7 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_progress.h"
 #include "datatable/world/datatable_mapjump.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/framework.h"
+#include "core/app/framework.h"
 #include "core/input/input_records.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/animation/animation_curve.h"
-#include "core/file/file_memory_stream.h"
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_impl_text.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_model_block_reader.h"
+#include "core/file/stream/file_memory_stream.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_impl_text.h"
+#include "core/text/vrx_hash.h"
+#include "core/resource/vrx_model_block_reader.h"
 #include "platform/plat_file.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"

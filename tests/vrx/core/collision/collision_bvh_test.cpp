@@ -6,8 +6,8 @@
 
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_mesh_tests.h"
-#include "core/file/file_memory_stream.h"
-#include "core/vrx_transform.h"
+#include "core/file/stream/file_memory_stream.h"
+#include "core/math/vrx_transform.h"
 #include "tools/model_writer/model_writer.h"
 #include "vrx/core/collision/collision_test_mesh.h"
 #include "vrx/core/collision/collision_test_shapes.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/vrx_hash.h"
-#include "core/vrx_transform.h"
+#include "core/text/vrx_hash.h"
+#include "core/math/vrx_transform.h"
 #include "support/output_capture.h"
 #include "vrx/core/collision/collision_test_mesh.h"
 #include "vrx/core/collision/collision_test_shapes.h"

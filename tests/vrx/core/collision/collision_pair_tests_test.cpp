@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/collision/collision_collider.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "support/output_capture.h"
 #include "vrx/core/collision/collision_test_mesh.h"
 #include "vrx/core/collision/collision_test_shapes.h"

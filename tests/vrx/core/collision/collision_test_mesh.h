@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/collision/collision_bvh.h"
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "tools/model_writer/model_writer.h"
 #include "tools/model_writer/model_writer_collision.h"
 

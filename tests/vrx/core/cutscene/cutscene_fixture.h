@@ -12,7 +12,7 @@
 #include "core/cutscene/cutscene_player_callback.h"
 #include "core/cutscene/cutscene_track_types.h"
 #include "core/cutscene/sequence_track.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "vrx/core/file/file_fixture.h"
 

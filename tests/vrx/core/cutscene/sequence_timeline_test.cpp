@@ -14,7 +14,7 @@
 #include "core/cutscene/cutscene_track.h"
 #include "core/cutscene/track/cutscene_track_actor.h"
 #include "core/cutscene/track/cutscene_track_camera.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "cutscene_fixture.h"
 
 namespace sequence_timeline_test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 #include "tools/table_writer/table_writer.h"
 
 namespace table_test {

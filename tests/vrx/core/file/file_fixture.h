@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_cache_manager.h"
-#include "core/file/file_stream.h"
-#include "core/file/json_impl_text.h"
-#include "core/file/pack_file_manager.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/stream/file_stream.h"
+#include "core/file/json/json_impl_text.h"
+#include "core/file/pack/pack_file_manager.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "platform/plat_file.h"
 #include "platform/plat_folder.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_impl_text.h"
 #include "file_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "support/irregular_files.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/file/archive_manager.h"
-#include "core/file/package_installer.h"
+#include "core/file/pack/archive_manager.h"
+#include "core/file/pack/package_installer.h"
 #include "platform/content/plat_archive.h"
 #include "platform/content/plat_package.h"
 

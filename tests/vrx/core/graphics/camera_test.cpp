@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace camera_test {
 

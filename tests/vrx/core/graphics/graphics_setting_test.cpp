@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 

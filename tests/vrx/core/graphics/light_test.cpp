@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/light.h"
 #include "core/graphics/model/model_instance.h"
 

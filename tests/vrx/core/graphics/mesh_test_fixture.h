@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_cache_manager.h"
-#include "core/file/file_memory_stream.h"
-#include "core/file/pack_file_manager.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/stream/file_memory_stream.h"
+#include "core/file/pack/pack_file_manager.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/render_resource_loader.h"
-#include "core/resource_cache.h"
-#include "core/vrx_hash.h"
+#include "core/resource/resource_cache.h"
+#include "core/text/vrx_hash.h"
 #include "dx11_test_device.h"
 #include "platform/plat_file.h"
 #include "platform/plat_folder.h"

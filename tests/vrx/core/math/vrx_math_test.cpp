@@ -1,4 +1,4 @@
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "core/vrx_shake.h"
+#include "core/math/vrx_shake.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "core/vrx_math.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_random.h"
 #include "platform/vectormath/vectormath_expect.h"
 
 namespace vrx_shake_test {

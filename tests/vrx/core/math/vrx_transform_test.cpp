@@ -1,8 +1,8 @@
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 #include <gtest/gtest.h>
 
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "platform/vectormath/vectormath_expect.h"
 
 namespace vrx_transform_test {

@@ -1,10 +1,10 @@
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "platform/vectormath/vectormath_expect.h"
 
 namespace vrx_tween_test {

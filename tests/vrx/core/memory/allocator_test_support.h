@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "core/vrx_address_allocator.h"
-#include "core/vrx_virtual_allocator.h"
+#include "core/memory/vrx_address_allocator.h"
+#include "core/memory/vrx_virtual_allocator.h"
 #include "platform/plat_sanitizer.h"
 #include "platform/plat_vm.h"
 

@@ -1,4 +1,4 @@
-#include "core/vrx_address_allocator.h"
+#include "core/memory/vrx_address_allocator.h"
 
 #include <gtest/gtest.h>
 

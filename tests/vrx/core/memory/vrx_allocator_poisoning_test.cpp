@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "allocator_test_support.h"
-#include "core/vrx_address_allocator.h"
-#include "core/vrx_inclusive_allocator.h"
+#include "core/memory/vrx_address_allocator.h"
+#include "core/memory/vrx_inclusive_allocator.h"
 #include "platform/plat_sanitizer.h"
 
 namespace vrx_allocator_poisoning_test {

@@ -1,4 +1,4 @@
-#include "core/vrx_block_pool.h"
+#include "core/memory/vrx_block_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/vrx_memory_manager.h"
+#include "core/memory/vrx_memory_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "allocator_test_support.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 #include "support/output_capture.h"
 
 namespace vrx_memory_manager_test {

@@ -1,4 +1,4 @@
-#include "core/vrx_sub_allocator.h"
+#include "core/memory/vrx_sub_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "allocator_test_support.h"
-#include "core/vrx_inclusive_allocator.h"
+#include "core/memory/vrx_inclusive_allocator.h"
 #include "platform/plat_sync.h"
 #include "platform/plat_vm.h"
 #include "support/output_capture.h"

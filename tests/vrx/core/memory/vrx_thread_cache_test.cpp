@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "allocator_test_support.h"
-#include "core/vrx_block_pool.h"
+#include "core/memory/vrx_block_pool.h"
 #include "platform/plat_thread.h"
 #include "support/output_capture.h"
 

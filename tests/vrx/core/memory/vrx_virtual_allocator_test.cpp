@@ -1,4 +1,4 @@
-#include "core/vrx_virtual_allocator.h"
+#include "core/memory/vrx_virtual_allocator.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font.h"
+#include "core/text/font.h"
 #include "core/graphics/render_resource.h"
 #include "tools/font_writer/font_writer.h"
 #include "tools/json_binary_writer/json_binary_writer.h"

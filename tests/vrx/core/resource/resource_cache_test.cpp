@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/graphics/render_resource.h"
-#include "core/resource_loader.h"
+#include "core/resource/resource_loader.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
 #include "platform/plat_sync.h"
 #include "vrx/core/resource/resource_fixture.h"

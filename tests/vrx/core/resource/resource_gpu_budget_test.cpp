@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/graphics/render_resource.h"
-#include "core/resource_loader.h"
+#include "core/resource/resource_loader.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace resource_test {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_stream.h"
+#include "core/file/stream/file_stream.h"
 #include "core/graphics/render_resource.h"
 #include "core/datatable/datatable_table.h"
-#include "core/resource_loader.h"
-#include "core/vrx_memory.h"
+#include "core/resource/resource_loader.h"
+#include "core/memory/vrx_memory.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
 #include "vrx/core/resource/resource_fixture.h"
 

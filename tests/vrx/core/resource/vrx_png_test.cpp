@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/graphics/render_resource.h"
-#include "core/vrx_memory.h"
-#include "core/vrx_png.h"
-#include "core/vrx_random.h"
+#include "core/memory/vrx_memory.h"
+#include "core/resource/vrx_png.h"
+#include "core/math/vrx_random.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace resource_test {

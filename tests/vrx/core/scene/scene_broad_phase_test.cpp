@@ -11,7 +11,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/scene/scene_broad_phase.h"
 #include "core/scene/scene_collision_util.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace scene_broad_phase_test {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/scene/scene.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "scene_file_fixture.h"
 
 namespace scene_environment_test {

@@ -12,7 +12,7 @@
 
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_data_stream.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "scene_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/scene/scene_actor.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "vrx/core/file/file_fixture.h"
 
 namespace scene_test {

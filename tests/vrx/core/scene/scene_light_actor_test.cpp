@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/collision/collision_collider.h"
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/scene/scene.h"

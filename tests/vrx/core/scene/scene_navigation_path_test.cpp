@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/collision/collision_primitives.h"
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/scene/scene_data_stream.h"
 #include "core/scene/scene_navigation_path.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "support/output_capture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"

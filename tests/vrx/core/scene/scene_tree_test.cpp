@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_binary.h"
+#include "core/file/json/json_impl_binary.h"
 #include "core/scene/scene.h"
 #include "scene_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "script_test_support.h"
 
 namespace script_file_test {

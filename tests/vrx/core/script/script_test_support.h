@@ -18,7 +18,7 @@
 #include "core/script/script_file.h"
 #include "core/script/script_messages.h"
 #include "core/script/script_thread.h"
-#include "core/vrx_format.h"
+#include "core/text/vrx_format.h"
 #include "support/output_capture.h"
 #include "tools/script_assembler/script_assembler.h"
 

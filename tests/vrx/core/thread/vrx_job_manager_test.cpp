@@ -1,4 +1,4 @@
-#include "core/vrx_job_manager.h"
+#include "core/thread/vrx_job_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/vrx_thread.h"
+#include "core/thread/vrx_thread.h"
 #include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
 #include "support/output_capture.h"

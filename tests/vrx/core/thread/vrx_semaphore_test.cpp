@@ -1,8 +1,8 @@
-#include "core/vrx_semaphore.h"
+#include "core/thread/vrx_semaphore.h"
 
 #include <gtest/gtest.h>
 
-#include "core/vrx_thread.h"
+#include "core/thread/vrx_thread.h"
 #include "support/output_capture.h"
 
 namespace vrx_semaphore_test {

@@ -1,4 +1,4 @@
-#include "core/vrx_thread.h"
+#include "core/thread/vrx_thread.h"
 
 #include <gtest/gtest.h>
 

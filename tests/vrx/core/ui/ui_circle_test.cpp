@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"

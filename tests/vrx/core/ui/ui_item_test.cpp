@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/camera.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "ui_fixture.h"
 
 namespace ui_item_test {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_cache_manager.h"
-#include "core/file/pack_file_manager.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/pack/pack_file_manager.h"
 #include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_resource_loader.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "platform/plat_file.h"
 #include "platform/plat_folder.h"
 #include "tools/dds_writer/dds_writer.h"

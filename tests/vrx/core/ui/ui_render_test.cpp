@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"

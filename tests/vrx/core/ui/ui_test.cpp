@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/file/json_impl_binary.h"
+#include "core/file/json/json_impl_binary.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_circle.h"
 #include "core/ui/ui_item.h"
@@ -21,7 +21,7 @@
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_vertex_sprite.h"
 #include "core/ui/ui_window.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "ui_fixture.h"
 
 namespace ui_test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font.h"
+#include "core/text/font.h"
 #include "core/ui/ui_text.h"
 #include "tools/font_writer/font_writer.h"
 #include "ui_render_fixture.h"

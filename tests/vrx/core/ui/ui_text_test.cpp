@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/datatable/datatable_text_table.h"
-#include "core/file/json_impl_text.h"
-#include "core/vrx_hash.h"
+#include "core/file/json/json_impl_text.h"
+#include "core/text/vrx_hash.h"
 #include "ui_text_fixture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_item.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_member.h"
+#include "core/file/json/json_member.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "module/vfx_module_fixture.h"
 #include "tools/vfx_writer/vfx_writer.h"
 

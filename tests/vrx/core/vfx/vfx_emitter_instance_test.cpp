@@ -25,8 +25,8 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
 #include "core/vfx/vfx_render_types.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_transform.h"
+#include "core/text/vrx_hash.h"
+#include "core/math/vrx_transform.h"
 #include "vrx/core/vfx/module/vfx_module_fixture.h"
 
 namespace vfx_emitter_instance_test {

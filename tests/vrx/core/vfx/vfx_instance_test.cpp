@@ -20,9 +20,9 @@
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_random.h"
-#include "core/vrx_transform.h"
+#include "core/text/vrx_hash.h"
+#include "core/math/vrx_random.h"
+#include "core/math/vrx_transform.h"
 #include "vrx/core/vfx/module/vfx_module_fixture.h"
 
 namespace vfx_instance_test {

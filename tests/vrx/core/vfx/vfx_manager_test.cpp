@@ -9,7 +9,7 @@
 
 #include "core/graphics/camera.h"
 #include "core/vfx/module/vfx_module.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "support/output_capture.h"
 
 namespace vfx_manager_test {

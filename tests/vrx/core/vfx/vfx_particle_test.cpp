@@ -29,7 +29,7 @@
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "vrx/core/vfx/module/vfx_module_fixture.h"
 
 namespace vfx_particle_test {

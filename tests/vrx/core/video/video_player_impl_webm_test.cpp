@@ -26,8 +26,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <utility>
 #include <vector>
 
-#include "core/audio/audio.h"
-#include "core/audio/audio_out.h"
+#include "core/audio/engine/audio.h"
+#include "core/audio/out/audio_out.h"
 #include "core/video/video_manager.h"
 #include "platform/plat_clock.h"
 #include "../graphics/dx11_test_device.h"

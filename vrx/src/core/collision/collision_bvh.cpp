@@ -7,7 +7,7 @@
 #include "core/collision/collision_pair_tests.h"
 #include "core/collision/collision_vector_ops.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_io_stream.h"
+#include "core/file/stream/file_io_stream.h"
 
 namespace vrx::collision {
 namespace {

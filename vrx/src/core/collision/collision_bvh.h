@@ -9,7 +9,7 @@
 
 #include "core/collision/collision_ray.h"
 #include "core/collision/collision_triangle.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

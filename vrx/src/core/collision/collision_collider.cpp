@@ -9,9 +9,9 @@
 #include "core/collision/collision_mesh_tests.h"
 #include "core/collision/collision_shape_tests.h"
 #include "core/collision/collision_vector_ops.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_math.h"
-#include "core/vrx_transform.h"
+#include "core/text/vrx_hash.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_transform.h"
 
 namespace vrx {
 namespace {

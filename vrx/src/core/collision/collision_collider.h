@@ -7,7 +7,7 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/collision/collision_ray.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

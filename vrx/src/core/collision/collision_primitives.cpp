@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/collision/collision_vector_ops.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx::collision {
 namespace {

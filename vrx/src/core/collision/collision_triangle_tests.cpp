@@ -4,7 +4,7 @@
 
 #include "core/collision/collision_shape_tests.h"
 #include "core/collision/collision_vector_ops.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx::collision {
 namespace {

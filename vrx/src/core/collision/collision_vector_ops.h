@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::collision {

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_stream.h"
-#include "core/file/json_impl_binary.h"
+#include "core/file/stream/file_stream.h"
+#include "core/file/json/json_impl_binary.h"
 
 namespace vrx::cutscene {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/cutscene/sequence_timeline.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx::cutscene {
 

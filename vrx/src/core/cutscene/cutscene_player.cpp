@@ -7,7 +7,7 @@
 #include "core/cutscene/cutscene_track.h"
 #include "core/cutscene/track/cutscene_track_script.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx::cutscene {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/cutscene/track/cutscene_track_actor.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::cutscene {

@@ -7,7 +7,7 @@
 
 #include "core/animation/animation_curve.h"
 #include "core/cutscene/sequence_track.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::cutscene {

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "core/cutscene/sequence_track.h"
-#include "core/file/json_impl.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/file/json/json_impl.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx::sequence {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_memory.h"
-#include "core/vrx_sorted.h"
+#include "core/memory/vrx_memory.h"
+#include "core/templates/vrx_sorted.h"
 
 namespace vrx::datatable {
 namespace {

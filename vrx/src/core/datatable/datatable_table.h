@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/resource_base.h"
+#include "core/resource/resource_base.h"
 
 namespace vrx::datatable {
 

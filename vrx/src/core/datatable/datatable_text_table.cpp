@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/vrx_sorted.h"
+#include "core/templates/vrx_sorted.h"
 
 namespace vrx::datatable {
 namespace {

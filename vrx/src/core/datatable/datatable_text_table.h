@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/datatable/datatable_table.h"
-#include "core/vrx_array.h"
-#include "core/vrx_hash.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::datatable {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/vrx_format.h"
+#include "core/text/vrx_format.h"
 
 namespace vrx {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/vrx_safe_format.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_safe_format.h"
+#include "core/text/vrx_utf8.h"
 #include "platform/plat_output.h"
 
 namespace vrx {

@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "core/vrx_format.h"
+#include "core/text/vrx_format.h"
 
 namespace vrx {
 

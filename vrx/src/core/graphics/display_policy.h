@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/d3d11/d3d11_dxgi.h"
 #include "platform/display/plat_display.h"
 

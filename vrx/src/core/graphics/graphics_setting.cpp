@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 
 namespace vrx {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 

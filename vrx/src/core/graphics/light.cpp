@@ -4,11 +4,11 @@
 #include <cmath>
 #include <type_traits>
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_clock.h"
-#include "core/vrx_memory.h"
+#include "core/thread/vrx_clock.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 namespace {

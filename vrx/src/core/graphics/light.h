@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -10,7 +10,7 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/graphics/camera.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

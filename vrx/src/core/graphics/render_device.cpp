@@ -4,10 +4,10 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/graphics/render_device_shaders.h"
 #include "core/graphics/renderer.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_random.h"
 
 namespace vrx {
 

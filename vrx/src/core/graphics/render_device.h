@@ -9,8 +9,8 @@
 
 #include "core/graphics/graphics_setting.h"
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
 #include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/graphics/light.h"
 #include "core/graphics/shadow/shadowmap_renderer.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

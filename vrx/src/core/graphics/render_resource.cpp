@@ -1,10 +1,10 @@
 #include "core/graphics/render_resource.h"
 
-#include "core/file/file_io_stream.h"
+#include "core/file/stream/file_io_stream.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/shader_reflection.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_memory.h"
+#include "core/text/vrx_hash.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "core/graphics/render_data_format.h"
-#include "core/resource_base.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/resource/resource_base.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 
 namespace plat::d3d11 {
 class Fence;

@@ -1,11 +1,11 @@
 #include "core/graphics/render_resource_loader.h"
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_stream.h"
+#include "core/file/stream/file_stream.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/render_device.h"
-#include "core/resource_cache.h"
-#include "core/vrx_memory.h"
+#include "core/resource/resource_cache.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/graphics/light.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

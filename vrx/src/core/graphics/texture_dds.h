@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/graphics/render_data_format.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx {
 

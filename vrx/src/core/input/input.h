@@ -11,8 +11,8 @@
 #include "core/input/input_mouse_device.h"
 #include "core/input/input_pad_config.h"
 #include "core/input/input_records.h"
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
 
 namespace vrx {
 

@@ -6,13 +6,13 @@
 #include "core/cutscene/cutscene_player.h"
 #include "core/scene/scene_animation_player.h"
 #include "core/debug/debug_print.h"
-#include "core/file/pack_file_manager.h"
+#include "core/file/pack/pack_file_manager.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/scene/scene_actor.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene_environment.h"
 #include "core/scene/scene_grid.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 namespace {

@@ -17,9 +17,9 @@
 #include "core/scene/scene_actor_index.h"
 #include "core/scene/scene_broad_phase.h"
 #include "core/scene/scene_tree.h"
-#include "core/file/json_impl.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/file/json/json_impl.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -9,7 +9,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/collision/collision_vector_ops.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_info.h"
 #include "core/graphics/model/model_instance.h"
@@ -21,8 +21,8 @@
 #include "core/scene/scene_model_actor.h"
 #include "core/scene/scene_tree.h"
 #include "core/scene/scene_vfx_actor.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_memory.h"
+#include "core/text/vrx_hash.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
-#include "core/vrx_transform.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_transform.h"
 
 namespace vrx {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/collision/collision_primitives.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx {
 

@@ -9,10 +9,10 @@
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_animation.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/scene/scene_actor.h"
 #include "core/graphics/camera.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_spin_lock.h"
-#include "core/vrx_transform.h"
+#include "core/templates/vrx_array.h"
+#include "core/thread/vrx_spin_lock.h"
+#include "core/math/vrx_transform.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -1,11 +1,11 @@
 #include "core/scene/scene_asset_list.h"
 
-#include "core/file/file_path_check.h"
-#include "core/file/json_impl.h"
-#include "core/file/pack_file_manager.h"
+#include "core/file/path/file_path_check.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/pack/pack_file_manager.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/scene/scene_json.h"
 
 namespace vrx {

@@ -11,7 +11,7 @@
 #include "core/scene/scene_grid.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace vrx {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/file/file_stream.h"
-#include "core/vrx_array.h"
+#include "core/file/stream/file_stream.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/audio/audio_3d_module.h"
-#include "core/audio/audio_impl.h"
-#include "core/file/file_path_check.h"
-#include "core/file/json_impl.h"
+#include "core/audio/engine/audio_3d_module.h"
+#include "core/audio/engine/audio_impl.h"
+#include "core/file/path/file_path_check.h"
+#include "core/file/json/json_impl.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_json.h"
 #include "core/scene/scene_tree.h"

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/scene/scene_actor.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -3,14 +3,14 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/render_device.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_json.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/graphics/render_resource.h"
 #include "core/scene/scene_light_actor.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

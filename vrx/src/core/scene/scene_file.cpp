@@ -6,8 +6,8 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_stream.h"
-#include "core/file/json_impl_binary.h"
+#include "core/file/stream/file_stream.h"
+#include "core/file/json/json_impl_binary.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_asset_list.h"
@@ -15,8 +15,8 @@
 #include "core/scene/scene_environment.h"
 #include "core/scene/scene_grid.h"
 #include "core/scene/scene_json.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_sorted.h"
+#include "core/text/vrx_hash.h"
+#include "core/templates/vrx_sorted.h"
 
 namespace vrx {
 namespace {

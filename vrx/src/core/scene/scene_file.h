@@ -1,7 +1,7 @@
 // Helpers of scene file loading that other modules use too.
 #pragma once
 
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 

@@ -2,7 +2,7 @@
 
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/collision/collision_bvh.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx {
 

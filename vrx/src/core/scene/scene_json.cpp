@@ -1,7 +1,7 @@
 #include "core/scene/scene_json.h"
 
-#include "core/file/json_impl.h"
-#include "core/vrx_math.h"
+#include "core/file/json/json_impl.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace vrx {
 

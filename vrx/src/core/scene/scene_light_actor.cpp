@@ -1,11 +1,11 @@
 #include "core/scene/scene_light_actor.h"
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/scene/scene.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene_json.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 namespace {

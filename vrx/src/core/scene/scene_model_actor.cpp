@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/scene/scene_json.h"
 
 namespace vrx {

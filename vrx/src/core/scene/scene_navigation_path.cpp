@@ -7,7 +7,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_data_stream.h"
-#include "core/vrx_sorted.h"
+#include "core/templates/vrx_sorted.h"
 
 namespace vrx {
 

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "core/collision/collision_primitives.h"
-#include "core/file/file_io_stream.h"
+#include "core/file/stream/file_io_stream.h"
 #include "core/scene/scene_paged_array.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

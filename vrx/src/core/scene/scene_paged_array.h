@@ -10,7 +10,7 @@
 #include <new>
 #include <type_traits>
 
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 

@@ -13,7 +13,7 @@
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_collision_util.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace vrx {
 

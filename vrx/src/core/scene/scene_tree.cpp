@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
-#include "core/file/json_impl.h"
+#include "core/file/path/file_path_check.h"
+#include "core/file/json/json_impl.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_json.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 namespace {

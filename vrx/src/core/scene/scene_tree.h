@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/vrx_node.h"
-#include "core/vrx_string.h"
-#include "core/vrx_transform.h"
+#include "core/templates/vrx_node.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_transform.h"
 
 namespace vrx {
 

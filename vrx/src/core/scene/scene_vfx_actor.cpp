@@ -6,12 +6,12 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/scene/scene.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene_json.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "core/scene/scene_actor.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

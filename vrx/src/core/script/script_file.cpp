@@ -5,8 +5,8 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_dispatch.h"
 #include "core/script/script_messages.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_memory.h"
+#include "core/text/vrx_hash.h"
+#include "core/memory/vrx_memory.h"
 #include "platform/plat_sync.h"
 
 namespace vrx::script {

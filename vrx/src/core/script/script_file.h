@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "core/script/script_value.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx::script {
 

@@ -10,8 +10,8 @@
 #include "core/script/script_dispatch.h"
 #include "core/script/script_messages.h"
 #include "core/script/script_opcode.h"
-#include "core/vrx_memory.h"
-#include "core/vrx_utf8.h"
+#include "core/memory/vrx_memory.h"
+#include "core/text/vrx_utf8.h"
 
 namespace vrx::script {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "core/vrx_format.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_format.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx::script {
 

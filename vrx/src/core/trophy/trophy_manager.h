@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_platform_facade.h"
+#include "core/app/vrx_platform_facade.h"
 
 namespace vrx::trophy {
 

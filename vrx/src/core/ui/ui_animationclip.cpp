@@ -7,7 +7,7 @@
 
 #include "core/animation/animation_curve.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_json.h"
 #include "core/ui/ui_layout.h"

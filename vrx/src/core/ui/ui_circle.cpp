@@ -5,11 +5,11 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_item_mesh.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx::ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_tween.h"
+#include "core/math/vrx_tween.h"
 
 namespace vrx {
 class Mesh;

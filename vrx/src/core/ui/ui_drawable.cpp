@@ -1,8 +1,8 @@
 #include "core/ui/ui_drawable.h"
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_json.h"
 #include "core/ui/ui_layout.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_math.h"
-#include "core/vrx_string.h"
+#include "core/math/vrx_math.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

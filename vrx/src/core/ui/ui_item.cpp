@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/camera.h"
 #include "core/ui/ui_json.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_math.h"
-#include "core/vrx_sorted.h"
+#include "core/math/vrx_math.h"
+#include "core/templates/vrx_sorted.h"
 
 namespace vrx::ui {
 namespace {

@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "core/ui/ui_mouse_action.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 
 namespace vrx {
 struct JSON;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::ui {

@@ -6,13 +6,13 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_stream.h"
-#include "core/file/json_impl_binary.h"
+#include "core/file/stream/file_stream.h"
+#include "core/file/json/json_impl_binary.h"
 #include "core/graphics/camera.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_json.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx::ui {
 namespace {

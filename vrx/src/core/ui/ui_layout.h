@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/ui/ui_animationclip.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/ui/ui_mouse_action.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/plat_sync.h"
 
 namespace vrx::ui {

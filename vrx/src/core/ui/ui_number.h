@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/ui/ui_sheet_item.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx::ui {
 

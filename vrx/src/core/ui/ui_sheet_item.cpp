@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/ui/ui_manager.h"
 
 namespace vrx::ui {

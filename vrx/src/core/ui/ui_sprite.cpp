@@ -3,12 +3,12 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/ui/ui_json.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"

@@ -9,7 +9,7 @@
 
 #include "core/ui/ui_drawable.h"
 #include "core/ui/ui_item.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 class MaterialInstance;

@@ -9,10 +9,10 @@
 
 #include "core/datatable/datatable_text_table.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_json.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_utf8.h"
 
 namespace vrx::ui {
 namespace {

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/font.h"
+#include "core/text/font.h"
 #include "core/graphics/mesh/mesh_batch.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 class MaterialInstance;

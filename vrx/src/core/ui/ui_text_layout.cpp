@@ -7,7 +7,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_utf8.h"
 
 namespace vrx::ui {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_utf8.h"
 
 namespace vrx::ui {
 namespace {

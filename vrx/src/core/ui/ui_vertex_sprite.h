@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/ui/ui_sprite.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx {
 class Mesh;

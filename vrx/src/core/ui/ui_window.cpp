@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/graphics/render_device.h"
 #include "core/ui/ui_json.h"
 #include "core/ui/ui_layout.h"

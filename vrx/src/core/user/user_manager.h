@@ -2,7 +2,7 @@
 // framework initialises, updates every frame and finalises.
 #pragma once
 
-#include "core/vrx_platform_facade.h"
+#include "core/app/vrx_platform_facade.h"
 
 namespace vrx::user {
 

@@ -3,12 +3,12 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_stream.h"
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_member.h"
+#include "core/file/stream/file_stream.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_member.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/vfx_emitter.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::vfx {
 namespace {

@@ -1,12 +1,12 @@
 #include "core/vfx/vfx_emitter.h"
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
-#include "core/file/json_member.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_member.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_collider.h"
 #include "core/vfx/module/vfx_module_renderer.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::vfx {
 

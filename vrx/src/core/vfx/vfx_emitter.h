@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -19,8 +19,8 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
 #include "core/vfx/vfx_render_types.h"
-#include "core/vrx_math.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_transform.h"
 
 namespace vrx::vfx {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/mesh/mesh_batch.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

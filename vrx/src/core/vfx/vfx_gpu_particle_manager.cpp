@@ -22,9 +22,9 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
 #include "core/vfx/vfx_render_types.h"
-#include "core/vrx_array.h"
-#include "core/vrx_math.h"
-#include "core/vrx_random.h"
+#include "core/templates/vrx_array.h"
+#include "core/math/vrx_math.h"
+#include "core/math/vrx_random.h"
 
 namespace vrx::vfx {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_particle.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
-#include "core/vrx_transform.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_transform.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

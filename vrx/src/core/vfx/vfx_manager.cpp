@@ -16,7 +16,7 @@
 #include "core/vfx/module/vfx_module_trail_renderer.h"
 #include "core/vfx/module/vfx_module_velocity.h"
 #include "core/vfx/vfx_emitter.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::vfx {
 namespace {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/audio/audio.h"
+#include "core/audio/engine/audio.h"
 #include "core/graphics/light.h"
 #include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_gpu_particle_manager.h"
@@ -19,11 +19,11 @@
 #include "core/vfx/vfx_pool.h"
 #include "core/vfx/vfx_render_types.h"
 #include "core/vfx/vfx_trail_work.h"
-#include "core/vrx_array.h"
-#include "core/vrx_clock.h"
-#include "core/vrx_random.h"
-#include "core/vrx_singleton.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/thread/vrx_clock.h"
+#include "core/math/vrx_random.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/text/vrx_string.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {

@@ -6,12 +6,12 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
-#include "core/resource_cache.h"
+#include "core/file/path/file_path_check.h"
+#include "core/resource/resource_cache.h"
 #include "core/vfx/module/vfx_module_renderer.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::vfx {
 

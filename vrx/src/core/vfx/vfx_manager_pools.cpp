@@ -6,7 +6,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx::vfx {
 

@@ -14,11 +14,11 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
-#include "core/resource_cache.h"
+#include "core/resource/resource_cache.h"
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx::vfx {
 namespace {

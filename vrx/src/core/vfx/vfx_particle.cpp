@@ -25,8 +25,8 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_render_types.h"
 #include "core/vfx/vfx_trail_work.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_math.h"
+#include "core/text/vrx_hash.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx::vfx {
 namespace {

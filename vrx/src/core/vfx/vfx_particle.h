@@ -9,7 +9,7 @@
 
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/mesh/mesh_batch.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/graphics/camera.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

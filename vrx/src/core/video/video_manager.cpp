@@ -1,8 +1,8 @@
 #include "core/video/video_manager.h"
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
-#include "core/file/file_path_manager.h"
+#include "core/file/path/file_path_check.h"
+#include "core/file/path/file_path_manager.h"
 #include "core/video/win32/video_decode_thread.h"
 #include "core/video/win32/video_player_impl_webm.h"
 #include "core/video/win32/video_player_win32.h"

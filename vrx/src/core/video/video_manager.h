@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/vrx_singleton.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_singleton.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 class Renderer;

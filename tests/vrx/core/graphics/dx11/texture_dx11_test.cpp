@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/file/file_stream.h"
+#include "core/file/stream/file_stream.h"
 #include "core/graphics/texture_dds.h"
 #include "vrx/core/graphics/graphics_test_device.h"
 #include "support/output_capture.h"

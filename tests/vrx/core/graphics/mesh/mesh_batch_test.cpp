@@ -14,7 +14,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/occluder.h"
-#include "core/vrx_job_manager.h"
+#include "core/thread/vrx_job_manager.h"
 #include "vrx/core/graphics/mesh_batch_test_fixture.h"
 #include "tools/model_writer/model_writer_file.h"
 

@@ -14,7 +14,7 @@
 #include "core/graphics/dx11/render_device_dx11.h"
 #include "core/graphics/dx11/shader_dx11.h"
 #include "core/graphics/dx11/texture_dx11.h"
-#include "core/vrx_model_block_reader.h"
+#include "core/resource/vrx_model_block_reader.h"
 #include "vrx/core/graphics/graphics_test_device.h"
 #include "vrx/core/graphics/mesh_test_fixture.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/graphics/model/dag_node.h"
-#include "core/vrx_model_block_reader.h"
-#include "core/vrx_hash.h"
+#include "core/resource/vrx_model_block_reader.h"
+#include "core/text/vrx_hash.h"
 #include "support/output_capture.h"
 #include "tools/model_writer/model_writer_file.h"
 

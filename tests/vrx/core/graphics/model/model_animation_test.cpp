@@ -10,11 +10,11 @@
 
 #include "core/graphics/model/model_animation.h"
 #include "core/animation/animation_curve.h"
-#include "core/file/file_memory_stream.h"
+#include "core/file/stream/file_memory_stream.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "support/output_capture.h"
 #include "tools/model_writer/model_writer.h"
 

@@ -8,7 +8,7 @@
 #include "core/animation/animation_curve.h"
 #include "core/graphics/model/model_driven_key.h"
 #include "core/graphics/model/dag_node.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace model_driven_key_test {
 

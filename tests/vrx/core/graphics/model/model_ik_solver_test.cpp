@@ -7,7 +7,7 @@
 
 #include "core/graphics/model/model_ik_solver.h"
 #include "core/graphics/model/dag_node.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace model_ik_solver_test {
 

@@ -6,7 +6,7 @@
 
 #include "core/graphics/model/model_look_ik.h"
 #include "core/graphics/model/dag_node.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace model_look_ik_test {
 

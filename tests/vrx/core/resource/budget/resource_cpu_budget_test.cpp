@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/file/file_stream.h"
-#include "core/resource_loader.h"
-#include "core/vrx_memory.h"
-#include "core/vrx_memory_manager.h"
+#include "core/file/stream/file_stream.h"
+#include "core/resource/resource_loader.h"
+#include "core/memory/vrx_memory.h"
+#include "core/memory/vrx_memory_manager.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace resource_test {

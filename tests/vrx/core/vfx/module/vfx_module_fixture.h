@@ -12,9 +12,9 @@
 #include <random>
 #include <string>
 
-#include "core/file/json_impl_binary.h"
-#include "core/file/json_impl_text.h"
-#include "core/file/json_text_writer.h"
+#include "core/file/json/json_impl_binary.h"
+#include "core/file/json/json_impl_text.h"
+#include "core/file/json/json_text_writer.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/vfx_manager.h"
 #include "tools/json_binary_writer/json_binary_writer.h"

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "core/file/json_impl_binary.h"
+#include "core/file/json/json_impl_binary.h"
 #include "core/vfx/vfx_emitter.h"
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_particle.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "vfx_module_fixture.h"
 #include "vrx/core/graphics/mesh_test_fixture.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "core/file/json_member.h"
+#include "core/file/json/json_member.h"
 #include "core/vfx/module/vfx_module_spawn.h"
 #include "core/vfx/vfx_emitter_instance.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "vfx_module_fixture.h"
 
 namespace vfx_module_test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file/json_impl_binary.h"
+#include "core/file/json/json_impl_binary.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/mesh/material.h"
 #include "core/vfx/module/vfx_module.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/cutscene/cutscene_track.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::cutscene::track {

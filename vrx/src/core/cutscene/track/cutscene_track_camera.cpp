@@ -5,7 +5,7 @@
 
 #include "core/cutscene/cutscene_player.h"
 #include "core/cutscene/cutscene_player_callback.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx::cutscene::track {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/cutscene/cutscene_player.h"
 #include "core/cutscene/cutscene_player_callback.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_bounded_copy.h"
+#include "core/templates/vrx_bounded_copy.h"
 
 namespace vrx::cutscene::track {
 namespace {

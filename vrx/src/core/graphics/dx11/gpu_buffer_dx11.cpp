@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/graphics/dx11/renderer_dx11.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_resource.h"
 

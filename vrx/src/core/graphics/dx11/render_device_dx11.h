@@ -10,7 +10,7 @@
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/dx11/render_state_dx11.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "platform/d3d11/d3d11_dxgi.h"
 #include "platform/window/plat_window_record.h"
 

@@ -6,7 +6,7 @@
 #include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/dx11/gpu_timer_dx11.h"
 #include "core/graphics/dx11/render_device_dx11.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 #include "platform/d3d11/d3d11_device.h"
 
 namespace vrx {

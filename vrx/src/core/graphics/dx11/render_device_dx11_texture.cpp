@@ -4,11 +4,11 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_io_stream.h"
+#include "core/file/stream/file_io_stream.h"
 #include "core/graphics/dx11/render_device_dx11.h"
 #include "core/graphics/texture_dds.h"
 #include "core/graphics/dx11/texture_dx11.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 #include "platform/d3d11/d3d11_device.h"
 
 namespace vrx {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/plat_sync.h"
 
 namespace plat::d3d11 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace plat::d3d11 {
 class ComputeShader;

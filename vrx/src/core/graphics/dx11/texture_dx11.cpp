@@ -7,7 +7,7 @@
 #include "core/graphics/dx11/renderer_dx11.h"
 #include "core/graphics/render_data_format.h"
 #include "core/graphics/texture_dds.h"
-#include "core/vrx_memory.h"
+#include "core/memory/vrx_memory.h"
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_device.h"
 

@@ -6,11 +6,11 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_model_block_reader.h"
+#include "core/resource/vrx_model_block_reader.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/shader_reflection.h"
-#include "core/resource_cache.h"
-#include "core/vrx_hash.h"
+#include "core/resource/resource_cache.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx {
 namespace {

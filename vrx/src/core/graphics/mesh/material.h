@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 

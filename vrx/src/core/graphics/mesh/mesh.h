@@ -10,8 +10,8 @@
 
 #include "core/collision/collision_bvh.h"
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -10,7 +10,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
-#include "core/vrx_job_manager.h"
+#include "core/thread/vrx_job_manager.h"
 
 namespace vrx {
 

@@ -11,7 +11,7 @@
 
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_resource.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx {
 

@@ -7,7 +7,7 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/render_device.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_model_block_reader.h"
-#include "core/vrx_hash.h"
+#include "core/resource/vrx_model_block_reader.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/vrx_array.h"
-#include "core/vrx_node.h"
-#include "core/vrx_string.h"
-#include "core/vrx_transform.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_node.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_transform.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

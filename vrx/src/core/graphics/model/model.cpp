@@ -6,15 +6,15 @@
 
 #include "core/animation/animation_curve.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_stream.h"
+#include "core/file/stream/file_stream.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/mesh/mesh.h"
-#include "core/vrx_model_block_reader.h"
+#include "core/resource/vrx_model_block_reader.h"
 #include "core/graphics/render_device.h"
-#include "core/resource_cache.h"
-#include "core/resource_chunk_reader.h"
-#include "core/vrx_memory.h"
+#include "core/resource/resource_cache.h"
+#include "core/resource/resource_chunk_reader.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 namespace {

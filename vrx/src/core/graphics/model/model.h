@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "core/graphics/model/model_info.h"
-#include "core/resource_base.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/resource/resource_base.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -9,9 +9,9 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_math.h"
-#include "core/vrx_sorted.h"
+#include "core/text/vrx_hash.h"
+#include "core/math/vrx_math.h"
+#include "core/templates/vrx_sorted.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 
 namespace vrx {
 

@@ -11,7 +11,7 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_instance.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/graphics/model/model_info.h"
-#include "core/vrx_array.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/math/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

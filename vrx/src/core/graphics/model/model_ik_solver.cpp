@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/graphics/model/dag_node.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 namespace {

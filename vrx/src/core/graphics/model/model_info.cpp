@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
-#include "core/file/json_impl_binary.h"
+#include "core/file/path/file_path_check.h"
+#include "core/file/json/json_impl_binary.h"
 #include "core/graphics/light.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "core/animation/animation_curve.h"
-#include "core/file/json_impl.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/file/json/json_impl.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -16,7 +16,7 @@
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/render_device.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace vrx {
 namespace {

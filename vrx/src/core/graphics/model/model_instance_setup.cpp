@@ -19,7 +19,7 @@
 #include "core/graphics/model/model_dynamic_bone.h"
 #include "core/graphics/model/model_ik_solver.h"
 #include "core/graphics/model/model_look_ik.h"
-#include "core/vrx_math.h"
+#include "core/math/vrx_math.h"
 
 namespace vrx {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/graphics/model/model_driven_key.h"
 #include "core/graphics/model/model_dynamic_bone.h"
 #include "core/graphics/model/model_ik_solver.h"
-#include "core/vrx_transform.h"
+#include "core/math/vrx_transform.h"
 
 namespace vrx {
 namespace {

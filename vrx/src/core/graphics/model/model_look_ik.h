@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/graphics/model/model_ik_solver.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 
 namespace vrx {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/graphics/mesh/mesh_batch.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 

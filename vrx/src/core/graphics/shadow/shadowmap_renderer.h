@@ -11,7 +11,7 @@
 #include "core/graphics/render_held_contents.h"
 #include "core/graphics/shadow/shadow_caster.h"
 #include "core/graphics/shadow/shadow_math.h"
-#include "core/vrx_array.h"
+#include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "core/application.h"
+#include "core/app/application.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
-#include "core/vrx_png.h"
+#include "core/resource/vrx_png.h"
 #include "platform/plat_thread.h"
 
 namespace vrx::savedata {

@@ -6,14 +6,14 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/file/json_impl_text.h"
+#include "core/file/json/json_impl_text.h"
 #include "core/savedata/savedata_accessor.h"
 #include "core/savedata/win32/savedata_common_dialog.h"
 #include "core/savedata/win32/savedata_slot_grid.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
-#include "core/vrx_thread.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
+#include "core/thread/vrx_thread.h"
 
 namespace vrx {
 class Texture;

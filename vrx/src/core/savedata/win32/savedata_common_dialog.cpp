@@ -8,7 +8,7 @@
 
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
-#include "core/vrx_safe_format.h"
+#include "core/text/vrx_safe_format.h"
 
 namespace vrx::savedata {
 

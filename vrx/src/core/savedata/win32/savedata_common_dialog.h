@@ -10,10 +10,10 @@
 
 #include "core/savedata/savedata_accessor.h"
 #include "core/ui/ui_mouse_action.h"
-#include "core/vrx_array.h"
-#include "core/vrx_state_machine.h"
-#include "core/vrx_string.h"
-#include "core/vrx_tween.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
+#include "core/math/vrx_tween.h"
 
 namespace vrx {
 class Texture;

@@ -10,7 +10,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
-#include "core/vrx_safe_format.h"
+#include "core/text/vrx_safe_format.h"
 
 namespace vrx::savedata {
 namespace {

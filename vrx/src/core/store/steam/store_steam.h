@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/trophy/trophy_manager.h"
-#include "core/vrx_array.h"
-#include "core/vrx_singleton.h"
+#include "core/templates/vrx_array.h"
+#include "core/templates/vrx_singleton.h"
 #include "platform/store/plat_store.h"
 
 namespace vrx::store::steam {

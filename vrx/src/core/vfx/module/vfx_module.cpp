@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
-#include "core/file/json_member.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_member.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_random.h"
+#include "core/math/vrx_random.h"
 
 namespace vrx::vfx {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
 #include "core/vfx/vfx_render_types.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::vfx::module {
 

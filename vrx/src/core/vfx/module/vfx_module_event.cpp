@@ -7,8 +7,8 @@
 
 #include "core/collision/collision_ray.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
-#include "core/file/json_member.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_member.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/vfx/vfx_data.h"
@@ -17,8 +17,8 @@
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_utf8.h"
+#include "core/text/vrx_hash.h"
+#include "core/text/vrx_utf8.h"
 
 namespace vrx::vfx::module {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/vfx/module/vfx_module.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::collision {

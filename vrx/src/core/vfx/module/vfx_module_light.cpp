@@ -5,8 +5,8 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
-#include "core/file/json_member.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_member.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/light.h"
 #include "core/graphics/scene_elements_accumulator.h"
@@ -15,7 +15,7 @@
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::vfx::module {
 namespace {

@@ -5,13 +5,13 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
-#include "core/file/json_member.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_member.h"
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
 #include "core/vfx/vfx_render_types.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::vfx::module {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/vfx/module/vfx_module_renderer.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 class MeshInstance;

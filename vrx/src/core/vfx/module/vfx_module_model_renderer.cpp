@@ -5,8 +5,8 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
-#include "core/file/json_member.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_member.h"
 #include "core/graphics/mesh/mesh_batch.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_animation.h"
@@ -15,7 +15,7 @@
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::vfx::module {
 namespace {

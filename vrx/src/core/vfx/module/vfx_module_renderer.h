@@ -8,8 +8,8 @@
 
 #include "core/animation/animation_curve.h"
 #include "core/vfx/module/vfx_module.h"
-#include "core/vrx_array.h"
-#include "core/vrx_string.h"
+#include "core/templates/vrx_array.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx {
 class MaterialInstance;

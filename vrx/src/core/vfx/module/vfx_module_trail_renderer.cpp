@@ -6,15 +6,15 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
-#include "core/file/json_member.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_member.h"
 #include "core/vfx/vfx_emitter_instance.h"
 #include "core/vfx/vfx_gpu_particle_manager.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
 #include "core/vfx/vfx_trail_work.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 
 namespace vrx::vfx::module {
 namespace {

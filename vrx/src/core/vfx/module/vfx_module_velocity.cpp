@@ -4,14 +4,14 @@
 #include <cfloat>
 #include <new>
 
-#include "core/file/json_impl.h"
-#include "core/file/json_member.h"
+#include "core/file/json/json_impl.h"
+#include "core/file/json/json_member.h"
 #include "core/vfx/module/vfx_module_position.h"
 #include "core/vfx/vfx_gpu_emitter_params.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vfx/vfx_particle.h"
-#include "core/vrx_hash.h"
-#include "core/vrx_random.h"
+#include "core/text/vrx_hash.h"
+#include "core/math/vrx_random.h"
 
 namespace vrx::vfx::module {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/vrx_thread.h"
+#include "core/thread/vrx_thread.h"
 #include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
 

@@ -22,15 +22,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/audio/audio.h"
-#include "core/audio/audio_impl.h"
-#include "core/audio/audio_out.h"
+#include "core/audio/engine/audio.h"
+#include "core/audio/engine/audio_impl.h"
+#include "core/audio/out/audio_out.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
+#include "core/file/path/file_path_check.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/video/video_manager.h"
-#include "core/vrx_job_manager.h"
+#include "core/thread/vrx_job_manager.h"
 #include "platform/plat_clock.h"
 
 namespace vrx::video {

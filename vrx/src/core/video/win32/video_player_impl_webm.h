@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/file/file_stream.h"
+#include "core/file/stream/file_stream.h"
 #include "core/video/video_player_impl.h"
 #include "core/video/win32/video_decode_thread.h"
 #include "core/video/win32/video_movie_queue.h"
-#include "core/vrx_string.h"
+#include "core/text/vrx_string.h"
 
 struct OpusDecoder;
 struct vpx_codec_ctx;

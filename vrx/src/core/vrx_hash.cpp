@@ -1,7 +1,0 @@
-#include "core/vrx_hash.h"
-
-namespace vrx {
-
-uint32_t ComputeNameHash(const char* text, uint32_t seed) { return NameHash(text, seed); }
-
-}  // namespace vrx
