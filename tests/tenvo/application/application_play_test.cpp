@@ -1,8 +1,9 @@
 // The program played from its start: the built program runs over its built content with a
 // temporary user folder, driven by a recorded play of the sample world through the input replay,
 // and its journal (the "play:" lines of its log) and its save folder show what the play did. A
-// play that quits while a save is written leaves the save before it loadable, and a malformed
-// play file is refused with its line while the program still reaches its title.
+// play that quits while a save is written leaves the save before it loadable, a malformed play
+// file is refused with its line while the program still reaches its title, and every group of
+// the content's list of plays runs to its end.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -145,7 +146,30 @@ std::filesystem::path SlotFile(const std::string& userFolder, const char* slot) 
   return {};
 }
 
-std::string PlayFile(const char* name) { return (ProgramFolder() / "play" / name).string(); }
+std::string PlayFile(const std::string& name) { return (ProgramFolder() / "play" / name).string(); }
+
+// The groups of the list of plays beside the program (content/play/plays.list): each line's plays,
+// to be run in order over one user folder.
+std::vector<std::vector<std::string>> PlayGroups() {
+  std::vector<std::vector<std::string>> groups;
+  std::istringstream in(ReadFile(ProgramFolder() / "play" / "plays.list"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::vector<std::string> group;
+    for (std::string name; words >> name;) group.push_back(name);
+    if (!group.empty()) groups.push_back(group);
+  }
+  return groups;
+}
+
+// The plays that tests of their own below run and check line by line.
+bool HasItsOwnTest(const std::string& play) {
+  for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt"}) {
+    if (play == name) return true;
+  }
+  return false;
+}
 
 // The last line of the journal that starts with `prefix`, without the prefix ("" when none).
 std::string LastLine(const std::vector<std::string>& journal, const std::string& prefix) {
@@ -272,6 +296,27 @@ TEST(ApplicationPlayTest, AMalformedPlayFileIsRefusedWithItsLineAndTheProgramSti
   EXPECT_NE(run.log.find("The input replay is refused: " + play + ":3: unknown key action \"dwn\""), std::string::npos)
       << run.log;
   EXPECT_TRUE(HasLine(Journal(run.log, false), "title menu")) << run.log;
+}
+
+// A play added to the list is run here without a test of its own: every play of a group, over
+// the group's user folder, ends with exit code 0, and the replay takes its file.
+TEST(ApplicationPlayTest, EveryGroupOfTheListOfPlaysRunsToItsEnd) {
+  const std::vector<std::vector<std::string>> groups = PlayGroups();
+  ASSERT_FALSE(groups.empty()) << "no play listed in " << (ProgramFolder() / "play" / "plays.list");
+  for (const std::vector<std::string>& group : groups) {
+    bool covered = true;
+    for (const std::string& play : group) covered = covered && HasItsOwnTest(play);
+    if (covered) continue;
+    test::TempDir folder;
+    for (const std::string& play : group) {
+      SCOPED_TRACE(play);
+      const ProgramRun run = RunProgram(folder.Path(), PlayFile(play), 600);
+      EXPECT_FALSE(run.killed) << run.log;
+      EXPECT_EQ(run.exitCode, 0) << run.log << run.output;
+      EXPECT_EQ(run.log.find("The input replay is refused"), std::string::npos) << run.log;
+      EXPECT_FALSE(Journal(run.log).empty()) << run.log;
+    }
+  }
 }
 
 }  // namespace
