@@ -195,7 +195,7 @@ class CampFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
     party.Clear();
     uint32_t slot = 1;
     for (const auto& [chrId, flags] : members) {
-      names.emplace_back(static_cast<uint16_t>(chrId), "m" + std::to_string(chrId));
+      names.emplace_back(static_cast<uint16_t>(chrId), std::string("m").append(std::to_string(chrId)));
       party.entries[party.count++] = tenvo::fieldmap::PartyMember{chrId, flags};
       tenvo::battle::Status& record = save_->roster[slot++];
       record.chrId = static_cast<uint16_t>(chrId);

@@ -20,6 +20,7 @@
 #include "core/input/input.h"
 #include "core/ui/ui_manager.h"
 #include "core/math/vrx_math.h"
+#include "core/templates/vrx_bounded_copy.h"
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
@@ -187,8 +188,7 @@ class SampleWalkTest : public field_bench::FieldBench {
     using Entry = tenvo::savedata::AreaEntryRecordLayout;
     using Record = tenvo::savedata::FieldMonsterRecordLayout;
     tenvo::savedata::FieldSaveData& saved = save_->field;
-    std::memset(saved.mapName, 0, sizeof saved.mapName);
-    std::strncpy(saved.mapName, field_->currentMapName.CStr(), sizeof saved.mapName - 1);
+    vrx::CopyTerminated(saved.mapName, field_->currentMapName.CStr());
     std::memset(saved.areaEntries, 0, sizeof saved.areaEntries);
     std::memset(saved.monsterRecords, 0, sizeof saved.monsterRecords);
     const uint32_t area = monster.chara->monsterArea->GetNameHash();

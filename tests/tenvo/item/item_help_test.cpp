@@ -280,7 +280,7 @@ TEST_F(EquipStatusTest, SeparatorsFollowTheTextLanguage) {
 
 TEST_F(ItemHelpTest, RangeHelpIdOfAShapedAreaDependsOnItsAngleAndRadius) {
   std::vector<Row> ranges;
-  for (uint16_t id : {6, 7}) ranges.push_back(Row().U16(0, id).Str(8, "R" + std::to_string(id)).U32(16, 300));
+  for (uint16_t id : {6, 7}) ranges.push_back(Row().U16(0, id).Str(8, std::string("R").append(std::to_string(id))).U32(16, 300));
   LoadHelp({}, {},
            {{"SkillTextArrayData", 24, {Row().U16(0, 2).U16(2, 0).Str(8, "<%s>")}, {}},
             {"SkillRangeHelpData", 40, ranges, {}},

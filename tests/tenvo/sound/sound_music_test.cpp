@@ -78,7 +78,7 @@ TEST_F(GameMusicTest, APlaceResumesItsPieceWithinItsResumeTime) {
     for (int i = 0; i < 11; ++i) place.Update(0.1f);
     const Calls calls = lines.Take();
     ASSERT_EQ(calls.size(), 3u) << c.place;
-    EXPECT_NE(calls[1].find("@" + std::to_string(c.resumed)), std::string::npos) << c.place << " " << calls[1];
+    EXPECT_NE(calls[1].find(std::string("@").append(std::to_string(c.resumed))), std::string::npos) << c.place << " " << calls[1];
   }
 }
 

@@ -190,11 +190,11 @@ class CharaFixture : public resource_test::ResourceFixture {
       std::string joints;
       int32_t parent = 0;
       for (int b = 0; b < shape.chains[c]; ++b) {
-        const std::string boneName = "hair" + std::to_string(c) + "_" + std::to_string(b);
+        const std::string boneName = std::string("hair").append(std::to_string(c)).append("_").append(std::to_string(b));
         parent = node(boneName, parent, b == 0 ? 1.5f : -0.1f);
-        joints += (b == 0 ? "" : ",") + std::string("{\"node\":\"") + boneName + "\"}";
+        joints.append(b == 0 ? "" : ",").append("{\"node\":\"").append(boneName).append("\"}");
       }
-      chains += (c == 0 ? "" : ",") + std::string("{\"Joint\":[") + joints + "]}";
+      chains.append(c == 0 ? "" : ",").append("{\"Joint\":[").append(joints).append("]}");
     }
     if (!chains.empty()) info += "\"DynamicBone\":[" + chains + "]";
     if (shape.twoBoneSolver) {

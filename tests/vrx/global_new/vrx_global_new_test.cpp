@@ -39,7 +39,8 @@ TEST(GlobalNew, RoutesEveryFormToTheFrameworkAllocator) {
   char* nothrow = new (std::nothrow) char[huge];
   bool threw = false;
   try {
-    char* never = new char[huge];
+    // Kept through a volatile so that an optimised build cannot drop the allocation with its delete.
+    char* volatile never = new char[huge];
     delete[] never;
   } catch (const std::bad_alloc&) {
     threw = true;

@@ -87,7 +87,7 @@ class ConditionTest : public battle_rules_test::RulesFixture {
     EndedConditions().clear();
     link_.charaFunction = [](tenvo::battle::Chara*, const char* name, const int32_t* args, uint32_t count) {
       std::string call = name;
-      for (uint32_t i = 0; i < count; ++i) call += " " + std::to_string(args[i]);
+      for (uint32_t i = 0; i < count; ++i) call.append(" ").append(std::to_string(args[i]));
       AniCalls().push_back(call);
       return true;
     };

@@ -948,7 +948,7 @@ TEST_F(BattleAIRouteTest, AWholeThinkDecidesTheSameOnEveryRunWithTheSameDraws) {
       const BattleAI::Decision& d = owner->ai->decision;
       std::string line = std::to_string(DecidedSkill(owner)) + " kind " + std::to_string(d.route.kind) + " end " +
                          std::to_string(d.route.end.x) + "," + std::to_string(d.route.end.z) + " targets";
-      for (uint32_t id : TargetIds(owner)) line += " " + std::to_string(id);
+      for (uint32_t id : TargetIds(owner)) line.append(" ").append(std::to_string(id));
       run.push_back(line);
     }
   }

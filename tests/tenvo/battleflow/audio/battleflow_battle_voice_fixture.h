@@ -43,7 +43,7 @@ class VoiceFixture : public battleflow_test::TurnFixture {
     tenvo::sound::Manager::SetInstance(&sounds_);
     UseFieldScene();
     std::vector<table_test::Row> voices;
-    for (uint32_t id = 20001; id <= 20009; ++id) voices.push_back(table_test::Row().U32(0, id).Str(8, "v" + std::to_string(id)));
+    for (uint32_t id = 20001; id <= 20009; ++id) voices.push_back(table_test::Row().U32(0, id).Str(8, std::string("v").append(std::to_string(id))));
     LoadTable(tenvo::datatable::kHolderVoice, "VoiceTableData", sizeof(tenvo::datatable::VoiceTableData), voices);
     battles_.battleVoice = &voices_;
     voices_.randomSource = [this] {

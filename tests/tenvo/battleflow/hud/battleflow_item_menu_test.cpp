@@ -126,7 +126,7 @@ class ItemMenuTest : public battleflow_hud_widget_test::HudWidgetFixture {
       if ((row->flags & tenvo::ui::ListMenuItem::kFlagSkipped) != 0) {
         const vrx::ui::Item* kind =
             static_cast<ItemMenu::SeparatorItem*>(row)->root->Find("kind", vrx::ui::kFindWholeTree, false);
-        out.push_back("-" + std::string(static_cast<const vrx::ui::Text*>(kind)->GetText()).substr(4));
+        out.push_back(std::string("-").append(std::string(static_cast<const vrx::ui::Text*>(kind)->GetText()).substr(4)));
       } else {
         out.push_back(std::to_string(static_cast<ItemMenu::MenuItem*>(row)->item->id));
       }

@@ -99,6 +99,8 @@ class EnemyInfoPanelTest : public game_test::GameFixture {
   tenvo::chara::Actor enemy_;
   tenvo::chara::Actor other_;
   EnemyInfoPanel::Frame frame_;
+  // A previewed skill lives as long as the panel that points at it.
+  tenvo::datatable::SkillParam skill_{};
 };
 
 vmath::Vector3 Rgb(int r, int g, int b) {
@@ -106,9 +108,8 @@ vmath::Vector3 Rgb(int r, int g, int b) {
 }
 
 TEST_F(EnemyInfoPanelTest, ThePreviewedElementsEfficacyFillsTheGaugeInItsColour) {
-  tenvo::datatable::SkillParam skill{};
-  skill.element = 3;
-  panel_->previewSkill = &skill;
+  skill_.element = 3;
+  panel_->previewSkill = &skill_;
   struct Case {
     uint16_t efficacy;
     float fill;

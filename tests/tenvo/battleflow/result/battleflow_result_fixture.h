@@ -75,7 +75,7 @@ inline std::string ResultLayout(const std::vector<std::pair<std::string, float>>
   std::string plates;
   for (int i = 0; i < 4; ++i) plates += (i > 0 ? "," : "") + ResultPlate(i);
   std::string rows;
-  for (int k = 0; k < 8; ++k) rows += (k > 0 ? "," : "") + Node(kNull, std::to_string(k), Node(kText, "+") + "," + Node(kNumber, "num"));
+  for (int k = 0; k < 8; ++k) rows.append(k > 0 ? "," : "").append(Node(kNull, std::to_string(k), Node(kText, "+") + "," + Node(kNumber, "num")));
   const std::string result =
       Node(kNull, "result",
            Node(kSprite, "base") + "," + Node(kNull, "title", Node(kText, "bonus_num")) + "," +
@@ -83,7 +83,7 @@ inline std::string ResultLayout(const std::vector<std::pair<std::string, float>>
   std::string json = Layout(result);
   std::string list;
   for (const auto& [name, end] : clips) {
-    list += (list.empty() ? "" : ",") + std::string(R"({"name": ")") + name + R"(", "end_time": )" + std::to_string(end) + "}";
+    list.append(list.empty() ? "" : ",").append(R"({"name": ")").append(name).append(R"(", "end_time": )").append(std::to_string(end)).append("}");
   }
   const std::string empty = R"("AnimationClips": [])";
   json.replace(json.find(empty), empty.size(), R"("AnimationClips": [)" + list + "]");

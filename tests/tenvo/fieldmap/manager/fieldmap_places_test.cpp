@@ -42,7 +42,7 @@ class PlacesTest : public field_bench::FieldBench {
 
 TEST_F(PlacesTest, MapScriptsLoadOnceAndANinthIsRefused) {
   for (int i = 0; i < 9; ++i) WriteScript("scena/m" + std::to_string(i), "function Init\n  return\n");
-  for (int i = 0; i < 8; ++i) EXPECT_TRUE(tenvo::script::LoadMapScript(("m" + std::to_string(i)).c_str())) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(tenvo::script::LoadMapScript(std::string("m").append(std::to_string(i)).c_str())) << i;
   EXPECT_TRUE(tenvo::script::LoadMapScript("m3"));  // already loaded
   EXPECT_FALSE(tenvo::script::LoadMapScript("m8"));
   EXPECT_EQ(field_->mapScriptCount, 8u);

@@ -200,7 +200,7 @@ TEST_F(ChrSwingCommandTest, JointWeightsFadeAtANodeAndBelow) {
   };
   for (const Case& c : cases) {
     const tenvo::script::Thread* thread =
-        Run(CommandChr::kSetSwingWeight, {"0.0", "0.0", "\"" + std::string(c.name) + "\"", std::to_string(c.flags)});
+        Run(CommandChr::kSetSwingWeight, {"0.0", "0.0", std::string("\"").append(c.name).append("\""), std::to_string(c.flags)});
     EXPECT_EQ(LastError(thread), c.error) << c.name << " " << c.flags;
   }
   EXPECT_EQ(weights(), (std::vector<float>{0.25f, 0.25f, 0.25f}));

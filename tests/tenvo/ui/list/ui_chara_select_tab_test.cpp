@@ -70,7 +70,7 @@ class CharaSelectTabTest : public chara_image_test::CharaImageFixture {
     // Ids 1 to 7 have rows and faces; 8 has a row flagged out of the strip; 9 has no row.
     std::vector<chara_image_test::Chara> charas;
     for (uint16_t id = 1; id <= 7; ++id) {
-      charas.emplace_back(id, "s" + std::to_string(id), "f" + std::to_string(id));
+      charas.emplace_back(id, std::string("s").append(std::to_string(id)), std::string("f").append(std::to_string(id)));
       WriteTexture("fc_f" + std::to_string(id), 8, 8);
     }
     charas.emplace_back(8, "s8", "f8", "I");

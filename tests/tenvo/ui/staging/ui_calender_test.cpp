@@ -54,8 +54,8 @@ std::string CalenderLayout() {
   std::string cells;
   for (int i = 0; i < 9; ++i) {
     const int y = 888 + (i - 5) * 153;
-    cells += (i > 0 ? "," : "") +
-             Null("day" + std::to_string(i), R"(, "pos": {"x": 634, "y": )" + std::to_string(y) + R"(, "z": 0})",
+    cells.append(i > 0 ? "," : "");
+    cells += Null("day" + std::to_string(i), R"(, "pos": {"x": 634, "y": )" + std::to_string(y) + R"(, "z": 0})",
                   Digits());
   }
   std::string panels;

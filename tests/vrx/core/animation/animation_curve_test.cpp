@@ -229,7 +229,7 @@ std::string AsJSON(const mdl::CurveRecord& record, int extraValues = 0) {
   for (const mdl::CurveKey& key : record.keys) {
     std::string values;
     for (int i = 0; i < mdl::CurveComponents(record.attr) + extraValues; ++i) {
-      values += (i ? "," : "") + std::to_string(i < 4 ? key.value[i] : 99.0f);
+      values.append(i ? "," : "").append(std::to_string(i < 4 ? key.value[i] : 99.0f));
     }
     keys += std::string(keys.empty() ? "" : ",") + "{\"time\":" + std::to_string(key.time) +
             ",\"interp\":" + std::to_string(key.interp) + ",\"in_x\":" + std::to_string(key.inX) +

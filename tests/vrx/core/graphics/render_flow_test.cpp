@@ -63,6 +63,7 @@ class RenderFlowTest : public BatchFixture {
 
   std::vector<uint8_t> Record(uint32_t index) {
     const std::vector<uint8_t> bytes = Bytes(flow_.GetLightBuffer());
+    if (bytes.size() < (index + 1) * 112u) return {};
     return std::vector<uint8_t>(bytes.begin() + index * 112, bytes.begin() + (index + 1) * 112);
   }
 

@@ -81,7 +81,7 @@ TEST_F(FontTest, TheSearchFindsEveryGlyphOfTheTableAndNoOther) {
   const uint32_t steps[] = {0, 0, 1, 2, 64, 64, 128};
   std::string list;
   for (uint32_t count : counts) {
-    WriteFont("f" + std::to_string(count), Glyphs(count));
+    WriteFont(std::string("f").append(std::to_string(count)), Glyphs(count));
     list += std::string(list.empty() ? "" : ", ") + R"({"name": "f)" + std::to_string(count) + R"("})";
   }
   WriteConfig(R"({"Font": [)" + list + "]}");

@@ -193,7 +193,7 @@ class ResourceFixture : public ::testing::Test {
     WriteFile("asset/common/model/" + name + ".mdl", ModelBytes(model));
     if (model.held.empty()) return;
     std::string lods;
-    for (const std::string& held : model.held) lods += (lods.empty() ? "" : ",") + ("{\"filename\":\"" + held + "\"}");
+    for (const std::string& held : model.held) lods.append(lods.empty() ? "" : ",").append("{\"filename\":\"").append(held).append("\"}");
     std::string error;
     const std::vector<uint8_t> info = tools::model::WriteModelInfo("{\"LOD\":[" + lods + "]}", &error);
     ASSERT_FALSE(info.empty()) << error;

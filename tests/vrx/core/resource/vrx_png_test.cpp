@@ -83,8 +83,8 @@ std::string Decoded(const std::vector<uint8_t>& file) {
   std::string text;
   for (uint32_t i = 0; i < width * height; ++i) {
     const uint8_t* p = pixels + i * 4;
-    text += (i == 0 ? "" : " ") + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
-            std::to_string(p[3]);
+    text.append(i == 0 ? "" : " ").append(std::to_string(p[0])).append(",").append(std::to_string(p[1])).append(",");
+    text.append(std::to_string(p[2])).append(",").append(std::to_string(p[3]));
   }
   vrx::FreeMemory(pixels);
   return text;
@@ -107,7 +107,7 @@ std::string OverBackground(int br, int bg, int bb) {
   std::string text;
   for (size_t i = 0; i < kRGBA.size(); i += 4) {
     const int a = kRGBA[i + 3];
-    text += (i == 0 ? "" : " ") + Pixel(Over(kRGBA[i], a, br), Over(kRGBA[i + 1], a, bg), Over(kRGBA[i + 2], a, bb));
+    text.append(i == 0 ? "" : " ").append(Pixel(Over(kRGBA[i], a, br), Over(kRGBA[i + 1], a, bg), Over(kRGBA[i + 2], a, bb)));
   }
   return text;
 }
@@ -127,7 +127,7 @@ TEST(PNGTest, EncodingKeepsTheColoursOfEveryRowAndMakesThePictureOpaque) {
   const std::vector<uint8_t> bytes(file, file + size);
   vrx::FreeMemory(file);
   std::string expected;
-  for (int i = 0; i < 6; ++i) expected += (i == 0 ? "" : " ") + Pixel(colours[i][0], colours[i][1], colours[i][2]);
+  for (int i = 0; i < 6; ++i) expected.append(i == 0 ? "" : " ").append(Pixel(colours[i][0], colours[i][1], colours[i][2]));
   EXPECT_EQ(Decoded(bytes), expected);
 
   size = 99;
@@ -185,7 +185,7 @@ TEST(PNGTest, TheDecoderBlendsAlphaAndWidensEveryKindOfPixelToOpaqueRGBA) {
   std::string ramp;
   for (int i = 0; i < 64; ++i) {
     for (int c = 0; c < 3; ++c) interlaced.rows.push_back(static_cast<uint8_t>(i * 3 + c));
-    ramp += (i == 0 ? "" : " ") + Pixel(i * 3, i * 3 + 1, i * 3 + 2);
+    ramp.append(i == 0 ? "" : " ").append(Pixel(i * 3, i * 3 + 1, i * 3 + 2));
   }
 
   const struct {

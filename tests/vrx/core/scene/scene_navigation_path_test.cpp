@@ -587,7 +587,7 @@ std::string ObstacleCells(const SceneNavigationPath& path, const Context& contex
   }
   std::sort(cells.begin(), cells.end());
   std::string text;
-  for (const auto& [x, z] : cells) text += (text.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(z);
+  for (const auto& [x, z] : cells) text.append(text.empty() ? "" : " ").append(std::to_string(x)).append(",").append(std::to_string(z));
   return text;
 }
 

@@ -132,7 +132,7 @@ TEST(AudioVoiceGraph, APathOf33VoicesIsTooLong) {
     SCOPED_TRACE(length);
     std::vector<std::unique_ptr<RecordingVoice>> chain;
     for (uint32_t i = 0; i < length; ++i) {
-      chain.push_back(std::make_unique<RecordingVoice>(1, ("v" + std::to_string(i)).c_str()));
+      chain.push_back(std::make_unique<RecordingVoice>(1, std::string("v").append(std::to_string(i)).c_str()));
       if (i > 0) chain[i - 1]->Connect(0, 1.0f, chain[i].get(), 0);
     }
     test::OutputCapture capture;

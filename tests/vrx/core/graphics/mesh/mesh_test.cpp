@@ -331,7 +331,7 @@ class SkinningTest : public MeshFixture {
   // A mesh with the given bind matrices, read from its record.
   void MakeMesh(const std::vector<Matrix4>& binds) {
     mdl::MeshRecord record;
-    for (size_t i = 0; i < binds.size(); ++i) record.joints.push_back(Joint("j" + std::to_string(i), binds[i]));
+    for (size_t i = 0; i < binds.size(); ++i) record.joints.push_back(Joint(std::string("j").append(std::to_string(i)), binds[i]));
     ASSERT_EQ(ReadMesh(&mesh_, mdl::WriteMesh(record, 2), 2), 0);
   }
 

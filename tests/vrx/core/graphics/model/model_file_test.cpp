@@ -377,7 +377,7 @@ TEST_F(ModelFileTest, NodeLinksOutsideATreeAreRefused) {
     file.nodes.clear();
     for (size_t i = 0; i < c.children.size(); ++i) {
       mdl::NodeRecord node;
-      node.name = "n" + std::to_string(i);
+      node.name = std::string("n").append(std::to_string(i));
       node.children = c.children[i];
       file.nodes.push_back(node);
     }

@@ -71,7 +71,7 @@ class VfxModelRendererTest : public vfx_renderer_test_support::RendererFixture {
   static std::string Playing(const Particle& particle) {
     std::string names;
     for (const vrx::ModelAnimation::Clip* clip : particle.modelInstance->GetAnimation()->GetPlaying()) {
-      if (clip->isPlaying) names += (names.empty() ? "" : "+") + std::string(clip->name.CStr());
+      if (clip->isPlaying) names.append(names.empty() ? "" : "+").append(clip->name.CStr());
     }
     return names;
   }
