@@ -33,6 +33,21 @@ TEST(NameHash, BytesAboveAsciiAndNullText) {
   EXPECT_EQ(vrx::ComputeNameHash(nullptr), 0xFFFFFFFFu);
 }
 
+// The run-time hash folds eight bytes a step: every length and alignment around the steps, with
+// bytes of all values and a seed carried in, gives the byte-wise hash.
+TEST(NameHash, WordStepsAgreeWithTheByteWiseHashAtEveryLengthAndAlignment) {
+  char buffer[80];
+  for (int offset = 0; offset < 8; ++offset) {
+    for (int length = 0; length <= 40; ++length) {
+      for (int i = 0; i < length; ++i) buffer[offset + i] = static_cast<char>(1 + (i * 37 + length * 11) % 255);
+      buffer[offset + length] = '\0';
+      const char* text = buffer + offset;
+      ASSERT_EQ(vrx::ComputeNameHash(text), vrx::NameHash(text)) << offset << " " << length;
+      ASSERT_EQ(vrx::ComputeNameHash(text, 0x12345678u), vrx::NameHash(text, 0x12345678u)) << offset << " " << length;
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace vrx_hash_test

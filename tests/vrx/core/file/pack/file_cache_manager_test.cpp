@@ -92,7 +92,7 @@ TEST_F(FileCacheTest, LoadsPackEntriesWithThePackFlag) {
             0);
   EXPECT_NE(stream.GetMemoryPointer(), nullptr);
   EXPECT_EQ(ReadAll(stream), "from the pack");
-  EXPECT_EQ(packs_.GetPack(0)->openCount, 0);  // the cache's own read is done
+  EXPECT_EQ(packs_.GetPack(0)->GetOpenCount(), 0);  // the cache's own read is done
 }
 
 TEST_F(FileCacheTest, ClearFreesEveryCopyAndLaterClosesAreHarmless) {

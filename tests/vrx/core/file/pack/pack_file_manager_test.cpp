@@ -30,7 +30,7 @@ TEST_F(PackFileTest, MountingANameAgainCountsUntilTheLastUnmount) {
   EXPECT_EQ(two, 1u);
   EXPECT_EQ(packs_.Mount("one"), one);
   ASSERT_EQ(packs_.GetPackCount(), 2u);
-  EXPECT_EQ(packs_.GetPack(0)->mountCount, 2);
+  EXPECT_EQ(packs_.GetPack(0)->GetMountCount(), 2);
 
   packs_.Unmount(one);
   EXPECT_EQ(OpenAndRead("a.txt", vrx::kFileOpenUsePacks), "1");
@@ -51,8 +51,8 @@ TEST_F(PackFileTest, UnmountWaitsForTheLastReader) {
 
   packs_.Unmount(id);
   ASSERT_EQ(packs_.GetPackCount(), 1u);
-  EXPECT_EQ(packs_.GetPack(0)->mountCount, 0);
-  EXPECT_EQ(packs_.GetPack(0)->openCount, 1);
+  EXPECT_EQ(packs_.GetPack(0)->GetMountCount(), 0);
+  EXPECT_EQ(packs_.GetPack(0)->GetOpenCount(), 1);
   EXPECT_EQ(OpenAndRead("b.txt", vrx::kFileOpenUsePacks), "<closed>");  // no new opens
   packs_.Unmount(id);  // no mount left to give back
   EXPECT_EQ(ReadAll(reader), "alpha");
@@ -131,7 +131,7 @@ TEST_F(PackFileTest, AHashMatchWithoutANameMatchFallsThroughToTheLooseFile) {
   EXPECT_EQ(OpenAndRead(kLoose, vrx::kFileOpenUsePacks), "<closed>");
   WriteFile(kLoose, "loose");
   EXPECT_EQ(OpenAndRead(kLoose, vrx::kFileOpenUsePacks), "loose");
-  EXPECT_EQ(packs_.GetPack(0)->openCount, 0);
+  EXPECT_EQ(packs_.GetPack(0)->GetOpenCount(), 0);
 }
 
 TEST_F(PackFileTest, PacksAreOpenedThroughThePublishedPathRules) {
@@ -185,7 +185,7 @@ TEST_F(PackFileTest, ReadersOnManyThreadsShareThePackFile) {
     }
   }
   EXPECT_EQ(mismatches.load(), 0);
-  EXPECT_EQ(packs_.GetPack(0)->openCount, 0);
+  EXPECT_EQ(packs_.GetPack(0)->GetOpenCount(), 0);
 }
 
 TEST_F(PackFileTest, BrokenArchivesAreRefused) {

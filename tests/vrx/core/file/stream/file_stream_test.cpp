@@ -268,7 +268,7 @@ TEST_F(FileStreamTest, EverySourceLeavesAClosedStreamBehindWhenItCloses) {
     EXPECT_EQ(stream.Close(), 1) << c.path;
   }
   EXPECT_EQ(cache_.Find("loose.txt"), nullptr);
-  EXPECT_EQ(packs_.GetPack(0)->openCount, 0);
+  EXPECT_EQ(packs_.GetPack(0)->GetOpenCount(), 0);
 }
 
 TEST_F(FileStreamTest, LooseFilesWriteAndReadThroughTheBuffer) {

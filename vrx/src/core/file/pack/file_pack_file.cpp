@@ -1,9 +1,10 @@
 #include "core/file/pack/file_pack_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "core/templates/vrx_sorted.h"
+#include "core/memory/vrx_memory.h"
 
 namespace vrx {
 namespace {
@@ -42,8 +43,36 @@ bool CheckPackHeader(const PackHeader& header, uint64_t fileSize) {
   return entryBytes <= header.directorySize - kPackHeaderSize;
 }
 
+PackDirectory::~PackDirectory() { Reset(); }
+
+PackDirectory::PackDirectory(PackDirectory&& other) noexcept { *this = static_cast<PackDirectory&&>(other); }
+
+PackDirectory& PackDirectory::operator=(PackDirectory&& other) noexcept {
+  if (this == &other) return *this;
+  Reset();
+  directory_ = other.directory_;
+  directorySize_ = other.directorySize_;
+  count_ = other.count_;
+  entrySize_ = other.entrySize_;
+  prefixStart_ = other.prefixStart_;
+  prefixBits_ = other.prefixBits_;
+  other.prefixStart_ = nullptr;
+  other.Reset();
+  return *this;
+}
+
+void PackDirectory::Reset() {
+  FreeMemory(prefixStart_);
+  prefixStart_ = nullptr;
+  prefixBits_ = 0;
+  directory_ = nullptr;
+  directorySize_ = 0;
+  count_ = 0;
+  entrySize_ = kPackNarrowEntrySize;
+}
+
 bool PackDirectory::Attach(const uint8_t* directory, uint64_t directorySize, uint64_t fileSize) {
-  *this = PackDirectory();
+  Reset();
   PackHeader header;
   if (directory == nullptr || directorySize < kPackHeaderSize ||
       !ReadPackHeader(directory, &header) || header.directorySize != directorySize ||
@@ -64,7 +93,26 @@ bool PackDirectory::Attach(const uint8_t* directory, uint64_t directorySize, uin
     }
     if (entry.dataOffset > fileSize || entry.size > fileSize - entry.dataOffset) return false;
   }
-  *this = view;
+  if (!view.BuildPrefixIndex()) return false;
+  *this = static_cast<PackDirectory&&>(view);
+  return true;
+}
+
+bool PackDirectory::BuildPrefixIndex() {
+  if (count_ == 0) return true;
+  // About one entry per prefix, at most 2^20 prefixes (4 MiB of index for a million entries).
+  prefixBits_ = std::min<uint32_t>(std::max<uint32_t>(std::bit_width(count_), 1), 20);
+  const uint32_t prefixes = 1u << prefixBits_;
+  prefixStart_ = static_cast<uint32_t*>(AllocateMemory((uint64_t{prefixes} + 1) * sizeof(uint32_t)));
+  if (prefixStart_ == nullptr) return false;
+  // One sweep: the slots rise with the entries, so an index over entries out of order still
+  // keeps every range inside the directory (such entries are only found where they fall).
+  uint32_t entry = 0;
+  for (uint32_t prefix = 0; prefix < prefixes; ++prefix) {
+    while (entry < count_ && (GetHash(entry) >> (32 - prefixBits_)) < prefix) ++entry;
+    prefixStart_[prefix] = entry;
+  }
+  prefixStart_[prefixes] = count_;
   return true;
 }
 
@@ -93,10 +141,14 @@ uint32_t PackDirectory::GetHash(uint32_t index) const {
 }
 
 int64_t PackDirectory::Find(const char* path, uint32_t hash) const {
+  if (prefixStart_ == nullptr) return -1;
+  const uint32_t prefix = hash >> (32 - prefixBits_);
+  const uint32_t end = prefixStart_[prefix + 1];
   // Entries of equal hashes sit side by side; names tell them apart.
-  const uint32_t first = LowerBound(count_, [&](uint32_t i) { return GetHash(i) < hash; });
-  for (uint32_t i = first; i < count_ && GetHash(i) == hash; ++i) {
-    if (std::strcmp(GetName(i), path) == 0) return i;
+  for (uint32_t i = prefixStart_[prefix]; i < end; ++i) {
+    const uint32_t found = GetHash(i);
+    if (found > hash) break;
+    if (found == hash && std::strcmp(GetName(i), path) == 0) return i;
   }
   return -1;
 }

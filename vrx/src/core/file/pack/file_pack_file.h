@@ -38,12 +38,20 @@ bool ReadPackHeader(const uint8_t* bytes, PackHeader* header);
 // at most the file, and room for every entry.
 bool CheckPackHeader(const PackHeader& header, uint64_t fileSize);
 
-// A read-only view of a directory held in memory.
+// A read-only view of a directory held in memory, with an index of where each hash prefix's
+// entries start (the entries are sorted by hash), so that a lookup reads only a few entries.
 class PackDirectory {
  public:
+  PackDirectory() = default;
+  ~PackDirectory();
+  PackDirectory(PackDirectory&& other) noexcept;
+  PackDirectory& operator=(PackDirectory&& other) noexcept;
+  PackDirectory(const PackDirectory&) = delete;
+  PackDirectory& operator=(const PackDirectory&) = delete;
+
   // Takes the directory bytes (header included) of a file of `fileSize` bytes. False, leaving
   // the view empty, when the header does not pass CheckPackHeader, a name does not end inside
-  // the directory, or an entry's data does not lie inside the file.
+  // the directory, an entry's data does not lie inside the file, or the index cannot be made.
   bool Attach(const uint8_t* directory, uint64_t directorySize, uint64_t fileSize);
 
   uint32_t GetCount() const { return count_; }
@@ -55,11 +63,17 @@ class PackDirectory {
 
  private:
   uint32_t GetHash(uint32_t index) const;
+  bool BuildPrefixIndex();
+  void Reset();
 
   const uint8_t* directory_ = nullptr;
   uint64_t directorySize_ = 0;
   uint32_t count_ = 0;
   uint32_t entrySize_ = kPackNarrowEntrySize;
+  // prefixStart_[p] is the first entry whose hash's top prefixBits_ bits are p or more; the last
+  // of its (1 << prefixBits_) + 1 slots is the count. Null for an empty directory.
+  uint32_t* prefixStart_ = nullptr;
+  uint32_t prefixBits_ = 0;
 };
 
 }  // namespace vrx

@@ -11,13 +11,16 @@
 namespace vrx {
 namespace {
 
-using Lock = plat::ScopedLock<plat::RecursiveMutex>;
+using Exclusive = plat::ScopedExclusiveLock;
+using Shared = plat::ScopedSharedLock;
+
+constexpr uint64_t kOneMount = uint64_t{1} << 32;
 
 }  // namespace
 
 PackFileManager::~PackFileManager() {
-  Lock lock(lock_);
-  while (!packs_.IsEmpty()) UnmountNow(packs_.GetCount() - 1);
+  Exclusive lock(lock_);
+  while (!packs_.IsEmpty()) UnmountLocked(packs_.GetCount() - 1);
   packs_.Clear();
 }
 
@@ -36,11 +39,11 @@ uint32_t PackFileManager::Mount(const char* name) {
   uint16_t attribute = 0;
   const bool resolved = BuildOpenPath(path.CStr(), false, true, &attribute, &work);
 
-  Lock lock(lock_);
+  Exclusive lock(lock_);
   const uint32_t hash = ComputeNameHash(name);
   for (PackFile* pack : packs_) {
     if (pack->hash == hash && std::strcmp(pack->name.CStr(), name) == 0) {
-      ++pack->mountCount;
+      pack->holds.fetch_add(kOneMount);
       return pack->id;
     }
   }
@@ -63,7 +66,7 @@ uint32_t PackFileManager::Mount(const char* name) {
   }
   pack->hash = hash;
   pack->id = nextId_;
-  pack->mountCount = 1;
+  pack->holds.store(kOneMount);
   pack->name = name;
   const uint64_t count = packs_.GetCount();
   if (packs_.PushBack(pack) == count) {
@@ -78,16 +81,16 @@ uint32_t PackFileManager::Mount(const char* name) {
 }
 
 void PackFileManager::Unmount(uint32_t id) {
-  Lock lock(lock_);
+  Exclusive lock(lock_);
   for (uint64_t i = 0; i < packs_.GetCount(); ++i) {
     PackFile* pack = packs_[i];
     if (pack->id != id) continue;
     // A pack waiting for its readers has no mount left to give back.
-    if (pack->mountCount <= 0) return;
-    if (--pack->mountCount > 0) return;
-    if (pack->openCount <= 0) {
-      UnmountNow(i);
-    } else {
+    if (pack->GetMountCount() <= 0) return;
+    const uint64_t left = pack->holds.fetch_sub(kOneMount) - kOneMount;
+    if (left == 0) {
+      UnmountLocked(i);
+    } else if (left < kOneMount) {
       VRX_LOG(0, "PackFile Unmount Pending(%s)", pack->name.CStr());
     }
     return;
@@ -95,7 +98,11 @@ void PackFileManager::Unmount(uint32_t id) {
 }
 
 void PackFileManager::UnmountNow(uint64_t index) {
-  Lock lock(lock_);
+  Exclusive lock(lock_);
+  UnmountLocked(index);
+}
+
+void PackFileManager::UnmountLocked(uint64_t index) {
   if (index >= packs_.GetCount()) return;
   PackFile* pack = packs_[index];
   VRX_LOG(0, "PackFile Unmount(%s)", pack->name.CStr());
@@ -106,38 +113,45 @@ void PackFileManager::UnmountNow(uint64_t index) {
 const PackFileManager::PackFile* PackFileManager::FindEntry(const char* path, uint64_t* size, uint64_t* offset) {
   if (path == nullptr) return nullptr;
   const uint32_t hash = ComputeNameHash(path);
-  Lock lock(lock_);
+  Shared lock(lock_);
   for (PackFile* pack : packs_) {
-    // A pack waiting to unmount serves no new opens.
-    if (pack->mountCount < 1) continue;
+    // A pack waiting to unmount serves no new opens. Mounts change only under the exclusive
+    // lock, so a pack seen mounted here stays mounted until this hold is counted.
+    if (pack->GetMountCount() < 1) continue;
     const int64_t index = pack->entries.Find(path, hash);
     if (index < 0) continue;
     const PackEntry entry = pack->entries.GetEntry(static_cast<uint32_t>(index));
     *size = entry.size;
     *offset = entry.dataOffset;
-    ++pack->openCount;
+    pack->holds.fetch_add(1);
     return pack;
   }
   return nullptr;
 }
 
 void PackFileManager::ReleaseEntry(const PackFile* pack) {
-  Lock lock(lock_);
+  if (pack == nullptr) return;
+  // The hold keeps the pack in the list until it is given back; after that the pack may go at
+  // any time, so the last hold finds it again by address under the lock before touching it (a
+  // mount of its name may have taken it up again meanwhile).
+  const PackFile* const released = pack;
+  if (const_cast<PackFile*>(pack)->holds.fetch_sub(1) != 1) return;
+  Exclusive lock(lock_);
   for (uint64_t i = 0; i < packs_.GetCount(); ++i) {
     PackFile* held = packs_[i];
-    if (held != pack) continue;
-    if (--held->openCount <= 0 && held->mountCount <= 0) UnmountNow(i);
+    if (held != released) continue;
+    if (held->holds.load() == 0) UnmountLocked(i);
     return;
   }
 }
 
 uint64_t PackFileManager::GetPackCount() {
-  Lock lock(lock_);
+  Shared lock(lock_);
   return packs_.GetCount();
 }
 
 const PackFileManager::PackFile* PackFileManager::GetPack(uint64_t index) {
-  Lock lock(lock_);
+  Shared lock(lock_);
   return index < packs_.GetCount() ? packs_[index] : nullptr;
 }
 

@@ -3,6 +3,7 @@
 // it and no reader still holds one of its entries.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/file/stream/file_allocated.h"
@@ -25,9 +26,13 @@ class PackFileManager : public Singleton<PackFileManager> {
     FileStreamImplWin32 file;  // open on the pack for its lifetime; entries read it by ReadAt
     uint8_t* directory = nullptr;  // bytes 0 .. directory size - 1 of the file
     PackDirectory entries;         // the checked view of `directory`
-    int32_t mountCount = 0;
-    int32_t openCount = 0;  // readers holding one of its entries
+    // The mounts in the high half, the readers holding one of its entries in the low half, in
+    // one word so that whoever gives the last hold back knows it: the pack then unmounts.
+    std::atomic<uint64_t> holds = 0;
     StaticString<256> name;
+
+    int32_t GetMountCount() const { return static_cast<int32_t>(holds.load() >> 32); }
+    int32_t GetOpenCount() const { return static_cast<int32_t>(holds.load() & 0xFFFFFFFFu); }
   };
 
   PackFileManager() = default;
@@ -49,7 +54,7 @@ class PackFileManager : public Singleton<PackFileManager> {
   // pack's file, and one more reader counted; null when no pack holds it. The pack stays
   // mounted until the reader gives it back with ReleaseEntry.
   const PackFile* FindEntry(const char* path, uint64_t* size, uint64_t* offset);
-  // A reader of an entry of `pack` has closed.
+  // A reader of an entry of `pack` has closed. Takes no lock unless the pack waits to unmount.
   void ReleaseEntry(const PackFile* pack);
 
   uint64_t GetPackCount();
@@ -64,10 +69,14 @@ class PackFileManager : public Singleton<PackFileManager> {
   // Reads and checks the directory of the pack whose file is open.
   static DirectoryState ReadDirectory(PackFile* pack);
   static void Destroy(PackFile* pack);
+  // UnmountNow with the exclusive lock held.
+  void UnmountLocked(uint64_t index);
 
   Array<PackFile*> packs_;  // in mount order
   uint32_t nextId_ = 0;
-  plat::RecursiveMutex lock_;
+  // Lookups share it; mounts and unmounts change the list alone. The list and a mounted pack's
+  // directory do not change while it is shared.
+  plat::RWLock lock_;
 };
 
 }  // namespace vrx
