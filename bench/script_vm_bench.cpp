@@ -1,14 +1,19 @@
-// The script virtual machine beside Lua 5.4 as a reference, on the work scripts do: a tight
-// arithmetic loop, calls (a recursive function and many calls of a small one), string building
-// and comparison, and a loop that calls one native command per iteration (a registered command
-// group in ours, a C function in Lua). Each pair computes the same result, which both benchmarks
-// check; every integer stays below 2^29, where the machine's 30-bit integers and Lua's agree.
+// The script virtual machine beside Lua 5.4 and beside LuaJIT 2.1's interpreter (its compiler
+// off) as references, on the work scripts do: a tight arithmetic loop, calls (a recursive
+// function and many calls of a small one), string building and comparison, and a loop that calls
+// one native command per iteration (a registered command group in ours, a C function in Lua).
+// Each computes the same result, which every benchmark checks; every integer stays below 2^29,
+// where the machine's 30-bit integers and both Luas' numbers agree. LuaJIT's C functions carry
+// the same names as Lua 5.4's, so it is not linked: its library is opened at run time and its
+// functions are taken from it alone (its cases fail with a message where it is not installed).
 // Read the medians of a run whose repetitions interleave, so that both machines see the same load:
 //   script_vm_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <lua.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -339,6 +344,65 @@ int LuaAccumulate(lua_State* lua) {
   return 1;
 }
 
+// The part of LuaJIT's C API the runs use (Lua 5.1's), taken from its own library.
+struct LuaJit {
+  using State = struct LuaJitState;
+  using CFunction = int (*)(State*);
+  static constexpr int kGlobalsIndex = -10002;  // LUA_GLOBALSINDEX of Lua 5.1
+  static constexpr int kEngineOff = 0;          // LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF
+
+  bool loaded = false;
+  State* (*newState)() = nullptr;
+  void (*openLibs)(State*) = nullptr;
+  void (*pushCClosure)(State*, CFunction, int) = nullptr;
+  void (*setField)(State*, int, const char*) = nullptr;
+  void (*getField)(State*, int, const char*) = nullptr;
+  int (*loadString)(State*, const char*) = nullptr;
+  int (*pcall)(State*, int, int, int) = nullptr;
+  void (*pushInteger)(State*, std::ptrdiff_t) = nullptr;
+  std::ptrdiff_t (*toInteger)(State*, int) = nullptr;
+  const char* (*toLString)(State*, int, std::size_t*) = nullptr;
+  void (*setTop)(State*, int) = nullptr;
+  void (*close)(State*) = nullptr;
+  int (*setMode)(State*, int, int) = nullptr;
+
+  template <typename Function>
+  static bool Take(void* library, const char* name, Function* out) {
+    *out = reinterpret_cast<Function>(dlsym(library, name));
+    return *out != nullptr;
+  }
+
+  static LuaJit& Get() {
+    static LuaJit jit = [] {
+      LuaJit opened;
+      void* library = dlopen("libluajit-5.1.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+      opened.loaded = library != nullptr && Take(library, "luaL_newstate", &opened.newState) &&
+                      Take(library, "luaL_openlibs", &opened.openLibs) &&
+                      Take(library, "lua_pushcclosure", &opened.pushCClosure) &&
+                      Take(library, "lua_setfield", &opened.setField) &&
+                      Take(library, "lua_getfield", &opened.getField) &&
+                      Take(library, "luaL_loadstring", &opened.loadString) &&
+                      Take(library, "lua_pcall", &opened.pcall) &&
+                      Take(library, "lua_pushinteger", &opened.pushInteger) &&
+                      Take(library, "lua_tointeger", &opened.toInteger) &&
+                      Take(library, "lua_tolstring", &opened.toLString) &&
+                      Take(library, "lua_settop", &opened.setTop) && Take(library, "lua_close", &opened.close) &&
+                      Take(library, "luaJIT_setmode", &opened.setMode);
+      return opened;
+    }();
+    return jit;
+  }
+};
+
+int gLuaJitTotal = 0;
+
+int LuaJitAccumulate(LuaJit::State* lua) {
+  const LuaJit& jit = LuaJit::Get();
+  gLuaJitTotal = static_cast<int>((gLuaJitTotal + jit.toInteger(lua, 1) * 3) % kModulus);
+  jit.pushInteger(lua, gLuaJitTotal);
+  return 1;
+}
+
 // Runs `text`'s first function with argument `argument` once per iteration and checks register 1.
 void RunScript(benchmark::State& state, const char* text, int64_t argument, int64_t expected, int64_t items) {
   tools::script::ScriptAssembler assembler;
@@ -381,6 +445,33 @@ void RunLua(benchmark::State& state, const char* text, const char* function, int
   state.SetItemsProcessed(state.iterations() * items);
 }
 
+// Runs the same Lua function on LuaJIT's interpreter.
+void RunLuaJit(benchmark::State& state, const char* text, const char* function, int64_t argument, int64_t expected,
+               int64_t items) {
+  const LuaJit& jit = LuaJit::Get();
+  if (!jit.loaded) {
+    state.SkipWithError("LuaJIT 2.1 (libluajit-5.1.so.2) is not installed");
+    return;
+  }
+  LuaJit::State* lua = jit.newState();
+  jit.openLibs(lua);
+  if (jit.setMode(lua, 0, LuaJit::kEngineOff) == 0) Fail("LuaJIT's compiler cannot be turned off");
+  jit.pushCClosure(lua, LuaJitAccumulate, 0);
+  jit.setField(lua, LuaJit::kGlobalsIndex, "accumulate");
+  if (jit.loadString(lua, text) != 0 || jit.pcall(lua, 0, 0, 0) != 0) Fail(jit.toLString(lua, -1, nullptr));
+  for (auto _ : state) {
+    gLuaJitTotal = 0;
+    jit.getField(lua, LuaJit::kGlobalsIndex, function);
+    jit.pushInteger(lua, argument);
+    if (jit.pcall(lua, 1, 1, 0) != 0) Fail(jit.toLString(lua, -1, nullptr));
+    const int64_t result = jit.toInteger(lua, -1);
+    jit.setTop(lua, -2);
+    if (result != expected) Fail(std::string("wrong LuaJIT result of ") + function);
+  }
+  jit.close(lua);
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
 void BM_ScriptVmLoop(benchmark::State& state) {
   RunScript(state, kScriptLoop, kIterations, ExpectedLoop(), kIterations);
 }
@@ -413,17 +504,37 @@ void BM_ScriptVmNativeCommands(benchmark::State& state) {
 void BM_LuaNativeCommands(benchmark::State& state) {
   RunLua(state, kLuaNative, "native", kIterations, ExpectedNative(), kIterations);
 }
+void BM_LuaJitLoop(benchmark::State& state) {
+  RunLuaJit(state, kLuaLoop, "loop", kIterations, ExpectedLoop(), kIterations);
+}
+void BM_LuaJitRecursiveCalls(benchmark::State& state) {
+  RunLuaJit(state, kLuaFibonacci, "fib", kFibonacciOf, Fibonacci(kFibonacciOf), 1);
+}
+void BM_LuaJitSmallCalls(benchmark::State& state) {
+  RunLuaJit(state, kLuaCalls, "calls", kIterations, ExpectedCalls(), kIterations);
+}
+void BM_LuaJitStrings(benchmark::State& state) {
+  RunLuaJit(state, kLuaStrings, "strings", kIterations, ExpectedStrings(), kIterations);
+}
+void BM_LuaJitNativeCommands(benchmark::State& state) {
+  RunLuaJit(state, kLuaNative, "native", kIterations, ExpectedNative(), kIterations);
+}
 
 BENCHMARK(BM_ScriptVmLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaJitLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptVmRecursiveCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaRecursiveCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaJitRecursiveCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptVmSmallCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaSmallCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaJitSmallCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptVmStrings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaJitStrings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptVmNativeCommands)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaNativeCommands)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaJitNativeCommands)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,7 @@ VRX_PACKAGES=(
   cmake g++ ninja-build ccache mold lld pkg-config
   libgtest-dev libbenchmark-dev
   libpng-dev zlib1g-dev libzstd-dev libvpx-dev libwebm-dev libopus-dev libglm-dev
-  rapidjson-dev python3 liblua5.4-dev
+  rapidjson-dev python3 liblua5.4-dev libluajit-5.1-dev
 )
 
 vrx_install_packages() {
