@@ -400,7 +400,8 @@ void ResultDialog::OnBattleStart(uint32_t flags) {
   }
   startFlags = flags;
   blocked = false;
-  showing = 0;
+  // The wait mode stays: a dialog closed by the start above ends without the end hook, and its
+  // close clears the mode.
   DialogShowSkip(this, false);
 }
 

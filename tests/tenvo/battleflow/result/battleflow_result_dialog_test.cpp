@@ -140,6 +140,24 @@ TEST_F(ResultDialogTest, TheWaitModeEndsOnConfirmWithoutTheHook) {
   EXPECT_TRUE(ResultItem("skip")->IsHidden());
 }
 
+// A battle start closes an open dialog through its out state; the mode it was opened in decides
+// whether the end hook runs there.
+TEST_F(ResultDialogTest, ABattleStartClosesTheDialogKeepingItsMode) {
+  for (const bool wait : {true, false}) {
+    SCOPED_TRACE(wait);
+    capture_.Clear();
+    FillRecord();
+    dialog_.Open();
+    if (wait) dialog_.SetWaitMode();
+    RunUntil(ResultDialog::kStateExp);
+    dialog_.OnBattleStart(0);
+    EXPECT_TRUE(ResultItem("skip")->IsHidden());
+    RunUntil(ResultDialog::kStateIdle);
+    EXPECT_EQ(HookMessages(), wait ? 0u : 1u);
+    EXPECT_EQ(dialog_.showing, 0);
+  }
+}
+
 TEST_F(ResultDialogTest, ItsEndClearsTheResultFlagsButTwoHundredNinety) {
   scripts_->SetScenarioFlags(287, 298);
   FillRecord();
