@@ -643,6 +643,10 @@ class Chara {
   uint8_t sbreakTurn = 0;
   uint8_t skipConditionStep = 0;
   uint8_t sbreakInserted = 0;
+  // The S-break bar shows this chara's button as unavailable (noSBreak) or gives it no button
+  // (sbreakExcluded).
+  uint8_t noSBreak = 0;
+  uint8_t sbreakExcluded = 0;
   uint8_t aiControlled = 0;
   float knockDownMinTime = 0.0f;
   int32_t reflectIndex = 0;

@@ -124,8 +124,11 @@ void SBreakButton::RefreshFace(bool clear) {
 }
 
 void SBreakButton::ReadState() {
-  // The battle chara's own no-S-break and exclusion marks wait on its S-break rules.
-  sbreakState = chara != nullptr ? chara->GetSBreakAvailability() : kReady;
+  if (chara == nullptr) {
+    sbreakState = kReady;
+  } else {
+    sbreakState = chara->noSBreak != 0 ? kUnavailable : chara->GetSBreakAvailability();
+  }
 }
 
 void SBreakButton::SetBrightness(float value) {
@@ -331,7 +334,8 @@ void SBreakBar::StateOpen(SBreakBar* self, float) {
     if (const Manager* manager = Manager::GetInstance()) manager->SelectCharas(nullptr, party, Manager::kSelectParty);
     for (int32_t i = 0; i < kButtonCount; ++i) {
       if (self->buttons[i] != nullptr) {
-        self->buttons[i]->SetChara(static_cast<uint32_t>(i) < party.GetCount() ? party[i] : nullptr);
+        Chara* member = static_cast<uint32_t>(i) < party.GetCount() ? party[i] : nullptr;
+        self->buttons[i]->SetChara(member != nullptr && member->sbreakExcluded == 0 ? member : nullptr);
       }
     }
     self->layout->visible = 1;

@@ -162,6 +162,24 @@ TEST_F(SBreakBarTest, ACharaShortOfCpIsDimmedBuzzesAndBrightensWhenItsCpRises) {
   EXPECT_EQ(sbreak_->chosen, party_[1]);
 }
 
+// A chara marked with no S-break reads as unavailable however full its CP; an excluded one gets no
+// button.
+TEST_F(SBreakBarTest, TheNoSBreakMarkReadsUnavailableAndTheExclusionLeavesTheButtonEmpty) {
+  party_[0]->noSBreak = 1;
+  party_[2]->sbreakExcluded = 1;
+  OpenBar();
+  Frame();
+  EXPECT_EQ(sbreak_->buttons[0]->sbreakState, SBreakButton::kUnavailable);
+  EXPECT_FLOAT_EQ(Brightness(0), SBreakButton::kDimmed);
+  EXPECT_EQ(sbreak_->buttons[1]->sbreakState, SBreakButton::kReady);
+  EXPECT_EQ(sbreak_->buttons[2]->chara, nullptr);
+  Press(SBreakButton::kActions[0]);
+  EXPECT_EQ(sbreak_->chosen, nullptr);
+  party_[0]->noSBreak = 0;
+  Frame();
+  EXPECT_EQ(sbreak_->buttons[0]->sbreakState, SBreakButton::kReady);
+}
+
 TEST_F(SBreakBarTest, ReleasingTheKeyBeforeAPressClosesWithoutAPick) {
   OpenBar();
   Ext(SBreakBar::kOpenAction, 0);
