@@ -269,7 +269,11 @@ void Hud::BeginCommand(Chara* chara) {
 void Hud::PreviewSkill(const datatable::SkillParam* skill) {
   Manager* manager = Manager::GetInstance();
   if (manager == nullptr || manager->turnBattleActive == 0) return;
-  if (enemyInfoPanel != nullptr) enemyInfoPanel->previewSkill = skill;
+  if (enemyInfoPanel != nullptr) {
+    // A new preview restarts the long look at the same enemy.
+    enemyInfoPanel->previewSkill = skill;
+    enemyInfoPanel->dwellTimer = 0.0f;
+  }
   command.skill = skill;
   Chara* acting = manager->actingChara;
   manager->targetCursor.SetupSkillTargets(acting, skill);

@@ -19,6 +19,7 @@
 #include "battleflow/hud/battleflow_hud_skill_list.h"
 #include "battleflow/hud/battleflow_hud_turn.h"
 #include "battleflow/hud/battleflow_item_menu.h"
+#include "battleflow/hudinput/battleflow_enemy_info_panel.h"
 #include "chara/actor/chara_actor.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
@@ -286,6 +287,17 @@ TEST_F(HudCommandsTest, AnSCraftShowsTheBonusAndTheWeakMarkTakesItsBand) {
   sCraft.kind = 3;
   sCraft.effects[0].id = 1;
   chara_->GetObject()->sCraftRatio = 150;
+  // A preview restarts the enemy panel's long look, with a skill as without one.
+  tenvo::battle::EnemyInfoPanel panel(nullptr, nullptr);
+  hud_.enemyInfoPanel = &panel;
+  panel.dwellTimer = 4.5f;
+  hud_.PreviewSkill(&sCraft);
+  EXPECT_EQ(panel.previewSkill, &sCraft);
+  EXPECT_FLOAT_EQ(panel.dwellTimer, 0.0f);
+  panel.dwellTimer = 4.5f;
+  hud_.PreviewSkill(nullptr);
+  EXPECT_FLOAT_EQ(panel.dwellTimer, 0.0f);
+  hud_.enemyInfoPanel = nullptr;
   hud_.PreviewSkill(&sCraft);
   EXPECT_EQ(hud_.command.skill, &sCraft);
   EXPECT_FALSE(hud_.damageBonus.root->IsHidden());
