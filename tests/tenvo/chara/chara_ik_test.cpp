@@ -654,20 +654,24 @@ class CharaIKCommandTest : public CharaIKTest {
     tenvo::script::Thread thread("test", &chara);
     thread.owner = &chara;
     thread.Call(scripts_.back().get(), 0, nullptr, 0);
+    lastScriptError_ = thread.GetLastScriptError();
   }
+  // What the last run handed to the script-error hook.
+  std::string lastScriptError_;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> images_;
   std::vector<std::unique_ptr<vrx::script::Script>> scripts_;
 };
 
-TEST_F(CharaIKCommandTest, LookCommandsConvertDegreesNegatePitchAndRollAndCapLimits) {
+TEST_F(CharaIKCommandTest, LookCommandsConvertDegreesNegateYawAndRollAndCapLimits) {
   using tenvo::script::CommandChr;
   auto chara = Make(1);
   LookIKController* look = chara->lookIK;
   ASSERT_NE(look, nullptr);
+  // 30 degrees aside and 10 down: the yaw negated, the pitch (down above 0) as given.
   Run(*chara, CommandChr::kLookAngle, {"0xFFFE", "30.0", "10.0", "0.0"});
   EXPECT_NE(look->flags & LookIKController::kAngles, 0u);
-  EXPECT_FLOAT_EQ(look->yawOffset, 30.0f * vrx::kPi / 180.0f);
-  EXPECT_FLOAT_EQ(look->pitchOffset, -10.0f * vrx::kPi / 180.0f);
+  EXPECT_FLOAT_EQ(look->yawOffset, -30.0f * vrx::kPi / 180.0f);
+  EXPECT_FLOAT_EQ(look->pitchOffset, 10.0f * vrx::kPi / 180.0f);
   Run(*chara, CommandChr::kLookRoll, {"0xFFFE", "20.0", "0.0"});
   EXPECT_FLOAT_EQ(look->twistTween.current, -20.0f * vrx::kPi / 180.0f);
   Run(*chara, CommandChr::kSetLookLimit, {"0xFFFE", "\"Head\"", "120.0", "-1.0", "30.0", "45.0"});
@@ -718,8 +722,11 @@ TEST_F(CharaIKCommandTest, ArmCommandsSetModesPinsAndNodesAndReportWhatIsMissing
   Run(*chara, CommandChr::kAttachArmIK, {"0xFFFE", "\"shoulder\"", "\"nothere\"", "0.0", "0.0", "0.0", "0xFFFF"});
   EXPECT_EQ(arm->flags, 0u);
   EXPECT_NE(Log().find("IKアタッチノードが見つかりません(nothere)"), std::string::npos);
+  // An unknown IK name goes to the script-error hook only.
+  capture_.Clear();
   Run(*chara, CommandChr::kSetIKEnable, {"0xFFFE", "\"nope\"", "1", "0.0", "0"});
-  EXPECT_NE(Log().find("キャラのIKが見つかりません(chrid = 4, name = nope)"), std::string::npos);
+  EXPECT_EQ(lastScriptError_, "キャラのIKが見つかりません(chrid = 4, name = nope)");
+  EXPECT_EQ(Log().find("キャラのIKが見つかりません"), std::string::npos);
 }
 
 // A name both a foot and an arm IK carry reaches the foot alone, through both commands that look
@@ -734,6 +741,7 @@ TEST_F(CharaIKCommandTest, ANameOfAFootAndAnArmReachesTheFoot) {
   const float armWeight = arm->armSolver->GetWeight().current;
   Run(*chara, CommandChr::kSetIKWeight, {"0xFFFE", "\"thigh\"", "0.25", "0.0"});
   EXPECT_FLOAT_EQ(foot->legSolver->GetWeight().current, 0.25f);
+  EXPECT_FLOAT_EQ(foot->weight, 0.25f);
   EXPECT_FLOAT_EQ(arm->armSolver->GetWeight().current, armWeight);
   Run(*chara, CommandChr::kSetIKEnable, {"0xFFFE", "\"thigh\"", "1", "2.0", "0"});
   EXPECT_FLOAT_EQ(foot->pinTween.current, 1.0f);

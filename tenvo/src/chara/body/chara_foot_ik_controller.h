@@ -65,6 +65,8 @@ class FootIKController {
   vmath::Vector3 tipTarget{0.0f, 0.0f, 0.0f};
   vmath::Vector3 tipPinPoint{0.0f, 0.0f, 0.0f};
   vrx::Tween<float> pinTween;
+  // The weight a script last eased the solvers toward.
+  float weight = 1.0f;
   float legRestHeight = 0.0f;
   float tipRestHeight = 0.0f;
   float groundHeight = 0.0f;

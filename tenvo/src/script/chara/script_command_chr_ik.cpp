@@ -44,7 +44,7 @@ FoundIK FindIK(Thread* thread, bool armsOnly) {
   if (!armsOnly) found.foot = found.chara->FindFootIKController(name);
   if (found.foot == nullptr) found.arm = found.chara->FindArmIKController(name);
   if (found.foot == nullptr && found.arm == nullptr) {
-    VRX_LOG(3, kMessageIKNotFound, static_cast<int>(found.chara->chrId), name != nullptr ? name : "");
+    thread->ScriptError(kMessageIKNotFound, static_cast<int>(found.chara->chrId), name != nullptr ? name : "");
   }
   return found;
 }
@@ -74,7 +74,11 @@ void CommandChr::SetIKHandlers() {
 
 void CommandChr::ScpChrLookAngle(Thread* thread) {
   if (chara::LookIKController* look = LookControllerOf(thread)) {
-    look->LookAtAngles(-thread->GetArgFloat(3) * kIKDegrees, thread->GetArgFloat(2) * kIKDegrees, thread->GetArgFloat(4));
+    // The script's yaw turns the other way round the chain's up axis; its pitch (down above 0)
+    // is the controller's.
+    const float yaw = -thread->GetArgFloat(2) * kIKDegrees;
+    const float pitch = thread->GetArgFloat(3) * kIKDegrees;
+    look->LookAtAngles(pitch, yaw, thread->GetArgFloat(4));
   }
 }
 
@@ -152,6 +156,7 @@ void CommandChr::ScpChrSetIKWeight(Thread* thread) {
   const float time = thread->GetArgFloat(4);
   vrx::TwoBoneIKSolver* solvers[2] = {};
   if (ik.foot != nullptr) {
+    ik.foot->weight = weight;
     solvers[0] = ik.foot->legSolver;
     solvers[1] = ik.foot->tipSolver;
   } else if (ik.arm != nullptr) {
