@@ -10,6 +10,7 @@
 #include "chara/actor/chara_links.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/collision/collision_collider.h"
+#include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_dynamic_bone.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/math/vrx_math.h"
@@ -279,6 +280,24 @@ TEST_F(CharaMotionTest, DynamicBoneResetsKeepTheLongerCountAndSwitchesReachTheir
   EXPECT_TRUE(all(chains[0], true) && all(chains[1], true));
   EXPECT_TRUE(chara->SetDynamicBoneSwitch("no such chain", false));
   EXPECT_TRUE(all(chains[0], true) && all(chains[1], true));
+}
+
+// The battle scripts' summed vectors offset the drawn model; the chara stays where it stands.
+TEST_F(CharaMotionTest, TheScriptedVectorsOffsetTheModelNotTheChara) {
+  auto chara = Make(1);
+  Place(*chara, vmath::Vector3(1.0f, 0.0f, 2.0f), 0.0f);
+  chara->vectorSlots[0].tween.Set(vmath::Vector3(0.0f, 0.5f, 0.0f));
+  chara->vectorSlots[0].active = true;
+  chara->vectorSlots[2].tween.Set(vmath::Vector3(0.25f, 0.0f, 0.0f));
+  chara->vectorSlots[2].active = true;
+  chara->vectorSlots[1].tween.Set(vmath::Vector3(9.0f, 9.0f, 9.0f));  // not started: no part
+  chara->Update(1.0f / 60.0f);
+  chara->UpdateModelTransform(0.0f);
+  const vmath::Vector3 drawn = chara->modelInstance->GetRoot()->transform.worldMatrix.GetTranslation();
+  EXPECT_NEAR(drawn.x, 1.25f, kTolerance);
+  EXPECT_NEAR(drawn.y, 0.5f, kTolerance);
+  EXPECT_NEAR(drawn.z, 2.0f, kTolerance);
+  EXPECT_FLOAT_EQ(chara->GetTransform()->position.y, 0.0f);
 }
 
 TEST_F(CharaMotionTest, CopyingAPlaceTakesPositionAndFacingAndSettlesTheBones) {

@@ -905,8 +905,7 @@ class Actor : public vrx::Actor {
   vrx::Tween<vmath::Vector3> colliderOffset;
   vrx::Tween<vrx::Vector2> materialDirectionAngles;
   // The vectors battle scripts tween; a slot takes part once a script started it. The update
-  // steps the active slots and keeps their sum. Its reader waits on the chara rule that applies
-  // the summed vector.
+  // steps the active slots and keeps their sum, which offsets the model's world placement.
   struct VectorSlot {
     vrx::Tween<vmath::Vector3> tween;
     bool active = false;

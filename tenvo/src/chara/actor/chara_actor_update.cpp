@@ -321,6 +321,8 @@ void Actor::UpdateModelTransform(float dt) {
   if (!IsIdentity(groundTilt)) world = world * vmath::Matrix4::Rotation(groundTilt);
   if (!IsIdentity(modelYaw)) world = world * vmath::Matrix4::Rotation(modelYaw);
   if (shaking) world.col[3] += vmath::Vector4(shake.GetXYZ(), 0.0f);
+  // The battle scripts' tweened vectors carry the drawn model, not the chara's place.
+  world.col[3] += vmath::Vector4(vectorSum, 0.0f);
   // 4. Sub-steps keep swaying bones stable at any frame time.
   float step = GetSubStepLength();
   float lengths[kMaxSubSteps];
