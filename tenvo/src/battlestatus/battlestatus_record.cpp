@@ -123,6 +123,19 @@ void Status::Apply(uint32_t kind, int32_t n) {
   }
 }
 
+int32_t Status::PercentOf(int32_t value, int32_t percent) {
+  return RecordSaturate(int64_t{value} * percent / 100);
+}
+
+void Status::ClampGauges() {
+  maxHp = std::max(maxHp, 0);
+  maxEp = std::max(maxEp, 0);
+  maxCp = std::max(maxCp, 0);
+  hp = std::clamp(hp, 0, maxHp);
+  ep = std::clamp(ep, 0, maxEp);
+  cp = std::clamp(cp, 0, maxCp);
+}
+
 int32_t Status::GetValue(uint32_t kind) const {
   switch (kind) {
     case 0: return level;

@@ -86,6 +86,11 @@ struct Status {
   // A raw value for scripts: 0 level, 7 HP, 9 EP, 11 CP, 13 HP percent, 16 support level, 80-84
   // STR, DEF, ATS, ADF, SPD; other kinds 0.
   int32_t GetValue(uint32_t kind) const;
+  // `percent` percent of `value`, truncated toward zero, without overflow for any value.
+  static int32_t PercentOf(int32_t value, int32_t percent);
+  // A record read from outside (a loaded save): the maxima held to 0 and above, HP, EP and CP
+  // within 0 and their maxima.
+  void ClampGauges();
 
   // ---- Levels and experience ----
   // false for a record without a chara, name row or status row; a monster row logs and refuses.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "battlestatus/battlestatus_record.h"
 #include "core/debug/debug_print.h"
 #include "core/resource/resource_loader.h"
 #include "core/ui/ui_item.h"
@@ -533,6 +534,8 @@ bool SaveLoadState::ValidateLoadedGame(const GameSaveData& image, int32_t mode) 
   }
   GameSaveData& target = mode == 1 ? manager_.GetCarriedImage() : manager_.GetLiveImage();
   if (&target != &image) std::memcpy(static_cast<void*>(&target), &image, sizeof(GameSaveData));
+  // A matching checksum vouches for no value: the gauges everything reads stay in range.
+  for (battle::Status& record : target.roster) record.ClampGauges();
   lastResult = kResultSuccess;
   machine_.ChangeState(kIdle);
   return true;

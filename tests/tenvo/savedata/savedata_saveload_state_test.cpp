@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "battlestatus/battlestatus_record.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
 #include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
@@ -363,6 +365,43 @@ TEST_F(FlowTest, ASoundImageGoesWhereTheLoadModeSays) {
   EXPECT_TRUE(save_->saveLoad.ValidateLoadedGame(*image, 0));
   EXPECT_EQ(save_->GetMira(), 4321u);
   EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
+}
+
+// A sound image whose roster holds gauges out of their ranges (its checksum matching) comes in
+// with HP, EP and CP held within 0 and their maxima, and the maxima at 0 or above.
+TEST_F(FlowTest, ALoadedRosterHasItsGaugesHeldInRange) {
+  struct Case {
+    int32_t hp, maxHp, ep, maxEp, cp, maxCp;
+    int32_t wantHp, wantMaxHp, wantEp, wantCp, wantMaxCp;
+  };
+  const Case cases[] = {
+      {670340244, 100, -5, 50, 300, 200, 100, 100, 0, 200, 200},
+      {INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, 7, -1, 0, INT32_MAX, 0, 0, 0},
+      {40, 100, 10, 50, 150, 200, 40, 100, 10, 150, 200},
+  };
+  Start();
+  std::unique_ptr<GameSaveData> image = ValidImage("t0100");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    tenvo::battle::Status& record = image->roster[i];
+    record.hp = cases[i].hp;
+    record.maxHp = cases[i].maxHp;
+    record.ep = cases[i].ep;
+    record.maxEp = cases[i].maxEp;
+    record.cp = cases[i].cp;
+    record.maxCp = cases[i].maxCp;
+  }
+  image->checksum = image->Checksum();
+  ASSERT_TRUE(save_->saveLoad.ValidateLoadedGame(*image, 0));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const tenvo::battle::Status& record = save_->GetLiveImage().roster[i];
+    EXPECT_EQ(record.hp, cases[i].wantHp);
+    EXPECT_EQ(record.maxHp, cases[i].wantMaxHp);
+    EXPECT_EQ(record.ep, cases[i].wantEp);
+    EXPECT_GE(record.maxEp, 0);
+    EXPECT_EQ(record.cp, cases[i].wantCp);
+    EXPECT_EQ(record.maxCp, cases[i].wantMaxCp);
+  }
 }
 
 // Three failed loads show three texts, one after the other as each window closes.

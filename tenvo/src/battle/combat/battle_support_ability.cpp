@@ -58,7 +58,7 @@ bool SupOpponents(const Object& a, const Object& b) {
 }
 
 bool SupLowHp(const Object& object) {
-  return object.GetParam(Object::kParamHp) <= object.GetParam(Object::kParamMaxHp) * kSupLowHpPercent / 100;
+  return object.GetParam(Object::kParamHp) <= Status::PercentOf(object.GetParam(Object::kParamMaxHp), kSupLowHpPercent);
 }
 
 // The battle charas' entities in list order.

@@ -119,7 +119,7 @@ bool MaySpeak(const Chara* chara) {
 // At most a fifth of its HP.
 bool InPinch(const Chara* chara) {
   const Status* status = StatusOf(chara);
-  return status != nullptr && status->hp <= status->maxHp * 20 / 100;
+  return status != nullptr && status->hp <= Status::PercentOf(status->maxHp, 20);
 }
 bool IsMonster(const Chara* chara) {
   return chara != nullptr && chara->actor != nullptr && chara->actor->kind == chara::kCharaKindMonster;
@@ -294,7 +294,7 @@ uint32_t BattleVoice::GetIdleSituation(const Chara& chara) const {
   }
   if (InPinch(acting)) return kIdlePinch;
   const Status* status = StatusOf(acting);
-  const int32_t percent = status == nullptr || status->maxHp == 0 ? 100 : status->hp * 100 / status->maxHp;
+  const int32_t percent = status == nullptr || status->maxHp == 0 ? 100 : static_cast<int32_t>(int64_t{status->hp} * 100 / status->maxHp);
   return percent < 80 ? kIdleHurt : kIdlePlain;
 }
 

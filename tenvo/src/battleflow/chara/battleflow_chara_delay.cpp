@@ -241,7 +241,7 @@ void Chara::BeginAction(const Chara* acting, bool silent) {
     Object* holder = object->overdriveHolder;
     Manager::BattleLog(kLogLevelDelay, kLogOverdriveAtStart, DisplayName(holder->GetChara()));
     const int32_t hp = holder->GetParam(Object::kParamHp);
-    const int32_t pinch = holder->GetParam(Object::kParamMaxHp) * kPinchPercent / 100;
+    const int32_t pinch = Status::PercentOf(holder->GetParam(Object::kParamMaxHp), kPinchPercent);
     holder->AddODPoints(datatable::GetConstantValue(hp > pinch ? kConstantODPoints : kConstantODPointsPinch));
     if (holder->odPoints >= Object::kMaxODPoints) {
       holder->conditions.Add(kConditionOverdrive, kOverdriveRate, kOverdriveTurns, kOverdriveValue);

@@ -109,7 +109,7 @@ bool PlateFaded(const chara::Actor* actor) {
 }
 
 bool PlateLowHp(const Status* status) {
-  return status != nullptr && status->hp <= status->maxHp * PartyPlate::kLowHpPercent / 100;
+  return status != nullptr && status->hp <= Status::PercentOf(status->maxHp, PartyPlate::kLowHpPercent);
 }
 
 void PlateSetMono(vrx::ui::Sprite* face, float mono) {
@@ -276,7 +276,7 @@ void PartyPlate::UpdateGauges(float dt, float duration, bool forced, const Plate
     PlateSetGauge(simpleEp, status->maxEp, status->ep, duration, dt);
   }
   if (now || forced || (detail != nullptr && detail->alpha.current > 0.0f)) {
-    detailHp.lowThreshold = static_cast<float>(status->maxHp * kLowHpPercent / 100);
+    detailHp.lowThreshold = static_cast<float>(Status::PercentOf(status->maxHp, kLowHpPercent));
     PlateSetGauge(detailHp, status->maxHp, status->hp, duration, dt);
     PlateSetGauge(detailEp, status->maxEp, status->ep, duration, dt);
   }
@@ -402,7 +402,7 @@ void AccompanyPlate::UpdateGauges(float dt, float duration, const PlateWorld& wo
                          vrx::kEasingLinear);
   }
   if (duration <= 0.0f || (status != nullptr && !status->IsHidden() && status->alpha.current > 0.0f)) {
-    hp.lowThreshold = static_cast<float>(record->maxHp * PartyPlate::kLowHpPercent / 100);
+    hp.lowThreshold = static_cast<float>(Status::PercentOf(record->maxHp, PartyPlate::kLowHpPercent));
     PlateSetGauge(hp, record->maxHp, record->hp, duration, dt);
   }
   PlateUpdateShield(shield, shieldItem, hpItem, actor, dt, duration, world);

@@ -509,7 +509,7 @@ bool Manager::IsPartyInPinch() const {
     if (object->IsDead()) return true;
     ++counted;
     const Status* status = object->GetStatus();
-    if (status != nullptr && status->hp <= status->maxHp * kRegistryPinchPercent / 100) ++low;
+    if (status != nullptr && status->hp <= Status::PercentOf(status->maxHp, kRegistryPinchPercent)) ++low;
   }
   return low > 0 && low >= counted / 2;
 }

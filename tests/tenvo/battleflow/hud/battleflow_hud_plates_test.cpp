@@ -3,6 +3,7 @@
 // crossing, the shield gauge, the views by leader and acting chara, and the accompany status.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +185,25 @@ TEST_F(HudPlatesTest, TheFacePulsesAtTwentyPercentAndGreysWhenDead) {
     if (!c.pulsing) {
       EXPECT_FLOAT_EQ(plate.face->color.current.y, 1.0f) << c.hp;
     }
+  }
+}
+
+// The largest max HP a record can hold: the fifth is found without overflow, on the party plate's
+// pulse and gauge and on the accompany plate's gauge alike.
+TEST_F(HudPlatesTest, TheLowHpShareOfTheLargestMaxHpIsExact) {
+  constexpr int32_t kFifth = 429496729;  // 2147483647 * 20 / 100
+  for (PlateChara* chara : {charas_[0].get(), charas_[2].get()}) chara->status.maxHp = INT32_MAX;
+  Show(0, 0);
+  Show(4, 2);
+  PartyPlate& plate = *plates_.party[0];
+  for (const int32_t hp : {kFifth, kFifth + 1, INT32_MAX}) {
+    SCOPED_TRACE(hp);
+    charas_[0]->status.hp = hp;
+    charas_[2]->status.hp = hp;
+    Step(0.05f);
+    EXPECT_EQ(!plate.faceBlink->stop, hp == kFifth);
+    EXPECT_FLOAT_EQ(plate.detailHp.lowThreshold, static_cast<float>(kFifth));
+    EXPECT_FLOAT_EQ(plates_.accompany[0]->hp.lowThreshold, static_cast<float>(kFifth));
   }
 }
 
