@@ -327,10 +327,11 @@ class CharaFixture : public resource_test::ResourceFixture {
                           .Str(40, r.faceAsset)
                           .Str(56, r.ani)
                           .Str(64, r.ai)
-                          .F32(72, r.radius)
-                          .F32(76, r.mapRadius)
-                          .F32(80, r.height)
-                          .F32(84, r.centerHeight)
+                          .U16(72, 0xFFFF)  // speaks its own battle voices
+                          .F32(76, r.radius)
+                          .F32(80, r.mapRadius)
+                          .F32(84, r.height)
+                          .F32(124, r.centerHeight)
                           .F32(88, 1.0f)
                           .F32(92, 1.0f));
     }

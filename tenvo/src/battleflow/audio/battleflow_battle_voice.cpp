@@ -13,6 +13,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
 #include "core/thread/vrx_clock.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -62,7 +63,11 @@ bool VoiceFlagSet(uint16_t flag) {
 
 }  // namespace
 
-uint32_t VoiceChrIdOf(const chara::Actor* actor) { return actor != nullptr ? actor->chrId : BattleVoice::kNoChara; }
+uint32_t VoiceChrIdOf(const chara::Actor* actor) {
+  if (actor == nullptr) return BattleVoice::kNoChara;
+  const datatable::StatusParam* row = actor->statusParam;
+  return row != nullptr && row->voiceChrId != BattleVoice::kNoChara ? row->voiceChrId : actor->chrId;
+}
 
 BattleVoice::BattleVoice() : random(static_cast<uint32_t>(static_cast<uint64_t>(vrx::GetTimeSeconds()))) {
   for (uint32_t& speaker : recentSpeakers) speaker = kNoChara;

@@ -192,8 +192,8 @@ class BattleVoice {
   static bool StillSpeaks(const Line& line);
 };
 
-// Whose lines the chara speaks (kNoChara without a chara): for now each chara its own.
-// Waits on a voice chr id field in the status row (`datatable::StatusParam` has none).
+// Whose lines the chara speaks (kNoChara without a chara): its status row's voice chr id, its own
+// chr id when the row names none (0xFFFF) or it has no row.
 uint32_t VoiceChrIdOf(const chara::Actor* actor);
 
 inline constexpr char kMessageBattleVoiceFunction[] = "スクリプト関数名が不正 (%s)";

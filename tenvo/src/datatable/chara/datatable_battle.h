@@ -35,10 +35,12 @@ struct StatusParam {
   const char* materialLibrary;
   const char* aniScriptName;
   const char* aiScriptName;
+  // The chr id whose battle voices the chara speaks; 0xFFFF its own.
+  uint16_t voiceChrId;
+  uint8_t reserved74[2];
   float radius;
   float mapRadius;  // the map collider's radius; used as the radius where that is not above 0
   float height;
-  float centerHeight;
   float scaleMin;
   float scaleMax;
   float pushDamping;
@@ -55,7 +57,7 @@ struct StatusParam {
   uint8_t reserved117[3];
   // How much of a hit's shake the chara takes off (0 none, 1 all).
   float knockBackResistance;
-  uint8_t reserved124[4];
+  float centerHeight;
   float strollSpeed;  // the field monster's slow walk
   float moveSpeed;
   float turnSpeed;
@@ -153,7 +155,10 @@ static_assert(offsetof(StatusParam, noticeRange) == 100 && offsetof(StatusParam,
 static_assert(offsetof(StatusParam, kind) == 16 && offsetof(StatusParam, side) == 17 &&
               offsetof(StatusParam, imageMode) == 20 && offsetof(StatusParam, experienceRate) == 224);
 static_assert(offsetof(StatusParam, assetName) == 24 && offsetof(StatusParam, aiScriptName) == 64 &&
-              offsetof(StatusParam, radius) == 72 && offsetof(StatusParam, pushDamping) == 96);
+              offsetof(StatusParam, voiceChrId) == 72 && offsetof(StatusParam, radius) == 76 &&
+              offsetof(StatusParam, mapRadius) == 80 && offsetof(StatusParam, height) == 84 &&
+              offsetof(StatusParam, scaleMin) == 88 && offsetof(StatusParam, pushDamping) == 96 &&
+              offsetof(StatusParam, centerHeight) == 124);
 // Status letters the character actor reads.
 inline constexpr uint32_t kStatusMonsterCollider = 0x20;  // 'A': a monster's extra collider
 inline constexpr uint32_t kStatusCylinder = 0x100;        // 'C': the map collider is a cylinder

@@ -154,9 +154,7 @@ void StoreInfo(Thread* thread, chara::Actor& chara, uint32_t kind) {
       return;
     }
     case CommandChr::kInfoVoiceChrId:
-      // Waits on a voice chr id field in the status row (`datatable::StatusParam` has none);
-      // until then every chara speaks its own.
-      thread->SetResultInt(kInfoOwnVoices);
+      thread->SetResultInt(row != nullptr ? row->voiceChrId : kInfoOwnVoices);
       return;
     case CommandChr::kInfoFollowing: flag(chara.optionController != nullptr); return;
     case CommandChr::kInfoPlacedNpc: flag(chara.npcPlacement != nullptr && chara.kind == chara::kCharaKindNpc); return;

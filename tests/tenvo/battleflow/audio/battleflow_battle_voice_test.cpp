@@ -13,6 +13,7 @@
 #include "battleflow/turn/battleflow_skip_stage.h"
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_value.h"
+#include "datatable/chara/datatable_battle.h"
 #include "script/manager/script_manager.h"
 #include "support/output_capture.h"
 #include "tenvo/battleflow/audio/battleflow_battle_voice_fixture.h"
@@ -104,6 +105,35 @@ TEST_F(BattleVoiceTest, PairLinesPreferTheExactPartnerAndSkipARepeatedTurnStart)
   line = BattleVoice::Line{};
   voices_.SelectPairLine(1, 1, 7, line);
   EXPECT_EQ(line.voiceId, 20005u);
+}
+
+// A status row naming another chr id makes the chara speak that chara's lines: two charas of one
+// voice chr id pick the same row; a row naming none (0xFFFF), or no row, keeps the chara's own.
+TEST_F(BattleVoiceTest, CharasOfOneVoiceChrIdPickTheSameRow) {
+  LoadLines({VoiceLine(7, 22, {20003}), VoiceLine(3, 22, {20005})});
+  tenvo::datatable::StatusParam shared{};
+  shared.voiceChrId = 7;
+  tenvo::datatable::StatusParam own{};
+  own.voiceChrId = BattleVoice::kNoChara;
+  tenvo::chara::Actor first, second, third, bare;
+  first.chrId = 1;
+  second.chrId = 2;
+  third.chrId = 3;
+  bare.chrId = 4;
+  first.statusParam = second.statusParam = &shared;
+  third.statusParam = &own;
+  EXPECT_EQ(tenvo::battle::VoiceChrIdOf(&first), 7u);
+  EXPECT_EQ(tenvo::battle::VoiceChrIdOf(&third), 3u);
+  EXPECT_EQ(tenvo::battle::VoiceChrIdOf(&bare), 4u);
+  EXPECT_EQ(tenvo::battle::VoiceChrIdOf(nullptr), BattleVoice::kNoChara);
+  for (const tenvo::chara::Actor* actor : {&first, &second, &third}) {
+    SCOPED_TRACE(actor->chrId);
+    BattleVoice::Line line;
+    voices_.SelectLine(22, actor->chrId, tenvo::battle::VoiceChrIdOf(actor), line);
+    EXPECT_EQ(line.voiceId, actor == &third ? 20005u : 20003u);
+    EXPECT_EQ(line.chrId, actor->chrId);
+  }
+  for (tenvo::chara::Actor* actor : {&first, &second, &third}) actor->statusParam = nullptr;
 }
 
 TEST_F(BattleVoiceTest, RowsNeedTheirScenarioFlagsAndFallBackWhenTheirFunctionIsMissing) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_value.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "platform/vectormath/vectormath.h"
@@ -191,6 +193,30 @@ TEST_F(ChrInfoCommandTest, TheCharasOwnFacts) {
   Start(CommandChr::kMove, {std::to_string(kNpc), "8.0", "0.0", "3.0", "2.0", "0", "0"});
   EXPECT_EQ(Info(kNpc, CommandChr::kInfoMoving).GetInt(), 1);
   Chara(kMonster).monsterSetting = nullptr;
+}
+
+// The status row read at its offsets: the voice chr id at 72, the radius at 76 with its fallback at
+// 80, the height at 84, each length scaled by the chara's scale.
+TEST_F(ChrInfoCommandTest, TheStatusRowIsReadAtItsOffsets) {
+  uint8_t bytes[sizeof(tenvo::datatable::StatusParam)] = {};
+  const auto put = [&bytes](size_t at, auto value) { std::memcpy(bytes + at, &value, sizeof(value)); };
+  put(72, uint16_t{42});
+  put(76, 0.5f);
+  put(80, 0.25f);
+  put(84, 1.75f);
+  tenvo::datatable::StatusParam row;
+  std::memcpy(static_cast<void*>(&row), bytes, sizeof(row));
+  tenvo::chara::Actor& npc = Chara(kNpc);
+  const tenvo::datatable::StatusParam* kept = npc.statusParam;
+  npc.statusParam = &row;
+  npc.GetTransform()->scale = vmath::Vector3(2.0f, 3.0f, 2.0f);
+  EXPECT_FLOAT_EQ(Info(kNpc, CommandChr::kInfoRadius).GetFloat(), 1.0f);
+  EXPECT_FLOAT_EQ(Info(kNpc, CommandChr::kInfoHeight).GetFloat(), 5.25f);
+  EXPECT_EQ(Info(kNpc, CommandChr::kInfoVoiceChrId).GetInt(), 42);
+  row.radius = 0.0f;
+  EXPECT_FLOAT_EQ(Info(kNpc, CommandChr::kInfoRadius).GetFloat(), 0.5f);
+  npc.statusParam = kept;
+  npc.GetTransform()->scale = vmath::Vector3(1.0f, 1.0f, 1.0f);
 }
 
 // Without a battle chara the party tests read the current party list: the first four members of
