@@ -18,6 +18,7 @@
 #include "battleflow/turn/battleflow_escape_gauge.h"
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/dx11/render_device_dx11.h"
+#include "core/input/input_records.h"
 #include "core/ui/ui_layout.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/d3d11/d3d11_context.h"
@@ -173,6 +174,19 @@ TEST_F(PlayerBattleTest, HoldingEscapeOnTheCommandRingFillsTheGaugeAndFleesTheBa
   EXPECT_NE(field_->FindChara(kBeetle), nullptr);
   EXPECT_EQ(save_->battleRecord.defeatedEnemies[0].chrId, 0u);
   EXPECT_EQ(HudState(), Hud::kStateFieldIdle);
+}
+
+// The enemy page opens from the command ring by its key (the pad's start) and one cancel closes it.
+TEST_F(PlayerBattleTest, TheEnemyPageOpensFromTheRingAndOneCancelClosesIt) {
+  ClearLog();
+  std::string error;
+  ASSERT_TRUE(world_.MeetSampleBeetle({}, &error)) << error << "\n" << LogText();
+  ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, kBattleFrames)) << LogText();
+  world_.Press(field_world::World::Pad(vrx::kPadStart));
+  ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateEnemyInfo); }, 120)) << HudState();
+  for (int i = 0; i < 30; ++i) world_.frame();
+  world_.Press(Player::kCancel);
+  ASSERT_TRUE(RunUntil([&] { return HudAt(Hud::kStateCommandSelect); }, 240)) << HudState();
 }
 
 TEST_F(PlayerBattleTest, AfterTheFallTheRetryPutsTheBattleBackAsItBeganAndTheHealedLeaderWins) {

@@ -74,6 +74,9 @@ uint8_t WorldExtActionBits(int32_t action, int32_t mode) {
   return g_actionWorld != nullptr ? tenvo::ReadBoundExtAction(g_actionWorld->keys, action, mode, false) : 0;
 }
 uint8_t WorldExtActionInput(int32_t action) { return WorldExtActionBits(action, 0); }
+uint8_t WorldActionModeBits(int32_t action, int32_t mode) {
+  return g_actionWorld != nullptr ? tenvo::ReadBoundAction(g_actionWorld->keys, action, mode, false) : 0;
+}
 uint8_t WorldExtActionKeys(int32_t action) { return WorldExtActionBits(action, 1); }
 
 // The field action that starts a turn battle with the monsters engaging the party, and the
@@ -369,6 +372,9 @@ bool World::StartBattle(std::string* error) {
   gameUi->LoadResources();
   keys.ResetKeyConfig();
   gameUi->actionInput = &WorldActionBits;
+  // The scripts' and the HUD's reads of the actions, as the application installs them.
+  scripts->application.actionInput = &WorldActionModeBits;
+  scripts->application.extActionInput = &WorldExtActionInput;
   static const tenvo::fieldmap::CameraInputLink kInput = {&WorldActionBits, &WorldExtActionInput, nullptr,
                                                           &WorldExtActionKeys};
   tenvo::fieldmap::InstallCameraInputLink(&kInput);
@@ -396,6 +402,10 @@ bool World::StartBattle(std::string* error) {
 void World::StopBattle() {
   if (!battleStarted_) return;
   battleStarted_ = false;
+  if (tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance()) {
+    scripts->application.actionInput = nullptr;
+    scripts->application.extActionInput = nullptr;
+  }
   tenvo::fieldmap::InstallCameraInputLink(nullptr);
   tenvo::ui::InstallListInputLink(nullptr);
   if (g_actionWorld == this) g_actionWorld = nullptr;
