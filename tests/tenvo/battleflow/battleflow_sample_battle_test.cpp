@@ -333,6 +333,39 @@ TEST_F(SampleBattleTest, ARetryAfterTheFallPutsThePartyBackAsTheBattleBegan) {
   EXPECT_EQ(LoggedWarnings(), "");
 }
 
+// Whatever the draws of the battle and the field, the encounter's beetle joins the battle it
+// starts, is fought turn by turn and falls, and the result dialog opens on the win.
+class SampleBattleSeedTest : public SampleBattleTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SampleBattleSeedTest, TheBeetleJoinsIsFoughtAndTheResultOpens) {
+  battles_.random.seed(GetParam());
+  field_->random.seed(GetParam());
+  ClearLog();
+  // Up to the beetle with the field attack first, then the encounter.
+  std::string error;
+  ASSERT_TRUE(world_.MeetSampleBeetle({}, &error, true)) << error << "\n" << LogText();
+  bool beetleListed = false;
+  for (const tenvo::battle::Chara* chara : battles_.charas) beetleListed |= chara->actor->chrId == kBeetle;
+  ASSERT_TRUE(beetleListed) << LogText();
+  const BattleRun run = world_.RunTurnBattle(kBattleFrames);
+  size_t partyTurns = 0;
+  for (const field_world::World::BattleTurn& turn : run.turns) partyTurns += turn.chrId != kBeetle ? 1 : 0;
+  EXPECT_GT(partyTurns, 0u);
+  EXPECT_EQ(field_->FindChara(kBeetle), nullptr) << LogText();
+  EXPECT_EQ(save_->battleRecord.defeatedEnemies[0].chrId, kBeetle);
+  const tenvo::battle::ResultDialog& dialog = *battles_.resultDialog;
+  bool opened = false;
+  for (int frame = 0; frame < 10 * 60 && !opened; ++frame) {
+    world_.frame();
+    opened = dialog.state >= tenvo::battle::ResultDialog::kStateIn;
+  }
+  EXPECT_TRUE(opened) << LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SampleBattleSeedTest,
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 99u, 12345u, 0xBEEFu, 0xC0FFEEu,
+                                           0x5EEDu));
+
 // Two worlds made anew, as two runs of the program, play the same battle.
 TEST(SampleBattleRunsTest, TheSameSeedGivesTheSameBattleTwice) {
   std::vector<std::vector<field_world::World::BattleTurn>> played;

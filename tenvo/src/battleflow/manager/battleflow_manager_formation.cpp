@@ -26,6 +26,7 @@ inline constexpr char kMessageFormationPartyNoPlace[] =
     "プレイヤーが戦闘エリアに立てる場所を見つけられませんでした。(%s)";
 inline constexpr char kMessageFormationEnemyDropped[] =
     "敵キャラが戦闘エリアに立てる場所を見つけられなかったので戦闘から除外。(%d:%s)";
+inline constexpr char kMessageFormationEnemyNoPlace[] = "battle: enemy %d (%s) found no formation spot and fights where it stands";
 
 // The leader's spot keeps this far inside the battle area's edge, a chara that may move this far.
 constexpr float kFormationLeaderMargin = 0.5f;
@@ -48,6 +49,9 @@ vmath::Vector3 FormationPosition(const chara::Actor* actor) {
 bool FormationIsParty(const chara::Actor* actor) {
   return actor->kind == chara::kCharaKindPlayer || actor->kind == chara::kCharaKindPartyMember;
 }
+
+// A monster of the encounter: the other side's charas the battle is fought against.
+bool FormationIsEnemy(const chara::Actor* actor) { return actor->kind == chara::kCharaKindMonster; }
 
 // The placement setting of a party chara or guest; 0 for every other chara.
 uint8_t FormationPlacement(const chara::Actor* actor) {
@@ -243,9 +247,20 @@ void Manager::SetupFormation(vrx::FixedArray<Chara*, kMaxCharas>& dropped) {
       VRX_LOG(3, kMessageFormationPartyNoPlace, actor->GetDisplayName());
       // It keeps its spot and still takes part: later charas keep clear of it.
       chara->StartFormation(here, false, false);
-    } else {
+    } else if (!FormationIsEnemy(actor)) {
       VRX_LOG(0, kMessageFormationEnemyDropped, static_cast<int>(actor->chrId), actor->GetDisplayName());
       dropped.Add(chara);
+    } else {
+      // An enemy of the encounter always fights: the free node of the area nearest to it, else
+      // its own spot, as a party chara keeps it.
+      VRX_LOG(0, kMessageFormationEnemyNoPlace, static_cast<int>(actor->chrId), actor->GetDisplayName());
+      const FormationPath::Node* node =
+          path != nullptr ? path->FindNearestNodeInCircle(here, kFormationSearchRadius, here, routeContext) : nullptr;
+      if (node != nullptr && !FormationOverlapsPlaced(*this, actor, path->GetNodePosition(*node))) {
+        chara->StartFormation(path->GetNodePosition(*node), true, false);
+      } else {
+        chara->StartFormation(here, false, false);
+      }
     }
   }
 }

@@ -447,6 +447,31 @@ bool KeepStartEntriesInRange(StartWork& work) {
   return !work.entries.IsEmpty();
 }
 
+// A field monster that is neither finished, gone, dead nor done dying.
+bool StillOnField(const FieldMonsterFacts& facts, const chara::Actor* actor) {
+  const Object* object = actor != nullptr ? actor->battleObject : nullptr;
+  return facts.state != FieldMonsterFacts::kStateFinished && facts.state != FieldMonsterFacts::kStateGone &&
+         (object == nullptr || !object->IsDead()) && (facts.state != FieldMonsterFacts::kStateDying || facts.fading);
+}
+
+// Whether an entry joins the battle as JoinStartMonsters joins them: still on the field, with a
+// chr id and not hidden.
+bool StartEntryJoins(const FieldMonsterLink& link, fieldmap::monster::Monster* monster) {
+  const FieldMonsterFacts facts = link.monsterFacts(monster);
+  const chara::Actor* actor = monster->GetChara();
+  return actor != nullptr && StillOnField(facts, actor) && facts.chrId != 0xFFFF &&
+         (actor->charaFlags & chara::CharaFlags::kDisabled) == 0;
+}
+
+bool AnyStartEntryJoins(const StartWork& work) {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (link == nullptr || link->monsterFacts == nullptr || link->enterTurnBattle == nullptr) return false;
+  for (fieldmap::monster::Monster* monster : work.entries) {
+    if (monster != nullptr && StartEntryJoins(*link, monster)) return true;
+  }
+  return false;
+}
+
 // What a refused start leaves behind is taken back: the hidden NPCs and the clipped mesh.
 bool RefuseStart(Manager& manager, StartWork& work) {
   if ((work.flags & kStartEventBattle) != 0) ShowHiddenNpcs(work.hidden);
@@ -494,6 +519,11 @@ bool SettleStart(Manager& manager, StartWork& work, chara::Actor* contact, const
   MeasureStartHeights(work);
   if (position == nullptr && !KeepStartEntriesInRange(work)) return RefuseStart(manager, work);
   if (!StartStepAllowed(kTurnStartStepHeight)) return RefuseStart(manager, work);
+  // A battle on the field is fought against someone: with no entry that will join, none starts.
+  if ((work.flags & kStartEventBattle) == 0 && !AnyStartEntryJoins(work)) {
+    VRX_LOG(3, kMessageTurnStartNoJoiningEnemy, StartAreaName(work.area));
+    return RefuseStart(manager, work);
+  }
   return true;
 }
 
@@ -578,12 +608,6 @@ void JoinStartParty(Manager& manager) {
   }
 }
 
-// A field monster that is neither finished, gone, dead nor done dying.
-bool StillOnField(const FieldMonsterFacts& facts, const chara::Actor* actor) {
-  const Object* object = actor != nullptr ? actor->battleObject : nullptr;
-  return facts.state != FieldMonsterFacts::kStateFinished && facts.state != FieldMonsterFacts::kStateGone &&
-         (object == nullptr || !object->IsDead()) && (facts.state != FieldMonsterFacts::kStateDying || facts.fading);
-}
 
 // Every monster still on the field joins when it is an entry, else it waits out the battle.
 void JoinStartMonsters(Manager& manager, StartWork& work) {
@@ -594,8 +618,8 @@ void JoinStartMonsters(Manager& manager, StartWork& work) {
       const FieldMonsterFacts facts = link->monsterFacts(monster);
       chara::Actor* actor = monster->GetChara();
       if (actor == nullptr || !StillOnField(facts, actor) || facts.chrId == 0xFFFF) continue;
-      const bool hidden = (actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
-      const bool joins = !hidden && std::find(work.entries.begin(), work.entries.end(), monster) != work.entries.end();
+      const bool joins = StartEntryJoins(*link, monster) &&
+                         std::find(work.entries.begin(), work.entries.end(), monster) != work.entries.end();
       link->enterTurnBattle(monster, joins);
       if (!joins) continue;
       const datatable::MonsterSettingParam* row = actor->monsterSetting;

@@ -24,6 +24,7 @@ class Manager;
 inline constexpr uint32_t kTurnStartMaxEntries = 32;
 inline constexpr char kMessageTurnStartEntryOverflow[] = "TurnBattleStart: entry monsters is overflow.";
 inline constexpr char kMessageTurnStartNoEnemy[] = "イベントバトル開始出来ません（敵が一体もいない）(%s)";
+inline constexpr char kMessageTurnStartNoJoiningEnemy[] = "battle: no enemy of the encounter can join, the turn battle at %s is refused";
 inline constexpr char kMessageTurnStartScriptName[] = "TurnBattleStart: battle setting name refused(%s)";
 
 // Appends `contact` to the entries unless it is listed already; false when it is not listed and

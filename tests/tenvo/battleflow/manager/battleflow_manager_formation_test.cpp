@@ -1,6 +1,7 @@
 // The turn battle's formation over a flat grid: party charas by their placement setting, monsters
-// that never move on their own node or out of the battle, nobody placed into another's body, and
-// charas without a place kept (party) or dropped (others) unless an event battle keeps them all.
+// that never move on their own node or the nearest free one, nobody placed into another's body,
+// and charas without a place kept (party and enemies) or dropped (others) unless an event battle
+// keeps them all.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,7 +118,10 @@ TEST_F(BattleFormationTest, PlacementSettingsStandBeforeTheEnemy) {
   }
 }
 
-TEST_F(BattleFormationTest, AMonsterThatNeverMovesStandsOnItsNodeOrLeaves) {
+// A monster that never moves stands on its own free node; one whose node is blocked, or taken by
+// another's body, is put on the nearest free node clear of the bodies placed before: an enemy of
+// the encounter always fights.
+TEST_F(BattleFormationTest, AMonsterThatNeverMovesStandsOnItsNodeOrTheNearestFreeOne) {
   Leader(16.0f, 10.0f);
   Chara* free = Still(2, 5.3f, 5.2f);
   Chara* blocked = Still(3, 8.0f, 14.0f);
@@ -125,17 +129,22 @@ TEST_F(BattleFormationTest, AMonsterThatNeverMovesStandsOnItsNodeOrLeaves) {
   const_cast<vrx::SceneNavigationPath*>(path)->SetNodeBlocked(path->FindNode(8, 0.0f, 14, -1.0f)->id, true);
   // A third would stand inside the first's body.
   Chara* crowded = Still(4, 6.0f, 5.2f);
-  const vrx::FixedArray<Chara*, Manager::kMaxCharas> dropped = Place();
+  EXPECT_TRUE(Place().IsEmpty());
 
   ASSERT_EQ(free->hasFormationPos, 1);
   EXPECT_FLOAT_EQ(free->formationPos.x, 5.3f);
   EXPECT_FLOAT_EQ(free->formationPos.z, 5.2f);
   EXPECT_FLOAT_EQ(free->formationPos.y, 0.0f);
-  for (const Chara* gone : {blocked, crowded}) {
-    EXPECT_EQ(gone->hasFormationPos, 0);
-    EXPECT_TRUE(Listed(dropped, gone));
+  for (const Chara* moved : {blocked, crowded}) {
+    SCOPED_TRACE(moved->chrId);
+    ASSERT_EQ(moved->hasFormationPos, 1);
+    const vmath::Vector3 from = moved->actor->GetTransform()->position;
+    const vmath::Vector3 d = moved->formationPos - from;
+    EXPECT_GT(std::sqrt(d.x * d.x + d.z * d.z), 0.1f);
+    EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 3.0f);
   }
-  EXPECT_EQ(dropped.GetCount(), 2u);
+  const vmath::Vector3 apart = crowded->formationPos - free->formationPos;
+  EXPECT_GE(std::sqrt(apart.x * apart.x + apart.z * apart.z) + 1e-4f, free->GetBodyRadius() + crowded->GetBodyRadius());
 }
 
 TEST_F(BattleFormationTest, NobodyIsPlacedIntoABodyPlacedBefore) {
@@ -164,13 +173,15 @@ TEST_F(BattleFormationTest, NobodyIsPlacedIntoABodyPlacedBefore) {
   }
 }
 
-TEST_F(BattleFormationTest, WithoutAPlacePartyStaysAndOthersLeaveUnlessAnEventKeepsThem) {
+// With no free node at all the party and the enemies keep their spots and fight there; a chara of
+// neither leaves the battle unless an event battle keeps it.
+TEST_F(BattleFormationTest, WithoutAPlacePartyAndEnemiesStayAndOthersLeaveUnlessAnEventKeepsThem) {
   struct Case {
     const char* name;
     uint32_t flags;
-    bool monsterDropped;
+    bool eventBattle;
   };
-  const Case cases[] = {{"field start", 0, true}, {"event battle", Manager::TurnBattleStartFlag::kEventBattle, false}};
+  const Case cases[] = {{"field start", 0, false}, {"event battle", Manager::TurnBattleStartFlag::kEventBattle, true}};
   for (const Case& c : cases) {
     battles_.startFlags = c.flags;
     const vrx::SceneNavigationPath* path = battles_.turnAreaInfo.path;
@@ -179,15 +190,21 @@ TEST_F(BattleFormationTest, WithoutAPlacePartyStaysAndOthersLeaveUnlessAnEventKe
     Chara* member = At(2, kParty, 4.0f, 4.0f);
     StatusOf(member).placementFlag = 1;
     Chara* monster = At(3, kMonster, 14.0f, 14.0f);
+    Chara* bystander = At(5, tenvo::chara::kCharaKindNpc, 15.0f, 5.0f);
     capture_.Clear();
     const vrx::FixedArray<Chara*, Manager::kMaxCharas> dropped = Place();
-    EXPECT_EQ(Listed(dropped, monster), c.monsterDropped) << c.name;
-    EXPECT_EQ(monster->hasFormationPos, c.monsterDropped ? 0 : 1) << c.name;
+    EXPECT_FALSE(Listed(dropped, monster)) << c.name;
+    ASSERT_EQ(monster->hasFormationPos, 1) << c.name;
+    if (!c.eventBattle) {
+      EXPECT_FLOAT_EQ(monster->formationPos.x, 14.0f);
+      EXPECT_FLOAT_EQ(monster->formationPos.z, 14.0f);
+    }
+    EXPECT_EQ(Listed(dropped, bystander), !c.eventBattle) << c.name;
     // The member keeps its own spot either way.
     EXPECT_EQ(member->hasFormationPos, 1) << c.name;
     EXPECT_FLOAT_EQ(member->formationPos.x, 4.0f) << c.name;
     const bool logged = Log().find("プレイヤーが戦闘エリアに立てる場所を見つけられませんでした。") != std::string::npos;
-    EXPECT_EQ(logged, c.monsterDropped) << c.name << Log();
+    EXPECT_EQ(logged, !c.eventBattle) << c.name << Log();
     const_cast<vrx::SceneNavigationPath*>(path)->SetAllNodesBlocked(false);
     battles_.RemoveAllCharas();
   }

@@ -208,6 +208,25 @@ TEST_F(TurnBattleRunTest, AFieldStartEntersOnlyTheWatchedMonstersThatCanJoin) {
   secondMonster_->dying = false;
 }
 
+// A start on the field whose every entry would stay out (hidden or leaving) is refused and leaves
+// nothing behind: no battle goes on without an enemy.
+TEST_F(TurnBattleRunTest, AFieldStartWhoseEntriesCannotJoinIsRefused) {
+  Watch(firstMonster_, first_, 0);
+  const uint32_t flags = first_->charaFlags;
+  first_->SetCharaFlags(flags | tenvo::chara::CharaFlags::kDisabled);
+  ClearLog();
+  EXPECT_FALSE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
+  EXPECT_TRUE(Logged("battle: no enemy of the encounter can join, the turn battle at area is refused")) << LogText();
+  EXPECT_EQ(battles_.turnBattleActive, 0);
+  EXPECT_TRUE(battles_.charas.IsEmpty());
+  EXPECT_EQ(battles_.battleArea, nullptr);
+  EXPECT_FALSE(path_->navigationPath->FindNode(0, 0.0f, 0, -1.0f)->IsBlocked());
+  first_->SetCharaFlags(flags);
+  EXPECT_TRUE(battles_.TurnBattleStart(nullptr, 0, Manager::TurnBattleStartFlag::kEncount));
+  EXPECT_EQ(Listed(first_), 1);
+  battles_.TurnBattleEnd(tenvo::battle::TurnBattleResult::kEscape);
+}
+
 TEST_F(TurnBattleRunTest, AnEventBattleWithoutAMonsterLogsAndStarts) {
   const Vector3 at(20.0f, 0.0f, 20.0f);
   for (const Vector3* position : {&at, static_cast<const Vector3*>(nullptr)}) {
