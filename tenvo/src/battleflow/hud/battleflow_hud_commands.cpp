@@ -401,9 +401,12 @@ void CmdStateItemSelect(Hud* hud, float) {
     if (app != nullptr && app->confineShownCursor) app->SetCursorPosition(0.5f, 0.5f);
   }
   const int32_t result = hud->itemMenu != nullptr ? hud->itemMenu->list.result : ItemMenu::kResultCancelled;
+  // A result is taken once: a list sent back to while it still closes is not read again.
   if (result == ItemMenu::kResultCancelled) {
+    if (hud->itemMenu != nullptr) hud->itemMenu->list.result = ItemMenu::kResultNone;
     hud->ChangeState(Hud::kStateSubCommand);
   } else if (result == ItemMenu::kResultDecided) {
+    hud->itemMenu->list.result = ItemMenu::kResultNone;
     hud->ChangeState(Hud::kStateItemTarget);
   }
 }

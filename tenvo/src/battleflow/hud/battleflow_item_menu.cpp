@@ -307,9 +307,24 @@ ItemMenu::ItemMenu(vrx::ui::Item* itemMenu) : list(this, itemMenu) {
 
 ItemMenu::~ItemMenu() = default;
 
+bool ItemMenu::AtRest() const { return list.GetState() == kStateIdle && list.machine.GetRequestedState() == kStateIdle; }
+
+void ItemMenu::Update(float dt) {
+  list.Update(dt);
+  if (openPending_ && AtRest()) Open(pendingKeepCursor_);
+}
+
 void ItemMenu::Open(bool keepCursor) {
   if (helpText != nullptr) helpText->SetText("");
-  if (list.GetState() != kStateIdle || list.machine.GetRequestedState() != kStateIdle) return;
+  if (!AtRest()) {
+    if (list.GetState() == kStateClose || list.machine.GetRequestedState() == kStateClose) {
+      openPending_ = true;
+      pendingKeepCursor_ = keepCursor;
+      list.result = kResultNone;
+    }
+    return;
+  }
+  openPending_ = false;
   list.BuildList(keepCursor ? list.decidedItem : nullptr);
   list.decidedItem = nullptr;
   list.result = kResultNone;

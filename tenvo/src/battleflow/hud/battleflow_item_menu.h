@@ -112,15 +112,23 @@ class ItemMenu {
   ItemMenu(const ItemMenu&) = delete;
   ItemMenu& operator=(const ItemMenu&) = delete;
 
-  // Builds the rows and opens, unless the list is not at rest; with `keepCursor` the cursor
-  // returns to the item decided last.
+  // Builds the rows and opens; with `keepCursor` the cursor returns to the item decided last. A
+  // list still closing keeps the request (its result cleared, so nobody reads the close's) and
+  // opens as soon as the close ends.
   void Open(bool keepCursor);
   // The help line of the row's item; nothing without a row or an item.
   void SetHelpText(const ui::ListMenuItem* row);
-  void Update(float dt) { list.Update(dt); }
+  // The list's machine, then a kept open once the list is at rest.
+  void Update(float dt);
+  bool IsOpenPending() const { return openPending_; }
 
   ListMenu list;
   vrx::ui::Text* helpText = nullptr;
+
+ private:
+  bool AtRest() const;
+  bool openPending_ = false;
+  bool pendingKeepCursor_ = false;
 };
 
 }  // namespace tenvo::battle

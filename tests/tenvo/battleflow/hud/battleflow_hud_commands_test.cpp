@@ -395,6 +395,40 @@ TEST_F(HudCommandsTest, CancelsStepBackThroughTheTargetsTheListAndTheSubCommand)
   EXPECT_EQ(State(), Hud::kStateCommandSelect);
 }
 
+// A cancel at the item's targets while the list still closes is kept: the HUD waits in the item
+// state, the list opens again on the item decided as soon as its close ends, and a second cancel
+// reaches the sub-command.
+TEST_F(HudCommandsTest, ACancelWhileTheItemListClosesReopensItOnTheDecidedItem) {
+  LoadExperienceItem();
+  Select();
+  Ext(kItem, kFresh);
+  Frame();
+  Frame();
+  ASSERT_EQ(State(), Hud::kStateItemSelect);
+  for (int i = 0; i < 20 && hud_.itemMenu->list.GetState() != ItemMenu::kStateSelect; ++i) Frame();
+  Action(kConfirm, kFresh);
+  Frame();
+  Frame();
+  ASSERT_EQ(State(), Hud::kStateItemTarget);
+  ASSERT_EQ(hud_.itemMenu->list.GetState(), ItemMenu::kStateClose);
+  const tenvo::datatable::ItemTableData* decided = hud_.itemMenu->list.decidedItem;
+  ASSERT_NE(decided, nullptr);
+  for (int i = 0; i < 4; ++i) Frame();
+  Ext(25, kFresh);
+  Frame();
+  // No bounce back to the targets while the list closes and opens again.
+  for (int i = 0; i < 40 && hud_.itemMenu->list.GetState() != ItemMenu::kStateSelect; ++i) {
+    Frame();
+    ASSERT_EQ(State(), Hud::kStateItemSelect) << i;
+  }
+  ASSERT_EQ(hud_.itemMenu->list.GetState(), ItemMenu::kStateSelect);
+  EXPECT_EQ(hud_.itemMenu->list.CursorItem(), decided);
+  Ext(25, kFresh);
+  Frame();
+  for (int i = 0; i < 20 && State() == Hud::kStateItemSelect; ++i) Frame();
+  EXPECT_EQ(State(), Hud::kStateSubCommand);
+}
+
 // The page reads its key through the script manager's application link.
 bool gEnemyInfoKey = false;
 uint8_t EnemyInfoKey(int32_t action) { return gEnemyInfoKey && action == kEnemyInfo ? 0x7 : 0; }
