@@ -76,8 +76,8 @@ void Hud::SetupPartyPlates(bool keepFaces) {
     if (!keepFaces || next != shown) plateRedraw[i] = true;
     shown = next;
   }
+  // The command ring refreshes its plate-dependent parts when it reads the new value.
   plateFlag30 = scenario::GetFlag(kPlateScenarioFlag) ? 1 : 0;
-  // Waits on the command ring's refresh of its plate-dependent parts by plateFlag30, which the ring lacks.
 }
 
 bool Hud::PlatesNeedSetup() const {

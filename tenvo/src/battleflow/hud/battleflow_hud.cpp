@@ -241,6 +241,7 @@ void HudWriteRingInputs(Hud& hud, CommandRing& ring) {
   in.braveCutInRunning = brave != nullptr && brave->cutin != nullptr;
   in.braveShownBlocks = hud.braveGaugeWidget != nullptr ? hud.braveGaugeWidget->shownBlocks : 0;
   in.bravePoints = hud.bravePoints;
+  in.plateFlag30 = hud.plateFlag30;
 }
 
 bool HudUpdatesSkillLists(int32_t state) {

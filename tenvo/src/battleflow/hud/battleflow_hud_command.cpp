@@ -228,7 +228,21 @@ void CommandRing::Reset() {
   UpdateBraveGaugeAttach(0.0f);
 }
 
+void CommandRing::RefreshPlateParts() {
+  plateFlag30 = inputs.plateFlag30;
+  for (vrx::ui::Item* item : {trackedXIcon, trackedXButton, trackedYIcon, trackedYButton}) {
+    if (item != nullptr) HudCmdColorTo(item, 1.0f, 0.0f);
+  }
+  for (vrx::ui::Item* icon : {trackedXIcon, trackedYIcon}) HudCmdMono(icon, 0.0f, 0.0f);
+  trackedXIcon = trackedXButton = trackedYIcon = trackedYButton = nullptr;
+  keyX.Reset(0);
+  keyY.Reset(0);
+  braveAttach.Set(braveAttach.target);
+  UpdateBraveGaugeAttach(0.0f);
+}
+
 void CommandRing::Update(float dt) {
+  if (inputs.plateFlag30 != plateFlag30) RefreshPlateParts();
   openClose.Update(dt);
   ring.Update(dt);
   if (trackedYIcon != nullptr) keyY.Update(dt);

@@ -109,6 +109,8 @@ class CommandRing {
     uint32_t startFlags = 0;
     int32_t braveShownBlocks = 0;
     int32_t bravePoints = 0;
+    // Scenario flag 30 as the party plates were last set up under (the HUD's plateFlag30).
+    uint8_t plateFlag30 = 0;
   };
 
   // Binds the items below "command" and in the layout's root, the item-list root of the HUD's
@@ -129,11 +131,16 @@ class CommandRing {
   bool ShouldShow() const;
   void AssignFunctionIcons();
   void UpdateBraveGaugeAttach(float dt);
+  // The plates were set up under another scenario flag 30: the parts that stand by them start
+  // over (the keyboard function icons are tracked anew, the brave gauge is put in place at once).
+  void RefreshPlateParts();
   // Fills the turn-battle flag, the note shortcut, the charge gauge, the field battle's state and
   // the start flags from the battle and field managers.
   static void ReadWorld(Inputs& inputs);
 
   Inputs inputs;
+  // The plates' flag 30 the plate-dependent parts were last refreshed for.
+  uint8_t plateFlag30 = 0;
   bool busy = false;
   float gearAngle = 0.0f;
   vrx::Tween<float> mainAngle;

@@ -244,6 +244,25 @@ TEST_F(CommandRingTest, KeyboardMachinesFollowTheFieldBattleAndTheChargeGauge) {
   EXPECT_FLOAT_EQ(Gray(Item("y_func_icon")), 1.0f);
 }
 
+// Plates set up under another scenario flag 30 refresh the ring's plate-dependent parts once: the
+// keyboard function icons are tracked anew and their machines start over.
+TEST_F(CommandRingTest, ThePlatesFlagThirtyRefreshesThePartsThatStandByThem) {
+  Build(true);
+  ring_->inputs.chargeGauge = 100;
+  for (int i = 0; i < 20; ++i) Frame();
+  ASSERT_NE(ring_->trackedYIcon, nullptr);
+  ASSERT_GT(ring_->keyY.GetFramesInState(), 5);
+  ring_->inputs.plateFlag30 = 1;
+  Frame();
+  EXPECT_EQ(ring_->plateFlag30, 1);
+  Frame();
+  EXPECT_NE(ring_->trackedYIcon, nullptr);
+  EXPECT_LE(ring_->keyY.GetFramesInState(), 1);
+  // The same flag again refreshes nothing.
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_GT(ring_->keyY.GetFramesInState(), 3);
+}
+
 TEST_F(CommandRingTest, GearTurnsTheBasesInATurnBattle) {
   Build();
   ring_->inputs.turnBattle = true;
