@@ -112,7 +112,7 @@ void FadeMarkers(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& charas, flo
 }
 
 void FadeHud(Hud* hud, float target) {
-  if (hud != nullptr) hud->FadeHud(target, Manager::kStagingHudFadeTime, vrx::kEasingLinear);
+  if (hud != nullptr) hud->FadeHud(target, Manager::kStagingHudFadeTime, vrx::kEasingCosineInOut);
 }
 
 // The camera the staging keeps and gives back.

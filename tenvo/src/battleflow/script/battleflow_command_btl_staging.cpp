@@ -23,6 +23,7 @@
 #include "core/math/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "graphics/scene/graphics_scene_renderer.h"
 #include "script/staging/script_command_camera.h"
 
 namespace tenvo::script {
@@ -142,11 +143,16 @@ void CommandBtl::ScpBtlScraftSpace(Thread* thread) {
   const battle::Manager* manager = battle::Manager::GetInstance();
   battle::SCraftSpace* space = manager != nullptr ? manager->scraftSpace : nullptr;
   if (space == nullptr) return;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (thread->GetArgInt(1) == 0) {
+    const bool entered = space->IsActive();
     space->Leave();
+    if (entered && space->optionFlag != 0 && field != nullptr) field->sceneRenderer.scraftSceneSwitch = true;
     return;
   }
-  if (space->Enter()) space->stateMachine.ChangeState(battle::SCraftSpace::kStateEntered);
+  if (!space->Enter()) return;
+  if (space->optionFlag != 0 && field != nullptr) field->sceneRenderer.scraftSceneSwitch = false;
+  space->stateMachine.ChangeState(battle::SCraftSpace::kStateEntered);
 }
 
 void CommandBtl::ScpBtlAddScraftActor(Thread* thread) {

@@ -124,6 +124,9 @@ class SCraftSpace {
   fieldmap::Scene* savedScene = nullptr;
   uint32_t savedCamera[3] = {0, 0, 0};
   uint8_t emptyOnEntry = 1;
+  // Set: entering through the script turns the scene renderer's S-craft switch off, leaving turns
+  // it on again.
+  uint8_t optionFlag = 0;
   // 0 while a space is being read, 1 when done.
   std::atomic<uint8_t> spaceLoaded{1};
 };

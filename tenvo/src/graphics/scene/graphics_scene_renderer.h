@@ -390,6 +390,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   // Set by the field before Prepare from scenario flag 16 or the field camera's first-person
   // flag.
   bool renderSwitch = false;
+  // The S-craft space turns it off while it stages an S-craft with its option flag, and on again
+  // when it leaves.
+  bool scraftSceneSwitch = true;
   // While set (a flag of the game UI), the turn areas' value 3 reaches the shaders as 0.
   bool turnAreaValueHidden = false;
   // The scale of the fog constants the deferred lighting reads.

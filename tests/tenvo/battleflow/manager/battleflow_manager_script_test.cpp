@@ -12,6 +12,7 @@
 #include "battle/combat/battle_object.h"
 #include "battle/manager/battle_script_command.h"
 #include "battleflow/brave/battleflow_brave_attack.h"
+#include "core/math/vrx_tween.h"
 #include "battleflow/camera/battleflow_camera_controller.h"
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/chara/battleflow_chara_ui.h"
@@ -212,6 +213,11 @@ TEST_F(ScriptStagingTest, TheCameraIsKeptAndGivenBackAtOnceAndTheHudFadesOutAndI
   for (const vrx::Tween<float>& fade : hud_.fades) {
     EXPECT_FLOAT_EQ(fade.target, 0.0f);
     EXPECT_FLOAT_EQ(fade.duration, Manager::kStagingHudFadeTime);
+    // Eased in and out (easing 3): a quarter of the way it has gone 0.146 of the fade.
+    EXPECT_EQ(fade.easing, vrx::kEasingCosineInOut);
+    vrx::Tween<float> sampled = fade;
+    sampled.Update(Manager::kStagingHudFadeTime * 0.25f);
+    EXPECT_NEAR(sampled.current, fade.start - (fade.start - fade.target) * 0.1464466f, 1e-4f);
   }
 
   // The staging turns and pulls the camera away; its end puts the view back at once.

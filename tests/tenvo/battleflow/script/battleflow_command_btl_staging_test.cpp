@@ -220,6 +220,21 @@ TEST_F(CommandBtlStagingTest, TheSpaceIsEnteredOnceTakesActorsOnceAndIsLeft) {
   EXPECT_TRUE(space_->movedActors.IsEmpty());
 }
 
+// With the space's option flag, entering turns the scene renderer's S-craft switch off and
+// leaving turns it on; without it the switch stays on.
+TEST_F(CommandBtlStagingTest, TheOptionFlagTurnsTheSceneSwitchOffWhileTheSpaceIsEntered) {
+  for (const uint8_t option : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(static_cast<int>(option));
+    space_->optionFlag = option;
+    Run(CommandBtl::kScraftSpace, {"1"});
+    ASSERT_TRUE(space_->IsActive());
+    EXPECT_EQ(field_->sceneRenderer.scraftSceneSwitch, option == 0);
+    Run(CommandBtl::kScraftSpace, {"0"});
+    EXPECT_FALSE(space_->IsActive());
+    EXPECT_TRUE(field_->sceneRenderer.scraftSceneSwitch);
+  }
+}
+
 TEST_F(CommandBtlStagingTest, TheCraftPositionIsTakenOnceAndLeft) {
   tenvo::battle::InstallFieldBattleLink(&kFieldLink);
   EXPECT_EQ(vrx::script::Value(Run(CommandBtl::kIsCraftPos, {})->GetRegister(0)).GetInt(), 0);
