@@ -72,6 +72,7 @@ class SampleBattleTest : public field_bench::FieldBench {
     input_.leftStick = vrx::InputVector{};
     FieldBench::TearDown();
   }
+  std::string error_;
 
   void MeetTheBeetle(const std::vector<uint32_t>& lineup = {}) {
     std::string error;
@@ -331,6 +332,47 @@ TEST_F(SampleBattleTest, ARetryAfterTheFallPutsThePartyBackAsTheBattleBegan) {
   // The fallen leader stands again for the new attempt.
   EXPECT_GT(leader->hp, 0);
   EXPECT_EQ(LoggedWarnings(), "");
+}
+
+// The leader's field attack at a unit from the beetle lands: the strike's particle meets it and the
+// field skill takes HP off it and fills its stun gauge. Struck until stunned, the beetle gives the
+// encounter that follows the first strike.
+TEST_F(SampleBattleTest, TheFieldStrikeLandsAndAStunnedBeetleGivesTheFirstStrike) {
+  ASSERT_TRUE(world_.StartEffects(&error_)) << error_;
+  ClearLog();
+  ASSERT_TRUE(world_.NewGame(&error_));
+  world_.EnterField();
+  world_.RunMapChange();
+  tenvo::chara::Actor* beetle = field_->FindChara(kBeetle);
+  ASSERT_NE(beetle, nullptr);
+  ASSERT_NE(beetle->battleObject, nullptr);
+  const tenvo::battle::Status& status = *beetle->battleObject->GetStatus();
+  const int32_t full = status.hp;
+  world_.WalkTo(vmath::Vector3(3.0f, 0.0f, -1.0f), 0.3f, 600, 0.5f);
+  bool landed = false;
+  for (int tries = 0; tries < 8 && !landed; ++tries) {
+    world_.WalkTo(beetle->GetTransform()->position, 1.0f, 900, 0.5f);
+    world_.Press(field_world::World::PadOf(0));
+    for (int i = 0; i < 40 && !landed; ++i) {
+      world_.frame();
+      landed = status.hp < full;
+    }
+  }
+  ASSERT_TRUE(landed) << LogText();
+  EXPECT_GT(status.stunGauge, 0.0f);
+  EXPECT_EQ(battles_.turnBattleActive, 0);
+
+  for (int tries = 0; tries < 12 && !world_.SampleBeetleStunned() && battles_.turnBattleActive == 0; ++tries) {
+    world_.WalkTo(beetle->GetTransform()->position, 1.0f, 120, 0.5f);
+    world_.Press(field_world::World::PadOf(0));
+    for (int i = 0; i < 30 && !world_.SampleBeetleStunned(); ++i) world_.frame();
+  }
+  ASSERT_TRUE(world_.SampleBeetleStunned()) << world_.SampleBeetleFieldState() << "\n" << LogText();
+  for (int i = 0; i < 120 && (battles_.CanStartTurnBattle() != 0 || world_.LeaderSwinging()); ++i) world_.frame();
+  ASSERT_TRUE(world_.SampleBeetleStunned()) << world_.SampleBeetleFieldState();
+  world_.Press(field_world::World::PadOf(2));
+  ASSERT_NE(battles_.turnBattleActive, 0) << LogText();
+  EXPECT_NE(battles_.startFlags & 0x02u, 0u) << std::hex << battles_.startFlags;
 }
 
 // Whatever the draws of the battle and the field, the encounter's beetle joins the battle it

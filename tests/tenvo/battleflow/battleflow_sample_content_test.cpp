@@ -382,7 +382,8 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
   EXPECT_STREQ(beetle->aiScriptName, "beetle");
   EXPECT_GT(beetle->growth[4].base, 0);
   EXPECT_GT(beetle->GetFixedValue(0), 0);  // MOV: it walks up to the party
-  EXPECT_EQ(beetle->stunPercent, 0);
+  // The leader's field strikes stun it at a quarter of its max HP.
+  EXPECT_EQ(beetle->stunPercent, 25);
   tables_.GetHolder(tenvo::datatable::kHolderMonsterSetting)->Load("table/t_monster_sample01.tbl");
   const tenvo::datatable::MonsterSettingTable* monsters = tables_.GetMonsterSettingTable();
   ASSERT_NE(monsters, nullptr);

@@ -18,7 +18,9 @@
 #include "battleflow/hud/battleflow_damage_popup.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_combat.h"
 #include "chara/actor/chara_links.h"
+#include "chara/model/chara_effect_controller.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource_loader.h"
@@ -26,11 +28,14 @@
 #include "core/resource/resource_cache.h"
 #include "core/script/script_file.h"
 #include "core/ui/ui_manager.h"
+#include "core/vfx/vfx_manager.h"
 #include "core/text/vrx_hash.h"
 #include "core/math/vrx_random.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "item/item_manager.h"
 #include "platform/pad/plat_pad.h"
+#include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
 #include "script/manager/script_thread.h"
 #include "shell/shell_view_record.h"
@@ -85,7 +90,17 @@ constexpr int32_t kActionEncount = 2;
 constexpr int32_t kActionFieldAttack = 0;
 constexpr uint32_t kSampleBeetle = 300;
 constexpr float kSampleWalkTilt = 0.5f;
+// The field attacks a walk up to the beetle tries at most.
+constexpr int kStrikeTries = 8;
 constexpr uint32_t kBattleSeed = 0x5EED;
+// The effects a world plays at once, and the collision groups of the program's effects.
+constexpr uint32_t kEffectInstances = 64;
+struct EffectGroup {
+  int32_t id;
+  const char* label;
+  uint32_t mask;
+};
+constexpr EffectGroup kEffectGroups[] = {{1, "キャラ", 0x40800000u}, {2, "マップ", 0x80500050u}, {3, "マップ＋キャラ", 0xC0D00050u}};
 
 // The frame's layers of a world: the UI manager's, nothing else.
 class UiLayers : public tenvo::FrameLayers {
@@ -399,6 +414,28 @@ bool World::StartBattle(std::string* error) {
   return true;
 }
 
+bool World::StartEffects(std::string* error) {
+  if (vfx != nullptr) return true;
+  // The effects, as the program starts them: the shader and collision groups the sample effects
+  // name, room for the field attack's record, and the field's common effects loaded.
+  vfx = std::make_unique<vrx::vfx::Manager>();
+  static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
+  vrx::vfx::InitParam effects;
+  effects.shaders = kShaders;
+  effects.shaderCount = 1;
+  effects.capacities[vrx::vfx::Manager::kCapacityInstances] = kEffectInstances;
+  effects.capacities[vrx::vfx::Manager::kCapacityUserDataSize] = sizeof(tenvo::chara::FieldAttack);
+  if (!vfx->Initialize(effects)) return Fail(error, "the effects do not start");
+  vrx::vfx::Manager::SetInstance(vfx.get());
+  static const uint32_t kOwnSpeed = 1;
+  tenvo::EffectLink effectLink;
+  effectLink.speedFlags = &kOwnSpeed;
+  tenvo::EffectController::InstallLink(&effectLink);
+  for (const EffectGroup& group : kEffectGroups) vfx->RegisterCollisionGroup(group.id, group.label, group.mask);
+  field->LoadCommonEffects();
+  return true;
+}
+
 void World::StopBattle() {
   if (!battleStarted_) return;
   battleStarted_ = false;
@@ -424,6 +461,11 @@ void World::StopBattle() {
   if (items != nullptr) {
     tenvo::item::Manager::SetInstance(nullptr);
     items.reset();
+  }
+  if (vfx != nullptr) {
+    tenvo::EffectController::InstallLink(nullptr);
+    vrx::vfx::Manager::SetInstance(nullptr);
+    vfx.reset();
   }
 }
 
@@ -462,17 +504,40 @@ bool World::MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* e
   for (int i = 0; i < 600 && battles.CanStartTurnBattle() != 0; ++i) frame();
   if (battles.CanStartTurnBattle() != 0) return Fail(error, "the beetle never engaged the party");
   if (strikeFirst) {
-    // Up to the beetle, which may wander off, and blows with the field attack until one lands
-    // and starts the battle.
-    for (int tries = 0; tries < 8 && battles.turnBattleActive == 0; ++tries) {
+    // Up to the beetle, which may wander off, and blows with the field attack until it is stunned
+    // (or a battle has started).
+    for (int tries = 0; tries < kStrikeTries && battles.turnBattleActive == 0 && !SampleBeetleStunned(); ++tries) {
       WalkTo(beetle->GetTransform()->position, 1.0f, 120, kSampleWalkTilt);
       Press(PadOf(kActionFieldAttack));
       for (int i = 0; i < 30 && battles.turnBattleActive == 0; ++i) frame();
+    }
+    // The encounter button is read once the last swing has ended and the beetle engages again.
+    for (int i = 0; i < 600 && battles.turnBattleActive == 0 && (LeaderSwinging() || battles.CanStartTurnBattle() != 0);
+         ++i) {
+      frame();
     }
   }
   if (battles.turnBattleActive == 0) Press(PadOf(kActionEncount));
   if (battles.turnBattleActive == 0) return Fail(error, "the encounter button started no battle");
   return true;
+}
+
+int32_t World::SampleBeetleFieldState() {
+  tenvo::chara::Actor* beetle = field != nullptr ? field->FindChara(kSampleBeetle) : nullptr;
+  tenvo::fieldmap::monster::Monster* monster = beetle != nullptr ? battles.FindMonster(beetle) : nullptr;
+  const tenvo::battle::FieldMonsterLink* link = tenvo::battle::GetFieldMonsterLink();
+  if (monster == nullptr || link == nullptr || link->monsterFacts == nullptr) return -1;
+  return link->monsterFacts(monster).state;
+}
+
+bool World::LeaderSwinging() const {
+  const tenvo::fieldmap::Player& player = field->player;
+  return player.states.GetCurrentState() == tenvo::fieldmap::Player::kStateFieldAttack ||
+         player.states.GetRequestedState() == tenvo::fieldmap::Player::kStateFieldAttack;
+}
+
+bool World::SampleBeetleStunned() {
+  return SampleBeetleFieldState() == tenvo::battle::FieldMonsterFacts::kStateStunned;
 }
 
 World::BattleRun World::RunTurnBattle(int limit) {
@@ -541,6 +606,10 @@ void World::Step(int frames) {
     for (float& step : context.steps) step = kFrame;
     if (scripts != nullptr) scripts->UpdateNamedThreads(kFrame);
     field->Update(context);
+    if (vfx != nullptr) {
+      plat::ScopedLock<plat::RecursiveMutex> lock(vfx->GetMutex());
+      vfx->UpdateInstances(kFrame, &cameras.camera);
+    }
     cameras.Update(kFrame, cameras.currentSlot);
     // While a map change runs on the loading thread the battle HUD and the UIs stand still: the
     // HUD's panels read the player's record, which the change's party set-up writes there.

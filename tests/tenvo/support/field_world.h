@@ -45,6 +45,9 @@ class Script;
 namespace vrx::ui {
 class Manager;
 }  // namespace vrx::ui
+namespace vrx::vfx {
+class Manager;
+}  // namespace vrx::vfx
 namespace tenvo::ui {
 class Manager;
 }  // namespace tenvo::ui
@@ -131,6 +134,10 @@ class World {
   // state does; Stop lets it all go. Call after LoadSampleContent. False with the reason when a
   // step fails.
   bool StartBattle(std::string* error);
+  // The effects as the program starts them, with the field's common ones loaded (the field
+  // attack's strike among them), stepped by every Step from then on and let go with the battle.
+  // Without them the leader's field attack strikes nothing. Call after StartBattle.
+  bool StartEffects(std::string* error);
 
   // A button of the stand-in devices: a pad code, or a keyboard key's input code, which the key
   // bindings ask through the keyboard alias.
@@ -154,8 +161,14 @@ class World {
   // A new game on "sample01" (with `lineup`, only those of the party fight), then the leader walks
   // up to the beetle's area until the beetle engages the party and presses the encounter button.
   // With `strikeFirst` the leader walks up to the beetle and strikes it with the field attack
-  // before pressing the button. False with the reason when the battle did not start.
+  // until it is stunned before pressing the button. False with the reason when the battle did not
+  // start.
   bool MeetSampleBeetle(const std::vector<uint32_t>& lineup, std::string* error, bool strikeFirst = false);
+  // The beetle's field-monster state (-1 without it), and whether it is the stun.
+  int32_t SampleBeetleFieldState();
+  bool SampleBeetleStunned();
+  // The leader's field attack runs or is about to.
+  bool LeaderSwinging() const;
   // A turn of the battle: who acted, whether its AT delay was the least of the charas still
   // standing, and every listed chara's HP as the turn began.
   struct BattleTurn {
@@ -184,7 +197,7 @@ class World {
   void SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target);
 
   // Frames as the game state runs them: the named script threads, the field with every time of
-  // the context at kFrame, then the camera.
+  // the context at kFrame, the effects (after StartEffects), then the camera.
   void Step(int frames = 1);
   // The application's pre-render and render steps of one frame for the field (nothing without
   // rendering): the scene gathered and prepared, then drawn and the handshake let go; after
@@ -220,7 +233,8 @@ class World {
   vrx::audio::Audio audio;
   test::AudioTestEngine* engine = nullptr;  // owned by audio
   tenvo::sound::Manager sounds;
-  // Made by StartBattle.
+  // Made by StartEffects and StartBattle.
+  std::unique_ptr<vrx::vfx::Manager> vfx;
   std::unique_ptr<vrx::ui::Manager> ui;
   std::unique_ptr<tenvo::ui::Manager> gameUi;
   std::unique_ptr<tenvo::item::Manager> items;

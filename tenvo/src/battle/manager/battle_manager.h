@@ -79,7 +79,7 @@ class TurnAreaActor;
 // What the field battle reads of a field monster (FieldMonsterLink::monsterFacts).
 struct FieldMonsterFacts {
   // Field-monster state numbers the battle tests.
-  static constexpr int32_t kStateAttacking = 4;
+  static constexpr int32_t kStateStunned = 4;
   static constexpr int32_t kStateFinished = 6;
   static constexpr int32_t kStateGone = 7;
   static constexpr int32_t kStateDying = 8;

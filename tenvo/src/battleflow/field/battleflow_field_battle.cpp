@@ -200,7 +200,7 @@ bool FieldBattle::IsAnyMonsterInState4() const {
   if ((state != kStateNear && state != kStateAlert) || link == nullptr || link->monsterFacts == nullptr) return false;
   return std::any_of(std::begin(combatants), std::end(combatants), [link](const Combatant& combatant) {
     return combatant.monster != nullptr &&
-           link->monsterFacts(combatant.monster).state == FieldMonsterFacts::kStateAttacking;
+           link->monsterFacts(combatant.monster).state == FieldMonsterFacts::kStateStunned;
   });
 }
 
@@ -383,7 +383,7 @@ void Manager::UpdateFieldBattleVoices(float dt) {
       hitSeen |= voice.hitSeen;
       const bool onField = facts.state != FieldMonsterFacts::kStateFinished &&
                            facts.state != FieldMonsterFacts::kStateGone && !facts.leaving;
-      if (onField && voice.hp > 0 && facts.state == FieldMonsterFacts::kStateAttacking && voice.tookHit &&
+      if (onField && voice.hp > 0 && facts.state == FieldMonsterFacts::kStateStunned && voice.tookHit &&
           voice.predictedDamage < voice.hp) {
         const int64_t percent = voice.maxHp > 0 ? int64_t{voice.hp} * 100 / voice.maxHp : 100;
         (percent < kVoiceLowHpPercent ? survivesLow : survivesHigh) = true;

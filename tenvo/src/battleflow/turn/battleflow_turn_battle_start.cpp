@@ -236,8 +236,8 @@ constexpr uint32_t kStartJoinedFromReserve = 1;
 constexpr uint32_t kStartEventBattle = TurnBattleStartFlag::kEventBattle;
 constexpr uint32_t kStartKeepNpcs = TurnBattleStartFlag::kKeepNpcs;
 constexpr uint32_t kStartKeepWeaken = TurnBattleStartFlag::kKeepWeaken;
-// A joining monster's attacking state sets the first-strike flag.
-constexpr int32_t kStartMonsterAttacking = FieldMonsterFacts::kStateAttacking;
+// A joining monster the party stunned on the field gives the party the first strike.
+constexpr int32_t kStartMonsterStunned = FieldMonsterFacts::kStateStunned;
 constexpr float kStartAreaFadeTime = 0.1f;
 constexpr float kStartCharaFadeTime = 0.2f;
 constexpr float kStartMusicFade = 0.25f;
@@ -547,7 +547,7 @@ void AgreeStartSettings(Manager& manager, StartWork& work, const char* settingNa
     const datatable::MonsterSettingParam* row = actor != nullptr ? actor->monsterSetting : nullptr;
     if (row == nullptr) continue;
     if ((work.flags & kTurnStartTouch) == 0 && monsters != nullptr && monsters->monsterFacts != nullptr &&
-        monsters->monsterFacts(monster).state == kStartMonsterAttacking) {
+        monsters->monsterFacts(monster).state == kStartMonsterStunned) {
       work.flags |= kTurnStartFirstStrike;
     }
     TurnStartSetting setting;

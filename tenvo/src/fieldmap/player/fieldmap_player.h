@@ -232,6 +232,7 @@ class Player : public CharaInterface {
   bool resetLastPosition = false;
   bool updated = false;
   int32_t attackEffectFlags = 0;
+  int32_t fieldStrikeId = 0;
   // While set, holding the note shortcut does not open it; releasing it clears the latch.
   bool noteShortcutLatch = false;
   // Monsters run slowed while set.
@@ -344,6 +345,9 @@ class Player : public CharaInterface {
   void EndProtection();
   // A charged attack (`charge`) or a plain field attack; false when it may not start.
   bool StartChargeAttack(bool charge);
+  // The strike of a plain field attack: the field attack's effect played ahead of the leader,
+  // its particles carrying the field skill that a chara they meet takes (each attack its own id).
+  void LaunchFieldStrike();
   // A forward roll with input ahead of the leader, else a back roll; false when it may not start.
   bool StartRolling();
   // The party member the leader's script picks for the combination attack, or null.

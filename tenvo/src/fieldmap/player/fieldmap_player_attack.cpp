@@ -2,15 +2,19 @@
 // their scripts open, the choice of a monster or breakable object to strike, the homing on it, and
 // what a landed attack pays of the battle side's field gauges.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "achievement/achievement_manager.h"
 #include "shell/shell_button_icons.h"
 #include "battle/manager/battle_hud.h"
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_combat.h"
 #include "chara/actor/chara_links.h"
 #include "chara/body/chara_look_ik_controller.h"
+#include "chara/model/chara_effect_controller.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
 #include "core/debug/debug_print.h"
@@ -18,6 +22,7 @@
 #include "core/input/input.h"
 #include "core/math/vrx_math.h"
 #include "core/math/vrx_transform.h"
+#include "core/vfx/vfx_manager.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/chara/datatable_skill.h"
@@ -39,6 +44,15 @@ using vmath::Vector3;
 using Chara = chara::Actor;
 
 constexpr uint32_t kAttackBody = Chara::ANI_THREAD_0;
+// The plain field attack's strike: its effect, the skill its hits apply and the effect's placement
+// (a world position and rotation).
+constexpr uint32_t kFieldStrikeEffect = 120;
+constexpr uint16_t kFieldStrikeSkill = 3;
+constexpr uint32_t kFieldStrikePlacement = 3;
+constexpr char kMessageFieldStrikeSkill[] = "field: the field attack's skill %d has no row";
+// The largest user-data block of the effects the strike's record goes into.
+constexpr uint32_t kFieldStrikeBlockBytes = 256;
+constexpr char kMessageFieldStrikeBlock[] = "field: the effects' user data of %u bytes cannot carry the field attack";
 constexpr uint32_t kAttackWeapon = Chara::ANI_THREAD_1;
 // The basic action of the field attack, whose hold keeps a buffered attack from chaining.
 constexpr int32_t kChainAttackAction = 0;
@@ -214,6 +228,39 @@ bool Player::StartChargeAttack(bool charge) {
   if (mode == kModeField) mode = kModeArmed;
   RestartState(charge ? kStateChargeAttack : kStateFieldAttack);
   return true;
+}
+
+void Player::LaunchFieldStrike() {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::SkillTable* skills = tables != nullptr ? tables->GetSkillTable() : nullptr;
+  EffectController* effects = chara != nullptr ? chara->effectController : nullptr;
+  if (skills == nullptr || effects == nullptr) return;
+  chara::FieldAttack attack;
+  attack.attacker = chara;
+  attack.target = attackTarget;
+  attack.skill = skills->FindSkill(kFieldStrikeSkill, chara->chrId, datatable::kAnySkillKind);
+  if (attack.skill == nullptr) {
+    VRX_LOG(3, kMessageFieldStrikeSkill, static_cast<int>(kFieldStrikeSkill));
+    return;
+  }
+  // The id of this attack: a chara meets each attack's particles once.
+  fieldStrikeId = fieldStrikeId == INT32_MAX ? 1 : fieldStrikeId + 1;
+  attack.attackId = fieldStrikeId;
+  attack.skillParam = fieldStrikeId;
+  // The effect copies a block of the effect manager's user-data size: the record at its head.
+  const vrx::vfx::Manager* vfx = vrx::vfx::Manager::GetInstance();
+  if (vfx == nullptr) return;
+  const uint32_t blockSize = vfx->GetCapacity(vrx::vfx::Manager::kCapacityUserDataSize);
+  if (blockSize < sizeof(attack) || blockSize > kFieldStrikeBlockBytes) {
+    VRX_LOG(3, kMessageFieldStrikeBlock, static_cast<unsigned>(blockSize));
+    return;
+  }
+  alignas(16) uint8_t block[kFieldStrikeBlockBytes] = {};
+  std::memcpy(block, &attack, sizeof(attack));
+  const int32_t key = effects->PlayAuto(kFieldStrikeEffect, block, 0, 0.0f);
+  if (key < 0) return;
+  effects->SetTransform(key, chara->GetTransform()->position, vmath::Quat::RotationY(chara->GetYaw()),
+                        Vector3(1.0f, 1.0f, 1.0f), nullptr, nullptr, kFieldStrikePlacement, false);
 }
 
 Chara* Player::FindCombiAttackPartner() {
@@ -504,6 +551,7 @@ void Player::StateAttack(Player* self, float dt) {
     }
     self->FindAttackTarget(0.0f, true);
     self->attackTargetAtStart = self->attackTarget;
+    if (state == kStateFieldAttack) self->LaunchFieldStrike();
     return;
   }
 

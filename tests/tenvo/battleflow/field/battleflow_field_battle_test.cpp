@@ -432,7 +432,7 @@ TEST_F(FieldBattleWatch, AlertPlaysTheBattleMusicInVariantZeroUnlessTheScenarioH
   Watch().Update(0.1f);
   EXPECT_TRUE(g_calls.empty());
   EXPECT_FALSE(Watch().IsAnyMonsterInState4());
-  g_monsters[0].facts.state = FieldMonsterFacts::kStateAttacking;
+  g_monsters[0].facts.state = FieldMonsterFacts::kStateStunned;
   EXPECT_TRUE(Watch().IsAnyMonsterInState4());
 
   scenario_test::Flags().insert(7);
@@ -648,7 +648,7 @@ TEST_F(FieldBattleWatch, ACommandPromptComesAtMostEveryTwentySeconds) {
   g_monsters[0].voice.hp = 10;
   g_monsters[0].voice.maxHp = 100;
   g_monsters[0].voice.predictedDamage = 9;
-  g_monsters[0].facts.state = FieldMonsterFacts::kStateAttacking;
+  g_monsters[0].facts.state = FieldMonsterFacts::kStateStunned;
   g_promptFound = false;
   g_calls.clear();
   test::OutputCapture capture;
