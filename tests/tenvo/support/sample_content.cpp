@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 
 #include "tools/audio_writer/audio_writer.h"
@@ -114,11 +115,13 @@ bool WriteSampleTables(std::string* error) {
   return true;
 }
 
-// The sample effects under "vfx/", as the build writes them (the field's common effects load
-// them by name).
+}  // namespace
+
 bool WriteSampleEffects(std::string* error) {
   std::string text;
   const fs::path effects = SampleEffectsFolder();
+  std::set<std::string> textures;
+  const std::regex textureKey("\"filename\": *\"([^\"]+)\"");
   // Sub-folders too: the title's logo effects lie in "vfx/system/".
   for (const auto& entry : fs::recursive_directory_iterator(effects)) {
     if (entry.path().extension() != ".json") continue;
@@ -129,9 +132,23 @@ bool WriteSampleEffects(std::string* error) {
       *error = entry.path().string() + ": " + *error;
       return false;
     }
+    for (auto found = std::sregex_iterator(text.begin(), text.end(), textureKey); found != std::sregex_iterator();
+         ++found) {
+      textures.insert((*found)[1].str());
+    }
+  }
+  // The images their renderers' texture slots name, plain as the build writes them.
+  tools::dds::Description image;
+  image.encoding = tools::dds::Encoding::Masked32;
+  image.width = 4;
+  image.height = 4;
+  for (const std::string& name : textures) {
+    if (!WriteBytes("asset/dx11/image/" + name + ".dds", tools::dds::WriteDDS(image), error)) return false;
   }
   return true;
 }
+
+namespace {
 
 bool WriteSampleScripts(std::string* error) {
   const fs::path scripts = SampleScriptsFolder();

@@ -53,6 +53,11 @@ bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std:
 // The actor id of every sample map's "NavigationPath" actor, whose block its data stream holds.
 inline constexpr uint32_t kSampleNavigationActorId = 100;
 
+// Writes the sample effects below the current folder as the build writes them: "vfx/<name>.vfx"
+// from each JSON source (sub-folders kept) and a plain image under asset/dx11/image/ for every
+// texture their renderers name. False with the reason on an error.
+bool WriteSampleEffects(std::string* error);
+
 // Writes the rest of the sample content below the current folder, as the build writes it beside
 // the program: the scene descriptions in binary JSON with the sample maps' data streams (scene/),
 // the UI layouts (layout/), the start-up and map tables (table/ and table_en/), the scripts (script/ and script_en/),
