@@ -164,8 +164,8 @@ class Manager : public Singleton<Manager> {
 
   // Per frame before drawing, under the lock: detaches the instances of released data, destroys
   // the emitter instances released since the last call and frees the released data, fills the
-  // camera buffers, prepares the GPU particles' frame and refills every layer's batch against its
-  // slot's camera.
+  // camera buffers, refills every layer's batch against its slot's camera (taking the layer's
+  // opacity for RenderLayer), then prepares the GPU particles' frame.
   void Update(Renderer* renderer);
   // Draws what Update put into a registered layer's batch; takes no lock (the render thread reads
   // only what Update prepared). An unregistered id draws nothing.
@@ -175,6 +175,9 @@ class Manager : public Singleton<Manager> {
 
   // By binary search of the id index.
   const RenderLayerInfo* FindRenderLayer(int32_t id) const;
+  // The row to change a layer's camera slot or start its opacity tween (which UpdateInstances
+  // eases), under GetMutex while the effects run.
+  RenderLayerInfo* FindRenderLayer(int32_t id);
   uint32_t GetRenderLayerCount() const { return renderLayerCount_; }
 
   // Shared render resources ---------------------------------------------------------------------
@@ -286,8 +289,10 @@ class Manager : public Singleton<Manager> {
   bool ForEachInstance(const std::function<bool(Instance*)>& fn);
   // Sets the play speed of every live instance of the group.
   void SetPlaySpeedByGroupID(uint32_t group, float speed);
-  // The in-game frame: `camera` becomes the main camera (slot 0), then every live instance whose
-  // data is still registered takes its step of dt (Instance::Step).
+  // The in-game frame: `camera` becomes the main camera (slot 0) and the camera slots are
+  // refreshed, so that this frame's particles face this frame's camera; every render layer's
+  // opacity tween moves by dt; then every live instance whose data is still registered takes its
+  // step of dt (Instance::Step), and one whose data was released lets go of its emitters.
   void UpdateInstances(float dt, Camera* camera);
   // Lets the visible effects add their lights and models to the frame's accumulator: for every
   // live instance that is not hidden and whose alpha is above 0, the modules with type flag
