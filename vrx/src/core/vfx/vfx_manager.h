@@ -7,6 +7,7 @@
 // all effect state; the instance, emitter and module code re-enters it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -269,6 +270,10 @@ class Manager : public Singleton<Manager> {
   // An unplayed instance of the data from the pool; null for unknown data or (logged) an empty
   // pool.
   Instance* CreateInstance(uint32_t id);
+  // The CreateInstance calls since start-up whose id named no data, and the id of the last one:
+  // what a watcher (the play journal) reports as effects the content lacks. Read from any thread.
+  uint64_t GetMissingDataRequests() const { return missingDataRequests_.load(std::memory_order_relaxed); }
+  uint32_t GetLastMissingDataId() const { return lastMissingDataId_.load(std::memory_order_relaxed); }
   // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
   void DestroyInstance(Instance* instance);
   // Gives the renderer of the instance's emitters named `emitter` an override material instance
@@ -433,6 +438,8 @@ class Manager : public Singleton<Manager> {
   WorkPool<SpotLight> spotLightPool_;
   GPUParticleManager gpuParticles_;
   uint8_t* userDataBlock_ = nullptr;
+  std::atomic<uint64_t> missingDataRequests_{0};
+  std::atomic<uint32_t> lastMissingDataId_{0};
   uint32_t autoIdFirst_ = 1000000;
   uint32_t autoIdLast_ = 1010000;
   Array<Instance*> instances_;
