@@ -31,10 +31,6 @@
 // frames; set beside the paced and the unpaced frame, it tells the machine's share of their
 // difference from the program's.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_program.h"
 #include "core/app/application.h"
 #include "core/app/framework.h"
 #include "core/graphics/graphics_setting.h"
@@ -192,62 +189,23 @@ void RunFrames(benchmark::State& state, bool paced, bool timeClears, Size size) 
 constexpr int kShortRunSeconds = 3;
 constexpr int kLongRunSeconds = 10;
 
-struct ProgramRun {
-  double cpuSeconds = 0.0;
-  long frames = -1;
-};
-
-// Runs the program from its own folder (where its content is) for `seconds`, with its user folder
-// in a fresh temporary folder; frames stay -1 when it did not end with its summary.
-ProgramRun RunProgram(int seconds) {
-  ProgramRun run;
-  const std::filesystem::path program = VRX_PROGRAM_PATH;
-  const std::filesystem::path saved =
-      std::filesystem::temp_directory_path() / ("vrx_frame_bench_program_" + std::to_string(getpid()));
-  const std::filesystem::path output = saved / "stdout";
-  std::filesystem::create_directories(saved);
-  const std::string savedVariable = "VRX_SAVED_GAMES_DIR=" + saved.string();
-  const std::string closeVariable = "VRX_WINDOW_CLOSE_AFTER_SECONDS=" + std::to_string(seconds);
-  char* const environment[] = {const_cast<char*>(savedVariable.c_str()), const_cast<char*>(closeVariable.c_str()),
-                               nullptr};
-  const std::string programPath = program.string();
-  char* const arguments[] = {const_cast<char*>(programPath.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, program.parent_path().c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, programPath.c_str(), &actions, nullptr, arguments, environment);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  if (spawned == 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    if (FILE* file = std::fopen(output.c_str(), "r")) {
-      char line[256];
-      while (std::fgets(line, sizeof(line), file) != nullptr) {
-        long frames = 0;
-        if (std::sscanf(line, "Frames run: %ld", &frames) == 1) run.frames = frames;
-      }
-      std::fclose(file);
-    }
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(saved, ignored);
-  return run;
+// The program for `seconds` from its own folder, where its content is.
+bench_program::ProgramRun RunProgram(int seconds) {
+  bench_program::ProgramOptions options;
+  options.program = VRX_PROGRAM_PATH;
+  options.closeSeconds = seconds;
+  return bench_program::RunProgram(options);
 }
 
 void BM_GameProgram(benchmark::State& state) {
   for (auto _ : state) {
-    const ProgramRun shortRun = RunProgram(kShortRunSeconds);
-    const ProgramRun longRun = RunProgram(kLongRunSeconds);
-    if (shortRun.frames < 0 || longRun.frames <= shortRun.frames) {
+    const bench_program::ProgramRun shortRun = RunProgram(kShortRunSeconds);
+    const bench_program::ProgramRun longRun = RunProgram(kLongRunSeconds);
+    const double cpu = bench_program::CpuPerFrame(shortRun, longRun);
+    if (cpu < 0.0) {
       state.SkipWithError("the program did not run its frames");
       return;
     }
-    const double cpu = (longRun.cpuSeconds - shortRun.cpuSeconds) / static_cast<double>(longRun.frames - shortRun.frames);
     state.SetIterationTime(cpu);
     state.counters["cpu_ms_per_frame"] = cpu * 1e3;
     state.counters["frames_short"] = static_cast<double>(shortRun.frames);

@@ -234,6 +234,23 @@ void Start(int* argc, char*** argv, uint32_t needs) {
   std::atexit(TearDown);
 }
 
+void DefaultFlag(int* argc, char*** argv, const std::string& flag) {
+  const std::string name = flag.substr(0, flag.find('=') + 1);
+  for (int i = 1; i < *argc; ++i) {
+    if (std::string_view((*argv)[i]).substr(0, name.size()) == name) return;
+  }
+  // Kept for the rest of the run: libFuzzer reads the arguments after this returns.
+  static std::vector<std::string> words;
+  static std::vector<char*> pointers;
+  words.assign(*argv, *argv + *argc);
+  words.push_back(flag);
+  pointers.clear();
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  *argc = static_cast<int>(words.size());
+  *argv = pointers.data();
+}
+
 void WriteFile(const std::string& path, const void* data, size_t size) {
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos) Require(plat::CreateDirectories(path.substr(0, slash)));

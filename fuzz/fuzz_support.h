@@ -45,6 +45,12 @@ enum Need : uint32_t {
 // Call once from LLVMFuzzerInitialize with its arguments. Traps when a need cannot be met.
 void Start(int* argc, char*** argv, uint32_t needs);
 
+// Adds the libFuzzer flag `flag` ("-name=value") to the arguments unless they give that flag
+// already, for a target whose inputs need a default other than libFuzzer's (a larger -max_len
+// than its largest seed). Call from LLVMFuzzerInitialize, which libFuzzer runs before it reads
+// its flags.
+void DefaultFlag(int* argc, char*** argv, const std::string& flag);
+
 // Stops the run with a trap, which libFuzzer reports as a crash, when a reader broke a rule.
 inline void Require(bool condition) {
   if (!condition) __builtin_trap();

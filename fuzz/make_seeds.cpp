@@ -916,7 +916,8 @@ void AddAudioSeeds(const fs::path& output) {
   }
 }
 
-// The effect files: every sample document of the effect writer, and the full one cut short.
+// The effect files: every sample document of the effect writer, the full one cut short, and one
+// whose entries share their nodes.
 void AddEffectSeeds(const fs::path& output) {
   SeedFolder seeds(output, "vfx_data_fuzz");
   const std::pair<const char*, tools::VfxSample> kSamples[] = {
@@ -938,6 +939,11 @@ void AddEffectSeeds(const fs::path& output) {
     Fail("effect: " + error);
   }
   seeds.Add("spawning_truncated.vfx", cut);
+  // One emitter node named by 50,000 entries, its module node by 32: a reader that read each
+  // entry would make 50,000 emitters of 32 modules from 250 KB.
+  Bytes shared;
+  if (!tools::BuildSharedNodeVfx(50000, R"({"type": "MeshRenderer"})", 32, &shared, &error)) Fail("effect: " + error);
+  seeds.Add("shared_emitter_node.vfx", shared);
   seeds.Add("empty.vfx", tools::VfxBytes(tools::kEmptyVfx));
 }
 

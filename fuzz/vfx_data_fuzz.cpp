@@ -2,6 +2,8 @@
 // registers, then loaded through the manager and released. Whatever the file holds, no emitter
 // keeps more than 32 modules, every module belongs to its emitter, every shortcut points into the
 // emitter's list, and releasing the data frees everything it read (the sanitizers see the rest).
+// Inputs may be as large as the largest seed (the shared-node file, 200 KB) and beyond: the
+// default -max_len is kMaxInput unless the command line gives one.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +16,8 @@
 namespace {
 
 using fuzz::Require;
+
+constexpr const char* kMaxInput = "-max_len=262144";
 
 vrx::vfx::Manager* gManager = nullptr;
 
@@ -29,6 +33,7 @@ bool Listed(const vrx::vfx::Emitter& emitter, const vrx::vfx::Module* module) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::Start(argc, argv, fuzz::kFiles);
+  fuzz::DefaultFlag(argc, argv, kMaxInput);
   static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
   vrx::vfx::InitParam param;
   param.shaders = kShaders;

@@ -180,6 +180,20 @@ class Builder {
           break;
       }
     }
+    for (const JSONBinaryShare& share : faults.shares) {
+      const auto found = nodes_.find(share.node);
+      const auto target = nodes_.find(share.target);
+      if (found == nodes_.end() || target == nodes_.end()) {
+        error_ = "no node \"" + (found == nodes_.end() ? share.node : share.target) + "\" to share";
+        return false;
+      }
+      const uint64_t entry = found->second.payload + 4ull + 4ull * share.index;
+      if (entry + 4 > out_.size()) {
+        error_ = "entry out of the file";
+        return false;
+      }
+      Put32(entry, target->second.offset);
+    }
     if (faults.truncateTo && *faults.truncateTo < out_.size()) out_.resize(*faults.truncateTo);
     return true;
   }

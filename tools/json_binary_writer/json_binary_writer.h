@@ -26,11 +26,22 @@ struct JSONBinaryPatch {
   uint32_t value = 0;
 };
 
-// Test-only: header fields stored in place of the real ones, patches, and cuts of the file.
+// Test-only: entry `index` of the object or array `node` names the node `target` (paths as in
+// JSONBinaryPatch) instead of its own, so that two entries name one node, or one names a node
+// above itself.
+struct JSONBinaryShare {
+  std::string node;
+  uint32_t index = 0;
+  std::string target;
+};
+
+// Test-only: header fields stored in place of the real ones, patches, shared entries (after the
+// patches), and cuts of the file.
 struct JSONBinaryFaults {
   bool badMagic = false;
   std::optional<uint32_t> rootOffset;
   std::vector<JSONBinaryPatch> patches;
+  std::vector<JSONBinaryShare> shares;
   std::optional<uint32_t> truncateTo;  // the file ends after this many bytes
 };
 

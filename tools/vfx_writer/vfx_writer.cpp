@@ -52,6 +52,29 @@ bool BuildVfx(const std::string& text, std::optional<uint32_t> truncateTo, std::
   return BuildJSONBinary(text, options, out, error);
 }
 
+bool BuildSharedNodeVfx(uint32_t emitterEntries, const std::string& module, uint32_t moduleEntries,
+                        std::vector<uint8_t>* out, std::string* error) {
+  if (emitterEntries == 0 || moduleEntries == 0) {
+    *error = "a shared node needs at least one entry";
+    return false;
+  }
+  // The entries after the first are nulls, the smallest node there is, until patched.
+  const auto list = [](const std::string& first, uint32_t entries) {
+    std::string text = "[" + first;
+    for (uint32_t i = 1; i < entries; ++i) text += ", null";
+    return text + "]";
+  };
+  const std::string emitter = R"({"name": "shared", "Module": )" + list(module, moduleEntries) + "}";
+  JSONBinaryOptions options;
+  for (uint32_t i = 1; i < emitterEntries; ++i) {
+    options.faults.shares.push_back({"VFX/Emitter", i, "VFX/Emitter/0"});
+  }
+  for (uint32_t i = 1; i < moduleEntries; ++i) {
+    options.faults.shares.push_back({"VFX/Emitter/0/Module", i, "VFX/Emitter/0/Module/0"});
+  }
+  return BuildJSONBinary(R"({"VFX": {"Emitter": )" + list(emitter, emitterEntries) + "}}", options, out, error);
+}
+
 std::vector<uint8_t> VfxBytes(const std::string& text) {
   std::vector<uint8_t> bytes;
   std::string error;

@@ -24,6 +24,15 @@ enum class VfxSample {
 // The JSON text of a sample document.
 std::string VfxSampleText(VfxSample sample);
 
+// Test-only: an effect whose "Emitter" array lists one emitter node `emitterEntries` times, and
+// whose emitter's "Module" array lists one module node (the JSON object `module`)
+// `moduleEntries` times: the binary form of arrays of nulls after their first element, the
+// other entries patched to name the first's node (the nulls stay in the file, named by no
+// entry). What no writer makes: a reader that reads each entry it meets would read the shared
+// nodes over and over. False with a reason for no entries or a module that is not JSON.
+bool BuildSharedNodeVfx(uint32_t emitterEntries, const std::string& module, uint32_t moduleEntries,
+                        std::vector<uint8_t>* out, std::string* error);
+
 // The file of `text`, cut after `truncateTo` bytes when given. False with a reason when the text
 // is not a JSON document.
 bool BuildVfx(const std::string& text, std::optional<uint32_t> truncateTo, std::vector<uint8_t>* out,

@@ -1,5 +1,6 @@
 #include "application/application_play_journal.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
+#include "core/vfx/vfx_instance.h"
+#include "core/vfx/vfx_manager.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
 #include "platform/input/plat_input_replay.h"
@@ -124,6 +127,32 @@ const char* PlayJournal::FindDialogCounter() {
   return "";
 }
 
+void PlayJournal::WriteEffects(const char* place) {
+  vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();
+  if (effects == nullptr) return;
+  if (std::strcmp(place, effectPlace_.CStr()) != 0) {
+    effectPlace_ = place;
+    effectsSeenCount_ = 0;
+  }
+  effects->ForEachInstance([this](vrx::vfx::Instance* instance) {
+    if (!instance->IsPlaying()) return true;
+    const uint32_t id = instance->GetDataId();
+    uint32_t* seenEnd = effectsSeen_ + effectsSeenCount_;
+    if (std::find(effectsSeen_, seenEnd, id) != seenEnd || effectsSeenCount_ == kEffectsSeen) return true;
+    effectsSeen_[effectsSeenCount_++] = id;
+    Write("effect %u playing %s", id, effectPlace_.CStr());
+    return true;
+  });
+  const uint64_t requests = effects->GetMissingDataRequests();
+  if (requests == missingRequests_) return;
+  missingRequests_ = requests;
+  const uint32_t id = effects->GetLastMissingDataId();
+  uint32_t* missingEnd = missingEffects_ + missingEffectCount_;
+  if (std::find(missingEffects_, missingEnd, id) != missingEnd || missingEffectCount_ == kMissingEffects) return;
+  missingEffects_[missingEffectCount_++] = id;
+  Write("effect without data: %u", id);
+}
+
 void PlayJournal::Step() {
   ++frame;
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -221,6 +250,22 @@ void PlayJournal::Step() {
       itemCounts_[id] = count;
     }
     itemsSeen_ = true;
+  }
+
+  {
+    const battle::Manager* battles = battle::Manager::GetInstance();
+    vrx::StaticString<48> place;
+    if (battles != nullptr && battles->turnBattleActive != 0) {
+      place = "in the battle";
+    } else if (field->titleMenu != nullptr) {
+      place = "on the title";
+    } else if (enteredMap_.IsEmpty()) {
+      place = "before a map";
+    } else {
+      place = "on ";
+      place.Append(enteredMap_.CStr());
+    }
+    WriteEffects(place.CStr());
   }
 
   if (const battle::Manager* battles = battle::Manager::GetInstance()) {

@@ -1,6 +1,8 @@
 // The play journal: while a recorded input drives the program, the milestones of the run (the
 // title's menu, the maps entered with their boxes and monsters, the messages shown, the battles
-// and their results, the camp menu's pages, saves and loads with what their images hold) are
+// and their results, the camp menu's pages, saves and loads with what their images hold, the
+// effects seen playing on each map and in each battle, and effects asked for that were never
+// loaded) are
 // written to the log, one line each with the frame they were seen in, so that a watcher or a test
 // can follow what the input did. Stepped by the update
 // after the states; it only reads the managers.
@@ -39,6 +41,9 @@ class PlayJournal {
   void WriteField(const fieldmap::Manager& field);
   // The text of the slot dialog's page counter ("" without the dialog).
   static const char* FindDialogCounter();
+  // Each effect data id seen playing, once per place ("on <map>", "in the battle", "on the
+  // title", "before a map"), and each id an effect was asked for without data.
+  void WriteEffects(const char* place);
 
   int32_t titleState_ = -1;
   int32_t fieldState_ = -1;
@@ -51,6 +56,16 @@ class PlayJournal {
   int32_t monsters_ = -1;
   int32_t saveState_ = -1;
   vrx::StaticString<32> dialogCounter_;
+  // Fixed capacities: a place's effects past the first kEffectsSeen and missing ids past the
+  // first kMissingEffects are not named again.
+  static constexpr uint32_t kEffectsSeen = 64;
+  static constexpr uint32_t kMissingEffects = 32;
+  vrx::StaticString<48> effectPlace_;
+  uint32_t effectsSeen_[kEffectsSeen] = {};
+  uint32_t effectsSeenCount_ = 0;
+  uint64_t missingRequests_ = 0;
+  uint32_t missingEffects_[kMissingEffects] = {};
+  uint32_t missingEffectCount_ = 0;
 };
 
 }  // namespace tenvo

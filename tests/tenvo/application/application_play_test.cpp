@@ -1,9 +1,10 @@
 // The program played from its start: the built program runs over its built content with a
 // temporary user folder, driven by a recorded play of the sample world through the input replay,
 // and its journal (the "play:" lines of its log) and its save folder show what the play did. A
-// play that quits while a save is written leaves the save before it loadable, a malformed play
-// file is refused with its line while the program still reaches its title, and every group of
-// the content's list of plays runs to its end.
+// play that quits while a save is written leaves the save before it loadable, the effects it
+// asks for all have their data and play on the map and in the battle, a malformed play file is
+// refused with its line while the program still reaches its title, and every group of the
+// content's list of plays runs to its end.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -239,11 +240,23 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   EXPECT_EQ(LastLine(journal, "loaded field: "), LastLine(journal, "saved field: ")) << run.log;
   EXPECT_FALSE(HasLine(journal, "item 1: 5 -> 3")) << run.log;
   // The continued map: the box stands opened; the beetle's area, whose row becomes active again
-  // with the map, refills once the continue has placed the party.
-  ASSERT_GE(journal.size(), 3u);
-  EXPECT_EQ(journal[journal.size() - 3], "map entered: sample01") << run.log;
-  EXPECT_EQ(journal[journal.size() - 2], "box tbox01 shows opened") << run.log;
-  EXPECT_EQ(journal.back(), "field monsters: 1") << run.log;
+  // with the map, refills once the continue has placed the party (the effects aside).
+  std::vector<std::string> milestones;
+  for (const std::string& line : journal) {
+    if (line.rfind("effect ", 0) != 0) milestones.push_back(line);
+  }
+  ASSERT_GE(milestones.size(), 3u);
+  EXPECT_EQ(milestones[milestones.size() - 3], "map entered: sample01") << run.log;
+  EXPECT_EQ(milestones[milestones.size() - 2], "box tbox01 shows opened") << run.log;
+  EXPECT_EQ(milestones.back(), "field monsters: 1") << run.log;
+  // Every effect the play asks for has its data, and effects play on the map and in the battle:
+  // the beetle's engagement line, an AT bonus taken, a block of the brave gauge.
+  for (const std::string& line : journal) EXPECT_EQ(line.rfind("effect without data: ", 0), std::string::npos) << line;
+  EXPECT_TRUE(HasLine(journal, "effect 144 playing on sample01")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "effect 262 playing in the battle") || HasLine(journal, "effect 263 playing in the battle") ||
+              HasLine(journal, "effect 264 playing in the battle"))
+      << run.log;
+  EXPECT_TRUE(HasLine(journal, "effect 141 playing in the battle")) << run.log;
   const std::filesystem::path saved = SlotFile(folder.Path(), "save000");
   ASSERT_FALSE(saved.empty());
   EXPECT_GT(Print(saved).size, 0u);

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 
 #include "tools/audio_writer/audio_writer.h"
@@ -121,7 +120,6 @@ bool WriteSampleEffects(std::string* error) {
   std::string text;
   const fs::path effects = SampleEffectsFolder();
   std::set<std::string> textures;
-  const std::regex textureKey("\"filename\": *\"([^\"]+)\"");
   // Sub-folders too: the title's logo effects lie in "vfx/system/".
   for (const auto& entry : fs::recursive_directory_iterator(effects)) {
     if (entry.path().extension() != ".json") continue;
@@ -132,9 +130,12 @@ bool WriteSampleEffects(std::string* error) {
       *error = entry.path().string() + ": " + *error;
       return false;
     }
-    for (auto found = std::sregex_iterator(text.begin(), text.end(), textureKey); found != std::sregex_iterator();
-         ++found) {
-      textures.insert((*found)[1].str());
+    // Each "filename": "<name>" key, as the build's scan finds them.
+    const std::string key = "\"filename\":";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + key.size())) {
+      const size_t open = text.find_first_not_of(' ', at + key.size());
+      const size_t close = open != std::string::npos && text[open] == '"' ? text.find('"', open + 1) : std::string::npos;
+      if (close != std::string::npos) textures.insert(text.substr(open + 1, close - open - 1));
     }
   }
   // The images their renderers' texture slots name, plain as the build writes them.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "chara/model/chara_effect_controller.h"
@@ -35,10 +36,11 @@ class CommonEffectsTest : public field_bench::FieldBench {
     FieldBench::SetUp();
     LoadSampleContent();
     // The shaders the sample effects name, and the collision groups the program registers.
-    static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
+    static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", 0}, {"vfx_gpu_basic", 1}, {"vfx_trail_basic", 2},
+                                                     {"vfx_decal_basic", 3}};
     vrx::vfx::InitParam param;
     param.shaders = kShaders;
-    param.shaderCount = 1;
+    param.shaderCount = 4;
     param.capacities[Manager::kCapacityInstances] = 32;
     ASSERT_TRUE(vfx_.Initialize(param));
     Manager::SetInstance(&vfx_);
@@ -69,19 +71,36 @@ class CommonEffectsTest : public field_bench::FieldBench {
   Manager vfx_;
 };
 
-TEST_F(CommonEffectsTest, EveryRowOfTheEffectTableLoadsItsEffect) {
+// Every row names an effect that loads without a message and shows particles in its first
+// frames; so do the effects the program loads by name (the title's, the cut-in's).
+TEST_F(CommonEffectsTest, EverySampleEffectLoadsAndEveryRowOfTheTableShowsParticles) {
   EXPECT_EQ(LogText(), "");
   const tenvo::datatable::Manager* tables = tenvo::datatable::Manager::GetInstance();
   const tenvo::datatable::EffectTable* table = tables->GetEffectTable();
   ASSERT_NE(table, nullptr);
-  EXPECT_GT(table->GetCount(), 0u);
+  EXPECT_GT(table->GetCount(), 10u);
   for (uint32_t i = 0; i < table->GetCount(); ++i) {
     const tenvo::datatable::EffectTableData& row = table->GetData(i);
     SCOPED_TRACE(row.fileName);
-    vrx::vfx::Instance* effect = vfx_.CreateInstance(row.id);
-    EXPECT_NE(effect, nullptr);
-    vfx_.DestroyInstance(effect);
+    const int32_t key = Field().effects->PlayAuto(row.id, nullptr, 0, 0.0f);
+    ASSERT_GE(key, 0);
+    vrx::vfx::Instance* effect = Field().effects->FindInstance(key)->effect;
+    uint64_t particles = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+      vfx_.UpdateInstances(field_bench::kFrame, nullptr);
+      for (const vrx::vfx::EmitterInstance* emitter : effect->activeEmitters) particles += emitter->particles.GetCount();
+    }
+    EXPECT_GT(particles, 0u);
+    Field().effects->StopKeys(key, key);
   }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator("vfx")) {
+    if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().string());
+    const uint32_t id = vfx_.LoadData(entry.path().generic_string().c_str(), 0, 0);
+    EXPECT_NE(id, 0u);
+    if (id != 0) vfx_.ReleaseData(id);
+  }
+  EXPECT_EQ(LogText(), "");
 }
 
 // Played at the leader, the strike flies ahead of it at chest height with a swept collider that

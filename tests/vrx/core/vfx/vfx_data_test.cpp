@@ -1,11 +1,14 @@
 // Effect files read into effect data: the effect's settings with their defaults, the emitters
 // with their keys, modules and shortcuts, the 32-module limit, modules resolved after every
-// emitter is read, and the loads the manager registers or refuses.
+// emitter is read, files whose entries share nodes refused, and the loads the manager registers
+// or refuses.
 #include "core/vfx/vfx_data.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/text/vrx_hash.h"
 #include "module/vfx_module_fixture.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/vfx_writer/vfx_writer.h"
 
 namespace vfx_data_test {
@@ -49,7 +53,22 @@ class Stand : public Module {
   std::string tag_;
 };
 
-Module* MakeRecorder() { return new Stand("Recorder", nullptr); }
+// The Recorders made since a test last cleared the count.
+uint64_t gMade = 0;
+
+Module* MakeRecorder() {
+  ++gMade;
+  return new Stand("Recorder", nullptr);
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
 
 uint64_t Occurrences(const std::string& text, const std::string& piece) {
   uint64_t count = 0;
@@ -256,6 +275,61 @@ TEST_F(VfxDataFileTest, ShortcutsFollowTheLastModuleOfEachKind) {
   EXPECT_FALSE(emitter.AppendModule(&extra));
   EXPECT_EQ(emitter.spawn, modules[11]);
   EXPECT_EQ(extra.emitter, nullptr);
+}
+
+// A file whose entries share an emitter or module node would make a record for every entry that
+// names it: refused with the load message before any module is made. Distinct nodes of the same
+// number still load.
+TEST_F(VfxDataFileTest, FilesWhoseEntriesShareANodeAreRefusedBeforeAnyRecordIsMade) {
+  const std::string recorder = R"({"type": "Recorder", "tag": "r"})";
+  struct Case {
+    const char* what;
+    uint32_t emitters;
+    uint32_t modules;
+  };
+  const Case cases[] = {
+      {"one emitter node listed 50,000 times, its module 32 times", 50000, 32},
+      {"one emitter node listed twice", 2, 1},
+      {"one module node listed twice", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(tools::BuildSharedNodeVfx(c.emitters, recorder, c.modules, &bytes, &error)) << error;
+    ASSERT_TRUE(WriteBytes("vfx/shared.vfx", bytes));
+    Data data;
+    gResolved.clear();
+    capture_.Clear();
+    gMade = 0;
+    EXPECT_FALSE(vrx::vfx::ReadDataFile(data, "vfx/shared.vfx"));
+    EXPECT_EQ(gMade, 0u);
+    EXPECT_EQ(data.emitters.GetCount(), 0u);
+    EXPECT_EQ(Occurrences(capture_.Debugger(), "VFXのロードに失敗しました(vfx/shared.vfx)"), 1u) << capture_.Debugger();
+  }
+
+  // A value that is no object, named by two emitter entries, would make two emitters all the same.
+  tools::JSONBinaryOptions options;
+  options.faults.shares.push_back({"VFX/Emitter", 1, "VFX/Emitter/0"});
+  std::string error;
+  ASSERT_TRUE(tools::WriteJSONBinary("vfx/leaf.vfx", R"({"VFX": {"Emitter": [5, null]}})", options, &error)) << error;
+  Data leaf;
+  EXPECT_FALSE(vrx::vfx::ReadDataFile(leaf, "vfx/leaf.vfx"));
+  EXPECT_EQ(leaf.emitters.GetCount(), 0u);
+
+  // Five emitters of 32 modules each, every node its own.
+  std::string emitters;
+  for (int e = 0; e < 5; ++e) {
+    std::string modules;
+    for (uint32_t m = 0; m < Emitter::kMaxModules; ++m) modules += std::string(m > 0 ? ", " : "") + recorder;
+    emitters += std::string(e > 0 ? ", " : "") + R"({"Module": [)" + modules + "]}";
+  }
+  gMade = 0;
+  capture_.Clear();
+  ASSERT_TRUE(Read(R"({"VFX": {"Emitter": [)" + emitters + "]}}"));
+  EXPECT_EQ(data_.emitters.GetCount(), 5u);
+  EXPECT_EQ(gMade, 5u * Emitter::kMaxModules);
+  EXPECT_EQ(capture_.Debugger().find("VFXのロードに失敗しました"), std::string::npos);
 }
 
 class VfxDataLoadTest : public vfx_module_test_support::ModuleFixture {};

@@ -23,6 +23,7 @@
 #include "core/text/vrx_hash.h"
 #include "core/math/vrx_random.h"
 #include "core/math/vrx_transform.h"
+#include "core/math/vrx_tween.h"
 #include "vrx/core/vfx/module/vfx_module_fixture.h"
 
 namespace vfx_instance_test {
@@ -493,6 +494,71 @@ TEST_F(EffectTest, AKeptRotationInverseLeavesEveryParticleWhereFreshOnesPutIt) {
   ASSERT_GT(kept.size(), 100u);
   ASSERT_EQ(kept.size(), fresh.size());
   EXPECT_EQ(std::memcmp(kept.data(), fresh.data(), kept.size() * sizeof(vmath::Matrix4)), 0);
+}
+
+// The in-game frame's effect step, with no render preparation before it: the camera it is given
+// is the one this frame's billboards face (slot 0's camera-to-world matrix is its view inverted,
+// under a parent turned 0.7 rad), and every layer's opacity tween moves by the frame's time.
+TEST_F(EffectTest, UpdateInstancesFacesThisFramesCameraAndEasesTheLayerOpacity) {
+  vrx::vfx::Emitter* emitter = AddEmitter("board", 0, 1.0f);
+  emitter->Read(Object(R"({"Module": [{"type": "Spawn", "interval": 1, "count": 1, "max_count": 1,)"
+                       R"( "min_time": 1, "max_time": 1, "is_loop": true}]})"));
+  emitter->name = "board";
+  emitter->flags = vrx::vfx::Emitter::kFlagLoop | vrx::vfx::Emitter::kFlagParentRotation |
+                   vrx::vfx::Emitter::kFlagBillboard;
+  emitter->duration = 1.0f;
+  vrx::Transform parent;
+  parent.worldMatrix = vmath::Matrix4::RotationY(0.7f);
+  instance_.parentTransform = &parent;
+  instance_.Play(vrx::vfx::PlayParam{});
+  ASSERT_TRUE(manager_.AddInstance(&instance_));
+  vrx::Camera camera;
+  camera.eye = vmath::Vector3(10.0f, 2.0f, 0.0f);
+  camera.target = vmath::Vector3(0.0f, 0.0f, 0.0f);
+  camera.Update();
+  vrx::vfx::RenderLayerInfo* layer = manager_.FindRenderLayer(0);
+  ASSERT_NE(layer, nullptr);
+  layer->opacity.Start(0.0f, 1.0f, vrx::kEasingLinear);
+
+  manager_.UpdateInstances(0.25f, &camera);
+  const vmath::Matrix4 cameraToWorld = vmath::Inverse(camera.view);
+  const vmath::Matrix4& slot = manager_.GetCameraSlot(0).world.cameraToWorld;
+  ASSERT_EQ(instance_.activeEmitters.GetCount(), 1u);
+  ASSERT_EQ(instance_.activeEmitters[0]->particles.GetCount(), 1u);
+  const vrx::vfx::Particle* particle = instance_.activeEmitters[0]->particles[0];
+  const float* expected = &cameraToWorld.col[0].x;
+  const float* slotValues = &slot.col[0].x;
+  const float* particleValues = &particle->worldMatrix.col[0].x;
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_NEAR(slotValues[i], expected[i], 1e-5f) << i;
+    // The particle's axes are the camera's; its place is the parent's.
+    if (i < 12 && i % 4 < 3) {
+      EXPECT_NEAR(particleValues[i], expected[i], 1e-5f) << i;
+    }
+  }
+  EXPECT_NEAR(layer->opacity.current, 0.75f, 1e-6f);
+  manager_.UpdateInstances(0.25f, &camera);
+  EXPECT_NEAR(layer->opacity.current, 0.5f, 1e-6f);
+  manager_.RemoveInstance(&instance_);
+  instance_.parentTransform = nullptr;
+}
+
+// An instance whose data was released lets go of its emitter instances in the next effect step
+// (they go back to the pool at the render preparation after it) and takes no more steps.
+TEST_F(EffectTest, TheStepAfterItsDataWasReleasedDetachesTheInstance) {
+  AddEmitter("loop", vrx::vfx::Emitter::kFlagLoop, 1.0f);
+  instance_.Play(vrx::vfx::PlayParam{});
+  ASSERT_TRUE(manager_.AddInstance(&instance_));
+  manager_.UpdateInstances(kStep, nullptr);
+  ASSERT_TRUE(instance_.IsPlaying());
+  instance_.stateFlags |= vrx::vfx::kInstanceDataReleased;
+  manager_.UpdateInstances(kStep, nullptr);
+  EXPECT_EQ(instance_.data, nullptr);
+  EXPECT_FALSE(instance_.IsPlaying());
+  EXPECT_EQ(manager_.GetEmitterInstancesInUse(), 1u);  // released, kept for the layers until then
+  manager_.DestroyReleasedEmitterInstances();
+  EXPECT_EQ(manager_.GetEmitterInstancesInUse(), 0u);
+  manager_.RemoveInstance(&instance_);
 }
 
 }  // namespace

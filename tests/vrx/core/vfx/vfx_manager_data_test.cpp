@@ -126,8 +126,11 @@ TEST_F(VfxDataTest, TheInstancePoolRefusesThe301stAndReusesTheOldestFreeInstance
 TEST_F(VfxDataTest, InstancesComeFromAFirstInFirstOutPool) {
   Start(2, 0, 1, 100);
   const uint32_t id = manager_.LoadData("vfx/fire.vfx", 0, 0);
+  // An id without data: no message, only the count a watcher reads (an empty pool is no such ask).
   EXPECT_EQ(manager_.CreateInstance(999), nullptr);
   EXPECT_EQ(capture_.Debugger(), "");
+  EXPECT_EQ(manager_.GetMissingDataRequests(), 1u);
+  EXPECT_EQ(manager_.GetLastMissingDataId(), 999u);
   Instance* a = manager_.CreateInstance(id);
   Instance* b = manager_.CreateInstance(id);
   ASSERT_NE(a, nullptr);
@@ -135,6 +138,7 @@ TEST_F(VfxDataTest, InstancesComeFromAFirstInFirstOutPool) {
   EXPECT_EQ(a->GetDataId(), id);
   EXPECT_EQ(manager_.CreateInstance(id), nullptr);
   EXPECT_NE(capture_.Debugger().find("インスタンスワークが確保できません"), std::string::npos);
+  EXPECT_EQ(manager_.GetMissingDataRequests(), 1u);
   ASSERT_EQ(manager_.GetInstances().GetCount(), 2u);
   EXPECT_EQ(manager_.GetInstances()[0], a);
 

@@ -8,6 +8,7 @@
 #include "core/file/json/json_member.h"
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/vfx_emitter.h"
+#include "core/templates/vrx_array.h"
 #include "core/text/vrx_hash.h"
 
 namespace vrx::vfx {
@@ -50,14 +51,30 @@ bool ReadDataFile(Data& data, const char* path) {
   data.boundsMin = ReadTriple(effect, "aabb", "min_x", "min_y", "min_z", vmath::Vector3(-0.5f));
   data.boundsMax = ReadTriple(effect, "aabb", "max_x", "max_y", "max_z", vmath::Vector3(0.5f));
 
+  // Every emitter, module and curve is read once for each entry that names it: a file whose
+  // entries share a node would make a record for each. Refused before any record is made, so
+  // that the records stay within the file's size; no writer shares nodes.
+  if (effect.IsValid() && !document.IsTree(effect)) return Fail(path);
   const JSON list = FindJSONMember(effect, "Emitter", kJSONTypeArray);
   // The binary reader counts only the entries that lie inside the file.
   const uint32_t count = list.IsValid() ? document.GetCount(list) : 0;
+  // Values other than objects may still be shared: an emitter entry naming one twice is refused.
+  Array<uint64_t> emitterNodes;
+  if (!emitterNodes.Resize((static_cast<uint64_t>(document.GetSize()) + 63) / 64)) return Fail(path);
+  for (uint32_t i = 0; i < count; ++i) {
+    const JSON element = document.GetElement(list, i);
+    if (!element.IsValid()) continue;
+    uint64_t& word = emitterNodes[element.node / 64];
+    const uint64_t bit = uint64_t{1} << (element.node % 64);
+    if ((word & bit) != 0) return Fail(path);
+    word |= bit;
+  }
   if (!data.emitters.Reserve(data.emitters.GetCount() + count)) return Fail(path);
   for (uint32_t i = 0; i < count; ++i) {
+    const JSON element = document.GetElement(list, i);
     Emitter* emitter = new (std::nothrow) Emitter;
     if (emitter == nullptr) return Fail(path);
-    emitter->Read(document.GetElement(list, i));
+    emitter->Read(element);
     emitter->data = &data;
     data.emitters.PushBack(emitter);
   }

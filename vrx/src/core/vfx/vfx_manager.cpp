@@ -193,11 +193,18 @@ void Manager::SetPlaySpeedByGroupID(uint32_t group, float speed) {
 
 void Manager::UpdateInstances(float dt, Camera* camera) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  // This frame's camera before any particle is placed: billboards and camera offsets face it.
   cameraSlots_[0].world.camera = camera;
+  UpdateCameras();
+  for (uint32_t i = 0; i < renderLayerCount_; ++i) renderLayers_[i].opacity.Update(dt);
   for (uint64_t i = 0; i < instances_.GetCount(); ++i) {
     Instance* instance = instances_[i];
-    // Detached from its released data: nothing to step until its owner destroys it.
-    if ((instance->stateFlags & kInstanceDataReleased) != 0) continue;
+    // Its data released: it lets go of its emitter instances (destroyed by the next render
+    // preparation) and steps no more until its owner destroys it.
+    if ((instance->stateFlags & kInstanceDataReleased) != 0) {
+      instance->DetachData();
+      continue;
+    }
     instance->Step(dt);
   }
 }

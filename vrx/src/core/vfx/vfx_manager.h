@@ -7,6 +7,7 @@
 // all effect state; the instance, emitter and module code re-enters it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -164,8 +165,8 @@ class Manager : public Singleton<Manager> {
 
   // Per frame before drawing, under the lock: detaches the instances of released data, destroys
   // the emitter instances released since the last call and frees the released data, fills the
-  // camera buffers, prepares the GPU particles' frame and refills every layer's batch against its
-  // slot's camera.
+  // camera buffers, refills every layer's batch against its slot's camera (taking the layer's
+  // opacity for RenderLayer), then prepares the GPU particles' frame.
   void Update(Renderer* renderer);
   // Draws what Update put into a registered layer's batch; takes no lock (the render thread reads
   // only what Update prepared). An unregistered id draws nothing.
@@ -175,6 +176,9 @@ class Manager : public Singleton<Manager> {
 
   // By binary search of the id index.
   const RenderLayerInfo* FindRenderLayer(int32_t id) const;
+  // The row to change a layer's camera slot or start its opacity tween (which UpdateInstances
+  // eases), under GetMutex while the effects run.
+  RenderLayerInfo* FindRenderLayer(int32_t id);
   uint32_t GetRenderLayerCount() const { return renderLayerCount_; }
 
   // Shared render resources ---------------------------------------------------------------------
@@ -266,6 +270,10 @@ class Manager : public Singleton<Manager> {
   // An unplayed instance of the data from the pool; null for unknown data or (logged) an empty
   // pool.
   Instance* CreateInstance(uint32_t id);
+  // The CreateInstance calls since start-up whose id named no data, and the id of the last one:
+  // what a watcher (the play journal) reports as effects the content lacks. Read from any thread.
+  uint64_t GetMissingDataRequests() const { return missingDataRequests_.load(std::memory_order_relaxed); }
+  uint32_t GetLastMissingDataId() const { return lastMissingDataId_.load(std::memory_order_relaxed); }
   // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
   void DestroyInstance(Instance* instance);
   // Gives the renderer of the instance's emitters named `emitter` an override material instance
@@ -286,8 +294,10 @@ class Manager : public Singleton<Manager> {
   bool ForEachInstance(const std::function<bool(Instance*)>& fn);
   // Sets the play speed of every live instance of the group.
   void SetPlaySpeedByGroupID(uint32_t group, float speed);
-  // The in-game frame: `camera` becomes the main camera (slot 0), then every live instance whose
-  // data is still registered takes its step of dt (Instance::Step).
+  // The in-game frame: `camera` becomes the main camera (slot 0) and the camera slots are
+  // refreshed, so that this frame's particles face this frame's camera; every render layer's
+  // opacity tween moves by dt; then every live instance whose data is still registered takes its
+  // step of dt (Instance::Step), and one whose data was released lets go of its emitters.
   void UpdateInstances(float dt, Camera* camera);
   // Lets the visible effects add their lights and models to the frame's accumulator: for every
   // live instance that is not hidden and whose alpha is above 0, the modules with type flag
@@ -428,6 +438,8 @@ class Manager : public Singleton<Manager> {
   WorkPool<SpotLight> spotLightPool_;
   GPUParticleManager gpuParticles_;
   uint8_t* userDataBlock_ = nullptr;
+  std::atomic<uint64_t> missingDataRequests_{0};
+  std::atomic<uint32_t> lastMissingDataId_{0};
   uint32_t autoIdFirst_ = 1000000;
   uint32_t autoIdLast_ = 1010000;
   Array<Instance*> instances_;

@@ -171,7 +171,11 @@ bool Manager::IsDataReady(uint32_t id) {
 
 Instance* Manager::CreateInstance(uint32_t id) {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
-  if (FindData(id) == nullptr) return nullptr;
+  if (FindData(id) == nullptr) {
+    lastMissingDataId_.store(id, std::memory_order_relaxed);
+    missingDataRequests_.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+  }
   Instance* instance = instancePool_.Take();
   if (instance == nullptr) {
     VRX_LOG(2, "インスタンスワークが確保できません");

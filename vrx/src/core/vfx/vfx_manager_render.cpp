@@ -467,6 +467,10 @@ bool Manager::RegisterRenderLayer(int32_t id, const char* label) {
   return true;
 }
 
+RenderLayerInfo* Manager::FindRenderLayer(int32_t id) {
+  return const_cast<RenderLayerInfo*>(static_cast<const Manager*>(this)->FindRenderLayer(id));
+}
+
 const RenderLayerInfo* Manager::FindRenderLayer(int32_t id) const {
   const LayerIndex* end = layerIndex_ + renderLayerCount_;
   const LayerIndex* found =
@@ -477,6 +481,7 @@ const RenderLayerInfo* Manager::FindRenderLayer(int32_t id) const {
 void Manager::FillLayers(Renderer* renderer) {
   for (uint32_t i = 0; i < renderLayerCount_; ++i) {
     RenderLayerInfo& layer = renderLayers_[i];
+    layer.preparedOpacity = layer.opacity.current;
     if (layer.batch == nullptr) continue;
     layer.batch->Clear();
     const uint32_t slot = static_cast<uint32_t>(layer.cameraSlot);
@@ -510,17 +515,17 @@ void Manager::Update(Renderer* renderer) {
   for (uint32_t slot = 0; slot < kCameraSlotCount; ++slot) {
     if (cameraSlots_[slot].world.camera != nullptr) WriteCameraBuffer(renderer, slot);
   }
+  FillLayers(renderer);
   gpuParticles_.PrepareFrame(renderer, *this);
   gpuParticles_.UpdateTrails(renderer);
   gpuParticles_.RecycleEmitterInstanceWorks(false);
   gpuParticles_.ClearDispatched();
-  FillLayers(renderer);
 }
 
 void Manager::RenderLayer(Renderer* renderer, int32_t layerId) {
   if (renderer == nullptr) return;
   const RenderLayerInfo* layer = FindRenderLayer(layerId);
-  if (layer == nullptr || layer->batch == nullptr || !(layer->opacity.current > 0.0f)) return;
+  if (layer == nullptr || layer->batch == nullptr || !(layer->preparedOpacity > 0.0f)) return;
   const uint32_t slot = static_cast<uint32_t>(layer->cameraSlot);
   ConstantBuffer* cameraBuffer = slot < kCameraSlotCount ? cameraBuffers_[slot] : nullptr;
   // A batch without draws leaves only the bindings behind: the scene textures' registers empty,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/graphics/camera.h"
+#include "core/math/vrx_tween.h"
 #include "core/text/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -76,22 +77,17 @@ struct CameraSlot {
   CameraView screen;
 };
 
-// An opacity that eases from start to target over a duration.
-struct OpacityTween {
-  float start = 1.0f;
-  float target = 1.0f;
-  float current = 1.0f;
-  float duration = 0.0f;
-  float elapsed = 0.0f;
-  int32_t easing = 0;
-};
-
 struct RenderLayerInfo {
   StaticString<64> label;
   int32_t id = 0;
   MeshBatch* batch = nullptr;
   int32_t cameraSlot = 0;
-  OpacityTween opacity;
+  // Eased by the effects' update (UpdateInstances) from start to target; emitter instances of the
+  // layer draw with the current value.
+  Tween<float> opacity = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, kEasingLinear};
+  // The opacity as the last render preparation found it: RenderLayer reads it while the next
+  // update moves the tween.
+  float preparedOpacity = 1.0f;
 };
 
 }  // namespace vrx::vfx

@@ -255,6 +255,37 @@ TEST_F(JSONBinaryTest, OffsetsAndSizesOutsideTheFileAreRefusedWithOneMessage) {
   EXPECT_STREQ(looped.GetString(looped.Find(again, "name")), "forest");
 }
 
+// A file loads whatever its entries share; IsTree tells whether a reader that reads every entry
+// it meets would meet an object or array twice below a node.
+TEST_F(JSONBinaryTest, IsTreeRefusesObjectsAndArraysReachedTwiceBelowTheNode) {
+  const struct {
+    const char* what;
+    std::vector<tools::JSONBinaryShare> shares;
+    bool tree;
+  } cases[] = {
+      {"as written", {}, true},
+      {"an object named by two elements", {{"actors", 1, "actors/0"}}, false},
+      {"an array named by two members", {{"", 0, "tags"}}, false},
+      {"a member leading back to the array above", {{"actors/1", 2, "actors"}}, false},
+      {"a string named by two elements", {{"tags", 1, "tags/0"}}, true},
+  };
+  for (const auto& c : cases) {
+    JSONBinaryOptions options;
+    options.faults.shares = c.shares;
+    JSONImplBinary binary;
+    ASSERT_EQ(LoadBinary(binary, kDocument, options), 0) << c.what;
+    EXPECT_EQ(binary.IsTree(Root(binary)), c.tree) << c.what;
+  }
+  // The walk starts at the node asked about: sharing elsewhere is not its business.
+  JSONBinaryOptions shared;
+  shared.faults.shares.push_back({"actors", 1, "actors/0"});
+  JSONImplBinary binary;
+  ASSERT_EQ(LoadBinary(binary, kDocument, shared), 0);
+  EXPECT_TRUE(binary.IsTree(binary.Find("position")));
+  EXPECT_FALSE(binary.IsTree(binary.Find("actors")));
+  EXPECT_FALSE(binary.IsTree(JSON{}));
+}
+
 // Every cut of a file is refused with one message, except a cut inside the trailing key texts,
 // which the reader never reads: such a file answers every question as the whole one does.
 TEST_F(JSONBinaryTest, EveryCutFileIsRefusedOrAnswersAsTheWholeOne) {

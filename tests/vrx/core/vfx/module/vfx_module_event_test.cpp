@@ -75,12 +75,15 @@ class VfxEventTest : public vfx_module_test_support::ModuleFixture {
   std::vector<bool> hits_;
 };
 
-TEST_F(VfxEventTest, IntervalEventsFireAtBirthAndAtEveryPeriodAcrossALoopingWrap) {
+// Interval 0.5 over a life of 2 s: birth and the crossings of 0.5, 1.0 and 1.5, four fires a life.
+// The crossing of 2.0 in the last frame of a life that does not wrap is its end, not a fifth
+// tick; a looping particle's wrap fires as the next cycle's first, four in every cycle.
+TEST_F(VfxEventTest, IntervalEventsFireFourTimesInEveryTwoSecondLifeOrCycle) {
   Add(R"({"condition": 2, "interval": 0.5, "event_type": 2})");
   particle_.life = 2.0f;
   Run(100);
-  // Birth, 0.5, 1.0, 1.5, and the period the last frame enters as the age reaches its life.
-  ASSERT_EQ(fires_.size(), 5u);
+  EXPECT_GE(particle_.age, particle_.life);
+  ASSERT_EQ(fires_.size(), 4u);
   for (size_t i = 1; i < fires_.size(); ++i) {
     EXPECT_GE(fires_[i] + 1e-4f, 0.5f * static_cast<float>(i)) << i;
     EXPECT_LT(fires_[i], 0.5f * static_cast<float>(i) + kStep) << i;
@@ -93,10 +96,14 @@ TEST_F(VfxEventTest, IntervalEventsFireAtBirthAndAtEveryPeriodAcrossALoopingWrap
   particle_.emitter = &running_;
   particle_.life = 2.0f;
   fires_.clear();
-  EXPECT_EQ(Run(80), 80);
-  // 2.67 s: birth, 0.5, 1.0, 1.5, the wrap at 2.0 and 2.5.
-  ASSERT_EQ(fires_.size(), 6u);
+  EXPECT_EQ(Run(119), 119);
+  // 3.97 s: birth, 0.5, 1.0, 1.5; the wrap at 2.0, 2.5, 3.0, 3.5.
+  ASSERT_EQ(fires_.size(), 8u);
   EXPECT_LE(fires_[4], kStep + 1e-4f);  // the wrap fired with the age of the new cycle
+  for (size_t i = 5; i < fires_.size(); ++i) {
+    EXPECT_GE(fires_[i] + 1e-4f, 0.5f * static_cast<float>(i - 4)) << i;
+    EXPECT_LT(fires_[i], 0.5f * static_cast<float>(i - 4) + kStep) << i;
+  }
 }
 
 TEST_F(VfxEventTest, EndOfLifeEventsIgnoreTheHitCooldownAndFireNoHit) {

@@ -138,11 +138,9 @@ bool JSONImplBinary::CheckNode(uint32_t node, bool* container) const {
   }
 }
 
-bool JSONImplBinary::CheckStructure() const {
-  uint32_t root;
-  if (!ReadU32(kJSONBinaryRootOffsetField, &root)) return false;
+bool JSONImplBinary::WalkContainers(uint32_t from, bool refuseShared) const {
   bool container = false;
-  if (!CheckNode(root, &container)) return false;
+  if (!CheckNode(from, &container)) return false;
   if (!container) return true;
   // Each container is walked once, however many entries name it, so that a file whose entries
   // share or loop back to containers is walked in time linear in its size.
@@ -156,7 +154,7 @@ bool JSONImplBinary::CheckStructure() const {
     walked[node / 64] |= uint64_t{1} << (node % 64);
     return !seen;
   };
-  bool sound = mark(root) && pending.PushBack(root) == 1;
+  bool sound = mark(from) && pending.PushBack(from) == 1;
   while (sound && !pending.IsEmpty()) {
     const uint32_t node = pending[pending.GetCount() - 1];
     pending.RemoveLast();
@@ -174,14 +172,26 @@ bool JSONImplBinary::CheckStructure() const {
       ReadU32(payload + 4 + static_cast<uint64_t>(i) * 4, &entry);
       if (entry == kJSONBinaryNone) continue;
       sound = CheckNode(entry, &container);
-      if (sound && container && mark(entry)) {
+      if (!sound || !container) continue;
+      if (mark(entry)) {
         const uint64_t before = pending.GetCount();
         sound = pending.PushBack(entry) != before;
+      } else if (refuseShared) {
+        sound = false;
       }
     }
   }
   FreeMemory(walked);
   return sound;
+}
+
+bool JSONImplBinary::CheckStructure() const {
+  uint32_t root;
+  return ReadU32(kJSONBinaryRootOffsetField, &root) && WalkContainers(root, false);
+}
+
+bool JSONImplBinary::IsTree(const JSON& handle) const {
+  return handle.impl == this && handle.node <= UINT32_MAX && WalkContainers(static_cast<uint32_t>(handle.node), true);
 }
 
 int32_t JSONImplBinary::AssignRoot(const JSON&) { return 1; }

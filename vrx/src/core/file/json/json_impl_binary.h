@@ -75,6 +75,11 @@ class JSONImplBinary : public JSONImpl {
   JSON FindByHash(const JSON& handle, uint32_t hash) const override;
   JSON Find(const JSON& handle, const char* key) const override;
 
+  // Whether no object or array at or below the handle's node is named by two entries or by an
+  // entry below itself (other values may be shared). A reader that reads every entry it meets
+  // does work linear in the file's size only over such a tree.
+  bool IsTree(const JSON& handle) const;
+
   const uint8_t* GetBytes() const { return bytes_; }
   uint32_t GetSize() const { return size_; }
 
@@ -90,6 +95,9 @@ class JSONImplBinary : public JSONImpl {
   JSON SearchMember(uint64_t node, uint32_t hash) const;
   // Whether the root and every node reached from it lie wholly inside the file.
   bool CheckStructure() const;
+  // Whether the node at `from` and every node reached from it lie inside the file, each container
+  // walked once; with `refuseShared`, false as well when a container is reached a second time.
+  bool WalkContainers(uint32_t from, bool refuseShared) const;
   // Whether the node at `node` lies inside the file with its name record and payload; for a
   // container, also its entry count and entries, and `*container` is then set.
   bool CheckNode(uint32_t node, bool* container) const;

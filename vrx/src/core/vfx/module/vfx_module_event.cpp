@@ -78,7 +78,12 @@ void Event::UpdateParticle(Particle& particle) const {
       const float before = particle.previousAge;
       // After a wrap the age runs on from the end of the previous cycle.
       const float now = before > particle.age ? particle.age + particle.life : particle.age;
-      if (IntervalIndex(before, interval) != IntervalIndex(now, interval)) Fire(particle, nullptr);
+      int64_t last = IntervalIndex(now, interval);
+      // The age held at the life is the end of a life that does not wrap: a crossing there is no
+      // tick of it (the end conditions serve that moment), so every life fires as often as each
+      // cycle of a looping one, whose wrap fire is the next cycle's first.
+      if (particle.age >= particle.life && static_cast<float>(last) * interval >= now) --last;
+      if (IntervalIndex(before, interval) != last) Fire(particle, nullptr);
       break;
     }
     default:  // hits only, or a condition of no meaning
