@@ -1,5 +1,6 @@
 #include "platform/plat_thread.h"
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -238,6 +241,44 @@ void SleepMilliseconds(uint32_t milliseconds) {
                      static_cast<long>(milliseconds % 1000) * 1'000'000L};
   while (clock_nanosleep(CLOCK_MONOTONIC, 0, &remaining, &remaining) == EINTR) {
   }
+}
+
+bool ReadProcessCpuTimes(ProcessCpuTimes* out) {
+  *out = ProcessCpuTimes();
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return false;
+  out->processNanoseconds = (static_cast<uint64_t>(usage.ru_utime.tv_sec) + static_cast<uint64_t>(usage.ru_stime.tv_sec)) *
+                                1000000000ull +
+                            (static_cast<uint64_t>(usage.ru_utime.tv_usec) + static_cast<uint64_t>(usage.ru_stime.tv_usec)) * 1000ull;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return false;
+  const long self = static_cast<long>(getpid());
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.' || out->threadCount == ProcessCpuTimes::kMaxThreads) continue;
+    char path[sizeof entry->d_name + 32];
+    ThreadCpuTime& thread = out->threads[out->threadCount];
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/schedstat", entry->d_name);
+    FILE* stat = std::fopen(path, "r");
+    if (stat == nullptr) continue;  // the thread has just ended
+    unsigned long long ran = 0;
+    const bool read = std::fscanf(stat, "%llu", &ran) == 1;
+    std::fclose(stat);
+    if (!read) continue;
+    thread.nanoseconds = ran;
+    if (std::strtol(entry->d_name, nullptr, 10) == self) {
+      std::snprintf(thread.name, sizeof thread.name, "main");
+    } else {
+      std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
+      if (FILE* comm = std::fopen(path, "r")) {
+        if (std::fgets(thread.name, sizeof thread.name, comm) == nullptr) thread.name[0] = '\0';
+        std::fclose(comm);
+      }
+      thread.name[std::strcspn(thread.name, "\n")] = '\0';
+    }
+    ++out->threadCount;
+  }
+  closedir(tasks);
+  return true;
 }
 
 }  // namespace plat

@@ -73,6 +73,21 @@ bool SetCurrentThreadAffinity(uint64_t mask);
 
 void YieldThread();
 
+// The CPU time this process has used, in all and thread by thread, as the system accounts it:
+// for measuring a run from inside it at chosen moments.
+struct ThreadCpuTime {
+  char name[16] = {};  // the thread's system name ("main" for the process's first thread)
+  uint64_t nanoseconds = 0;
+};
+struct ProcessCpuTimes {
+  static constexpr uint32_t kMaxThreads = 64;
+  uint64_t processNanoseconds = 0;  // user and system time of every thread, ended ones too
+  uint32_t threadCount = 0;         // the living threads, the first kMaxThreads of them
+  ThreadCpuTime threads[kMaxThreads];
+};
+// False when the system gives no account (then `out` holds what was read).
+bool ReadProcessCpuTimes(ProcessCpuTimes* out);
+
 // Sleeps at least `milliseconds`; 0 gives up the rest of the time slice.
 void SleepMilliseconds(uint32_t milliseconds);
 

@@ -342,6 +342,11 @@ bool LoadReplayFromEnvironment() {
 
 bool IsReplaying() { return !Replay().events.empty(); }
 
+bool IsReplayPaced() {
+  const char* paced = std::getenv(kReplayPacedVariable);
+  return paced != nullptr && std::strcmp(paced, "1") == 0;
+}
+
 void SetReplayFrameRate(uint32_t framesPerSecond) { Replay().framesPerSecond = std::max(framesPerSecond, 1u); }
 
 std::span<const ReplayEvent> TakeDueReplayEvents(uint64_t frame) {

@@ -26,6 +26,9 @@
 namespace plat::input {
 
 inline constexpr char kReplayFileVariable[] = "VRX_INPUT_REPLAY_FILE";
+// Set to 1, a recording is played at the frame rate on the real clock, as a person's frames
+// come, instead of as fast as the frames run (the frames' own times are the same either way).
+inline constexpr char kReplayPacedVariable[] = "VRX_INPUT_REPLAY_PACED";
 
 // A recording larger than this is refused: a hand-written play file is a few kilobytes.
 inline constexpr uint64_t kReplayFileSizeLimit = 1u << 20;
@@ -59,6 +62,9 @@ bool LoadReplayFromEnvironment();
 
 // Whether a recording is being played: the frame pacer then keeps simulated time.
 bool IsReplaying();
+
+// Whether the environment asks for a played recording's frames to be paced on the real clock.
+bool IsReplayPaced();
 
 // The run's frame rate, for events timed in milliseconds (60 until the framework sets it).
 void SetReplayFrameRate(uint32_t framesPerSecond);

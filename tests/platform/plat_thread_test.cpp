@@ -222,6 +222,41 @@ TEST(PlatThread, AffinityNamingACpuOutsideTheInheritedSetIsRefused) {
   EXPECT_EQ(plat::GetCurrentThreadAffinity(), allowed);
 }
 
+// The account names the first thread "main" and every other by its system name, with time that
+// only grows, and the process's total takes in what ended threads used.
+TEST(PlatThread, ProcessCpuTimesNameEachThreadAndKeepWhatEndedThreadsUsed) {
+  plat::Semaphore started(0, 1);
+  plat::Semaphore finish(0, 1);
+  plat::Thread worker;
+  ASSERT_TRUE(worker.Start(
+      [&] {
+        volatile uint64_t spin = 0;
+        for (uint64_t i = 0; i < 20000000; ++i) spin = spin + i;
+        started.Signal();
+        finish.Wait();
+      },
+      "cpu probe"));
+  started.Wait();
+  plat::ProcessCpuTimes before;
+  ASSERT_TRUE(plat::ReadProcessCpuTimes(&before));
+  const plat::ThreadCpuTime* probe = nullptr;
+  bool main = false;
+  for (uint32_t i = 0; i < before.threadCount; ++i) {
+    if (std::string(before.threads[i].name) == "cpu probe") probe = &before.threads[i];
+    main = main || std::string(before.threads[i].name) == "main";
+  }
+  EXPECT_TRUE(main);
+  ASSERT_NE(probe, nullptr);
+  EXPECT_GT(probe->nanoseconds, 0u);
+  EXPECT_GE(before.processNanoseconds, probe->nanoseconds / 2);
+  finish.Signal();
+  ASSERT_TRUE(worker.Join());
+  plat::ProcessCpuTimes after;
+  ASSERT_TRUE(plat::ReadProcessCpuTimes(&after));
+  EXPECT_GE(after.processNanoseconds, before.processNanoseconds);
+  for (uint32_t i = 0; i < after.threadCount; ++i) EXPECT_STRNE(after.threads[i].name, "cpu probe");
+}
+
 }  // namespace
 
 }  // namespace plat_thread_test

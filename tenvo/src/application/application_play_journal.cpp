@@ -25,7 +25,9 @@
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
 #include "platform/input/plat_input_replay.h"
+#include "platform/plat_clock.h"
 #include "platform/plat_output.h"
+#include "platform/plat_thread.h"
 #include "title/title_menu.h"
 
 namespace tenvo {
@@ -43,6 +45,32 @@ void PlayJournal::Write(const char* format, ...) {
   std::vsnprintf(text + prefix, sizeof text - static_cast<size_t>(prefix) - 1, format, args);
   va_end(args);
   std::strncat(text, "\n", sizeof text - std::strlen(text) - 1);
+  plat::WriteDebugOutput(text);
+  WriteCpu("line");
+}
+
+void PlayJournal::WriteCpu(const char* mark) {
+  if (cpuWanted_ < 0) {
+    const char* wanted = std::getenv(kCpuVariable);
+    cpuWanted_ = wanted != nullptr && std::strcmp(wanted, "1") == 0 ? 1 : 0;
+  }
+  if (cpuWanted_ == 0) return;
+  plat::ProcessCpuTimes times;
+  if (!plat::ReadProcessCpuTimes(&times)) return;
+  const uint64_t ticks = plat::GetPerformanceCounter();
+  const uint64_t frequency = plat::GetPerformanceFrequency();
+  const uint64_t wall = ticks / frequency * 1000000000ull + ticks % frequency * 1000000000ull / frequency;
+  char text[2048];
+  int used = std::snprintf(text, sizeof text, "play-cpu: [frame %llu] %s; wall %llu; process %llu",
+                           static_cast<unsigned long long>(frame), mark, static_cast<unsigned long long>(wall),
+                           static_cast<unsigned long long>(times.processNanoseconds));
+  for (uint32_t i = 0; i < times.threadCount && used > 0 && static_cast<size_t>(used) < sizeof text; ++i) {
+    used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used), "; %s %llu", times.threads[i].name,
+                          static_cast<unsigned long long>(times.threads[i].nanoseconds));
+  }
+  if (used <= 0 || static_cast<size_t>(used) >= sizeof text - 1) return;
+  text[used] = '\n';
+  text[used + 1] = '\0';
   plat::WriteDebugOutput(text);
 }
 
@@ -115,14 +143,22 @@ void PlayJournal::WriteField(const fieldmap::Manager& field) {
 }
 
 const char* PlayJournal::FindDialogCounter() {
-  // The slot dialog's frame is the only layout with a page counter.
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  for (uint64_t i = 0; ui != nullptr && i < ui->layouts.GetCount(); ++i) {
+  if (ui == nullptr) return "";
+  for (uint64_t i = 0; counterLayout_ != nullptr && i < ui->layouts.GetCount(); ++i) {
+    if (ui->layouts[i] == counterLayout_) return static_cast<const vrx::ui::Text*>(counterText_)->GetText();
+  }
+  counterLayout_ = nullptr;
+  // The slot dialog's frame is the only layout with a page counter.
+  for (uint64_t i = 0; i < ui->layouts.GetCount(); ++i) {
     vrx::ui::Layout* layout = ui->layouts[i];
     vrx::ui::Item* item = layout != nullptr && layout->root != nullptr
                               ? layout->root->Find("SlotNoText", vrx::ui::kFindWholeTree, false)
                               : nullptr;
-    if (item != nullptr && item->GetTypeHash() == vrx::ui::kTextTypeHash) return static_cast<vrx::ui::Text*>(item)->GetText();
+    if (item == nullptr || item->GetTypeHash() != vrx::ui::kTextTypeHash) continue;
+    counterLayout_ = layout;
+    counterText_ = item;
+    return static_cast<vrx::ui::Text*>(item)->GetText();
   }
   return "";
 }
@@ -155,6 +191,7 @@ void PlayJournal::WriteEffects(const char* place) {
 
 void PlayJournal::Step() {
   ++frame;
+  if (frame % 60 == 0) WriteCpu("tick");
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr) return;
 
@@ -166,6 +203,14 @@ void PlayJournal::Step() {
 
   const int32_t fieldState = field->GetCurrentState();
   if (fieldState != fieldState_) {
+    // A map's load runs from the load state through the grid waits and the party's placement.
+    const auto loading = [](int32_t state) {
+      using Field = fieldmap::Manager;
+      return state == Field::kStateLoadMap || state == Field::kStateLoadGrid || state == Field::kStateWaitGrids ||
+             state == Field::kStateReinitMap || state == Field::kStateApplyPartyCharas;
+    };
+    if (fieldState == fieldmap::Manager::kStateLoadMap) WriteCpu("load");
+    if (loading(fieldState_) && !loading(fieldState)) WriteCpu("loaded");
     if (fieldState == fieldmap::Manager::kStateField && field->titleMenu == nullptr &&
         std::strcmp(enteredMap_.CStr(), field->currentMapName.CStr()) != 0) {
       enteredMap_ = field->currentMapName.CStr();
@@ -236,6 +281,7 @@ void PlayJournal::Step() {
       saveState_ = saveState;
     }
     // The line of the save dialog's list the cursor is on, as its page counter shows it.
+    if (saveState != savedata::SaveLoadState::kSaveDialog) counterLayout_ = nullptr;
     const char* counter = saveState == savedata::SaveLoadState::kSaveDialog ? FindDialogCounter() : "";
     if (std::strcmp(counter, dialogCounter_.CStr()) != 0) {
       if (counter[0] != '\0') Write("save dialog on line %s", counter);

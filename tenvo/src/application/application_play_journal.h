@@ -31,6 +31,12 @@ class PlayJournal {
   // Writes one line "play: <text>" with the frame number.
   void Write(const char* format, ...) VRX_PRINTF_FORMAT(2, 3);
 
+  // With VRX_PLAY_CPU=1 in the environment, the journal also writes the process's CPU time, in
+  // all and thread by thread, after each of its lines, every second of frames and when a map
+  // starts to load ("play-cpu: [frame N] <mark>; wall <ns>; process <ns>; <thread> <ns>; ..."),
+  // which scripts/thread_cpu --play cuts into the scenes of the play.
+  static constexpr char kCpuVariable[] = "VRX_PLAY_CPU";
+
   uint64_t frame = 0;
 
  private:
@@ -39,11 +45,16 @@ class PlayJournal {
   void WriteImage(const char* what, const savedata::GameSaveData& image);
   // The boxes of the map just entered as they stand.
   void WriteField(const fieldmap::Manager& field);
-  // The text of the slot dialog's page counter ("" without the dialog).
-  static const char* FindDialogCounter();
+  // The text of the slot dialog's page counter ("" without the dialog). The counter found is kept
+  // while its layout stays loaded, so that the dialog's frames do not search every layout's tree.
+  const char* FindDialogCounter();
+  // One "play-cpu:" line, when the environment asks for them.
+  void WriteCpu(const char* mark);
   // Each effect data id seen playing, once per place ("on <map>", "in the battle", "on the
   // title", "before a map"), and each id an effect was asked for without data.
   void WriteEffects(const char* place);
+
+  int8_t cpuWanted_ = -1;  // -1 until the environment is read
 
   int32_t titleState_ = -1;
   int32_t fieldState_ = -1;
@@ -66,6 +77,8 @@ class PlayJournal {
   uint64_t missingRequests_ = 0;
   uint32_t missingEffects_[kMissingEffects] = {};
   uint32_t missingEffectCount_ = 0;
+  const void* counterLayout_ = nullptr;
+  const void* counterText_ = nullptr;
 };
 
 }  // namespace tenvo

@@ -400,6 +400,41 @@ TEST_F(FrameworkTest, APacedFrameRestsTowardsTheNextBeforeItReturns) {
   }
 }
 
+// A replay's frames run on simulated time, each one period after the last whatever the clock
+// says; paced, they also wait for the period on the real clock (and rest as a paced frame does),
+// and their frame times stay the simulated ones.
+TEST_F(FrameworkTest, AReplaysFramesKeepSimulatedTimeAndArePacedOnTheRealClockOnlyWhenAsked) {
+  StartFramework();
+  application()->editorMode = true;
+  device()->GetSettings().vsync = false;
+  framework()->frameRateLimit = 60;
+  framework()->simulatedTime = true;
+  ASSERT_TRUE(TickAt(100.0));
+  // Unpaced: the next frame at once, with no rest, one period later in the frames' time.
+  idleWaits().clear();
+  const double simulated = framework()->lastFrameTime;
+  ASSERT_TRUE(TickAt(100.0));
+  EXPECT_TRUE(idleWaits().empty());
+  EXPECT_DOUBLE_EQ(framework()->lastFrameTime, simulated + 1.0 / 60);
+
+  // Paced, a frame called early waits out its period and then runs (the recorded input counts
+  // every pass of the message loop as a frame), before it rests towards the next one.
+  framework()->pacedReplay = true;
+  ASSERT_TRUE(TickAt(200.0));
+  idleWaits().clear();
+  ASSERT_TRUE(TickAt(200.0 + 1.0 / 120));
+  ASSERT_EQ(idleWaits().size(), 2u);
+  EXPECT_NEAR(idleWaits()[0], 1.0 / 120, 2e-6);
+  // A frame a whole second late on the real clock still advances the frames' time by a period.
+  idleWaits().clear();
+  const double before = framework()->lastFrameTime;
+  ASSERT_TRUE(TickAt(201.0));
+  EXPECT_DOUBLE_EQ(framework()->lastFrameTime, before + 1.0 / 60);
+  EXPECT_FLOAT_EQ(framework()->deltaTime, 1.0f / 60);
+  ASSERT_EQ(idleWaits().size(), 1u);
+  EXPECT_NEAR(idleWaits()[0], 1.0 / 60, 1e-9);
+}
+
 TEST_F(FrameworkTest, FrameTimeIsClampedToThePeriodAndTheSlowestRateThenSmoothedOverTwoFrames) {
   StartFramework();
   device()->GetSettings().vsync = false;

@@ -162,6 +162,7 @@ int Framework::Initialize() {
 
   if (plat::input::IsReplaying()) {
     simulatedTime = true;
+    pacedReplay = plat::input::IsReplayPaced();
     plat::input::SetReplayFrameRate(PacedFrameRate());
   }
   initialized = true;
@@ -244,9 +245,19 @@ int Framework::Update() {
   if (!active.load() && !runInBackground.load() && !application->IsHiddenWindow()) return 0;
 
   const double period = FramePeriod();
+  // A paced replay waits for its frame's start on the real clock and then runs it: the recorded
+  // input counts the passes of the message loop as frames, so no pass may go by without one. Its
+  // frame times stay simulated.
+  const bool paced = !unpaced.load() && (!simulatedTime || pacedReplay);
+  if (simulatedTime && paced) {
+    const double real = GetTimeSeconds();
+    const double due = lastRealFrameTime + period;
+    if (real < due) idleWait_(real, due);
+    lastRealFrameTime = std::max(real, due);
+  }
   const double now = simulatedTime ? lastFrameTime + period : GetTimeSeconds();
   const double elapsed = now - lastFrameTime;
-  if (elapsed < period && !unpaced.load() && !simulatedTime) {
+  if (elapsed < period && paced && !simulatedTime) {
     idleWait_(now, lastFrameTime + period);
     return 0;
   }
@@ -270,7 +281,7 @@ int Framework::Update() {
   rendering.store(false);
   renderEvent.Set();
   Compose();
-  device->Present(unpaced.load() || simulatedTime ? 0 : (device->GetSettings().vsync ? 1 : 0));
+  device->Present(!paced || simulatedTime ? 0 : (device->GetSettings().vsync ? 1 : 0));
   if (cache != nullptr) cache->SetRenderWindow(false);
   device->GetContextMutex().Unlock();
 
@@ -280,8 +291,9 @@ int Framework::Update() {
   // default rate after the frame's start at the latest, so that an update that raises the limit
   // (the next frame reads it) starts the next frame no later than that rate would; the next call
   // waits out what is left of a longer period.
-  if (!unpaced.load() && !simulatedTime) {
-    const double due = lastFrameTime + std::min(period, 1.0 / static_cast<double>(kDefaultFrameRateLimit));
+  if (paced) {
+    const double start = simulatedTime ? lastRealFrameTime : lastFrameTime;
+    const double due = start + std::min(period, 1.0 / static_cast<double>(kDefaultFrameRateLimit));
     const double later = GetTimeSeconds();
     if (later < due) idleWait_(later, due);
   }

@@ -91,6 +91,11 @@ class Framework : public Singleton<Framework> {
   // recorded input's replay needs: the same recording gives the same run on a fast or a slow
   // machine. Set at Initialize while the platform plays a recording.
   bool simulatedTime = false;
+  // With simulated time, the frames still start at the frame rate on the real clock, as they
+  // would without a recording (the environment asks for it to measure a played run's cost).
+  bool pacedReplay = false;
+  // The real time the last paced frame of a replay started at.
+  double lastRealFrameTime = 0.0;
 
   // Since start-up: frames run, and the seconds from the start of the first to the start of the
   // last.
