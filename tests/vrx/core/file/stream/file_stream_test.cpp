@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/file/path/file_path_manager.h"
+#include "core/file/stream/file_open_record.h"
 #include "core/text/vrx_hash.h"
 #include "tests/vrx/core/file/file_fixture.h"
 
@@ -143,6 +144,35 @@ TEST_F(FileStreamTest, SourcesAreTriedCacheThenPacksThenLooseFile) {
   ASSERT_EQ(packs_.GetPackCount(), 0u);  // the cache read it whole: no reader is left
   EXPECT_EQ(OpenAndRead("t/x.txt", kCacheAndPacks), "packed");  // the cache comes first
   EXPECT_EQ(OpenAndRead("t/x.txt", vrx::kFileOpenUsePacks), "loose");
+}
+
+// While a record runs, each read open is noted once by the bytes it reads: a loose file by its
+// path, a pack entry by its pack's file and place, a cached copy by the read that filled it;
+// writes and opens outside a record are not.
+TEST_F(FileStreamTest, TheOpenRecordNotesWhatEachReadOpenReadsOnlyWhileItRuns) {
+  WriteFile("loose.txt", "loose");
+  WriteFile("cached.txt", "cached!");
+  MakePack("p", {{"in/pack.bin", Bytes("packed bytes")}});
+  ASSERT_NE(packs_.Mount("p"), vrx::kInvalidPackId);
+  EXPECT_EQ(OpenAndRead("loose.txt", 0), "loose");  // before the record
+  vrx::StartFileOpenRecord();
+  EXPECT_EQ(OpenAndRead("loose.txt", 0), "loose");
+  EXPECT_EQ(OpenAndRead("in/pack.bin", vrx::kFileOpenUsePacks), "packed bytes");
+  FileStream cached;
+  ASSERT_EQ(cached.Open("cached.txt", vrx::kStreamModeReadBinary, vrx::kFileOpenUseCache), 0);
+  EXPECT_EQ(OpenAndRead("cached.txt", vrx::kFileOpenUseCache), "cached!");  // the held copy, from memory
+  FileStream written;
+  ASSERT_EQ(written.Open("out.txt", vrx::kStreamModeWriteBinary, 0), 0);
+  const std::vector<vrx::FileOpenRecord> record = vrx::StopFileOpenRecord();
+  EXPECT_EQ(OpenAndRead("loose.txt", 0), "loose");  // after it
+  ASSERT_EQ(record.size(), 3u);
+  EXPECT_NE(record[0].path.find("loose.txt"), std::string::npos);
+  EXPECT_EQ(record[0].size, 5u);
+  EXPECT_NE(record[1].path.find("p.pac"), std::string::npos);
+  EXPECT_EQ(record[1].size, 12u);
+  EXPECT_GT(record[1].offset, 0u);
+  EXPECT_NE(record[2].path.find("cached.txt"), std::string::npos);
+  EXPECT_TRUE(vrx::StopFileOpenRecord().empty());
 }
 
 TEST_F(FileStreamTest, BackslashesBecomeSlashesUnlessThePathIsRaw) {

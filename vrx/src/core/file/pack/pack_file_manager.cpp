@@ -65,6 +65,7 @@ uint32_t PackFileManager::Mount(const char* name) {
     return kInvalidPackId;
   }
   pack->hash = hash;
+  pack->path = work.CStr();
   pack->id = nextId_;
   pack->holds.store(kOneMount);
   pack->name = name;

@@ -8,6 +8,7 @@
 
 #include "core/file/stream/file_allocated.h"
 #include "core/file/pack/file_pack_file.h"
+#include "core/file/path/file_path_resolver.h"
 #include "core/file/stream/file_stream_impl.h"
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_singleton.h"
@@ -30,6 +31,7 @@ class PackFileManager : public Singleton<PackFileManager> {
     // one word so that whoever gives the last hold back knows it: the pack then unmounts.
     std::atomic<uint64_t> holds = 0;
     StaticString<256> name;
+    StaticString<kFilePathCapacity> path;  // of its file on disk, as the path rules gave it
 
     int32_t GetMountCount() const { return static_cast<int32_t>(holds.load() >> 32); }
     int32_t GetOpenCount() const { return static_cast<int32_t>(holds.load() & 0xFFFFFFFFu); }

@@ -37,6 +37,10 @@ class PackEntryStream final : public IOStream {
   bool Seek(int64_t offset, int32_t origin) override;
   uint64_t Tell() const override { return position_; }
 
+  // The open entry's pack file and the offset of its first byte there.
+  const char* GetPackPath() const { return pack_ != nullptr ? pack_->path.CStr() : ""; }
+  uint64_t GetOffset() const { return offset_; }
+
  private:
   const PackFileManager::PackFile* pack_ = nullptr;
   uint64_t offset_ = 0;  // of the entry's first byte in the pack's file

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/file/stream/file_open_record.h"
+
 namespace vrx {
 
 int32_t FileStream::Open(const char* path, int32_t mode, int32_t flags, uint16_t attribute) {
@@ -37,6 +39,12 @@ int32_t FileStream::Open(const char* path, int32_t mode, int32_t flags, uint16_t
   source_ = source;
   mode_ = mode;
   path_ = work.CStr();
+  // A cached copy was read through a stream of its own, which noted its source.
+  if (source == &entry_) {
+    NoteFileOpen(entry_.GetPackPath(), entry_.GetOffset(), entry_.GetSize());
+  } else if (source == &file_ && mode != kStreamModeWriteBinary) {
+    NoteFileOpen(path_.CStr(), 0, file_.GetSize());
+  }
   return 0;
 }
 
