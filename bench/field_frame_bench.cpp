@@ -17,9 +17,11 @@
 //   frames                  frames walked
 //
 // The crowd cases (BM_SampleCrowdFrame/<n>) load "sample03", the market square, with the party of
-// three, n of its townsfolk (10, 50 or 100: the scenario flags their rows ask for are set first)
-// and the twenty beetles of its four corner areas. Once every chara has loaded, each townsperson
-// walks a square of 1.2 metres round its home, one corner after the other, as a script's point
+// three, n of its townsfolk (10, 50 or 100: the scenario flags their rows ask for are set first;
+// 1000: the map's NPC table written over with a grid of 32 a row, 0.85 metres apart, in the middle
+// of the square) and the twenty beetles of its four corner areas. Once every chara has loaded,
+// each townsperson walks a square of 1.2 metres (0.4 in the grid) round its home, one corner after
+// the other, as a script's point
 // moves would drive it, while the leader walks laps of the open ring between the townsfolk and the
 // corners and the beetles stroll. Besides the counters above they report the charas on the field
 // and the CPU time per frame and chara (us_per_chara); the run fails unless every chara loaded,
@@ -35,6 +37,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +51,7 @@
 #include "scenario/scenario_flags.h"
 #include "tenvo/support/field_world.h"
 #include "tenvo/support/field_world_player.h"
+#include "tools/table_writer/table_writer.h"
 
 namespace {
 
@@ -199,11 +203,44 @@ struct Townsperson {
   bool started = false;
 };
 
+// Beyond the hundred of the content, a crowd of more townsfolk stands closer: a grid of 32 a row,
+// kDenseSpacing apart, round the middle of the square, each strolling a smaller square. The map's
+// NPC table is written over for it, every row there without a flag.
+constexpr size_t kContentCrowd = 100;
+constexpr uint32_t kDenseColumns = 32;
+constexpr float kDenseSpacing = 0.85f;
+constexpr float kDenseStrollSide = 0.4f;
+
+bool WriteDenseCrowdTable(size_t count, std::string* error) {
+  tools::table::Section section;
+  section.name = "NPCTableData";
+  section.rowSize = 152;
+  const float first = -0.5f * kDenseSpacing * static_cast<float>(kDenseColumns - 1);
+  for (size_t i = 0; i < count; ++i) {
+    tools::table::Row row;
+    row.U16(0, static_cast<uint16_t>(kFirstTownsperson + i)).U16(2, 100);
+    row.F32(44, first + kDenseSpacing * static_cast<float>(i % kDenseColumns)).F32(48, 0.0f);
+    row.F32(52, first + kDenseSpacing * static_cast<float>(i / kDenseColumns)).F32(64, 100.0f);
+    section.rows.push_back(row);
+  }
+  std::vector<uint8_t> bytes;
+  if (!tools::table::WriteTable({section}, &bytes, error)) return false;
+  for (const char* folder : {"table/", "table_en/"}) {
+    std::ofstream out(std::string(folder) + "t_npc_sample03.tbl", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      *error = std::string("cannot write ") + folder + "t_npc_sample03.tbl";
+      return false;
+    }
+  }
+  return true;
+}
+
 // What a script's point moves would do: each townsperson who stands still walks on to the next
 // corner of its square.
-void WalkTownsfolk(std::vector<Townsperson>& folk) {
+void WalkTownsfolk(std::vector<Townsperson>& folk, float side) {
   using tenvo::chara::MoveController;
-  static const float kCorners[4][2] = {{kStrollSide, 0.0f}, {kStrollSide, kStrollSide}, {0.0f, kStrollSide}, {0.0f, 0.0f}};
+  const float kCorners[4][2] = {{side, 0.0f}, {side, side}, {0.0f, side}, {0.0f, 0.0f}};
   for (Townsperson& person : folk) {
     MoveController* mover = person.chara->moveController;
     if (mover == nullptr || mover->IsMoving()) continue;
@@ -234,7 +271,9 @@ bool AllLoaded(const field_world::World& world, size_t* townsfolk, size_t* monst
 
 bool RunCrowd(field_world::World& world, size_t walkers, Timing* timing, size_t* charas, std::string* error) {
   std::vector<Townsperson> folk;
-  TimeFrames(world, timing, [&folk] { WalkTownsfolk(folk); });
+  const float side = walkers > kContentCrowd ? kDenseStrollSide : kStrollSide;
+  TimeFrames(world, timing, [&folk, side] { WalkTownsfolk(folk, side); });
+  if (walkers > kContentCrowd && !WriteDenseCrowdTable(walkers, error)) return false;
   if (walkers > 10) tenvo::scenario::SetFlag(kCrowdFlagFifty);
   if (walkers > 50) tenvo::scenario::SetFlag(kCrowdFlagHundred);
   world.field->MapJump("sample03", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
@@ -333,7 +372,7 @@ void BM_SampleTurnBattleFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SampleFieldWalkFrame)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SampleCrowdFrame)->Arg(10)->Arg(50)->Arg(100)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleCrowdFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(1000)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleTurnBattleFrame)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
