@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/combat/battle_object.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
 #include "battle/manager/battle_turn_state.h"
