@@ -8,7 +8,11 @@
 
 #include "battle/manager/battle_manager.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/orbment/campmenu_orbment_arts_lists.h"
+#include "campmenu/orbment/campmenu_orbment_menu.h"
+#include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_name.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_tbox.h"
@@ -24,6 +28,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
+#include "ui/panels/ui_status_list.h"
 #include "platform/input/plat_input_replay.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_output.h"
@@ -38,7 +43,7 @@ bool PlayJournal::IsWanted() {
 }
 
 void PlayJournal::Write(const char* format, ...) {
-  char text[256];
+  char text[512];
   const int prefix = std::snprintf(text, sizeof text, "play: [frame %llu] ", static_cast<unsigned long long>(frame));
   va_list args;
   va_start(args, format);
@@ -81,16 +86,36 @@ void PlayJournal::WriteImage(const char* what, const savedata::GameSaveData& ima
         static_cast<double>(image.playerPosition[1]), static_cast<double>(image.playerPosition[2]),
         static_cast<unsigned>(image.items[1].count));
 
-  // The party of the current list, each member with the HP its roster record holds.
-  vrx::StaticString<200> party;
+  // The party of the current list, each member with what its roster record holds: HP, EP, the
+  // equipment and quartz by slot ("-" for none) and the open orbment slots.
+  vrx::StaticString<480> party;
   const savedata::PartySaveRecord& list = image.partyLists[image.currentPartyList % savedata::kPartyListCount];
+  const auto slotList = [](const uint32_t* items, uint32_t count, bool ids) {
+    vrx::StaticString<96> text;
+    for (uint32_t slot = 0; slot < count; ++slot) {
+      if (items[slot] == 0) continue;
+      char entry[24];
+      if (ids) {
+        std::snprintf(entry, sizeof entry, "%s%u:%u", text.IsEmpty() ? "" : ",", static_cast<unsigned>(slot),
+                      static_cast<unsigned>(items[slot]));
+      } else {
+        std::snprintf(entry, sizeof entry, "%s%u", text.IsEmpty() ? "" : ",", static_cast<unsigned>(slot));
+      }
+      text.Append(entry);
+    }
+    if (text.IsEmpty()) text = "-";
+    return text;
+  };
   for (const uint16_t chrId : list.chrIds) {
     if (chrId == battle::Status::kUnusedChrId) continue;
     for (const battle::Status& record : image.roster) {
       if (record.chrId != chrId) continue;
-      char member[40];
-      std::snprintf(member, sizeof member, "%s%u HP %d/%d", party.IsEmpty() ? "" : ", ", static_cast<unsigned>(chrId),
-                    record.hp, record.maxHp);
+      char member[400];
+      std::snprintf(member, sizeof member, "%s%u HP %d/%d EP %d/%d equip %s quartz %s open %s",
+                    party.IsEmpty() ? "" : ", ", static_cast<unsigned>(chrId), record.hp, record.maxHp, record.ep,
+                    record.maxEp, slotList(record.equip, battle::Status::kEquipSlotCount, true).CStr(),
+                    slotList(record.quartz, battle::Status::kQuartzSlotCount, true).CStr(),
+                    slotList(record.slotLevel, battle::Status::kQuartzSlotCount, false).CStr());
       party.Append(member);
       break;
     }
@@ -140,6 +165,101 @@ void PlayJournal::WriteField(const fieldmap::Manager& field) {
     if (box == nullptr) continue;
     Write("box %s shows %s", row.name, box->GetState() == fieldmap::TBoxBehavior::kStateWait ? "closed" : "opened");
   }
+}
+
+const char* PlayJournal::NameOf(uint32_t chrId, char (&buffer)[16]) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
+  const datatable::NameTableData* row = names != nullptr ? names->FindData(chrId) : nullptr;
+  if (row != nullptr && row->name != nullptr && row->name[0] != '\0') return row->name;
+  std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(chrId));
+  return buffer;
+}
+
+void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  // Outside the camp the loading thread may be rewriting the parties and the roster (a map load
+  // from a save): the members are looked at again from the camp's first frame.
+  if (save == nullptr || !inCamp) {
+    for (MemberSeen& seen : members_) seen = MemberSeen{};
+    castSeen_ = false;
+    return;
+  }
+  const auto itemText = [](uint32_t id, char (&buffer)[16]) -> const char* {
+    if (id == 0) return "none";
+    std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(id));
+    return buffer;
+  };
+
+  // The orbment page when it has just cast an art: its state after a cast is pushed and waits
+  // for the next frame.
+  const campmenu::OrbmentMenu* orbment = nullptr;
+  for (uint64_t i = 0; field.campMenu != nullptr && i < field.campMenu->GetChildren().GetCount(); ++i) {
+    menu::MenuBase* child = field.campMenu->GetChildren()[i];
+    if (child->GetMenuId() == campmenu::CampMenu::kPageOrbment) {
+      orbment = static_cast<const campmenu::OrbmentMenu*>(child);
+    }
+  }
+  const bool cast = orbment != nullptr && orbment->stateMachine.depth > 0 &&
+                    orbment->stateMachine.GetRequestedState() == campmenu::OrbmentMenu::kStateAfterCast;
+
+  const fieldmap::Party& party = field.parties[field.partyIndex % fieldmap::Manager::kPartyListCount];
+  vrx::StaticString<200> healed;
+  char name[16], other[16], from[16], to[16];
+  // The caster's EP before and after the cast, written with the art once every member is seen.
+  int32_t epBefore = 0, epAfter = 0;
+  for (uint32_t i = 0; i < kMembersSeen; ++i) {
+    MemberSeen& seen = members_[i];
+    const uint32_t chrId =
+        i < party.count ? static_cast<uint32_t>(party.entries[i].chrId) : battle::Status::kUnusedChrId;
+    const battle::Status* record =
+        chrId != battle::Status::kUnusedChrId ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
+    if (record == nullptr) {
+      seen = MemberSeen{};
+      continue;
+    }
+    if (seen.chrId == chrId) {
+      for (uint32_t slot = 0; slot < battle::Status::kEquipSlotCount; ++slot) {
+        if (record->equip[slot] == seen.equip[slot]) continue;
+        Write("equipped: %s slot %u %s -> %s, STR %d -> %d, max HP %d -> %d", NameOf(chrId, name),
+              static_cast<unsigned>(slot), itemText(seen.equip[slot], from), itemText(record->equip[slot], to),
+              seen.str, record->str, seen.maxHp, record->maxHp);
+      }
+      for (uint32_t slot = 0; slot < battle::Status::kQuartzSlotCount; ++slot) {
+        if (record->quartz[slot] == seen.quartz[slot]) continue;
+        Write("quartz set: %s slot %u %s -> %s, max HP %d -> %d", NameOf(chrId, name), static_cast<unsigned>(slot),
+              itemText(seen.quartz[slot], from), itemText(record->quartz[slot], to), seen.maxHp, record->maxHp);
+      }
+      if (cast && record->hp != seen.hp) {
+        char change[64];
+        std::snprintf(change, sizeof change, "%s%s HP %d -> %d", healed.IsEmpty() ? "" : ", ", NameOf(chrId, name),
+                      seen.hp, record->hp);
+        healed.Append(change);
+      }
+    }
+    if (cast && chrId == orbment->GetChara() && seen.chrId == chrId) {
+      epBefore = seen.ep;
+      epAfter = record->ep;
+    }
+    seen.chrId = chrId;
+    std::memcpy(seen.equip, record->equip, sizeof seen.equip);
+    std::memcpy(seen.quartz, record->quartz, sizeof seen.quartz);
+    seen.hp = record->hp;
+    seen.maxHp = record->maxHp;
+    seen.ep = record->ep;
+    seen.str = record->str;
+  }
+  if (cast && !castSeen_) {
+    const datatable::SkillParam* art =
+        orbment->haveArtsList != nullptr ? orbment->haveArtsList->GetCursorSkill() : nullptr;
+    const ui::StatusList* list = orbment->statusList;
+    const ui::StatusListItem* row =
+        list != nullptr && list->menu != nullptr ? list->GetRow(list->menu->cursorIndex) : nullptr;
+    Write("art cast: %s by %s on %s, EP %d -> %d, %s", art != nullptr && art->name != nullptr ? art->name : "?",
+          NameOf(orbment->GetChara(), name), row != nullptr ? NameOf(static_cast<uint32_t>(row->charaId), other) : "?",
+          epBefore, epAfter, healed.IsEmpty() ? "no HP changed" : healed.CStr());
+  }
+  castSeen_ = cast;
 }
 
 const char* PlayJournal::FindDialogCounter() {
@@ -224,6 +344,8 @@ void PlayJournal::Step() {
     if (fieldState == fieldmap::Manager::kStateGameOver) Write("game over");
     fieldState_ = fieldState;
   }
+
+  WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu);
 
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;
   if (campState != campState_) {

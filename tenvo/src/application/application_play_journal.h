@@ -1,15 +1,15 @@
 // The play journal: while a recorded input drives the program, the milestones of the run (the
 // title's menu, the maps entered with their boxes and monsters, the messages shown, the battles
-// and their results, the camp menu's pages, saves and loads with what their images hold, the
-// effects seen playing on each map and in each battle, and effects asked for that were never
-// loaded) are
-// written to the log, one line each with the frame they were seen in, so that a watcher or a test
-// can follow what the input did. Stepped by the update
-// after the states; it only reads the managers.
+// and their results, the camp menu's pages, the equipment, quartz and arts cast in the camp, saves
+// and loads with what their images hold, the effects seen playing on each map and in each battle,
+// and effects asked for that were never loaded) are written to the log, one line each with the
+// frame they were seen in, so that a watcher or a test can follow what the input did. Stepped by
+// the update after the states; it only reads the managers.
 #pragma once
 
 #include <cstdint>
 
+#include "battlestatus/battlestatus_record.h"
 #include "core/text/vrx_format.h"
 #include "core/text/vrx_string.h"
 #include "savedata/savedata_game_data.h"
@@ -45,6 +45,12 @@ class PlayJournal {
   void WriteImage(const char* what, const savedata::GameSaveData& image);
   // The boxes of the map just entered as they stand.
   void WriteField(const fieldmap::Manager& field);
+  // While the camp menu is open: each party member's equipment and quartz changed since the last
+  // frame, with the values they moved, and an art cast from the orbment page with its cost and the
+  // HP it gave; the members are first looked at in the camp's first frame.
+  void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
+  // The chara's name from the name table, or its id.
+  static const char* NameOf(uint32_t chrId, char (&buffer)[16]);
   // The text of the slot dialog's page counter ("" without the dialog). The counter found is kept
   // while its layout stays loaded, so that the dialog's frames do not search every layout's tree.
   const char* FindDialogCounter();
@@ -79,6 +85,17 @@ class PlayJournal {
   uint32_t missingEffectCount_ = 0;
   const void* counterLayout_ = nullptr;
   const void* counterText_ = nullptr;
+
+  // A member of the current party as the last frame left it.
+  struct MemberSeen {
+    uint32_t chrId = battle::Status::kUnusedChrId;
+    uint32_t equip[battle::Status::kEquipSlotCount] = {};
+    uint32_t quartz[battle::Status::kQuartzSlotCount] = {};
+    int32_t hp = 0, maxHp = 0, ep = 0, str = 0;
+  };
+  static constexpr uint32_t kMembersSeen = 8;
+  MemberSeen members_[kMembersSeen];
+  bool castSeen_ = false;
 };
 
 }  // namespace tenvo

@@ -131,6 +131,10 @@ struct Status {
   void ClampParams(const datatable::StatusParam* row);
   // Whether the stun gauge has reached a threshold above 0.
   bool IsStunFull() const { return stunThreshold > 0 && stunThreshold <= stunGauge; }
+  // Whether orbment slot `slot` takes quartz: its level in this record is above 0. The slot table's
+  // "open from the start" only seeds the level (a new game's slot command); the quartz rules, the
+  // orbment page and its lock marks all ask this one record.
+  bool IsSlotOpen(uint32_t slot) const { return slot < kQuartzSlotCount && slotLevel[slot] != 0; }
   // The item id of the outfit chosen in the costume menu; 0 for none.
   uint32_t GetSelectedCostume() const { return equip[kOutfitSlot]; }
 

@@ -360,10 +360,7 @@ bool Manager::CanOpenOrbmentSlot(int32_t chrId, int32_t slot, bool checkCost) co
   if (param->position != 0) {
     const int32_t predecessor = orbments->GetSlotLineIndex(chrId, slot);
     // A slot whose predecessor is missing from the table has none to wait for.
-    if (predecessor >= 0 && (predecessor >= static_cast<int32_t>(battle::Status::kQuartzSlotCount) ||
-                             record->slotLevel[predecessor] == 0)) {
-      return false;
-    }
+    if (predecessor >= 0 && !record->IsSlotOpen(static_cast<uint32_t>(predecessor))) return false;
   }
   if (checkCost) {
     for (uint32_t i = 0; i < datatable::OrbmentSlotParam::kSepithCount; ++i) {
@@ -385,7 +382,7 @@ int32_t Manager::CheckQuartz(int32_t chrId, uint32_t slot, int32_t itemId) const
   if (row == nullptr || quartz == nullptr || param == nullptr || record == nullptr) return kQuartzRefused;
   if (!AllowsChara(*row, chrId)) return kQuartzRefused;
   if (param->elementRestriction != 0 && param->elementRestriction != row->element) return kQuartzRefused;
-  if (param->initialState == 0 && record->slotLevel[slot] == 0) return kQuartzRefused;
+  if (!record->IsSlotOpen(slot)) return kQuartzRefused;
   const uint32_t limits = quartz->flags & (datatable::kQuartzOnePerOrbment | datatable::kQuartzOnePerLine);
   if (limits != 0) {
     for (uint32_t i = 0; i < battle::Status::kQuartzSlotCount; ++i) {

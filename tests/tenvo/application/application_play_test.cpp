@@ -1,6 +1,7 @@
 // The program played from its start: the built program runs over its built content with a
 // temporary user folder, driven by a recorded play of the sample world through the input replay,
-// and its journal (the "play:" lines of its log) and its save folder show what the play did. A
+// and its journal (the "play:" lines of its log) and its save folder show what the play did; the
+// camp's play equips, sets quartz and casts an art, and a save and a continue keep what it did. A
 // play that quits while a save is written leaves the save before it loadable, the effects it
 // asks for all have their data and play on the map and in the battle, a malformed play file is
 // refused with its line while the program still reaches its title, and every group of the
@@ -166,7 +167,7 @@ std::vector<std::vector<std::string>> PlayGroups() {
 
 // The plays that tests of their own below run and check line by line.
 bool HasItsOwnTest(const std::string& play) {
-  for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt"}) {
+  for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -181,11 +182,25 @@ std::string LastLine(const std::vector<std::string>& journal, const std::string&
   return found;
 }
 
+// The number of the journal's lines that start with `prefix`.
+size_t CountLines(const std::vector<std::string>& journal, const std::string& prefix) {
+  size_t count = 0;
+  for (const std::string& line : journal) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return count;
+}
+
+// The lines a content gap would log: a sound effect without its row, a script hook not defined.
+void ExpectNoContentGaps(const std::string& log) {
+  EXPECT_EQ(log.find("SEパラメータが見つかりません"), std::string::npos) << log;
+  EXPECT_EQ(log.find("スクリプト関数名が不正"), std::string::npos) << log;
+}
+
 TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASaveInTheCampMenuAndAContinueFromIt) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
   const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
   // The title, a new game, and its first map with its box closed and its beetle about.
   EXPECT_TRUE(HasLine(journal, "title menu")) << run.log;
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
@@ -271,6 +286,46 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   const std::filesystem::path savedAgain = SlotFile(again.Path(), "save000");
   ASSERT_FALSE(savedAgain.empty());
   EXPECT_EQ(Print(savedAgain).size, Print(saved).size);
+}
+
+TEST(ApplicationPlayTest, TheCampPlayEquipsSetsQuartzCastsAnArtAndKeepsThemThroughASaveAndAContinue) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_camp.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
+  // The box gives the sword and the two charms.
+  EXPECT_TRUE(HasLine(journal, "item 10: 0 -> 1")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 50: 0 -> 2")) << run.log;
+  // The sword worn by Aster, taken from the bag: STR and max HP rise by its bonuses.
+  EXPECT_TRUE(HasLine(journal, "equipped: Aster slot 0 none -> 10, STR 24 -> 44, max HP 260 -> 360")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 10: 1 -> 0")) << run.log;
+  // A charm in each centre slot, which the new game opened: max HP by the charm's bonus.
+  EXPECT_TRUE(HasLine(journal, "quartz set: Aster slot 0 none -> 50, max HP 360 -> 410")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "quartz set: Corin slot 0 none -> 50, max HP 228 -> 278")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 50: 2 -> 1")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 50: 1 -> 0")) << run.log;
+  // Mend, which the charm brought, cast once by Aster on Corin: its 20 EP paid once, Corin healed
+  // to full and nobody else's HP changed (Aster stays below full).
+  EXPECT_EQ(CountLines(journal, "art cast: "), 1u) << run.log;
+  EXPECT_EQ(LastLine(journal, "art cast: "), "Mend by Aster on Corin, EP 80 -> 60, Corin HP 228 -> 278") << run.log;
+  // The save in the camp, the title, the continue from it and a save again: the party's HP, EP,
+  // gear, quartz and open slots the same in each.
+  EXPECT_EQ(CountLines(journal, "saved slot 0: "), 2u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "loaded slot 0")) << run.log;
+  const std::string loaded = LastLine(journal, "loaded party: ");
+  EXPECT_EQ(loaded,
+            "0 HP 260/410 EP 60/80 equip 0:10 quartz 0:50 open 0,1, 1 HP 216/216 EP 120/120 equip - quartz - open 0,1, "
+            "2 HP 278/278 EP 90/90 equip - quartz 0:50 open 0,1")
+      << run.log;
+  std::vector<std::string> savedParties;
+  for (const std::string& line : journal) {
+    if (line.rfind("saved party: ", 0) == 0) savedParties.push_back(line.substr(13));
+  }
+  ASSERT_GE(savedParties.size(), 3u) << run.log;
+  EXPECT_EQ(savedParties[savedParties.size() - 2], loaded) << run.log;
+  EXPECT_EQ(savedParties.back(), loaded) << run.log;
+  EXPECT_NE(run.output.find("Frames run: 5200,"), std::string::npos) << run.output;
 }
 
 TEST(ApplicationPlayTest, QuittingWhileTheAutosaveIsWrittenLeavesTheSaveBeforeItLoadable) {

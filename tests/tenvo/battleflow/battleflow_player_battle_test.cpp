@@ -47,13 +47,7 @@ class PlayerBattleTest : public field_bench::FieldBench {
 
   void SetUp() override {
     FieldBench::SetUp();
-    ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
-    std::string error;
-    ASSERT_TRUE(world_.StartBattle(&error)) << error << "\n" << LogText();
-    world_.frame = [this] {
-      Step();
-      RunLoadingJobs();
-    };
+    ASSERT_NO_FATAL_FAILURE(StartSampleGame());
   }
 
   template <typename Done>

@@ -59,14 +59,7 @@ class SampleBattleTest : public field_bench::FieldBench {
  protected:
   void SetUp() override {
     FieldBench::SetUp();
-    ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
-    std::string error;
-    ASSERT_TRUE(world_.StartBattle(&error)) << error << "\n" << LogText();
-    // The game's frame: the field, the battle and the UIs, then the loading thread's jobs.
-    world_.frame = [this] {
-      Step();
-      RunLoadingJobs();
-    };
+    ASSERT_NO_FATAL_FAILURE(StartSampleGame());
   }
 
   void TearDown() override {

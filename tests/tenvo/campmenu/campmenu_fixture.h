@@ -127,6 +127,8 @@ function OnCampOrbmentEquipQuartz
   drop_values 2
   drop_values 1
   return
+function OnCampOrbmentAutoEquipStart
+  return
 function PlayFoodEatVoice
   param voiced
   param a
@@ -165,7 +167,7 @@ class CampFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
     ListInputFixtureOver::SetUp();
     vrx::ui::Manager::SetInstance(&ui_);
     LoadSoundEffects({10000, 10001, 10004, 10019, 10020});
-    WriteScript("scena/system", kSystemScript);
+    WriteScript("scena/system", SystemScript());
     ASSERT_NE(Scripts()->LoadScript("scena/system", tenvo::script::kOwnerKeyAny, 1, false), nullptr);
     for (uint32_t work = 0; work < 4; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
     Scripts()->SetGlobalWork(5, Int(1));
@@ -183,6 +185,8 @@ class CampFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
     ListInputFixtureOver::TearDown();
   }
 
+  // The camp's "scena/system", written and loaded by SetUp.
+  virtual std::string SystemScript() const { return kSystemScript; }
   static tenvo::script::Manager* Scripts() { return tenvo::script::Manager::GetInstance(); }
   static uint32_t Int(int32_t value) { return vrx::script::Value::FromInt(value).GetWord(); }
   int32_t Work(uint32_t index) const { return vrx::script::Value(Scripts()->GetGlobalWork(index)).GetInt(); }

@@ -50,12 +50,17 @@ class ItemManagerTest : public item_test::ItemFixture {
       save_->roster[i].chrId = static_cast<int32_t>(i + 1);
     }
   }
-  // Orbment slots of character 1: (line, position, element, initial state, cost of sepith 310).
+  // Orbment slots of character 1: (line, position, element, initial state, cost of sepith 310);
+  // with `opened` its record's slots open as a new game's slot command opens them, by the initial
+  // states.
   void LoadOrbment(const std::vector<std::tuple<uint8_t, uint8_t, uint8_t, uint8_t, uint16_t>>& slots,
-                   const std::vector<Row>& quartz) {
+                   const std::vector<Row>& quartz, bool opened = false) {
     std::vector<Row> rows;
+    uint32_t slot = 0;
     for (const auto& [line, position, element, initial, cost] : slots) {
       rows.push_back(Row().I32(0, 1).U8(4, line).U8(5, position).U8(6, element).U8(7, initial).U16(12, cost));
+      if (opened && slot < Status::kQuartzSlotCount) Record(1).slotLevel[slot] = initial;
+      ++slot;
     }
     Load(tenvo::datatable::kHolderOrbment, {{"OrbmentSlotParam", 32, rows, {}}, {"QuartzParam", 40, quartz, {}}});
   }
@@ -190,7 +195,8 @@ TEST_F(ItemManagerTest, QuartzChecksGiveTheirCodes) {
   LoadOrbment({{0, 0, 0, 1, 0}, {0, 1, 0, 1, 0}, {1, 1, 0, 1, 0}, {1, 2, 0, 1, 0}, {2, 1, 0, 0, 0}, {2, 2, 3, 1, 0}},
               {Row().U16(0, 200).U8(2, 1).Flags(8, "L"), Row().U16(0, 201).U8(2, 1).Flags(8, "L"),
                Row().U16(0, 202).U8(2, 2).Flags(8, "S"), Row().U16(0, 203).U8(2, 2).Flags(8, "S"),
-               Row().U16(0, 204).U8(2, 3)});
+               Row().U16(0, 204).U8(2, 3)},
+              true);
   Record(1).quartz[0] = 200;
   EXPECT_EQ(items_.CheckQuartz(1, 1, 201), Manager::kQuartzGroupInLine);
   EXPECT_EQ(items_.CheckQuartz(1, 2, 201), Manager::kQuartzAllowed);
@@ -205,10 +211,13 @@ TEST_F(ItemManagerTest, QuartzChecksGiveTheirCodes) {
   items_.SetOrbmentSlotState(1, 4, 1);
   EXPECT_EQ(Record(1).slotLevel[4], 1u);
   EXPECT_EQ(items_.CheckQuartz(1, 4, 204), Manager::kQuartzAllowed);
+  // The record decides, not the table: a slot open from the start that the record has closed.
+  items_.SetOrbmentSlotState(1, 2, 0);
+  EXPECT_EQ(items_.CheckQuartz(1, 2, 201), Manager::kQuartzRefused) << "closed in the record";
 }
 
 TEST_F(ItemManagerTest, SettingQuartzMovesItBetweenInventoryAndSlot) {
-  LoadOrbment({{0, 0, 0, 1, 0}}, {Row().U16(0, 200).U8(2, 1), Row().U16(0, 201).U8(2, 2)});
+  LoadOrbment({{0, 0, 0, 1, 0}}, {Row().U16(0, 200).U8(2, 1), Row().U16(0, 201).U8(2, 2)}, true);
   save_->GetItemRecord(200)->count = 1;
   save_->GetItemRecord(201)->count = 1;
   EXPECT_FALSE(items_.SetOrbmentQuartz(1, 0, 100, true)) << "not a quartz";

@@ -217,6 +217,16 @@ void FieldBench::LoadSampleContent() {
   ASSERT_TRUE(world_.LoadSampleContent(&error)) << error << "\n" << LogText();
 }
 
+void FieldBench::StartSampleGame() {
+  ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
+  std::string error;
+  ASSERT_TRUE(world_.StartBattle(&error)) << error << "\n" << LogText();
+  world_.frame = [this] {
+    Step();
+    RunLoadingJobs();
+  };
+}
+
 void FieldBench::LoadSoundEffects(const std::vector<int32_t>& ids) {
   std::vector<table_test::Row> rows;
   for (int32_t id : ids) {

@@ -117,6 +117,10 @@ class FieldBench : public chara_test::CharaFixture {
   // scripts), loads the start-up tables and the resident scripts the field reaches, so that map
   // changes load the sample maps as the program does.
   void LoadSampleContent();
+  // LoadSampleContent, then the battle as the application runs it (field_world::World::
+  // StartBattle) with the game's frame: the field, the battle and the UIs, then the loading
+  // thread's jobs.
+  void StartSampleGame();
 
   // ---- The map ----
   // Writes the scene description and its data stream and loads them into the field's scene

@@ -41,7 +41,6 @@ constexpr int32_t kCastLowHpPercent = 20;
 constexpr int32_t kCastMaxRows = 64;
 constexpr float kCastGlide = 0.1f;
 constexpr float kCastCloneFade = 0.05f;
-constexpr float kCastStripFade = 0.1f;
 constexpr int32_t kCastCursorMotionPlain = 0;
 // Not enough EP or CP: the page's own answer beside the battle rules' three.
 constexpr battle::Object::UseSkillResult kCastShortOfPoints = static_cast<battle::Object::UseSkillResult>(2);
@@ -157,11 +156,8 @@ void OrbmentMenu::StateTargetEnter(Self* base, float) {
     }
     self->MoveCursorTo(self->GetListCursorTarget(menu), kCastGlide);
   }
-  if (self->charaTab != nullptr) {
-    if (self->charaTab->tree != nullptr) self->charaTab->tree->alpha.Start(0.0f, kCastStripFade, vrx::kEasingLinear);
-    self->charaTab->SetHighlight(true);
-    self->charaTab->SetInputEnable(false);
-  }
+  self->SetStripAside(true);
+  if (self->charaTab != nullptr) self->charaTab->SetInputEnable(false);
   self->SetKeyHelpMouse(false);
   if (self->header != nullptr) self->header->HideSubHeader();
   self->UpdateKeyHelp();
@@ -248,11 +244,8 @@ void OrbmentMenu::StateTargetLeave(Self* base, float) {
     for (ui::ListMenuItem* row : menu->rows) row->OnUnfocus();
   }
   self->DeleteCursorClones();
-  if (self->charaTab != nullptr) {
-    if (self->charaTab->tree != nullptr) self->charaTab->tree->alpha.Start(1.0f, kCastStripFade, vrx::kEasingLinear);
-    self->charaTab->SetHighlight(false);
-    self->charaTab->SetInputEnable(true);
-  }
+  self->SetStripAside(false);
+  if (self->charaTab != nullptr) self->charaTab->SetInputEnable(true);
   self->SetKeyHelpMouse(true);
   if (self->header != nullptr) self->header->ShowSubHeader();
   self->UpdateKeyHelp();

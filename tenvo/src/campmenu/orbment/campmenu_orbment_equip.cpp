@@ -152,11 +152,7 @@ void OrbmentMenu::SetQuartzListInput(bool on) {
   if (quartzList != nullptr) quartzList->SetInputEnable(on);
 }
 
-void OrbmentMenu::RunEquipHook() {
-  if (camp == nullptr) return;
-  const uint32_t args[1] = {vrx::script::Value::FromInt(static_cast<int32_t>(GetChara())).GetWord()};
-  camp->CallCampScript("system.OnCampOrbmentEquipQuartz", args, 1);
-}
+void OrbmentMenu::RunEquipHook() { RunHook("system.OnCampOrbmentEquipQuartz", {static_cast<int32_t>(GetChara())}); }
 
 void OrbmentMenu::RefreshAfterEquip(bool slotShown, int32_t sound) {
   const uint32_t chrId = GetChara();
@@ -318,11 +314,8 @@ void OrbmentMenu::StateSlotEnter(Self* base, float) {
       view->HighlightSlot(slot);
     }
     self->OnQuartzFocus();
-    if (self->charaTab != nullptr) {
-      if (self->charaTab->tree != nullptr) self->charaTab->tree->alpha.Start(0.0f, kEquipFadeTime, vrx::kEasingLinear);
-      self->charaTab->SetHighlight(true);
-      self->charaTab->SetInputEnable(false);
-    }
+    self->SetStripAside(true);
+    if (self->charaTab != nullptr) self->charaTab->SetInputEnable(false);
     if (self->cursor != nullptr) self->cursor->translation.Set(self->GetClipCursorTarget("quartz_list_in"));
     self->SetCursorAlphaNow(1.0f);
     if (self->header != nullptr) self->header->HideSubHeader();
@@ -409,11 +402,8 @@ void OrbmentMenu::StateSlotLeave(Self* base, float) {
     if (self->statusPanel != nullptr) self->statusPanel->UpdateParams(false);
     if (self->haveArtsList != nullptr) self->haveArtsList->SetupItems(chrId, nullptr, false);
     if (self->elemList != nullptr) self->elemList->UpdateItems(chrId, self->FindSlotParam(chrId, self->GetEquipSlot()), nullptr);
-    if (self->charaTab != nullptr) {
-      if (self->charaTab->tree != nullptr) self->charaTab->tree->alpha.Start(1.0f, kEquipFadeTime, vrx::kEasingLinear);
-      self->charaTab->SetHighlight(false);
-      self->charaTab->SetInputEnable(true);
-    }
+    self->SetStripAside(false);
+    if (self->charaTab != nullptr) self->charaTab->SetInputEnable(true);
     if (self->view != nullptr) {
       self->view->ResetOrigin(length);
       self->view->ClearHighlight();
@@ -536,11 +526,8 @@ void OrbmentMenu::StateAutoEquip(Self* base, float) {
   auto* self = static_cast<OrbmentMenu*>(base);
   ui::Manager* gameUi = ui::Manager::GetInstance();
   if (self->IsFirstFrame()) {
-    if (self->charaTab != nullptr) {
-      if (self->charaTab->tree != nullptr) self->charaTab->tree->alpha.Start(0.0f, kEquipFadeTime, vrx::kEasingLinear);
-      self->charaTab->SetHighlight(true);
-      self->charaTab->SetInputEnable(false);
-    }
+    self->SetStripAside(true);
+    if (self->charaTab != nullptr) self->charaTab->SetInputEnable(false);
     self->OpenEquipDialog(datatable::Manager::FindText(vrx::NameHash("TXT_CAMP_ORBMENT_AUTO_EQUIP")), kEquipAutoEquipY, true);
     ui::Menu* menu = gameUi != nullptr ? gameUi->CreateMenu(kEquipChoiceSlot, 6, 27, 0) : nullptr;
     if (menu != nullptr) {
@@ -577,10 +564,7 @@ void OrbmentMenu::StateAutoEquip(Self* base, float) {
     const bool changed = record != nullptr && !std::equal(before, before + kSlotCount, record->quartz);
     self->RefreshAfterEquip(false, changed ? kEquipSeChanged : kEquipSeRefused);
   }
-  if (self->charaTab != nullptr) {
-    if (self->charaTab->tree != nullptr) self->charaTab->tree->alpha.Start(1.0f, kEquipFadeTime, vrx::kEasingLinear);
-    self->charaTab->SetHighlight(false);
-  }
+  self->SetStripAside(false);
   self->CloseEquipDialog();
   if (self->header != nullptr) self->header->SetPageMouse(true);
   if (self->charaTab != nullptr) self->charaTab->SetInputEnable(true);

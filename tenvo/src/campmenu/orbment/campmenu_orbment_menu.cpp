@@ -55,6 +55,7 @@ constexpr OrbmentMenu::KeyHelp kOrbmentMouseKeys[] = {
 constexpr int32_t kOrbmentPanelParts = 45;
 constexpr float kOrbmentKeyDim = 0.5f;
 constexpr float kOrbmentCursorGlide = 0.1f;
+constexpr float kOrbmentTabStripFade = 0.1f;
 constexpr int32_t kOrbmentCursorMotionPlain = 0;
 // The information lists' key-help entries draw on the message layer, over the dimmer.
 constexpr int32_t kOrbmentOverFadeLayer = 95;
@@ -281,11 +282,15 @@ void OrbmentMenu::ChangeStateChecked(int32_t state) {
   if (state >= 0 && state <= kStateFinished) stateMachine.ChangeState(state);
 }
 
-void OrbmentMenu::RunHook(const char* function, int32_t first, int32_t second, int32_t third) {
+void OrbmentMenu::RunHook(const char* function, std::initializer_list<int32_t> values) {
   if (camp == nullptr) return;
-  const uint32_t args[3] = {vrx::script::Value::FromInt(first).GetWord(), vrx::script::Value::FromInt(second).GetWord(),
-                            vrx::script::Value::FromInt(third).GetWord()};
-  if (!camp->CallCampScript(function, args, 3)) VRX_LOG(3, kMessageBadScriptFunction, function);
+  uint32_t args[3] = {};
+  int32_t count = 0;
+  for (const int32_t value : values) {
+    if (count == 3) break;
+    args[count++] = vrx::script::Value::FromInt(value).GetWord();
+  }
+  if (!camp->CallCampScript(function, args, count)) VRX_LOG(3, kMessageBadScriptFunction, function);
 }
 
 // ---- Cursor ----
@@ -456,6 +461,15 @@ bool OrbmentMenu::UpdateCharaSelect(float dt) {
   SetKeyHelpColor(keyHelp[kKeyAutoEquip], CanEditOrbment() ? 1.0f : kOrbmentKeyDim);
   sound::PlaySE(orbment::kTabSound);
   return true;
+}
+
+void OrbmentMenu::SetStripAside(bool aside) {
+  if (charaTab == nullptr) return;
+  if (charaTab->tree != nullptr) {
+    charaTab->tree->alpha.Start(aside ? 0.0f : 1.0f, kOrbmentTabStripFade, vrx::kEasingLinear);
+  }
+  charaTab->SetHighlight(aside);
+  charaTab->SetSelectedMarker(aside);
 }
 
 // ---- Help line ----

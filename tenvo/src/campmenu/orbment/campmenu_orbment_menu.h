@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 #include "battle/combat/battle_object.h"
@@ -264,6 +265,10 @@ class OrbmentMenu : public PageMenu {
 
   // ---- Shared routines ----
   bool UpdateCharaSelect(float dt);
+  // While a choice for the selected member is open (a quartz, a dialog, an art's target) the
+  // strip fades out, dims every other tab and marks the selected one; `aside` false undoes it.
+  // The strip's input is the caller's.
+  void SetStripAside(bool aside);
   void OnHaveArtsFocus();
   void OnArtsElemFocus();
   void OnStatusRowFocus();
@@ -288,7 +293,9 @@ class OrbmentMenu : public PageMenu {
   vmath::Vector3 GetClipCursorTarget(const char* clip) const;
   void MoveCursorTo(const vmath::Vector3& target, float seconds);
   void SetCursorAlphaNow(float alpha);
-  void RunHook(const char* function, int32_t first, int32_t second, int32_t third);
+  // Runs a hook with integer arguments (at most three) on the hub's "camp" thread; one that does
+  // not run is logged.
+  void RunHook(const char* function, std::initializer_list<int32_t> values);
   void PlayClip(const char* clip);
   void RewindClip(const char* clip);
   bool IsClipPlaying(const char* clip);

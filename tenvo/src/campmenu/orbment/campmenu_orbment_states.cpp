@@ -474,8 +474,8 @@ void OrbmentMenu::StateQuartz(Self* base, float dt) {
   if (view != nullptr && view->cursorInput && (Decided() || view->clicked)) {
     const int32_t slot = view->cursorSlot;
     const battle::Status* record = orbment::FindRecord(chrId);
-    const bool allowed = self->CanEditOrbment() && slot >= 0 && record != nullptr &&
-                         slot < static_cast<int32_t>(battle::Status::kQuartzSlotCount) && record->slotLevel[slot] != 0;
+    const bool allowed =
+        self->CanEditOrbment() && slot >= 0 && record != nullptr && record->IsSlotOpen(static_cast<uint32_t>(slot));
     if (!allowed) {
       sound::PlaySE(kOrbmentSeRefused);
       return;
@@ -511,7 +511,7 @@ void OrbmentMenu::StateQuartz(Self* base, float dt) {
       sound::PlaySE(kOrbmentSeRefused);
       return;
     }
-    if (self->camp != nullptr) self->camp->CallCampScript("system.OnCampOrbmentAutoEquipStart", nullptr, 0);
+    self->RunHook("system.OnCampOrbmentAutoEquipStart", {});
     self->SetViewInput(false, view != nullptr && view->rotationInput);
     self->SetListsInput(false);
     self->ChangeStateChecked(kStateAutoEquip);
@@ -644,7 +644,8 @@ void OrbmentMenu::StateQuartzInfoLeave(Self* base, float) {
 void OrbmentMenu::StateChangeMenuHook(Self* base, float) {
   auto* self = static_cast<OrbmentMenu*>(base);
   if (self->IsFirstFrame()) {
-    self->RunHook("system.OnCampOrbmentChangeMenu", kOpenHookTab, self->GetPage(), static_cast<int32_t>(self->GetChara()));
+    self->RunHook("system.OnCampOrbmentChangeMenu",
+                  {kOpenHookTab, self->GetPage(), static_cast<int32_t>(self->GetChara())});
   }
   if (self->camp != nullptr && self->camp->IsCampScriptRunning()) return;
   self->stateMachine.PopState();
@@ -654,7 +655,7 @@ void OrbmentMenu::StateChangeTabHook(Self* base, float) {
   auto* self = static_cast<OrbmentMenu*>(base);
   if (self->IsFirstFrame()) {
     const int32_t first = self->camp != nullptr && self->camp->openTab == kOpenArtsOnly ? kOpenArtsOnly : kOpenHookTab;
-    self->RunHook("system.OnCampOrbmentChangeTab", first, self->GetPage(), static_cast<int32_t>(self->GetChara()));
+    self->RunHook("system.OnCampOrbmentChangeTab", {first, self->GetPage(), static_cast<int32_t>(self->GetChara())});
   }
   if (self->camp != nullptr && self->camp->IsCampScriptRunning()) return;
   self->stateMachine.PopState();

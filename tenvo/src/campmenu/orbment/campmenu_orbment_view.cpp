@@ -99,7 +99,7 @@ const datatable::OrbmentSlotParam* OrbSlotRow(uint32_t chrId, int32_t slot) {
 
 bool OrbIsSlotOpen(uint32_t chrId, int32_t slot) {
   const battle::Status* record = orbment::FindRecord(chrId);
-  return record != nullptr && slot >= 0 && slot < OrbmentView::kSlotCount && record->slotLevel[slot] != 0;
+  return record != nullptr && slot >= 0 && record->IsSlotOpen(static_cast<uint32_t>(slot));
 }
 
 // The predecessor of the slot on its line: 0 next to the centre, the slot one place nearer on the

@@ -340,6 +340,16 @@ void CharaSelectTab::SetHighlight(bool on) {
   }
 }
 
+void CharaSelectTab::SetSelectedMarker(bool on) {
+  const int32_t current = GetCurrentIndex();
+  if (current >= 0 && current < GetTabCount()) tabs[static_cast<uint64_t>(current)]->marker = on;
+}
+
+bool CharaSelectTab::IsSelectedMarked() const {
+  const int32_t current = GetCurrentIndex();
+  return current >= 0 && current < GetTabCount() && tabs[static_cast<uint64_t>(current)]->marker;
+}
+
 void CharaSelectTab::SetInputEnable(bool on) {
   if (tree != nullptr) SetMouseInputEnabled(tree, on);
   if (keyIcon != nullptr) {

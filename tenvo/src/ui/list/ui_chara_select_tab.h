@@ -82,6 +82,10 @@ class CharaSelectTab {
   bool Update(float dt);
   // With `on` every tab but the selected one is greyed to half.
   void SetHighlight(bool on);
+  // Sets or clears the marker of the selected tab.
+  void SetSelectedMarker(bool on);
+  // The selected tab's marker; false without tabs.
+  bool IsSelectedMarked() const;
   // Turns the mouse of the strip, its arrows, the scroll cursor and the wheel area on or off.
   void SetInputEnable(bool on);
   // The character of the selected tab; kNoChara when there is none.

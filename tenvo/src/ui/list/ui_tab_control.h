@@ -30,6 +30,9 @@ class TabControllItem {
   virtual float GetWidth() { return 0.0f; }
 
   uint32_t flags = 0;
+  // The owner's mark on a tab: a camp page marks the selected member's tab while a choice made
+  // for that member (a quartz, a dialog, an art's target) is open over the strip.
+  bool marker = false;
 };
 
 class TabControll {

@@ -4,6 +4,7 @@
 // the withdraw position and the decision with its move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -19,12 +20,16 @@
 #include "battleflow/chara/battleflow_chara.h"
 #include "battleflow/script/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
+#include "datatable/chara/datatable_skill.h"
 #include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/battleflow/battleflow_grid_area.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
+#include "tenvo/support/sample_content.h"
 #include "tenvo/support/navigation_grid.h"
 #include "tools/navigation_writer/navigation_writer.h"
+#include "tools/table_writer/table_writer.h"
 
 namespace {
 
@@ -442,6 +447,55 @@ TEST_F(BattleAIThinkTest, CandidatesByReachSightAndLetterE) {
   }
   (void)near;
   (void)far;
+}
+
+TEST_F(BattleAIThinkTest, TheSampleMendHealsOneAllyAndItsCasterStepsTowardsOneOutOfReach) {
+  // Mend as the sample content's skill table has it.
+  std::string error;
+  ASSERT_TRUE(tools::table::WriteTableFile(std::string(tenvo_test::SampleTablesFolder()) + "/t_skill.txt",
+                                           "table/t_skill_sample.tbl", {}, &error))
+      << error;
+  tables_.GetHolder(tenvo::datatable::kHolderSkill)->Load("table/t_skill_sample.tbl");
+  ASSERT_NE(tables_.GetSkillTable(), nullptr);
+  const SkillParam* mend = tables_.GetSkillTable()->FindSkill(2, 1, tenvo::datatable::kAnySkillKind);
+  ASSERT_NE(mend, nullptr);
+  Chara* healer = At(1, kParty, 0.0f, 0.0f);
+  Chara* near = At(2, kParty, 3.0f, 0.0f);
+  Chara* far = At(3, kParty, 30.0f, 0.0f);
+  At(4, kMonster, 5.0f, 5.0f);
+  StatusOf(healer).ep = StatusOf(healer).maxEp = 100;
+  StatusOf(near).hp = 10;
+  StatusOf(far).hp = 10;
+  ASSERT_LT(mend->value36, 30.0f) << "the far ally is out of reach";
+
+  // In battle it reaches the one ally aimed at.
+  Chara::TargetList targets;
+  healer->CollectTargets(mend, far->actor, targets);
+  ASSERT_EQ(targets.GetCount(), 1u);
+  EXPECT_EQ(targets[0].chara, far);
+
+  // Its candidates: the healer and the ally in reach where it stands, and the one out of reach
+  // approached along Mend's own route (the shape's bit 0x100: the user moves to act), never the
+  // enemy.
+  ASSERT_NE(mend->targetShape & BattleAI::kShapeMoveToAct, 0);
+  healer->GetObject()->mov = 5;
+  SkillParam row = *mend;
+  healer->ai->AddSkill(row, {});
+  SkillParam& added = healer->ai->skills[healer->ai->skills.GetCount() - 1]->row;
+  added.letters = mend->letters;
+  added.useFlags = kSeeAll;
+  AddAlgo(healer, 0, mend->id, "", 0, BattleAI::Target::kNear);
+  BattleAI* ai = healer->ai;
+  ai->states.ChangeState(BattleAI::kStateThink);
+  for (int frames = 0; ai->step != BattleAI::Step::kSelectTarget && frames < 10; ++frames) ai->Update(1.0f / 30.0f);
+  std::vector<uint32_t> kept;
+  std::vector<uint32_t> approached;
+  for (const BattleAI::Candidate& candidate : ai->candidates) {
+    kept.push_back(candidate.target->chrId);
+    if (candidate.partway) approached.push_back(candidate.target->chrId);
+  }
+  EXPECT_EQ(kept, (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(approached, std::vector<uint32_t>{3});
 }
 
 TEST_F(BattleAIThinkTest, AnEmptyCollectionTriesTheNextAlgorithmInTheSameFrame) {

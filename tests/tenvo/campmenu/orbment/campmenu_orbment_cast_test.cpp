@@ -12,6 +12,7 @@
 #include "campmenu/orbment/campmenu_orbment_arts_lists.h"
 #include "campmenu/orbment/campmenu_orbment_menu.h"
 #include "tenvo/campmenu/orbment/orbment_menu_fixture.h"
+#include "ui/list/ui_chara_select_tab.h"
 #include "ui/panels/ui_status_list.h"
 
 namespace campmenu_orbment_cast_test {
@@ -103,6 +104,9 @@ TEST_F(OrbmentCastTest, ASingleTargetCastOnALowMemberPaysOnceAndNamesIt) {
   ChooseArt(0);
   EXPECT_TRUE(page->statusList->menu->inputEnabled);
   EXPECT_TRUE(page->cursorClones.IsEmpty());
+  // The caster's tab is marked while the target choice is open.
+  ASSERT_NE(page->charaTab, nullptr);
+  EXPECT_TRUE(page->charaTab->IsSelectedMarked());
   Press(kDown);
   ASSERT_EQ(page->statusList->menu->cursorIndex, 1);
   ClearSoundEffects();
@@ -134,6 +138,7 @@ TEST_F(OrbmentCastTest, ASingleTargetCastOnALowMemberPaysOnceAndNamesIt) {
   EXPECT_EQ(SoundEffects(), (std::vector<int32_t>{10019, 10001}));
   ASSERT_TRUE(RunUntilPage(OrbmentMenu::kStateArts));
   EXPECT_TRUE(page->haveArtsList->inputEnabled);
+  EXPECT_FALSE(page->charaTab->IsSelectedMarked());
 }
 
 TEST_F(OrbmentCastTest, APartyCastLiftingTwoNamesOneByTheSeededGenerator) {

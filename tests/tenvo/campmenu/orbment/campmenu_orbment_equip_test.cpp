@@ -24,6 +24,7 @@
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/campmenu/campmenu_fixture.h"
+#include "ui/list/ui_chara_select_tab.h"
 #include "ui/list/ui_menu.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
@@ -78,8 +79,11 @@ Row QuartzParamRow(uint32_t id, uint8_t group = 0, const char* limits = "", uint
   return Row().U16(0, static_cast<uint16_t>(id)).U8(2, group).Flags(8, limits).U8(30, element1);
 }
 
-// A slot row: line (0xFF the centre), position; the slot's open state comes from the record.
-Row SlotRow(int32_t chrId, uint8_t line, uint8_t position) { return Row().I32(0, chrId).U8(4, line).U8(5, position); }
+// A slot row: line (0xFF the centre), position, and whether the table opens it from the start
+// (which only a new game's slot command reads; the slot's open state is the record's).
+Row SlotRow(int32_t chrId, uint8_t line, uint8_t position, uint8_t fromStart = 0) {
+  return Row().I32(0, chrId).U8(4, line).U8(5, position).U8(7, fromStart);
+}
 
 class OrbmentEquipTest : public CampGameFixture {
  protected:
@@ -102,16 +106,7 @@ class OrbmentEquipTest : public CampGameFixture {
              {Row().U16(0, 40).U16(2, tenvo::datatable::kNoSkillOwner).U8(16, 4).U8(17, 1).Bytes(136, &cost, 2).Str(152, "art40")});
     // The hero: the centre, line 0 (slots 1, 2) and line 1 (slots 3-5). The mage: the centre,
     // lines 0 and 1 of two slots each, line 0 listed first by its second slot.
-    std::vector<Row> slots = {SlotRow(kHero, 0xFF, 0), SlotRow(kHero, 0, 1), SlotRow(kHero, 0, 2),
-                              SlotRow(kHero, 1, 1),    SlotRow(kHero, 1, 2), SlotRow(kHero, 1, 3),
-                              SlotRow(kMage, 0xFF, 0), SlotRow(kMage, 1, 2), SlotRow(kMage, 1, 1),
-                              SlotRow(kMage, 0, 1),    SlotRow(kMage, 0, 2), SlotRow(kMage, 2, 1)};
-    std::vector<Row> params = {QuartzParamRow(500, 0, "", 2), QuartzParamRow(502, 1, "S"), QuartzParamRow(503, 1, "S"),
-                               QuartzParamRow(504, 2, "L"),    QuartzParamRow(505, 2, "L"), QuartzParamRow(310)};
-    for (uint32_t id : {501u, 506u, 510u, 511u, 512u, 520u}) params.push_back(QuartzParamRow(id));
-    LoadSections(tenvo::datatable::kHolderOrbment, {{"OrbmentSlotParam", 32, slots, {}},
-                                                    {"QuartzParam", 40, params, {}},
-                                                    {"ArtsParam", 16, {Row().I32(0, 40).U8(4, 2)}, {}}});
+    ASSERT_NO_FATAL_FAILURE(LoadOrbments(0));
     LoadSections(tenvo::datatable::kHolderItem,
                  {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData),
                    {QuartzItem({310, 0, 0, 0, 0, 0, 99999}), QuartzItem({500, 10, 0, 0, 1}), QuartzItem({501, 0, 0, 5, 5}),
@@ -147,6 +142,22 @@ class OrbmentEquipTest : public CampGameFixture {
     Field().partyIndex = 0;
     for (uint32_t work = 8; work < 20; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
     Scripts()->SetGlobalWork(kHookCalls, Int(0));
+  }
+  // The hero: the centre (open from the start by the table when `heroCentreFromStart`), line 0
+  // (slots 1, 2) and line 1 (slots 3-5). The mage: the centre, lines 0 and 1 of two slots each,
+  // line 0 listed first by its second slot.
+  void LoadOrbments(uint8_t heroCentreFromStart) {
+    std::vector<Row> slots = {SlotRow(kHero, 0xFF, 0, heroCentreFromStart),
+                              SlotRow(kHero, 0, 1),    SlotRow(kHero, 0, 2),
+                              SlotRow(kHero, 1, 1),    SlotRow(kHero, 1, 2), SlotRow(kHero, 1, 3),
+                              SlotRow(kMage, 0xFF, 0), SlotRow(kMage, 1, 2), SlotRow(kMage, 1, 1),
+                              SlotRow(kMage, 0, 1),    SlotRow(kMage, 0, 2), SlotRow(kMage, 2, 1)};
+    std::vector<Row> params = {QuartzParamRow(500, 0, "", 2), QuartzParamRow(502, 1, "S"), QuartzParamRow(503, 1, "S"),
+                               QuartzParamRow(504, 2, "L"),    QuartzParamRow(505, 2, "L"), QuartzParamRow(310)};
+    for (uint32_t id : {501u, 506u, 510u, 511u, 512u, 520u}) params.push_back(QuartzParamRow(id));
+    LoadSections(tenvo::datatable::kHolderOrbment, {{"OrbmentSlotParam", 32, slots, {}},
+                                                    {"QuartzParam", 40, params, {}},
+                                                    {"ArtsParam", 16, {Row().I32(0, 40).U8(4, 2)}, {}}});
   }
   void Step() {
     camp_->UpdateMenus(campmenu_test::kFrameTime);
@@ -450,6 +461,102 @@ TEST_F(OrbmentEquipTest, AutoEquipFillsTheCentreThenTheHeaviestLineInLineOrder) 
   }
   EXPECT_EQ(Page()->PickBalanceQuartz(kHero, 1), 0u) << "nothing owned is left";
   EXPECT_FALSE(Page()->AutoEquip(7));
+}
+
+TEST_F(OrbmentEquipTest, ASlotOpenFromTheStartButClosedInItsRecordIsClosedToTheRulesThePageAndAutoEquip) {
+  // The hero's centre is open from the start by its table row while its record keeps it closed (a
+  // record no new game's slot command has seen): the record's flag decides everywhere.
+  ASSERT_NO_FATAL_FAILURE(LoadOrbments(1));
+  Hero().slotLevel[0] = 0;
+  Own(500, 1);
+  EXPECT_EQ(items_.CheckQuartz(kHero, 0, 500), tenvo::item::Manager::kQuartzRefused);
+  EXPECT_FALSE(items_.SetOrbmentQuartz(kHero, 0, 500, false));
+  EXPECT_EQ(items_.CheckQuartz(kHero, 3, 500), tenvo::item::Manager::kQuartzAllowed);
+  OpenOnQuartz();
+  Page()->view->cursorSlot = 0;
+  Confirm();
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
+  EXPECT_EQ(PageState(), OrbmentMenu::kStateQuartz);
+  // Automatic equip passes the closed centre by and fills the heaviest line's first slot.
+  ASSERT_TRUE(Page()->AutoEquip(1));
+  EXPECT_EQ(QuartzOf(Hero()), (Slots{0, 0, 0, 500, 0, 0}));
+
+  // Opened in the record, the centre takes a quartz by hand and is filled first by auto-equip.
+  Hero().slotLevel[0] = 1;
+  std::fill(std::begin(Hero().quartz), std::end(Hero().quartz), 0u);
+  Own(500, 1);
+  EXPECT_EQ(items_.CheckQuartz(kHero, 0, 500), tenvo::item::Manager::kQuartzAllowed);
+  ASSERT_TRUE(Page()->AutoEquip(1));
+  EXPECT_EQ(QuartzOf(Hero()), (Slots{500, 0, 0, 0, 0, 0}));
+  ClearSoundEffects();
+  Page()->view->cursorSlot = 0;
+  Confirm();
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10000});
+  EXPECT_TRUE(RunUntilPage(OrbmentMenu::kStateSlot));
+}
+
+TEST_F(OrbmentEquipTest, TheSelectedTabIsMarkedWhileTheQuartzListOrTheAutoEquipDialogIsOpen) {
+  OpenOnQuartz();
+  tenvo::ui::CharaSelectTab* strip = Page()->charaTab;
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(strip->GetTabCount(), 2);
+  const auto marks = [strip] { return std::vector<bool>{strip->tabs[0]->marker, strip->tabs[1]->marker}; };
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+  OpenSlot(1);
+  EXPECT_EQ(marks(), (std::vector<bool>{true, false}));
+  EXPECT_TRUE(strip->IsSelectedMarked());
+  Key(campmenu_test::kEscapeKey, kFresh);
+  Step();
+  ASSERT_TRUE(RunUntilPage(OrbmentMenu::kStateQuartz));
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+
+  // On the second member, the automatic equip's dialog.
+  Step();
+  Press(kNextTab);
+  ASSERT_TRUE(RunUntilPage(OrbmentMenu::kStateQuartz));
+  Step();
+  Press(kAutoEquipKey);
+  ASSERT_TRUE(RunUntilPage(OrbmentMenu::kStateAutoEquip));
+  Step();
+  EXPECT_EQ(marks(), (std::vector<bool>{false, true}));
+  ASSERT_TRUE(WaitForChoice());
+  Key(campmenu_test::kEscapeKey, kFresh);
+  Step();
+  ASSERT_TRUE(RunUntilPage(OrbmentMenu::kStateQuartz));
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+}
+
+// The page over a system script without its two quartz hooks.
+class OrbmentEquipWithoutHooksTest : public OrbmentEquipTest {
+ protected:
+  std::string SystemScript() const override {
+    std::string script = campmenu_test::kSystemScript;
+    for (const char* hook : {"function OnCampOrbmentEquipQuartz\n", "function OnCampOrbmentAutoEquipStart\n"}) {
+      const size_t begin = script.find(hook);
+      const size_t end = script.find("function ", begin + 1);
+      if (begin != std::string::npos && end != std::string::npos) script.erase(begin, end - begin);
+    }
+    return script;
+  }
+};
+
+TEST_F(OrbmentEquipWithoutHooksTest, AMissingQuartzHookIsLoggedAndTheChoiceStands) {
+  Own(500, 1);
+  OpenOnQuartz();
+  OpenSlot(1);
+  PickQuartz(500);
+  ClearLog();
+  DecideRow();
+  EXPECT_EQ(Hero().quartz[1], 500u);
+  EXPECT_NE(LogText().find("スクリプト関数名が不正 (system.OnCampOrbmentEquipQuartz)"), std::string::npos) << LogText();
+  Key(campmenu_test::kEscapeKey, kFresh);
+  Step();
+  ASSERT_TRUE(RunUntilPage(OrbmentMenu::kStateQuartz));
+  Step();
+  ClearLog();
+  Press(kAutoEquipKey);
+  EXPECT_TRUE(RunUntilPage(OrbmentMenu::kStateAutoEquip));
+  EXPECT_NE(LogText().find("スクリプト関数名が不正 (system.OnCampOrbmentAutoEquipStart)"), std::string::npos) << LogText();
 }
 
 TEST_F(OrbmentEquipTest, EachDialogOptionRunsItsModeAndCancelChangesNothing) {

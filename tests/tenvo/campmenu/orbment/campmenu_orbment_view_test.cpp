@@ -244,6 +244,7 @@ TEST_F(OrbmentViewTest, BasesLinesAndLocksFollowTheRosterRecordAndClearingAHighl
     uint32_t open[6];
     uint32_t quartz[6];
   } cases[] = {
+      // Slot 1 is open from the start by the sample table, yet locked while its record says so.
       {"only the centre open", {1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
       {"the lower left line open, a ruby in slot 1", {1, 1, 1, 0, 0, 0}, {0, kRuby, 0, 0, 0, 0}},
       {"all open, rubies in 0 and 4", {1, 1, 1, 1, 1, 1}, {kRuby, 0, 0, 0, kRuby, 0}},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ class OrbmentListsFixture : public item_test::ItemFixture {
     Load(tenvo::datatable::kHolderName, {{"NameTableData", sizeof(tenvo::datatable::NameTableData),
                                           {Row().U16(0, kHero).U8(56, 1).Str(64, "hero")}, {}}});
     save_->roster[0].chrId = kHero;
+    // The hero's four slots open, as a new game opens the slots its table opens from the start.
+    std::fill(save_->roster[0].slotLevel, save_->roster[0].slotLevel + 4, 1u);
     tenvo::fieldmap::Party& party = field_->parties[0];
     ASSERT_TRUE(party.Join(kHero, 0));
     field_->partyIndex = 0;

@@ -407,7 +407,10 @@ TEST_F(ChrStatusCommandTest, EquipmentAndQuartzGoThroughTheItemRules) {
   Call(kGroup, CommandChrStatus::kSetEquip, {Id(kAda), "10", "100", "0"});
   EXPECT_EQ(save_->GetItemCount(100), 1u);
 
-  // Quartz: orbment slots 0-5 only.
+  // Quartz: orbment slots 0-5 only, once the record has them open (slot 0 by its initial value).
+  Call(kGroup, CommandChrStatus::kSetQuartz, {Id(kAda), "0", "500", "1"});
+  EXPECT_EQ(Record(kAda).quartz[0], 0u) << "closed in the record";
+  Call(kGroup, CommandChrStatus::kInitOrbmentSlots, {Id(kAda), "0"});
   Call(kGroup, CommandChrStatus::kSetQuartz, {Id(kAda), "0", "500", "1"});
   EXPECT_EQ(Record(kAda).quartz[0], 500u);
   Call(kGroup, CommandChrStatus::kSetQuartz, {Id(kAda), "6", "500", "1"});

@@ -12,6 +12,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/memory/vrx_memory.h"
 #include "core/resource/vrx_png.h"
@@ -97,6 +98,17 @@ void WriteLayouts(bool withItem) {
                                                         "SetDeleteText", "ShowNewSaveDataText"}),
                                      {}, &error))
       << error;
+}
+
+// A 4 x 4 PNG picture, the thumbnail of a save.
+std::string TinyIcon() {
+  const uint8_t pixels[4 * 4 * 4] = {};
+  uint64_t pngSize = 0;
+  uint8_t* png = vrx::EncodePNG(pixels, 4, 4, 16, pngSize);
+  if (png == nullptr) return {};
+  const std::string icon(reinterpret_cast<const char*>(png), pngSize);
+  vrx::FreeMemory(png);
+  return icon;
 }
 
 class CommonDialogTest : public AccessorTest {
@@ -362,12 +374,8 @@ TEST_F(CommonDialogTest, ThumbnailsAreHandedOverPastASaveWithout) {
   test::DX11TestDevice device;
   ASSERT_EQ(device.Initialize(), 0);
   WriteLayouts(true);
-  const uint8_t pixels[4 * 4 * 4] = {};
-  uint64_t pngSize = 0;
-  uint8_t* png = vrx::EncodePNG(pixels, 4, 4, 16, pngSize);
-  ASSERT_NE(png, nullptr);
-  const std::string icon(reinterpret_cast<const char*>(png), pngSize);
-  vrx::FreeMemory(png);
+  const std::string icon = TinyIcon();
+  ASSERT_FALSE(icon.empty());
   for (int32_t slot = 0; slot < 10; ++slot) Save(slot, "Save", slot == 2 ? nullptr : &icon);
   Ranges({{0, 9, 1}});
   ASSERT_TRUE(accessor_.OpenLoadDialog(layout_, &param_));
@@ -446,6 +454,54 @@ TEST_F(CommonDialogTest, SavingTwiceThenCancellingReportsSuccessAndDeletingTheLo
   Press(&vrx::savedata::KeyboardDialogControlParam::cancel);
   ASSERT_TRUE(Idle());
   EXPECT_EQ(accessor_.GetResult(), vrx::savedata::kAccessSuccess);
+}
+
+// Saving over a save, or deleting it, releases its old picture: the confirmation, which showed it
+// and fades out after the answer, shows the new one or none.
+TEST_F(CommonDialogTest, TheConfirmationLetsGoOfThePictureASaveOverItOrADeleteReleases) {
+  test::DX11TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  WriteLayouts(true);
+  const std::string icon = TinyIcon();
+  ASSERT_FALSE(icon.empty());
+  Save(0, "Old", &icon);
+  Ranges({{0, 9, 1}});
+  const auto confirmPicture = [this] {
+    const vrx::ui::Item* item = dialog().GetYesNoLayout()->root->Find("Icon", vrx::ui::kFindWholeTree, false);
+    return static_cast<const vrx::ui::Sprite*>(item)->texture;
+  };
+  const auto handOver = [this] {
+    for (int frame = 0; frame < 10 && dialog().NextThumbnailLine() >= 0; ++frame) Step();
+  };
+  // Saving over slot 0 with a picture of its own.
+  ASSERT_TRUE(accessor_.OpenSaveDialog(layout_, &param_));
+  ASSERT_TRUE(Settle());
+  handOver();
+  accessor_.GetDialog().SelectSlot(0, 0);
+  const int32_t line = dialog().GetCursor();
+  const vrx::Texture* old = dialog().GetThumbnail(dialog().GetLine(static_cast<uint32_t>(line)).save);
+  ASSERT_NE(old, nullptr);
+  DecideYes();
+  ASSERT_TRUE(Settle());
+  const vrx::Texture* saved = dialog().GetThumbnail(dialog().GetLine(static_cast<uint32_t>(dialog().GetCursor())).save);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_NE(saved, old);
+  EXPECT_EQ(confirmPicture(), saved);
+  Press(&vrx::savedata::KeyboardDialogControlParam::cancel);
+  ASSERT_TRUE(Idle());
+
+  // Deleting it.
+  ASSERT_TRUE(accessor_.OpenDeleteDialog(layout_, &param_));
+  ASSERT_TRUE(Settle());
+  handOver();
+  accessor_.GetDialog().SelectSlot(0, 0);
+  const vrx::Texture* shown = dialog().GetThumbnail(dialog().GetLine(static_cast<uint32_t>(dialog().GetCursor())).save);
+  ASSERT_NE(shown, nullptr);
+  DecideYes();
+  ASSERT_TRUE(Settle());
+  EXPECT_NE(confirmPicture(), shown);
+  Press(&vrx::savedata::KeyboardDialogControlParam::cancel);
+  ASSERT_TRUE(Idle());
 }
 
 // Ordered by time, newest first: the new-save line leads, and a slot saved again moves to the

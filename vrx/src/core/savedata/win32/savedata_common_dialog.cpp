@@ -8,6 +8,7 @@
 
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
+#include "core/ui/ui_sprite.h"
 #include "core/text/vrx_safe_format.h"
 
 namespace vrx::savedata {
@@ -429,6 +430,8 @@ void AccessorCommonDialog::OnSlotSaved(int32_t slot, const SaveDetail& detail, T
     row.line = -2;
     row.layout->PlayAnimationClip("InitialFade");
   }
+  // The confirmation, fading out, showed the slot's old picture, which the accessor releases next.
+  FillLineView(confirmView_, cursor_);
 }
 
 void AccessorCommonDialog::OnSlotDeleted(int32_t slot) {
@@ -440,6 +443,12 @@ void AccessorCommonDialog::OnSlotDeleted(int32_t slot) {
   const int32_t line = onLast && cursor_ > 0 && static_cast<uint64_t>(cursor_) >= lines_.GetCount() ? cursor_ - 1 : cursor_;
   SelectSlot(-1, line);
   for (Row& row : rows_) row.line = -2;
+  // The confirmation, fading out, showed the deleted save's picture, which the accessor releases
+  // next.
+  if (confirmView_.icon != nullptr) {
+    confirmView_.icon->ClearTexture();
+    confirmView_.icon->SetHidden(true);
+  }
 }
 
 // ---- States
