@@ -5,6 +5,7 @@
 #include <string>
 
 #include "application/application.h"
+#include "application/application_play_journal.h"
 #include "core/app/framework.h"
 #include "core/app/main_win32.h"
 #include "core/text/vrx_string.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   plat::MoveProgramCodeToLargePages();
 #endif
   std::atexit(DestroyApplication);
+  tenvo::PlayJournal::StartStartUpRecord();
   g_application = new (std::nothrow) tenvo::Application();
   if (g_application == nullptr || !g_application->IsReady()) return 1;
   const std::string commandLine = JoinArguments(argc, argv);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <vector>
 
 #include "battle/manager/battle_manager.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
@@ -26,6 +27,7 @@
 #include "core/ui/ui_text.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
+#include "core/file/stream/file_open_record.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
 #include "ui/panels/ui_status_list.h"
@@ -36,6 +38,18 @@
 #include "title/title_menu.h"
 
 namespace tenvo {
+
+namespace {
+
+bool CpuWanted() {
+  const char* wanted = std::getenv(PlayJournal::kCpuVariable);
+  return wanted != nullptr && std::strcmp(wanted, "1") == 0;
+}
+
+// Whether StartStartUpRecord started the record, so that only that record is stopped here.
+bool g_startUpRecord = false;
+
+}  // namespace
 
 bool PlayJournal::IsWanted() {
   const char* play = std::getenv(plat::input::kReplayFileVariable);
@@ -55,10 +69,7 @@ void PlayJournal::Write(const char* format, ...) {
 }
 
 void PlayJournal::WriteCpu(const char* mark) {
-  if (cpuWanted_ < 0) {
-    const char* wanted = std::getenv(kCpuVariable);
-    cpuWanted_ = wanted != nullptr && std::strcmp(wanted, "1") == 0 ? 1 : 0;
-  }
+  if (cpuWanted_ < 0) cpuWanted_ = CpuWanted() ? 1 : 0;
   if (cpuWanted_ == 0) return;
   plat::ProcessCpuTimes times;
   if (!plat::ReadProcessCpuTimes(&times)) return;
@@ -77,6 +88,27 @@ void PlayJournal::WriteCpu(const char* mark) {
   text[used] = '\n';
   text[used + 1] = '\0';
   plat::WriteDebugOutput(text);
+}
+
+void PlayJournal::StartStartUpRecord() {
+  if (!IsWanted() || !CpuWanted()) return;
+  vrx::StartFileOpenRecord();
+  g_startUpRecord = true;
+}
+
+void PlayJournal::WriteStartUp() {
+  WriteCpu("first frame");
+  if (!g_startUpRecord) return;
+  g_startUpRecord = false;
+  const std::vector<vrx::FileOpenRecord> opened = vrx::StopFileOpenRecord();
+  for (const vrx::FileOpenRecord& record : opened) {
+    char text[1200];
+    const int used = std::snprintf(text, sizeof text, "play-file: %llu %llu %s\n",
+                                   static_cast<unsigned long long>(record.offset),
+                                   static_cast<unsigned long long>(record.size), record.path.c_str());
+    // A path too long for the line is left out rather than written cut.
+    if (used > 0 && static_cast<size_t>(used) < sizeof text) plat::WriteDebugOutput(text);
+  }
 }
 
 void PlayJournal::WriteImage(const char* what, const savedata::GameSaveData& image) {
@@ -311,6 +343,7 @@ void PlayJournal::WriteEffects(const char* place) {
 
 void PlayJournal::Step() {
   ++frame;
+  if (frame == 1) WriteStartUp();
   if (frame % 60 == 0) WriteCpu("tick");
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr) return;

@@ -37,6 +37,12 @@ class PlayJournal {
   // which scripts/thread_cpu --play cuts into the scenes of the play.
   static constexpr char kCpuVariable[] = "VRX_PLAY_CPU";
 
+  // In a journalled run with VRX_PLAY_CPU=1, records what the files streams open from here (the
+  // start of main) to the first frame, where Step writes a "first frame" CPU line and then one
+  // "play-file: <offset> <size> <path>" line per open, so that scripts/thread_cpu can read the same
+  // bytes as the reference of the start-up. The record stops there: nothing is kept after it.
+  static void StartStartUpRecord();
+
   uint64_t frame = 0;
 
  private:
@@ -56,6 +62,8 @@ class PlayJournal {
   const char* FindDialogCounter();
   // One "play-cpu:" line, when the environment asks for them.
   void WriteCpu(const char* mark);
+  // The start-up's mark and the files it opened, at the first frame.
+  void WriteStartUp();
   // Each effect data id seen playing, once per place ("on <map>", "in the battle", "on the
   // title", "before a map"), and each id an effect was asked for without data.
   void WriteEffects(const char* place);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,7 +79,8 @@ struct ProgramRun {
 // close timer; `stopWhen` ends the run early (the program is terminated) once it holds for the
 // log written so far.
 ProgramRun RunProgram(const std::string& userFolder, const std::string& play, int closeSeconds,
-               const std::function<bool(const std::string&)>& stopWhen = nullptr) {
+               const std::function<bool(const std::string&)>& stopWhen = nullptr,
+               const std::vector<std::string>& extraVariables = {}) {
   ProgramRun run;
   const std::filesystem::path folder = ProgramFolder();
   const std::string logPath = userFolder + "/run.log";
@@ -91,6 +93,7 @@ ProgramRun RunProgram(const std::string& userFolder, const std::string& play, in
   variables.push_back("VRX_SAVED_GAMES_DIR=" + userFolder);
   variables.push_back("VRX_INPUT_REPLAY_FILE=" + play);
   variables.push_back("VRX_WINDOW_CLOSE_AFTER_SECONDS=" + std::to_string(closeSeconds));
+  variables.insert(variables.end(), extraVariables.begin(), extraVariables.end());
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
@@ -364,6 +367,38 @@ TEST(ApplicationPlayTest, AMalformedPlayFileIsRefusedWithItsLineAndTheProgramSti
   EXPECT_NE(run.log.find("The input replay is refused: " + play + ":3: unknown key action \"dwn\""), std::string::npos)
       << run.log;
   EXPECT_TRUE(HasLine(Journal(run.log, false), "title menu")) << run.log;
+}
+
+// With the CPU stamps asked for, the first frame's stamp is followed by what the start-up opened:
+// each entry a file of the program's folder, its range inside the file, written once.
+TEST(ApplicationPlayTest, WithCpuStampsTheFirstFrameListsTheFilesTheStartUpOpened) {
+  test::TempDir folder;
+  const std::string play = folder.Join("title_play.txt");
+  std::ofstream(play) << "# to the title\n";
+  const ProgramRun run = RunProgram(
+      folder.Path(), play, 600,
+      [](const std::string& log) { return log.find("] tick; wall ") != std::string::npos; }, {"VRX_PLAY_CPU=1"});
+  EXPECT_FALSE(run.killed) << run.log;
+  std::istringstream lines(run.log);
+  std::string line;
+  bool firstFrame = false, tick = false;
+  size_t files = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("play-cpu: [frame 1] first frame; wall ", 0) == 0) firstFrame = true;
+    if (line.find("] tick; wall ") != std::string::npos) tick = true;
+    if (line.rfind("play-file: ", 0) != 0) continue;
+    EXPECT_TRUE(firstFrame && !tick) << line;
+    unsigned long long offset = 0, size = 0;
+    char path[1024] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "play-file: %llu %llu %1023[^\n]", &offset, &size, path), 3) << line;
+    std::error_code error;
+    const uintmax_t length = std::filesystem::file_size(ProgramFolder() / path, error);
+    EXPECT_FALSE(error) << line;
+    EXPECT_LE(offset + size, length) << line;
+    ++files;
+  }
+  EXPECT_TRUE(firstFrame) << run.log;
+  EXPECT_GT(files, 10u) << run.log;
 }
 
 // A play added to the list is run here without a test of its own: every play of a group, over
