@@ -22,6 +22,9 @@ Kinds:
                            the camp pages (the menu base sits below the modules whose full-screen
                            menus derive from it: the shop and the notebook below the field, the
                            camp pages above it)
+  minigame-included-below  a file of the field, the charas, the game UI or the script runtime
+                           includes one from tenvo/src/minigame/ (the mini-games sit above them;
+                           the field reaches the manager through its mini-game link)
 
 Modules: each folder directly under vrx/src/core/, tenvo/src/ and platform/ (with its sub-folders,
 which are one module with it), each other folder directly under vrx/src/, each file group
@@ -61,6 +64,9 @@ BATTLEFLOW_INCLUDERS = (BATTLEFLOW_FOLDER, "tenvo/src/application/", "app/")
 # The menu base's module, and the modules it must not include.
 MENU_FOLDER = "tenvo/src/menu/"
 MENU_UPPER_FOLDERS = ("tenvo/src/ui/", "tenvo/src/fieldmap/", "tenvo/src/campmenu/")
+# The mini-games, and the modules below them that must not include them.
+MINIGAME_FOLDER = "tenvo/src/minigame/"
+MINIGAME_LOWER_FOLDERS = ("tenvo/src/fieldmap/", "tenvo/src/chara/", "tenvo/src/ui/", "tenvo/src/script/")
 
 # Headers of the operating system that only platform/ may include (the C and C++ standard
 # libraries may be included anywhere). A name ending in '/' stands for every header under it.
@@ -214,6 +220,9 @@ class Checker:
         if path.startswith(MENU_FOLDER) and target.startswith(MENU_UPPER_FOLDERS):
             self.report(path, line, "menu-includes-upper",
                         f"{MENU_FOLDER} includes {shown}, which sits above the menu base")
+        if path.startswith(MINIGAME_LOWER_FOLDERS) and target.startswith(MINIGAME_FOLDER):
+            self.report(path, line, "minigame-included-below",
+                        f"{shown} is included below the mini-games")
         if target_module != source_module:
             self.edges[(source_module, target_module)].append((path, line, shown))
 

@@ -120,6 +120,14 @@ VIOLATIONS = [
           '#include "ui/ui_list_menu.h"\n',
       "tenvo/src/ui/ui_list_menu.h": "#pragma once\n"},
      {("tenvo/src/menu/menu_shop.cpp", 2), ("tenvo/src/menu/menu_shop.cpp", 3)}),
+    # The mini-games sit above the field, the charas, the game UI and the script runtime; the
+    # event manager above them may include them.
+    ("minigame-included-below",
+     {"tenvo/src/minigame/minigame_manager.h": "#pragma once\n",
+      "tenvo/src/fieldmap/manager/fieldmap_frame.cpp": '#include "minigame/minigame_manager.h"\n',
+      "tenvo/src/script/field/script_games.cpp": '#include "shell/shell_loading_thread.h"\n#include "minigame/minigame_manager.h"\n',
+      "tenvo/src/event/event_input.cpp": '#include "minigame/minigame_manager.h"\n'},
+     {("tenvo/src/fieldmap/manager/fieldmap_frame.cpp", 1), ("tenvo/src/script/field/script_games.cpp", 2)}),
     ("loose-file",
      {"tenvo/src/hermite.h": "#pragma once\n", "tenvo/src/hermite.cpp": '#include "hermite.h"\n',
       "vrx/src/core/vrx_pool.h": "#pragma once\n", "vrx/src/core/memory/vrx_block.h": "#pragma once\n"},

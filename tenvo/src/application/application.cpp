@@ -46,9 +46,11 @@
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
+#include "minigame/minigame_command.h"
 #include "minimap/minimap_manager.h"
 #include "application/application_now_loading.h"
 #include "application/application_camp_menu_link.h"
+#include "application/application_minigame_link.h"
 #include "application/application_title_link.h"
 #include "application/application_option_link.h"
 #include "application/application_message_log_link.h"
@@ -297,6 +299,7 @@ Application::~Application() {
   RemoveSaveSettingsLink();
   RemoveSaveFlowLink();
   RemoveCampMenuLink();
+  RemoveMinigameLink();
   RemoveTitleLink();
   RemoveOptionLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
@@ -431,6 +434,9 @@ bool Application::CreateManagers() {
   script::Manager::GetInstance()->SetCommandGroup(script::CommandBtl::kGroupId, new (std::nothrow) script::CommandBtl);
   // So do the event commands, which drive the event manager.
   script::Manager::GetInstance()->SetCommandGroup(event::CommandEvent::kGroupId, new (std::nothrow) event::CommandEvent);
+  // And the mini-game commands, which start the games above the field.
+  script::Manager::GetInstance()->SetCommandGroup(script::CommandMinigame::kGroupId,
+                                                  new (std::nothrow) script::CommandMinigame);
   // Its tables load in the load state, once the packs are mounted.
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;
@@ -567,6 +573,7 @@ bool Application::CreateManagers() {
   InstallSaveSettingsLink();
   InstallSaveFlowLink();
   InstallCampMenuLink();
+  InstallMinigameLink();
   InstallTitleLink();
   InstallOptionLink(this);
   chara::InstallGameLink(&kCharaGameLink);

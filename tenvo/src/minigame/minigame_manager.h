@@ -1,37 +1,66 @@
-// The mini-game manager: starts the fishing (0), poker (1) or blackjack (2) game with the values a
-// script gives and runs a state machine that is idle in state 0 and plays a game in state 1. The
-// games themselves come with the mini-games; until then a started game ends at once with a message.
+// The mini-game manager: runs at most one mini-game at a time (fishing 0, poker 1, blackjack 2).
+// A script starts a game by type and waits while the manager is busy; the manager loads the game on
+// the loading thread, sets it up, updates it once a frame until it has finished, then releases and
+// deletes it. The field owns the manager through its mini-game link and steps it once a frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_singleton.h"
+#include "core/templates/vrx_state_machine.h"
 
 namespace tenvo::minigame {
 
+class Base;
+
 class Manager : public vrx::Singleton<Manager> {
  public:
-  enum GameType : int32_t { kNone = -1, kFishing = 0, kPoker = 1, kBlackJack = 2 };
-  static constexpr int32_t kStateIdle = 0;
-  static constexpr int32_t kStatePlaying = 1;
+  enum GameType : int32_t { kFishing = 0, kPoker = 1, kBlackJack = 2 };
+  enum State : int32_t { kStateNone, kStateLoad, kStateRun, kStateEnd, kStateCount };
 
-  Manager() = default;
+  Manager();
+  // A game still present is released and deleted (after its load, if one runs, has returned).
+  ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Makes the game of the type (poker and blackjack keep the raw tagged values) and asks for
-  // state 1; any other type makes nothing.
-  void CreateGame(int32_t type, const vrx::Array<uint32_t>& values);
-  // Enters a requested state.
-  void Update(float dt);
-  // True while a game runs or is about to: the state is not 0, or a change to state 1 waits.
-  bool IsBusy() const { return state != kStateIdle || requestedState == kStatePlaying; }
+  // Makes the game of the type with the script's words after the type and asks for the load
+  // state. Any other type, a failed allocation, or a game already present (logged; it goes on)
+  // changes nothing.
+  void CreateGame(int32_t type, const vrx::Array<uint32_t>& arguments);
+  // CreateGame's second half: takes a made game (owned from here) and asks for the load state.
+  // Refused (logged, the game deleted) while a game is present; false then or for null.
+  bool AdoptGame(Base* game);
+  // One frame of the states.
+  void Update(float dt) { stateMachine.Update(dt); }
+  // True while a game is loading, running or ending, or its load is asked for.
+  bool IsBusy() const;
+  // The current game; null when none.
+  Base* GetGame() const { return game_; }
 
-  int32_t state = kStateIdle;
-  int32_t requestedState = -1;
-  int32_t gameType = kNone;
-  vrx::Array<uint32_t> gameValues;
+  vrx::StateMachine<Manager, kStateCount> stateMachine;
+
+ private:
+  // What the loading job shares with the manager; held by both, so that the job may finish with
+  // it after the manager has seen the flag and moved on.
+  struct LoadFlag {
+    std::atomic<uint8_t> loaded{0};
+    std::atomic<bool> succeeded{false};
+  };
+
+  static void StateLoad(Manager* manager, float dt);
+  static void StateRun(Manager* manager, float dt);
+  static void StateEnd(Manager* manager, float dt);
+  // Waits for a queued or running load of the current game to return.
+  void WaitForLoad();
+  void DeleteGame();
+
+  Base* game_ = nullptr;
+  std::shared_ptr<LoadFlag> load_;
+  bool loadQueued_ = false;  // a job is queued or running and its flag not yet seen
 };
 
 }  // namespace tenvo::minigame

@@ -148,11 +148,11 @@ TEST(ProgressTables, TitleActivityAndMiniGameRowsHaveTheirTexts) {
   };
   Row spot;
   spot.Str(0, "s0").Str(8, "s8").U16Array(24, 32, {7, 8}).U16Array(40, 48, {9});
-  Row odd;  // a constant row of 12 bytes: read by nobody here, so any alignment is fine
-  odd.U32(0, 1).U32(4, 2).U32(8, 3);
+  Row constant;
+  constant.F32(0, 1.0f).F32(20, 6.0f);
   auto fishing = BuildTable<MinigameFishingTable>(
       TableBytes({{"FishInfo", sizeof(FishInfo), {fish(4, "carp"), fish(0x104, "pike")}, {}},
-                  {"FishingConstant", 12, {odd}, {}},
+                  {"FishingConstant", sizeof(FishingConstant), {constant}, {}},
                   {"FishingSpot", sizeof(FishingSpot), {spot}, {}}}));
   ASSERT_NE(fishing, nullptr);
   ASSERT_NE(fishing->FindFish(0x104), nullptr);

@@ -226,8 +226,8 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
   tenvo::minigame::Manager::SetInstance(&games);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    games.state = c.gameState;
-    games.requestedState = c.gameRequest;
+    games.stateMachine.stack[0].current = c.gameState;
+    games.stateMachine.stack[0].requested = c.gameRequest < 0 ? c.gameState : c.gameRequest;
     field_->shopMenu.reset();
     if (c.shopState >= 0) {
       field_->shopMenu = std::make_unique<tenvo::shop::Menu>();

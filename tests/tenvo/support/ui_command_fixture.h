@@ -12,6 +12,7 @@
 
 #include "tenvo/support/game_fixture.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
+#include "minigame/minigame_command.h"
 #include "minigame/minigame_manager.h"
 #include "script/manager/script_command_groups.h"
 #include "tools/script_assembler/script_assembler.h"

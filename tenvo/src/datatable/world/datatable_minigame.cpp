@@ -1,5 +1,9 @@
 #include "datatable/world/datatable_minigame.h"
 
+#include <cstring>
+
+#include "scenario/scenario_flags.h"
+
 namespace tenvo::datatable {
 namespace {
 
@@ -26,10 +30,10 @@ constexpr FieldLayout kFishingSpotFields[] = {StringField(0), StringField(8),
                                               vrx::datatable::ArrayField(40, 48, sizeof(uint16_t))};
 constexpr vrx::datatable::SectionLayout kFishingSections[MinigameFishingTable::kSlotCount] = {
     Section("FishInfo", sizeof(FishInfo), kFishFields),
-    Section("FishingConstant", 0),
-    Section("FishingBaitInfo", 0),
-    Section("FishingCastInfo", 0),
-    Section("FishingSpot", sizeof(FishingSpot), kFishingSpotFields),
+    RowsOf<FishingConstant>("FishingConstant"),
+    RowsOf<FishingBaitInfo>("FishingBaitInfo"),
+    RowsOf<FishingCastInfo>("FishingCastInfo"),
+    Section("FishingSpot", kFishingSpotRowSize, kFishingSpotFields),
 };
 
 }  // namespace
@@ -42,5 +46,38 @@ MinigameBlackJackTable::MinigameBlackJackTable(void* image, uint64_t size)
 
 MinigameFishingTable::MinigameFishingTable(void* image, uint64_t size)
     : SectionedTable(image, size, kFishingSections, kSlotCount) {}
+
+bool FishingSpot::FlagsPass() const {
+  return scenario::CheckFlags(requiredFlags, requiredFlagCount, forbiddenFlags, forbiddenFlagCount);
+}
+
+const FishingConstant* MinigameFishingTable::GetConstant() const {
+  return GetSlotRowCount(kConstant) > 0 ? &SlotRow<FishingConstant>(kConstant, 0) : nullptr;
+}
+
+const FishingBaitInfo* MinigameFishingTable::GetBait(uint32_t index) const {
+  return index < GetSlotRowCount(kBaitInfo) ? &SlotRow<FishingBaitInfo>(kBaitInfo, index) : nullptr;
+}
+
+const FishingCastInfo* MinigameFishingTable::FindCast(int32_t placeId) const {
+  const FishingCastInfo* fallBack = nullptr;
+  for (uint32_t r = 0; r < GetSlotRowCount(kCastInfo); ++r) {
+    const FishingCastInfo& row = SlotRow<FishingCastInfo>(kCastInfo, r);
+    if (row.placeId == placeId) return &row;
+    if (row.placeId == 0 && fallBack == nullptr) fallBack = &row;
+  }
+  return fallBack;
+}
+
+const FishingSpot* MinigameFishingTable::FindMapSpot(const char* map) const {
+  if (map == nullptr) return nullptr;
+  for (uint32_t r = 0; r < GetSpotCount(); ++r) {
+    const FishingSpot& row = GetSpot(r);
+    if (row.map == nullptr || std::strcmp(row.map, map) != 0) continue;
+    if (row.boxName != nullptr && row.boxName[0] != '\0') continue;
+    if (row.FlagsPass()) return &row;
+  }
+  return nullptr;
+}
 
 }  // namespace tenvo::datatable

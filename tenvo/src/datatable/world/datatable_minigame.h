@@ -20,19 +20,85 @@ using PokerHelp = MinigameTextRow;
 using BlackJackMessage = MinigameTextRow;
 using BlackJackHelp = MinigameTextRow;
 
+// One fish: its item id, its chara, the model name (also the picture "notefish_<name>"), the
+// rewards and sepith by size class, the length range and the fight's ring, window and drain.
 struct FishInfo {
+  static constexpr uint32_t kSizeClasses = 3;
+  static constexpr uint32_t kSepithKinds = 8;  // earth, water, fire, wind, time, sky, phantom, mass
+
   uint16_t id;
-  uint8_t padding2[6];
+  uint16_t chrId;
+  uint8_t padding4[4];
   const char* name;
-  uint8_t field16[144];
+  int32_t rewardItemIds[kSizeClasses];
+  int32_t rewardCounts[kSizeClasses];
+  int32_t sepith[kSizeClasses][kSepithKinds];
+  float maxLength;
+  float minLength;
+  float ringSpeed;      // the needle's base speed, radians a second
+  float windowDegrees;  // the hit window's base width
+  float drain;          // the gauge's loss a second in the fight
+  uint8_t padding156[4];
   const char* string160;
 };
-static_assert(sizeof(FishInfo) == 168);
+static_assert(sizeof(FishInfo) == 168 && offsetof(FishInfo, chrId) == 2 && offsetof(FishInfo, name) == 8 &&
+              offsetof(FishInfo, rewardItemIds) == 16 && offsetof(FishInfo, rewardCounts) == 28 &&
+              offsetof(FishInfo, sepith) == 40 && offsetof(FishInfo, maxLength) == 136 &&
+              offsetof(FishInfo, minLength) == 140 && offsetof(FishInfo, ringSpeed) == 144 &&
+              offsetof(FishInfo, windowDegrees) == 148 && offsetof(FishInfo, drain) == 152 &&
+              offsetof(FishInfo, string160) == 160);
 
-// Where fishing points appear: the map and its event box, the bounds of the point count (either
-// order; both 0: the spot gives no points) and the scenario flags that must all be set and those
-// of which none may be.
+// The fishing game's constants (row 0): the gauge's changes and the fisher's lean per unit of stick.
+struct FishingConstant {
+  float missPenalty;
+  float greatBonus;
+  float excellentBonus;
+  float pitchLean;  // degrees, backward lean only
+  float yawLean;
+  float rollLean;
+};
+static_assert(sizeof(FishingConstant) == 24);
+
+// A bait by its row number: the item used up per cast, and its kind (2: the special bait).
+struct FishingBaitInfo {
+  static constexpr int32_t kKindSpecial = 2;
+  int32_t itemId;
+  int32_t kind;
+};
+static_assert(sizeof(FishingBaitInfo) == 8);
+
+// How far a cast may go at a place (place 0: everywhere else).
+struct FishingCastInfo {
+  int32_t placeId;
+  float minDistance;
+  float maxDistance;
+};
+static_assert(sizeof(FishingCastInfo) == 12);
+
+// A fish a spot holds: its FishInfo id, its probability rank and the size classes its length is
+// drawn between (each 0 to 2), and whether the special bait aims at it.
+struct FishingSpotFish {
+  static constexpr int32_t kRanks = 3;
+  int32_t fishId;
+  int32_t probabilityRank;
+  int32_t sizeClassLow;
+  int32_t sizeClassHigh;
+  int32_t specialBait;
+  uint32_t reserved20;
+
+  // An entry without a fish, or whose rank or size classes lie outside 0-2, holds nothing.
+  bool IsEmpty() const {
+    const auto inRange = [](int32_t value) { return value >= 0 && value < kRanks; };
+    return fishId == 0 || !inRange(probabilityRank) || !inRange(sizeClassLow) || !inRange(sizeClassHigh);
+  }
+};
+static_assert(sizeof(FishingSpotFish) == 24);
+
+// Where fishing points appear: the map and its event box (empty: the map-wide spot of the game),
+// the bounds of the point count (either order; both 0: the spot gives no points), the scenario
+// flags that must all be set and those of which none may be, and the spot's fish.
 struct FishingSpot {
+  static constexpr uint32_t kFishCount = 16;
   const char* map;
   const char* boxName;
   int16_t minCount;
@@ -43,10 +109,15 @@ struct FishingSpot {
   uint32_t reserved36;
   const uint16_t* forbiddenFlags;
   uint32_t forbiddenFlagCount;
-  uint32_t reserved52;
+  FishingSpotFish fish[kFishCount];
+
+  // Whether its scenario flags pass now.
+  bool FlagsPass() const;
 };
-static_assert(sizeof(FishingSpot) == 56 && offsetof(FishingSpot, requiredFlags) == 24 &&
-              offsetof(FishingSpot, forbiddenFlags) == 40);
+static_assert(sizeof(FishingSpot) == 440 && offsetof(FishingSpot, requiredFlags) == 24 &&
+              offsetof(FishingSpot, forbiddenFlags) == 40 && offsetof(FishingSpot, fish) == 52);
+// The rows are 436 bytes: the record's tail padding (its pointers align it to 8) is not in a row.
+inline constexpr uint32_t kFishingSpotRowSize = 436;
 
 class MinigamePokerTable : public SectionedTable {
  public:
@@ -69,6 +140,17 @@ class MinigameFishingTable : public SectionedTable {
   const FishInfo* FindFish(uint32_t fishId) const {
     return reinterpret_cast<const FishInfo*>(FindRowByLeadingKey(GetSlot(kFishInfo), sizeof(uint16_t), fishId));
   }
+  // Row 0 of the constants; null without one.
+  const FishingConstant* GetConstant() const;
+  // The bait of row `index`; null past the last.
+  const FishingBaitInfo* GetBait(uint32_t index) const;
+  uint32_t GetBaitCount() const { return GetSlotRowCount(kBaitInfo); }
+  // The first cast row of `placeId`, else the first row of place 0; null when neither exists.
+  const FishingCastInfo* FindCast(int32_t placeId) const;
+  // The first spot of `map` with an empty area name whose flags pass: the map-wide spot.
+  const FishingSpot* FindMapSpot(const char* map) const;
+  uint32_t GetSpotCount() const { return GetSlotRowCount(kSpot); }
+  const FishingSpot& GetSpot(uint32_t row) const { return SlotRow<FishingSpot>(kSpot, row); }
 };
 
 }  // namespace tenvo::datatable

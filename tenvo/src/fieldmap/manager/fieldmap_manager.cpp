@@ -23,6 +23,7 @@
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
+#include "fieldmap/manager/fieldmap_minigame_link.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
@@ -31,7 +32,6 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
-#include "minigame/minigame_manager.h"
 #include "platform/plat_clock.h"
 #include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
@@ -421,8 +421,7 @@ Manager::~Manager() {
   }
   pendingSceneRemovals.RemoveAll();
   if (minigames != nullptr) {
-    if (minigame::Manager::GetInstance() == minigames) minigame::Manager::SetInstance(nullptr);
-    delete minigames;
+    if (const MinigameLink* link = GetMinigameLink()) link->destroy(minigames);
     minigames = nullptr;
   }
   shopMenu.reset();
@@ -461,8 +460,8 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
   };
   const vrx::Application* application = vrx::Application::GetInstance();
   if (application == nullptr || !application->editorMode) {
-    minigames = new (std::nothrow) minigame::Manager();
-    minigame::Manager::SetInstance(minigames);
+    const MinigameLink* link = GetMinigameLink();
+    minigames = link != nullptr ? link->create() : nullptr;
   }
   tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
   if (cameras != nullptr && scene_ != nullptr) scene_->SetCamera(&cameras->camera);

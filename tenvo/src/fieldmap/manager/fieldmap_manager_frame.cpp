@@ -21,7 +21,7 @@
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
-#include "minigame/minigame_manager.h"
+#include "fieldmap/manager/fieldmap_minigame_link.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "scenario/scenario_flags.h"
 
@@ -142,7 +142,9 @@ void Manager::Update(const UpdateContext& context) {
     return;
   }
   // 5.
-  if (minigames != nullptr) minigames->Update(dt);
+  if (minigames != nullptr) {
+    if (const MinigameLink* link = GetMinigameLink()) link->update(minigames, dt);
+  }
   stateMachine.Update(context);
   // The active voices run in every state of the field, the title's backdrop map included.
   if (updateActiveVoices != nullptr) updateActiveVoices(dt);

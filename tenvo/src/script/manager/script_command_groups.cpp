@@ -32,7 +32,7 @@ command::CommandBase* CreateCommandGroup(uint32_t id) {
     case 23: return new CommandQuest;
     case 24: return new CommandChrStatus;
     case 25: return new CommandShop;
-    case 26: return new CommandMinigame;
+    case 26: return new CommandMinigameSlot;
     case 27: return new CommandGame;
     default: return nullptr;
   }

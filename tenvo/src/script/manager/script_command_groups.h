@@ -14,7 +14,6 @@
 #include "script/field/script_command_map.h"
 #include "script/field/script_command_mapjump.h"
 #include "script/menu/script_command_menu.h"
-#include "script/field/script_command_minigame.h"
 #include "script/menu/script_command_message.h"
 #include "script/system/script_command_pad.h"
 #include "script/chara/script_command_party.h"
@@ -42,6 +41,8 @@ class CommandEventSlot : public command::Event<CommandEventSlot, Thread, 52> {};
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 // Group 13 until the application registers the battle commands in its place.
 class CommandBtlSlot : public command::Command<CommandBtlSlot, Thread, 132> {};
+// Group 26 until the application registers the mini-game commands in its place.
+class CommandMinigameSlot : public command::Command<CommandMinigameSlot, Thread, 2> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.
 command::CommandBase* CreateCommandGroup(uint32_t id);

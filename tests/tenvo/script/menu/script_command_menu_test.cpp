@@ -15,7 +15,9 @@
 #include "core/ui/ui_text.h"
 #include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "script/field/script_command_minigame.h"
+#include "minigame/cards/minigame_poker.h"
+#include "minigame/fishing/minigame_fishing.h"
+#include "minigame/minigame_command.h"
 #include "script/menu/script_command_shop.h"
 #include "shop/shop_menu.h"
 #include "ui/list/ui_menu.h"
@@ -297,19 +299,43 @@ TEST_F(MenuCommandTest, MiniGamesStartOnlyForTheirTypesAndTheWaitFollowsTheManag
   EXPECT_FALSE(Waiting(Start(kMinigame, 1, {})));
 
   Start(kMinigame, 0, {"1", "10", Str("x"), "2.5"});
-  EXPECT_EQ(games_.gameType, tenvo::minigame::Manager::kPoker);
-  ASSERT_EQ(games_.gameValues.GetCount(), 3u);
-  EXPECT_EQ(Value(games_.gameValues[0]).GetInt(), 10);
-  EXPECT_FLOAT_EQ(Value(games_.gameValues[2]).GetFloat(), 2.5f);
+  const auto* poker = dynamic_cast<const tenvo::minigame::Poker*>(games_.GetGame());
+  ASSERT_NE(poker, nullptr);
+  ASSERT_EQ(poker->arguments.GetCount(), 3u);
+  EXPECT_EQ(Value(poker->arguments[0]).GetInt(), 10);
+  EXPECT_FLOAT_EQ(Value(poker->arguments[2]).GetFloat(), 2.5f);
   Thread* wait = Start(kMinigame, 1, {});
   EXPECT_TRUE(Waiting(wait));
-
-  Start(kMinigame, 0, {"0", "10"});  // fishing keeps no values
-  EXPECT_EQ(games_.gameValues.GetCount(), 0u);
-  games_.Update(0.0f);  // no game is built: the manager says so and is idle again
-  EXPECT_EQ(Count(Logged(), "minigame: the game of type 0 is not built"), 1u);
+  // The least game does not load: the manager ends it within a few frames and the wait returns.
+  for (int frame = 0; frame < 8 && games_.IsBusy(); ++frame) games_.Update(0.0f);
+  EXPECT_FALSE(games_.IsBusy());
+  EXPECT_EQ(games_.GetGame(), nullptr);
+  EXPECT_EQ(Count(Logged(), "minigame: the poker game is not built yet"), 1u);
   wait->Run(0.0f);
   EXPECT_FALSE(Waiting(wait));
+
+  // Each game through the two commands: the wait holds until the least game has ended.
+  const struct {
+    const char* type;
+    const char* message;
+  } kGames[] = {{"0", "minigame: the fishing game is not built yet"},
+                {"1", "minigame: the poker game is not built yet"},
+                {"2", "minigame: the blackjack game is not built yet"}};
+  for (const auto& game : kGames) {
+    SCOPED_TRACE(game.type);
+    Start(kMinigame, 0, {game.type, "4"});
+    if (std::string(game.type) == "0") {
+      EXPECT_NE(dynamic_cast<const tenvo::minigame::Fishing*>(games_.GetGame()), nullptr);
+    }
+    Thread* waiting = Start(kMinigame, 1, {});
+    EXPECT_TRUE(Waiting(waiting));
+    for (int frame = 0; frame < 8 && Waiting(waiting); ++frame) {
+      games_.Update(0.0f);
+      waiting->Run(0.0f);
+    }
+    EXPECT_FALSE(Waiting(waiting));
+    EXPECT_NE(Logged().find(game.message), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-#include "script/field/script_command_minigame.h"
+#include "minigame/minigame_command.h"
 
+#include "core/debug/debug_print.h"
 #include "minigame/minigame_manager.h"
 
 namespace tenvo::script {
@@ -17,7 +18,13 @@ CommandMinigame::CommandMinigame() {
 
 void CommandMinigame::ScpMinigameStart(Thread* thread) {
   minigame::Manager* games = minigame::Manager::GetInstance();
-  if (games == nullptr) return;
+  if (games == nullptr) {
+    // Without the field's link there is no manager: no game starts, and the wait does not hold.
+    static bool logged = false;
+    if (!logged) VRX_LOG(2, "minigame: no mini-game manager; the game of type %d is not started", thread->GetArgInt(1));
+    logged = true;
+    return;
+  }
   vrx::Array<uint32_t> values;
   for (uint32_t k = 2; k <= thread->GetArgCount(); ++k) values.PushBack(thread->GetArg(k).GetWord());
   games->CreateGame(thread->GetArgInt(1), values);

@@ -1,5 +1,6 @@
 // Group 26, the mini-game commands: starting a mini-game of the mini-game manager with the values
-// a script gives, and waiting for its end.
+// a script gives, and waiting for its end. The group sits with the games above the script runtime;
+// the application registers it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@ namespace tenvo::script {
 
 class CommandMinigame : public vrx::script::command::Command<CommandMinigame, Thread, 2> {
  public:
+  static constexpr uint32_t kGroupId = 26;
+
   CommandMinigame();
 
  private:

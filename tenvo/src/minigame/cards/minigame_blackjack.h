@@ -1,0 +1,23 @@
+// The blackjack game: made by the mini-game manager with the words a script gave.
+#pragma once
+
+#include <cstdint>
+
+#include "core/templates/vrx_array.h"
+#include "minigame/minigame_base.h"
+
+namespace tenvo::minigame {
+
+class BlackJack : public Base {
+ public:
+  explicit BlackJack(const vrx::Array<uint32_t>& arguments);
+
+  // Until the game's own states are built (the game's later work), logs that the blackjack game is not
+  // built yet and answers false, so that the manager ends it at once.
+  bool Load() override;
+
+  // The script's words after the game type, raw tagged values.
+  vrx::Array<uint32_t> arguments;
+};
+
+}  // namespace tenvo::minigame
