@@ -23,6 +23,9 @@ namespace vrx::savedata {
 
 // The game's compression level (zstd's maximum).
 inline constexpr int kSaveCompressionLevel = 22;
+// The largest "icon0.png" a dialog reads. A save's icon is a thumbnail of a few hundred pixels
+// (the game's is 228 x 128, about 117 KB even uncompressed); a larger file is no icon of a save.
+inline constexpr uint64_t kMaxSlotIconBytes = uint64_t{1} << 20;
 
 class AccessorWin32 : public Accessor {
  public:

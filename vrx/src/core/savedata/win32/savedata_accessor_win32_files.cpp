@@ -122,10 +122,16 @@ JSONImplText* BuildDetailDocument(const SaveDetail& detail) {
   return document;
 }
 
-bool ReadWholeFile(const char* path, Array<uint8_t>& out) {
+// The whole file, when it is at most `limit` bytes.
+bool ReadWholeFile(const char* path, uint64_t limit, Array<uint8_t>& out) {
   plat::File file;
   if (!file.OpenRead(path)) return false;
   const uint64_t size = file.GetSize();
+  if (size > limit) {
+    VRX_LOG(2, "savedata: %s is not read: %llu bytes, more than a save's icon (%llu)", path,
+            static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
+    return false;
+  }
   return out.Resize(size) && file.Read(out.GetData(), static_cast<std::size_t>(size)) == size;
 }
 
@@ -435,7 +441,7 @@ void AccessorWin32::LoadSlotIcons() {
     SlotEntry& entry = slots_[static_cast<uint64_t>(slot)];
     ReleaseAndClear(entry.thumbnail);
     Array<uint8_t> png;
-    if (ReadWholeFile(iconPath.CStr(), png)) entry.thumbnail = DecodePNGToTexture(png.GetData(), png.GetCount());
+    if (ReadWholeFile(iconPath.CStr(), kMaxSlotIconBytes, png)) entry.thumbnail = DecodePNGToTexture(png.GetData(), png.GetCount());
   }
 }
 
