@@ -212,6 +212,9 @@ void Manager::ApplySystemData(const SystemSaveData& record) {
     systemData_.body[gauge.offset] = gauge.value;
     systemData_.body[gauge.offset + 1] = 1;
   }
+  // A stored record passed its checksum, not the option rows: nothing past what they offer is
+  // used (a volume of 255, a language the game does not have).
+  if (BoundConfigOptions(systemData_) != 0) systemDataDirty = true;
   ApplyEngineSettings(systemData_.Config());
   if (SettingsLinkInstalled(settingsLink.applySystemData != nullptr, 1u, "settings application")) {
     settingsLink.applySystemData(systemData_);

@@ -168,7 +168,8 @@ class Manager : public vrx::Singleton<Manager> {
 
   // Takes a settings record (the flow's read of the stored one, or its defaults): copies it, gives
   // the gauges whose set marker (bytes 581, 583, 585) is 0 their defaults (camera distance 3,
-  // message speeds 5) with the marker set; sets the engine's parts (the pad's stick factors, the
+  // message speeds 5) with the marker set, brings every option into its row's range
+  // (BoundConfigOptions, with a message for each); sets the engine's parts (the pad's stick factors, the
   // confirm button 265 with control_flags bit 1 else 264, keyboard and mouse off with bit 5, running
   // in the background without bit 7), then hands the record to settingsLink.applySystemData for the
   // modules above the save data (volumes, text size, graphics, the mouse input of bit 0).
