@@ -4,8 +4,12 @@
 // and the screen bars around a dialog.
 #include "application/application.h"
 #include "battle/manager/battle_manager.h"
+#include "campmenu/hub/campmenu_camp_menu.h"
 #include "core/input/input.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "messagelog/messagelog_menu.h"
+#include "minigame/minigame_manager.h"
+#include "notemenu/notemenu_note_menu.h"
 #include "savedata/savedata_saveload_state.h"
 #include "sound/sound_manager.h"
 #include "ui/manager/ui_manager.h"
@@ -59,10 +63,19 @@ void ReadDialogKeys(vrx::savedata::KeyboardDialogControlParam& keys) {
   }
 }
 
-// The field is settled (nothing loading or changing) and no turn battle runs.
+// What the field runs in place of free play (its menu, a mini-game) is absent or has ended.
+bool FieldSubControllerReady(fieldmap::Manager& field) {
+  if (field.campMenu != nullptr && !field.campMenu->IsFinished()) return false;
+  if (field.noteMenu != nullptr && !field.noteMenu->IsFinished()) return false;
+  if (field.messageLogMenu != nullptr && !field.messageLogMenu->IsFinished()) return false;
+  return field.minigames == nullptr || !field.minigames->IsBusy();
+}
+
+// The field is settled (nothing loading or changing, no menu or mini-game running) and no turn
+// battle runs.
 bool AutoSaveAllowed() {
-  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (field != nullptr && field->busy != 0) return false;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr && (field->busy != 0 || !FieldSubControllerReady(*field))) return false;
   const battle::Manager* battles = battle::Manager::GetInstance();
   return battles == nullptr || battles->turnBattleActive == 0;
 }

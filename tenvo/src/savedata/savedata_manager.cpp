@@ -236,8 +236,10 @@ bool Manager::SettingsLinkInstalled(bool installed, uint32_t bit, const char* wh
   return installed;
 }
 
+bool Manager::IsFree() const { return flow_->IsIdle() && (accessor_ == nullptr || accessor_->IsIdle()); }
+
 bool Manager::FlowFree(const char* request) const {
-  if (flow_->IsIdle() && (accessor_ == nullptr || accessor_->IsIdle())) return true;
+  if (IsFree()) return true;
   VRX_LOG(2, "savedata: %s refused while another save operation runs", request);
   return false;
 }

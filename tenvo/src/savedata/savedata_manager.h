@@ -209,6 +209,9 @@ class Manager : public vrx::Singleton<Manager> {
   bool RequestSave(int32_t mode);
   // Opens the load dialog over the normal slots (mode 0) or the clear data (1); idle only, as above.
   bool RequestLoad(int32_t mode);
+  // The flow and the accessor are idle: a dialog request would be taken now. A menu command that
+  // waits for a running save (an autosave) asks this each frame, and asks for its dialog once true.
+  bool IsFree() const;
   // Writes one slot without a dialog (a chapter-interval save, slot kFirstChapterSlot + n).
   void RequestSaveSlot(int32_t slot);
   // Draws the whole current frame scaled into the thumbnail target (its size times the screen's
