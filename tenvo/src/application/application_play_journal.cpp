@@ -435,6 +435,10 @@ void PlayJournal::Step() {
       }
       saveState_ = saveState;
     }
+    if (save->saveLoad.saveFailures != saveFailures_) {
+      Write("save failed: slot %d", save->saveLoad.failedSlot);
+      saveFailures_ = save->saveLoad.saveFailures;
+    }
     // The line of the save dialog's list the cursor is on, as its page counter shows it.
     if (saveState != savedata::SaveLoadState::kSaveDialog) counterLayout_ = nullptr;
     const char* counter = saveState == savedata::SaveLoadState::kSaveDialog ? FindDialogCounter() : "";

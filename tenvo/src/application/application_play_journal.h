@@ -80,6 +80,7 @@ class PlayJournal {
   uint8_t battleActive_ = 0;
   int32_t monsters_ = -1;
   int32_t saveState_ = -1;
+  uint32_t saveFailures_ = 0;
   vrx::StaticString<32> dialogCounter_;
   // Fixed capacities: a place's effects past the first kEffectsSeen and missing ids past the
   // first kMissingEffects are not named again.

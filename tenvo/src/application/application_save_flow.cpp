@@ -1,7 +1,7 @@
 // What the save and load flow reaches above the save data, installed by the application: the game
 // UI's message window for its error texts, the sound manager for the slot dialog's sounds, the
 // key bindings for the dialog's keyboard, whether the field and the battle let an autosave run now,
-// and the screen bars around a dialog.
+// the screen bars around a dialog, and whether the content has the map a loaded image names.
 #include "application/application.h"
 #include "battle/manager/battle_manager.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
@@ -100,8 +100,9 @@ void RestoreScreenBars(bool shown) {
 }  // namespace
 
 void Application::InstallSaveFlowLink() {
-  savedata::SaveLoadState::link = {&OpenSaveMessage, &SaveMessageShowing, &PlaySaveSound,   &ReadDialogKeys,
-                                   &AutoSaveAllowed, nullptr,             &HideScreenBars, &RestoreScreenBars};
+  savedata::SaveLoadState::link = {&OpenSaveMessage,   &SaveMessageShowing, &PlaySaveSound,
+                                   &ReadDialogKeys,    &AutoSaveAllowed,    nullptr,
+                                   &HideScreenBars,    &RestoreScreenBars,  &fieldmap::Manager::MapExists};
 }
 
 void Application::RemoveSaveFlowLink() { savedata::SaveLoadState::link = {}; }
