@@ -30,12 +30,17 @@ constexpr int32_t kDialogActionCancel = 21;
 constexpr int32_t kDialogKeyEscape = 27;
 constexpr int32_t kDialogKeysOnly = 1;
 
+// The player reads the text and closes it with confirm; no script waits on it.
+constexpr uint32_t kSaveMessageFlags = ui::Message::kOptionAlwaysTakeInput | ui::Message::kOptionNoSequence;
+
 void OpenSaveMessage(const char* text) {
   ui::Manager* gameUi = ui::Manager::GetInstance();
   ui::Message* message = gameUi != nullptr ? gameUi->GetMessage() : nullptr;
   if (message == nullptr) return;
+  message->ResetFlags();
   message->SetPosition(-1.0f, -1.0f);
   message->SetText(text);
+  message->SetFlags(kSaveMessageFlags);
   message->Open(nullptr);
 }
 
