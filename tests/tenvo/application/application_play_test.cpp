@@ -250,6 +250,9 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   const std::string savedImage = LastLine(journal, "saved image: ");
   EXPECT_NE(savedImage.find("sample01 at ("), std::string::npos) << run.log;
   EXPECT_NE(savedImage.find("item 1 x5"), std::string::npos) << run.log;
+  // The battle won and the box opened unlocked two of the sample's achievements, which the image
+  // carries; the new game's autosave had none.
+  EXPECT_NE(savedImage.find("achievements 2"), std::string::npos) << run.log;
   EXPECT_EQ(LastLine(journal, "loaded image: "), savedImage) << run.log;
   // The battle left the party's HP other than the new game's autosave had them, and the load
   // brings back those saved.
@@ -260,6 +263,11 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   const std::string savedParty = LastLine(journal, "saved party: ");
   EXPECT_NE(savedParty.find("0 HP "), std::string::npos) << run.log;
   EXPECT_NE(savedParty, newGameParty) << run.log;
+  std::string newGameImage;
+  for (const std::string& line : journal) {
+    if (newGameImage.empty() && line.rfind("saved image: ", 0) == 0) newGameImage = line;
+  }
+  EXPECT_NE(newGameImage.find("achievements 0"), std::string::npos) << run.log;
   EXPECT_EQ(LastLine(journal, "loaded party: "), savedParty) << run.log;
   EXPECT_EQ(LastLine(journal, "saved field: "), "box tbox01 opened, area entry alive 0 defeated 1, monsters 0") << run.log;
   EXPECT_EQ(LastLine(journal, "loaded field: "), LastLine(journal, "saved field: ")) << run.log;
