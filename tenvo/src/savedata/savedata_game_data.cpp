@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "platform/store/plat_store.h"
 
 namespace tenvo::savedata {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/debug/debug_print.h"
-#include "core/file/json_impl.h"
+#include "core/file/json/json_impl.h"
 #include "core/input/input.h"
 
 namespace tenvo {

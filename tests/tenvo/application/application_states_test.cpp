@@ -28,7 +28,7 @@
 #include "core/ui/ui_text.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -17,15 +17,16 @@
 #include <utility>
 #include <vector>
 
-#include "core/file/file_cache_manager.h"
-#include "core/file/pack_file_manager.h"
-#include "core/resource_cache.h"
+#include "battlestatus/battlestatus_record.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/pack/pack_file_manager.h"
+#include "core/resource/resource_cache.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
 #include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "core/vrx_hash.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"

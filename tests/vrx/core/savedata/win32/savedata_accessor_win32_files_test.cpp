@@ -8,8 +8,8 @@
 
 #include "core/compression/compression_zstd.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
-#include "core/vrx_memory.h"
-#include "core/vrx_png.h"
+#include "core/memory/vrx_memory.h"
+#include "core/resource/vrx_png.h"
 #include "platform/plat_file.h"
 #include "support/output_capture.h"
 #include "vrx/core/graphics/dx11_test_device.h"
