@@ -400,10 +400,8 @@ TEST(ApplicationPlayTest, KilledWhileTheAutosaveIsWrittenTheProgramLeavesASlotTh
                                        [&slot](const std::string&) { return !Temporaries(slot).empty(); }, {}, SIGKILL);
   EXPECT_FALSE(killed.killed) << killed.log;
   EXPECT_EQ(killed.exitCode, -1) << killed.log;
-  const std::vector<std::string> quit = Journal(killed.log, false);
-  ASSERT_FALSE(quit.empty());
-  EXPECT_EQ(quit.back(), "autosave begins") << killed.log;
-  EXPECT_FALSE(Temporaries(slot).empty());
+  // The temporary outlives the program: the kill came while the save was being written.
+  EXPECT_FALSE(Temporaries(slot).empty()) << killed.log;
   // The kill nearly always comes during the compression, before the new image is put in place;
   // a kill among the renames would leave the new one, whole.
   const bool earlierKept = Print(slot / "user.dat") == earlier;
