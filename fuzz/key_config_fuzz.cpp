@@ -38,13 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.Load("setting.json", vrx::kFileOpenRawPath) != 0) return 0;
   KeyConfig bindings;
   bindings.ResetKeyConfig();
-  bindings.ReadKeyConfig(file);
+  bindings.ReadKeyConfig(file, "setting.json");
 
   for (int32_t action = -1; action <= KeyConfig::kActionCount; ++action) {
     const tenvo::KeyBinding binding = bindings.GetBinding(action);
     KeyConfig::KeyIndexToKeyCode(binding.key);
     KeyConfig::KeyIndexToKeyCode(binding.keySub);
     Require((action >= 0 && action < KeyConfig::kActionCount) == (bindings.GetRecord(action) != nullptr));
+  }
+  // Whatever the file says, the menus keep a key for decide, cancel, their directions and the
+  // camp menu.
+  for (const int32_t action : {24, 25, 26, 27, 28, 29, 32}) {
+    const tenvo::KeyBinding binding = bindings.GetBinding(action);
+    Require(KeyConfig::KeyIndexToKeyCode(binding.key) >= 0 || KeyConfig::KeyIndexToKeyCode(binding.keySub) >= 0);
   }
   vrx::Array<tenvo::DuplicateBinding> clashes;
   bindings.FindDuplicateBinding(clashes);
@@ -58,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(written.EndObject() == 0);
   KeyConfig again;
   again.ResetKeyConfig();
-  again.ReadKeyConfig(written);
+  Require(again.ReadKeyConfig(written, "written"));
   Require(SameRecords(again, bindings));
   return 0;
 }

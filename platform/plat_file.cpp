@@ -283,9 +283,16 @@ bool WriteFileAtomically(std::string_view path, const void* data, size_t size,
 }
 
 bool StagedFile::Stage(std::string_view path, const void* data, size_t size, FileError* error) {
+  if (data == nullptr && size > 0) {
+    Discard();
+    return Fail(error, FileError::System);
+  }
+  return Open(path, error) && Write(data, size, error);
+}
+
+bool StagedFile::Open(std::string_view path, FileError* error) {
   Discard();
   if (error != nullptr) *error = FileError::None;
-  if (data == nullptr && size > 0) return Fail(error, FileError::System);
   std::string target = ToNativePath(path);
   if (target.empty() || target.back() == '/' || !FollowLinks(&target)) {
     return Fail(error, FileError::System);
@@ -320,23 +327,44 @@ bool StagedFile::Stage(std::string_view path, const void* data, size_t size, Fil
     }
   }
   if (descriptor < 0) return Fail(error, FileError::System);
-
-  bool written = (!replacing || fchmod(descriptor, old.st_mode & 0777) == 0) &&
-                 WriteAll(descriptor, data, size) == size && !Faulted(FileFault::FlushToDisk) &&
-                 fsync(descriptor) == 0;
-  written = close(descriptor) == 0 && written;
-  if (!written) {
-    unlink(temporary.c_str());
-    return Fail(error, FileError::System);
-  }
   target_ = std::move(target);
   folder_ = std::move(folder);
   temporary_ = std::move(temporary);
+  descriptor_ = descriptor;
+  mode_ = replacing ? static_cast<int>(old.st_mode & 0777) : -1;
+  return true;
+}
+
+bool StagedFile::Write(const void* data, size_t size, FileError* error) {
+  if (error != nullptr) *error = FileError::None;
+  if (descriptor_ < 0 || (data == nullptr && size > 0)) {
+    Discard();
+    return Fail(error, FileError::System);
+  }
+  bool written = (mode_ < 0 || fchmod(descriptor_, static_cast<mode_t>(mode_)) == 0) &&
+                 WriteAll(descriptor_, data, size) == size && !Faulted(FileFault::FlushToDisk) &&
+                 fsync(descriptor_) == 0;
+  // The system's reason for a failed write outlives the close and the removal.
+  int reason = errno;
+  if (close(descriptor_) != 0) {
+    if (written) reason = errno;
+    written = false;
+  }
+  descriptor_ = -1;
+  if (!written) {
+    Discard();
+    errno = reason;
+    return Fail(error, FileError::System);
+  }
   return true;
 }
 
 bool StagedFile::Commit() {
-  if (temporary_.empty()) return false;
+  // Opened and never written: nothing to put in place.
+  if (temporary_.empty() || descriptor_ >= 0) {
+    Discard();
+    return false;
+  }
   if (Faulted(FileFault::Rename) || rename(temporary_.c_str(), target_.c_str()) != 0) {
     Discard();
     return false;
@@ -347,9 +375,13 @@ bool StagedFile::Commit() {
 }
 
 void StagedFile::Discard() {
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
   if (temporary_.empty()) return;
+  const int reason = errno;
   unlink(temporary_.c_str());
   temporary_.clear();
+  errno = reason;
 }
 
 void SetFileFaultForTests(FileFault fault) { g_fault.store(fault, std::memory_order_relaxed); }

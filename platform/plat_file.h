@@ -111,17 +111,27 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
-  // Discards whatever was staged before. On failure nothing stays behind.
+  // Open, then Write. Discards whatever was staged before. On failure nothing stays behind.
   bool Stage(std::string_view path, const void* data, size_t size, FileError* error = nullptr);
+  // The first half of Stage: the target checked and its empty temporary made, for a writer that
+  // learns of a refused target before it prepares the content. Discards what was staged before.
+  bool Open(std::string_view path, FileError* error = nullptr);
+  // The second half: the content written to the opened temporary and flushed to disk. On failure
+  // the temporary is removed.
+  bool Write(const void* data, size_t size, FileError* error = nullptr);
   // False, with the temporary removed, when the rename fails or nothing is staged.
   bool Commit();
   void Discard();
-  bool IsStaged() const { return !temporary_.empty(); }
+  bool IsStaged() const { return !temporary_.empty() && descriptor_ < 0; }
 
  private:
   std::string target_;
   std::string folder_;
   std::string temporary_;
+  // The open temporary between Open and Write, -1 otherwise.
+  int descriptor_ = -1;
+  // The permission bits of the file replaced, or -1 for a new one.
+  int mode_ = -1;
 };
 
 // Test hook: the next call of one step fails as if the system had refused it, once. It covers

@@ -7,8 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(VRX_SANITIZE) && defined(__has_include)
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/asan_interface.h>)
+// gcc says it builds with AddressSanitizer by __SANITIZE_ADDRESS__; clang (before 16) only answers
+// __has_feature. Both are asked: a sanitizer build that missed it would read the allocator's own
+// poisoned words unexempted.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLAT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLAT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(VRX_SANITIZE) && defined(PLAT_ADDRESS_SANITIZER) && defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
 #define PLAT_MEMORY_POISONING 1
 #endif
 #endif

@@ -229,6 +229,21 @@ TEST(PlatFile, StagedFilesReachTheirTargetsOnlyWhenCommitted) {
   EXPECT_EQ(ReadWholeFile(dir.Join("a.dat")), "new a");
   EXPECT_EQ(ReadWholeFile(dir.Join("b.dat")), "old b");
   EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"a.dat", "b.dat"}));
+
+  // Opened first and written later: the empty temporary stands beside the target meanwhile, and
+  // one never written is not put in place.
+  plat::StagedFile c;
+  ASSERT_TRUE(c.Open(dir.Join("a.dat")));
+  EXPECT_FALSE(c.IsStaged());
+  EXPECT_EQ(NamesIn(dir.Path()).size(), 3u);
+  EXPECT_FALSE(c.Commit());
+  EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"a.dat", "b.dat"}));
+  ASSERT_TRUE(c.Open(dir.Join("a.dat")));
+  ASSERT_TRUE(c.Write("later", 5));
+  EXPECT_TRUE(c.IsStaged());
+  ASSERT_TRUE(c.Commit());
+  EXPECT_EQ(ReadWholeFile(dir.Join("a.dat")), "later");
+  EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"a.dat", "b.dat"}));
 }
 
 TEST(PlatFile, InjectedFaultFailsTheNextStepOnceAndAtomicWritesKeepTheOldFile) {

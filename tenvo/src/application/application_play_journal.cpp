@@ -114,9 +114,12 @@ void PlayJournal::WriteStartUp() {
 void PlayJournal::WriteImage(const char* what, const savedata::GameSaveData& image) {
   char scene[sizeof image.sceneName + 1] = {};
   std::memcpy(scene, image.sceneName, sizeof image.sceneName);
-  Write("%s image: %s at (%.1f, %.1f, %.1f), item 1 x%u", what, scene, static_cast<double>(image.playerPosition[0]),
-        static_cast<double>(image.playerPosition[1]), static_cast<double>(image.playerPosition[2]),
-        static_cast<unsigned>(image.items[1].count));
+  uint32_t achievements = 0;
+  for (const uint8_t unlocked : image.achievements) achievements += unlocked != 0 ? 1u : 0u;
+  Write("%s image: %s at (%.1f, %.1f, %.1f), item 1 x%u, achievements %u", what, scene,
+        static_cast<double>(image.playerPosition[0]), static_cast<double>(image.playerPosition[1]),
+        static_cast<double>(image.playerPosition[2]), static_cast<unsigned>(image.items[1].count),
+        static_cast<unsigned>(achievements));
 
   // The party of the current list, each member with what its roster record holds: HP, EP, the
   // equipment and quartz by slot ("-" for none) and the open orbment slots.
@@ -434,6 +437,10 @@ void PlayJournal::Step() {
               save->saveLoad.lastResult == savedata::SaveLoadState::kResultSuccess ? "done" : "nothing done");
       }
       saveState_ = saveState;
+    }
+    if (save->saveLoad.saveFailures != saveFailures_) {
+      Write("save failed: slot %d", save->saveLoad.failedSlot);
+      saveFailures_ = save->saveLoad.saveFailures;
     }
     // The line of the save dialog's list the cursor is on, as its page counter shows it.
     if (saveState != savedata::SaveLoadState::kSaveDialog) counterLayout_ = nullptr;

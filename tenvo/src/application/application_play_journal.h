@@ -46,8 +46,8 @@ class PlayJournal {
   uint64_t frame = 0;
 
  private:
-  // The place, the salves, the party's HP and the map's boxes and monster areas an image holds,
-  // the same way for a save and for a load.
+  // The place, the salves, the achievements unlocked, the party's HP and the map's boxes and
+  // monster areas an image holds, the same way for a save and for a load.
   void WriteImage(const char* what, const savedata::GameSaveData& image);
   // The boxes of the map just entered as they stand.
   void WriteField(const fieldmap::Manager& field);
@@ -80,6 +80,7 @@ class PlayJournal {
   uint8_t battleActive_ = 0;
   int32_t monsters_ = -1;
   int32_t saveState_ = -1;
+  uint32_t saveFailures_ = 0;
   vrx::StaticString<32> dialogCounter_;
   // Fixed capacities: a place's effects past the first kEffectsSeen and missing ids past the
   // first kMissingEffects are not named again.

@@ -1,11 +1,15 @@
 // What the save and load flow reaches above the save data, installed by the application: the game
 // UI's message window for its error texts, the sound manager for the slot dialog's sounds, the
 // key bindings for the dialog's keyboard, whether the field and the battle let an autosave run now,
-// and the screen bars around a dialog.
+// the screen bars around a dialog, and whether the content has the map a loaded image names.
 #include "application/application.h"
 #include "battle/manager/battle_manager.h"
+#include "campmenu/hub/campmenu_camp_menu.h"
 #include "core/input/input.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "messagelog/messagelog_menu.h"
+#include "minigame/minigame_manager.h"
+#include "notemenu/notemenu_note_menu.h"
 #include "savedata/savedata_saveload_state.h"
 #include "sound/sound_manager.h"
 #include "ui/manager/ui_manager.h"
@@ -26,12 +30,17 @@ constexpr int32_t kDialogActionCancel = 21;
 constexpr int32_t kDialogKeyEscape = 27;
 constexpr int32_t kDialogKeysOnly = 1;
 
+// The player reads the text and closes it with confirm; no script waits on it.
+constexpr uint32_t kSaveMessageFlags = ui::Message::kOptionAlwaysTakeInput | ui::Message::kOptionNoSequence;
+
 void OpenSaveMessage(const char* text) {
   ui::Manager* gameUi = ui::Manager::GetInstance();
   ui::Message* message = gameUi != nullptr ? gameUi->GetMessage() : nullptr;
   if (message == nullptr) return;
+  message->ResetFlags();
   message->SetPosition(-1.0f, -1.0f);
   message->SetText(text);
+  message->SetFlags(kSaveMessageFlags);
   message->Open(nullptr);
 }
 
@@ -59,10 +68,19 @@ void ReadDialogKeys(vrx::savedata::KeyboardDialogControlParam& keys) {
   }
 }
 
-// The field is settled (nothing loading or changing) and no turn battle runs.
+// What the field runs in place of free play (its menu, a mini-game) is absent or has ended.
+bool FieldSubControllerReady(fieldmap::Manager& field) {
+  if (field.campMenu != nullptr && !field.campMenu->IsFinished()) return false;
+  if (field.noteMenu != nullptr && !field.noteMenu->IsFinished()) return false;
+  if (field.messageLogMenu != nullptr && !field.messageLogMenu->IsFinished()) return false;
+  return field.minigames == nullptr || !field.minigames->IsBusy();
+}
+
+// The field is settled (nothing loading or changing, no menu or mini-game running) and no turn
+// battle runs.
 bool AutoSaveAllowed() {
-  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (field != nullptr && field->busy != 0) return false;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr && (field->busy != 0 || !FieldSubControllerReady(*field))) return false;
   const battle::Manager* battles = battle::Manager::GetInstance();
   return battles == nullptr || battles->turnBattleActive == 0;
 }
@@ -87,8 +105,9 @@ void RestoreScreenBars(bool shown) {
 }  // namespace
 
 void Application::InstallSaveFlowLink() {
-  savedata::SaveLoadState::link = {&OpenSaveMessage, &SaveMessageShowing, &PlaySaveSound,   &ReadDialogKeys,
-                                   &AutoSaveAllowed, nullptr,             &HideScreenBars, &RestoreScreenBars};
+  savedata::SaveLoadState::link = {&OpenSaveMessage,   &SaveMessageShowing, &PlaySaveSound,
+                                   &ReadDialogKeys,    &AutoSaveAllowed,    nullptr,
+                                   &HideScreenBars,    &RestoreScreenBars,  &fieldmap::Manager::MapExists};
 }
 
 void Application::RemoveSaveFlowLink() { savedata::SaveLoadState::link = {}; }

@@ -96,7 +96,9 @@ void Application::LoadSettings() {
   vrx::GraphicsSetting settings = CurrentGraphicsSetting();
   if (const vrx::JSONImplText* document = GetSettingsDocument()) {
     settings.Read(*document);
-    keyConfig.ReadKeyConfig(*document);
+    vrx::String path;
+    GetSettingsPath(path);
+    keyConfig.ReadKeyConfig(*document, path.CStr());
   }
   HandOverGraphicsSetting(settings);
 }

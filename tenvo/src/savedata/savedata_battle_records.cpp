@@ -224,7 +224,8 @@ void Manager::UpdateMemberRegistry() {
 }
 
 void Manager::UpdateResultLog(const BattleResultChara* records, uint32_t count) {
-  if (count > kBattleResultCharaCount) VRX_LOG(3, kMessageResultLogShort);
+  // A result of as many charas as the registry holds may already have lost one to its limit.
+  if (count >= kBattleResultCharaCount) VRX_LOG(3, kMessageResultLogShort);
   live_->battleResultLog = live_->battleRecord;
   for (BattleResultChara& entry : live_->battleResultLog.registry) entry = BattleResultChara{};
   const uint32_t stored = records != nullptr ? std::min(count, kBattleResultCharaCount) : 0;

@@ -1,8 +1,11 @@
 #include "savedata/savedata_game_data.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
+#include "core/debug/debug_print.h"
 #include "core/text/vrx_hash.h"
 #include "platform/store/plat_store.h"
 
@@ -139,6 +142,83 @@ void WriteConfigDefaults(uint8_t* block, bool keepShellPositions) {
       GetLanguageDefaults(plat::store::IsRunning() ? plat::store::GetCurrentGameLanguage() : nullptr);
   block[offsetof(ConfigData, text_language)] = languages.text;
   block[offsetof(ConfigData, voice_language)] = languages.voice;
+}
+
+namespace {
+
+// An option byte (or a run of them) of the block, by the row that shows it: a gauge of steps
+// 0..last, or a choice among 0..last.
+struct OptionBound {
+  uint8_t position;
+  uint8_t count;
+  uint8_t last;
+  bool gauge;
+  const char* name;
+};
+
+#define VRX_OPTION(field, last, gauge) \
+  OptionBound { offsetof(ConfigData, field), sizeof(ConfigData::field), last, gauge, #field }
+
+constexpr OptionBound kOptionBounds[] = {
+    VRX_OPTION(bgm_volume, 10, true),
+    VRX_OPTION(se_volume, 10, true),
+    VRX_OPTION(voice_volume, 10, true),
+    VRX_OPTION(env_voice_volume, 10, true),
+    VRX_OPTION(camera_lr_speed, 10, true),
+    VRX_OPTION(camera_ud_speed, 10, true),
+    VRX_OPTION(mouse_camera_lr_speed, 20, true),
+    VRX_OPTION(mouse_camera_ud_speed, 20, true),
+    VRX_OPTION(camera_elevation, 10, true),
+    VRX_OPTION(dash_mode, 2, false),
+    VRX_OPTION(target_lock_type, 1, false),
+    VRX_OPTION(brightness, 100, true),
+    VRX_OPTION(result_display, 10, true),
+    VRX_OPTION(minimap, 1, false),
+    VRX_OPTION(navigation_mode, 3, false),
+    // The pad buttons 0-14 of the key-binding rows.
+    VRX_OPTION(pad_buttons, 14, false),
+    VRX_OPTION(button_prompt, 6, false),
+    VRX_OPTION(vibration_intensity, 10, true),
+    VRX_OPTION(field_rate, 2, false),
+    VRX_OPTION(turn_rate, 2, false),
+    VRX_OPTION(text_size, 2, false),
+    VRX_OPTION(stick_left_sensitivity, 10, true),
+    VRX_OPTION(stick_right_sensitivity, 10, true),
+    VRX_OPTION(text_language, 4, false),
+    VRX_OPTION(voice_language, 1, false),
+    VRX_OPTION(bgm_set, 2, false),
+    VRX_OPTION(fov, 10, true),
+    VRX_OPTION(camera_distance, 10, true),
+    VRX_OPTION(message_speed, 10, true),
+    VRX_OPTION(message_auto_speed, 10, true),
+};
+
+#undef VRX_OPTION
+
+}  // namespace
+
+uint32_t BoundConfigOptions(SystemSaveData& record) {
+  uint8_t defaults[SystemSaveData::kSettingsSize];
+  WriteConfigDefaults(defaults, false);
+  uint8_t* block = record.GetSettings();
+  uint32_t changed = 0;
+  for (const OptionBound& bound : kOptionBounds) {
+    for (uint32_t i = bound.position; i < bound.position + bound.count; ++i) {
+      const uint8_t value = block[i];
+      if (value <= bound.last) continue;
+      block[i] = bound.gauge ? bound.last : defaults[i];
+      char name[40];
+      if (bound.count > 1) {
+        std::snprintf(name, sizeof name, "%s[%u]", bound.name, i - bound.position);
+      } else {
+        std::snprintf(name, sizeof name, "%s", bound.name);
+      }
+      VRX_LOG(3, "savedata: the setting %s is %u, %s: %u is used", name, value,
+              bound.gauge ? "past its top step" : "not one of its choices", block[i]);
+      ++changed;
+    }
+  }
+  return changed;
 }
 
 void SystemSaveData::Reset() {

@@ -427,5 +427,10 @@ LanguageDefaults GetLanguageDefaults(const char* storeLanguage);
 // languages of the running store's language; `keepShellPositions` leaves IsShellKeptSetting's
 // positions as they are.
 void WriteConfigDefaults(uint8_t* block, bool keepShellPositions);
+// Brings every option byte of the block that the option screen offers as a gauge or a choice into
+// what its row offers, logging each one changed: a gauge (and the brightness screen) is held to
+// its top step, a choice it does not list takes the row's default. The graphics options are left
+// to the render quality, which bounds them when it applies them. Returns how many changed.
+uint32_t BoundConfigOptions(SystemSaveData& record);
 
 }  // namespace tenvo::savedata

@@ -212,6 +212,9 @@ void Manager::ApplySystemData(const SystemSaveData& record) {
     systemData_.body[gauge.offset] = gauge.value;
     systemData_.body[gauge.offset + 1] = 1;
   }
+  // A stored record passed its checksum, not the option rows: nothing past what they offer is
+  // used (a volume of 255, a language the game does not have).
+  if (BoundConfigOptions(systemData_) != 0) systemDataDirty = true;
   ApplyEngineSettings(systemData_.Config());
   if (SettingsLinkInstalled(settingsLink.applySystemData != nullptr, 1u, "settings application")) {
     settingsLink.applySystemData(systemData_);
@@ -233,8 +236,10 @@ bool Manager::SettingsLinkInstalled(bool installed, uint32_t bit, const char* wh
   return installed;
 }
 
+bool Manager::IsFree() const { return flow_->IsIdle() && (accessor_ == nullptr || accessor_->IsIdle()); }
+
 bool Manager::FlowFree(const char* request) const {
-  if (flow_->IsIdle() && (accessor_ == nullptr || accessor_->IsIdle())) return true;
+  if (IsFree()) return true;
   VRX_LOG(2, "savedata: %s refused while another save operation runs", request);
   return false;
 }

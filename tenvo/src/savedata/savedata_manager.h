@@ -168,7 +168,8 @@ class Manager : public vrx::Singleton<Manager> {
 
   // Takes a settings record (the flow's read of the stored one, or its defaults): copies it, gives
   // the gauges whose set marker (bytes 581, 583, 585) is 0 their defaults (camera distance 3,
-  // message speeds 5) with the marker set; sets the engine's parts (the pad's stick factors, the
+  // message speeds 5) with the marker set, brings every option into its row's range
+  // (BoundConfigOptions, with a message for each); sets the engine's parts (the pad's stick factors, the
   // confirm button 265 with control_flags bit 1 else 264, keyboard and mouse off with bit 5, running
   // in the background without bit 7), then hands the record to settingsLink.applySystemData for the
   // modules above the save data (volumes, text size, graphics, the mouse input of bit 0).
@@ -208,6 +209,9 @@ class Manager : public vrx::Singleton<Manager> {
   bool RequestSave(int32_t mode);
   // Opens the load dialog over the normal slots (mode 0) or the clear data (1); idle only, as above.
   bool RequestLoad(int32_t mode);
+  // The flow and the accessor are idle: a dialog request would be taken now. A menu command that
+  // waits for a running save (an autosave) asks this each frame, and asks for its dialog once true.
+  bool IsFree() const;
   // Writes one slot without a dialog (a chapter-interval save, slot kFirstChapterSlot + n).
   void RequestSaveSlot(int32_t slot);
   // Draws the whole current frame scaled into the thumbnail target (its size times the screen's

@@ -40,13 +40,21 @@ void Manager::AddMessageLog(const char* text, const char* name, int32_t voiceId,
   const size_t total = std::strlen(text);
   size_t written = 0;
   bool first = true;
+  bool stored = false;
   do {
     // A chunk ends before a character that would not fit; bytes that start no character are
     // taken as they come, so that a malformed text still moves on.
     size_t length = vrx::GetUTF8PrefixLength(text + written, kMessageLogChunkBytes);
     if (length == 0) length = strnlen(text + written, kMessageLogChunkBytes);
     const uint32_t at = static_cast<uint32_t>(newest + 1) % kMessageLogEntryCount;
-    if ((messageLog[at].flags & kMessageLogNewest) != 0) VRX_LOG(3, kMessageTwoNewestLogEntries);
+    if ((messageLog[at].flags & kMessageLogNewest) != 0) {
+      // A ring with two newest entries (a damaged log) keeps both: the line is dropped, not
+      // written over one of them.
+      VRX_LOG(3, kMessageTwoNewestLogEntries);
+      written += length;
+      first = false;
+      continue;
+    }
     if (newest >= 0 && (messageLog[newest].flags & kMessageLogNewest) != 0) {
       messageLog[newest].flags = (messageLog[newest].flags & ~kMessageLogNewest) | kMessageLogOlder;
     }
@@ -60,7 +68,9 @@ void Manager::AddMessageLog(const char* text, const char* name, int32_t voiceId,
     newest = static_cast<int32_t>(at);
     written += length;
     first = false;
+    stored = true;
   } while (written < total);
+  if (!stored) return;
   // Once the ring has wrapped, the message may have replaced the start of an older one: what is
   // left of that one no longer continues the entry before it, which is now the newest.
   MessageLogEntry& after = messageLog[static_cast<uint32_t>(newest + 1) % kMessageLogEntryCount];

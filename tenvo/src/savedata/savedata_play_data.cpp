@@ -6,6 +6,7 @@
 #include "core/debug/debug_print.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
+#include "datatable/world/datatable_event.h"
 #include "quest/quest_record.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
@@ -14,9 +15,34 @@ namespace tenvo::savedata {
 namespace {
 
 constexpr char kMessageChapterRowMissing[] = "章間セーブパラメーターが見つかりません";
+constexpr char kMessageChapterEventWrong[] = "章間セーブパラメーターに記述されているイベントIDが間違っています";
+// Events on the system map are saved under the scene of the first event.
+constexpr char kSystemEventScene[] = "sys_event";
+constexpr char kSystemEventSaveScene[] = "e0000";
 constexpr char kMessageImageLinkMissing[] = "savedata: the save image's %s link is not installed; its regions keep the live image's";
 constexpr uint32_t kVoiceProgressMask = 0x7FFFFFFF;
 constexpr uint32_t kVoiceFirstRecorded = 0x80000000;
+
+// A chapter-interval save names the scene of its chapter's event: the current chapter row's event
+// of the event table. Without either the current map's name (written by the field) stays.
+void WriteChapterScene(GameSaveData& image) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::ChapterTable* chapters = tables != nullptr ? tables->GetChapterTable() : nullptr;
+  const datatable::ChapterParam* chapter = chapters != nullptr ? chapters->GetCurrentChapter() : nullptr;
+  if (chapter == nullptr) {
+    VRX_LOG(3, kMessageChapterRowMissing);
+    return;
+  }
+  const datatable::EventTable* events = tables->GetEventTable();
+  const datatable::EventTableData* event = events != nullptr ? events->FindEvent(chapter->eventId) : nullptr;
+  if (event == nullptr || event->map == nullptr || event->map[0] == '\0') {
+    VRX_LOG(3, kMessageChapterEventWrong);
+    return;
+  }
+  const char* scene = std::strcmp(event->map, kSystemEventScene) == 0 ? kSystemEventSaveScene : event->map;
+  std::memset(image.sceneName, 0, sizeof image.sceneName);
+  std::strncpy(image.sceneName, scene, sizeof image.sceneName - 1);
+}
 
 // The four snapshot regions as a new image holds them.
 void ClearSnapshotRegions(GameSaveData& image) {
@@ -47,18 +73,12 @@ bool Manager::BuildSaveImage(GameSaveData& image, int32_t mode) {
   } else {
     missing(0x1, "script stores");
   }
-  if (mode == 1) {
-    const datatable::Manager* tables = datatable::Manager::GetInstance();
-    const datatable::ChapterTable* chapters = tables != nullptr ? tables->GetChapterTable() : nullptr;
-    // The chapter row's event scene waits on the chapter table's event-id column; the map's name
-    // stands in for it.
-    if (chapters == nullptr || chapters->GetCurrentChapter() == nullptr) VRX_LOG(3, kMessageChapterRowMissing);
-  }
   if (imageLink.writeField != nullptr) {
     imageLink.writeField(image);
   } else {
     missing(0x2, "field");
   }
+  if (mode == 1) WriteChapterScene(image);
   // The battle's followers wait on the battle manager's follower records: their region keeps its
   // sentinels.
   if (imageLink.questBook == nullptr) missing(0x4, "quest book");

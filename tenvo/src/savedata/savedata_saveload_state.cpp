@@ -1,6 +1,7 @@
 #include "savedata/savedata_saveload_state.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "battlestatus/battlestatus_record.h"
@@ -110,8 +111,16 @@ void SaveLoadState::Update(float dt) {
     writingSettings_ = false;
     if (accessor_ != nullptr && accessor_->GetResult() == vrx::savedata::kAccessSuccess) {
       stored_ = pending_;
+      settingsUnwritable = false;
     } else {
-      manager_.systemDataDirty = true;
+      // A folder that cannot be written stays so: the record is not written again until the
+      // settings change, and the player keeps those in force. Told once until a write succeeds.
+      if (!settingsUnwritable) {
+        const char* reason = accessor_ != nullptr ? accessor_->GetWriteFailure() : "";
+        VRX_LOG(3, kMessageSettingsUnwritable, reason[0] != '\0' ? reason : "the write did not end");
+      }
+      settingsUnwritable = true;
+      failedSettings_ = pending_;
     }
   }
   machine_.Update(dt);
@@ -284,10 +293,10 @@ bool SaveLoadState::SaveSystemData(bool force) {
     pending_.kind = SystemSaveData::kKind;
     pending_.version = SystemSaveData::kVersion;
     pending_.checksum = pending_.Checksum();
-    if (pending_.checksum == stored_.checksum &&
-        std::memcmp(pending_.body, stored_.body, sizeof pending_.body) == 0) {
-      return true;
-    }
+    const auto same = [this](const SystemSaveData& other) {
+      return pending_.checksum == other.checksum && std::memcmp(pending_.body, other.body, sizeof pending_.body) == 0;
+    };
+    if (same(stored_) || (settingsUnwritable && same(failedSettings_))) return true;
   }
   if (NoAccessor()) return false;
   vrx::savedata::AccessRequest request;
@@ -349,7 +358,38 @@ const void* SaveLoadState::IconBytes(uint32_t icon, uint64_t* size) const {
   return resource != nullptr ? resource->GetData() : nullptr;
 }
 
+void SaveLoadState::WatchDialogSaves() {
+  if (dialogMessage_) {
+    if (link.messageShowing != nullptr && link.messageShowing()) return;
+    dialogMessage_ = false;
+    accessor_->HoldDialogInput(false);
+    return;
+  }
+  const uint32_t failures = accessor_->GetFailedSaveCount();
+  if (failures == dialogFailuresSeen_) return;
+  dialogFailuresSeen_ = failures;
+  ReportSaveFailure(accessor_->GetFailedSaveSlot(), false);
+  const uint32_t key = vrx::ComputeNameHash(kTextSaveFailed);
+  const char* text = datatable::Manager::FindText(key);
+  if (text[0] == '\0') {
+    MissingText(key, kTextSaveFailed);
+  } else if (LinkPart(link.openMessage != nullptr && link.messageShowing != nullptr, 0x2, "message window")) {
+    // The dialog stays open on the slot, under the text, until the player has read it.
+    link.openMessage(text);
+    accessor_->HoldDialogInput(true);
+    dialogMessage_ = true;
+  } else {
+    VRX_LOG(2, "savedata: %s", text);
+  }
+}
+
 void SaveLoadState::StateSaveDialog(SaveLoadState* self, float) {
+  if (self->FirstFrame()) {
+    self->dialogFailuresSeen_ = 0;
+    self->dialogMessage_ = false;
+  } else if (self->started_ && self->accessor_ != nullptr) {
+    self->WatchDialogSaves();
+  }
   self->RunOperation(
       "the save dialog",
       [](SaveLoadState* flow) {
@@ -373,6 +413,12 @@ void SaveLoadState::StateSaveDialog(SaveLoadState* self, float) {
         flow->machine_.ChangeState(kIdle);
         flow->manager_.StoreTitleProgress();
         flow->RestoreScreenBars();
+        // A save that failed as the dialog closed is told once it has gone.
+        if (flow->accessor_ != nullptr && flow->accessor_->GetFailedSaveCount() != flow->dialogFailuresSeen_) {
+          flow->dialogFailuresSeen_ = flow->accessor_->GetFailedSaveCount();
+          flow->ReportSaveFailure(flow->accessor_->GetFailedSaveSlot(), true);
+          flow->machine_.ChangeState(kShowMessages);
+        }
       });
 }
 
@@ -431,10 +477,25 @@ void SaveLoadState::ShowIndicator() {
   }
 }
 
+void SaveLoadState::ReportSaveFailure(int32_t slot, bool queue) {
+  const char* reason = accessor_ != nullptr ? accessor_->GetWriteFailure() : "";
+  VRX_LOG(3, kMessageSaveFailed, static_cast<int>(slot), reason[0] != '\0' ? reason : "the save did not start");
+  ++saveFailures;
+  failedSlot = slot;
+  if (queue) QueueMessage(vrx::ComputeNameHash(kTextSaveFailed), kTextSaveFailed);
+}
+
 void SaveLoadState::FinishSave(SaveLoadState* flow, AccessResult result) {
   flow->lastResult = result;
-  flow->machine_.ChangeState(kIdle);
   flow->manager_.StoreTitleProgress();
+  // Without a store at all (logged once) there is nothing to tell the player.
+  if (result == vrx::savedata::kAccessSuccess || flow->accessor_ == nullptr) {
+    flow->machine_.ChangeState(kIdle);
+    return;
+  }
+  const bool autosave = flow->machine_.GetCurrentState() == kAutoSave;
+  flow->ReportSaveFailure(autosave ? kAutoSaveSlot : flow->requestedSlot, true);
+  flow->machine_.ChangeState(kShowMessages);
 }
 
 bool SaveLoadState::BeginSlotSave(int32_t imageMode, uint32_t icon, int32_t slot) {
@@ -491,7 +552,7 @@ void SaveLoadState::FinishLoad(AccessResult result, int32_t mode, bool silent) {
     machine_.ChangeState(kIdle);
     return;
   }
-  QueueMessage(vrx::ComputeNameHash(kTextSaveDataIncorrect));
+  QueueMessage(vrx::ComputeNameHash(kTextSaveDataIncorrect), kTextSaveDataIncorrect);
   machine_.ChangeState(kShowMessages);
 }
 
@@ -518,16 +579,24 @@ bool IndicesInBounds(const GameSaveData& image) {
 
 }  // namespace
 
+bool SaveLoadState::SceneLoadable(const GameSaveData& image) const {
+  if (image.sceneName[0] == '\0') return false;
+  // Without the content's word any named map is taken; the map load then reports a missing one.
+  if (!LinkPart(link.mapExists != nullptr, 0x200, "map check")) return true;
+  return link.mapExists(image.sceneName);
+}
+
 bool SaveLoadState::ValidateLoadedGame(const GameSaveData& image, int32_t mode) {
   const char* failure = nullptr;
   if (image.kind >= 7) {
     failure = kTextVersionIncorrect;
   } else if (image.version != GameSaveData::kVersion || image.checksum != image.Checksum() ||
-             (image.sceneName[0] == 'a') || !IndicesInBounds(image)) {
+             (image.sceneName[0] == 'a') || !IndicesInBounds(image) || !SceneLoadable(image)) {
+    // An image whose map the content does not have would continue into an empty map, or none.
     failure = kTextSaveDataIncorrect;
   }
   if (failure != nullptr) {
-    QueueMessage(vrx::ComputeNameHash(failure));
+    QueueMessage(vrx::ComputeNameHash(failure), failure);
     lastResult = kResultLoadFailed;
     machine_.ChangeState(kShowMessages);
     return false;
@@ -589,8 +658,24 @@ void SaveLoadState::StateSearchClearData(SaveLoadState* self, float) {
 
 // ---- Messages, installer, idle
 
-void SaveLoadState::QueueMessage(uint32_t keyHash) {
-  if (messageCount_ < kMessageQueueCapacity) messages_[messageCount_++] = keyHash;
+void SaveLoadState::QueueMessage(uint32_t keyHash, const char* key) {
+  if (messageCount_ >= kMessageQueueCapacity) return;
+  messageKeys_[messageCount_] = key;
+  messages_[messageCount_++] = keyHash;
+}
+
+void SaveLoadState::MissingText(uint32_t keyHash, const char* key) {
+  for (uint32_t i = 0; i < missingTextCount_; ++i) {
+    if (missingTexts_[i] == keyHash) return;
+  }
+  if (missingTextCount_ < kMissingTextCapacity) missingTexts_[missingTextCount_++] = keyHash;
+  if (key != nullptr) {
+    VRX_LOG(3, kMessageTextMissing, key);
+  } else {
+    char name[16];
+    std::snprintf(name, sizeof name, "0x%08X", static_cast<unsigned>(keyHash));
+    VRX_LOG(3, kMessageTextMissing, name);
+  }
 }
 
 void SaveLoadState::StateShowMessages(SaveLoadState* self, float) {
@@ -602,15 +687,21 @@ void SaveLoadState::StateShowMessages(SaveLoadState* self, float) {
                                      "message window");
   if (self->FirstFrame()) {
     const char* text = datatable::Manager::FindText(self->messages_[0]);
-    if (window) {
+    if (text[0] == '\0') {
+      // No empty window: the key is told and the next text follows at once.
+      self->MissingText(self->messages_[0], self->messageKeys_[0]);
+    } else if (window) {
       link.openMessage(text);
+      return;
     } else {
       VRX_LOG(2, "savedata: %s", text);
+      return;
     }
+  } else if (window && link.messageShowing()) {
     return;
   }
-  if (window && link.messageShowing()) return;
   std::memmove(self->messages_, self->messages_ + 1, (self->messageCount_ - 1) * sizeof self->messages_[0]);
+  std::memmove(self->messageKeys_, self->messageKeys_ + 1, (self->messageCount_ - 1) * sizeof self->messageKeys_[0]);
   --self->messageCount_;
   self->Request(self->messageCount_ > 0 ? kShowMessages : kIdle, true);
 }

@@ -37,6 +37,9 @@ struct FlowLink {
   // shown), and shown again afterwards when they were.
   bool (*hideScreenBars)() = nullptr;
   void (*restoreScreenBars)(bool shown) = nullptr;
+  // Whether the content has a map of this scene name, which a loaded image must name. Without
+  // it (logged once) only an empty name is refused.
+  bool (*mapExists)(const char* scene) = nullptr;
 };
 
 // A slot's folder is the prefix and its three-digit number ("save001"); its data file is named so.
@@ -102,18 +105,20 @@ class SaveLoadState {
   // current state at once (the requests that must not see its remains).
   void Request(int32_t state, bool fresh = false);
   // Writes the settings record: `force` writes the defaults; otherwise the manager's settings,
-  // only when they differ from what was last read or written. False when a write was due and could
-  // not start (the caller keeps it pending); the stored copy follows once the write succeeded, and a
-  // write that fails sets the manager's dirty flag again.
+  // only when they differ from what was last read or written, and from what last failed to be
+  // written. False when a write was due and could not start (the caller keeps it pending); the
+  // stored copy follows once the write succeeded. A write that fails is logged once (with the
+  // file and the reason) until one succeeds again; the game goes on with the settings it holds.
   bool SaveSystemData(bool force);
-  // Checks a loaded image (kind below 7, version 2, checksum, a scene name not starting with "a",
-  // the indices and strings the game reads within their bounds) and installs it into the live
-  // image (mode 0) or the carried-over image (mode 1). A failure queues its text, stores
-  // kResultLoadFailed and goes to kShowMessages; the images stay untouched.
+  // Checks a loaded image (kind below 7, version 2, checksum, a scene name that is not empty,
+  // does not start with "a" and names a map of the content, the indices and strings the game
+  // reads within their bounds) and installs it into the live image (mode 0) or the carried-over
+  // image (mode 1). A failure queues its text, stores kResultLoadFailed and goes to
+  // kShowMessages; the images stay untouched.
   bool ValidateLoadedGame(const GameSaveData& image, int32_t mode);
-  // Queues the text of a text-table key (by its name hash) for the message window; a full queue
-  // drops it.
-  void QueueMessage(uint32_t keyHash);
+  // Queues the text of a text-table key (by its name hash; `key` for the log when it has no row)
+  // for the message window; a full queue drops it.
+  void QueueMessage(uint32_t keyHash, const char* key = nullptr);
   uint32_t GetQueuedMessageCount() const { return messageCount_; }
   uint32_t GetQueuedMessage(uint32_t i) const { return i < messageCount_ ? messages_[i] : 0; }
   // The dialog's callbacks: the sound of a dialog step (OperationType) and the game's key state.
@@ -145,6 +150,11 @@ class SaveLoadState {
   uint8_t systemDataLoaded = 0;
   // Set when the stored settings could not be used; the application then writes the defaults.
   uint8_t systemDataReset = 0;
+  // Saves (dialog, autosave, chapter) that could not be written, and the slot of the last one.
+  uint32_t saveFailures = 0;
+  int32_t failedSlot = -1;
+  // The settings could not be written since the last write that succeeded.
+  bool settingsUnwritable = false;
   // Whether the screen bars were shown when the open dialog hid them.
   uint8_t screenBarsShown = 0;
   // The saving indicator's layout (group 78), made by the manager; released with the flow.
@@ -192,6 +202,16 @@ class SaveLoadState {
   // its message (`silent` for the results a dialog ends with when nothing was chosen).
   void FinishLoad(vrx::savedata::AccessResult result, int32_t mode, bool silent);
   static void FinishSave(SaveLoadState* flow, vrx::savedata::AccessResult result);
+  // A text key without a row in the text table: logged once (by `key`, else its hash).
+  void MissingText(uint32_t keyHash, const char* key);
+  // The image names a map the content has (link.mapExists).
+  bool SceneLoadable(const GameSaveData& image) const;
+  // A save into `slot` that failed: logged with the accessor's reason, counted, and its text
+  // queued (`queue`) for the message window.
+  void ReportSaveFailure(int32_t slot, bool queue);
+  // While the save dialog is open: a save that failed in it shows its text over the dialog,
+  // which takes no input until the window has closed.
+  void WatchDialogSaves();
   // Builds the image (mode 0 or 1) and writes it into `slot` with the icon, showing the indicator.
   bool BeginSlotSave(int32_t imageMode, uint32_t icon, int32_t slot);
   bool BeginSearch(const vrx::savedata::SlotRange* ranges, uint32_t count, uint32_t maxEntries);
@@ -216,7 +236,17 @@ class SaveLoadState {
   // The state's operation was handed to the accessor.
   bool started_ = false;
   uint32_t messages_[kMessageQueueCapacity] = {};
+  const char* messageKeys_[kMessageQueueCapacity] = {};
   uint32_t messageCount_ = 0;
+  // Keys found without a row, each logged once.
+  static constexpr uint32_t kMissingTextCapacity = 8;
+  uint32_t missingTexts_[kMissingTextCapacity] = {};
+  uint32_t missingTextCount_ = 0;
+  // The settings record whose write failed last; not written again until the settings change.
+  SystemSaveData failedSettings_;
+  // The dialog's failed saves already told, and whether its input is held for the text of one.
+  uint32_t dialogFailuresSeen_ = 0;
+  bool dialogMessage_ = false;
   vrx::savedata::SlotListParam slotList_;
   vrx::savedata::SaveDataList searchResult_;
   float indicatorTime_ = 0.0f;
@@ -230,5 +260,10 @@ inline constexpr char kMessageSystemDataSaved[] = "システムデータをセ�
 inline constexpr char kMessageCannotAutoSave[] = "Can not AutoSave";
 inline constexpr char kTextVersionIncorrect[] = "TXT_SAVE_LOAD_VERSION_INCORRECT";
 inline constexpr char kTextSaveDataIncorrect[] = "TXT_SAVE_LOAD_SAVEDATA_INCORRECT";
+inline constexpr char kTextSaveFailed[] = "TXT_SAVE_SAVEDATA_FAILED";
+inline constexpr char kMessageSaveFailed[] = "savedata: slot %d could not be saved: %s";
+inline constexpr char kMessageTextMissing[] = "savedata: the text %s has no row; no window is opened for it";
+inline constexpr char kMessageSettingsUnwritable[] =
+    "savedata: the settings could not be written: %s; the game goes on with the settings it holds";
 
 }  // namespace tenvo::savedata

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "core/debug/debug_print.h"
 #include "core/file/json/json_impl.h"
 #include "core/input/input.h"
 
@@ -11,6 +12,11 @@ namespace {
 
 constexpr int32_t kNone = KeyConfig::kNoKey;
 constexpr int32_t kFirstExtended = static_cast<int32_t>(KeyConfig::kBasicCount);
+
+// The actions without which no menu can be used: decide, cancel, the four menu directions and
+// the camp menu.
+constexpr int32_t kRequiredActions[] = {24, 25, 26, 27, 28, 29, 32};
+constexpr char kMessageKeysRefused[] = "The key bindings of %s are refused: \"%s\" has no key; the defaults apply";
 
 // Key indices the menus keep for themselves.
 constexpr int32_t kKeyIndexEscape = 102;
@@ -332,21 +338,35 @@ int32_t KeyConfig::WriteKeyConfig(vrx::JSONImpl& settings) const {
   return failed != 0 ? 1 : 0;
 }
 
-void KeyConfig::ReadKeyConfig(const vrx::JSONImpl& settings) {
+bool KeyConfig::ReadKeyConfig(const vrx::JSONImpl& settings, const char* fileName) {
   const vrx::JSON section = settings.Find("KeyConfig");
   int32_t version = 0;
   if (settings.GetType(section) != vrx::kJSONTypeObject || !ReadInteger(settings, section, "Ver", &version) ||
       version != kVersion) {
-    return;
+    return true;
   }
+  // A stored index that names no input is no binding.
+  const auto keyOf = [](int32_t index) { return KeyIndexToKeyCode(index) >= 0 ? index : kNone; };
+  KeyConfig read = *this;
   for (int32_t action = 0; action < kActionCount; ++action) {
-    KeyBinding* record = GetRecord(action);
+    KeyBinding* record = read.GetRecord(action);
     if (kActions[action].name == nullptr || record == nullptr) continue;
     const vrx::JSON member = settings.Find(section, kActions[action].name);
     if (settings.GetType(member) != vrx::kJSONTypeObject) continue;
-    ReadInteger(settings, member, "key", &record->key);
-    if (!ReadInteger(settings, member, "key_sub", &record->keySub)) record->keySub = kNone;
+    int32_t key = record->key;
+    if (ReadInteger(settings, member, "key", &key)) record->key = keyOf(key);
+    int32_t keySub = kNone;
+    record->keySub = ReadInteger(settings, member, "key_sub", &keySub) ? keyOf(keySub) : kNone;
   }
+  for (const int32_t action : kRequiredActions) {
+    const KeyBinding binding = read.GetBinding(action);
+    if (binding.key != kNone || binding.keySub != kNone) continue;
+    VRX_LOG(3, kMessageKeysRefused, fileName != nullptr ? fileName : "", kActions[action].name);
+    ResetKeyConfig();
+    return false;
+  }
+  *this = read;
+  return true;
 }
 
 bool KeyConfig::FindDuplicateBinding(vrx::Array<DuplicateBinding>& out) const {

@@ -54,8 +54,11 @@ class KeyConfig {
   // Writes the "KeyConfig" member into the settings root object being written; 0 on success.
   int32_t WriteKeyConfig(vrx::JSONImpl& settings) const;
   // Reads the "KeyConfig" member of the settings root object. A section that is not of this
-  // version is ignored whole; members of the wrong type count as absent.
-  void ReadKeyConfig(const vrx::JSONImpl& settings);
+  // version is ignored whole; members of the wrong type, and key indices without an input code,
+  // count as absent. A set that leaves decide, cancel, the camp menu or a menu direction without
+  // any key would lock the player out of the menus: it is refused whole, the defaults apply and
+  // one line names `fileName` and the action. False when refused.
+  bool ReadKeyConfig(const vrx::JSONImpl& settings, const char* fileName);
 
   // Fills `out` with both sides of every clash within the groups of actions that are used
   // together, and with the menu actions bound to Escape or Enter, which the menus keep; true

@@ -2,9 +2,10 @@
 // temporary user folder, driven by a recorded play of the sample world through the input replay,
 // and its journal (the "play:" lines of its log) and its save folder show what the play did; the
 // camp's play equips, sets quartz and casts an art, and a save and a continue keep what it did. A
-// play that quits while a save is written leaves the save before it loadable, the effects it
-// asks for all have their data and play on the map and in the battle, a malformed play file is
-// refused with its line while the program still reaches its title, and every group of the
+// program killed while a save is written leaves the save before it loadable; the effects it asks
+// for all have their data and play on the map and in the battle; a damaged save is refused and
+// saves into slots that cannot be written are told, the old files kept; a malformed play file is
+// refused with its line while the program still reaches its title; and every group of the
 // content's list of plays runs to its end.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -20,13 +22,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "savedata/savedata_game_data.h"
 #include "support/temp_dir.h"
+#include "tools/save_slot_writer/save_slot_writer.h"
 
 extern char** environ;
 
@@ -76,11 +82,11 @@ struct ProgramRun {
 };
 
 // Runs the program in its folder with `userFolder` for the saves, the play file `play` and the
-// close timer; `stopWhen` ends the run early (the program is terminated) once it holds for the
-// log written so far.
+// close timer; `stopWhen` ends the run early once it holds for the log written so far: the
+// program gets `stopSignal` (terminated, or killed outright).
 ProgramRun RunProgram(const std::string& userFolder, const std::string& play, int closeSeconds,
-               const std::function<bool(const std::string&)>& stopWhen = nullptr,
-               const std::vector<std::string>& extraVariables = {}) {
+                      const std::function<bool(const std::string&)>& stopWhen = nullptr,
+                      const std::vector<std::string>& extraVariables = {}, int stopSignal = SIGTERM) {
   ProgramRun run;
   const std::filesystem::path folder = ProgramFolder();
   const std::string logPath = userFolder + "/run.log";
@@ -118,11 +124,11 @@ ProgramRun RunProgram(const std::string& userFolder, const std::string& play, in
   while (waitpid(child, &status, WNOHANG) == 0) {
     const bool late = std::chrono::steady_clock::now() > deadline;
     if (!stopped && (late || (stopWhen && stopWhen(ReadFile(logPath))))) {
-      kill(child, late ? SIGKILL : SIGTERM);
+      kill(child, late ? SIGKILL : stopSignal);
       stopped = true;
       run.killed = late;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.log = ReadFile(logPath);
@@ -170,7 +176,8 @@ std::vector<std::vector<std::string>> PlayGroups() {
 
 // The plays that tests of their own below run and check line by line.
 bool HasItsOwnTest(const std::string& play) {
-  for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt"}) {
+  for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
+                            "sample_save_refused.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -243,6 +250,9 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   const std::string savedImage = LastLine(journal, "saved image: ");
   EXPECT_NE(savedImage.find("sample01 at ("), std::string::npos) << run.log;
   EXPECT_NE(savedImage.find("item 1 x5"), std::string::npos) << run.log;
+  // The battle won and the box opened unlocked two of the sample's achievements, which the image
+  // carries; the new game's autosave had none.
+  EXPECT_NE(savedImage.find("achievements 2"), std::string::npos) << run.log;
   EXPECT_EQ(LastLine(journal, "loaded image: "), savedImage) << run.log;
   // The battle left the party's HP other than the new game's autosave had them, and the load
   // brings back those saved.
@@ -253,6 +263,11 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   const std::string savedParty = LastLine(journal, "saved party: ");
   EXPECT_NE(savedParty.find("0 HP "), std::string::npos) << run.log;
   EXPECT_NE(savedParty, newGameParty) << run.log;
+  std::string newGameImage;
+  for (const std::string& line : journal) {
+    if (newGameImage.empty() && line.rfind("saved image: ", 0) == 0) newGameImage = line;
+  }
+  EXPECT_NE(newGameImage.find("achievements 0"), std::string::npos) << run.log;
   EXPECT_EQ(LastLine(journal, "loaded party: "), savedParty) << run.log;
   EXPECT_EQ(LastLine(journal, "saved field: "), "box tbox01 opened, area entry alive 0 defeated 1, monsters 0") << run.log;
   EXPECT_EQ(LastLine(journal, "loaded field: "), LastLine(journal, "saved field: ")) << run.log;
@@ -331,29 +346,117 @@ TEST(ApplicationPlayTest, TheCampPlayEquipsSetsQuartzCastsAnArtAndKeepsThemThrou
   EXPECT_NE(run.output.find("Frames run: 5200,"), std::string::npos) << run.output;
 }
 
-TEST(ApplicationPlayTest, QuittingWhileTheAutosaveIsWrittenLeavesTheSaveBeforeItLoadable) {
+// The save folder of the program's saves under a user folder.
+std::filesystem::path SaveFolder(const std::string& userFolder) {
+  return std::filesystem::path(userFolder) / "Vesmar" / "Quellmarch" / "savedata";
+}
+
+// The data file of a sound save image on the sample's first map.
+std::vector<uint8_t> SampleSaveData() {
+  auto image = std::make_unique<tenvo::savedata::GameSaveData>();
+  image->Reset();
+  image->kind = tenvo::savedata::GameSaveData::kKind;
+  image->version = tenvo::savedata::GameSaveData::kVersion;
+  std::strcpy(image->sceneName, "sample01");
+  image->checksum = image->Checksum();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(image.get());
+  return tools::save_slot::WriteDataFile({bytes, bytes + sizeof *image}, tools::save_slot::DataKind::Zstd);
+}
+
+// The temporaries a write left in a folder (".<name>.tmp-<pid>-<serial>").
+std::vector<std::string> Temporaries(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp-") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+// Each file of a folder (or the one file at the path) with its bytes.
+std::vector<std::pair<std::string, FilePrint>> Prints(const std::filesystem::path& path) {
+  std::vector<std::pair<std::string, FilePrint>> prints;
+  if (!std::filesystem::is_directory(path)) return {{"", Print(path)}};
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    prints.emplace_back(entry.path().filename().string(), Print(entry.path()));
+  }
+  std::sort(prints.begin(), prints.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return prints;
+}
+
+TEST(ApplicationPlayTest, KilledWhileTheAutosaveIsWrittenTheProgramLeavesASlotThatLoads) {
   test::TempDir folder;
-  const ProgramRun first = RunProgram(folder.Path(), PlayFile("sample_play.txt"), 600);
-  ASSERT_EQ(first.exitCode, 0) << first.log;
-  const std::filesystem::path saved = SlotFile(folder.Path(), "save170");
-  ASSERT_FALSE(saved.empty());
+  std::string error;
+  ASSERT_TRUE(tools::save_slot::WriteSlot(SaveFolder(folder.Path()).parent_path().string(), "save170",
+                                          SampleSaveData(), tools::save_slot::WriteDetail({}), true, &error))
+      << error;
+  const std::filesystem::path slot = SaveFolder(folder.Path()) / "save170";
+  const FilePrint earlier = Print(slot / "user.dat");
 
-  // A new game again over the same folder, whose window closes while its autosave is written.
-  const ProgramRun quitting = RunProgram(folder.Path(), PlayFile("sample_quit_saving.txt"), 600);
-  ASSERT_EQ(quitting.exitCode, 0) << quitting.log;
-  const std::vector<std::string> quit = Journal(quitting.log, false);
-  ASSERT_FALSE(quit.empty());
-  EXPECT_EQ(quit.back(), "autosave begins") << quitting.log;
+  // A new game over the folder, killed outright as soon as its autosave's temporary stands beside
+  // the slot's files (the temporary is made before the data is compressed).
+  const ProgramRun killed = RunProgram(folder.Path(), PlayFile("sample_quit_saving.txt"), 600,
+                                       [&slot](const std::string&) { return !Temporaries(slot).empty(); }, {}, SIGKILL);
+  EXPECT_FALSE(killed.killed) << killed.log;
+  EXPECT_EQ(killed.exitCode, -1) << killed.log;
+  // The temporary outlives the program: the kill came while the save was being written.
+  EXPECT_FALSE(Temporaries(slot).empty()) << killed.log;
+  // The kill nearly always comes during the compression, before the new image is put in place;
+  // a kill among the renames would leave the new one, whole.
+  const bool earlierKept = Print(slot / "user.dat") == earlier;
 
-  // The next start continues from the slot: whichever save it holds loads whole.
+  // The next start continues from the slot into its map, with the image it holds; the stray
+  // temporary is no slot.
   const ProgramRun next = RunProgram(folder.Path(), PlayFile("sample_continue.txt"), 600);
   ASSERT_EQ(next.exitCode, 0) << next.log;
   const std::vector<std::string> journal = Journal(next.log, false);
-  bool loaded = false;
-  for (const std::string& line : journal) loaded = loaded || line.rfind("loaded slot ", 0) == 0;
-  EXPECT_TRUE(loaded) << next.log;
+  EXPECT_TRUE(HasLine(journal, "loaded slot 170")) << next.log;
+  EXPECT_NE(LastLine(journal, "loaded image: ").find(earlierKept ? "item 1 x0" : "item 1 x3"), std::string::npos)
+      << next.log;
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << next.log;
-  EXPECT_FALSE(SlotFile(folder.Path(), "save170").empty());
+}
+
+TEST(ApplicationPlayTest, RefusedLoadsAndSavesIntoUnwritableSlotsAreToldAndKeepTheOldFiles) {
+  test::TempDir folder;
+  const std::filesystem::path saves = SaveFolder(folder.Path());
+  std::string error;
+  ASSERT_TRUE(tools::save_slot::WriteSlot(saves.parent_path().string(), "save000",
+                                          tools::save_slot::WriteDataFile(std::vector<uint8_t>(4096, 0x5A),
+                                                                          tools::save_slot::DataKind::Random),
+                                          tools::save_slot::WriteDetail({}), true, &error))
+      << error;
+  std::filesystem::permissions(saves / "save000" / "user.dat", std::filesystem::perms::owner_read |
+                                                                    std::filesystem::perms::group_read |
+                                                                    std::filesystem::perms::others_read);
+  std::ofstream(saves / "save170") << "not a slot";
+  const auto slot0 = Prints(saves / "save000");
+  const auto slot170 = Prints(saves / "save170");
+  ASSERT_EQ(slot0.size(), 3u);
+
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_save_refused.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  // The damaged slot's continue is refused with its text, and the title comes back.
+  EXPECT_TRUE(HasLine(journal, "message: This save data is damaged and cannot be loaded.")) << run.log;
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "title menu"), 2) << run.log;
+  // The autosave and the dialog's save into the slots that cannot be written: each is told.
+  EXPECT_TRUE(HasLine(journal, "save failed: slot 170")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "save failed: slot 0")) << run.log;
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "message: The game could not be saved."), 2) << run.log;
+  EXPECT_TRUE(HasLine(journal, "save dialog closed: nothing done")) << run.log;
+  EXPECT_NE(run.log.find("savedata: slot 170 could not be saved: " + (saves / "save170").string() +
+                         "/: a file stands in place of the folder"),
+            std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("savedata: slot 0 could not be saved: " + (saves / "save000" / "user.dat").string() +
+                         ": the file is read-only"),
+            std::string::npos)
+      << run.log;
+  // The old files byte for byte, and no temporary beside them.
+  EXPECT_EQ(Prints(saves / "save000"), slot0);
+  EXPECT_EQ(Prints(saves / "save170"), slot170);
+  EXPECT_TRUE(Temporaries(saves / "save000").empty());
 }
 
 TEST(ApplicationPlayTest, AMalformedPlayFileIsRefusedWithItsLineAndTheProgramStillReachesItsTitle) {

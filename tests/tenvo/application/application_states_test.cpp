@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "core/ui/ui_text.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
+#include "core/text/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -39,9 +41,12 @@
 #include "title/title_menu.h"
 #include "ui/list/ui_menu.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/message/ui_message.h"
 #include "platform/pad/plat_pad.h"
 #include "platform/xaudio2/xaudio2_environment.h"
 #include "tenvo/support/sample_content.h"
+#include "minigame/minigame_manager.h"
+#include "notemenu/notemenu_note_menu.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
@@ -51,6 +56,7 @@
 #include "support/output_capture.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
 #include "savedata/savedata_game_data.h"
+#include "savedata/savedata_saveload_state.h"
 #include "tools/save_slot_writer/save_slot_writer.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/table_writer/table_writer.h"
@@ -150,6 +156,7 @@ class ApplicationStatesTest : public ApplicationTest {
       image->kind = tenvo::savedata::GameSaveData::kKind;
       image->version = tenvo::savedata::GameSaveData::kVersion;
       image->counters[tenvo::savedata::kCounterMira] = 2222;
+      std::strcpy(image->sceneName, "sample01");
       image->checksum = image->Checksum();
       const auto* bytes = reinterpret_cast<const uint8_t*>(image.get());
       const auto* accessor = static_cast<const vrx::savedata::AccessorWin32*>(save->GetAccessor());
@@ -275,6 +282,37 @@ class ApplicationStatesTest : public ApplicationTest {
       Frame();
     }
     return options;
+  }
+
+  // The data file of a sound save image holding `mira` on the map `scene`, as a save writes it.
+  static std::vector<uint8_t> SaveImageData(const char* scene, uint32_t mira) {
+    auto image = std::make_unique<tenvo::savedata::GameSaveData>();
+    image->Reset();
+    image->kind = tenvo::savedata::GameSaveData::kKind;
+    image->version = tenvo::savedata::GameSaveData::kVersion;
+    image->counters[tenvo::savedata::kCounterMira] = mira;
+    std::strcpy(image->sceneName, scene);
+    image->checksum = image->Checksum();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image.get());
+    return tools::save_slot::WriteDataFile({bytes, bytes + sizeof *image}, tools::save_slot::DataKind::Zstd);
+  }
+  // A slot directory with `data` as its data file under the save data's accessor's root.
+  static void WriteSaveSlot(const char* name, const std::vector<uint8_t>& data) {
+    const auto* accessor =
+        static_cast<const vrx::savedata::AccessorWin32*>(tenvo::savedata::Manager::GetInstance()->GetAccessor());
+    std::string error;
+    ASSERT_TRUE(tools::save_slot::WriteSlot(accessor->GetSaveRoot().CStr(), name, data,
+                                            tools::save_slot::WriteDetail({}), true, &error))
+        << error;
+  }
+  // From the title's command list on continue: decided, and yes to the question.
+  void ContinueFromTitle(tenvo::title::Menu* title) {
+    ASSERT_TRUE(title->GetCommandList()->Decide());
+    RunTitleUntil(tenvo::title::Menu::kStateContinueAnswer);
+    tenvo::ui::Menu* answer = tenvo::ui::Manager::GetInstance()->GetMenu(0);
+    ASSERT_NE(answer, nullptr);
+    answer->SetCursorIndex(0, -1, false);
+    ASSERT_TRUE(answer->Decide());
   }
 
   tenvo::title::Menu* title_ = nullptr;
@@ -702,21 +740,7 @@ TEST_F(ApplicationStatesTest, TheTitleContinuesFromTheNewestSaveOnItsMap) {
   RunUntil(Application::kStateGame);
   tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
   ASSERT_NE(save, nullptr);
-  auto image = std::make_unique<tenvo::savedata::GameSaveData>();
-  image->Reset();
-  image->kind = tenvo::savedata::GameSaveData::kKind;
-  image->version = tenvo::savedata::GameSaveData::kVersion;
-  image->counters[tenvo::savedata::kCounterMira] = 3333;
-  std::strcpy(image->sceneName, "sample02");
-  image->checksum = image->Checksum();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(image.get());
-  const auto* accessor = static_cast<const vrx::savedata::AccessorWin32*>(save->GetAccessor());
-  std::string error;
-  ASSERT_TRUE(tools::save_slot::WriteSlot(
-      accessor->GetSaveRoot().CStr(), "save004",
-      tools::save_slot::WriteDataFile({bytes, bytes + sizeof *image}, tools::save_slot::DataKind::Zstd),
-      tools::save_slot::WriteDetail({}), true, &error))
-      << error;
+  ASSERT_NO_FATAL_FAILURE(WriteSaveSlot("save004", SaveImageData("sample02", 3333)));
   RunUntilTitleMap();
   tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
   RunTitleUntil(tenvo::title::Menu::kStateMain);
@@ -725,17 +749,116 @@ TEST_F(ApplicationStatesTest, TheTitleContinuesFromTheNewestSaveOnItsMap) {
   ASSERT_EQ(title->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateMain);
   EXPECT_EQ(save->saveLoad.foundSlot, 4);
   // The newest save puts the cursor on continue; the question's yes loads it.
-  ASSERT_TRUE(title->GetCommandList()->Decide());
-  RunTitleUntil(tenvo::title::Menu::kStateContinueAnswer);
-  tenvo::ui::Menu* answer = tenvo::ui::Manager::GetInstance()->GetMenu(0);
-  ASSERT_NE(answer, nullptr);
-  answer->SetCursorIndex(0, -1, false);
-  ASSERT_TRUE(answer->Decide());
+  ASSERT_NO_FATAL_FAILURE(ContinueFromTitle(title));
   RunTitleUntil(-1);
   ASSERT_EQ(field->titleMenu, nullptr);
   EXPECT_EQ(save->GetMira(), 3333u);
   RunUntilFieldMap("sample02");
   EXPECT_STREQ(field->currentMapName.CStr(), "sample02");
+}
+
+// A continue the save flow refuses (a damaged slot, a slot whose image names a map the content
+// has not, or none) shows the refused-load text and leaves the title where it was, with the live
+// image untouched; after each the next slot is tried.
+TEST_F(ApplicationStatesTest, ARefusedContinueShowsItsTextAndTheTitleStays) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  ASSERT_NE(save, nullptr);
+  ASSERT_NO_FATAL_FAILURE(WriteSaveSlot(
+      "save000", tools::save_slot::WriteDataFile(std::vector<uint8_t>(4096, 0x5A), tools::save_slot::DataKind::Random)));
+  RunUntilTitleMap();
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  RunTitleUntil(tenvo::title::Menu::kStateMain);
+  tenvo::title::Menu* title = field->titleMenu;
+  ASSERT_NE(title, nullptr);
+  ASSERT_EQ(save->saveLoad.foundSlot, 0);
+  const std::string refused =
+      tenvo::datatable::Manager::FindText(vrx::ComputeNameHash(tenvo::savedata::kTextSaveDataIncorrect));
+  ASSERT_NE(refused, "");
+  const std::vector<uint8_t> live(save->GetPlayData(), save->GetPlayData() + tenvo::savedata::GameSaveData::kSize);
+  for (const char* slot : {"damaged", "nosuchmap", ""}) {
+    SCOPED_TRACE(slot);
+    if (std::strcmp(slot, "damaged") != 0) {
+      ASSERT_NO_FATAL_FAILURE(WriteSaveSlot("save000", SaveImageData(slot, 4444)));
+    }
+    ASSERT_NO_FATAL_FAILURE(ContinueFromTitle(title));
+    tenvo::ui::Message* message = nullptr;
+    for (int i = 0; i < 5000 && message == nullptr; ++i) {
+      Frame();
+      std::this_thread::yield();
+      tenvo::ui::Message* found = tenvo::ui::Manager::GetInstance()->FindMessage();
+      if (found != nullptr && found->IsOpen() && std::string(found->GetText()) == refused) message = found;
+    }
+    ASSERT_NE(message, nullptr);
+    message->Close();
+    RunTitleUntil(tenvo::title::Menu::kStateMain);
+    EXPECT_EQ(field->titleMenu, title);
+    EXPECT_EQ(title->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateMain);
+    EXPECT_EQ(save->saveLoad.lastResult, tenvo::savedata::SaveLoadState::kResultLoadFailed);
+    // The live image as it was, but for the play time that runs on.
+    std::vector<uint8_t> now(save->GetPlayData(), save->GetPlayData() + live.size());
+    const size_t clock = offsetof(tenvo::savedata::GameSaveData, playTime);
+    std::memcpy(now.data() + clock, live.data() + clock, sizeof(double));
+    EXPECT_EQ(now, live);
+    EXPECT_EQ(save->GetMira(), 0u);
+  }
+}
+
+// With a file where the settings folder belongs, the settings cannot be written: one line says so
+// over the start-up and 1,200 frames of the title, which is reached and played on the defaults.
+TEST_F(ApplicationStatesTest, AnUnwritableSettingsFolderIsToldOnceAndTheTitleIsReached) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  Construct();
+  vrx::String root;
+  application_->GetSaveFolderPath(root, nullptr);
+  std::filesystem::create_directories(std::filesystem::path(root.CStr()) / "savedata");
+  std::ofstream(std::filesystem::path(root.CStr()) / "savedata" / "sdmem000") << "not a folder";
+  test::OutputCapture capture;
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  RunUntilTitleMap();
+  RunTitleUntil(tenvo::title::Menu::kStateMain);
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field->titleMenu, nullptr);
+  ASSERT_EQ(field->titleMenu->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateMain);
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  // A change of the settings is tried once more, and still told only once.
+  save->GetSystemData().Config().bgm_volume = 3;
+  save->systemDataDirty = true;
+  for (int i = 0; i < 1200; ++i) Frame(1.0f / 60.0f);
+  EXPECT_TRUE(save->saveLoad.settingsUnwritable);
+  const std::string log = capture.Debugger();
+  const std::string told = "the settings could not be written";
+  const size_t at = log.find(told);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(told, at + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("sdmem000/: a file stands in place of the folder", at), std::string::npos) << log;
+  EXPECT_EQ(field->titleMenu->stateMachine.GetCurrentState(), tenvo::title::Menu::kStateMain);
+}
+
+// The autosave waits while the field runs something in place of free play: a mini-game, or a
+// menu that has not finished.
+TEST_F(ApplicationStatesTest, TheAutosaveWaitsForTheFieldsMiniGameAndMenus) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(field->minigames, nullptr);
+  ASSERT_NE(tenvo::savedata::SaveLoadState::link.autoSaveAllowed, nullptr);
+  const auto allowed = [] { return tenvo::savedata::SaveLoadState::link.autoSaveAllowed(); };
+  field->busy = 0;
+  EXPECT_TRUE(allowed());
+  field->minigames->state = tenvo::minigame::Manager::kStatePlaying;
+  EXPECT_FALSE(allowed());
+  field->minigames->state = tenvo::minigame::Manager::kStateIdle;
+  tenvo::notemenu::NoteMenu notebook(tenvo::notemenu::NoteMenu::kTypeMain, tenvo::notemenu::NoteMenu::kNoPage);
+  field->noteMenu = &notebook;
+  EXPECT_FALSE(allowed());
+  field->noteMenu = nullptr;
+  EXPECT_TRUE(allowed());
 }
 
 TEST_F(ApplicationStatesTest, TheTitlesExitMarksTheProgramQuittingAndClosesTheWindowEveryStep) {

@@ -16,6 +16,7 @@
 #include "datatable/manager/datatable_graphics_preset_table.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_event.h"
 #include "datatable/text/datatable_name.h"
 #include "datatable/world/datatable_place.h"
 #include "datatable/manager/datatable_progress.h"
@@ -43,6 +44,9 @@ constexpr const char* kShownKeys[] = {
     "TXT_ITEM_HELP_STUN_LL",    "TXT_ITEM_HELP_DEBUFF_CANCEL", "TXT_ITEM_HELP_MAIL_ONLY",   "TXT_ITEM_HELP_FEMAIL_ONLY",
     "TXT_ITEM_GET_MIRA",        "TXT_ITEM_GET_NUM_OVER",       "TXT_TALK_GUIDE_TALK",       "TXT_TALK_GUIDE_REPORT",
     "TXT_TALK_GUIDE_CHECK",     "TXT_TALK_GUIDE_SHOP",         "TXT_USE_HEAL_MACHINE",
+    // The save data's refused loads, failed saves, empty slot and settings description.
+    "TXT_SAVE_LOAD_SAVEDATA_INCORRECT", "TXT_SAVE_LOAD_VERSION_INCORRECT", "TXT_SAVE_SAVEDATA_FAILED",
+    "TXT_SAVEDATA_NEWDATA_TITLE", "TXT_SAVEDATA_TITLE", "TXT_SYSTEM_SAVEDATA_SUB_TITLE", "TXT_SYSTEM_SAVEDATA_DETAIL",
 };
 // Texts the code reads by hash alone: the system log's CP and EP captions, the talk guide's talk
 // and use buttons.
@@ -99,6 +103,15 @@ TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableWithTheRowsThePro
   EXPECT_EQ(tables->GetTipsTable()->GetCount(), 2u);
   ASSERT_NE(tables->GetTitleTable(), nullptr);
   EXPECT_EQ(tables->GetTitleTable()->GetSlotRowCount(0), 1u);
+  // The chapter-interval saves of the sample's chapter name its event's map.
+  ASSERT_NE(tables->GetChapterTable(), nullptr);
+  ASSERT_EQ(tables->GetChapterTable()->GetSlotRowCount(tenvo::datatable::ChapterTable::kChapter), 1u);
+  const auto& chapter =
+      tables->GetChapterTable()->SlotRow<tenvo::datatable::ChapterParam>(tenvo::datatable::ChapterTable::kChapter, 0);
+  ASSERT_NE(tables->GetEventTable(), nullptr);
+  const tenvo::datatable::EventTableData* event = tables->GetEventTable()->FindEvent(chapter.eventId);
+  ASSERT_NE(event, nullptr);
+  EXPECT_STREQ(event->map, "sample01");
   int32_t id = -1;
   ASSERT_NE(tables->GetGraphicsPresetTable(), nullptr);
   EXPECT_NE(tables->GetGraphicsPresetTable()->GetDefaultPreset(&id), nullptr);

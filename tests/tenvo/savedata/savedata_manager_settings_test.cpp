@@ -1,14 +1,17 @@
 // The save-data manager's autosave requests and the settings it hands to the modules above it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/app/framework.h"
 #include "core/input/input_joypad_device.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
+#include "support/output_capture.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/scenario_flag_store.h"
 
@@ -101,6 +104,59 @@ TEST_F(ApplySettingsTest, UnsetGaugesTakeTheirDefaultsBeforeTheRecordIsHandedOn)
     EXPECT_EQ(Applied()[0].body[c.offset], c.expected);
     EXPECT_EQ(Applied()[0].Config().bgm_volume, 4);
     EXPECT_EQ(Applied()[0].Config().text_size, 2);
+  }
+}
+
+// A record that passed its checksum still holds only what the option rows offer once taken: a
+// gauge past its top step stops there, a choice the row does not list takes the row's default,
+// each with a message; what lies within stays, and the record is written again.
+TEST_F(ApplySettingsTest, ValuesOutsideTheirRowsAreBroughtIntoThemWithAMessage) {
+  using tenvo::savedata::ConfigData;
+  struct Case {
+    uint32_t offset;  // within the settings block
+    uint8_t value;
+    uint8_t expected;
+    const char* message;  // null: taken as it is
+  };
+  const Case cases[] = {
+      {offsetof(ConfigData, bgm_volume), 255, 10, "the setting bgm_volume is 255, past its top step: 10 is used"},
+      {offsetof(ConfigData, bgm_volume), 10, 10, nullptr},
+      {offsetof(ConfigData, brightness), 250, 100, "the setting brightness is 250, past its top step: 100 is used"},
+      {offsetof(ConfigData, brightness), 100, 100, nullptr},
+      {offsetof(ConfigData, mouse_camera_lr_speed), 21, 20, "mouse_camera_lr_speed is 21"},
+      {offsetof(ConfigData, message_auto_speed), 11, 10, "message_auto_speed is 11"},
+      {offsetof(ConfigData, pad_buttons) + 3, 250, 2, "the setting pad_buttons[3] is 250, not one of its choices: 2 is used"},
+      {offsetof(ConfigData, pad_buttons) + 13, 14, 14, nullptr},
+      {offsetof(ConfigData, text_language), 77, 1, "the setting text_language is 77, not one of its choices: 1 is used"},
+      {offsetof(ConfigData, text_language), 4, 4, nullptr},
+      {offsetof(ConfigData, voice_language), 2, 1, "voice_language is 2"},
+      {offsetof(ConfigData, dash_mode), 3, 1, "dash_mode is 3"},
+      {offsetof(ConfigData, button_prompt), 7, 0, "button_prompt is 7"},
+      {offsetof(ConfigData, text_size), 200, 1, "text_size is 200"},
+      // Flags and on/off bytes take any value; the graphics options are bounded where they apply.
+      {offsetof(ConfigData, control_flags), 0xFF, 0xFF, nullptr},
+      {offsetof(ConfigData, vibration), 200, 200, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    SystemSaveData record{};
+    record.Reset();
+    record.GetSettings()[c.offset] = c.value;
+    save_->systemDataDirty = false;
+    Applied().clear();
+    test::OutputCapture capture;
+    save_->ApplySystemData(record);
+    EXPECT_EQ(save_->GetSystemData().GetSettings()[c.offset], c.expected);
+    ASSERT_EQ(Applied().size(), 1u);
+    EXPECT_EQ(Applied()[0].GetSettings()[c.offset], c.expected);
+    const std::string log = capture.Debugger();
+    if (c.message == nullptr) {
+      EXPECT_EQ(log.find("savedata: the setting"), std::string::npos) << log;
+      EXPECT_FALSE(save_->systemDataDirty);
+    } else {
+      EXPECT_NE(log.find(c.message), std::string::npos) << log;
+      EXPECT_TRUE(save_->systemDataDirty);
+    }
   }
 }
 

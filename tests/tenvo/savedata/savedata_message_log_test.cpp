@@ -112,13 +112,22 @@ TEST_F(MessageLogTest, TheRingWrapsAndAMessageOverTheStartOfAnOlderOneLeavesItsR
   EXPECT_EQ(save_->messageLog[2].flags, kMessageLogOlder | kMessageLogContinues);
   EXPECT_EQ(capture_.StandardOutput().find("最新ログデータ"), std::string::npos);
 
-  // A second newest entry in the slot after the newest is reported and overwritten.
+  // A second newest entry in the slot after the newest is reported, and each line of the message
+  // is dropped: both entries stay as they were.
   save_->messageLog[1].flags = kMessageLogNewest;
+  const std::string second = Text(1);
   capture_.Clear();
-  save_->AddMessageLog("again", nullptr, 0, 0);
-  EXPECT_NE(capture_.StandardOutput().find("最新ログデータが二つ以上あります。"), std::string::npos);
-  EXPECT_EQ(save_->FindNewestMessageLogEntry(), 1);
-  EXPECT_EQ(save_->messageLog[0].flags, kMessageLogOlder);
+  save_->AddMessageLog(std::string(300, 'g').c_str(), nullptr, 0, 0);
+  const std::string log = capture_.StandardOutput();
+  const size_t at = log.find("最新ログデータが二つ以上あります。");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(log.find("最新ログデータが二つ以上あります。", at + 1), std::string::npos);
+  EXPECT_EQ(save_->FindNewestMessageLogEntry(), 0);
+  EXPECT_EQ(save_->messageLog[0].flags, kMessageLogNewest);
+  EXPECT_EQ(Text(0), "new");
+  EXPECT_EQ(save_->messageLog[1].flags, kMessageLogNewest);
+  EXPECT_EQ(Text(1), second);
+  EXPECT_EQ(save_->messageLog[2].flags, kMessageLogOlder | kMessageLogContinues);
 }
 
 TEST_F(MessageLogTest, TheEndOfAConversationMarksOnlyTheNewestEntry) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,18 +18,24 @@
 #include <vector>
 
 #include "battlestatus/battlestatus_record.h"
+#include "core/file/pack/file_cache_manager.h"
+#include "core/file/pack/pack_file_manager.h"
+#include "core/resource/resource_cache.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
 #include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/text/vrx_hash.h"
+#include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
+#include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tenvo/support/sample_content.h"
 #include "tenvo/support/scenario_flag_store.h"
+#include "tools/save_slot_writer/save_slot_writer.h"
 
 namespace savedata_saveload_state_test {
 namespace {
@@ -99,6 +107,7 @@ class ScriptedAccessor : public vrx::savedata::Accessor {
   bool IsIdle() const override { return pending_.empty(); }
   AccessResult GetResult() const override { return result_; }
   int32_t GetSelectedSlot() const override { return -1; }
+  const char* GetWriteFailure() const override { return result_ == vrx::savedata::kAccessSuccess ? "" : failure.c_str(); }
 
   std::vector<std::string> calls;
   AccessResult nextResult = vrx::savedata::kAccessSuccess;
@@ -109,6 +118,8 @@ class ScriptedAccessor : public vrx::savedata::Accessor {
   std::string savedScene;
   bool savedIcon = false;
   bool refuseWrites = false;
+  // What a failed write names.
+  std::string failure;
   int32_t writes = 0;
   int32_t slot = -1;
 
@@ -124,6 +135,48 @@ class ScriptedAccessor : public vrx::savedata::Accessor {
   void* readInto_ = nullptr;
   const void* written_ = nullptr;
   vrx::savedata::SaveDataList* searchOut_ = nullptr;
+};
+
+// The sample text table as the program has it, the data-table instance while this lives (over a
+// file layer and resource cache of its own), written in a folder of its own that is the current
+// one meanwhile.
+class SampleTexts {
+ public:
+  SampleTexts() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder_.Path());
+    vrx::FileCacheManager::SetInstance(&files_);
+    vrx::PackFileManager::SetInstance(&packs_);
+    vrx::ResourceCache::SetInstance(&cache_);
+    EXPECT_EQ(cache_.Initialize(), 0);
+    std::string error;
+    EXPECT_TRUE(tenvo_test::WriteSampleTexts(&error)) << error;
+    tenvo::datatable::Manager::SetInstance(&tables_);
+    tables_.CreateHolders();
+    tables_.GetHolder(tenvo::datatable::kHolderText)->Load("table/t_text.tbl");
+    EXPECT_NE(tables_.GetTextTable(), nullptr);
+  }
+  ~SampleTexts() {
+    tables_.GetHolder(tenvo::datatable::kHolderText)->Release();
+    tenvo::datatable::Manager::SetInstance(nullptr);
+    cache_.Finalize();
+    vrx::ResourceCache::SetInstance(nullptr);
+    vrx::PackFileManager::SetInstance(nullptr);
+    vrx::FileCacheManager::SetInstance(nullptr);
+    std::filesystem::current_path(previous_);
+  }
+  SampleTexts(const SampleTexts&) = delete;
+  SampleTexts& operator=(const SampleTexts&) = delete;
+
+  std::string Join(const std::string& name) const { return folder_.Join(name); }
+  static std::string Text(const char* key) { return tenvo::datatable::Manager::FindText(vrx::ComputeNameHash(key)); }
+
+ private:
+  test::TempDir folder_;
+  std::filesystem::path previous_;
+  vrx::FileCacheManager files_;
+  vrx::PackFileManager packs_;
+  vrx::ResourceCache cache_;
+  tenvo::datatable::Manager tables_;
 };
 
 // What the flow asked of the game's message window.
@@ -148,8 +201,8 @@ class FlowTest : public ::testing::Test {
     WindowOpen() = false;
     AutoSaveAllowed() = true;
     SaveLoadState::link = {};
-    SaveLoadState::link.openMessage = [](const char*) {
-      Shown().push_back("shown");
+    SaveLoadState::link.openMessage = [](const char* text) {
+      Shown().push_back(text);
       WindowOpen() = true;
     };
     SaveLoadState::link.messageShowing = [] { return WindowOpen(); };
@@ -159,6 +212,7 @@ class FlowTest : public ::testing::Test {
     // An accessor never handed over is still the test's.
     if (save_ == nullptr || save_->GetAccessor() != accessor_) delete accessor_;
     SaveLoadState::link = {};
+    Manager::imageLink = {};
     scenario_test::RemoveFlagStore();
   }
   // Hands the accessor over and runs the settings read to idle.
@@ -262,20 +316,54 @@ TEST_F(FlowTest, TheSettingsAreWrittenOncePerChangeAndARefusedWriteIsRetried) {
   EXPECT_EQ(accessor_->writes, 1);  // the same settings again
 }
 
-// A failed write leaves the stored copy as it was, so the next idle frame writes again.
-TEST_F(FlowTest, AFailedSettingsWriteIsMadeAgain) {
+// A failed settings write is told once, with the file and the reason, and not made again until
+// the settings change; the game keeps the settings it holds, and a write that succeeds ends it.
+TEST_F(FlowTest, AFailedSettingsWriteIsToldOnceAndMadeAgainOnlyWhenTheSettingsChange) {
   Start();
+  accessor_->nextResult = vrx::savedata::kAccessFailed;
+  accessor_->failure = "/saves/savedata/sdmem000/: a file stands in place of the folder";
+  const auto writeCalls = [this] { return std::count(accessor_->calls.begin(), accessor_->calls.end(), "WriteFile"); };
+  const auto told = [](const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("the settings could not be written"); at != std::string::npos;
+         at = log.find("the settings could not be written", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  test::OutputCapture capture;
   save_->GetSystemData().Config().bgm_set = 2;
   save_->systemDataDirty = true;
-  accessor_->nextResult = vrx::savedata::kAccessFailed;
-  Frames(3);
-  EXPECT_EQ(accessor_->writes, 0);
-  // The failure was seen and the write asked for again at once.
-  EXPECT_EQ(std::count(accessor_->calls.begin(), accessor_->calls.end(), "WriteFile"), 2);
+  Frames(1200, 1.0f / 60.0f);
+  EXPECT_EQ(writeCalls(), 1);
+  EXPECT_FALSE(save_->systemDataDirty);
+  EXPECT_TRUE(save_->saveLoad.settingsUnwritable);
+  EXPECT_EQ(save_->GetSystemData().Config().bgm_set, 2);
+  EXPECT_EQ(told(capture.Debugger()), 1u) << capture.Debugger();
+  EXPECT_NE(capture.Debugger().find("savedata: the settings could not be written: /saves/savedata/sdmem000/: a file "
+                                    "stands in place of the folder; the game goes on with the settings it holds"),
+            std::string::npos);
+  // Asked again with the same settings: nothing; changed: one more try, still told once.
+  save_->systemDataDirty = true;
+  Frames(60);
+  EXPECT_EQ(writeCalls(), 1);
+  save_->GetSystemData().Config().bgm_set = 1;
+  save_->systemDataDirty = true;
+  Frames(60);
+  EXPECT_EQ(writeCalls(), 2);
+  EXPECT_EQ(told(capture.Debugger()), 1u);
+  // Once writable, the next change is written; a later failure is told again.
   accessor_->nextResult = vrx::savedata::kAccessSuccess;
+  save_->GetSystemData().Config().se_volume = 3;
+  save_->systemDataDirty = true;
   Frames(3);
   EXPECT_EQ(accessor_->writes, 1);
-  EXPECT_FALSE(save_->systemDataDirty);
+  EXPECT_FALSE(save_->saveLoad.settingsUnwritable);
+  accessor_->nextResult = vrx::savedata::kAccessFailed;
+  save_->GetSystemData().Config().se_volume = 4;
+  save_->systemDataDirty = true;
+  Frames(3);
+  EXPECT_EQ(told(capture.Debugger()), 2u);
 }
 
 TEST_F(FlowTest, AnAutosaveWritesSlot170OnlyWhenTheGameAllowsIt) {
@@ -337,9 +425,14 @@ TEST_F(FlowTest, ALoadedImageIsCheckedBeforeItReplacesTheLiveOne) {
       {"version 3", [](GameSaveData& i) { i.version = 3; }, tenvo::savedata::kTextSaveDataIncorrect},
       {"checksum", [](GameSaveData& i) { i.counters[0] ^= 1; }, tenvo::savedata::kTextSaveDataIncorrect},
       {"scene a01", [](GameSaveData& i) { std::strcpy(i.sceneName, "a01"); }, tenvo::savedata::kTextSaveDataIncorrect},
+      // A scene the content has no map of, or none at all, would continue into an empty map.
+      {"scene nosuchmap", [](GameSaveData& i) { std::strcpy(i.sceneName, "nosuchmap"); },
+       tenvo::savedata::kTextSaveDataIncorrect},
+      {"no scene", [](GameSaveData& i) { i.sceneName[0] = '\0'; }, tenvo::savedata::kTextSaveDataIncorrect},
       {"party index", [](GameSaveData& i) { i.currentPartyList = 4; }, tenvo::savedata::kTextSaveDataIncorrect},
       {"trail", [](GameSaveData& i) { i.positionTrail.count = 101; }, tenvo::savedata::kTextSaveDataIncorrect},
   };
+  SaveLoadState::link.mapExists = [](const char* scene) { return std::strcmp(scene, "t0100") == 0; };
   Start();
   const std::vector<uint8_t> before(save_->GetPlayData(), save_->GetPlayData() + GameSaveData::kSize);
   for (const Case& c : cases) {
@@ -406,6 +499,7 @@ TEST_F(FlowTest, ALoadedRosterHasItsGaugesHeldInRange) {
 
 // Three failed loads show three texts, one after the other as each window closes.
 TEST_F(FlowTest, FailedLoadsShowTheirTextsInTurn) {
+  const SampleTexts texts;
   Start();
   accessor_->nextResult = vrx::savedata::kAccessNoData;
   save_->RequestLoadSlot(5);
@@ -418,7 +512,7 @@ TEST_F(FlowTest, FailedLoadsShowTheirTextsInTurn) {
   save_->saveLoad.ValidateLoadedGame(*broken, 0);
   EXPECT_EQ(save_->saveLoad.GetQueuedMessageCount(), 3u);
   Frames(1);
-  EXPECT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown(), std::vector<std::string>{SampleTexts::Text(tenvo::savedata::kTextSaveDataIncorrect)});
   for (size_t shown = 2; shown <= 3; ++shown) {
     Frames(2);
     EXPECT_EQ(Shown().size(), shown - 1);  // the window is still open
@@ -430,6 +524,31 @@ TEST_F(FlowTest, FailedLoadsShowTheirTextsInTurn) {
   Frames(2);
   EXPECT_TRUE(save_->saveLoad.IsIdle());
   EXPECT_EQ(save_->saveLoad.GetQueuedMessageCount(), 0u);
+  EXPECT_EQ(Shown().back(), SampleTexts::Text(tenvo::savedata::kTextVersionIncorrect));
+  for (const std::string& text : Shown()) EXPECT_NE(text, "");
+}
+
+// A text whose key has no row opens no empty window: its key is logged once, and the next text
+// follows at once.
+TEST_F(FlowTest, ATextWithoutARowIsLoggedOnceAndOpensNoWindow) {
+  Start();
+  test::OutputCapture capture;
+  save_->saveLoad.QueueMessage(vrx::ComputeNameHash(tenvo::savedata::kTextSaveDataIncorrect),
+                               tenvo::savedata::kTextSaveDataIncorrect);
+  save_->saveLoad.QueueMessage(vrx::ComputeNameHash(tenvo::savedata::kTextSaveDataIncorrect),
+                               tenvo::savedata::kTextSaveDataIncorrect);
+  save_->saveLoad.QueueMessage(0x12345678u);
+  save_->saveLoad.Request(SaveLoadState::kShowMessages);
+  Frames(6);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(save_->saveLoad.IsIdle());
+  EXPECT_EQ(save_->saveLoad.GetQueuedMessageCount(), 0u);
+  const std::string log = capture.Debugger();
+  const std::string missing = "savedata: the text TXT_SAVE_LOAD_SAVEDATA_INCORRECT has no row";
+  const size_t at = log.find(missing);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(missing, at + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("savedata: the text 0x12345678 has no row"), std::string::npos) << log;
 }
 
 TEST_F(FlowTest, TheNewestSaveIsTheNumberAfterThePrefix) {
@@ -486,6 +605,8 @@ TEST_F(FlowTest, AnAutosaveOnDiskLoadsBack) {
   };
   run();
   save_->AddMira(777);
+  // The field names the map a save is made on.
+  Manager::imageLink.writeField = [](GameSaveData& image) { std::strcpy(image.sceneName, "t0100"); };
   save_->RequestAutoSave();
   run();
   EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
@@ -501,6 +622,55 @@ vrx::savedata::KeyboardDialogControlParam g_dialogKeys;
 std::vector<int32_t> g_dialogSounds;
 std::vector<std::string> g_barCalls;
 
+// The desktop accessor over a save root, handed to the save data, with the UI the slot dialog is
+// drawn with and the game's key state of g_dialogKeys; a frame steps the save data and the UI.
+class DiskDialogs {
+ public:
+  DiskDialogs(Manager& save, const std::string& root)
+      : save_(save), disk_(new vrx::savedata::AccessorWin32(root.c_str())) {
+    vrx::ui::Manager::SetInstance(&ui_);
+    g_dialogKeys = {};
+    SaveLoadState::link.readKeys = [](vrx::savedata::KeyboardDialogControlParam& keys) { keys = g_dialogKeys; };
+    disk_->SetCompressionLevel(1);
+    save_.SetAccessor(disk_);
+  }
+  ~DiskDialogs() { vrx::ui::Manager::SetInstance(nullptr); }
+  DiskDialogs(const DiskDialogs&) = delete;
+  DiskDialogs& operator=(const DiskDialogs&) = delete;
+
+  vrx::savedata::AccessorWin32* Disk() { return disk_; }
+  void Frame() {
+    save_.Update(1.0f / 60.0f);
+    ui_.Update(1.0f / 60.0f);
+    std::this_thread::yield();
+  }
+  // Frames until `done`, at most a bounded many.
+  bool Until(const std::function<bool()>& done) {
+    for (int step = 0; step < 10'000'000 && !done(); ++step) Frame();
+    return done();
+  }
+  bool Browsing() const {
+    return disk_->GetState() == vrx::savedata::AccessorWin32::kStateDialog &&
+           disk_->GetRequestedState() == vrx::savedata::AccessorWin32::kStateDialog && disk_->GetDialog().IsBrowsing();
+  }
+  bool UntilBrowsing() {
+    return Until([this] { return Browsing(); });
+  }
+  bool UntilIdle() {
+    return Until([this] { return save_.saveLoad.IsIdle() && disk_->IsIdle(); });
+  }
+  void Press(uint8_t vrx::savedata::KeyboardDialogControlParam::*key) {
+    g_dialogKeys.*key = 3;
+    Frame();
+    g_dialogKeys = {};
+  }
+
+ private:
+  Manager& save_;
+  vrx::ui::Manager ui_;
+  vrx::savedata::AccessorWin32* disk_;  // the save data's once handed over
+};
+
 // The save and load dialogs over the game's own save-menu layouts, driven by the game's key state:
 // a save into the first free slot, a dialog closed without a save (cancelled), and a load that
 // brings the saved records back; the screen bars are hidden around each dialog and restored.
@@ -512,12 +682,8 @@ TEST_F(FlowTest, TheSlotDialogsRunOverTheSampleLayouts) {
   for (const char* name : {"savemenu_base", "savemenu_item", "savemenu_yesno"}) {
     ASSERT_TRUE(tenvo_test::WriteSampleLayout(name, &error)) << error;
   }
-  vrx::ui::Manager ui;
-  vrx::ui::Manager::SetInstance(&ui);
-  g_dialogKeys = {};
   g_dialogSounds.clear();
   g_barCalls.clear();
-  SaveLoadState::link.readKeys = [](vrx::savedata::KeyboardDialogControlParam& keys) { keys = g_dialogKeys; };
   SaveLoadState::link.playSound = [](int32_t sound) { g_dialogSounds.push_back(sound); };
   SaveLoadState::link.hideScreenBars = [] {
     g_barCalls.push_back("hide");
@@ -527,73 +693,142 @@ TEST_F(FlowTest, TheSlotDialogsRunOverTheSampleLayouts) {
 
   delete accessor_;
   accessor_ = nullptr;
-  auto* disk = new vrx::savedata::AccessorWin32(folder.Join("saves").c_str());
-  disk->SetCompressionLevel(1);
-  save_->SetAccessor(disk);
-  auto frame = [&] {
-    save_->Update(1.0f / 60.0f);
-    ui.Update(1.0f / 60.0f);
-    std::this_thread::yield();
-  };
-  // Frames until `done`, at most a bounded many.
-  auto until = [&](const std::function<bool()>& done) {
-    for (int step = 0; step < 10'000'000 && !done(); ++step) frame();
-    return done();
-  };
-  auto browsing = [&] {
-    return disk->GetState() == vrx::savedata::AccessorWin32::kStateDialog &&
-           disk->GetRequestedState() == vrx::savedata::AccessorWin32::kStateDialog && disk->GetDialog().IsBrowsing();
-  };
-  auto idle = [&] { return save_->saveLoad.IsIdle() && disk->IsIdle(); };
-  auto press = [&](uint8_t vrx::savedata::KeyboardDialogControlParam::*key) {
-    g_dialogKeys.*key = 3;
-    frame();
-    g_dialogKeys = {};
-  };
-  ASSERT_TRUE(until(idle));
+  DiskDialogs dialogs(*save_, folder.Join("saves"));
+  vrx::savedata::AccessorWin32* disk = dialogs.Disk();
+  ASSERT_TRUE(dialogs.UntilIdle());
 
   save_->AddMira(555);
+  Manager::imageLink.writeField = [](GameSaveData& image) { std::strcpy(image.sceneName, "t0100"); };
   ASSERT_TRUE(save_->RequestSave(0));
-  ASSERT_TRUE(until(browsing));
+  ASSERT_TRUE(dialogs.UntilBrowsing());
   EXPECT_FALSE(disk->IsGridShown());
   EXPECT_EQ(disk->GetDialog().GetLineCount(), 170u);
   EXPECT_EQ(disk->GetDialog().GetSelectedSlot(), 0);
-  press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::decide);
   ASSERT_EQ(disk->GetDialog().GetState(), vrx::savedata::AccessorCommonDialog::kStateConfirm);
   // The save's confirmation opens on No.
-  press(&vrx::savedata::KeyboardDialogControlParam::left);
-  press(&vrx::savedata::KeyboardDialogControlParam::decide);
-  ASSERT_TRUE(until([&] { return browsing() && disk->GetResult() == vrx::savedata::kAccessSuccess; }));
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::left);
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  ASSERT_TRUE(dialogs.Until([&] { return dialogs.Browsing() && disk->GetResult() == vrx::savedata::kAccessSuccess; }));
   EXPECT_TRUE(std::filesystem::exists(folder.Join("saves/savedata/save000/user.dat")));
-  press(&vrx::savedata::KeyboardDialogControlParam::cancel);
-  ASSERT_TRUE(until(idle));
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::cancel);
+  ASSERT_TRUE(dialogs.UntilIdle());
   EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
   EXPECT_EQ(g_barCalls, (std::vector<std::string>{"hide", "show"}));
   // Decide, No to Yes, Yes, cancel: the sounds of the game's sound table.
   EXPECT_EQ(g_dialogSounds, (std::vector<int32_t>{10000, 10002, 10000, 10001}));
 
   ASSERT_TRUE(save_->RequestSave(0));
-  ASSERT_TRUE(until(browsing));
-  press(&vrx::savedata::KeyboardDialogControlParam::cancel);
-  ASSERT_TRUE(until(idle));
+  ASSERT_TRUE(dialogs.UntilBrowsing());
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::cancel);
+  ASSERT_TRUE(dialogs.UntilIdle());
   EXPECT_EQ(save_->saveLoad.lastResult, vrx::savedata::kAccessCancelled);
 
   save_->RemoveMira(555);
   ASSERT_TRUE(save_->RequestLoad(0));
-  ASSERT_TRUE(until(browsing));
+  ASSERT_TRUE(dialogs.UntilBrowsing());
   // Lines 170, 0..169, 171..174; the cursor on the newest save, the confirmation on Yes.
   EXPECT_EQ(disk->GetDialog().GetLine(0).slot, SaveLoadState::kAutoSaveSlot);
   EXPECT_EQ(disk->GetDialog().GetSelectedSlot(), 0);
-  press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::decide);
   EXPECT_TRUE(disk->GetDialog().IsYesChosen());
-  press(&vrx::savedata::KeyboardDialogControlParam::decide);
-  ASSERT_TRUE(until(idle));
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  ASSERT_TRUE(dialogs.UntilIdle());
   EXPECT_EQ(save_->saveLoad.lastResult, SaveLoadState::kResultSuccess);
   EXPECT_EQ(save_->GetMira(), 555u);
   EXPECT_EQ(disk->GetSelectedSlot(), 0);
-
-  vrx::ui::Manager::SetInstance(nullptr);
   std::filesystem::current_path(previous);
+}
+
+// Saves into slots that cannot be written, over the desktop accessor: the dialog's save into a
+// slot whose data file is read-only and an autosave into a slot a file stands in place of. Each
+// shows the sample's text, logs the file and the reason, counts for the journal and leaves the
+// old files byte for byte with no temporary; the dialog stays open on the slot and takes no input
+// while the text shows.
+TEST_F(FlowTest, SavesIntoUnwritableSlotsAreToldAndKeepTheOldFiles) {
+  const SampleTexts texts;
+  std::string error;
+  for (const char* name : {"savemenu_base", "savemenu_item", "savemenu_yesno"}) {
+    ASSERT_TRUE(tenvo_test::WriteSampleLayout(name, &error)) << error;
+  }
+  // An earlier save in slot 0, its data file made read-only, and a file where slot 170 would be.
+  const std::string root = texts.Join("saves");
+  const std::filesystem::path slot0 = std::filesystem::path(root) / "savedata" / "save000";
+  const std::vector<uint8_t> oldImage(64, 7);
+  ASSERT_TRUE(tools::save_slot::WriteSlot(root, "save000", oldImage, tools::save_slot::WriteDetail({}), true, &error))
+      << error;
+  std::filesystem::permissions(slot0 / "user.dat", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+  const std::filesystem::path slot170 = std::filesystem::path(root) / "savedata" / "save170";
+  std::ofstream(slot170) << "not a slot";
+  const auto snapshot = [](const std::filesystem::path& path) {
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::is_directory(path)) {
+      std::ifstream in(path, std::ios::binary);
+      files[""] = std::string(std::istreambuf_iterator<char>(in), {});
+      return files;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  };
+  const auto before0 = snapshot(slot0);
+  const auto before170 = snapshot(slot170);
+  ASSERT_EQ(before0.size(), 3u);
+
+  delete accessor_;
+  accessor_ = nullptr;
+  DiskDialogs dialogs(*save_, root);
+  vrx::savedata::AccessorWin32* disk = dialogs.Disk();
+  ASSERT_TRUE(dialogs.UntilIdle());
+  const std::string failedText = SampleTexts::Text(tenvo::savedata::kTextSaveFailed);
+  ASSERT_NE(failedText, "");
+
+  test::OutputCapture capture;
+  ASSERT_TRUE(save_->RequestSave(0));
+  ASSERT_TRUE(dialogs.UntilBrowsing());
+  EXPECT_EQ(disk->GetDialog().GetSelectedSlot(), 0);
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::left);
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  ASSERT_TRUE(dialogs.Until([&] { return !Shown().empty(); }));
+  EXPECT_EQ(Shown(), std::vector<std::string>{failedText});
+  EXPECT_EQ(save_->saveLoad.saveFailures, 1u);
+  EXPECT_EQ(save_->saveLoad.failedSlot, 0);
+  EXPECT_NE(capture.Debugger().find("savedata: slot 0 could not be saved: " + (slot0 / "user.dat").string() +
+                                    ": the file is read-only"),
+            std::string::npos)
+      << capture.Debugger();
+  // The dialog stays on the slot and takes no input while the text shows.
+  ASSERT_TRUE(dialogs.UntilBrowsing());
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::decide);
+  for (int i = 0; i < 5; ++i) dialogs.Frame();
+  EXPECT_TRUE(disk->GetDialog().IsBrowsing());
+  EXPECT_EQ(disk->GetDialog().GetSelectedSlot(), 0);
+  WindowOpen() = false;
+  dialogs.Frame();
+  dialogs.Press(&vrx::savedata::KeyboardDialogControlParam::cancel);
+  ASSERT_TRUE(dialogs.UntilIdle());
+  EXPECT_EQ(save_->saveLoad.lastResult, vrx::savedata::kAccessFailed);
+  EXPECT_EQ(save_->saveLoad.saveFailures, 1u);
+  EXPECT_EQ(snapshot(slot0), before0);
+
+  save_->RequestAutoSave();
+  ASSERT_TRUE(dialogs.Until([&] { return Shown().size() == 2; }));
+  EXPECT_EQ(Shown().back(), failedText);
+  EXPECT_EQ(save_->saveLoad.saveFailures, 2u);
+  EXPECT_EQ(save_->saveLoad.failedSlot, SaveLoadState::kAutoSaveSlot);
+  EXPECT_NE(capture.Debugger().find("savedata: slot 170 could not be saved: " + slot170.string() +
+                                    "/: a file stands in place of the folder"),
+            std::string::npos)
+      << capture.Debugger();
+  WindowOpen() = false;
+  ASSERT_TRUE(dialogs.UntilIdle());
+  EXPECT_EQ(save_->saveLoad.lastResult, vrx::savedata::kAccessFailed);
+  EXPECT_EQ(snapshot(slot170), before170);
+  EXPECT_EQ(snapshot(slot0), before0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/file/json/json_impl_text.h"
 #include "core/input/input.h"
+#include "support/output_capture.h"
 #include "support/temp_dir.h"
 
 namespace shell_key_config_test {
@@ -58,11 +59,14 @@ class KeyConfigTest : public ::testing::Test {
     std::fclose(file);
     vrx::JSONImplText document;
     ASSERT_EQ(document.Load(path.c_str(), 0), 0);
-    config_.ReadKeyConfig(document);
+    readPath_ = path;
+    accepted_ = config_.ReadKeyConfig(document, path.c_str());
   }
 
   test::TempDir folder_;
   KeyConfig config_;
+  std::string readPath_;
+  bool accepted_ = false;
 };
 
 TEST(KeyIndexToKeyCode, MapsEveryRangeOfTheTableAndNothingOutsideIt) {
@@ -188,7 +192,7 @@ TEST_F(KeyConfigTest, WhatIsWrittenReadsBackTheSame) {
   ASSERT_NO_FATAL_FAILURE(WriteAndParse(parsed));
   KeyConfig read;
   read.ResetKeyConfig();
-  read.ReadKeyConfig(parsed);
+  EXPECT_TRUE(read.ReadKeyConfig(parsed, "setting.json"));
   for (int32_t action = 0; action < KeyConfig::kActionCount; ++action) {
     EXPECT_EQ(read.GetRecord(action)->key, config_.GetRecord(action)->key) << action;
     EXPECT_EQ(read.GetRecord(action)->keySub, config_.GetRecord(action)->keySub) << action;
@@ -234,14 +238,60 @@ TEST_F(KeyConfigTest, MembersAreTakenAsTheyAreAndWrongTypesCountAsAbsent) {
   EXPECT_EQ(config_.GetRecord(6)->keySub, kNoKey);
   // An action that is not an object is not read at all.
   EXPECT_EQ(config_.GetRecord(1)->key, 103);
-  // Indices outside the table are kept and stand for no input.
-  EXPECT_EQ(config_.GetRecord(53)->key, 500);
-  EXPECT_EQ(config_.GetRecord(53)->keySub, -3);
-  EXPECT_EQ(KeyConfig::KeyIndexToKeyCode(config_.GetBinding(53).key), -1);
+  // Indices that name no input (outside the table, or a place of it without a code) read as
+  // unbound.
+  EXPECT_EQ(config_.GetRecord(53)->key, kNoKey);
+  EXPECT_EQ(config_.GetRecord(53)->keySub, kNoKey);
   EXPECT_EQ(config_.GetRecord(13)->key, 27);
   EXPECT_EQ(config_.GetRecord(13)->keySub, kNoKey);
   // Actions the file does not name keep their bindings.
   EXPECT_EQ(config_.GetRecord(0)->key, 15);
+  EXPECT_TRUE(accepted_);
+}
+
+TEST_F(KeyConfigTest, ASetThatLeavesAMenuActionWithoutAKeyIsRefusedWhole) {
+  const struct {
+    const char* members;
+    const char* action;  // the action the message names; null: the set is taken
+  } cases[] = {
+      // Every key none: decide is the first action found without one.
+      {R"("decide": {"key": 126, "key_sub": 126}, "cancel": {"key": 126}, "menu_up": {"key": 126},
+          "menu_down": {"key": 126}, "menu_left": {"key": 126}, "menu_right": {"key": 126},
+          "open_main_menu": {"key": 126}, "dash": {"key": 126})",
+       "decide"},
+      {R"("menu_up": {"key": 99999}, "dash": {"key": 20})", "menu_up"},
+      {R"("menu_right": {"key": -7})", "menu_right"},
+      {R"("cancel": {"key": 0, "key_sub": 62})", "cancel"},
+      {R"("open_main_menu": {"key": 126})", "open_main_menu"},
+      // A key of its own kept in either place, or an unbound action outside the menus, is taken.
+      {R"("decide": {"key": 126, "key_sub": 105}, "dash": {"key": 99999})", nullptr},
+      {R"("menu_left": {"key": 85}, "camera_up": {"key": 126})", nullptr},
+  };
+  KeyConfig defaults;
+  defaults.ResetKeyConfig();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members);
+    config_.ResetKeyConfig();
+    // A binding the player had before the file was read.
+    config_.GetRecord(0)->key = 30;
+    test::OutputCapture capture;
+    ASSERT_NO_FATAL_FAILURE(Read(std::string(R"({"KeyConfig": {"Ver": 100, )") + c.members + "}}"));
+    const std::string log = capture.Debugger();
+    const std::string refused = "The key bindings of " + readPath_ + " are refused: \"";
+    if (c.action == nullptr) {
+      EXPECT_TRUE(accepted_);
+      EXPECT_EQ(log.find("are refused"), std::string::npos) << log;
+      continue;
+    }
+    EXPECT_FALSE(accepted_);
+    const size_t at = log.find(refused + c.action + "\" has no key; the defaults apply");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("are refused", at + refused.size()), std::string::npos) << log;
+    for (int32_t action = 0; action < KeyConfig::kActionCount; ++action) {
+      EXPECT_EQ(config_.GetRecord(action)->key, defaults.GetRecord(action)->key) << action;
+      EXPECT_EQ(config_.GetRecord(action)->keySub, defaults.GetRecord(action)->keySub) << action;
+    }
+  }
 }
 
 }  // namespace

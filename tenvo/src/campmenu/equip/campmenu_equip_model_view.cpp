@@ -91,9 +91,10 @@ chara::Actor* EquipModelView::FindLoadedActor() const {
 }
 
 float EquipModelView::TurnYaw(float yaw, float h, float dt) {
-  float degrees = yaw / kViewDegrees + h * kTurnDegrees * dt * kTurnTicksPerSecond;
-  degrees = std::clamp(degrees, -360.0f, 360.0f);
-  return ViewWrapDegrees(degrees) * kViewDegrees;
+  // The clamp only bounds a runaway frame time: it holds the radians, so a turn past 360 degrees
+  // wraps on round (359 + 5 gives 4).
+  const float turned = std::clamp(yaw + h * kTurnDegrees * kViewDegrees * dt * kTurnTicksPerSecond, -360.0f, 360.0f);
+  return ViewWrapDegrees(turned / kViewDegrees) * kViewDegrees;
 }
 
 void EquipModelView::ReadTurnInput(bool mouseTurns, float* h, float* v) {

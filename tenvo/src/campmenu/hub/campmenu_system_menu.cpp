@@ -473,13 +473,32 @@ void SystemMenu::StateMain(Self* base, float) {
   sound::PlaySE(kSystemSeDecided);
 }
 
+bool SystemMenu::RequestDialog(int32_t state) {
+  if (IsFirstFrame()) dialogRequested_ = false;
+  if (dialogRequested_) return true;
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  if (save == nullptr) {
+    dialogRequested_ = true;
+  } else if (save->IsFree()) {
+    if (state == kStateSave) {
+      dialogRequested_ = save->RequestSave(0);
+    } else if (state == kStateLoadGame) {
+      dialogRequested_ = save->RequestLoad(0);
+    } else {
+      save->saveLoad.dialogFinished = 0;
+      save->saveLoad.lastResult = savedata::SaveLoadState::kResultFailure;
+      save->saveLoad.Request(savedata::SaveLoadState::kDeleteDialog, true);
+      dialogRequested_ = true;
+    }
+  }
+  return dialogRequested_;
+}
+
 void SystemMenu::StateSave(Self* base, float) {
   auto* self = static_cast<SystemMenu*>(base);
-  if (self->IsFirstFrame()) {
-    self->LeaveForDialog();
-    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->RequestSave(0);
-    return;
-  }
+  if (self->IsFirstFrame()) self->LeaveForDialog();
+  // The dialog's result is only read once the flow took the request and has finished it.
+  if (!self->RequestDialog(kStateSave) || self->IsFirstFrame()) return;
   if (!IsDialogClosed()) return;
   self->ReturnFromDialog();
   self->stateMachine.ChangeState(kStateMain);
@@ -488,11 +507,8 @@ void SystemMenu::StateSave(Self* base, float) {
 void SystemMenu::StateLoadGame(Self* base, float) {
   auto* self = static_cast<SystemMenu*>(base);
   savedata::Manager* save = savedata::Manager::GetInstance();
-  if (self->IsFirstFrame()) {
-    self->LeaveForDialog();
-    if (save != nullptr) save->RequestLoad(0);
-    return;
-  }
+  if (self->IsFirstFrame()) self->LeaveForDialog();
+  if (!self->RequestDialog(kStateLoadGame) || self->IsFirstFrame()) return;
   if (!IsDialogClosed()) return;
   const bool loaded = save != nullptr && save->saveLoad.lastResult == savedata::SaveLoadState::kResultSuccess;
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -510,15 +526,8 @@ void SystemMenu::StateLoadGame(Self* base, float) {
 
 void SystemMenu::StateDelete(Self* base, float) {
   auto* self = static_cast<SystemMenu*>(base);
-  if (self->IsFirstFrame()) {
-    self->LeaveForDialog();
-    if (savedata::Manager* save = savedata::Manager::GetInstance()) {
-      save->saveLoad.dialogFinished = 0;
-      save->saveLoad.lastResult = savedata::SaveLoadState::kResultFailure;
-      save->saveLoad.Request(savedata::SaveLoadState::kDeleteDialog, true);
-    }
-    return;
-  }
+  if (self->IsFirstFrame()) self->LeaveForDialog();
+  if (!self->RequestDialog(kStateDelete) || self->IsFirstFrame()) return;
   if (!IsDialogClosed()) return;
   self->ReturnFromDialog();
   self->stateMachine.ChangeState(kStateMain);

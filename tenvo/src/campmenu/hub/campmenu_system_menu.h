@@ -164,6 +164,9 @@ class SystemMenu : public PageMenu {
   void ReturnFromDialog();
   // The save flow's dialog has closed.
   static bool IsDialogClosed();
+  // Asks the save flow for the dialog of `state` (save, load or delete) once it is free (a running
+  // autosave holds it off); true once taken, or when there is no save data.
+  bool RequestDialog(int32_t state);
   // Dims the page and asks the question of `textKey`; the title's yes/no menu or the quit's
   // buttons below the message.
   void OpenConfirmation(const char* textKey, bool buttons);
@@ -179,6 +182,8 @@ class SystemMenu : public PageMenu {
   // The map change to the title was asked for: the page waits for the field to take it down.
   bool titleRequested_ = false;
   bool closePosted_ = false;
+  // The command's dialog was taken by the save flow.
+  bool dialogRequested_ = false;
 };
 
 inline constexpr char kMessageSystemLayoutMissing[] = "campmenu: the system page's layout %d cannot be made";

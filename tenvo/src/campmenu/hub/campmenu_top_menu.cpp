@@ -630,7 +630,12 @@ void TopMenu::StateSaveOut(Self* base, float) {
 void TopMenu::StateSave(Self* base, float) {
   auto* self = static_cast<TopMenu*>(base);
   savedata::Manager* save = savedata::Manager::GetInstance();
-  if (self->IsFirstFrame() && save != nullptr) save->RequestSave(0);
+  if (self->IsFirstFrame()) self->saveRequested = save == nullptr;
+  if (!self->saveRequested) {
+    // Asked again each frame while another save runs, until the dialog is taken.
+    self->saveRequested = save->IsFree() && save->RequestSave(0);
+    if (!self->saveRequested) return;
+  }
   if (save != nullptr && save->saveLoad.dialogFinished == 0) return;
   self->FadeRoot(1.0f);
   self->PlayClip("prev");

@@ -128,6 +128,8 @@ class TopMenu : public PageMenu {
   vrx::ui::Item* lButton = nullptr;
   vrx::ui::Item* rButton = nullptr;
   bool saveLatched = false;
+  // The save dialog was taken by the save data (a running autosave holds it off).
+  bool saveRequested = false;
   bool reopened = false;
   // Time of the opening while saving is allowed, for the grace of menu_action3.
   float openingTime = 0.0f;

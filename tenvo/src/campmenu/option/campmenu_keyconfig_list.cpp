@@ -223,6 +223,8 @@ void OptionMenu::KeyConfigListMenu::Initialize(float dt) {
   if (listRoot != nullptr) SetupOptionListWindow(*this, listRoot, kVisibleRows, kRowPitch);
   topMargin = 2;
   bottomMargin = 1;
+  // Left and right switch the key column, never the list's page.
+  inputMode = kInputModeVerticalKeys;
 
   bool linked = true;
   if (isMouseKeyboard) {

@@ -169,6 +169,8 @@ void OptionMenu::OptionListMenu::Initialize(vrx::ui::Item* layoutRoot, bool titl
   if (itemList != nullptr) SetupOptionListWindow(*this, itemList, kVisibleRows, kRowPitch);
   topMargin = kListMarginAbove[kPageGame];
   bottomMargin = kListMarginBelow[kPageGame];
+  // Left and right belong to the focused row (its value), never to the list's paging.
+  inputMode = kInputModeVertical;
   SetupOptionTab();
   SetupOptionItem(paramLists[kListGame]);
   Open(kOpenCancellable);

@@ -83,8 +83,12 @@ struct GameBrightness {
   float vrx::GraphicsSetting::*field;
 };
 
-constexpr GameBrightness kGamePeak{200.0f, 130.0f, 1500.0f, 500.0f, 2, 0.0f, &vrx::GraphicsSetting::hdr_peak_brightness};
-constexpr GameBrightness kGameUi{0.25f, 0.075f, 1.0f, 0.75f, 6, 1e-4f, &vrx::GraphicsSetting::hdr_ui_brightness};
+constexpr GameBrightness kGamePeak{vrx::GraphicsSetting::kMinHdrPeakBrightness, 130.0f,
+                                   vrx::GraphicsSetting::kMaxHdrPeakBrightness, 500.0f, 2, 0.0f,
+                                   &vrx::GraphicsSetting::hdr_peak_brightness};
+constexpr GameBrightness kGameUi{vrx::GraphicsSetting::kMinHdrUiBrightness, 0.075f,
+                                 vrx::GraphicsSetting::kMaxHdrUiBrightness, 0.75f, 6, 1e-4f,
+                                 &vrx::GraphicsSetting::hdr_ui_brightness};
 
 uint32_t GameKey(const char* name) { return vrx::ComputeNameHash(name); }
 

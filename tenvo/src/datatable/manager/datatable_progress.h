@@ -4,6 +4,7 @@
 // ("table/t_constant_value.tbl", holder 23) and the activity entries ("table/t_uds.tbl", holder 49).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "datatable/manager/datatable_sectioned.h"
@@ -82,12 +83,15 @@ struct ChapterParam {
   const char* string32;
   const char* string40;
   const char* string48;
-  uint8_t field56[8];
+  // The story event whose scene a chapter-interval save of this chapter names (its row of the
+  // event table).
+  int32_t eventId;
+  uint8_t field60[4];
   const char* string64;
   uint8_t field72[8];
   const char* string80;
 };
-static_assert(sizeof(ChapterParam) == 88);
+static_assert(sizeof(ChapterParam) == 88 && offsetof(ChapterParam, eventId) == 56);
 
 class ChapterTable : public SectionedTable {
  public:

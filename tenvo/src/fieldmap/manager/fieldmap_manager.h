@@ -474,6 +474,9 @@ class Manager : public vrx::Singleton<Manager> {
   // A plain jump leaves the stack [13, 12, 10] (fade-out, loading cancel, map load); 0x20
   // re-initialises the current map (state 16); 0x40 hands the jump to "system.ExecuteWarp".
   void MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags);
+  // Whether a jump to `map` would load a map: a bare name whose scene file ("scene/<name>.json",
+  // lower-cased) the content holds, loose or in a pack.
+  static bool MapExists(const char* map);
   // Jumps to a map-jump spot: of the spot's rows the first of the current place's area, else its
   // first row; recorded as jumpScriptArgument, then MapJump to the row's map, position and facing
   // with flags 0x4001 (0x4021 on the current map). False when the spot has no row.

@@ -20,6 +20,7 @@
 #include "core/collision/collision_ray.h"
 #include "core/debug/debug_print.h"
 #include "core/file/path/file_path_check.h"
+#include "core/file/stream/file_stream.h"
 #include "core/app/framework.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/render_device.h"
@@ -160,6 +161,17 @@ void LowerCase(vrx::StaticString<32>& name) {
 }  // namespace
 
 // ---- Requests ----
+
+bool Manager::MapExists(const char* map) {
+  if (!ValidMapName(map)) return false;
+  vrx::StaticString<32> name(map);
+  LowerCase(name);
+  vrx::StaticString<64> path("scene/");
+  path.Append(name.CStr());
+  path.Append(".json");
+  vrx::FileStream scene;
+  return scene.Open(path.CStr(), vrx::kStreamModeReadBinary, vrx::kFileOpenUsePacks) == 0;
+}
 
 void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags) {
   if (busy != 0) return;

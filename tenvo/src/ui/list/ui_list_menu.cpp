@@ -280,9 +280,9 @@ uint8_t ListMenuBase::GetDirectionInput(int32_t padCode) const {
     case 2:
     case kInputModeView:
       return rightStick();
-    case 3:
+    case kInputModeVerticalKeys:
       return vertical ? menuKeys(true) : 0;
-    case 4:
+    case kInputModeVertical:
       return vertical ? withFallback(menuKeys(false)) : 0;
     case 5: {
       const uint8_t stick = ReadPadCode(kRightStick[d]);
@@ -318,9 +318,9 @@ bool ListMenuBase::HeldByModeSources() const {
       return anyExt({26, 27, 28, 29}) || anyPad(281, 284);
     case 2:
       return anyExt({20, 21, 22, 23}) || anyPad(285, 288);
-    case 3:
+    case kInputModeVerticalKeys:
       return anyExt({26, 27});
-    case 4:
+    case kInputModeVertical:
       return anyExt({26, 27}) || anyPad(281, 284);
     case 5:
       return anyExt({26, 27, 28, 29}) || anyPad(281, 288);

@@ -80,7 +80,10 @@ class ListMenuBase {
     kNotifyCancelled = 7,
   };
 
-  // Input modes: which inputs drive the four directions.
+  // Input modes: which inputs drive the four directions. The vertical modes leave left and right
+  // to the rows (menu keys only, or with the pad's fallback directions).
+  static constexpr int32_t kInputModeVerticalKeys = 3;
+  static constexpr int32_t kInputModeVertical = 4;
   static constexpr int32_t kInputModeView = 7;
 
   using RowLess = std::function<bool(const ListMenuItem*, const ListMenuItem*)>;

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ui/ui_item.h"
@@ -197,18 +198,26 @@ TEST_F(ResultTallyTest, SepithIsCreditedWithinTheCountersBoundsAndTheBonusOnlyWi
   EXPECT_EQ(dialog_.gainedItems[0].itemId, 50u);
 }
 
-TEST_F(ResultTallyTest, TheResultLogReportsOnlyALostLine) {
+TEST_F(ResultTallyTest, TheResultLogReportsAFullRegistryOncePerResult) {
   std::vector<tenvo::savedata::BattleResultChara> lines(65);
   for (size_t i = 0; i < lines.size(); ++i) lines[i].chrId = static_cast<int32_t>(i);
-  capture_.Clear();
-  save_->UpdateResultLog(lines.data(), 64);
-  EXPECT_EQ(capture_.Debugger().find("update result log is not enough chr info"), std::string::npos);
+  const auto reports = [this] {
+    const std::string log = capture_.Debugger();
+    size_t count = 0;
+    for (size_t at = log.find("update result log is not enough chr info"); at != std::string::npos;
+         at = log.find("update result log is not enough chr info", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  // Below the registry's 64 entries nothing is said; from 64 on, one line per result.
+  for (const auto& [count, expected] : {std::pair<uint32_t, size_t>{63, 0}, {64, 1}, {65, 1}}) {
+    capture_.Clear();
+    save_->UpdateResultLog(lines.data(), count);
+    EXPECT_EQ(reports(), expected) << count;
+    EXPECT_EQ(save_->battleResultCharas[62].chrId, 62) << count;
+  }
   EXPECT_EQ(save_->battleResultCharas[63].chrId, 63);
-  save_->UpdateResultLog(lines.data(), 65);
-  const std::string log = capture_.Debugger();
-  const size_t at = log.find("update result log is not enough chr info");
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(log.find("update result log is not enough chr info", at + 1), std::string::npos);
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ TEST_F(EquipModelViewTest, TheModelTurnsFiveDegreesATickAndWrapsIntoOneTurn) {
   EXPECT_NEAR(Turned(350.0f, 1.0f, 4.0f / 30.0f, 1.0f / 30.0f), 10.0f, 1e-3f);
   EXPECT_NEAR(Turned(5.0f, -1.0f, 2.0f / 30.0f, 1.0f / 30.0f), 355.0f, 1e-3f);
   EXPECT_NEAR(Turned(90.0f, 0.5f, 1.0f / 30.0f, 1.0f / 30.0f), 92.5f, 1e-3f);
+  // Past a whole turn the yaw wraps on, in both directions.
+  EXPECT_NEAR(Turned(359.0f, 1.0f, 1.0f / 30.0f, 1.0f / 30.0f), 4.0f, 1e-3f);
+  EXPECT_NEAR(Turned(1.0f, -1.0f, 1.0f / 30.0f, 1.0f / 30.0f), 356.0f, 1e-3f);
   // A huge frame time never leaves [0, 360).
   const float yaw = EquipModelView::TurnYaw(0.0f, 1.0f, 1000.0f) / kDegrees;
   EXPECT_GE(yaw, 0.0f);

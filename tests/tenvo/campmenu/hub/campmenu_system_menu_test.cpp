@@ -406,6 +406,35 @@ TEST_F(SystemMenuTest, TheSlotDialogsRunWhileThePageWaitsAndALoadedSaveEndsThePa
   EXPECT_EQ(Field().loadMode, tenvo::fieldmap::MapLoadMode::FromSaveData);
 }
 
+TEST_F(SystemMenuTest, ADialogRefusedWhileAnotherOperationRunsIsAskedAgainUntilItOpens) {
+  OpenSystemPage();
+  const int32_t dialogs[][3] = {{SystemMenu::kCommandSave, SystemMenu::kStateSave, SaveLoadState::kSaveDialog},
+                                {SystemMenu::kCommandLoad, SystemMenu::kStateLoadGame, SaveLoadState::kLoadDialog},
+                                {SystemMenu::kCommandDelete, SystemMenu::kStateDelete, SaveLoadState::kDeleteDialog}};
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog[0]);
+    // The rows were shown while the flow was free; an operation (as an autosave) starts after.
+    System()->list->SetCursorIndex(dialog[0], -1, false);
+    save_->saveLoad.lastResult = SaveLoadState::kResultSuccess;
+    save_->saveLoad.Request(SaveLoadState::kWaitInstaller);
+    Action(kConfirm, kFresh);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(System()->GetState(), dialog[1]);
+    EXPECT_EQ(save_->saveLoad.GetState(), SaveLoadState::kWaitInstaller);
+    bool opened = false;
+    for (int i = 0; i < 60 && System()->GetState() != SystemMenu::kStateMain; ++i) {
+      save_->Update(campmenu_test::kFrameTime);
+      Frame();
+      opened = opened || save_->saveLoad.GetState() == dialog[2];
+    }
+    EXPECT_TRUE(opened);
+    // Without an accessor the dialog ends at once and nothing was loaded.
+    EXPECT_EQ(System()->GetState(), SystemMenu::kStateMain);
+    EXPECT_NE(Field().loadMode, tenvo::fieldmap::MapLoadMode::FromSaveData);
+    Frame();
+  }
+}
+
 TEST_F(SystemMenuTest, ACloseHookAnsweringZeroKeepsTheListAndItsCursor) {
   Scripts()->SetGlobalWork(5, Int(0));
   OpenSystemPage();

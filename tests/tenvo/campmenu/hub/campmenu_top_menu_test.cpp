@@ -18,6 +18,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "savedata/savedata_manager.h"
+#include "savedata/savedata_saveload_state.h"
 #include "scenario/scenario_flags.h"
 #include "tenvo/campmenu/campmenu_fixture.h"
 #include "ui/list/ui_tab_control.h"
@@ -166,6 +167,30 @@ TEST_F(TopMenuTest, TheSaveShortcutWaitsOutItsGraceAndIsRefusedInATurnBattle) {
   Frame();
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
   EXPECT_FALSE(Top()->saveLatched);
+}
+
+TEST_F(TopMenuTest, ASaveRefusedWhileAnotherRunsIsAskedAgainUntilTheDialogOpens) {
+  SetParty({{1, 0}});
+  OpenCamp(1, nullptr, false);
+  ASSERT_TRUE(RunUntilTop(TopMenu::kStateOpen));
+  while (Top()->openingTime < 0.15f) Frame();
+  Ext(kSaveKey, kFresh);
+  Frame();
+  ASSERT_TRUE(RunUntilTop(TopMenu::kStateSaveOut));
+  // Another operation of the flow comes first (as an autosave may): the dialog waits for it.
+  save_->saveLoad.Request(tenvo::savedata::SaveLoadState::kWaitInstaller);
+  ASSERT_TRUE(RunUntilTop(TopMenu::kStateSave));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(Top()->GetState(), TopMenu::kStateSave);
+  EXPECT_EQ(save_->saveLoad.GetState(), tenvo::savedata::SaveLoadState::kWaitInstaller);
+  bool opened = false;
+  for (int i = 0; i < 60 && Top()->GetState() != TopMenu::kStateMain; ++i) {
+    save_->Update(campmenu_test::kFrameTime);
+    Frame();
+    opened = opened || save_->saveLoad.GetState() == tenvo::savedata::SaveLoadState::kSaveDialog;
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(Top()->GetState(), TopMenu::kStateMain);
 }
 
 TEST_F(TopMenuTest, CancelAsksTheCloseHookWhichMayKeepThePageOpen) {

@@ -27,6 +27,8 @@
 #include "tenvo/support/menu_layout_fixture.h"
 #include "tenvo/support/menu_sound_fixture.h"
 #include "tenvo/support/message_layout.h"
+#include "tenvo/support/pressed_ext_action.h"
+#include "tenvo/support/sample_content.h"
 #include "ui/list/ui_menu.h"
 #include "ui/message/ui_message.h"
 
@@ -250,6 +252,54 @@ TEST_F(KeyConfigListTest, TheKeyWaitFormatsItsTextTableStringSafely) {
   Press(kCodeF12);
   Frame();
   EXPECT_EQ(input_.keyboardOverride, 0);
+}
+
+TEST_F(KeyConfigListTest, TheSampleKeyWaitTextsShowTheKeysGlyph) {
+  std::string error;
+  ASSERT_TRUE(tenvo_test::WriteSampleTexts(&error)) << error;
+  tables_.GetHolder(tenvo::datatable::kHolderText)->Load("table/t_text.tbl");
+  bindings_.GetRecord(kActionMenuUp)->keySub = kKeyA;
+  KeyList& keys = Open(true);
+  for (const bool main : {true, false}) {
+    keys.SetCursorIndex(kRowMenuUp, -1, false);
+    keys.mainColumn = main;
+    ASSERT_TRUE(keys.Decide());
+    Frame();
+    ASSERT_EQ(keys.stateMachine.GetCurrentState(), KeyList::kStateWaitKey);
+    const tenvo::ui::Message* message = gameUi_.FindMessage();
+    ASSERT_NE(message, nullptr);
+    const std::string text = message->GetText();
+    EXPECT_EQ(text.find("%s"), std::string::npos) << text;
+    EXPECT_EQ(text.find("%d"), std::string::npos) << text;
+    EXPECT_NE(text.find("<I"), std::string::npos) << text;
+    // The sub column names the bound key a second time, for the press that removes it.
+    size_t glyphs = 0;
+    for (size_t at = text.find("<I"); at != std::string::npos; at = text.find("<I", at + 1)) ++glyphs;
+    EXPECT_EQ(glyphs, main ? 1u : 2u) << text;
+    Press(kCodeF12);
+    Frame();
+    for (int i = 0; i < 30 && keys.stateMachine.depth != 0; ++i) Frame();
+  }
+}
+
+TEST_F(KeyConfigListTest, LeftAndRightOnlySwitchTheKeyColumn) {
+  // The menu directions: ext actions 28 left, 29 right.
+  test::PressedExtAction pressed;
+  KeyList& keys = Open(true);
+  ASSERT_GT(keys.GetRowCount(), 17);
+  bool main = keys.mainColumn;
+  for (const int32_t action : {29, 28, 29}) {
+    keys.SetCursorIndex(kRowMenuUp, -1, false);
+    Frame();
+    pressed.Press(action);
+    Frame();
+    pressed.Release();
+    Frame();
+    main = !main;
+    EXPECT_EQ(keys.cursorIndex, kRowMenuUp) << action;
+    EXPECT_EQ(keys.mainColumn, main) << action;
+  }
+  EXPECT_TRUE(SameBindings(keys.workingConfig, bindings_));
 }
 
 TEST_F(KeyConfigListTest, LeavingWithConflictsAsksAndEditThenACleanExitWritesTheBindings) {

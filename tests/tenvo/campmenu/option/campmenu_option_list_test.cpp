@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "campmenu/option/campmenu_option_link.h"
 #include "campmenu/option/campmenu_option_rows.h"
@@ -23,6 +24,7 @@
 #include "tenvo/support/menu_layout_fixture.h"
 #include "tenvo/support/menu_sound_fixture.h"
 #include "tenvo/support/message_layout.h"
+#include "tenvo/support/pressed_ext_action.h"
 #include "ui/list/ui_menu.h"
 #include "ui/list/ui_tab_control.h"
 
@@ -274,6 +276,38 @@ TEST_F(OptionListTest, ALayoutWithoutRowTemplatesOpensWithoutRowsAndAMissingPadR
   Frame();
   EXPECT_FALSE(list.hadPad);
   EXPECT_EQ(shown, 1);
+}
+
+TEST_F(OptionListTest, LeftAndRightChangeOnlyTheFocusedRowAndTheCursorStays) {
+  // The menu directions: ext actions 28 left, 29 right.
+  test::PressedExtAction pressed;
+  List& list = Open(true);
+  // A page longer than the 14 rows shown, each row a gauge over a byte of its own at 5 of 10.
+  std::vector<OptionParam> rows{tenvo::campmenu::MakeOptionSection(3)};
+  for (uint32_t offset = 0; offset < 20; ++offset) {
+    Byte(offset) = 5;
+    rows.push_back(tenvo::campmenu::MakeOptionGauge(1, 2, offset, 10, 5, nullptr));
+  }
+  ShowRows(list, List::kPageGame, rows);
+  const struct {
+    int32_t action;
+    int32_t row;
+    uint8_t value;
+  } cases[] = {{29, 3, 6}, {28, 3, 4}, {29, 12, 6}, {28, 1, 4}};
+  for (const auto& c : cases) {
+    for (uint32_t offset = 0; offset < 20; ++offset) Byte(offset) = 5;
+    list.SetCursorIndex(c.row, -1, false);
+    Frame();
+    pressed.Press(c.action);
+    Frame();
+    pressed.Release();
+    Frame();
+    EXPECT_EQ(list.cursorIndex, c.row) << c.action << " on row " << c.row;
+    for (uint32_t offset = 0; offset < 20; ++offset) {
+      EXPECT_EQ(Byte(offset), offset + 1 == static_cast<uint32_t>(c.row) ? c.value : 5)
+          << c.action << " on row " << c.row << ", byte " << offset;
+    }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "chara/actor/chara_actor.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
 #include "core/ui/ui_manager.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/manager/datatable_progress.h"
+#include "datatable/world/datatable_event.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "notemenu/notemenu_quest_manager.h"
@@ -99,6 +102,37 @@ TEST_F(SaveImageTest, TheImageHoldsTheFieldsCharasTheScriptStoresAndItsChecksum)
   EXPECT_TRUE(Logged("章間セーブパラメーターが見つかりません"));
   EXPECT_STREQ(image->sceneName, "m07");
   EXPECT_TRUE(HasValidChecksum(*image));
+}
+
+// A chapter-interval image names the scene of its chapter's event (the system map's events that
+// of the first event); an event id without a row is told and leaves the map's name, and a normal
+// image always has the map's.
+TEST_F(SaveImageTest, AChapterIntervalImageNamesItsChaptersEventScene) {
+  ASSERT_NO_FATAL_FAILURE(LoadFlatMap());
+  field_->currentMapName = "m07";
+  scripts_->SetScenarioFlag(302);
+  LoadRows(tenvo::datatable::kHolderEvent, "EventTableData", sizeof(tenvo::datatable::EventTableData),
+           {table_test::Row().U16(0, 4).Str(56, "sys_event"), table_test::Row().U16(0, 5).Str(56, "t1200")});
+  const struct {
+    int32_t event;
+    const char* scene;
+    bool told;  // the event id has no row
+  } cases[] = {{4, "e0000", false}, {5, "t1200", false}, {6, "m07", true}};
+  auto image = std::make_unique<GameSaveData>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    // The chapter of global work 12 (0 here) that flag 302 opens.
+    LoadRows(tenvo::datatable::kHolderChapter, "ChapterParam", sizeof(tenvo::datatable::ChapterParam),
+             {table_test::Row().I32(0, 0).U32(4, 302).Str(24, "Prologue").I32(56, c.event)});
+    ClearLog();
+    ASSERT_TRUE(save_->BuildSaveImage(*image, 1));
+    EXPECT_STREQ(image->sceneName, c.scene);
+    EXPECT_FALSE(Logged("章間セーブパラメーターが見つかりません"));
+    EXPECT_EQ(Logged("章間セーブパラメーターに記述されているイベントIDが間違っています"), c.told);
+    EXPECT_TRUE(HasValidChecksum(*image));
+    ASSERT_TRUE(save_->BuildSaveImage(*image, 0));
+    EXPECT_STREQ(image->sceneName, "m07");
+  }
 }
 
 // With a player on the field the image carries the battle's charge gauge and brave points;

@@ -110,7 +110,7 @@ TEST(GraphicsSetting, ValuesOutsideTheirRangesAreBounded) {
   }
 }
 
-TEST(GraphicsSetting, ANegativeOrNonFiniteBrightnessReadsAsAbsent) {
+TEST(GraphicsSetting, ABrightnessOutsideItsRangeIsBoundedAndANegativeOrNonFiniteOneReadsAsAbsent) {
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   const struct {
@@ -118,12 +118,17 @@ TEST(GraphicsSetting, ANegativeOrNonFiniteBrightnessReadsAsAbsent) {
     float expectedPeak, expectedUi;
   } cases[] = {
       {1000.0f, 0.5f, 1000.0f, 0.5f},  // taken as they are
-      {0.0f, 0.0f, 0.0f, 0.0f},
+      {200.0f, 1.0f, 200.0f, 1.0f},
+      {1500.0f, 0.25f, 1500.0f, 0.25f},
+      // Into the option screen's ranges, 200..1500 and 0.25..1.
+      {0.0f, 0.0f, 200.0f, 0.25f},
+      {1e30f, 7.0f, 1500.0f, 1.0f},
+      {199.5f, 1.0001f, 200.0f, 1.0f},
+      {std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 1500.0f, 0.25f},
       {-1.0f, -0.25f, 500.0f, 0.75f},
       {kInfinity, -kInfinity, 500.0f, 0.75f},
       {kNaN, -kNaN, 500.0f, 0.75f},
-      {-std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 500.0f,
-       std::numeric_limits<float>::denorm_min()},
+      {-std::numeric_limits<float>::max(), -0.0f, 500.0f, 0.25f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.peak << " " << c.ui);
@@ -137,25 +142,33 @@ TEST(GraphicsSetting, ANegativeOrNonFiniteBrightnessReadsAsAbsent) {
     EXPECT_EQ(setting.hdr_ui_brightness, c.expectedUi);
   }
 
-  // Through a settings file, whose text cannot hold a non-finite number but can a negative one.
+  // Through a settings file, whose text cannot hold a non-finite number but can a negative or a
+  // huge one.
   test::TempDir dir;
-  const std::string path = dir.Join("negative.json");
-  {
-    vrx::JSONImplText settings;
-    ASSERT_EQ(settings.BeginObject(nullptr), 0);
-    ASSERT_EQ(settings.BeginObject("Graphics"), 0);
-    ASSERT_EQ(settings.WriteFloat("hdr_peak_brightness", -400.0f), 0);
-    ASSERT_EQ(settings.WriteFloat("hdr_ui_brightness", -1.0f), 0);
-    ASSERT_EQ(settings.EndObject(), 0);
-    ASSERT_EQ(settings.EndObject(), 0);
-    ASSERT_EQ(settings.Save(path.c_str(), 0), 0);
+  const std::string path = dir.Join("brightness.json");
+  const struct {
+    float peak, ui;
+    float expectedPeak, expectedUi;
+  } files[] = {{-400.0f, -1.0f, 500.0f, 0.75f}, {1e30f, 0.1f, 1500.0f, 0.25f}};
+  for (const auto& c : files) {
+    SCOPED_TRACE(testing::Message() << "file " << c.peak << " " << c.ui);
+    {
+      vrx::JSONImplText settings;
+      ASSERT_EQ(settings.BeginObject(nullptr), 0);
+      ASSERT_EQ(settings.BeginObject("Graphics"), 0);
+      ASSERT_EQ(settings.WriteFloat("hdr_peak_brightness", c.peak), 0);
+      ASSERT_EQ(settings.WriteFloat("hdr_ui_brightness", c.ui), 0);
+      ASSERT_EQ(settings.EndObject(), 0);
+      ASSERT_EQ(settings.EndObject(), 0);
+      ASSERT_EQ(settings.Save(path.c_str(), 0), 0);
+    }
+    vrx::JSONImplText loaded;
+    ASSERT_EQ(loaded.Load(path.c_str(), 0), 0);
+    vrx::GraphicsSetting setting = Customised();
+    ASSERT_TRUE(setting.Read(loaded));
+    EXPECT_EQ(setting.hdr_peak_brightness, c.expectedPeak);
+    EXPECT_EQ(setting.hdr_ui_brightness, c.expectedUi);
   }
-  vrx::JSONImplText loaded;
-  ASSERT_EQ(loaded.Load(path.c_str(), 0), 0);
-  vrx::GraphicsSetting setting = Customised();
-  ASSERT_TRUE(setting.Read(loaded));
-  EXPECT_EQ(setting.hdr_peak_brightness, 500.0f);
-  EXPECT_EQ(setting.hdr_ui_brightness, 0.75f);
 }
 
 TEST(GraphicsSetting, LongDisplayNamesAreCutAndWrittenRecordsReadBackTheSame) {

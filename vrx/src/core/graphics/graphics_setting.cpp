@@ -16,9 +16,16 @@ uint32_t BoundSize(int32_t value) {
                                      static_cast<int32_t>(GraphicsSetting::kMaxSize)));
 }
 
-// A brightness is a finite amount, not below zero; anything else counts as absent.
-float Brightness(const std::optional<float>& value, float absent) {
-  return value.has_value() && std::isfinite(*value) && *value >= 0.0f ? *value : absent;
+// A brightness is a finite amount, not below zero (anything else counts as absent), within the
+// range the option screen offers.
+float Brightness(const char* key, const std::optional<float>& value, float absent, float low, float high) {
+  if (!value.has_value() || !std::isfinite(*value) || *value < 0.0f) return absent;
+  const float bounded = *value < low ? low : *value > high ? high : *value;
+  if (bounded != *value) {
+    VRX_LOG(2, "Graphics setting %s %g is outside %g..%g: %g is used", key, static_cast<double>(*value),
+            static_cast<double>(low), static_cast<double>(high), static_cast<double>(bounded));
+  }
+  return bounded;
 }
 
 }  // namespace
@@ -39,8 +46,10 @@ bool GraphicsSetting::ReadMembers(const GraphicsSettingMembers& members) {
   frame_rate_limit = Bound(members.frame_rate_limit.value_or(60), kMinFrameRateLimit, kMaxFrameRateLimit);
   vsync = members.vsync.value_or(true);
   hdr = members.hdr.value_or(false);
-  hdr_peak_brightness = Brightness(members.hdr_peak_brightness, 500.0f);
-  hdr_ui_brightness = Brightness(members.hdr_ui_brightness, 0.75f);
+  hdr_peak_brightness = Brightness("hdr_peak_brightness", members.hdr_peak_brightness, 500.0f, kMinHdrPeakBrightness,
+                                   kMaxHdrPeakBrightness);
+  hdr_ui_brightness =
+      Brightness("hdr_ui_brightness", members.hdr_ui_brightness, 0.75f, kMinHdrUiBrightness, kMaxHdrUiBrightness);
   return true;
 }
 

@@ -48,6 +48,11 @@ struct GraphicsSetting {
   static constexpr int32_t kMaxFrameRateLimit = 999;
   static constexpr uint32_t kMinSize = 1;
   static constexpr uint32_t kMaxSize = 16384;
+  // The HDR brightnesses the option screen offers: the peak in nits, the UI's as a share of it.
+  static constexpr float kMinHdrPeakBrightness = 200.0f;
+  static constexpr float kMaxHdrPeakBrightness = 1500.0f;
+  static constexpr float kMinHdrUiBrightness = 0.25f;
+  static constexpr float kMaxHdrUiBrightness = 1.0f;
 
   StaticString<32> display_name;  // the GDI device name of the display; at most 31 bytes
   int32_t window_mode = kBorderless;
@@ -64,7 +69,8 @@ struct GraphicsSetting {
 
   // Takes what the file's "Graphics" object holds: a missing or invalid member takes its
   // default, except the display name and the resolution, which stay as they are when missing.
-  // A negative or non-finite brightness counts as missing.
+  // A negative or non-finite brightness counts as missing; any other is brought into its range
+  // above, with a message.
   // Without the object, logs "Graphics setting file broken.", changes nothing and returns false.
   bool ReadMembers(const GraphicsSettingMembers& members);
   // Every stored member, as it is.

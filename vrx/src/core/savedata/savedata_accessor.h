@@ -163,6 +163,15 @@ class Accessor {
   virtual int32_t GetSelectedSlot() const = 0;
   // The slot the last save chosen in a save dialog was written to, or -1.
   virtual int32_t GetSavedSlot() const { return -1; }
+  // The file and the reason of the last write that failed, "" when the last write succeeded; read
+  // once the operation has ended (in a save dialog, after each of its saves).
+  virtual const char* GetWriteFailure() const { return ""; }
+  // The saves that failed in the open save dialog, counted from its opening, and the slot of the
+  // last of them (-1 none). The dialog stays open on that slot.
+  virtual uint32_t GetFailedSaveCount() const { return 0; }
+  virtual int32_t GetFailedSaveSlot() const { return -1; }
+  // While held, the open dialog reads no input: a message the game shows over it has the keys.
+  virtual void HoldDialogInput(bool) {}
   // Moves a system file that could not be used aside (its name + ".bak"), so that the defaults
   // written in its place do not destroy it; while idle only. False when nothing was moved (also on
   // platforms without files of their own).

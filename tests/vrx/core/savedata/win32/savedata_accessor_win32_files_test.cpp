@@ -8,8 +8,11 @@
 
 #include "core/compression/compression_zstd.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
+#include "core/memory/vrx_memory.h"
+#include "core/resource/vrx_png.h"
 #include "platform/plat_file.h"
 #include "support/output_capture.h"
+#include "vrx/core/graphics/dx11_test_device.h"
 #include "tests/vrx/core/savedata/win32/savedata_accessor_fixture.h"
 
 namespace savedata_accessor_win32_files_test {
@@ -324,6 +327,36 @@ TEST_F(AccessorFilesTest, WithoutASaveRootNothingIsReadOrWritten) {
   SaveDataList list;
   EXPECT_EQ(rootless.ExecSearchSaveDataDir(SlotListParam{}, list), vrx::savedata::kAccessFailed);
   EXPECT_NE(capture.Debugger().find("saved-games folder is unavailable"), std::string::npos);
+}
+
+TEST_F(AccessorFilesTest, AnIconLargerThanASaveWritesIsNotRead) {
+  test::DX11TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  const uint8_t pixels[4 * 4 * 4] = {};
+  uint64_t pngSize = 0;
+  uint8_t* png = vrx::EncodePNG(pixels, 4, 4, 16, pngSize);
+  ASSERT_NE(png, nullptr);
+  const std::string icon(reinterpret_cast<const char*>(png), pngSize);
+  vrx::FreeMemory(png);
+  // The same picture, and the same picture with bytes after its end (which a decoder ignores):
+  // at the limit, and one byte past it.
+  const struct {
+    int32_t slot;
+    size_t size;
+    bool shown;
+  } cases[] = {{0, icon.size(), true},
+               {1, vrx::savedata::kMaxSlotIconBytes, true},
+               {2, vrx::savedata::kMaxSlotIconBytes + 1, false}};
+  for (const auto& c : cases) {
+    std::string bytes = icon;
+    bytes.resize(c.size, '\0');
+    ASSERT_TRUE(WriteFile(SlotFolder("save00" + std::to_string(c.slot)) + "/icon0.png", bytes));
+  }
+  test::OutputCapture capture;
+  accessor_.LoadSlotIcons();
+  for (const auto& c : cases) EXPECT_EQ(accessor_.GetSlotEntry(c.slot).thumbnail != nullptr, c.shown) << c.slot;
+  EXPECT_NE(capture.Debugger().find("save002/icon0.png is not read"), std::string::npos) << capture.Debugger();
+  accessor_.ReleaseSlotData();
 }
 
 TEST_F(AccessorFilesTest, DetailsAreCachedOncePerDialogAndReleased) {

@@ -78,6 +78,9 @@ bool AccessorWin32::OpenDialog(int32_t mode, const CommonDialogLayoutParam& layo
   if (!CanStart()) return false;
   result_ = kAccessNone;
   savedSlot_ = -1;
+  failedSaves_ = 0;
+  failedSaveSlot_ = -1;
+  inputHeld_ = false;
   dialogMode_ = mode;
   activeParam_ = param != nullptr ? param : &defaultParam_;
   layout_ = layout;
@@ -228,7 +231,7 @@ void AccessorWin32::StateDialogOpen(AccessorWin32* self, float) {
 }
 
 void AccessorWin32::StateDialog(AccessorWin32* self, float) {
-  self->UpdateDialogInput();
+  if (!self->inputHeld_) self->UpdateDialogInput();
   self->UpdateSlotIcons();
 }
 
@@ -266,6 +269,10 @@ void AccessorWin32::StateDialogSave(AccessorWin32* self, float) {
       }
       if (old != entry.thumbnail) ReleaseAndClear(old);
     }
+  } else {
+    // The dialog stays on the slot; the game tells the player.
+    ++self->failedSaves_;
+    self->failedSaveSlot_ = slot;
   }
   self->machine_.ChangeState(kStateDialog);
 }
@@ -311,6 +318,7 @@ void AccessorWin32::StateDialogClose(AccessorWin32* self, float) {
 }
 
 void AccessorWin32::StateDialogFinish(AccessorWin32* self, float) {
+  self->inputHeld_ = false;
   self->pageFormat_ = String();
   self->dateFormat_ = String();
   self->layout_.pageFormat = nullptr;

@@ -23,6 +23,9 @@ namespace vrx::savedata {
 
 // The game's compression level (zstd's maximum).
 inline constexpr int kSaveCompressionLevel = 22;
+// The largest "icon0.png" a dialog reads. A save's icon is a thumbnail of a few hundred pixels
+// (the game's is 228 x 128, about 117 KB even uncompressed); a larger file is no icon of a save.
+inline constexpr uint64_t kMaxSlotIconBytes = uint64_t{1} << 20;
 
 class AccessorWin32 : public Accessor {
  public:
@@ -75,6 +78,10 @@ class AccessorWin32 : public Accessor {
   AccessResult GetResult() const override { return result_; }
   int32_t GetSelectedSlot() const override { return selectedSlot_; }
   int32_t GetSavedSlot() const override { return savedSlot_; }
+  const char* GetWriteFailure() const override { return writeFailure_.CStr(); }
+  uint32_t GetFailedSaveCount() const override { return failedSaves_; }
+  int32_t GetFailedSaveSlot() const override { return failedSaveSlot_; }
+  void HoldDialogInput(bool hold) override { inputHeld_ = hold; }
   bool IsWorking() const override { return busy_.load(std::memory_order_acquire) != 0; }
   bool BackUpSystemFile(int32_t fileNumber, const AccessRequest& request) override;
 
@@ -98,8 +105,10 @@ class AccessorWin32 : public Accessor {
   // unavailable or a name of the request is not one path component.
   bool MakeSlotDirectoryPath(StaticString<1024>& out, int32_t number, bool system, const AccessRequest& request) const;
   // 1 or 6. The three files are written beside the old ones and renamed over them, "detail.json"
-  // last; any failure keeps every old file. With `detailOut` the new detail document replaces
-  // the one held there.
+  // last; any failure keeps every old file and leaves no temporary, and GetWriteFailure names the
+  // file and the reason. The data file's temporary is made before the slow compression, so that
+  // an unwritable slot fails at once. With `detailOut` the new detail document replaces the one
+  // held there.
   AccessResult ExecSave(int32_t number, JSONImplText** detailOut, const AccessRequest& request, bool system);
   // 1, 6, 7 or 9. The request's buffer is written only when the whole load succeeds (or, for a
   // missing system file, zeroed).
@@ -145,6 +154,8 @@ class AccessorWin32 : public Accessor {
   AccessResult RunCallerSearch();
   // The root of the request's application; false, logged, when there is none.
   bool GetRequestRoot(const AccessRequest& request, String& out) const;
+  // A write that failed: `path` and `reason` kept for GetWriteFailure.
+  AccessResult WriteFailed(const char* path, const char* reason);
   bool InActiveRange(int32_t slot) const;
   // The list's initial slot by the parameter's rule (save dialogs may start on a free slot).
   void ChooseInitialSlot(const SlotListParam& param, SaveDataList& list) const;
@@ -174,6 +185,11 @@ class AccessorWin32 : public Accessor {
   int32_t pendingSlot_ = -1;
   int32_t selectedSlot_ = -1;
   int32_t savedSlot_ = -1;
+  // Written by the operation (on its worker for an autosave), read once it has ended.
+  StaticString<1536> writeFailure_;
+  uint32_t failedSaves_ = 0;
+  int32_t failedSaveSlot_ = -1;
+  bool inputHeld_ = false;
   Thread worker_;
   std::atomic<uint8_t> busy_{0};
   AccessRequest fileRequest_;

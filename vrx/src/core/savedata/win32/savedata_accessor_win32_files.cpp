@@ -122,10 +122,16 @@ JSONImplText* BuildDetailDocument(const SaveDetail& detail) {
   return document;
 }
 
-bool ReadWholeFile(const char* path, Array<uint8_t>& out) {
+// The whole file, when it is at most `limit` bytes.
+bool ReadWholeFile(const char* path, uint64_t limit, Array<uint8_t>& out) {
   plat::File file;
   if (!file.OpenRead(path)) return false;
   const uint64_t size = file.GetSize();
+  if (size > limit) {
+    VRX_LOG(2, "savedata: %s is not read: %llu bytes, more than a save's icon (%llu)", path,
+            static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
+    return false;
+  }
   return out.Resize(size) && file.Read(out.GetData(), static_cast<std::size_t>(size)) == size;
 }
 
@@ -193,8 +199,27 @@ bool AccessorWin32::BackUpSystemFile(int32_t fileNumber, const AccessRequest& re
   return true;
 }
 
+AccessResult AccessorWin32::WriteFailed(const char* path, const char* reason) {
+  writeFailure_.Format("%s: %s", path, reason);
+  return kAccessFailed;
+}
+
+namespace {
+
+// Why a staged file was refused, in words for the log.
+const char* StageFailure(plat::FileError error) {
+  switch (error) {
+    case plat::FileError::ReadOnly: return "the file is read-only";
+    case plat::FileError::NotRegular: return "something other than a file stands there";
+    default: return std::strerror(errno);
+  }
+}
+
+}  // namespace
+
 AccessResult AccessorWin32::ExecSave(int32_t number, JSONImplText** detailOut, const AccessRequest& request, bool system) {
   store::steam::FileWriteBatch batch;
+  writeFailure_ = "";
   Path folder;
   Path dataPath;
   Path iconPath;
@@ -202,31 +227,59 @@ AccessResult AccessorWin32::ExecSave(int32_t number, JSONImplText** detailOut, c
   if (!MakeSlotDirectoryPath(folder, number, system, request) ||
       !CheckComponent("file name", request.fileName.CStr(), false) ||
       !Join(dataPath, folder.CStr(), request.fileName.CStr()) || !Join(iconPath, folder.CStr(), kIconFileName) ||
-      !Join(detailPath, folder.CStr(), kDetailFileName) || !plat::CreateDirectories(folder.CStr())) {
-    return kAccessFailed;
+      !Join(detailPath, folder.CStr(), kDetailFileName)) {
+    return WriteFailed(root_.GetLength() != 0 ? root_.CStr() : "(no save folder)", "the slot has no path there");
   }
-  // Everything is made before anything is written, so a failure leaves the old slot whole.
+  errno = 0;
+  if (!plat::CreateDirectories(folder.CStr())) {
+    const int reason = errno;
+    std::string bare(folder.CStr());
+    if (!bare.empty() && bare.back() == '/') bare.pop_back();
+    const bool occupied = plat::PathExists(bare) && !plat::IsDirectory(bare);
+    return WriteFailed(folder.CStr(), occupied ? "a file stands in place of the folder" : std::strerror(reason));
+  }
+  // The data file's temporary comes first: a slot that cannot be written fails before the long
+  // compression. Everything else is made before anything is put in place, so a failure leaves
+  // the old slot whole.
+  plat::StagedFile data;
+  plat::StagedFile icon;
+  plat::StagedFile detail;
+  plat::FileError error = plat::FileError::None;
+  if (!data.Open(dataPath.CStr(), &error)) return WriteFailed(dataPath.CStr(), StageFailure(error));
   Array<uint8_t> frame;
-  if (!Compressor::CompressZstd(request.data, request.size, compressionLevel_, frame)) return kAccessFailed;
+  if (!Compressor::CompressZstd(request.data, request.size, compressionLevel_, frame)) {
+    return WriteFailed(dataPath.CStr(), "the data could not be compressed");
+  }
   JSONImplText* document = BuildDetailDocument(request.detail);
   JSONTextBuffer text;
   if (document == nullptr || !SerializeJSONText(document->GetRoot(), false, &text)) {
     DestroyDetail(document);
-    return kAccessFailed;
+    return WriteFailed(detailPath.CStr(), "the description could not be made");
   }
 
-  // All three go beside the old files first; "detail.json" is put in place last, so a slot is
-  // only ever described once its data is there.
-  plat::StagedFile data;
-  plat::StagedFile icon;
-  plat::StagedFile detail;
-  const bool staged = data.Stage(dataPath.CStr(), frame.GetData(), frame.GetCount()) &&
-                      (request.icon == nullptr || icon.Stage(iconPath.CStr(), request.icon, request.iconSize)) &&
-                      detail.Stage(detailPath.CStr(), text.GetData(), text.GetSize());
-  const bool committed = staged && data.Commit() && (!icon.IsStaged() || icon.Commit()) && detail.Commit();
-  if (!committed) {
+  // "detail.json" is put in place last, so a slot is only ever described once its data is there.
+  const char* failed = nullptr;
+  if (!data.Write(frame.GetData(), frame.GetCount(), &error)) {
+    failed = dataPath.CStr();
+  } else if (request.icon != nullptr && !icon.Stage(iconPath.CStr(), request.icon, request.iconSize, &error)) {
+    failed = iconPath.CStr();
+  } else if (!detail.Stage(detailPath.CStr(), text.GetData(), text.GetSize(), &error)) {
+    failed = detailPath.CStr();
+  }
+  const char* reason = failed != nullptr ? StageFailure(error) : nullptr;
+  if (failed == nullptr) {
+    if (!data.Commit()) {
+      failed = dataPath.CStr();
+    } else if (icon.IsStaged() && !icon.Commit()) {
+      failed = iconPath.CStr();
+    } else if (!detail.Commit()) {
+      failed = detailPath.CStr();
+    }
+    if (failed != nullptr) reason = std::strerror(errno);
+  }
+  if (failed != nullptr) {
     DestroyDetail(document);
-    return kAccessFailed;
+    return WriteFailed(failed, reason);
   }
   if (detailOut != nullptr) {
     DestroyDetail(*detailOut);
@@ -435,7 +488,7 @@ void AccessorWin32::LoadSlotIcons() {
     SlotEntry& entry = slots_[static_cast<uint64_t>(slot)];
     ReleaseAndClear(entry.thumbnail);
     Array<uint8_t> png;
-    if (ReadWholeFile(iconPath.CStr(), png)) entry.thumbnail = DecodePNGToTexture(png.GetData(), png.GetCount());
+    if (ReadWholeFile(iconPath.CStr(), kMaxSlotIconBytes, png)) entry.thumbnail = DecodePNGToTexture(png.GetData(), png.GetCount());
   }
 }
 
