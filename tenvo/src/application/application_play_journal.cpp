@@ -19,6 +19,8 @@
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "minimap/hud/minimap_map_data.h"
+#include "minimap/minimap_manager.h"
 #include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
@@ -379,6 +381,18 @@ void PlayJournal::Step() {
   }
 
   WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu);
+
+  // Read in free play only: a map load's job changes the minimap on the loading thread.
+  const minimap::Manager* minimap = minimap::Manager::GetInstance();
+  if (minimap != nullptr && fieldState == fieldmap::Manager::kStateField && minimap->ready) {
+    const minimap::MapData* shown = minimap->GetCurrentMap();
+    const int32_t index = shown != nullptr ? minimap->currentMap : -1;
+    if (index != minimapMap_ && shown != nullptr) {
+      Write("minimap shows map %d of %u: %s", index, static_cast<uint32_t>(minimap->maps.GetCount()),
+            shown->sceneName.CStr());
+    }
+    minimapMap_ = index;
+  }
 
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;
   if (campState != campState_) {

@@ -207,6 +207,8 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   // The title, a new game, and its first map with its box closed and its beetle about.
   EXPECT_TRUE(HasLine(journal, "title menu")) << run.log;
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
+  // The minimap shows the meadow's map, beside its child scene's.
+  EXPECT_TRUE(HasLine(journal, "minimap shows map 0 of 2: sample01")) << run.log;
   EXPECT_TRUE(HasLine(journal, "box tbox01 shows closed")) << run.log;
   EXPECT_TRUE(HasLine(journal, "field monsters: 1")) << run.log;
   // Each entry from the title starts the map's music once the title's piece has faded out, not by
