@@ -41,7 +41,7 @@ Manager::Manager() {
   field->minimapLink.setupMapItems = [](void* context) { static_cast<Manager*>(context)->SetupMapItems(); };
   field->minimapLink.mapLoaded = [](void* context) {
     if (const fieldmap::Manager* map = fieldmap::Manager::GetInstance()) {
-      static_cast<Manager*>(context)->AddEventBoxIcons(map->eventBoxes);
+      static_cast<Manager*>(context)->BuildMapItems(map->GetScene(), map->eventBoxes);
     }
   };
   field->minimapLink.addChara = [](void* context, chara::Actor* chara) {
@@ -121,7 +121,7 @@ bool Manager::SetNodeShown(int32_t placeId, uint32_t node, bool show) {
   const savedata::Manager* save = savedata::Manager::GetInstance();
   bool visited = false;
   if (node >= NodeRegion::kNodeLimit) {
-    VRX_LOG(3, "不正なミニマップノード番号でセーブデータにアクセスしようとしています(%d)", static_cast<int32_t>(node));
+    VRX_LOG(3, savedata::kMessageMiniMapBadNode, static_cast<int32_t>(node));
   } else {
     visited = save != nullptr && save->IsMiniMapNodeVisited(placeId, node);
   }
@@ -247,11 +247,17 @@ void Manager::RemoveAdapterMarkers(const IconAdapter* adapter) {
   }
 }
 
-void Manager::AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes) {
-  for (fieldmap::EventBox* box : boxes) {
-    if (box == nullptr || box->event_type != fieldmap::EventBox::kTypeEntry || !box->IsLive()) continue;
-    if ((box->flag & fieldmap::EventBox::kFlagExitIcon) != 0) AddAdapterMarker(&box->iconAdapter);
+void Manager::BuildMapItems(const fieldmap::Scene* scene, const vrx::Array<fieldmap::EventBox*>& boxes) {
+  if (MapData* map = GetCurrentMap()) {
+    map->treasureBoxes.RemoveAll();
+    map->objects.RemoveAll();
+    CollectMapObjects(scene, nullptr, *map);
   }
+  ClearPlaceNames();
+  AddPlaceTableNames();
+  AddEventBoxNames(boxes);
+  // The spot markers, the event markers and the treasure-box markers wait on the minimap's
+  // markers.
 }
 
 void Manager::AddCharaMarker(const chara::Actor* chara) {
@@ -295,6 +301,7 @@ void Manager::ClearMapData() {
   for (MapData* map : maps) delete map;
   maps.RemoveAll();
   markers.RemoveAll();
+  ClearPlaceNames();
   // The camera fan, the trail and the far-player icon hang under the icons root.
   DestroyItem(iconsRoot);
   DestroyItem(placeNamesRoot);
@@ -313,6 +320,7 @@ void Manager::ClearMapData() {
 }
 
 void Manager::SetupMapItems() {
+  ClearPlaceNames();
   DestroyItem(iconsRoot);
   DestroyItem(placeNamesRoot);
   DestroyItem(lookFovTemplate);

@@ -15,6 +15,7 @@
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_singleton.h"
 #include "minimap/hud/minimap_map_data.h"
+#include "minimap/hud/minimap_place_name.h"
 #include "minimap/minimap_mapjump_spots.h"
 
 namespace vrx {
@@ -131,8 +132,33 @@ class Manager : public vrx::Singleton<Manager> {
   // Releases the data of the map being left: its maps, markers and the minimap scene's roots. The
   // HUD, the renderer, the camera and the map-jump lists stay.
   void ClearMapData();
-  // An adapter marker for every live map exit (event type 1) flagged to show its icon (0x80).
-  void AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes);
+  // In the map-load job, once the map's actors are registered: the current map's map objects from
+  // the scene files, then the place-table names and the map exits' names and icons. Again for the
+  // same map, it builds the same (what it built before goes first).
+  void BuildMapItems(const fieldmap::Scene* scene, const vrx::Array<fieldmap::EventBox*>& boxes);
+  // The "MapObject" actors of the scene's document (and of its child scenes, placed by their
+  // nodes) with "obj_type" 5 into the map's treasure boxes and 3 into its objects.
+  void CollectMapObjects(const fieldmap::Scene* scene, const vmath::Matrix4* parent, MapData& map);
+  // A name for every place row of the current map's scene flagged for the minimap (bit 2), at the
+  // row's position.
+  void AddPlaceTableNames();
+  // For every live map exit (event type 1): an adapter marker when it is flagged to show its icon
+  // (0x80); a name at the box when it does not hide its name (0x8) and its place's last row is
+  // flagged for the minimap.
+  void AddEventBoxNames(const vrx::Array<fieldmap::EventBox*>& boxes);
+  // A browsed map's names: its place rows, then its event-box records whose place is flagged and
+  // whose name is not shown yet.
+  void AddBrowsingMapNames();
+  // Each name shown unless the first shown region of the current map holding it is not visited
+  // (a box that never shows its name is hidden), at 4 / scale for detail names, else 5 / scale.
+  void UpdatePlaceNameVisibility();
+  // Every map's instance under its placement and scale, each region's bounds from its meshes (y
+  // widened by half the scale) and its fade stepped.
+  void UpdateMapModels(float dt);
+  // On the player's or a field map: each shown, unvisited region of the current map that holds the
+  // player (scaled) is marked visited for the map's place and fades in over 0.2 s; maps of the same
+  // model mark and show it at once.
+  void UpdateVisitedNodes();
   // A marker of a field chara, once; the chara's markers are marked removed (it is destroyed).
   void AddCharaMarker(const chara::Actor* chara);
   void RemoveCharaMarkers(const chara::Actor* chara);
@@ -162,6 +188,7 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::ui::Item* iconsRoot = nullptr;
   vrx::Array<Marker> markers;
   vrx::ui::Item* placeNamesRoot = nullptr;
+  vrx::Array<PlaceName> placeNames;
   vrx::ui::Item* spotMarkerRoot = nullptr;
   vrx::ui::Sprite* farPlayerIcon = nullptr;
   vrx::ui::Item* cameraDir = nullptr;
@@ -204,6 +231,9 @@ class Manager : public vrx::Singleton<Manager> {
   void UpdateMarkers();
   // The current map's settings into the scale and height tweens at once.
   void ApplyMapSettings(const MapData& map);
+  bool AddPlaceName(const char* name, const vmath::Vector3& position, int32_t flags, const fieldmap::EventBox* box,
+                    uint32_t nameHash);
+  void ClearPlaceNames();
   // Deletes the item where it hangs; the pointer is null afterwards.
   static void DestroyItem(vrx::ui::Item*& item);
 };

@@ -355,6 +355,11 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   const vmath::Vector3 recorded(8.5f, saved->spawnPos.y, 7.5f);
   SaveMonster(*saved, recorded);
 
+  // The walk has visited both halves of the meadow's minimap: its regions are in the minimap log
+  // under the meadow's place (5) and drawn.
+  EXPECT_TRUE(save_->IsMiniMapNodeVisited(5, 0));
+  EXPECT_TRUE(save_->IsMiniMapNodeVisited(5, 1));
+  EXPECT_EQ(minimap_->maps[0]->nodes[0].fade.target, 1.0f);
   // South to the exit across the map's edge: the map changes to sample02 and the party stands 2
   // metres north of its exit back, facing north.
   ASSERT_TRUE(WalkTo(vmath::Vector3(0.0f, 0.0f, -8.0f), 0.3f, 1200));

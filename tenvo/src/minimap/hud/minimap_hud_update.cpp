@@ -55,8 +55,11 @@ void Manager::SwitchMap(int32_t index) {
   currentMap = index;
   ApplyMapSettings(*next);
   CallScriptFunction(kMapJumpStateFunction);
-  // The spot markers, a browsed map's place names and event markers, the map models' step and
-  // the place names' visibility wait on the minimap's markers, regions and spots.
+  // The spot markers' rebuild and a browsed map's event markers wait on the minimap's spots and
+  // markers.
+  if (index > lastFieldMap && index != playerMap) AddBrowsingMapNames();
+  UpdateMapModels(0.0f);
+  UpdatePlaceNameVisibility();
   if (crossFade == 0.0f) {
     next->alpha.Set(1.0f);
   } else {
@@ -101,8 +104,11 @@ void Manager::Update(float dt) {
   for (MapData* map : maps) map->alpha.Update(dt);
   UpdateCamera();
   UpdateMarkers();
-  // The camera fan and the trail, the map models and regions, the spot markers, the place names,
-  // the far-player icon and the visited nodes wait on the minimap's overlays, regions and spots.
+  // The camera fan and the trail wait on the minimap's overlays.
+  UpdateMapModels(dt);
+  // The spot markers, the menu's place names and the far-player icon wait on the minimap's spots,
+  // the map menu and the overlays.
+  UpdateVisitedNodes();
   scale.Update(dt);
   fadeStartH.Update(dt);
   fadeEndH.Update(dt);

@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <cstring>
 
+#include "core/debug/debug_print.h"
 #include "core/graphics/model/dag_node.h"
+#include "savedata/savedata_minimap_log.h"
 
 namespace tenvo::minimap {
 
@@ -15,6 +17,13 @@ int32_t ParseRegionNumber(const char* name) {
     if (value > INT32_MAX) return INT32_MAX;
   }
   return static_cast<int32_t>(value);
+}
+
+bool NodeRegion::HasSavableNumber() {
+  if (number >= 0 && number < kNodeLimit) return true;
+  if (!badNumberLogged) VRX_LOG(3, savedata::kMessageMiniMapBadNode, number);
+  badNumberLogged = true;
+  return false;
 }
 
 void CollectNodeRegions(vrx::DAGNode* node, vrx::Array<NodeRegion>& out) {

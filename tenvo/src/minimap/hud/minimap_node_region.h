@@ -28,6 +28,15 @@ struct NodeRegion {
   vrx::Tween<float> fade;
   // A script command can set 0 to leave the region out.
   int32_t shown = 1;
+  // A number the save data cannot hold was logged once for this region.
+  bool badNumberLogged = false;
+
+  bool Contains(const vmath::Vector3& point) const {
+    return point.x >= boundsMin.x && point.x <= boundsMax.x && point.y >= boundsMin.y && point.y <= boundsMax.y &&
+           point.z >= boundsMin.z && point.z <= boundsMax.z;
+  }
+  // Whether the save data can hold the region's number: 0 to 203. Logged once per region otherwise.
+  bool HasSavableNumber();
 };
 
 // The number after "map" in a node name: the decimal digits that follow (0 without any); -1 when

@@ -26,8 +26,11 @@
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "core/graphics/mesh/material.h"
+#include "core/ui/ui_text.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/sample_content.h"
+#include "tools/model_writer/model_writer_file.h"
 
 namespace minimap_hud_test {
 namespace {
@@ -81,6 +84,51 @@ class MinimapHudTest : public field_bench::FieldBench {
     ui_.reset();
     FieldBench::TearDown();
   }
+  // A model of three regions: map3 and map4 overlap around (7, 0, 7); map250 lies apart.
+  static void WriteRegionModel(const std::string& name) {
+    tools::model::ModelFile file;
+    std::string error;
+    ASSERT_TRUE(tools::model::ParseModelFile(R"(version 2
+material ground map_standard map
+mesh a
+  part 0
+    box 0 0 0  10 1 10
+mesh b
+  part 0
+    box 5 0 5  15 1 15
+mesh c
+  part 0
+    box 100 0 100  110 1 110
+dagnode root 0 -1 1 2 3
+dagnode map3 2 0
+dagnode map4 2 1
+dagnode map250 2 2
+)",
+                                            &file, &error))
+        << error;
+    for (tools::model::MaterialRecord& material : file.materials) material.flags2 |= vrx::Material::kFlagNoShaders;
+    WriteModelFiles(name, file, "{}");
+  }
+  static table_test::Row Place(uint32_t id, const char* map, const char* letters, const vmath::Vector3& at, const char* name) {
+    table_test::Row row;
+    row.U32(0, id).Str(8, map).Str(16, "").F32(32, at.x).F32(36, at.y).F32(40, at.z).Flags(88, letters).Str(96, name);
+    return row;
+  }
+  // The map of the index, as the field's own map of the place.
+  tenvo::minimap::MapData& Map(int32_t index, uint32_t place) {
+    tenvo::minimap::MapData& map = *minimap_->maps[static_cast<uint64_t>(index)];
+    map.placeFound = place != 0;
+    map.place.id = place;
+    map.sceneName = "town";
+    return map;
+  }
+  bool Visited(int32_t place, uint32_t node) const { return save_->IsMiniMapNodeVisited(place, node); }
+  int CountLogged(const std::string& line) const {
+    int count = 0;
+    for (const std::string& logged : LogLines()) count += logged == line ? 1 : 0;
+    return count;
+  }
+
   // A scene whose MiniMap block names the model, at `scale`; its index is written in as the field
   // scene's reader does.
   int32_t AddMap(Scene& scene, const char* model, float scale = 1.0f, float north = 0.0f) {
@@ -267,6 +315,87 @@ TEST_F(MinimapHudTest, FlagElevenHidesTheHudAndStopsTheMarkersAndFlagNinetyTheKe
   Update();
   EXPECT_TRUE(hud.keyHelp->IsHidden());
   scripts_->ClearScenarioFlag(HudFrame::kFlagNoKeyHelp);
+}
+
+TEST_F(MinimapHudTest, StandingInRegionsMarksThemVisitedAndMapsOfTheSameModelShowThemAtOnce) {
+  WriteRegionModel("mm_regions");
+  Scene town;
+  Scene twin;
+  Scene bare;
+  AddMap(town, "mm_regions");
+  AddMap(twin, "mm_regions");
+  AddMap(bare, "mm_regions");
+  Map(0, 100);
+  Map(1, 101);
+  Map(2, 0);  // no place row: never written
+  minimap_->SetupMapItems();
+  player_.GetTransform()->position = vmath::Vector3(7.0f, 0.0f, 7.0f);
+  Update();
+  // Both overlapping regions, in one frame, on the place of the map and of its twin.
+  EXPECT_TRUE(Visited(100, 3));
+  EXPECT_TRUE(Visited(100, 4));
+  EXPECT_TRUE(Visited(101, 3));
+  const tenvo::minimap::NodeRegion& region = minimap_->maps[0]->nodes[0];
+  EXPECT_EQ(region.number, 3);
+  EXPECT_EQ(region.fade.target, 1.0f);
+  EXPECT_FLOAT_EQ(region.fade.duration, 0.2f);
+  EXPECT_NEAR(region.boundsMin.y, -0.5f, 1e-5f);  // widened by half the scale
+  EXPECT_EQ(minimap_->maps[1]->nodes[0].fade.current, 1.0f);  // the twin at once
+  EXPECT_EQ(minimap_->maps[2]->nodes[0].fade.current, 0.0f);
+  EXPECT_EQ(minimap_->maps[0]->nodes[2].fade.target, 0.0f);  // map250 is elsewhere
+
+  // A region the log cannot hold is logged once and never written.
+  ClearLog();
+  player_.GetTransform()->position = vmath::Vector3(105.0f, 0.0f, 105.0f);
+  Update();
+  Update();
+  EXPECT_EQ(CountLogged("不正なミニマップノード番号でセーブデータにアクセスしようとしています(250)"), 1) << LogText();
+  EXPECT_EQ(minimap_->maps[0]->nodes[2].fade.target, 0.0f);
+
+  // A full log refuses a new place with its message and keeps the old entries.
+  tenvo::savedata::MiniMapLog& log = save_->miniMapLog;
+  for (uint32_t i = 0; i < tenvo::savedata::MiniMapLog::kEntryCount; ++i) {
+    if (log.entries[i].key == 0) log.entries[i].key = static_cast<int32_t>(5000 + i);
+  }
+  Map(0, 777);
+  minimap_->maps[0]->nodes[1].fade.Set(0.0f);
+  player_.GetTransform()->position = vmath::Vector3(12.0f, 0.0f, 12.0f);
+  ClearLog();
+  Update();
+  EXPECT_TRUE(Logged("ミニマップログがセーブできません。ミニマップが多すぎです。")) << LogText();
+  EXPECT_FALSE(Visited(777, 4));
+  EXPECT_TRUE(Visited(100, 3));
+}
+
+TEST_F(MinimapHudTest, PlaceNamesShowOutsideEveryRegionAndInVisitedOnesOnly) {
+  WriteRegionModel("mm_regions");
+  LoadPlaces({Place(100, "town", "M", vmath::Vector3(2.0f, 0.0f, 2.0f), "Inside"),
+              Place(102, "town", "MZ", vmath::Vector3(50.0f, 0.0f, 50.0f), "Outside"),
+              Place(103, "town", "", vmath::Vector3(60.0f, 0.0f, 60.0f), "Unflagged")});
+  Scene town;
+  AddMap(town, "mm_regions", 2.0f);
+  Map(0, 100);
+  minimap_->SetupMapItems();
+  minimap_->AddPlaceTableNames();
+  ASSERT_EQ(minimap_->placeNames.GetCount(), 2u);
+  vrx::ui::Text* inside = minimap_->placeNames[0].text;
+  vrx::ui::Text* outside = minimap_->placeNames[1].text;
+  EXPECT_STREQ(inside->text.CStr(), "Inside");
+  EXPECT_EQ(inside->flags & 0x30400u, 0x30400u);
+  EXPECT_EQ(inside->outlineThickness, 100.0f);
+  EXPECT_EQ(inside->alpha.current, 0.0f);
+  minimap_->UpdateMapModels(0.0f);
+  // At scale 2 "Inside" (2, 0, 2) lies in map3 (0..20), not yet visited.
+  minimap_->UpdatePlaceNameVisibility();
+  EXPECT_TRUE(inside->IsHidden());
+  EXPECT_FALSE(outside->IsHidden());
+  EXPECT_NEAR(inside->scale.current.x, 2.5f, 1e-6f);   // 5 / scale
+  EXPECT_NEAR(outside->scale.current.x, 2.0f, 1e-6f);  // a detail name: 4 / scale
+  save_->SetMiniMapNodeVisited(100, 3);
+  minimap_->UpdatePlaceNameVisibility();
+  EXPECT_FALSE(inside->IsHidden());
+  minimap_->ClearMapData();
+  EXPECT_TRUE(minimap_->placeNames.IsEmpty());
 }
 
 TEST_F(MinimapHudTest, WithoutItsLayoutTheHudBindsNothingAndTheFrameRunsOn) {
