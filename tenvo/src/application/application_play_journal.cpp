@@ -21,6 +21,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "minimap/hud/minimap_map_data.h"
 #include "minimap/minimap_manager.h"
+#include "core/ui/ui_vertex_sprite.h"
 #include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
@@ -391,7 +392,18 @@ void PlayJournal::Step() {
       Write("minimap shows map %d of %u: %s", index, static_cast<uint32_t>(minimap->maps.GetCount()),
             shown->sceneName.CStr());
     }
+    if (index != minimapMap_) minimapVisited_ = 0;
     minimapMap_ = index;
+    uint32_t visited = 0;
+    if (shown != nullptr) {
+      for (const minimap::NodeRegion& region : shown->nodes) visited += region.fade.target >= 1.0f ? 1 : 0;
+    }
+    if (visited > minimapVisited_) Write("minimap regions visited on map %d: %u", index, visited);
+    minimapVisited_ = visited;
+    const bool drawn = minimap->cameraDir != nullptr && minimap->cameraDir->alpha.current > 0.0f &&
+                       minimap->trail != nullptr && minimap->trail->indexLimit > 0;
+    if (drawn && !minimapOverlaysSeen_) Write("minimap draws the camera fan and the trail");
+    minimapOverlaysSeen_ = minimapOverlaysSeen_ || drawn;
   }
 
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;

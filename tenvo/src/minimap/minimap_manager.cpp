@@ -8,6 +8,7 @@
 #include "core/scene/scene_tree.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
+#include "core/ui/ui_vertex_sprite.h"
 #include "core/ui/ui_manager.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
@@ -325,6 +326,11 @@ void Manager::SetupMapItems() {
   DestroyItem(placeNamesRoot);
   DestroyItem(lookFovTemplate);
   cameraDir = nullptr;
+  trail = nullptr;
+  farPlayerIcon = nullptr;
+  // The new trail is written at its first update whatever the ring holds.
+  trailHead = -1;
+  trailCount = -1;
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   vrx::ui::Item* root = sceneLayout != nullptr ? sceneLayout->root : nullptr;
   if (root != nullptr) {
@@ -334,11 +340,16 @@ void Manager::SetupMapItems() {
       icons->name = "icons";
       if (ui != nullptr && hud != nullptr && hud->cameraDirTemplate != nullptr) {
         cameraDir = ui->CloneItem(hud->cameraDirTemplate, true);
-        if (cameraDir != nullptr) icons->AddChild(cameraDir, nullptr);
+        if (cameraDir != nullptr) {
+          SetupCameraFan(*cameraDir);
+          icons->AddChild(cameraDir, nullptr);
+        }
       }
-      // The far-player icon and the trail wait on the minimap's overlays.
-      root->AddChild(icons, nullptr);
       iconsRoot = icons;
+      trail = CreateTrail();
+      if (trail != nullptr) icons->AddChild(trail, nullptr);
+      CreateFarPlayerIcon();
+      root->AddChild(icons, nullptr);
     }
     auto* names = new (std::nothrow) vrx::ui::NullItem();
     if (names != nullptr) {

@@ -15,6 +15,7 @@
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_singleton.h"
 #include "minimap/hud/minimap_map_data.h"
+#include "minimap/hud/minimap_overlays.h"
 #include "minimap/hud/minimap_place_name.h"
 #include "minimap/minimap_mapjump_spots.h"
 
@@ -65,6 +66,10 @@ struct MapMenu {
   int32_t state = 0;
   int32_t result = kResultNone;
   int32_t spotId = 0;  // the spot a travel result goes to
+  // The menu's view camera: its look-at target and its distance from it, which the overlays and
+  // markers read (the map view moves them).
+  vmath::Vector3 cameraTarget{0.0f, 0.0f, 0.0f};
+  float cameraDistance = 0.0f;
 };
 
 class Manager : public vrx::Singleton<Manager> {
@@ -229,6 +234,14 @@ class Manager : public vrx::Singleton<Manager> {
   int32_t FindPlayerMapIndex() const;
   void UpdateCamera();
   void UpdateMarkers();
+  // The overlays (minimap_overlays.cpp): what they read of the menu and map this frame, the fan at
+  // the player turned with the field camera, the trail rewritten when the save data's ring moved,
+  // and the far-player icon, made at map load and shown on overview maps of the open menu.
+  OverlayView GetOverlayView() const;
+  void UpdateCameraDirection(const OverlayView& view);
+  void UpdateTrail(const OverlayView& view);
+  void CreateFarPlayerIcon();
+  void UpdateFarPlayerIcon(const OverlayView& view);
   // The current map's settings into the scale and height tweens at once.
   void ApplyMapSettings(const MapData& map);
   bool AddPlaceName(const char* name, const vmath::Vector3& position, int32_t flags, const fieldmap::EventBox* box,

@@ -5,6 +5,7 @@
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/manager/fieldmap_places.h"
 #include "fieldmap/scene/fieldmap_scene.h"
@@ -104,10 +105,12 @@ void Manager::Update(float dt) {
   for (MapData* map : maps) map->alpha.Update(dt);
   UpdateCamera();
   UpdateMarkers();
-  // The camera fan and the trail wait on the minimap's overlays.
+  const OverlayView view = GetOverlayView();
+  UpdateCameraDirection(view);
+  UpdateTrail(view);
   UpdateMapModels(dt);
-  // The spot markers, the menu's place names and the far-player icon wait on the minimap's spots,
-  // the map menu and the overlays.
+  // The spot markers and the menu's place names wait on the minimap's spots and the map menu.
+  UpdateFarPlayerIcon(view);
   UpdateVisitedNodes();
   scale.Update(dt);
   fadeStartH.Update(dt);
@@ -144,6 +147,12 @@ void Manager::UpdateCamera() {
 }
 
 void Manager::UpdateMarkers() {
+  // The minimap scene is the field scaled by the map: items under the root stand at field
+  // positions.
+  if (sceneLayout != nullptr && sceneLayout->root != nullptr) {
+    const float mapScale = scale.current;
+    sceneLayout->root->StartScale(vmath::Vector3(mapScale, mapScale, mapScale), 0.0f, vrx::kKeepEasing);
+  }
   for (Marker& marker : markers) {
     if (marker.adapter != nullptr) marker.iconId = marker.adapter->GetIconId();
   }
