@@ -184,6 +184,7 @@ void AddDocumentSeeds(const fs::path& sources, const fs::path& output) {
                                                                 {"cutscenes", "cutscene_file_fuzz"},
                                                                 {"scene_assets", "scene_asset_list_fuzz"},
                                                                 {"field_scenes", "fieldmap_scene_settings_fuzz"},
+                                                                {"field_scenes", "minimap_scene_data_fuzz"},
                                                                 {"field_actors", "fieldmap_actor_keys_fuzz"}};
   for (const auto& [folder, target] : kBinaryTargets) {
     SeedFolder seeds(output, target);

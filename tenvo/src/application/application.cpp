@@ -503,7 +503,10 @@ bool Application::CreateManagers() {
     field->hudLink.create = [] {
       if (minimap::Manager::GetInstance() != nullptr) return;
       minimap::Manager::SetInstance(new (std::nothrow) minimap::Manager());
-      Created("tenvo::minimap::Manager", minimap::Manager::GetInstance() != nullptr);
+      minimap::Manager* minimap = minimap::Manager::GetInstance();
+      Created("tenvo::minimap::Manager", minimap != nullptr);
+      const auto* application = static_cast<const Application*>(vrx::Application::GetInstance());
+      if (minimap != nullptr) minimap->Initialize(application != nullptr ? application->windowRatioX : 1.0f);
     };
     field->hudLink.release = [] { Destroy<minimap::Manager>("tenvo::minimap::Manager"); };
     // The map change's screen fades and loading screen.

@@ -19,6 +19,9 @@
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "minimap/hud/minimap_map_data.h"
+#include "minimap/minimap_manager.h"
+#include "core/ui/ui_vertex_sprite.h"
 #include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
@@ -382,6 +385,29 @@ void PlayJournal::Step() {
   }
 
   WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu);
+
+  // Read in free play only: a map load's job changes the minimap on the loading thread.
+  const minimap::Manager* minimap = minimap::Manager::GetInstance();
+  if (minimap != nullptr && fieldState == fieldmap::Manager::kStateField && minimap->ready) {
+    const minimap::MapData* shown = minimap->GetCurrentMap();
+    const int32_t index = shown != nullptr ? minimap->currentMap : -1;
+    if (index != minimapMap_ && shown != nullptr) {
+      Write("minimap shows map %d of %u: %s", index, static_cast<uint32_t>(minimap->maps.GetCount()),
+            shown->sceneName.CStr());
+    }
+    if (index != minimapMap_) minimapVisited_ = 0;
+    minimapMap_ = index;
+    uint32_t visited = 0;
+    if (shown != nullptr) {
+      for (const minimap::NodeRegion& region : shown->nodes) visited += region.fade.target >= 1.0f ? 1 : 0;
+    }
+    if (visited > minimapVisited_) Write("minimap regions visited on map %d: %u", index, visited);
+    minimapVisited_ = visited;
+    const bool drawn = minimap->cameraDir != nullptr && minimap->cameraDir->alpha.current > 0.0f &&
+                       minimap->trail != nullptr && minimap->trail->indexLimit > 0;
+    if (drawn && !minimapOverlaysSeen_) Write("minimap draws the camera fan and the trail");
+    minimapOverlaysSeen_ = minimapOverlaysSeen_ || drawn;
+  }
 
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;
   if (campState != campState_) {

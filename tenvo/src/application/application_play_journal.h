@@ -72,6 +72,11 @@ class PlayJournal {
 
   int32_t titleState_ = -1;
   int32_t fieldState_ = -1;
+  // The minimap's shown map as last written (-1 none).
+  int32_t minimapMap_ = -1;
+  // The shown map's regions faded in as visited, as last written; the overlays seen drawn.
+  uint32_t minimapVisited_ = 0;
+  bool minimapOverlaysSeen_ = false;
   int32_t campState_ = -1;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;

@@ -1,21 +1,35 @@
 #include "minimap/minimap_manager.h"
 
-#include <cstring>
+#include <cmath>
 #include <new>
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/model/model.h"
-#include "core/graphics/model/model_instance.h"
-#include "core/resource/resource_cache.h"
+#include "core/scene/scene_tree.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_vertex_sprite.h"
+#include "core/ui/ui_manager.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
-#include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
+#include "minimap/hud/minimap_hud_frame.h"
+#include "minimap/hud/minimap_renderer.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::minimap {
 
 Manager::Manager() {
+  scale.Set(1.0f);
+  fadeStartH.Set(0.0f);
+  fadeEndH.Set(0.0f);
+  cameraDistance.Set(kCameraDistance);
+  markers.Reserve(kMarkerCapacity);
+  if (const datatable::Manager* tables = datatable::Manager::GetInstance()) {
+    mapJumpSpots.BuildSpotLists(tables->GetMapJumpTable());
+  }
   IconAdapter::SetDestroyedListener(
       [](void* context, const IconAdapter* adapter) { static_cast<Manager*>(context)->RemoveAdapterMarkers(adapter); },
       this);
@@ -25,9 +39,10 @@ Manager::Manager() {
   field->minimapLink.context = this;
   field->minimapLink.update = [](void* context, float dt) { static_cast<Manager*>(context)->Update(dt); };
   field->minimapLink.releaseMapData = [](void* context) { static_cast<Manager*>(context)->ClearMapData(); };
+  field->minimapLink.setupMapItems = [](void* context) { static_cast<Manager*>(context)->SetupMapItems(); };
   field->minimapLink.mapLoaded = [](void* context) {
     if (const fieldmap::Manager* map = fieldmap::Manager::GetInstance()) {
-      static_cast<Manager*>(context)->AddEventBoxIcons(map->eventBoxes);
+      static_cast<Manager*>(context)->BuildMapItems(map->GetScene(), map->eventBoxes);
     }
   };
   field->minimapLink.addChara = [](void* context, chara::Actor* chara) {
@@ -36,7 +51,7 @@ Manager::Manager() {
   field->minimapLink.removeChara = [](void* context, const chara::Actor* chara) {
     static_cast<Manager*>(context)->RemoveCharaMarkers(chara);
   };
-  field->minimapLink.openMapMenu = [](void* context) { static_cast<Manager*>(context)->OpenMapMenu(); };
+  field->minimapLink.openMapMenu = [](void* context) { static_cast<Manager*>(context)->OpenMenu(); };
   field->minimapLink.hasMapMenu = [](void* context) { return static_cast<Manager*>(context)->mapMenu != nullptr; };
   field->minimapLink.mapMenuResult = [](void* context, int32_t* spotId) {
     return static_cast<Manager*>(context)->TakeMapMenuResult(spotId);
@@ -56,7 +71,7 @@ Manager::Manager() {
     static_cast<Manager*>(context)->RenderViews(renderer);
   };
   field->minimapLink.loadMapModel = [](void* context, const char* filename, const fieldmap::Scene* scene) {
-    return static_cast<Manager*>(context)->LoadMapModel(filename, scene);
+    return static_cast<Manager*>(context)->AddFieldMap(filename, scene);
   };
   field->minimapLink.notifyNewMapJumpSpots = [](void* context) {
     const datatable::Manager* tables = datatable::Manager::GetInstance();
@@ -66,7 +81,16 @@ Manager::Manager() {
 }
 
 Manager::~Manager() {
-  ReleaseMapModels();
+  ClearMapData();
+  delete hud;
+  hud = nullptr;
+  delete renderer;
+  renderer = nullptr;
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+    ui->UnregisterCamera(&camera);
+    if (sceneLayout != nullptr) ui->ReleaseLayout(sceneLayout);
+  }
+  sceneLayout = nullptr;
   if (IconAdapter::GetDestroyedListenerContext() == this) IconAdapter::SetDestroyedListener(nullptr, nullptr);
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr) return;
@@ -74,33 +98,129 @@ Manager::~Manager() {
   if (field->minimapLink.context == this) field->minimapLink = fieldmap::Manager::MinimapLink{};
 }
 
-bool Manager::SetNodeShown(int32_t key, uint32_t node, bool show) {
-  if (node >= MiniMapScene::kNodeCount) {
-    VRX_LOG(3, "不正なミニマップノード番号でセーブデータにアクセスしようとしています(%d)", static_cast<int32_t>(node));
-    return false;
-  }
-  const savedata::Manager* save = savedata::Manager::GetInstance();
-  const bool visited = save != nullptr && save->IsMiniMapNodeVisited(key, node);
-  const auto sharesFile = [this, key](const MiniMapScene& scene) {
-    if (scene.file.CStr()[0] == '\0') return false;
-    for (const MiniMapScene& other : scenes) {
-      if (other.loaded && other.mapKey == key && std::strcmp(other.file.CStr(), scene.file.CStr()) == 0) return true;
-    }
-    return false;
-  };
-  for (MiniMapScene& scene : scenes) {
-    if (!scene.loaded || (scene.mapKey != key && !sharesFile(scene))) continue;
-    scene.shown[node] = show ? 1 : 0;
-    scene.alpha[node] = show && visited ? 1.0f : 0.0f;
-  }
-  return true;
+void Manager::Initialize(float displayScale) {
+  const float factor = std::isfinite(displayScale) && displayScale > 0.0f ? displayScale : 1.0f;
+  const auto side = static_cast<uint32_t>(static_cast<float>(kTargetSize) * factor);
+  if (renderer == nullptr) renderer = new (std::nothrow) Renderer();
+  if (renderer != nullptr) renderer->Initialize(side, side);
+  if (hud == nullptr) hud = new (std::nothrow) HudFrame(renderer != nullptr ? renderer->GetTexture() : nullptr);
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui == nullptr || sceneLayout != nullptr) return;
+  sceneLayout = ui->CreateLayout(0, kSceneLayoutGroupMask, true);
+  if (sceneLayout == nullptr) return;
+  sceneLayout->mode = 2;
+  sceneLayout->root->flags |= vrx::ui::kItemFlag3DRoot;
+  sceneLayout->width = sceneLayout->designWidth = static_cast<int32_t>(kTargetSize);
+  sceneLayout->height = sceneLayout->designHeight = static_cast<int32_t>(kTargetSize);
+  sceneLayout->camera = &camera;
+  sceneLayout->cameraSlot = ui->RegisterCamera(&camera, 1.0f, 1.0f);
+  if (ui->FindRenderLayerIndex(kRenderLayer) >= 0) sceneLayout->root->SetRenderLayer(kRenderLayer);
+  sceneLayout->SetupCamera();
 }
 
-bool Manager::IsLoaded(int32_t key) const {
-  for (const MiniMapScene& scene : scenes) {
-    if (scene.loaded && scene.mapKey == key) return true;
+bool Manager::SetNodeShown(int32_t placeId, uint32_t node, bool show) {
+  const savedata::Manager* save = savedata::Manager::GetInstance();
+  bool visited = false;
+  if (node >= NodeRegion::kNodeLimit) {
+    VRX_LOG(3, savedata::kMessageMiniMapBadNode, static_cast<int32_t>(node));
+  } else {
+    visited = save != nullptr && save->IsMiniMapNodeVisited(placeId, node);
+  }
+  const bool drawn = show && visited;
+  const auto number = static_cast<int32_t>(std::min<uint32_t>(node, INT32_MAX));
+  bool found = false;
+  for (MapData* map : maps) {
+    if (!map->placeFound || static_cast<int32_t>(map->place.id) != placeId) continue;
+    NodeRegion* region = map->FindRegion(number);
+    if (region == nullptr) continue;
+    found = true;
+    region->fade.Set(drawn ? 1.0f : 0.0f);
+    region->shown = show ? 1 : 0;
+    // Maps of the same model show the region alike.
+    for (MapData* other : maps) {
+      if (other == map || other->model != map->model || !other->placeFound) continue;
+      NodeRegion* shared = other->FindRegion(number);
+      if (shared == nullptr) continue;
+      if (drawn) {
+        shared->fade.Set(1.0f);
+      } else {
+        shared->fade.start = shared->fade.current = 0.0f;
+      }
+    }
+  }
+  return found;
+}
+
+bool Manager::IsLoaded(int32_t placeId) const {
+  for (const MapData* map : maps) {
+    if (map->placeFound && static_cast<int32_t>(map->place.id) == placeId) return true;
   }
   return false;
+}
+
+int32_t Manager::AddFieldMap(const char* filename, const fieldmap::Scene* scene) {
+  if (scene == nullptr) return -1;
+  MapData* map = LoadMapData(filename);
+  if (map == nullptr) return -1;
+  const auto index = static_cast<int32_t>(maps.GetCount());
+  const vrx::SceneTreeChildSceneNode* node = scene->GetChildSceneNode();
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::PlaceTable* places = tables != nullptr ? tables->GetPlaceTable() : nullptr;
+  if (node != nullptr) {
+    // A child scene's place is its owner's map (the owner's own node name when it is a child
+    // too) with the child's node name as the sub-area.
+    const vrx::Scene* owner = scene->GetEnclosingScene();
+    const vrx::SceneTreeChildSceneNode* ownerNode = owner != nullptr ? owner->GetChildSceneNode() : nullptr;
+    const char* ownerName = ownerNode != nullptr ? ownerNode->GetName() : owner != nullptr ? owner->GetName() : "";
+    map->placeFound = places != nullptr && places->FindPlaceParam(&map->place, ownerName, node->GetName());
+    map->sceneName = node->GetName();
+    map->hasPlacement = true;
+    map->placement = node->GetTransform().worldMatrix;
+  } else {
+    map->placeFound = places != nullptr && places->FindPlaceParam(&map->place, scene->GetName(), "");
+    map->sceneName = scene->GetName();
+  }
+  map->settings = new (std::nothrow) MapSettings(scene->settings.minimap);
+  const uint64_t before = maps.GetCount();
+  if (map->settings == nullptr || maps.PushBack(map) == before) {
+    delete map;
+    return -1;
+  }
+  map->settings->minimapId = index;
+  playerMap = 0;
+  SwitchMap(0);
+  lastFieldMap = index;
+  return index;
+}
+
+MapData* Manager::CreateMapData(const char* mapName, const MapSettings& settings) {
+  MapData* map = LoadMapData(settings.filename.CStr());
+  if (map == nullptr) return nullptr;
+  datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::PlaceTable* places = tables != nullptr ? tables->GetPlaceTable() : nullptr;
+  const char* name = mapName != nullptr ? mapName : "";
+  map->placeFound = places != nullptr && places->FindPlaceParam(&map->place, name, "");
+  map->settings = new (std::nothrow) MapSettings(settings);
+  if (map->settings == nullptr) {
+    delete map;
+    return nullptr;
+  }
+  map->sceneName = name;
+  if (tables != nullptr && name[0] != '\0') map->npcTable = tables->LoadNpcTable(name);
+  map->RestoreVisitedNodes();
+  return map;
+}
+
+MapData* Manager::FindMapByIndex(int32_t index) const {
+  for (MapData* map : maps) {
+    if (map->GetIndex() == index) return map;
+  }
+  return nullptr;
+}
+
+float Manager::GetNorthAngle() const {
+  const MapData* map = GetCurrentMap();
+  return (map != nullptr ? map->GetNorth() : 0.0f) + vrx::kPi;
 }
 
 void Manager::AddAdapterMarker(IconAdapter* adapter) {
@@ -128,11 +248,17 @@ void Manager::RemoveAdapterMarkers(const IconAdapter* adapter) {
   }
 }
 
-void Manager::AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes) {
-  for (fieldmap::EventBox* box : boxes) {
-    if (box == nullptr || box->event_type != fieldmap::EventBox::kTypeEntry || !box->IsLive()) continue;
-    if ((box->flag & fieldmap::EventBox::kFlagExitIcon) != 0) AddAdapterMarker(&box->iconAdapter);
+void Manager::BuildMapItems(const fieldmap::Scene* scene, const vrx::Array<fieldmap::EventBox*>& boxes) {
+  if (MapData* map = GetCurrentMap()) {
+    map->treasureBoxes.RemoveAll();
+    map->objects.RemoveAll();
+    CollectMapObjects(scene, nullptr, *map);
   }
+  ClearPlaceNames();
+  AddPlaceTableNames();
+  AddEventBoxNames(boxes);
+  // The spot markers, the event markers and the treasure-box markers wait on the minimap's
+  // markers.
 }
 
 void Manager::AddCharaMarker(const chara::Actor* chara) {
@@ -151,7 +277,7 @@ void Manager::RemoveCharaMarkers(const chara::Actor* chara) {
   }
 }
 
-void Manager::OpenMapMenu() {
+void Manager::OpenMenu() {
   if (mapMenu != nullptr) return;
   mapMenuResult = MapMenu::kResultNone;
   VRX_LOG(3, "minimap: the map menu is not built yet");
@@ -164,69 +290,100 @@ int32_t Manager::TakeMapMenuResult(int32_t* spotId) {
   return result;
 }
 
+void Manager::DestroyItem(vrx::ui::Item*& item) {
+  if (item == nullptr) return;
+  if (item->parent != nullptr) item->parent->RemoveChild(item);
+  delete item;
+  item = nullptr;
+  vrx::ui::NoteDrawChange();
+}
+
 void Manager::ClearMapData() {
-  scenes.RemoveAll();
+  for (MapData* map : maps) delete map;
+  maps.RemoveAll();
   markers.RemoveAll();
-  ReleaseMapModels();
+  ClearPlaceNames();
+  // The camera fan, the trail and the far-player icon hang under the icons root.
+  DestroyItem(iconsRoot);
+  DestroyItem(placeNamesRoot);
+  DestroyItem(spotMarkerRoot);
+  DestroyItem(lookFovTemplate);
+  cameraDir = nullptr;
+  trail = nullptr;
+  farPlayerIcon = nullptr;
+  currentMap = -1;
+  scale.Set(1.0f);
+  trailHead = 0;
+  trailCount = 0;
+  ready = false;
+  menuDrawing = false;
+  mapMenu.reset();
 }
 
-int32_t Manager::LoadMapModel(const char* filename, const fieldmap::Scene* scene) {
-  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
-  if (filename == nullptr || filename[0] == '\0' || cache == nullptr) return -1;
-  vrx::Model* model = cache->LoadModel(filename, 0);
-  if (model == nullptr) return -1;
-  auto* instance = new (std::nothrow) vrx::ModelInstance(model, 0);
-  if (instance == nullptr) {
-    cache->Release(model);
-    return -1;
+void Manager::SetupMapItems() {
+  ClearPlaceNames();
+  DestroyItem(iconsRoot);
+  DestroyItem(placeNamesRoot);
+  DestroyItem(lookFovTemplate);
+  cameraDir = nullptr;
+  trail = nullptr;
+  farPlayerIcon = nullptr;
+  // The new trail is written at its first update whatever the ring holds.
+  trailHead = -1;
+  trailCount = -1;
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  vrx::ui::Item* root = sceneLayout != nullptr ? sceneLayout->root : nullptr;
+  if (root != nullptr) {
+    // Built whole before it joins the scene layout, which the render thread may be walking.
+    auto* icons = new (std::nothrow) vrx::ui::NullItem();
+    if (icons != nullptr) {
+      icons->name = "icons";
+      if (ui != nullptr && hud != nullptr && hud->cameraDirTemplate != nullptr) {
+        cameraDir = ui->CloneItem(hud->cameraDirTemplate, true);
+        if (cameraDir != nullptr) {
+          SetupCameraFan(*cameraDir);
+          icons->AddChild(cameraDir, nullptr);
+        }
+      }
+      iconsRoot = icons;
+      trail = CreateTrail();
+      if (trail != nullptr) icons->AddChild(trail, nullptr);
+      CreateFarPlayerIcon();
+      root->AddChild(icons, nullptr);
+    }
+    auto* names = new (std::nothrow) vrx::ui::NullItem();
+    if (names != nullptr) {
+      names->name = "place_names";
+      names->SetHidden(true);
+      root->AddChild(names, nullptr);
+      placeNamesRoot = names;
+    }
   }
-  const uint64_t before = mapModels.GetCount();
-  if (mapModels.PushBack(MapModel{nextMapModelId_, scene, model, instance}) == before) {
-    delete instance;
-    cache->Release(model);
-    return -1;
+  if (ui != nullptr && hud != nullptr && hud->lookFovTemplate != nullptr) {
+    lookFovTemplate = ui->CloneItem(hud->lookFovTemplate, true);
   }
-  return nextMapModelId_++;
-}
-
-void Manager::ReleaseMapModels() {
-  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
-  for (MapModel& entry : mapModels) {
-    delete entry.instance;
-    if (cache != nullptr && entry.model != nullptr) cache->Release(entry.model);
-  }
-  mapModels.RemoveAll();
+  for (MapData* map : maps) map->RestoreVisitedNodes();
+  ready = true;
 }
 
 void Manager::ReleaseClosedMapMenu() {
   if (mapMenu == nullptr || mapMenu->state != MapMenu::kStateClosed) return;
   mapMenuResult = mapMenu->result;
   mapMenuSpot = mapMenu->spotId;
+  jumped = mapMenu->result == MapMenu::kResultTravel ? 1 : 0;
+  jumpSpotId = mapMenu->spotId;
   mapMenu.reset();
 }
 
 void Manager::RenderViews(vrx::Renderer*) {
   if (mapMenu != nullptr && mapMenu->state != MapMenu::kStateClosing && mapMenu->state != MapMenu::kStateClosed) {
-    // The map menu's 3D view is drawn by its screens, which are not built yet.
-    mapMenuDrawn = true;
+    // The map menu's 3D view waits on the map menu's screens.
+    menuDrawing = true;
     return;
   }
   ReleaseClosedMapMenu();
-  mapMenuDrawn = false;
-  // The HUD's own view is drawn with the minimap's screens, which are not built yet.
-}
-
-void Manager::Update(float) {
-  // The field's states read the result of a closed menu even in frames the field does not draw.
-  ReleaseClosedMapMenu();
-  for (uint64_t i = markers.GetCount(); i-- > 0;) {
-    Marker& marker = markers[i];
-    if (marker.state == Marker::kStateRemoved) {
-      markers.Erase(&marker);
-    } else if (marker.adapter != nullptr) {
-      marker.iconId = marker.adapter->GetIconId();
-    }
-  }
+  menuDrawing = false;
+  // Drawing the HUD's view into its target waits on the minimap's render flow.
 }
 
 }  // namespace tenvo::minimap

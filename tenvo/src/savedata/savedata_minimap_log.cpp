@@ -7,13 +7,12 @@
 namespace tenvo::savedata {
 namespace {
 
-constexpr char kMessageBadNode[] = "不正なミニマップノード番号でセーブデータにアクセスしようとしています(%d)";
 constexpr char kMessageLogFull[] = "ミニマップログがセーブできません。ミニマップが多すぎです。";
 constexpr char kMessageKeyZero[] = "minimap log: map key 0 marks a free entry and is refused";
 
 bool NodeInRange(uint32_t node) {
   if (node < MiniMapLog::kNodeCount) return true;
-  VRX_LOG(3, kMessageBadNode, static_cast<int32_t>(node));
+  VRX_LOG(3, kMessageMiniMapBadNode, static_cast<int32_t>(node));
   return false;
 }
 

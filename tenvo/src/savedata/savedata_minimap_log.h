@@ -6,6 +6,9 @@
 
 namespace tenvo::savedata {
 
+// A node number beyond the log's 204 is refused with this message.
+inline constexpr char kMessageMiniMapBadNode[] = "不正なミニマップノード番号でセーブデータにアクセスしようとしています(%d)";
+
 struct MiniMapLogEntry {
   int32_t key = 0;
   uint8_t visited[204] = {};

@@ -214,6 +214,11 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   // The title, a new game, and its first map with its box closed and its beetle about.
   EXPECT_TRUE(HasLine(journal, "title menu")) << run.log;
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
+  // The minimap shows the meadow's map, beside its child scene's.
+  EXPECT_TRUE(HasLine(journal, "minimap shows map 0 of 2: sample01")) << run.log;
+  // Its fan and the trail behind the party are drawn, and the walk marks the meadow's regions.
+  EXPECT_TRUE(HasLine(journal, "minimap draws the camera fan and the trail")) << run.log;
+  EXPECT_GE(CountLines(journal, "minimap regions visited on map "), 1u) << run.log;
   EXPECT_TRUE(HasLine(journal, "box tbox01 shows closed")) << run.log;
   EXPECT_TRUE(HasLine(journal, "field monsters: 1")) << run.log;
   // Each entry from the title starts the map's music once the title's piece has faded out, not by

@@ -19,6 +19,7 @@
 #include "chara/motion/chara_animation_controller.h"
 #include "core/input/input.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_vertex_sprite.h"
 #include "core/math/vrx_math.h"
 #include "core/templates/vrx_bounded_copy.h"
 #include "datatable/world/datatable_sound.h"
@@ -31,6 +32,9 @@
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "item/item_manager.h"
+#include "minimap/hud/minimap_hud_frame.h"
+#include "minimap/hud/minimap_renderer.h"
+#include "minimap/minimap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_manager.h"
@@ -89,6 +93,10 @@ class SampleWalkTest : public field_bench::FieldBench {
     // The resident layouts the sample content holds, the dialogue window's among them.
     gameUi_.LoadResources();
     gameUi_.actionInput = &ActionBits;
+    // The field HUD's minimap, as the application makes it over the resident layouts.
+    minimap_ = std::make_unique<tenvo::minimap::Manager>();
+    tenvo::minimap::Manager::SetInstance(minimap_.get());
+    minimap_->Initialize(1.0f);
     // As the application links them: a map's clean-up resets the game UI before its charas go,
     // and the field hands the battle its frame (no battle runs on this walk).
     field_->shellLink.resetGameUi = [] { tenvo::ui::Manager::GetInstance()->Reset(); };
@@ -111,6 +119,8 @@ class SampleWalkTest : public field_bench::FieldBench {
     // The UI lets go of the field's charas before they go, as a map's clean-up makes it.
     RunLoadingJobs();
     gameUi_.Reset();
+    tenvo::minimap::Manager::SetInstance(nullptr);
+    minimap_.reset();
     tenvo::fieldmap::Manager::SetInstance(nullptr);
     field_.reset();
     tenvo::item::Manager::SetInstance(nullptr);
@@ -161,6 +171,7 @@ class SampleWalkTest : public field_bench::FieldBench {
   }
 
   std::unique_ptr<vrx::ui::Manager> ui_;
+  std::unique_ptr<tenvo::minimap::Manager> minimap_;
   tenvo::ui::Manager gameUi_;
   tenvo::item::Manager items_;
   tenvo::battle::FlowLink battleFlow_;
@@ -238,6 +249,22 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   EXPECT_EQ(CharasOfKind(tenvo::chara::kCharaKindMonster).size(), 1u);
   // The map's script has started its place's music.
   EXPECT_EQ(PlayingMusic(), "meadow_house");
+  // The minimap has the meadow's map (0, shown: the party stands on its ground) and its child
+  // scene's (1), placed by the child scene's node; the HUD's disc shows the minimap's target.
+  ASSERT_EQ(minimap_->maps.GetCount(), 2u);
+  EXPECT_STREQ(minimap_->maps[0]->sceneName.CStr(), "sample01");
+  EXPECT_TRUE(minimap_->maps[0]->placeFound);
+  EXPECT_STREQ(minimap_->maps[1]->sceneName.CStr(), "path");
+  EXPECT_TRUE(minimap_->maps[1]->hasPlacement);
+  EXPECT_NEAR(minimap_->maps[1]->placement.GetTranslation().z, -6.0f, 1e-5f);
+  EXPECT_EQ(minimap_->lastFieldMap, 1);
+  EXPECT_TRUE(minimap_->ready);
+  EXPECT_EQ(minimap_->currentMap, 0);
+  EXPECT_EQ(minimap_->maps[0]->alpha.current, 1.0f);
+  ASSERT_NE(minimap_->hud, nullptr);
+  ASSERT_NE(minimap_->hud->minimapImage, nullptr);
+  EXPECT_EQ(minimap_->hud->minimapImage->texture, minimap_->renderer->GetTexture());
+  EXPECT_NE(minimap_->cameraDir, nullptr);
   ClearLog();
 
   // Two seconds of walking north, the stick at a walk's tilt. The leader makes good the walk
@@ -328,12 +355,21 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   const vmath::Vector3 recorded(8.5f, saved->spawnPos.y, 7.5f);
   SaveMonster(*saved, recorded);
 
+  // The walk has visited both halves of the meadow's minimap: its regions are in the minimap log
+  // under the meadow's place (5) and drawn.
+  EXPECT_TRUE(save_->IsMiniMapNodeVisited(5, 0));
+  EXPECT_TRUE(save_->IsMiniMapNodeVisited(5, 1));
+  EXPECT_EQ(minimap_->maps[0]->nodes[0].fade.target, 1.0f);
   // South to the exit across the map's edge: the map changes to sample02 and the party stands 2
   // metres north of its exit back, facing north.
   ASSERT_TRUE(WalkTo(vmath::Vector3(0.0f, 0.0f, -8.0f), 0.3f, 1200));
   for (int i = 0; i < 600 && std::string(field_->currentMapName.CStr()) != "sample02"; ++i) WalkTo(vmath::Vector3(0.0f, 0.0f, -12.0f), 0.0f, 1);
   RunUntilSettled();
   EXPECT_EQ(field_->currentMapName.CStr(), std::string("sample02")) << LogText();
+  // The minimap let the meadow's maps go and shows the far side's.
+  ASSERT_EQ(minimap_->maps.GetCount(), 1u);
+  EXPECT_STREQ(minimap_->maps[0]->sceneName.CStr(), "sample02");
+  EXPECT_EQ(minimap_->currentMap, 0);
   ASSERT_NE(Leader(), nullptr);
   EXPECT_NEAR(LeaderAt().x, 0.0f, 1e-3f);
   EXPECT_NEAR(LeaderAt().z, -9.0f, 1e-3f);

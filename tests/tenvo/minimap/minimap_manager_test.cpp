@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "chara/actor/chara_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 
@@ -29,13 +30,17 @@ class MinimapManagerTest : public ::testing::Test {
   void SetUp() override {
     field_ = std::make_unique<tenvo::fieldmap::Manager>();
     tenvo::fieldmap::Manager::SetInstance(field_.get());
+    // The markers follow their actors while the field has a player.
+    field_->player.chara = &player_;
   }
   void TearDown() override {
     minimap_.reset();
+    field_->player.chara = nullptr;
     tenvo::fieldmap::Manager::SetInstance(nullptr);
   }
   void Frame() { field_->Update(tenvo::UpdateContext{}); }
 
+  tenvo::chara::Actor player_;
   std::unique_ptr<tenvo::fieldmap::Manager> field_;
   std::unique_ptr<Manager> minimap_;
 };
@@ -46,15 +51,15 @@ TEST_F(MinimapManagerTest, OwnsTheMapJumpListsTheFieldReachesAndUnlinksWhenItGoe
   EXPECT_EQ(field_->mapJumpSpots, &minimap_->mapJumpSpots);
 
   // The field's frame runs the minimap's, and leaving the map releases the minimap's map data.
+  minimap_->SetupMapItems();
   FixedIcon icon(402);
   minimap_->AddAdapterMarker(&icon);
   icon.id = 405;
   Frame();
   ASSERT_EQ(minimap_->markers.GetCount(), 1u);
   EXPECT_EQ(minimap_->markers[0].iconId, 405);
-  minimap_->scenes.PushBack(tenvo::minimap::MiniMapScene{});
   field_->ReleaseMapRegistries();
-  EXPECT_TRUE(minimap_->scenes.IsEmpty());
+  EXPECT_FALSE(minimap_->ready);
   EXPECT_TRUE(minimap_->markers.IsEmpty());
 
   minimap_.reset();
@@ -65,6 +70,7 @@ TEST_F(MinimapManagerTest, OwnsTheMapJumpListsTheFieldReachesAndUnlinksWhenItGoe
 
 TEST_F(MinimapManagerTest, AdapterMarkersTakeTheirIconAndLeaveWithTheirAdapter) {
   minimap_ = std::make_unique<Manager>();
+  minimap_->SetupMapItems();
   // -1, 408 and 409 make no marker; an adapter is listed once while its marker lives.
   for (int32_t refused : {-1, 408, 409}) {
     FixedIcon icon(refused);

@@ -36,7 +36,9 @@ struct PlaceTableData {
   const char* map;
   const char* subArea;  // empty for the map's main place
   const char* string24;
-  uint8_t reserved32[16];
+  // Where the place stands on its region's overview map (the minimap puts its name there).
+  float mapPosition[3];
+  uint8_t reserved44[4];
   const uint16_t* listA;
   uint32_t countA;
   uint32_t reserved60;
@@ -54,7 +56,7 @@ struct PlaceTableData {
   uint64_t value160;
 };
 static_assert(sizeof(PlaceTableData) == 168);
-static_assert(offsetof(PlaceTableData, listA) == 48 && offsetof(PlaceTableData, listB) == 64 &&
+static_assert(offsetof(PlaceTableData, mapPosition) == 32 && offsetof(PlaceTableData, listA) == 48 && offsetof(PlaceTableData, listB) == 64 &&
               offsetof(PlaceTableData, value) == 76 && offsetof(PlaceTableData, letters) == 88 &&
               offsetof(PlaceTableData, displayName) == 96 && offsetof(PlaceTableData, string120) == 120);
 

@@ -384,6 +384,9 @@ class Manager : public vrx::Singleton<Manager> {
     void (*update)(void* context, float dt) = nullptr;
     // The minimap lets go of the map being left.
     void (*releaseMapData)(void* context) = nullptr;
+    // The load job's minimap items of the new map, once its scene is read and before its scripts
+    // load (the field's update is stopped meanwhile).
+    void (*setupMapItems)(void* context) = nullptr;
     // The map load's icons of the new map's event boxes.
     void (*mapLoaded)(void* context) = nullptr;
     // A chara's icon joins the minimap; its icon records are marked removed (state 2).
@@ -401,8 +404,8 @@ class Manager : public vrx::Singleton<Manager> {
     void (*removeAdapter)(void* context, const minimap::IconAdapter* adapter) = nullptr;
     // The minimap's views of a frame the field draws.
     void (*renderViews)(void* context, vrx::Renderer* renderer) = nullptr;
-    // Loads the minimap model of a scene's MiniMap group and registers it for the scene; its id,
-    // -1 when it does not load.
+    // Adds a minimap map for a scene's MiniMap group from its model; the map index, -1 when the
+    // model does not load.
     int32_t (*loadMapModel)(void* context, const char* filename, const Scene* scene) = nullptr;
     // The minimap's reveal-all switch: every icon shows whether found or not.
     bool (*revealsAll)(void* context) = nullptr;

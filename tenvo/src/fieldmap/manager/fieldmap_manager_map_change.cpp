@@ -629,6 +629,7 @@ void Manager::LoadMapASync() {
     scene_->BuildBVH();
     ApplyGridScale(true);
   }
+  if (minimapLink.setupMapItems != nullptr) minimapLink.setupMapItems(minimapLink.context);
   VRX_LOG(kProgressLogLevel, "Scene Load Finish");
   VRX_LOG(0, "ScriptLoad Start");
   // 10.

@@ -301,7 +301,8 @@ int32_t Scene::LoadMiniMapModel(const char* filename) {
   Manager* field = Manager::GetInstance();
   if (field == nullptr || field->minimapLink.loadMapModel == nullptr) {
     static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) VRX_LOG(2, "minimap model %s: no minimap to load it", filename);
+    // A field without its HUD (tools, tests of the field alone) has no minimap by design.
+    if (!logged.exchange(true)) VRX_LOG(1, "minimap model %s: no minimap to load it", filename);
     return -1;
   }
   return field->minimapLink.loadMapModel(field->minimapLink.context, filename, this);

@@ -352,10 +352,10 @@ TEST_F(RenderHookTest, ADrawnFrameShowsTheOpenMapMenuOrLetsAClosedOneGo) {
   tenvo::minimap::Manager minimap;
   minimap.mapMenu = std::make_unique<tenvo::minimap::MapMenu>();
   Frame();
-  EXPECT_TRUE(minimap.mapMenuDrawn);
+  EXPECT_TRUE(minimap.menuDrawing);
   minimap.mapMenu->state = tenvo::minimap::MapMenu::kStateClosing;
   Frame();
-  EXPECT_FALSE(minimap.mapMenuDrawn);
+  EXPECT_FALSE(minimap.menuDrawing);
   ASSERT_NE(minimap.mapMenu, nullptr);
   minimap.mapMenu->state = tenvo::minimap::MapMenu::kStateClosed;
   minimap.mapMenu->result = tenvo::minimap::MapMenu::kResultTravel;

@@ -182,17 +182,16 @@ TEST_F(SceneSettingsTest, TheMinimapLoadsModelsFromTheAssetFoldersOnlyAndLetsThe
   Scene scene;
   LoadBlock(scene, R"({"MiniMap": {"filename": "minimap_town"}})");
   EXPECT_EQ(scene.registeredMinimapId, 0);
-  ASSERT_EQ(minimap.mapModels.GetCount(), 1u);
-  EXPECT_EQ(minimap.mapModels[0].scene, &scene);
-  EXPECT_NE(minimap.mapModels[0].instance, nullptr);
+  ASSERT_EQ(minimap.maps.GetCount(), 1u);
+  EXPECT_NE(minimap.maps[0]->modelInstance, nullptr);
   for (const char* refused : {"../minimap_town", "/minimap_town", "missing"}) {
     SCOPED_TRACE(refused);
-    EXPECT_EQ(minimap.LoadMapModel(refused, &scene), -1);
+    EXPECT_EQ(minimap.AddFieldMap(refused, &scene), -1);
   }
-  EXPECT_EQ(minimap.mapModels.GetCount(), 1u);
+  EXPECT_EQ(minimap.maps.GetCount(), 1u);
   minimap.ClearMapData();
-  EXPECT_TRUE(minimap.mapModels.IsEmpty());
-  EXPECT_EQ(minimap.LoadMapModel("minimap_town", &scene), 1);
+  EXPECT_TRUE(minimap.maps.IsEmpty());
+  EXPECT_EQ(minimap.AddFieldMap("minimap_town", &scene), 0);
 }
 
 TEST_F(SceneSettingsTest, DrawControlRulesReadTheirElementsAndSceneZeroIsTheRoot) {

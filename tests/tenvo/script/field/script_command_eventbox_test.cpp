@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
@@ -109,6 +110,10 @@ TEST_F(EventBoxCommandTest, MapExitIconOnTheMinimapFollowsTheBoxFlags) {
     field_->Update(context);
   };
   const auto& markers = minimap_->markers;
+  // The minimap follows its markers once the map's items are set up, while there is a player.
+  minimap_->SetupMapItems();
+  tenvo::chara::Actor player;
+  field_->player.chara = &player;
 
   // The map load gives the live, flagged map exit its icon, once however often it runs.
   field_->SetupLoadedMap();
@@ -139,6 +144,7 @@ TEST_F(EventBoxCommandTest, MapExitIconOnTheMinimapFollowsTheBoxFlags) {
   EXPECT_EQ(markers.GetCount(), 1u);
   field_->ReleaseMapRegistries();
   EXPECT_TRUE(markers.IsEmpty());
+  field_->player.chara = nullptr;
 }
 
 TEST_F(EventBoxCommandTest, TouchScriptStoresTheFunctionCutTo63AndTheThreadId) {
@@ -238,38 +244,43 @@ TEST_F(EventBoxCommandTest, MiniMapLogRefusesBadNodesAndKeyZeroAndZeroesAClaimed
 }
 
 TEST_F(EventBoxCommandTest, VisitClearAndShowDriveTheLoadedMinimapNodes) {
-  tenvo::minimap::MiniMapScene own;
-  own.mapKey = 100;
-  own.file = "mm_town";
-  own.loaded = true;
-  tenvo::minimap::MiniMapScene shared = own;
-  shared.mapKey = 101;
-  tenvo::minimap::MiniMapScene other = own;
-  other.mapKey = 102;
-  other.file = "mm_field";
-  minimap_->scenes.PushBack(own);
-  minimap_->scenes.PushBack(shared);
-  minimap_->scenes.PushBack(other);
-  const auto& scenes = minimap_->scenes;
+  // Maps of places 100 and 101 share one model; place 102's has another. Each has regions 9 and
+  // 10. The models are only compared: none is loaded, and they are let go before the maps.
+  vrx::Model* const town = reinterpret_cast<vrx::Model*>(0x10);
+  vrx::Model* const field = reinterpret_cast<vrx::Model*>(0x20);
+  for (const auto& [place, model] : std::vector<std::pair<uint32_t, vrx::Model*>>{{100, town}, {101, town}, {102, field}}) {
+    auto* map = new tenvo::minimap::MapData();
+    map->placeFound = true;
+    map->place.id = place;
+    map->model = model;
+    for (int32_t number : {9, 10}) {
+      tenvo::minimap::NodeRegion region;
+      region.number = number;
+      map->nodes.PushBack(region);
+    }
+    minimap_->maps.PushBack(map);
+  }
+  const auto fade = [this](uint32_t map, uint32_t region) { return minimap_->maps[map]->nodes[region].fade.current; };
 
   Start(59, {"100", "9"});
-  EXPECT_EQ(scenes[0].alpha[9], 1.0f);
-  EXPECT_EQ(scenes[1].alpha[9], 1.0f);  // shares the minimap file
-  EXPECT_EQ(scenes[2].alpha[9], 0.0f);
+  EXPECT_EQ(fade(0, 0), 1.0f);
+  EXPECT_EQ(fade(1, 0), 1.0f);  // shares the model
+  EXPECT_EQ(fade(2, 0), 0.0f);
 
   Start(58, {"100", "9", "0"});
-  EXPECT_EQ(scenes[0].alpha[9], 0.0f);
-  EXPECT_EQ(scenes[0].shown[9], 0);
+  EXPECT_EQ(fade(0, 0), 0.0f);
+  EXPECT_EQ(minimap_->maps[0]->nodes[0].shown, 0);
   Start(58, {"100", "9", "1"});
-  EXPECT_EQ(scenes[0].alpha[9], 1.0f);
+  EXPECT_EQ(fade(0, 0), 1.0f);
 
   Start(80, {"100", "9"});
   EXPECT_EQ(Call(60, {"100", "9"}).GetInt(), 0);
-  EXPECT_EQ(scenes[0].alpha[9], 0.0f);
-  EXPECT_EQ(scenes[0].shown[9], 1);
+  EXPECT_EQ(fade(0, 0), 0.0f);
+  EXPECT_EQ(minimap_->maps[0]->nodes[0].shown, 1);
   // A node that was never visited stays hidden when shown.
   Start(58, {"100", "10", "1"});
-  EXPECT_EQ(scenes[0].alpha[10], 0.0f);
+  EXPECT_EQ(fade(0, 1), 0.0f);
+  for (tenvo::minimap::MapData* map : minimap_->maps) map->model = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,414 @@
+// The minimap HUD manager over the field bench: its maps from scene blocks, the switch between
+// them (at once when the player walks into another scene, cross-faded between models from the
+// menu), the camera that looks down on the player and the ring turned with the view, and the HUD
+// frame shown and hidden by scenario flags 11 and 90, over the sample content's minimap layout.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chara/actor/chara_actor.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_vertex_sprite.h"
+#include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
+#include "minimap/hud/minimap_hud_frame.h"
+#include "minimap/hud/minimap_node_region.h"
+#include "minimap/hud/minimap_renderer.h"
+#include "minimap/minimap_manager.h"
+#include "savedata/savedata_game_data.h"
+#include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
+#include "core/graphics/mesh/material.h"
+#include "core/ui/ui_text.h"
+#include "tenvo/support/field_bench.h"
+#include "tenvo/support/sample_content.h"
+#include "tools/model_writer/model_writer_file.h"
+
+namespace minimap_hud_test {
+namespace {
+
+using tenvo::fieldmap::Scene;
+using tenvo::minimap::HudFrame;
+using tenvo::minimap::Manager;
+
+constexpr float kFrame = 1.0f / 60.0f;
+const float kSin45 = std::sin(vrx::kPi / 4.0f);
+
+// The calls of "system.MapJumpState" the minimap makes, through a script link of the test's own.
+std::vector<std::string>& Calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+class FixedIcon : public tenvo::minimap::IconAdapter {
+ public:
+  explicit FixedIcon(int32_t id) : IconAdapter(nullptr), id(id) {}
+  int32_t GetIconId() const override { return id; }
+  int32_t id;
+};
+
+class MinimapHudTest : public field_bench::FieldBench {
+ protected:
+  void SetUp() override {
+    FieldBench::SetUp();
+    ui_ = std::make_unique<vrx::ui::Manager>();
+    vrx::ui::Manager::SetInstance(ui_.get());
+    std::string error;
+    ASSERT_TRUE(tenvo_test::UseSampleLayout(*ui_, "minimap", HudFrame::kLayoutId, &error)) << error;
+    for (const char* name : {"mm_a", "mm_b"}) WriteNodeModel(name, {"map0", "map12", "floor", "map"}, {}, "{}");
+    previousLink_ = tenvo::fieldmap::Manager::scriptLink;
+    link_.callFunction = [](vrx::script::Script*, const char* name, const int32_t*, uint32_t, int32_t*) {
+      Calls().push_back(name);
+      return true;
+    };
+    tenvo::fieldmap::Manager::scriptLink = &link_;
+    Calls().clear();
+    minimap_ = std::make_unique<Manager>();
+    minimap_->Initialize(1.0f);
+    player_.GetTransform()->position = vmath::Vector3(100.0f, 0.0f, 0.0f);
+    Field().player.chara = &player_;
+  }
+  void TearDown() override {
+    Field().player.chara = nullptr;
+    minimap_.reset();
+    tenvo::fieldmap::Manager::scriptLink = previousLink_;
+    vrx::ui::Manager::SetInstance(nullptr);
+    ui_.reset();
+    FieldBench::TearDown();
+  }
+  // A model of three regions: map3 and map4 overlap around (7, 0, 7); map250 lies apart.
+  static void WriteRegionModel(const std::string& name) {
+    tools::model::ModelFile file;
+    std::string error;
+    ASSERT_TRUE(tools::model::ParseModelFile(R"(version 2
+material ground map_standard map
+mesh a
+  part 0
+    box 0 0 0  10 1 10
+mesh b
+  part 0
+    box 5 0 5  15 1 15
+mesh c
+  part 0
+    box 100 0 100  110 1 110
+dagnode root 0 -1 1 2 3
+dagnode map3 2 0
+dagnode map4 2 1
+dagnode map250 2 2
+)",
+                                            &file, &error))
+        << error;
+    for (tools::model::MaterialRecord& material : file.materials) material.flags2 |= vrx::Material::kFlagNoShaders;
+    WriteModelFiles(name, file, "{}");
+  }
+  static table_test::Row Place(uint32_t id, const char* map, const char* letters, const vmath::Vector3& at, const char* name) {
+    table_test::Row row;
+    row.U32(0, id).Str(8, map).Str(16, "").F32(32, at.x).F32(36, at.y).F32(40, at.z).Flags(88, letters).Str(96, name);
+    return row;
+  }
+  // The map of the index, as the field's own map of the place.
+  tenvo::minimap::MapData& Map(int32_t index, uint32_t place) {
+    tenvo::minimap::MapData& map = *minimap_->maps[static_cast<uint64_t>(index)];
+    map.placeFound = place != 0;
+    map.place.id = place;
+    map.sceneName = "town";
+    return map;
+  }
+  bool Visited(int32_t place, uint32_t node) const { return save_->IsMiniMapNodeVisited(place, node); }
+  int CountLogged(const std::string& line) const {
+    int count = 0;
+    for (const std::string& logged : LogLines()) count += logged == line ? 1 : 0;
+    return count;
+  }
+
+  // A scene whose MiniMap block names the model, at `scale`; its index is written in as the field
+  // scene's reader does.
+  int32_t AddMap(Scene& scene, const char* model, float scale = 1.0f, float north = 0.0f) {
+    scene.settings.minimap.filename = model;
+    scene.settings.minimap.scale = scale;
+    scene.settings.minimap.northDir = north;
+    scene.settings.minimap.minimapId = minimap_->AddFieldMap(model, &scene);
+    return scene.settings.minimap.minimapId;
+  }
+  void SetNorthUp(bool set) {
+    save_->GetSystemData().GetSettings()[offsetof(tenvo::savedata::ConfigData, minimap)] = set ? 1 : 0;
+  }
+  // The minimap's frame, then the UI's, which steps the HUD's fades.
+  void Update(float dt = kFrame) {
+    minimap_->Update(dt);
+    ui_->Update(dt);
+  }
+  float FrameAngle() const { return minimap_->hud->frame->eulerAngles.z; }
+
+  std::unique_ptr<vrx::ui::Manager> ui_;
+  std::unique_ptr<Manager> minimap_;
+  tenvo::chara::Actor player_;
+  tenvo::fieldmap::Manager::ScriptLink link_;
+  const tenvo::fieldmap::Manager::ScriptLink* previousLink_ = nullptr;
+};
+
+TEST_F(MinimapHudTest, RegionsAreTheNodesNamedMapNumberedByTheirDigits) {
+  const std::vector<std::pair<const char*, int32_t>> names = {
+      {"map12", 12}, {"map", 0}, {"map7b", 7}, {"mapx", 0}, {"floor", -1}, {"xmap1", -1}, {"map99999999999", INT32_MAX}};
+  for (const auto& [name, number] : names) EXPECT_EQ(tenvo::minimap::ParseRegionNumber(name), number) << name;
+  Scene scene;
+  ASSERT_EQ(AddMap(scene, "mm_a"), 0);
+  const auto& nodes = minimap_->maps[0]->nodes;
+  ASSERT_EQ(nodes.GetCount(), 3u);
+  EXPECT_EQ(nodes[0].number, 0);
+  EXPECT_EQ(nodes[1].number, 12);
+  EXPECT_EQ(nodes[2].number, 0);
+  EXPECT_EQ(nodes[1].fade.current, 0.0f);
+  EXPECT_EQ(nodes[1].shown, 1);
+}
+
+TEST_F(MinimapHudTest, FieldMapsTakeTheNextIndexAndAMissingModelAddsNothing) {
+  Scene missing;
+  EXPECT_EQ(AddMap(missing, "no_such_model"), -1);
+  EXPECT_TRUE(minimap_->maps.IsEmpty());
+  EXPECT_EQ(minimap_->currentMap, -1);
+  Scene first;
+  Scene second;
+  EXPECT_EQ(AddMap(first, "mm_a", 0.5f), 0);
+  EXPECT_EQ(AddMap(second, "mm_b", 2.0f), 1);
+  ASSERT_EQ(minimap_->maps.GetCount(), 2u);
+  EXPECT_EQ(minimap_->maps[0]->settings->minimapId, 0);
+  EXPECT_EQ(minimap_->maps[1]->settings->minimapId, 1);
+  EXPECT_EQ(minimap_->lastFieldMap, 1);
+  // Each field map switches to map 0.
+  EXPECT_EQ(minimap_->currentMap, 0);
+  EXPECT_EQ(minimap_->scale.current, 0.5f);
+  EXPECT_EQ(Calls().size(), 2u);
+  EXPECT_EQ(minimap_->FindMapByIndex(1), minimap_->maps[1]);
+  EXPECT_EQ(minimap_->FindMapByIndex(2), nullptr);
+}
+
+TEST_F(MinimapHudTest, SwitchingCrossFadesBetweenModelsOnlyAndRunsTheMapJumpHookEachTime) {
+  Scene a;
+  Scene b;
+  Scene c;
+  AddMap(a, "mm_a");
+  AddMap(b, "mm_b");
+  AddMap(c, "mm_a");
+  Calls().clear();
+  minimap_->SwitchMap(1);  // another model: 0 -> 1 over 0.3 s
+  const auto& fadeB = minimap_->maps[1]->alpha;
+  EXPECT_EQ(fadeB.current, 0.0f);
+  EXPECT_EQ(fadeB.target, 1.0f);
+  EXPECT_FLOAT_EQ(fadeB.duration, 0.3f);
+  EXPECT_EQ(minimap_->maps[0]->alpha.current, 0.0f);
+  minimap_->SwitchMap(2);
+  minimap_->SwitchMap(0);  // the same model as map 2: at once
+  EXPECT_EQ(minimap_->maps[0]->alpha.current, 1.0f);
+  EXPECT_EQ(minimap_->maps[0]->alpha.duration, 0.0f);
+  EXPECT_EQ(Calls(), std::vector<std::string>(3, "system.MapJumpState"));
+
+  // Without the script link the switch logs the missing function and goes on.
+  tenvo::fieldmap::Manager::scriptLink = nullptr;
+  ClearLog();
+  minimap_->SwitchMap(1);
+  EXPECT_TRUE(Logged("スクリプト関数名が不正 (system.MapJumpState)")) << LogText();
+  EXPECT_EQ(minimap_->currentMap, 1);
+}
+
+TEST_F(MinimapHudTest, WalkingOntoAnotherScenesGroundSwitchesAtOnce) {
+  Scene meadow;
+  Scene yard;
+  AddMap(meadow, "mm_a", 1.0f);
+  AddMap(yard, "mm_b", 0.5f);
+  minimap_->SetupMapItems();
+  // The player stands on an actor of the yard's scene.
+  tenvo::chara::Actor ground;
+  ground.SetScene(&yard);
+  player_.groundHit.groundActor = &ground;
+  Calls().clear();
+  Update();
+  EXPECT_EQ(minimap_->currentMap, 1);
+  EXPECT_EQ(minimap_->playerMap, 1);
+  EXPECT_EQ(minimap_->maps[1]->alpha.current, 1.0f);
+  EXPECT_EQ(minimap_->maps[0]->alpha.current, 0.0f);
+  EXPECT_EQ(minimap_->scale.current, 0.5f);
+  EXPECT_TRUE(Calls().empty());
+  player_.groundHit.groundActor = nullptr;
+  ground.SetScene(nullptr);
+}
+
+TEST_F(MinimapHudTest, TheCameraLooksDownOnThePlayerAt45DegreesAndTheRingTurnsWithTheView) {
+  Scene scene;
+  AddMap(scene, "mm_a", 0.5f);
+  minimap_->SetupMapItems();
+  SetCamera(vmath::Vector3(0.0f, 0.0f, 0.0f), vmath::Vector3(0.0f, 0.0f, 1.0f));  // yaw 0
+  Update();
+  const vrx::Camera& camera = minimap_->camera;
+  EXPECT_NEAR(camera.target.x, 50.0f, 1e-4f);
+  const vmath::Vector3 eye = vmath::Vector3(50.0f, 0.0f, 0.0f) - vmath::Vector3(0.0f, -kSin45, kSin45) * 550.0f;
+  EXPECT_NEAR(camera.eye.x, eye.x, 1e-3f);
+  EXPECT_NEAR(camera.eye.y, eye.y, 1e-3f);
+  EXPECT_NEAR(camera.eye.z, eye.z, 1e-3f);
+  EXPECT_EQ(camera.fov, 0.1f);
+  EXPECT_EQ(camera.aspect, 1.0f);
+  EXPECT_NEAR(FrameAngle(), vrx::kPi, 1e-5f);  // north + pi + yaw
+  SetCamera(vmath::Vector3(0.0f, 0.0f, 0.0f), vmath::Vector3(1.0f, 0.0f, 0.0f));  // yaw pi/2
+  Update();
+  EXPECT_NEAR(FrameAngle(), 1.5f * vrx::kPi, 1e-5f);
+
+  // North-up: the yaw is -(north + pi) whatever the view, and the ring stays at 0.
+  SetNorthUp(true);
+  Update();
+  EXPECT_NEAR(FrameAngle(), 0.0f, 1e-6f);
+  EXPECT_NEAR(camera.eye.z, 50.0f * 0.0f + 550.0f * kSin45, 1e-3f);
+  EXPECT_NEAR(minimap_->GetNorthAngle(), vrx::kPi, 1e-6f);
+
+  // Without maps the north-up yaw is -pi and the north angle pi.
+  minimap_->ClearMapData();
+  minimap_->SetupMapItems();
+  Update();
+  EXPECT_NEAR(camera.target.x, 100.0f, 1e-4f);  // scale 1 again
+  EXPECT_NEAR(camera.eye.z, 550.0f * kSin45, 1e-3f);
+  EXPECT_NEAR(minimap_->GetNorthAngle(), vrx::kPi, 1e-6f);
+}
+
+TEST_F(MinimapHudTest, FlagElevenHidesTheHudAndStopsTheMarkersAndFlagNinetyTheKeyHelp) {
+  HudFrame& hud = *minimap_->hud;
+  ASSERT_NE(hud.layout, nullptr);
+  // Every item is bound and the disc shows the target at the uv scale of a 256 target.
+  for (const vrx::ui::Item* item : std::vector<const vrx::ui::Item*>{hud.minimapImage, hud.outsideMarkerRoot, hud.frame,
+                                    hud.keyHelp, hud.cameraDirTemplate, hud.lookFovTemplate}) {
+    EXPECT_NE(item, nullptr);
+  }
+  EXPECT_EQ(hud.minimapImage->texture, minimap_->renderer->GetTexture());
+  EXPECT_EQ(hud.minimapImage->effectiveTexelScale.x, 1.0f);
+  EXPECT_EQ(hud.layout->visible, 0);
+  minimap_->SetupMapItems();
+  FixedIcon icon(402);
+  minimap_->AddAdapterMarker(&icon);
+  Update();
+  EXPECT_EQ(hud.layout->visible, 1);
+  EXPECT_EQ(hud.layout->root->alpha.target, 1.0f);
+  EXPECT_FLOAT_EQ(hud.layout->root->alpha.duration, 0.1f);
+
+  scripts_->SetScenarioFlag(HudFrame::kFlagHidden);
+  icon.id = 405;
+  Update();  // requests the hidden state
+  Update();
+  EXPECT_EQ(hud.layout->root->alpha.target, 0.0f);
+  EXPECT_EQ(minimap_->markers[0].iconId, 402);  // the markers stand still
+  for (int i = 0; i < 8; ++i) Update();
+  EXPECT_EQ(hud.layout->visible, 0);
+
+  scripts_->ClearScenarioFlag(HudFrame::kFlagHidden);
+  Update();
+  Update();
+  EXPECT_EQ(hud.layout->visible, 1);
+  EXPECT_EQ(hud.layout->root->alpha.target, 1.0f);
+  EXPECT_EQ(minimap_->markers[0].iconId, 405);
+  EXPECT_FALSE(hud.keyHelp->IsHidden());
+  scripts_->SetScenarioFlag(HudFrame::kFlagNoKeyHelp);
+  Update();
+  EXPECT_TRUE(hud.keyHelp->IsHidden());
+  scripts_->ClearScenarioFlag(HudFrame::kFlagNoKeyHelp);
+}
+
+TEST_F(MinimapHudTest, StandingInRegionsMarksThemVisitedAndMapsOfTheSameModelShowThemAtOnce) {
+  WriteRegionModel("mm_regions");
+  Scene town;
+  Scene twin;
+  Scene bare;
+  AddMap(town, "mm_regions");
+  AddMap(twin, "mm_regions");
+  AddMap(bare, "mm_regions");
+  Map(0, 100);
+  Map(1, 101);
+  Map(2, 0);  // no place row: never written
+  minimap_->SetupMapItems();
+  player_.GetTransform()->position = vmath::Vector3(7.0f, 0.0f, 7.0f);
+  Update();
+  // Both overlapping regions, in one frame, on the place of the map and of its twin.
+  EXPECT_TRUE(Visited(100, 3));
+  EXPECT_TRUE(Visited(100, 4));
+  EXPECT_TRUE(Visited(101, 3));
+  const tenvo::minimap::NodeRegion& region = minimap_->maps[0]->nodes[0];
+  EXPECT_EQ(region.number, 3);
+  EXPECT_EQ(region.fade.target, 1.0f);
+  EXPECT_FLOAT_EQ(region.fade.duration, 0.2f);
+  EXPECT_NEAR(region.boundsMin.y, -0.5f, 1e-5f);  // widened by half the scale
+  EXPECT_EQ(minimap_->maps[1]->nodes[0].fade.current, 1.0f);  // the twin at once
+  EXPECT_EQ(minimap_->maps[2]->nodes[0].fade.current, 0.0f);
+  EXPECT_EQ(minimap_->maps[0]->nodes[2].fade.target, 0.0f);  // map250 is elsewhere
+
+  // A region the log cannot hold is logged once and never written.
+  ClearLog();
+  player_.GetTransform()->position = vmath::Vector3(105.0f, 0.0f, 105.0f);
+  Update();
+  Update();
+  EXPECT_EQ(CountLogged("不正なミニマップノード番号でセーブデータにアクセスしようとしています(250)"), 1) << LogText();
+  EXPECT_EQ(minimap_->maps[0]->nodes[2].fade.target, 0.0f);
+
+  // A full log refuses a new place with its message and keeps the old entries.
+  tenvo::savedata::MiniMapLog& log = save_->miniMapLog;
+  for (uint32_t i = 0; i < tenvo::savedata::MiniMapLog::kEntryCount; ++i) {
+    if (log.entries[i].key == 0) log.entries[i].key = static_cast<int32_t>(5000 + i);
+  }
+  Map(0, 777);
+  minimap_->maps[0]->nodes[1].fade.Set(0.0f);
+  player_.GetTransform()->position = vmath::Vector3(12.0f, 0.0f, 12.0f);
+  ClearLog();
+  Update();
+  EXPECT_TRUE(Logged("ミニマップログがセーブできません。ミニマップが多すぎです。")) << LogText();
+  EXPECT_FALSE(Visited(777, 4));
+  EXPECT_TRUE(Visited(100, 3));
+}
+
+TEST_F(MinimapHudTest, PlaceNamesShowOutsideEveryRegionAndInVisitedOnesOnly) {
+  WriteRegionModel("mm_regions");
+  LoadPlaces({Place(100, "town", "M", vmath::Vector3(2.0f, 0.0f, 2.0f), "Inside"),
+              Place(102, "town", "MZ", vmath::Vector3(50.0f, 0.0f, 50.0f), "Outside"),
+              Place(103, "town", "", vmath::Vector3(60.0f, 0.0f, 60.0f), "Unflagged")});
+  Scene town;
+  AddMap(town, "mm_regions", 2.0f);
+  Map(0, 100);
+  minimap_->SetupMapItems();
+  minimap_->AddPlaceTableNames();
+  ASSERT_EQ(minimap_->placeNames.GetCount(), 2u);
+  vrx::ui::Text* inside = minimap_->placeNames[0].text;
+  vrx::ui::Text* outside = minimap_->placeNames[1].text;
+  EXPECT_STREQ(inside->text.CStr(), "Inside");
+  EXPECT_EQ(inside->flags & 0x30400u, 0x30400u);
+  EXPECT_EQ(inside->outlineThickness, 100.0f);
+  EXPECT_EQ(inside->alpha.current, 0.0f);
+  minimap_->UpdateMapModels(0.0f);
+  // At scale 2 "Inside" (2, 0, 2) lies in map3 (0..20), not yet visited.
+  minimap_->UpdatePlaceNameVisibility();
+  EXPECT_TRUE(inside->IsHidden());
+  EXPECT_FALSE(outside->IsHidden());
+  EXPECT_NEAR(inside->scale.current.x, 2.5f, 1e-6f);   // 5 / scale
+  EXPECT_NEAR(outside->scale.current.x, 2.0f, 1e-6f);  // a detail name: 4 / scale
+  save_->SetMiniMapNodeVisited(100, 3);
+  minimap_->UpdatePlaceNameVisibility();
+  EXPECT_FALSE(inside->IsHidden());
+  minimap_->ClearMapData();
+  EXPECT_TRUE(minimap_->placeNames.IsEmpty());
+}
+
+TEST_F(MinimapHudTest, WithoutItsLayoutTheHudBindsNothingAndTheFrameRunsOn) {
+  minimap_.reset();
+  ui_->UnregisterLayout(HudFrame::kLayoutId);
+  ClearLog();
+  minimap_ = std::make_unique<Manager>();
+  minimap_->Initialize(1.0f);
+  EXPECT_EQ(minimap_->hud->layout, nullptr);
+  minimap_->SetupMapItems();
+  Update();  // nothing to show, nothing dereferenced
+  EXPECT_EQ(minimap_->cameraDir, nullptr);
+}
+
+}  // namespace
+}  // namespace minimap_hud_test
