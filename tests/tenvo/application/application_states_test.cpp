@@ -851,9 +851,9 @@ TEST_F(ApplicationStatesTest, TheAutosaveWaitsForTheFieldsMiniGameAndMenus) {
   const auto allowed = [] { return tenvo::savedata::SaveLoadState::link.autoSaveAllowed(); };
   field->busy = 0;
   EXPECT_TRUE(allowed());
-  field->minigames->state = tenvo::minigame::Manager::kStatePlaying;
+  field->minigames->stateMachine.stack[0].current = tenvo::minigame::Manager::kStateRun;
   EXPECT_FALSE(allowed());
-  field->minigames->state = tenvo::minigame::Manager::kStateIdle;
+  field->minigames->stateMachine.stack[0].current = tenvo::minigame::Manager::kStateNone;
   tenvo::notemenu::NoteMenu notebook(tenvo::notemenu::NoteMenu::kTypeMain, tenvo::notemenu::NoteMenu::kNoPage);
   field->noteMenu = &notebook;
   EXPECT_FALSE(allowed());
