@@ -12,6 +12,7 @@
 #include "battleflow/turn/battleflow_turn_battle_start.h"
 #include "application/application_actor_types.h"
 #include "application/application_battle_links.h"
+#include "application/application_effect_link.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
@@ -114,23 +115,6 @@ float CharaFrameTime() {
 
 const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale, &CharaQuestState,
                                         &CharaQuestInProgress, &CharaFrameTime};
-
-// What the effect controllers read of the charas and the field.
-float EffectActorAlpha(const chara::Actor* actor) { return actor->culled ? 0.0f : actor->colorLayers.alphaTween.current; }
-
-vmath::Matrix3 EffectActorRotation(chara::Actor* actor) { return vmath::Matrix3(actor->GetTransform()->rotation); }
-
-vrx::ModelInstance* EffectActorModel(const chara::Actor* actor) { return actor->modelInstance; }
-
-float EffectPlayerLightLevel() {
-  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  return field != nullptr ? field->playerLightLevel : 1.0f;
-}
-
-bool EffectMenuCoversField() {
-  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  return field != nullptr && field->MenuCoversField();
-}
 
 // The field camera's input: actions through the key bindings and pad options. The application
 // keeps no switch that blocks mouse camera input, so the mouse is never blocked.
@@ -580,12 +564,7 @@ bool Application::CreateManagers() {
   InstallTitleLink();
   InstallOptionLink(this);
   chara::InstallGameLink(&kCharaGameLink);
-  EffectLink effectLink;
-  effectLink.actorAlpha = &EffectActorAlpha;
-  effectLink.actorRotation = &EffectActorRotation;
-  effectLink.actorModel = &EffectActorModel;
-  effectLink.playerLightLevel = &EffectPlayerLightLevel;
-  effectLink.menuCoversField = &EffectMenuCoversField;
+  EffectLink effectLink = MakeEffectLink();
   effectLink.speedFlags = &gameSpeedFlags;
   effectLink.speedFactors[0] = &timeScaleTweens[0].current;
   effectLink.speedFactors[1] = &timeScaleTweens[1].current;

@@ -535,6 +535,7 @@ void PlayJournal::Step() {
       }
       battleActive_ = battles->turnBattleActive;
     }
+    battle_.Step(*this, *battles);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "application/application_play_journal_battle.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/text/vrx_format.h"
 #include "core/text/vrx_string.h"
@@ -110,6 +111,7 @@ class PlayJournal {
   static constexpr uint32_t kMembersSeen = 8;
   MemberSeen members_[kMembersSeen];
   bool castSeen_ = false;
+  BattleJournal battle_;
 };
 
 }  // namespace tenvo

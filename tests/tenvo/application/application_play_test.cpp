@@ -203,6 +203,7 @@ size_t CountLines(const std::vector<std::string>& journal, const std::string& pr
 void ExpectNoContentGaps(const std::string& log) {
   EXPECT_EQ(log.find("SEパラメータが見つかりません"), std::string::npos) << log;
   EXPECT_EQ(log.find("スクリプト関数名が不正"), std::string::npos) << log;
+  EXPECT_EQ(log.find("link is not installed"), std::string::npos) << log;
 }
 
 TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASaveInTheCampMenuAndAContinueFromIt) {
@@ -233,6 +234,15 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   EXPECT_TRUE(HasLine(journal, "battle started")) << run.log;
   EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << run.log;
   EXPECT_TRUE(HasLine(journal, "field monsters: 0")) << run.log;
+  // On the way: the S-break bar opened by its key and the leader's S-craft taken from it, Brenna's
+  // art known from the new game, Corin's overdrive button once her hits have filled its gauge, and
+  // the crystals of the sepith the beetle's fall throws out.
+  EXPECT_TRUE(HasLine(journal, "S-break bar opened")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "S-break: Aster")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "battle skill: Aster Crimson Arc on 1 targets")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "battle skill: Brenna Mend on 1 targets")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "overdrive button shown: Corin")) << run.log;
+  EXPECT_NE(LastLine(journal, "sepith crystals: "), "") << run.log;
   // The new game's autosave, then the camp menu's save dialog writing the slot on its first line
   // (the one its page counter shows as 1) with the salves the box gave, the title again, and the
   // continue from that slot: the image loaded holds the place, the salves, the party's HP, the
@@ -299,7 +309,7 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   ASSERT_FALSE(saved.empty());
   EXPECT_GT(Print(saved).size, 0u);
   EXPECT_FALSE(SlotFile(folder.Path(), "save170").empty());
-  EXPECT_NE(run.output.find("Frames run: 5200,"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Frames run: 5300,"), std::string::npos) << run.output;
 
   // The same play again gives the same journal, frame for frame, and a save of the same size.
   test::TempDir again;

@@ -100,7 +100,7 @@ class PlayerBattleTest : public field_bench::FieldBench {
 TEST_F(PlayerBattleTest, ThePlayerCommandsTheTurnsUntilTheBeetleFallsAndTheFieldReturns) {
   ClearLog();
   std::string error;
-  ASSERT_TRUE(world_.MeetSampleBeetle({}, &error, true)) << error << "\n" << LogText();
+  ASSERT_TRUE(world_.MeetSampleBeetle({}, &error)) << error << "\n" << LogText();
   const uint32_t salves = save_->GetItemCount(kHealingSalve);
   ASSERT_GT(salves, 0u);
   // The HUD leaves the field column for the command ring, and the frame that waits for the first
@@ -187,7 +187,7 @@ TEST_F(PlayerBattleTest, AfterTheFallTheRetryPutsTheBattleBackAsItBeganAndTheHea
   ClearLog();
   std::string error;
   // Aster alone at 1 HP and without EP; the first attempt spends no salve and falls.
-  ASSERT_TRUE(world_.MeetSampleBeetle({0}, &error, true)) << error << "\n" << LogText();
+  ASSERT_TRUE(world_.MeetSampleBeetle({0}, &error)) << error << "\n" << LogText();
   tenvo::battle::Status* leader = save_->FindCharaRecord(0);
   ASSERT_NE(leader, nullptr);
   leader->hp = 1;

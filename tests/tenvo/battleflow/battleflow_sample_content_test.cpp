@@ -273,6 +273,13 @@ constexpr uint16_t kAttackSkill = 62;
 constexpr uint16_t kWaitSkill = 60;
 constexpr uint16_t kCraftSkill = 1;
 constexpr uint16_t kArtSkill = 2;
+constexpr uint16_t kSCraftSkill = 10;
+constexpr uint16_t kGuardSkill = 63;
+constexpr uint8_t kKindSCraft = 3;
+constexpr uint8_t kKindOther = 5;
+// The row letter of a chara that may overdrive, and the constants of the points it gathers.
+constexpr uint32_t kOverdriveLetter = 0x10000;
+constexpr uint32_t kOverdriveConstants[] = {36, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 108, 109};
 constexpr uint8_t kKindAttack = 1;
 constexpr uint8_t kKindArt = 4;
 constexpr uint16_t kEffectPhysicalDamage = 12;
@@ -384,6 +391,11 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
   EXPECT_GT(beetle->GetFixedValue(0), 0);  // MOV: it walks up to the party
   // The leader's field strikes stun it at a quarter of its max HP.
   EXPECT_EQ(beetle->stunPercent, 25);
+  // It moves, on the field and to its place in a battle, and drops sepith its fall throws out.
+  EXPECT_GT(beetle->moveSpeed, 0.0f);
+  int32_t sepith = 0;
+  for (const uint8_t amount : beetle->sepithBase) sepith += amount;
+  EXPECT_GT(sepith, 0);
   tables_.GetHolder(tenvo::datatable::kHolderMonsterSetting)->Load("table/t_monster_sample01.tbl");
   const tenvo::datatable::MonsterSettingTable* monsters = tables_.GetMonsterSettingTable();
   ASSERT_NE(monsters, nullptr);
@@ -425,6 +437,9 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
     EXPECT_GT(HpAtLevelOne(*row), 5 * taken);
   }
   EXPECT_EQ(speeds.size(), 3u);
+  // One of them may overdrive: Corin.
+  EXPECT_EQ(statuses->FindParam("Corin")->letters & kOverdriveLetter, kOverdriveLetter);
+  EXPECT_EQ(statuses->FindParam("Aster")->letters & kOverdriveLetter, 0u);
   EXPECT_GE(12 * round, HpAtLevelOne(*beetle));
   EXPECT_LT(3 * round, HpAtLevelOne(*beetle));
 
@@ -451,8 +466,25 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
     EXPECT_STRNE(skill->string144, "");
   }
   ASSERT_NE(skills->FindSkill(kWaitSkill, 0xFFFF, -1), nullptr);
-  // The craft is learned at level 1, so a new game's leader has it in its list.
+  // The guard the ring's guard key and sub-command take.
+  const tenvo::datatable::SkillParam* guard = skills->FindSkill(kGuardSkill, 0xFFFF, -1);
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->kind, kKindOther);
+  EXPECT_GT(guard->stiffnessTime, 0);
+  // The craft is learned at level 1, so a new game's leader has it in its list; so is the
+  // leader's S-craft, which a new game's full CP pays for.
   EXPECT_EQ(skills->FindSkill(kCraftSkill, 0xFFFF, -1)->learnLevel, 1);
+  const tenvo::datatable::SkillParam* scraft = skills->FindSkill(kSCraftSkill, 0, -1);
+  ASSERT_NE(scraft, nullptr);
+  EXPECT_EQ(scraft->chrId, 0);
+  EXPECT_EQ(scraft->kind, kKindSCraft);
+  EXPECT_EQ(scraft->learnLevel, 1);
+  EXPECT_EQ(scraft->letters & (kListed | kOtherSide), kListed | kOtherSide);
+  EXPECT_TRUE(HasEffect(*scraft, kEffectPhysicalDamage));
+  EXPECT_LE(scraft->cost, statuses->FindParam("Aster")->maxCp);
+  EXPECT_STRNE(scraft->string144, "");
+  // The points an overdrive-capable chara gathers after its actions.
+  for (uint32_t id : kOverdriveConstants) EXPECT_NE(constants->Find(id), nullptr) << id;
 
   // The constants of the delays: the scale, and each first delay's range.
   ASSERT_NE(constants->Find(kDelayScaleConstant), nullptr);
@@ -496,7 +528,7 @@ TEST_F(SampleBattleContentTest, TheScriptsDefineEveryFunctionTheBattleRunsByName
         "AniBtlRegene", "AniBtlBuffEffect", "AniBtlBuffCancel", "AniBtlOnceResurectItem", "AttackCritical",
         "FAttackCritical", "OnAttackHit", "AniBtlBraveAttackEffect", "AniBtlBraveAttackOpen",
         "AniBtlBraveAttackCutinSetup", "AniBtlBraveAttackChase", "AniBtlBraveAttackRush", "AniBtlBraveAttackBurst",
-        "AniBtlBraveAttackFullBurst", "ShowUnlockRecipeMessage", "AniBtlPinchEffect"}) {
+        "AniBtlBraveAttackFullBurst", "ShowUnlockRecipeMessage", "AniBtlPinchEffect", "AniBtlOverDriveButton"}) {
     EXPECT_TRUE(common.Defines(name)) << name;
   }
 
@@ -513,8 +545,8 @@ TEST_F(SampleBattleContentTest, TheScriptsDefineEveryFunctionTheBattleRunsByName
     for (const char* name : charaFunctions) EXPECT_TRUE(chara.Defines(name)) << name;
   }
 
-  // The skills' functions: the attack's in both charas' scripts, the craft's in the party's, the
-  // art's in the arts' script it names.
+  // The skills' functions: the attack's in both charas' scripts, the craft's and the S-craft's in the
+  // party's, the art's in the arts' script it names.
   ASSERT_TRUE(tables_.Initialize());
   const tenvo::datatable::SkillTable* skills = tables_.GetSkillTable();
   ASSERT_NE(skills, nullptr);
@@ -525,6 +557,7 @@ TEST_F(SampleBattleContentTest, TheScriptsDefineEveryFunctionTheBattleRunsByName
   EXPECT_TRUE(party.Defines(attack)) << attack;
   EXPECT_TRUE(beetle.Defines(attack)) << attack;
   EXPECT_TRUE(party.Defines(skills->FindSkill(kCraftSkill, 0, -1)->string144));
+  EXPECT_TRUE(party.Defines(skills->FindSkill(kSCraftSkill, 0, -1)->string144));
   const std::string art = skills->FindSkill(kArtSkill, 1, -1)->string144;
   ASSERT_EQ(art.rfind("btlmagic.", 0), 0u) << art;
   EXPECT_TRUE(arts.Defines(art.substr(9).c_str())) << art;

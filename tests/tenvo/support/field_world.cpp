@@ -9,6 +9,7 @@
 #include "application/application.h"
 #include "application/application_actor_types.h"
 #include "application/application_battle_links.h"
+#include "application/application_effect_link.h"
 #include "application/application_save_image_link.h"
 #include "battle/combat/battle_object.h"
 #include "battle/field/battle_field_battle.h"
@@ -411,7 +412,7 @@ bool World::StartBattle(std::string* error) {
   tenvo::InstallBattleLinks();
   tenvo::InstallSaveImageLink();
   if (!battles.Initialize()) return Fail(error, "the battle manager's flow parts are not made");
-  return true;
+  return StartEffects(error);
 }
 
 bool World::StartEffects(std::string* error) {
@@ -428,7 +429,7 @@ bool World::StartEffects(std::string* error) {
   if (!vfx->Initialize(effects)) return Fail(error, "the effects do not start");
   vrx::vfx::Manager::SetInstance(vfx.get());
   static const uint32_t kOwnSpeed = 1;
-  tenvo::EffectLink effectLink;
+  tenvo::EffectLink effectLink = tenvo::MakeEffectLink();
   effectLink.speedFlags = &kOwnSpeed;
   tenvo::EffectController::InstallLink(&effectLink);
   for (const EffectGroup& group : kEffectGroups) vfx->RegisterCollisionGroup(group.id, group.label, group.mask);

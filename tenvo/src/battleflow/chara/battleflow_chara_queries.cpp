@@ -84,7 +84,9 @@ bool QueriesHitTest(const chara::Actor* actor, vrx::Collider& probe, vrx::Transf
   return true;
 }
 
-// A capsule along the segment a-b (a sphere where they meet), whose core is the segment.
+// A capsule along the segment a-b, as long as the segment (at least `minLength`), caps included: it
+// reaches no further than its two ends, so what stands behind the start or beyond the end is not
+// met.
 void QueriesSpanCapsule(vrx::CapsuleCollider& capsule, vrx::Transform& transform, const vmath::Vector3& a,
                         const vmath::Vector3& b, float radius, float minLength) {
   const vmath::Vector3 d = b - a;
@@ -92,7 +94,7 @@ void QueriesSpanCapsule(vrx::CapsuleCollider& capsule, vrx::Transform& transform
   capsule.radius = radius;
   capsule.axis = vrx::kAxisCustom;
   capsule.customAxis = length > 0.0f ? d / length : vmath::Vector3::YAxis();
-  capsule.height = std::max(length, minLength) + 2.0f * radius;
+  capsule.height = std::max(length, minLength);
   transform.position = (a + b) * 0.5f;
 }
 

@@ -42,7 +42,7 @@ struct FieldAttack {
 // What the combat hooks ask above the chara. Unset entries answer "nothing there" (0, false, no
 // chara) and log once when asked.
 struct CombatLink {
-  // The script manager's flags byte `index` (0 to 7).
+  // The script manager's flags byte `index`: bit n is scenario flag index * 8 + n.
   uint8_t (*scriptFlags)(uint32_t index) = nullptr;
   // The field map manager's current state, and whether an event runs.
   int32_t (*fieldState)() = nullptr;

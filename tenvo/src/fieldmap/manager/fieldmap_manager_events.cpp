@@ -13,6 +13,7 @@
 #include "datatable/world/datatable_place.h"
 #include "chara/model/chara_effect_controller.h"
 #include "scenario/scenario_event_kind_link.h"
+#include "scenario/scenario_flags.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
@@ -41,6 +42,16 @@ int32_t CombatFieldState() {
 }
 
 bool CombatEventRunning() { return eventlink::CurrentKind() != 0; }
+
+// A byte of the scenario flags, as the script manager keeps them: bit n of byte `index` is flag
+// index * 8 + n. All clear without a script manager.
+uint8_t CombatScriptFlags(uint32_t index) {
+  uint8_t byte = 0;
+  for (uint32_t bit = 0; bit < 8; ++bit) {
+    if (scenario::GetFlag(index * 8 + bit)) byte = static_cast<uint8_t>(byte | (1u << bit));
+  }
+  return byte;
+}
 
 chara::Actor* CombatPlayerChara() {
   Manager* field = Manager::GetInstance();
@@ -94,6 +105,7 @@ void CombatSetPlayerHold() {
 
 chara::CombatLink MakeCombatLink() {
   chara::CombatLink link;
+  link.scriptFlags = &CombatScriptFlags;
   link.fieldState = &CombatFieldState;
   link.eventRunning = &CombatEventRunning;
   link.playerChara = &CombatPlayerChara;
@@ -130,7 +142,7 @@ void Manager::InstallCombatLink(bool install) {
   if (install) {
     // Entries other modules installed stay.
     const chara::CombatLink& current = chara::GetCombatLink();
-    merged.scriptFlags = current.scriptFlags;
+    if (current.scriptFlags != nullptr) merged.scriptFlags = current.scriptFlags;
     merged.requestVoice = current.requestVoice;
     merged.startBattleFunction = current.startBattleFunction;
   }

@@ -133,6 +133,25 @@ TEST_F(BattleCharaQueriesTest, SightFlagsLetWallsAndCharasThroughAsTheSkillSays)
   EXPECT_FALSE(user->CanMoveDirect(fromWall, point, nullptr, Chara::kMaskWorld));
 }
 
+// The sight runs from the user to the target and no further: an ally right behind the user, or a
+// chara just past the target, is not in the way, as one on the line between them is. The direct
+// move likewise ends where it is going.
+TEST_F(BattleCharaQueriesTest, SightAndADirectMoveReachNoFurtherThanTheirEnds) {
+  // The user at the origin aims at z = 4; Behind stands 0.45 behind it, Beyond 0.45 past the
+  // target, Between halfway.
+  const std::vector<Chara*> charas =
+      MakeBattle(MapDecl{}, {At(1, 0.0f, 0.0f), At(2, 0.0f, 4.0f), At(3, 0.0f, -0.45f), At(4, 0.0f, 4.45f)});
+  Chara* user = charas[0];
+  const Chara* target = charas[1];
+  const SkillParam skill = Skill(0);
+  const vmath::Vector3 from = Position(user);
+  EXPECT_TRUE(user->CanSeeTarget(&skill, from, target, nullptr, 3));
+  EXPECT_TRUE(user->CanMoveDirect(from, vmath::Vector3(0.0f, 0.0f, 3.0f), nullptr, Chara::kMaskCharas));
+  charas[2]->actor->GetTransform()->position = vmath::Vector3(0.0f, 0.0f, 2.0f);
+  Step();
+  EXPECT_FALSE(user->CanSeeTarget(&skill, from, target, nullptr, 3));
+}
+
 TEST_F(BattleCharaQueriesTest, SightAimsAtTheHigherCentreHeight) {
   MapDecl map;
   // A low wall whose top (1.8) is below the line to a tall chara's centre but above the user's.

@@ -426,6 +426,24 @@ TEST_F(FieldManagerTest, PartyDownTakesControlAwayAndEndsInTheGameOverAfterTwoSe
   tenvo::battle::InstallFlowLink(nullptr);
 }
 
+// The charas' combat hooks read the script manager's flag bytes through the field's link: bit n of
+// byte k is scenario flag 8k + n, and no manager leaves every byte clear.
+TEST_F(FieldManagerTest, TheCombatLinkReadsTheScenarioFlagBytes) {
+  const auto flags = tenvo::chara::GetCombatLink().scriptFlags;
+  ASSERT_NE(flags, nullptr);
+  tenvo::script::Manager scripts;
+  tenvo::script::Manager::SetInstance(&scripts);
+  EXPECT_EQ(flags(1), 0);
+  scripts.SetScenarioFlag(1 * 8 + 5);  // the field-attack lock
+  scripts.SetScenarioFlag(5 * 8 + 0);
+  scripts.SetScenarioFlag(5 * 8 + 7);
+  EXPECT_EQ(flags(1), 0x20);
+  EXPECT_EQ(flags(5), 0x81);
+  EXPECT_EQ(flags(0), 0);
+  tenvo::script::Manager::SetInstance(nullptr);
+  EXPECT_EQ(flags(1), 0);
+}
+
 // The player's attack reaching a chara locks the battle's target cursor on it only under the target
 // lock's automatic choice, when the chara lives and no target is held yet.
 TEST_F(FieldManagerTest, ThePlayersAttackLocksTheCursorOnWhatItReachesUnderTheAutomaticTargetLock) {

@@ -1,0 +1,85 @@
+#include "application/application_play_journal_battle.h"
+
+#include "application/application_play_journal.h"
+#include "battle/combat/battle_object.h"
+#include "battle/manager/battle_hud.h"
+#include "battleflow/chara/battleflow_chara.h"
+#include "battleflow/hud/battleflow_hud_overdrive.h"
+#include "battleflow/hud/battleflow_sepith_controller.h"
+#include "battleflow/hudinput/battleflow_sbreak_bar.h"
+#include "chara/actor/chara_actor.h"
+#include "datatable/chara/datatable_skill.h"
+
+namespace tenvo {
+namespace {
+
+const char* NameOf(const battle::Chara* chara) {
+  const char* name = chara != nullptr && chara->actor != nullptr ? chara->actor->GetDisplayName() : nullptr;
+  return name != nullptr ? name : "";
+}
+
+}  // namespace
+
+void BattleJournal::Forget() {
+  seenCount_ = 0;
+  sbreakState_ = -1;
+  overdriveShown_ = false;
+}
+
+void BattleJournal::StepCharas(PlayJournal& journal, const battle::Manager& battles) {
+  Seen now[battle::Manager::kMaxCharas] = {};
+  uint32_t count = 0;
+  for (const battle::Chara* chara : battles.charas) {
+    if (chara == nullptr || count == battle::Manager::kMaxCharas) continue;
+    Seen& entry = now[count++];
+    entry.chara = chara;
+    entry.state = chara->stateMachine.GetCurrentState();
+    const battle::Object* object = chara->GetObject();
+    entry.overdrive = object != nullptr && object->conditions.Has(battle::Object::kConditionOverdrive);
+    entry.sbreak = chara->sbreakTurn != 0;
+    const Seen* before = nullptr;
+    for (uint32_t i = 0; i < seenCount_ && before == nullptr; ++i) before = seen_[i].chara == chara ? &seen_[i] : nullptr;
+    // A skill as its user lets it go, unless it is the user's plain attack or an item's use.
+    const datatable::SkillParam* skill = chara->currentSkill;
+    if (entry.state == battle::Chara::kStateExecSkill && (before == nullptr || before->state != entry.state) &&
+        skill != nullptr && skill != chara->GetAttackSkill() && skill->kind != battle::Chara::kKindItem) {
+      journal.Write("battle skill: %s %s on %u targets", NameOf(chara), skill->name != nullptr ? skill->name : "",
+                    static_cast<unsigned>(chara->targets.GetCount()));
+    }
+    if (entry.overdrive && (before == nullptr || !before->overdrive)) journal.Write("overdrive: %s", NameOf(chara));
+    // The pick on the S-break bar gives its chara the coming turn.
+    if (entry.sbreak && (before == nullptr || !before->sbreak)) journal.Write("S-break: %s", NameOf(chara));
+  }
+  for (uint32_t i = 0; i < count; ++i) seen_[i] = now[i];
+  seenCount_ = count;
+}
+
+void BattleJournal::StepHud(PlayJournal& journal, const battle::Manager& battles) {
+  const battle::Hud* hud = battles.hud;
+  if (hud == nullptr) return;
+  if (const battle::SBreakBar* bar = hud->sbreakBar) {
+    const int32_t state = bar->stateMachine.GetCurrentState();
+    if (state != sbreakState_) {
+      if (state == battle::SBreakBar::kStateOpen) journal.Write("S-break bar opened");
+      sbreakState_ = state;
+    }
+  }
+  const bool shown = hud->overdriveButton != nullptr && hud->overdriveButton->shown;
+  if (shown && !overdriveShown_) journal.Write("overdrive button shown: %s", NameOf(battles.actingChara));
+  overdriveShown_ = shown;
+}
+
+void BattleJournal::Step(PlayJournal& journal, const battle::Manager& battles) {
+  if (battles.turnBattleActive != 0) {
+    StepCharas(journal, battles);
+    StepHud(journal, battles);
+  } else {
+    Forget();
+  }
+  // Crystals fly on after the battle, and a field pick-up throws them too.
+  const uint32_t crystals = battles.sepith != nullptr ? battles.sepith->GetActiveCount() : 0;
+  if (crystals > crystals_) journal.Write("sepith crystals: %u more in flight", crystals - crystals_);
+  crystals_ = crystals;
+}
+
+}  // namespace tenvo

@@ -1,0 +1,39 @@
+// The turn battle's lines of the play journal: the skills the charas act with (beyond their plain
+// attack), the S-break bar and the picks made on it, the overdrive button and the overdrive it
+// gives, and the sepith crystals a fall throws out. It only reads the battle manager, once a
+// frame, and writes through the journal.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/manager/battle_manager.h"
+
+namespace tenvo {
+
+class PlayJournal;
+
+class BattleJournal {
+ public:
+  // Looks at the running battle and writes what changed; forgets it between battles.
+  void Step(PlayJournal& journal, const battle::Manager& battles);
+
+ private:
+  // What a battle chara was doing when last seen, by the chara's record.
+  struct Seen {
+    const void* chara = nullptr;
+    int32_t state = -1;
+    bool overdrive = false;
+    bool sbreak = false;
+  };
+  void StepCharas(PlayJournal& journal, const battle::Manager& battles);
+  void StepHud(PlayJournal& journal, const battle::Manager& battles);
+  void Forget();
+
+  Seen seen_[battle::Manager::kMaxCharas] = {};
+  uint32_t seenCount_ = 0;
+  int32_t sbreakState_ = -1;
+  bool overdriveShown_ = false;
+  uint32_t crystals_ = 0;
+};
+
+}  // namespace tenvo
