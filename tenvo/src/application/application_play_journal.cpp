@@ -512,7 +512,7 @@ void PlayJournal::Step() {
     }
     if (battles->turnBattleActive != battleActive_) {
       if (battles->turnBattleActive != 0) {
-        Write("battle started");
+        BattleJournal::WriteStart(*this, *battles);
       } else if (battles->stateMachine.GetCurrentState() == battle::Manager::kStateGameOver) {
         Write("battle ended: lost");
       } else {

@@ -8,10 +8,14 @@
 #include "battleflow/hud/battleflow_sepith_controller.h"
 #include "battleflow/hudinput/battleflow_sbreak_bar.h"
 #include "chara/actor/chara_actor.h"
+#include "core/text/vrx_string.h"
 #include "datatable/chara/datatable_skill.h"
 
 namespace tenvo {
 namespace {
+
+// The skill kind of the actions every chara shares: the move, the wait, the guard.
+constexpr uint8_t kKindCommonAction = 5;
 
 const char* NameOf(const battle::Chara* chara) {
   const char* name = chara != nullptr && chara->actor != nullptr ? chara->actor->GetDisplayName() : nullptr;
@@ -19,6 +23,25 @@ const char* NameOf(const battle::Chara* chara) {
 }
 
 }  // namespace
+
+void BattleJournal::WriteStart(PlayJournal& journal, const battle::Manager& battles) {
+  if ((battles.startFlags & battle::TurnBattleStartFlag::kEventBattle) != 0) {
+    const battle::MonsterAreaLink* link = battle::GetMonsterAreaLink();
+    const char* area = link != nullptr && link->areaName != nullptr && battles.battleMonsterArea != nullptr
+                           ? link->areaName(battles.battleMonsterArea)
+                           : nullptr;
+    journal.Write("battle started: event %s", area != nullptr ? area : "");
+  } else {
+    journal.Write("battle started");
+  }
+  vrx::StaticString<200> names;
+  for (const battle::Chara* chara : battles.charas) {
+    if (chara == nullptr || chara->IsPlayerSide(true)) continue;
+    if (!names.IsEmpty()) names.Append(", ");
+    names.Append(NameOf(chara));
+  }
+  journal.Write("battle monsters: %s", names.CStr());
+}
 
 void BattleJournal::Forget() {
   seenCount_ = 0;
@@ -39,10 +62,12 @@ void BattleJournal::StepCharas(PlayJournal& journal, const battle::Manager& batt
     entry.sbreak = chara->sbreakTurn != 0;
     const Seen* before = nullptr;
     for (uint32_t i = 0; i < seenCount_ && before == nullptr; ++i) before = seen_[i].chara == chara ? &seen_[i] : nullptr;
-    // A skill as its user lets it go, unless it is the user's plain attack or an item's use.
+    // A skill as its user lets it go, unless it is the user's plain attack, an item's use or one of
+    // the common actions (a move, the wait, the guard).
     const datatable::SkillParam* skill = chara->currentSkill;
     if (entry.state == battle::Chara::kStateExecSkill && (before == nullptr || before->state != entry.state) &&
-        skill != nullptr && skill != chara->GetAttackSkill() && skill->kind != battle::Chara::kKindItem) {
+        skill != nullptr && skill != chara->GetAttackSkill() && skill->kind != battle::Chara::kKindItem &&
+        skill->kind != kKindCommonAction) {
       journal.Write("battle skill: %s %s on %u targets", NameOf(chara), skill->name != nullptr ? skill->name : "",
                     static_cast<unsigned>(chara->targets.GetCount()));
     }

@@ -1,4 +1,5 @@
-// The turn battle's lines of the play journal: the skills the charas act with (beyond their plain
+// The turn battle's lines of the play journal: how it started (an event battle with its monster
+// area) and the monsters it is fought against, the skills the charas act with (beyond their plain
 // attack), the S-break bar and the picks made on it, the overdrive button and the overdrive it
 // gives, and the sepith crystals a fall throws out. It only reads the battle manager, once a
 // frame, and writes through the journal.
@@ -16,6 +17,8 @@ class BattleJournal {
  public:
   // Looks at the running battle and writes what changed; forgets it between battles.
   void Step(PlayJournal& journal, const battle::Manager& battles);
+  // The start of a battle: "battle started", with the area of an event battle, and its monsters.
+  static void WriteStart(PlayJournal& journal, const battle::Manager& battles);
 
  private:
   // What a battle chara was doing when last seen, by the chara's record.

@@ -177,7 +177,7 @@ std::vector<std::vector<std::string>> PlayGroups() {
 // The plays that tests of their own below run and check line by line.
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
-                            "sample_save_refused.txt"}) {
+                            "sample_save_refused.txt", "battle_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -319,6 +319,29 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   const std::filesystem::path savedAgain = SlotFile(again.Path(), "save000");
   ASSERT_FALSE(savedAgain.empty());
   EXPECT_EQ(Print(savedAgain).size, Print(saved).size);
+}
+
+// The warden's talk on sample02 starts the event battle of its monster area: the beetle its row
+// sets out walks up to the party, which beats it by commands, and the field comes back; the same
+// play again gives the same journal.
+TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("battle_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
+  EXPECT_TRUE(HasLine(journal, "map entered: sample02")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "message: A beetle crawled out by the steps. Stand ready!")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "battle started: event area02")) << run.log;
+  EXPECT_FALSE(HasLine(journal, "battle started")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "battle monsters: Beetle")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << run.log;
+  EXPECT_EQ(LastLine(journal, "field monsters: "), "0") << run.log;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("battle_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
 }
 
 TEST(ApplicationPlayTest, TheCampPlayEquipsSetsQuartzCastsAnArtAndKeepsThemThroughASaveAndAContinue) {

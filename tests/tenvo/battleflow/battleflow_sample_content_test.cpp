@@ -271,6 +271,7 @@ constexpr const char* kParty[] = {"Aster", "Brenna", "Corin"};
 constexpr uint32_t kBeetleId = 300;
 constexpr uint16_t kAttackSkill = 62;
 constexpr uint16_t kWaitSkill = 60;
+constexpr uint16_t kMoveSkill = 61;
 constexpr uint16_t kCraftSkill = 1;
 constexpr uint16_t kArtSkill = 2;
 constexpr uint16_t kSCraftSkill = 10;
@@ -466,6 +467,11 @@ TEST_F(SampleBattleContentTest, TheTablesHoldThePartysAndTheBeetlesBattleRows) {
     EXPECT_STRNE(skill->string144, "");
   }
   ASSERT_NE(skills->FindSkill(kWaitSkill, 0xFFFF, -1), nullptr);
+  // The move an AI takes towards a target out of reach, whose function walks the prepared route.
+  const tenvo::datatable::SkillParam* move = skills->FindSkill(kMoveSkill, 0xFFFF, -1);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->kind, kKindOther);
+  EXPECT_STREQ(move->string144, "AniBtlMove");
   // The guard the ring's guard key and sub-command take.
   const tenvo::datatable::SkillParam* guard = skills->FindSkill(kGuardSkill, 0xFFFF, -1);
   ASSERT_NE(guard, nullptr);
@@ -538,7 +544,8 @@ TEST_F(SampleBattleContentTest, TheScriptsDefineEveryFunctionTheBattleRunsByName
       "AniBtlWalk",       "AniBtlRun",      "AniBtlDash",     "AniBtlTurnL",     "AniBtlTurnR",
       "AniBtlStartBackStep", "AniBtlStartExpand", "AniBtlCharge", "AniBtlAria", "AniBtlArts",
       "AniBtlItem",       "AniBtlDefend",   "AniBtlDamage",   "AniBtlDamageWeak", "AniBtlDamageAria",
-      "AniBtlKnockDown",  "AniBtlKnockDownEnd", "AniBtlStun", "AniBtlStunEnd",   "AniBtlDead"};
+      "AniBtlKnockDown",  "AniBtlKnockDownEnd", "AniBtlStun", "AniBtlStunEnd",   "AniBtlDead",
+      "AniBtlMove"};
   for (const char* file : {"ani/chr000", "ani/mon000"}) {
     SCOPED_TRACE(file);
     const SampleScript chara(file);

@@ -73,7 +73,7 @@ TEST_F(SampleMapsTest, EachMapLoadsEveryActorItListsWithItsModelsAndNavigationAn
     size_t nodes;  // the walkable nodes of its grid
   };
   const Map maps[] = {{"sample01", 5, 2, 1, 48 * 48 - 4 * 36},
-                      {"sample02", 2, 1, 1, 24 * 24},
+                      {"sample02", 2, 1, 1, 48 * 48},
                       {"sample03", 7, 1, 4, 64 * 64 - 2 * 36}};
   for (const Map& map : maps) {
     SCOPED_TRACE(map.name);
