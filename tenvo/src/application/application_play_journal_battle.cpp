@@ -10,6 +10,8 @@
 #include "chara/actor/chara_actor.h"
 #include "core/text/vrx_string.h"
 #include "datatable/chara/datatable_skill.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
 
 namespace tenvo {
 namespace {
@@ -20,6 +22,14 @@ constexpr uint8_t kKindCommonAction = 5;
 const char* NameOf(const battle::Chara* chara) {
   const char* name = chara != nullptr && chara->actor != nullptr ? chara->actor->GetDisplayName() : nullptr;
   return name != nullptr ? name : "";
+}
+
+// The item whose use-skill `skill` is (0 for none), as the item table pairs them.
+uint32_t UsedItemId(const datatable::SkillParam* skill) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
+  const datatable::ItemTableData* item = items != nullptr && skill != nullptr ? items->FindItemOfSkill(skill->id) : nullptr;
+  return item != nullptr ? item->id : 0;
 }
 
 }  // namespace
@@ -70,6 +80,11 @@ void BattleJournal::StepCharas(PlayJournal& journal, const battle::Manager& batt
         skill->kind != kKindCommonAction) {
       journal.Write("battle skill: %s %s on %u targets", NameOf(chara), skill->name != nullptr ? skill->name : "",
                     static_cast<unsigned>(chara->targets.GetCount()));
+    }
+    // An item as its user takes it out, with the member it is used on.
+    if (entry.state == battle::Chara::kStateItem && (before == nullptr || before->state != entry.state)) {
+      const battle::Chara* target = chara->targets.IsEmpty() ? nullptr : chara->targets[0].chara;
+      journal.Write("battle item: %u on %s", static_cast<unsigned>(UsedItemId(chara->currentSkill)), NameOf(target));
     }
     if (entry.overdrive && (before == nullptr || !before->overdrive)) journal.Write("overdrive: %s", NameOf(chara));
     // The pick on the S-break bar gives its chara the coming turn.

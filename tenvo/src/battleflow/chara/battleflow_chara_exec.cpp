@@ -446,11 +446,7 @@ void Chara::StateDefend(Chara* chara, float) {
 static const datatable::ItemTableData* FindUsedItem(const datatable::SkillParam* skill) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
-  if (items == nullptr || skill == nullptr) return nullptr;
-  for (const datatable::ItemSkillParam& row : items->GetItemSkills()) {
-    if (row.skill.id == skill->id) return items->FindItem(static_cast<uint32_t>(row.itemId));
-  }
-  return nullptr;
+  return items != nullptr && skill != nullptr ? items->FindItemOfSkill(skill->id) : nullptr;
 }
 
 void Chara::StateItem(Chara* chara, float) {

@@ -118,6 +118,13 @@ class ItemTable : public SectionedTable {
   int32_t GetShopTab(uint32_t id) const;
 
   const vrx::Array<ItemSkillParam>& GetItemSkills() const { return itemSkills_; }
+  // The item whose use-skill has the id, or null.
+  const ItemTableData* FindItemOfSkill(uint32_t skillId) const {
+    for (const ItemSkillParam& row : itemSkills_) {
+      if (row.skill.id == skillId) return FindItem(static_cast<uint32_t>(row.itemId));
+    }
+    return nullptr;
+  }
 
  private:
   void BuildItemSkill(const ItemTableData& item, int16_t stiffnessTime);
