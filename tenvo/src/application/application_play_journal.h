@@ -44,6 +44,9 @@ class PlayJournal {
   // bytes as the reference of the start-up. The record stops there: nothing is kept after it.
   static void StartStartUpRecord();
 
+  // The chara's name from the name table, or its id.
+  static const char* NameOf(uint32_t chrId, char (&buffer)[16]);
+
   uint64_t frame = 0;
 
  private:
@@ -56,8 +59,6 @@ class PlayJournal {
   // frame, with the values they moved, and an art cast from the orbment page with its cost and the
   // HP it gave; the members are first looked at in the camp's first frame.
   void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
-  // The chara's name from the name table, or its id.
-  static const char* NameOf(uint32_t chrId, char (&buffer)[16]);
   // The text of the slot dialog's page counter ("" without the dialog). The counter found is kept
   // while its layout stays loaded, so that the dialog's frames do not search every layout's tree.
   const char* FindDialogCounter();

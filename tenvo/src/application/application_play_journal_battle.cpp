@@ -12,6 +12,8 @@
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
+#include "savedata/savedata_battle_result_log.h"
+#include "savedata/savedata_manager.h"
 
 namespace tenvo {
 namespace {
@@ -57,6 +59,7 @@ void BattleJournal::Forget() {
   seenCount_ = 0;
   sbreakState_ = -1;
   overdriveShown_ = false;
+  for (Gained& seen : gained_) seen = Gained{};
 }
 
 void BattleJournal::StepCharas(PlayJournal& journal, const battle::Manager& battles) {
@@ -109,10 +112,26 @@ void BattleJournal::StepHud(PlayJournal& journal, const battle::Manager& battles
   overdriveShown_ = shown;
 }
 
+void BattleJournal::StepExperience(PlayJournal& journal) {
+  const savedata::Manager* save = savedata::Manager::GetInstance();
+  if (save == nullptr) return;
+  for (uint32_t i = 0; i < kGainedSeen && i < savedata::kBattleRecordExperienceCount; ++i) {
+    const savedata::BattleRecord::Experience& entry = save->GetLiveImage().battleRecord.experience[i];
+    Gained& seen = gained_[i];
+    if (entry.chrId != seen.chrId) seen = Gained{entry.chrId, 0};
+    if (entry.chrId == savedata::kBattleResultNoChara || entry.amount == seen.amount) continue;
+    char number[16];
+    journal.Write("experience: %s +%d", PlayJournal::NameOf(static_cast<uint32_t>(entry.chrId), number),
+                  entry.amount - seen.amount);
+    seen.amount = entry.amount;
+  }
+}
+
 void BattleJournal::Step(PlayJournal& journal, const battle::Manager& battles) {
   if (battles.turnBattleActive != 0) {
     StepCharas(journal, battles);
     StepHud(journal, battles);
+    StepExperience(journal);
   } else {
     Forget();
   }

@@ -1,6 +1,6 @@
 // The turn battle's lines of the play journal: how it started (an event battle with its monster
 // area) and the monsters it is fought against, the skills the charas act with (beyond their plain
-// attack), the S-break bar and the picks made on it, the overdrive button and the overdrive it
+// attack), the items used, the experience a skill grants the party, the S-break bar and the picks made on it, the overdrive button and the overdrive it
 // gives, and the sepith crystals a fall throws out. It only reads the battle manager, once a
 // frame, and writes through the journal.
 #pragma once
@@ -29,6 +29,8 @@ class BattleJournal {
     bool sbreak = false;
   };
   void StepCharas(PlayJournal& journal, const battle::Manager& battles);
+  // The experience the battle's record holds for each member, as a skill grants it.
+  void StepExperience(PlayJournal& journal);
   void StepHud(PlayJournal& journal, const battle::Manager& battles);
   void Forget();
 
@@ -37,6 +39,12 @@ class BattleJournal {
   int32_t sbreakState_ = -1;
   bool overdriveShown_ = false;
   uint32_t crystals_ = 0;
+  struct Gained {
+    int32_t chrId = -1;
+    int32_t amount = 0;
+  };
+  static constexpr uint32_t kGainedSeen = 8;
+  Gained gained_[kGainedSeen] = {};
 };
 
 }  // namespace tenvo

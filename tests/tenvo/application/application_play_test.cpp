@@ -322,8 +322,8 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
 }
 
 // The warden's talk on sample02 starts the event battle of its monster area: the beetle its row
-// sets out walks up to the party, which beats it by commands and a salve from the item menu, and
-// the field comes back; the same play again gives the same journal.
+// sets out walks up to the party, which beats it by commands, a craft that teaches the party and a
+// salve from the item menu, and the field comes back; the same play again gives the same journal.
 TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("battle_play.txt"), 600);
@@ -335,6 +335,11 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   EXPECT_TRUE(HasLine(journal, "battle started: event area02")) << run.log;
   EXPECT_FALSE(HasLine(journal, "battle started")) << run.log;
   EXPECT_TRUE(HasLine(journal, "battle monsters: Beetle")) << run.log;
+  // Corin's Field Notes teaches every member a level's worth of experience (600 at level 1).
+  EXPECT_TRUE(HasLine(journal, "battle skill: Corin Field Notes on 1 targets")) << run.log;
+  for (const char* member : {"Aster", "Brenna", "Corin"}) {
+    EXPECT_TRUE(HasLine(journal, std::string("experience: ") + member + " +600")) << run.log;
+  }
   // A salve from the battle item menu on the member the beetle hurt.
   EXPECT_TRUE(HasLine(journal, "battle item: 1 on Brenna")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 3 -> 2")) << run.log;

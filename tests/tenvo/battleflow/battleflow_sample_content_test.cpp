@@ -272,6 +272,8 @@ constexpr uint32_t kBeetleId = 300;
 constexpr uint16_t kAttackSkill = 62;
 constexpr uint16_t kWaitSkill = 60;
 constexpr uint16_t kMoveSkill = 61;
+constexpr uint16_t kPartyExperienceCraft = 4;
+constexpr uint16_t kEffectPartyExperience = 141;
 constexpr uint16_t kCraftSkill = 1;
 constexpr uint16_t kArtSkill = 2;
 constexpr uint16_t kSCraftSkill = 10;
@@ -565,6 +567,14 @@ TEST_F(SampleBattleContentTest, TheScriptsDefineEveryFunctionTheBattleRunsByName
   EXPECT_TRUE(beetle.Defines(attack)) << attack;
   EXPECT_TRUE(party.Defines(skills->FindSkill(kCraftSkill, 0, -1)->string144));
   EXPECT_TRUE(party.Defines(skills->FindSkill(kSCraftSkill, 0, -1)->string144));
+  // Corin's craft, which teaches the whole party a level's worth of experience besides its hit.
+  const tenvo::datatable::SkillParam* notes = skills->FindSkill(kPartyExperienceCraft, 2, -1);
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->chrId, 2);
+  EXPECT_EQ(notes->learnLevel, 1);
+  EXPECT_TRUE(HasEffect(*notes, kEffectPhysicalDamage));
+  EXPECT_TRUE(HasEffect(*notes, kEffectPartyExperience));
+  EXPECT_TRUE(party.Defines(notes->string144));
   const std::string art = skills->FindSkill(kArtSkill, 1, -1)->string144;
   ASSERT_EQ(art.rfind("btlmagic.", 0), 0u) << art;
   EXPECT_TRUE(arts.Defines(art.substr(9).c_str())) << art;
