@@ -109,7 +109,8 @@ void Manager::Update(float dt) {
   UpdateCameraDirection(view);
   UpdateTrail(view);
   UpdateMapModels(dt);
-  // The spot markers and the menu's place names wait on the minimap's spots and the map menu.
+  // The spot markers wait on the minimap's spots.
+  UpdatePlaceNames();
   UpdateFarPlayerIcon(view);
   UpdateVisitedNodes();
   scale.Update(dt);
