@@ -26,6 +26,7 @@
 #include "ui/staging/ui_fade_manager.h"
 #include "core/app/framework.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "minimap/minimap_manager.h"
 #include "graphics/scene/graphics_deferred_manager.h"
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
@@ -455,6 +456,7 @@ void Application::OnResizeFinished() {
     field->sceneRenderer.OnResize(baseRenderWidth, baseRenderHeight);
     field->secondRenderer.Resize();
   }
+  if (minimap::Manager* minimap = minimap::Manager::GetInstance()) minimap->OnResize(windowRatioX);
   if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) graphicsManager->ReleaseRenderTargets();
 }
 

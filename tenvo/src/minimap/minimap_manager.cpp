@@ -98,9 +98,18 @@ Manager::~Manager() {
   if (field->minimapLink.context == this) field->minimapLink = fieldmap::Manager::MinimapLink{};
 }
 
-void Manager::Initialize(float displayScale) {
+namespace {
+
+// The target's side for the display scale; a scale that is not a positive number counts as 1.
+uint32_t TargetSide(float displayScale) {
   const float factor = std::isfinite(displayScale) && displayScale > 0.0f ? displayScale : 1.0f;
-  const auto side = static_cast<uint32_t>(static_cast<float>(kTargetSize) * factor);
+  return static_cast<uint32_t>(static_cast<float>(Manager::kTargetSize) * factor);
+}
+
+}  // namespace
+
+void Manager::Initialize(float displayScale) {
+  const uint32_t side = TargetSide(displayScale);
   if (renderer == nullptr) renderer = new (std::nothrow) Renderer();
   if (renderer != nullptr) renderer->Initialize(side, side);
   if (hud == nullptr) hud = new (std::nothrow) HudFrame(renderer != nullptr ? renderer->GetTexture() : nullptr);
@@ -116,6 +125,12 @@ void Manager::Initialize(float displayScale) {
   sceneLayout->cameraSlot = ui->RegisterCamera(&camera, 1.0f, 1.0f);
   if (ui->FindRenderLayerIndex(kRenderLayer) >= 0) sceneLayout->root->SetRenderLayer(kRenderLayer);
   sceneLayout->SetupCamera();
+}
+
+void Manager::OnResize(float displayScale) {
+  const uint32_t side = TargetSide(displayScale);
+  if (renderer == nullptr || (renderer->GetWidth() == side && renderer->GetHeight() == side)) return;
+  if (renderer->Resize(side, side) && hud != nullptr) hud->BindTexture(renderer->GetTexture());
 }
 
 bool Manager::SetNodeShown(int32_t placeId, uint32_t node, bool show) {

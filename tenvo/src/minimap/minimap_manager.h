@@ -98,6 +98,10 @@ class Manager : public vrx::Singleton<Manager> {
   // The renderer for a target of trunc(256 x displayScale) per side, the HUD frame showing its
   // texture, and the minimap scene's layout (mode 2, 256 x 256, the manager's camera, layer 80).
   void Initialize(float displayScale);
+  // After the window's resize: the target remade at trunc(256 x displayScale) per side and the
+  // HUD's disc bound to it again (uv scale 256 / its size). A target that cannot be made leaves
+  // the old one shown.
+  void OnResize(float displayScale);
 
   // A map for the scene's MiniMap block from the model `filename`: its place row (a child scene's
   // by its owner's name and its own), its settings copy with the new index, its placement and
@@ -157,6 +161,10 @@ class Manager : public vrx::Singleton<Manager> {
   // Each name shown unless the first shown region of the current map holding it is not visited
   // (a box that never shows its name is hidden), at 4 / scale for detail names, else 5 / scale.
   void UpdatePlaceNameVisibility();
+  // While the map menu is open (the names' root shown): another map's names transparent, the
+  // outline 100 x d / 400 for the menu camera's distance d, detail names fading out from 1800 on
+  // and every other name in, over 0.1 s.
+  void UpdatePlaceNames();
   // Every map's instance under its placement and scale, each region's bounds from its meshes (y
   // widened by half the scale) and its fade stepped.
   void UpdateMapModels(float dt);

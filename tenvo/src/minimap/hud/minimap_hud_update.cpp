@@ -109,7 +109,8 @@ void Manager::Update(float dt) {
   UpdateCameraDirection(view);
   UpdateTrail(view);
   UpdateMapModels(dt);
-  // The spot markers and the menu's place names wait on the minimap's spots and the map menu.
+  // The spot markers wait on the minimap's spots.
+  UpdatePlaceNames();
   UpdateFarPlayerIcon(view);
   UpdateVisitedNodes();
   scale.Update(dt);
@@ -149,8 +150,8 @@ void Manager::UpdateCamera() {
 void Manager::UpdateMarkers() {
   // The minimap scene is the field scaled by the map: items under the root stand at field
   // positions.
-  if (sceneLayout != nullptr && sceneLayout->root != nullptr) {
-    const float mapScale = scale.current;
+  const float mapScale = scale.current;
+  if (sceneLayout != nullptr && sceneLayout->root != nullptr && sceneLayout->root->scale.target.x != mapScale) {
     sceneLayout->root->StartScale(vmath::Vector3(mapScale, mapScale, mapScale), 0.0f, vrx::kKeepEasing);
   }
   for (Marker& marker : markers) {

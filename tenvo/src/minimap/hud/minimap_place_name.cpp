@@ -2,6 +2,8 @@
 // map's records, and their visibility by region.
 #include "minimap/hud/minimap_place_name.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -14,6 +16,7 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "minimap/hud/minimap_map_data.h"
+#include "minimap/hud/minimap_overlays.h"
 #include "minimap/minimap_manager.h"
 #include "savedata/savedata_manager.h"
 
@@ -26,6 +29,7 @@ constexpr uint32_t kPlaceNameItemFlags = vrx::ui::kItemFlagBillboard | vrx::ui::
 // Event-box flags the names read: never shown, no name.
 constexpr uint32_t kBoxFlagNeverShowName = 0x4;
 constexpr uint32_t kBoxFlagNoName = 0x8;
+constexpr float kNameFadeSeconds = 0.1f;
 
 const datatable::PlaceTable* Places() {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
@@ -143,6 +147,30 @@ void Manager::UpdatePlaceNameVisibility() {
     entry.text->SetHidden(!visible);
     const float size = ((entry.placeFlags & PlaceName::kFlagDetail) != 0 ? 4.0f : 5.0f) / mapScale;
     entry.text->StartScale(vmath::Vector3(size, size, size), 0.0f, vrx::kKeepEasing);
+  }
+}
+
+void Manager::UpdatePlaceNames() {
+  // The names show with the map menu only.
+  const bool open = mapMenu != nullptr;
+  if (placeNamesRoot != nullptr && placeNamesRoot->IsHidden() == open) placeNamesRoot->SetHidden(!open);
+  if (!open) return;
+  const float distance = mapMenu->cameraDistance;
+  for (PlaceName& entry : placeNames) {
+    vrx::ui::Text* text = entry.text;
+    if (text == nullptr) continue;
+    if (entry.mapIndex != currentMap) {
+      text->alpha.Set(0.0f);
+      continue;
+    }
+    const float outline = 100.0f * distance / 400.0f;
+    if (std::fabs(outline - text->outlineThickness) > FLT_EPSILON) {
+      text->outlineThickness = outline;
+      text->relayout = true;
+    }
+    const bool detail = (entry.placeFlags & PlaceName::kFlagDetail) != 0;
+    const float target = detail && distance >= kOverviewFarDistance ? 0.0f : 1.0f;
+    if (text->alpha.target != target) text->alpha.Start(target, kNameFadeSeconds, vrx::kEasingLinear);
   }
 }
 

@@ -4,6 +4,7 @@
 // frame shown and hidden by scenario flags 11 and 90, over the sample content's minimap layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -23,6 +24,8 @@
 #include "minimap/hud/minimap_node_region.h"
 #include "minimap/hud/minimap_renderer.h"
 #include "minimap/minimap_manager.h"
+#include "core/graphics/render_resource.h"
+#include "platform/d3d11/d3d11_environment.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
@@ -394,6 +397,35 @@ TEST_F(MinimapHudTest, PlaceNamesShowOutsideEveryRegionAndInVisitedOnesOnly) {
   save_->SetMiniMapNodeVisited(100, 3);
   minimap_->UpdatePlaceNameVisibility();
   EXPECT_FALSE(inside->IsHidden());
+
+  // The map menu shows them: the outline follows its camera's distance, and the detail name
+  // fades out from 1800 on.
+  EXPECT_TRUE(minimap_->placeNamesRoot->IsHidden());
+  minimap_->mapMenu = std::make_unique<tenvo::minimap::MapMenu>();
+  minimap_->mapMenu->cameraDistance = 800.0f;
+  for (int i = 0; i < 7; ++i) Update();
+  EXPECT_FALSE(minimap_->placeNamesRoot->IsHidden());
+  EXPECT_FLOAT_EQ(inside->outlineThickness, 200.0f);
+  EXPECT_FLOAT_EQ(inside->alpha.current, 1.0f);
+  EXPECT_FLOAT_EQ(outside->alpha.current, 1.0f);
+  const struct {
+    float distance;
+    float detail;
+  } distances[] = {{1800.0f, 0.0f}, {1799.0f, 1.0f}, {4000.0f, 0.0f}};
+  for (const auto& c : distances) {
+    SCOPED_TRACE(c.distance);
+    minimap_->mapMenu->cameraDistance = c.distance;
+    for (int i = 0; i < 7; ++i) Update();  // 0.1 s and a frame
+    EXPECT_FLOAT_EQ(outside->alpha.current, c.detail);
+    EXPECT_FLOAT_EQ(inside->alpha.current, 1.0f);
+  }
+  // A name made for another map is transparent at once.
+  minimap_->placeNames[0].mapIndex = 5;
+  Update();
+  EXPECT_EQ(inside->alpha.current, 0.0f);
+  minimap_->mapMenu.reset();
+  Update();
+  EXPECT_TRUE(minimap_->placeNamesRoot->IsHidden());
   minimap_->ClearMapData();
   EXPECT_TRUE(minimap_->placeNames.IsEmpty());
 }
@@ -408,6 +440,38 @@ TEST_F(MinimapHudTest, WithoutItsLayoutTheHudBindsNothingAndTheFrameRunsOn) {
   minimap_->SetupMapItems();
   Update();  // nothing to show, nothing dereferenced
   EXPECT_EQ(minimap_->cameraDir, nullptr);
+}
+
+TEST_F(MinimapHudTest, AResizeRemakesTheTargetAndRebindsTheDiscKeepingTheOldOneWhenCreationFails) {
+  tenvo::minimap::Renderer& renderer = *minimap_->renderer;
+  vrx::ui::VertexSprite& disc = *minimap_->hud->minimapImage;
+  const struct {
+    float width;
+    float height;
+    uint32_t side;
+  } cases[] = {{3840.0f, 2160.0f, 512}, {2560.0f, 1080.0f, 341}, {1920.0f, 1080.0f, 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    minimap_->OnResize(std::max(c.width / 1920.0f, c.height / 1080.0f));
+    EXPECT_EQ(renderer.GetWidth(), c.side);
+    EXPECT_EQ(renderer.GetHeight(), c.side);
+    ASSERT_NE(renderer.GetTexture(), nullptr);
+    EXPECT_EQ(renderer.GetTexture()->GetDesc().width, c.side);
+    EXPECT_EQ(disc.texture, renderer.GetTexture());
+    EXPECT_FLOAT_EQ(disc.effectiveTexelScale.x, 256.0f / static_cast<float>(c.side));
+  }
+
+  // A target the device refuses: logged once, the old target stays shown, and the frame runs on.
+  vrx::Texture* shown = renderer.GetTexture();
+  ClearLog();
+  plat::d3d11::Environment::Get().FailCall(plat::d3d11::Call::CreateTexture2D);
+  minimap_->OnResize(2.0f);
+  minimap_->SetupMapItems();
+  Update();
+  EXPECT_EQ(renderer.GetTexture(), shown);
+  EXPECT_EQ(disc.texture, shown);
+  EXPECT_EQ(renderer.GetWidth(), 256u);
+  EXPECT_EQ(CountLogged("minimap: the render target (512x512) could not be created"), 1);
 }
 
 }  // namespace
