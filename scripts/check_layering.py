@@ -20,11 +20,14 @@ Kinds:
                            battle manager and its flow link)
   menu-includes-upper      a file of tenvo/src/menu/ includes one from the game UI, the field or
                            the camp pages (the menu base sits below the modules whose full-screen
-                           menus derive from it: the shop and the notebook below the field, the
-                           camp pages above it)
+                           menus derive from it: the shop below the field, the camp pages and the
+                           notebook above it)
   minigame-included-below  a file of the field, the charas, the game UI or the script runtime
                            includes one from tenvo/src/minigame/ (the mini-games sit above them;
                            the field reaches the manager through its mini-game link)
+  notemenu-included-below  a file of the field, the chara, the game UI or the script runtime
+                           includes one from tenvo/src/notemenu/ (the notebook sits above them;
+                           the field reaches it through its NoteMenuLink)
 
 Modules: each folder directly under vrx/src/core/, tenvo/src/ and platform/ (with its sub-folders,
 which are one module with it), each other folder directly under vrx/src/, each file group
@@ -67,6 +70,9 @@ MENU_UPPER_FOLDERS = ("tenvo/src/ui/", "tenvo/src/fieldmap/", "tenvo/src/campmen
 # The mini-games, and the modules below them that must not include them.
 MINIGAME_FOLDER = "tenvo/src/minigame/"
 MINIGAME_LOWER_FOLDERS = ("tenvo/src/fieldmap/", "tenvo/src/chara/", "tenvo/src/ui/", "tenvo/src/script/")
+# The notebook's module, and the modules below it that must not include it.
+NOTEMENU_FOLDER = "tenvo/src/notemenu/"
+NOTEMENU_LOWER_FOLDERS = ("tenvo/src/fieldmap/", "tenvo/src/chara/", "tenvo/src/ui/", "tenvo/src/script/")
 
 # Headers of the operating system that only platform/ may include (the C and C++ standard
 # libraries may be included anywhere). A name ending in '/' stands for every header under it.
@@ -223,6 +229,9 @@ class Checker:
         if path.startswith(MINIGAME_LOWER_FOLDERS) and target.startswith(MINIGAME_FOLDER):
             self.report(path, line, "minigame-included-below",
                         f"{shown} is included below the mini-games")
+        if target.startswith(NOTEMENU_FOLDER) and path.startswith(NOTEMENU_LOWER_FOLDERS):
+            self.report(path, line, "notemenu-included-below",
+                        f"{shown} is included from below the notebook")
         if target_module != source_module:
             self.edges[(source_module, target_module)].append((path, line, shown))
 

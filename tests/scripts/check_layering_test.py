@@ -128,6 +128,12 @@ VIOLATIONS = [
       "tenvo/src/script/field/script_games.cpp": '#include "shell/shell_loading_thread.h"\n#include "minigame/minigame_manager.h"\n',
       "tenvo/src/event/event_input.cpp": '#include "minigame/minigame_manager.h"\n'},
      {("tenvo/src/fieldmap/manager/fieldmap_frame.cpp", 1), ("tenvo/src/script/field/script_games.cpp", 2)}),
+    # The notebook sits above the field, the chara, the game UI and the script runtime.
+    ("notemenu-included-below",
+     {"tenvo/src/notemenu/notemenu_note_menu.h": "#pragma once\n",
+      "tenvo/src/script/menu/script_game_menu.cpp": '#include <cstdint>\n#include "notemenu/notemenu_note_menu.h"\n',
+      "tenvo/src/fieldmap/manager/fieldmap_menus.cpp": '#include "notemenu/notemenu_note_menu.h"\n'},
+     {("tenvo/src/script/menu/script_game_menu.cpp", 2), ("tenvo/src/fieldmap/manager/fieldmap_menus.cpp", 1)}),
     ("loose-file",
      {"tenvo/src/hermite.h": "#pragma once\n", "tenvo/src/hermite.cpp": '#include "hermite.h"\n',
       "vrx/src/core/vrx_pool.h": "#pragma once\n", "vrx/src/core/memory/vrx_block.h": "#pragma once\n"},

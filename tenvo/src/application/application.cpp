@@ -52,6 +52,7 @@
 #include "application/application_now_loading.h"
 #include "application/application_camp_menu_link.h"
 #include "application/application_minigame_link.h"
+#include "application/application_note_menu_link.h"
 #include "application/application_title_link.h"
 #include "application/application_option_link.h"
 #include "application/application_message_log_link.h"
@@ -61,6 +62,7 @@
 #include "platform/plat_thread.h"
 #include "platform/window/plat_cursor.h"
 #include "item/item_manager.h"
+#include "notemenu/notemenu_command_quest.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "application/application_resource_manager.h"
 #include "application/application_status_table_link.h"
@@ -284,6 +286,7 @@ Application::~Application() {
   RemoveSaveFlowLink();
   RemoveCampMenuLink();
   RemoveMinigameLink();
+  RemoveNoteMenuLink();
   RemoveTitleLink();
   RemoveOptionLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
@@ -421,6 +424,8 @@ bool Application::CreateManagers() {
   // And the mini-game commands, which start the games above the field.
   script::Manager::GetInstance()->SetCommandGroup(script::CommandMinigame::kGroupId,
                                                   new (std::nothrow) script::CommandMinigame);
+  // And the quest commands, which drive the notebook's quest screens.
+  script::Manager::GetInstance()->SetCommandGroup(script::CommandQuest::kGroupId, new (std::nothrow) script::CommandQuest);
   // Its tables load in the load state, once the packs are mounted.
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;
@@ -561,6 +566,7 @@ bool Application::CreateManagers() {
   InstallSaveFlowLink();
   InstallCampMenuLink();
   InstallMinigameLink();
+  InstallNoteMenuLink();
   InstallTitleLink();
   InstallOptionLink(this);
   chara::InstallGameLink(&kCharaGameLink);

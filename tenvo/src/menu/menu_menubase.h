@@ -3,7 +3,7 @@
 // and child creation and opening by id. Subclasses run their screens from Update.
 //
 // The base stands on the shell and the engine only, so that menus of modules below the field (the
-// shop, the notebook) derive from it as well as the camp pages above it.
+// shop) derive from it as well as the camp pages and the notebook above it.
 #pragma once
 
 #include <atomic>

@@ -20,6 +20,7 @@
 #include "core/script/script_value.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/item_fixture.h"
+#include "notemenu/notemenu_command_quest.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "script/manager/script_command_groups.h"
 #include "script/manager/script_manager.h"
@@ -55,7 +56,9 @@ class CommandFixture : public item_test::ItemFixture {
     achievements_.Initialize();
     tenvo::achievement::Manager::ConnectSaveData(*save_);
     for (uint32_t id = 0; id < tenvo::script::kCommandGroupCount; ++id) {
-      groupObjects_.emplace_back(tenvo::script::CreateCommandGroup(id));
+      // The quest group sits with the notebook, as the application registers it.
+      groupObjects_.emplace_back(id == tenvo::script::CommandQuest::kGroupId ? new tenvo::script::CommandQuest
+                                                                             : tenvo::script::CreateCommandGroup(id));
       groups_[id] = groupObjects_.back().get();
     }
   }

@@ -98,8 +98,8 @@ namespace tenvo::minimap {
 class IconAdapter;
 class MapJumpSpots;
 }
-namespace tenvo::notemenu {
-class NoteMenu;
+namespace tenvo::menu {
+class MenuBase;
 }
 namespace tenvo::quest {
 class QuestBook;
@@ -811,9 +811,12 @@ class Manager : public vrx::Singleton<Manager> {
   // the close script `parameter` through the link, and pauses the game.
   bool OpenCampMenu(int32_t menuId, const char* parameter);
   // False while a notebook is open, for types 0-3 whose scenario flag (63-66) is not set (sound
-  // effect 10019), or when the stack has no level left for state 6 (logged); otherwise pushes
-  // state 6, makes and opens the notebook and pauses the game.
+  // effect 10019), without a notebook link (logged once), or when the stack has no level left for
+  // state 6 (logged); otherwise pushes state 6, makes and opens the notebook through the link and
+  // pauses the game.
   bool OpenNoteMenu(int32_t type, int32_t value);
+  // The open notebook's result flags; 0 when none is open.
+  uint32_t GetNoteMenuResultFlags() const;
   // Deletes the open camp menu and notebook; the manager's destruction runs it.
   void DestroyMenus();
   // The note shortcut ring: 0 closed, 1 opening, 2 open, 3 closing. The player opens it (from 0
@@ -1043,11 +1046,11 @@ class Manager : public vrx::Singleton<Manager> {
   ObjectOperationRecorder objectOperations;
   // Scene animation players, also in the field scene's slots 0-4; owned, made by Initialize.
   vrx::MayaScenePlayer* mayaScenePlayers[kMayaScenePlayerCount] = {};
-  // The camp menu, the message log and the notebook while they are open (owned; the first two
-  // made, stepped and deleted through their links); null when closed.
+  // The camp menu, the message log and the notebook while they are open (owned; made, stepped and
+  // deleted through their links); null when closed.
   campmenu::CampMenu* campMenu = nullptr;
   messagelog::MessageLogMenu* messageLogMenu = nullptr;
-  notemenu::NoteMenu* noteMenu = nullptr;
+  menu::MenuBase* noteMenu = nullptr;
   // The shop screen (owned), made by Initialize or the first OpenShopMenu.
   std::unique_ptr<shop::Menu> shopMenu;
   WindManager wind;

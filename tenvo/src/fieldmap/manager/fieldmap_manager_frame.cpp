@@ -17,12 +17,12 @@
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_note_menu_link.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
 #include "fieldmap/manager/fieldmap_minigame_link.h"
-#include "notemenu/notemenu_quest_manager.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
@@ -178,7 +178,7 @@ void Manager::Update(const UpdateContext& context) {
   playerLightLevel = level;
   // 9.
   eventlink::Update(dt);
-  if (quest::Manager* quests = quest::Manager::GetInstance()) quests->UpdateScreens(dt);
+  if (const NoteMenuLink* notebook = PeekNoteMenuLink()) notebook->updateQuestScreens(dt);
   // 10.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
     offScreen->GetImpl().Update(context.steps[UpdateContext::kOffScreenStep]);

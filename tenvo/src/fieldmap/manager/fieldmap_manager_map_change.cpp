@@ -44,6 +44,7 @@
 #include "fieldmap/actors/fieldmap_plant_actor.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_note_menu_link.h"
 #include "fieldmap/manager/fieldmap_title_link.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
@@ -55,7 +56,6 @@
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
-#include "notemenu/notemenu_quest_manager.h"
 #include "quest/quest_record.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
@@ -569,7 +569,10 @@ void Manager::LoadMapASync() {
   // 2.
   if (loadMode == MapLoadMode::FromSaveData && save != nullptr) {
     if (scriptLink != nullptr && scriptLink->restoreStores != nullptr) scriptLink->restoreStores(save->GetLiveImage());
-    if (quest::Manager* quests = quest::Manager::GetInstance()) RestoreSavedQuests(save->GetLiveImage(), &quests->quests);
+    const NoteMenuLink* notebook = PeekNoteMenuLink();
+    if (quest::QuestBook* book = notebook != nullptr ? notebook->questBook() : nullptr) {
+      RestoreSavedQuests(save->GetLiveImage(), book);
+    }
   }
   // 3. The map's effects end with it; those played to last across maps go on.
   if (effects != nullptr) effects->RemoveInstancesExcept(EffectController::kPlaySurvivesReleaseAll);

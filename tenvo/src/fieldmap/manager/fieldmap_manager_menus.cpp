@@ -9,7 +9,7 @@
 #include "fieldmap/manager/fieldmap_camp_menu_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/manager/fieldmap_message_log_link.h"
-#include "notemenu/notemenu_note_menu.h"
+#include "fieldmap/manager/fieldmap_note_menu_link.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
@@ -73,11 +73,18 @@ bool Manager::OpenNoteMenu(int32_t type, int32_t value) {
     PlayRefused();
     return false;
   }
+  const NoteMenuLink* link = GetNoteMenuLink();
+  if (link == nullptr) return false;
   if (!PushState(kStateNoteMenu)) return false;
-  noteMenu = new notemenu::NoteMenu(type, value);
-  noteMenu->Open();
+  noteMenu = link->create(type, value);
+  if (noteMenu != nullptr) link->open(noteMenu);
   if (setPause != nullptr) setPause(kMenuPause, 0);
   return true;
+}
+
+uint32_t Manager::GetNoteMenuResultFlags() const {
+  const NoteMenuLink* link = noteMenu != nullptr ? PeekNoteMenuLink() : nullptr;
+  return link != nullptr ? link->resultFlags(noteMenu) : 0;
 }
 
 bool Manager::OpenMessageLogMenu() {
@@ -96,7 +103,9 @@ void Manager::DestroyMenus() {
     if (const MessageLogMenuLink* link = GetMessageLogMenuLink()) link->destroy(messageLogMenu);
   }
   messageLogMenu = nullptr;
-  delete noteMenu;
+  if (noteMenu != nullptr) {
+    if (const NoteMenuLink* link = GetNoteMenuLink()) link->destroy(noteMenu);
+  }
   noteMenu = nullptr;
 }
 
@@ -108,10 +117,17 @@ void LeaveMenuState(Manager* self) {
   self->stateMachine.PopState();
 }
 
-template <typename Menu>
-void FinishMenuState(Manager* self, Menu*& menu) {
-  if (menu != nullptr && !menu->IsFinished()) return;
-  delete menu;
+// One frame of a menu made through its link: the menu tree ticks once a frame; a menu that could
+// not be made (or a link removed meanwhile) closes the state at once rather than keep the field
+// paused.
+template <typename Menu, typename Link>
+void StepLinkedMenu(Manager* self, Menu*& menu, const Link* (*getLink)(), float dt) {
+  const Link* link = menu != nullptr ? getLink() : nullptr;
+  if (link != nullptr && !link->isFinished(menu)) {
+    link->update(menu, dt);
+    if (!link->isFinished(menu)) return;
+  }
+  if (link != nullptr) link->destroy(menu);
   menu = nullptr;
   LeaveMenuState(self);
 }
@@ -127,17 +143,7 @@ void Manager::StateCampMenu(Manager* self, const UpdateContext& context) {
     // The system log closes and opens again with the game UI's message log.
     if (savedata::Manager* save = savedata::Manager::GetInstance()) save->CaptureThumbnail();
   }
-  // The menu tree ticks once a frame; a menu that could not be made (or a link removed meanwhile)
-  // closes the state at once rather than keep the field paused.
-  campmenu::CampMenu* menu = self->campMenu;
-  const CampMenuLink* link = menu != nullptr ? GetCampMenuLink() : nullptr;
-  if (link != nullptr && !link->isFinished(menu)) {
-    link->update(menu, context.steps[UpdateContext::kGameStep]);
-    if (!link->isFinished(menu)) return;
-  }
-  if (link != nullptr) link->destroy(menu);
-  self->campMenu = nullptr;
-  LeaveMenuState(self);
+  StepLinkedMenu(self, self->campMenu, &GetCampMenuLink, context.steps[UpdateContext::kGameStep]);
 }
 
 void Manager::StateMessageLog(Manager* self, const UpdateContext& context) {
@@ -165,9 +171,7 @@ void Manager::StateMessageLog(Manager* self, const UpdateContext& context) {
 
 void Manager::StateNoteMenu(Manager* self, const UpdateContext& context) {
   if (self->IsFirstFrame()) HideHudCommandPart();
-  notemenu::NoteMenu* menu = self->noteMenu;
-  if (menu != nullptr && !menu->IsFinished()) menu->UpdateMenus(context.steps[UpdateContext::kGameStep]);
-  FinishMenuState(self, self->noteMenu);
+  StepLinkedMenu(self, self->noteMenu, &GetNoteMenuLink, context.steps[UpdateContext::kGameStep]);
 }
 
 void Manager::StateMapMenu(Manager* self, const UpdateContext&) {

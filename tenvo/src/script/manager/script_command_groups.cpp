@@ -29,7 +29,7 @@ command::CommandBase* CreateCommandGroup(uint32_t id) {
     case 20: return new CommandAVoice;
     case 21: return new CommandMapJump;
     case 22: return new CommandUI;
-    case 23: return new CommandQuest;
+    case 23: return new CommandQuestSlot;
     case 24: return new CommandChrStatus;
     case 25: return new CommandShop;
     case 26: return new CommandMinigameSlot;

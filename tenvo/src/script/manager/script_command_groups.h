@@ -18,7 +18,6 @@
 #include "script/system/script_command_pad.h"
 #include "script/chara/script_command_party.h"
 #include "script/chara/script_command_portrait.h"
-#include "script/menu/script_command_quest.h"
 #include "script/system/script_command_savedata.h"
 #include "script/menu/script_command_shop.h"
 #include "script/menu/script_command_ui.h"
@@ -43,6 +42,8 @@ class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 class CommandBtlSlot : public command::Command<CommandBtlSlot, Thread, 132> {};
 // Group 26 until the application registers the mini-game commands in its place.
 class CommandMinigameSlot : public command::Command<CommandMinigameSlot, Thread, 2> {};
+// Group 23 until the application registers the quest commands (of the notebook) in its place.
+class CommandQuestSlot : public command::Command<CommandQuestSlot, Thread, 18> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.
 command::CommandBase* CreateCommandGroup(uint32_t id);

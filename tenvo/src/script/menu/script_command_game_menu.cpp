@@ -1,7 +1,6 @@
 #include "script/menu/script_command_game_menu.h"
 
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "notemenu/notemenu_note_menu.h"
 #include "script/menu/script_command_item_game.h"
 
 namespace tenvo::script {
@@ -12,6 +11,8 @@ using vrx::script::ThreadState;
 constexpr int32_t kCampMenuIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 11, 3};
 constexpr int32_t kDefaultCampMenuId = 1;
 constexpr int32_t kLastNoteType = 4;
+// The notebook type of any other first argument: the main note.
+constexpr int32_t kMainNoteType = 0;
 
 // The shared wait of 3 and 11: the first run opens the screen and waits; later runs wait while the
 // field map has it open.
@@ -42,7 +43,7 @@ void ScpGameOpenNoteMenu(Thread* thread) {
       thread,
       [thread](fieldmap::Manager& field) {
         const int32_t type = thread->GetArgInt(1);
-        field.OpenNoteMenu(type >= 0 && type <= kLastNoteType ? type : notemenu::NoteMenu::kTypeMain,
+        field.OpenNoteMenu(type >= 0 && type <= kLastNoteType ? type : kMainNoteType,
                            thread->GetArgInt(2));
       },
       [](const fieldmap::Manager& field) { return field.noteMenu != nullptr; });
@@ -51,8 +52,7 @@ void ScpGameOpenNoteMenu(Thread* thread) {
 // 12: the open notebook's result flags; 0 when none is open.
 void ScpGameGetNoteResult(Thread* thread) {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  const notemenu::NoteMenu* notebook = field != nullptr ? field->noteMenu : nullptr;
-  thread->SetResultInt(notebook != nullptr ? static_cast<int32_t>(notebook->resultFlags) : 0);
+  thread->SetResultInt(field != nullptr ? static_cast<int32_t>(field->GetNoteMenuResultFlags()) : 0);
 }
 
 }  // namespace

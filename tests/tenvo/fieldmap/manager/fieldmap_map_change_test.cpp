@@ -50,6 +50,7 @@
 #include "graphics/post/graphics_screen_capture_filter.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "application/application_title_link.h"
+#include "application/application_note_menu_link.h"
 #include "fieldmap/manager/fieldmap_title_link.h"
 #include "title/title_menu.h"
 #include "notemenu/notemenu_quest_manager.h"
@@ -557,6 +558,8 @@ TEST_F(MapChangeTest, ALoadFromSaveDataBringsBackTheQuestsAndThePartyListsOfTheI
   ASSERT_NE(save, nullptr);
   tenvo::quest::Manager quests;
   tenvo::quest::Manager::SetInstance(&quests);
+  // The field reaches the quest book through the notebook's link.
+  tenvo::InstallNoteMenuLink();
   tenvo::savedata::GameSaveData& image = save->GetLiveImage();
   image.quests[5].state = tenvo::quest::kQuestStarted;
   image.quests[5].AddStep(3);
@@ -591,6 +594,7 @@ TEST_F(MapChangeTest, ALoadFromSaveDataBringsBackTheQuestsAndThePartyListsOfTheI
   EXPECT_TRUE(Logged("fieldmap: saved party-list index 9 is out of range"));
   EXPECT_EQ(field_->partyIndex, 2u);
   EXPECT_EQ(field_->parties[2].count, 1u);
+  tenvo::RemoveNoteMenuLink();
   tenvo::quest::Manager::SetInstance(nullptr);
 }
 

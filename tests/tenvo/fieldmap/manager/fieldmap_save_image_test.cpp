@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "application/application_save_image_link.h"
+#include "application/application_note_menu_link.h"
 #include "battle/manager/battle_hud.h"
 #include "chara/actor/chara_actor.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
@@ -49,10 +50,13 @@ class SaveImageTest : public field_bench::FieldBench {
   void SetUp() override {
     FieldBench::SetUp();
     tenvo::InstallSaveImageLink();
+    // A load restores the quests through the notebook's link.
+    tenvo::InstallNoteMenuLink();
     tenvo::quest::Manager::SetInstance(&quests_);
   }
   void TearDown() override {
     tenvo::quest::Manager::SetInstance(nullptr);
+    tenvo::RemoveNoteMenuLink();
     tenvo::RemoveSaveImageLink();
     FieldBench::TearDown();
   }

@@ -11,6 +11,7 @@
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
 #include "application/application_camp_menu_link.h"
+#include "application/application_note_menu_link.h"
 #include "campmenu/hub/campmenu_bare_page.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "campmenu/hub/campmenu_formation_menu.h"
@@ -47,10 +48,12 @@ class GameMenuCommandTest : public script_test::CommandFixture {
     StepField();
     tenvo::InstallMessageLogLink(nullptr);
     tenvo::InstallCampMenuLink();
+    tenvo::InstallNoteMenuLink();
   }
   void TearDown() override {
     // An open camp menu is deleted through the link, before the link goes.
     field_->DestroyMenus();
+    tenvo::RemoveNoteMenuLink();
     tenvo::RemoveCampMenuLink();
     tenvo::RemoveMessageLogLink();
     CommandFixture::TearDown();
@@ -70,6 +73,8 @@ class GameMenuCommandTest : public script_test::CommandFixture {
     link.destroy = [](tenvo::messagelog::MessageLogMenu* menu) { delete menu; };
     tenvo::fieldmap::InstallMessageLogMenuLink(&link);
   }
+  // The field's notebook, which the application's link makes.
+  tenvo::notemenu::NoteMenu* Notebook() const { return static_cast<tenvo::notemenu::NoteMenu*>(field_->noteMenu); }
   // One field frame: the menu states run.
   void StepField() { field_->Update(tenvo::UpdateContext{}); }
   // Closes the camp's top page, or the party formation on it, once it takes input, as the
@@ -252,10 +257,10 @@ TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOp
     }
     tenvo::script::Thread* thread = Start(kGame, 11, {c.type, "7"});
     ASSERT_NE(field_->noteMenu, nullptr) << c.type;
-    EXPECT_EQ(field_->noteMenu->GetType(), c.opened);
-    EXPECT_EQ(field_->noteMenu->GetValue(), 7);
+    EXPECT_EQ(Notebook()->GetType(), c.opened);
+    EXPECT_EQ(Notebook()->GetValue(), 7);
     EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateNoteMenu);
-    field_->noteMenu->resultFlags = 1;
+    Notebook()->resultFlags = 1;
     EXPECT_EQ(Int(kGame, 12, {}), 1);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));

@@ -1,7 +1,8 @@
 // Group 23, the quest commands: scenario scripts mark the progress steps of bracer quests, set and
 // clear their state bits, fail them, add bonus points and values, and ask for rewards, bonuses and
 // pending reports. The commands of the quest board and report screens and of the report voices
-// are in script_command_quest_screen.*.
+// are in notemenu_command_quest_screen.*. The group sits with the notebook, above the script
+// runtime: the application registers it in the script manager's slot 23.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ namespace tenvo::script {
 
 class CommandQuest : public vrx::script::command::Command<CommandQuest, Thread, 18> {
  public:
+  static constexpr uint32_t kGroupId = 23;
   // The first argument of commands 0 to 3 that names every quest of the quest table's titles.
   static constexpr int32_t kAllQuests = 9998;
   // Of the title rows, the first this many are read, and only ids below kAllQuestsIdLimit taken.

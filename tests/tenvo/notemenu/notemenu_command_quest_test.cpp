@@ -1,7 +1,7 @@
 // The quest and save-data commands run from scripts: steps, masks and slots of the quest records,
 // the quest ids taken as 16 bits and the all-quests id, the state bits and the fail rule, the
 // title-row queries, and the save requests with their waits.
-#include "script/menu/script_command_quest.h"
+#include "notemenu/notemenu_command_quest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "vrx/core/graphics/graphics_test_device.h"
 #include "tenvo/support/script_command_fixture.h"
 
-namespace script_command_quest_test {
+namespace notemenu_command_quest_test {
 namespace {
 
 using table_test::Row;
@@ -256,4 +256,4 @@ TEST_F(QuestCommandTest, TheThumbnailCommandDrawsTheCurrentFrameIntoTheThumbnail
 }
 
 }  // namespace
-}  // namespace script_command_quest_test
+}  // namespace notemenu_command_quest_test

@@ -2,7 +2,7 @@
 // rank-up with its reward, the rank list, the voices) and the board (the quests it offers, taking
 // one, its grid moves), the commands that open them and wait, the refusal while one is open, and
 // the report voices.
-#include "script/menu/script_command_quest_screen.h"
+#include "notemenu/notemenu_command_quest_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "notemenu/notemenu_quest_report.h"
 #include "tenvo/support/script_command_fixture.h"
 
-namespace script_command_quest_screen_test {
+namespace notemenu_command_quest_screen_test {
 namespace {
 
 using table_test::Row;
@@ -380,4 +380,4 @@ TEST_F(QuestScreenTest, ReportVoicesFollowTheirGroupsRules) {
 }
 
 }  // namespace
-}  // namespace script_command_quest_screen_test
+}  // namespace notemenu_command_quest_screen_test

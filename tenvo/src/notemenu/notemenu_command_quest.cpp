@@ -1,10 +1,10 @@
-#include "script/menu/script_command_quest.h"
+#include "notemenu/notemenu_command_quest.h"
 
 #include <algorithm>
 
 #include "datatable/text/datatable_quest.h"
 #include "notemenu/notemenu_quest_manager.h"
-#include "script/menu/script_command_quest_screen.h"
+#include "notemenu/notemenu_command_quest_screen.h"
 #include "script/manager/script_manager.h"
 
 namespace tenvo::script {

@@ -1,4 +1,4 @@
-#include "script/menu/script_command_quest_screen.h"
+#include "notemenu/notemenu_command_quest_screen.h"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@
 #include "notemenu/notemenu_quest_manager.h"
 #include "notemenu/notemenu_quest_report.h"
 #include "script/menu/script_command_item_game.h"
-#include "script/menu/script_command_quest.h"
+#include "notemenu/notemenu_command_quest.h"
 #include "script/manager/script_manager.h"
 #include "ui/panels/ui_item_get_dialog.h"
 #include "ui/manager/ui_manager.h"
