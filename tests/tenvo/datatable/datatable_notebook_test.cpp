@@ -66,12 +66,13 @@ TEST(HelpTable, EntriesAreFoundByIdAndCountTheirHighestPage) {
   auto page = [](uint16_t id, uint8_t number) { return Row().U16(0, id).U8(3, number).Str(8, "image"); };
   auto help = table_test::BuildTable<tenvo::datatable::HelpTable>(TableBytes({
       {"HelpTitle", 24, {Row().U16(0, 5).Str(8, "five").U8(16, 3), Row().U16(0, 5).Str(8, "again")}, {}},
-      {"HelpPage", 32, {page(5, 2), page(7, 9), page(5, 1), page(5, 3)}, {}},
+      {"HelpPage", 32, {page(5, 2), page(7, 9), page(5, 1), page(8, 1), page(5, 3), page(8, 3)}, {}},
   }));
   ASSERT_NE(help, nullptr);
+  // Unsorted pages, a gap (8: pages 1 and 3), an unknown id, an argument above 0xFFFF.
   const struct {
     uint32_t id, pages;
-  } cases[] = {{5, 3}, {0x10005, 3}, {7, 9}, {6, 0}};
+  } cases[] = {{5, 3}, {0x10005, 3}, {7, 9}, {8, 3}, {6, 0}, {0xFFFF0006, 0}};
   for (const auto& c : cases) EXPECT_EQ(help->GetPageCount(c.id), c.pages) << c.id;
   ASSERT_NE(help->FindTitle(5), nullptr);
   EXPECT_STREQ(help->FindTitle(5)->title, "five");

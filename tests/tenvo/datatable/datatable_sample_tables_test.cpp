@@ -18,6 +18,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_event.h"
 #include "datatable/text/datatable_name.h"
+#include "datatable/text/datatable_notebook.h"
 #include "datatable/world/datatable_place.h"
 #include "datatable/manager/datatable_progress.h"
 #include "datatable/chara/datatable_skill.h"
@@ -112,6 +113,9 @@ TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableWithTheRowsThePro
   const tenvo::datatable::EventTableData* event = tables->GetEventTable()->FindEvent(chapter.eventId);
   ASSERT_NE(event, nullptr);
   EXPECT_STREQ(event->map, "sample01");
+  // The sample help entry's pages stand out of order; its count is the highest.
+  ASSERT_NE(tables->GetHelpTable(), nullptr);
+  EXPECT_EQ(tables->GetHelpTable()->GetPageCount(1), 3u);
   int32_t id = -1;
   ASSERT_NE(tables->GetGraphicsPresetTable(), nullptr);
   EXPECT_NE(tables->GetGraphicsPresetTable()->GetDefaultPreset(&id), nullptr);

@@ -1,17 +1,21 @@
-// The notebook's pages over the field bench with scripted input: a system script whose notebook
-// hooks record their page in global work and wait and answer as the test says, and helpers that
-// read works and scripted values.
+// The notebook's pages over the field bench with scripted input and a UI manager: a system script
+// whose notebook hooks record their page in global work and wait and answer as the test says,
+// synthetic layouts written from small JSON builders, and helpers that read works and scripted
+// values.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/script/script_value.h"
+#include "core/ui/ui_manager.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/list_input_fixture.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace notemenu_test {
 
@@ -79,13 +83,65 @@ inline constexpr int32_t kUntouched = -7;
 // The frame time of the tests: one script frame.
 inline constexpr float kFrame = 1.0f / 30.0f;
 
+// ---- Layout builders: items as layout files store them ----
+inline constexpr const char* kNull = "-1526526060";
+inline constexpr const char* kSprite = "-850496169";
+inline constexpr const char* kText = "1682372358";
+inline constexpr const char* kNumber = "1858332061";
+inline constexpr const char* kVertexSprite = "-303882014";
+inline constexpr const char* kWindow = "1941373716";
+
+// An item of the kind, shown (or hidden), at (x, y), with further keys and children.
+inline std::string Node(const char* type, const std::string& name, const std::string& children = "",
+                        float x = 0.0f, float y = 0.0f, bool hidden = false, const std::string& keys = "") {
+  std::string node = std::string(R"({"type": )") + type + R"(, "name": ")" + name + R"(", "flag": )" +
+                     (hidden ? "671" : "670") + R"(, "alpha": 1, "pos": {"x": )" + std::to_string(x) +
+                     R"(, "y": )" + std::to_string(y) + R"(, "z": 0})";
+  if (std::string(type) == kSprite) node += R"(, "sprite_flag": 0, "width": 64, "height": 64)";
+  if (!keys.empty()) node += ", " + keys;
+  if (!children.empty()) node += R"(, "children": [)" + children + "]";
+  return node + "}";
+}
+// A whole layout: the root's children and clips of one second each.
+inline std::string LayoutJson(const std::string& children, const std::vector<std::string>& clips = {},
+                              float clipLength = 1.0f) {
+  std::string list;
+  for (const std::string& clip : clips) {
+    if (!list.empty()) list += ", ";
+    list += R"({"name": ")" + clip + R"(", "end_time": )" + std::to_string(clipLength) + "}";
+  }
+  return R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1, "children": [)" + children +
+         R"(]}, "AnimationClips": [)" + list + "]}";
+}
+// The six page-turn clips.
+inline std::vector<std::string> PageTurnClips() {
+  std::vector<std::string> clips;
+  for (int i = 0; i < 6; ++i) clips.push_back("page_anime" + std::to_string(i));
+  return clips;
+}
+
 class NoteFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
  protected:
   void SetUp() override {
     ListInputFixtureOver::SetUp();
+    vrx::ui::Manager::SetInstance(&ui_);
     for (uint32_t work = 0; work < 8; ++work) Scripts()->SetGlobalWork(work, Int(0));
     Scripts()->SetGlobalWork(1, Int(kUntouched));
     Scripts()->SetGlobalWork(2, Int(kUntouched));
+  }
+  void TearDown() override {
+    DestroyPages();
+    vrx::ui::Manager::SetInstance(nullptr);
+    ListInputFixtureOver::TearDown();
+  }
+  // What holds layouts goes before the UI manager.
+  virtual void DestroyPages() {}
+
+  // Writes the layout file and registers it under `id`.
+  void RegisterLayout(const std::string& path, const std::string& json, int32_t id) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteJSONBinary(path, json, {}, &error)) << error;
+    ASSERT_TRUE(ui_.RegisterLayout(path.c_str(), id));
   }
 
   // Loads the system script of the text (the hooks above by default).
@@ -111,6 +167,8 @@ class NoteFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
     for (const std::string& logged : LogLines()) count += logged == line ? 1 : 0;
     return count;
   }
+
+  vrx::ui::Manager ui_;
 };
 
 }  // namespace notemenu_test

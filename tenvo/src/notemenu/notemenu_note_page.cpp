@@ -1,0 +1,229 @@
+#include "notemenu/notemenu_note_page.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/ui/ui_animationclip.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
+#include "ui/list/ui_item_access.h"
+#include "ui/list/ui_list_input.h"
+
+namespace tenvo::notemenu {
+namespace {
+
+// Tab looks: the sprite's rectangle, the text colour (RGB / 255) and the vertical moves.
+constexpr float kTabFocusedRect[4] = {1617.0f, 1245.0f, 157.0f, 82.0f};
+constexpr float kTabUnfocusedRect[4] = {1460.0f, 1260.0f, 157.0f, 62.0f};
+constexpr float kTabFocusedText[3] = {31.0f / 255.0f, 81.0f / 255.0f, 112.0f / 255.0f};
+constexpr float kTabUnfocusedText[3] = {69.0f / 255.0f, 78.0f / 255.0f, 87.0f / 255.0f};
+constexpr float kTabTextRise = 5.0f;
+constexpr float kTabRootRise = 6.0f;
+// Row looks: the sprite rectangle's y and width.
+constexpr float kRowFocusedY = 1065.0f;
+constexpr float kRowFocusedWidth = 360.0f;
+constexpr float kRowUnfocusedY = 1005.0f;
+constexpr float kRowUnfocusedWidth = 315.0f;
+// The cursor item sits this far below the cursor row's top.
+constexpr float kCursorItemOffset = 30.0f;
+constexpr float kCursorItemTime = 0.1f;
+constexpr int32_t kCursorItemEasing = 2;
+constexpr char kRuledLineTemplate[] = "ruled_line_00";
+
+vrx::ui::Item* DirectChild(vrx::ui::Item* item, const char* name) {
+  return item != nullptr ? item->Find(name, 1, false) : nullptr;
+}
+
+// Moves the item's y by `delta` at once: start, current and target of its translation.
+void MoveY(vrx::ui::Item* item, float delta) {
+  if (item == nullptr) return;
+  vmath::Vector3 position = item->translation.current;
+  position.y += delta;
+  item->translation.Set(position);
+}
+
+void SetSpriteRect(vrx::ui::Item* item, const float rect[4]) {
+  if (item == nullptr || item->GetTypeHash() != vrx::ui::kSpriteTypeHash) return;
+  static_cast<vrx::ui::Sprite*>(item)->textureRect = vmath::Vector4(rect[0], rect[1], rect[2], rect[3]);
+}
+
+void SetTextColor(vrx::ui::Item* item, const float rgb[3]) {
+  if (item == nullptr || item->GetTypeHash() != vrx::ui::kTextTypeHash) return;
+  // The text re-renders only when its colour really changes.
+  static_cast<vrx::ui::Text*>(item)->SetTextColor(rgb[0], rgb[1], rgb[2]);
+}
+
+void ApplyTabLook(vrx::ui::Item* root, const float rect[4], const float rgb[3], float textDelta, float rootDelta) {
+  if (root == nullptr) return;
+  SetSpriteRect(DirectChild(root, "sprite"), rect);
+  vrx::ui::Item* text = DirectChild(root, "text");
+  SetTextColor(text, rgb);
+  MoveY(text, textDelta);
+  MoveY(DirectChild(root, "ruby"), textDelta);
+  MoveY(root, rootDelta);
+}
+
+const vrx::ui::AnimationClipPlayer* FindClipPlayer(const vrx::ui::Layout& layout, const char* name) {
+  for (const vrx::ui::AnimationClipPlayer& player : layout.players) {
+    if (player.clip != nullptr && std::strcmp(player.clip->name.CStr(), name) == 0) return &player;
+  }
+  return nullptr;
+}
+
+void PageTurnName(int32_t index, char (&out)[24]) { std::snprintf(out, sizeof out, "page_anime%d", index); }
+
+}  // namespace
+
+bool IsNoteCancelPressed() { return (ui::ReadAction(kNoteActionCancel) & ui::kKeyPressed) != 0; }
+
+bool IsNoteConfirmPressed() { return (ui::ReadAction(kNoteActionConfirm) & ui::kKeyPressed) != 0; }
+
+// ---- Close rule ----
+
+NoteCloseRule::Step NoteCloseRule::Start(NoteMenu* notebook, int32_t page) {
+  pending_ = false;
+  if (notebook == nullptr) return Step::kLeave;
+  if (notebook->RunCloseHook(page)) {
+    pending_ = true;
+    return Step::kWait;
+  }
+  // No script defines the hook (or the call was refused): nothing can answer, so the page goes.
+  if (!notebook->LastHookStarted()) return Step::kLeave;
+  return notebook->GetScriptResult() != 0 ? Step::kLeave : Step::kStay;
+}
+
+NoteCloseRule::Step NoteCloseRule::Resume(const NoteMenu* notebook) {
+  if (!pending_) return Step::kStay;
+  if (notebook != nullptr && notebook->IsScriptRunning()) return Step::kWait;
+  pending_ = false;
+  return notebook == nullptr || notebook->GetScriptResult() != 0 ? Step::kLeave : Step::kStay;
+}
+
+// ---- Page ----
+
+NotePage::NotePage(int32_t menuId, NoteMenu* notebook) : MenuBase(menuId), notebook_(notebook) {
+  machine.user = this;
+  machine.states[kNoteWait] = &StateWait;
+  machine.stack[0] = Machine::Entry{kNoteNone, kNoteNone, 0};
+}
+
+bool NotePage::Open() {
+  machine.ChangeState(kNoteSetup);
+  return true;
+}
+
+bool NotePage::Close() {
+  const Machine::Entry& bottom = machine.stack[0];
+  if (bottom.requested == kNoteOut || bottom.requested == kNoteFinished) return true;
+  // Out reads the layout and the lists; before Setup built them there is nothing to play out.
+  // Pushed levels go: a close while a hook is waited for leaves at once.
+  machine.Reset(IsBuilt() ? kNoteOut : kNoteFinished);
+  return true;
+}
+
+bool NotePage::IsFinished() { return machine.GetCurrentState() == kNoteFinished; }
+
+bool NotePage::PushWait() { return machine.PushState(kNoteWait); }
+
+bool NotePage::RunCloseRule(int32_t page) {
+  NoteCloseRule::Step step = NoteCloseRule::Step::kStay;
+  if (closeRule.IsPending()) {
+    // The Wait could not be pushed, or popped already: the hook's answer decides once it is there.
+    step = closeRule.Resume(notebook_);
+  } else if (IsNoteCancelPressed()) {
+    step = closeRule.Start(notebook_, page);
+    if (step == NoteCloseRule::Step::kWait) PushWait();
+  } else {
+    return false;
+  }
+  if (step == NoteCloseRule::Step::kLeave) machine.ChangeState(kNoteOut);
+  return step != NoteCloseRule::Step::kStay;
+}
+
+void NotePage::StateWait(NotePage* page, float) { StepNoteWait(page->machine, page->notebook_); }
+
+// ---- Looks ----
+
+NoteTabItem::~NoteTabItem() { ui::DeleteItem(item); }
+
+void NoteTabItem::OnFocus() { ApplyTabLook(item, kTabFocusedRect, kTabFocusedText, -kTabTextRise, -kTabRootRise); }
+
+void NoteTabItem::OnUnfocus() {
+  ApplyTabLook(item, kTabUnfocusedRect, kTabUnfocusedText, kTabTextRise, kTabRootRise);
+}
+
+NoteListRow::~NoteListRow() { ui::DeleteItem(item); }
+
+void SetRowSpriteLook(vrx::ui::Item* row, float y, float width) {
+  vrx::ui::Item* sprite = DirectChild(row, "sprite");
+  if (sprite == nullptr || sprite->GetTypeHash() != vrx::ui::kSpriteTypeHash) return;
+  vmath::Vector4& rect = static_cast<vrx::ui::Sprite*>(sprite)->textureRect;
+  rect.y = y;
+  rect.z = width;
+}
+
+void NoteListRow::OnFocus() { SetRowSpriteLook(item, kRowFocusedY, kRowFocusedWidth); }
+
+void NoteListRow::OnUnfocus() { SetRowSpriteLook(item, kRowUnfocusedY, kRowUnfocusedWidth); }
+
+// ---- Layout operations ----
+
+void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor) {
+  if (cursor == nullptr) return;
+  cursor->StartTranslation(vmath::Vector3(0.0f, list.GetCursorOffsetY() + kCursorItemOffset, 0.0f), kCursorItemTime,
+                           kCursorItemEasing);
+}
+
+void PlayPageTurn(vrx::ui::Layout* layout, bool back) {
+  if (layout == nullptr) return;
+  char name[24] = {};
+  for (int32_t i = 0; i < kPageTurnClips; ++i) {
+    PageTurnName(i, name);
+    const vrx::ui::AnimationClipPlayer* player = FindClipPlayer(*layout, name);
+    // A clip the layout lacks ends the search: the operations below only log it.
+    if (player == nullptr || (player->flags & vrx::ui::kClipPlaying) == 0) break;
+  }
+  if (!back) {
+    layout->PlayAnimationClip(name);
+    layout->SetAnimationClipTime(name, kPageTurnSkip);
+    return;
+  }
+  const float length = vrx::ui::GetAnimationClipLength(*layout, name);
+  layout->PlayAnimationClipReverse(name);
+  layout->SetAnimationClipTime(name, length - kPageTurnSkip);
+}
+
+void SnapPageTurns(vrx::ui::Layout* layout) {
+  if (layout == nullptr) return;
+  char name[24] = {};
+  for (int32_t i = 0; i < kPageTurnClips; ++i) {
+    PageTurnName(i, name);
+    if (FindClipPlayer(*layout, name) == nullptr) continue;
+    layout->SetAnimationClipSpeed(name, 1.0f);
+    layout->StopAnimationClip(name);
+    layout->SetAnimationClipTime(name, vrx::ui::GetAnimationClipLength(*layout, name));
+  }
+}
+
+vrx::ui::Item* CloneNoteItem(const vrx::ui::Item* source, vrx::ui::Item* parent, const vmath::Vector3& position) {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  vrx::ui::Item* copy = ui != nullptr && source != nullptr ? ui->CloneItem(source, true) : nullptr;
+  if (copy == nullptr) return nullptr;
+  copy->translation.Set(position);
+  if (parent != nullptr) parent->AddChild(copy, nullptr);
+  return copy;
+}
+
+void AddRuledLines(vrx::ui::Item* container, int32_t count, float step) {
+  vrx::ui::Item* line = DirectChild(container, kRuledLineTemplate);
+  if (line == nullptr) return;
+  const vmath::Vector3 origin = line->translation.current;
+  for (int32_t i = 1; i <= count; ++i) {
+    CloneNoteItem(line, container, vmath::Vector3(origin.x, origin.y + static_cast<float>(i) * step, origin.z));
+  }
+}
+
+}  // namespace tenvo::notemenu

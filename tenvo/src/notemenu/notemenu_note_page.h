@@ -1,0 +1,160 @@
+// What the notebook's pages share: the page life cycle (set-up, in, main, out, finished, and a
+// Wait pushed while a notebook script runs) behind the menu slots, the close rule that asks the
+// notebook's close hook, the looks of focused and unfocused tabs and list rows, the placement of a
+// list's cursor item, the page-turn clips of a page layout and the ruled lines cloned from a
+// template.
+#pragma once
+
+#include <cstdint>
+
+#include "core/templates/vrx_state_machine.h"
+#include "menu/menu_menubase.h"
+#include "notemenu/notemenu_note_menu.h"
+#include "platform/vectormath/vectormath.h"
+#include "ui/list/ui_list_menu.h"
+#include "ui/list/ui_tab_control.h"
+
+namespace vrx::ui {
+class Item;
+class Layout;
+}  // namespace vrx::ui
+
+namespace tenvo::notemenu {
+
+// The states of a page's main machine.
+enum NoteState : int32_t {
+  kNoteNone = 0,
+  kNoteSetup = 1,
+  kNoteIn = 2,
+  kNoteMain = 3,
+  kNoteOut = 4,
+  kNoteFinished = 5,
+  kNoteWait = 6,
+};
+inline constexpr int kNoteStateCount = 7;
+
+// The pages' input: basic actions 20 and 21 of the key configuration.
+inline constexpr int32_t kNoteActionConfirm = 20;
+inline constexpr int32_t kNoteActionCancel = 21;
+// The sound of a closing page.
+inline constexpr int32_t kSePageClosed = 40386;
+
+// A press of cancel this frame, and of confirm.
+bool IsNoteCancelPressed();
+bool IsNoteConfirmPressed();
+
+// What a cancel in a page's main state asks of the notebook's close hook. The hook's own answer
+// decides: a non-zero result leaves the page, 0 keeps it. A hook that no script defines lets the
+// page go, so that a page can always be left.
+class NoteCloseRule {
+ public:
+  enum class Step { kStay, kWait, kLeave };
+
+  // On a cancel press: starts the close hook with the page number. kWait: the hook runs on, the
+  // page pushes Wait and calls Resume once it is back; a hook that ended at once answers now.
+  Step Start(NoteMenu* notebook, int32_t page);
+  // While a started hook has not answered: kWait while the notebook's thread runs, then its answer.
+  Step Resume(const NoteMenu* notebook);
+  bool IsPending() const { return pending_; }
+
+ private:
+  bool pending_ = false;
+};
+
+// The base of the pages whose main machine runs the NoteState states. A page fills the Setup,
+// In, Main and Out slots of the table; Wait is the base's.
+class NotePage : public menu::MenuBase {
+ public:
+  using Machine = vrx::StateMachine<NotePage, kNoteStateCount>;
+
+  NotePage(int32_t menuId, NoteMenu* notebook);
+
+  // Requests Setup.
+  bool Open() override;
+  // Requests Out; a page whose Setup has not built what Out needs finishes at once.
+  bool Close() override;
+  // In Finished.
+  bool IsFinished() override;
+
+  NoteMenu* GetNotebook() const { return notebook_; }
+  int32_t GetState() const { return machine.GetCurrentState(); }
+  const Machine& GetMachine() const { return machine; }
+
+ protected:
+  // Setup has built the layout and the lists.
+  virtual bool IsBuilt() const = 0;
+  // Pushes Wait over the current level; false, with nothing pushed, at the top level.
+  bool PushWait();
+  // The close part of Main: resumes a pending close hook, or on a cancel press starts the hook
+  // of `page` (pushing Wait while it runs). Requests Out when the page may leave. True when Main
+  // should take no further input this frame.
+  bool RunCloseRule(int32_t page);
+
+  Machine machine;
+  NoteCloseRule closeRule;
+
+ private:
+  static void StateWait(NotePage* page, float dt);
+
+  NoteMenu* notebook_;
+};
+
+// ---- Looks ----
+
+// The focus looks of the pages' tabs: the sprite's rectangle, the text colour and the heights.
+class NoteTabItem : public ui::TabControllItem {
+ public:
+  explicit NoteTabItem(vrx::ui::Item* rowItem) : item(rowItem) {}
+  // The tab deletes its item.
+  ~NoteTabItem() override;
+  vrx::ui::Item* GetItem() override { return item; }
+  void OnFocus() override;
+  void OnUnfocus() override;
+
+  vrx::ui::Item* item;
+};
+
+// The focus looks of the pages' list rows: the sprite's rectangle keeps x and height.
+class NoteListRow : public ui::ListMenuItem {
+ public:
+  explicit NoteListRow(vrx::ui::Item* rowItem) : item(rowItem) {}
+  // The row deletes its item.
+  ~NoteListRow() override;
+  vrx::ui::Item* GetItem() override { return item; }
+  void OnFocus() override;
+  void OnUnfocus() override;
+
+  vrx::ui::Item* item;
+};
+
+// Sets the "uv" rectangle's y and width of the row's child "sprite", keeping x and height.
+void SetRowSpriteLook(vrx::ui::Item* row, float y, float width);
+
+// ---- Layout operations ----
+
+// The list's cursor item glides to (0, the cursor row's offset + 30, 0) over 0.1 s.
+void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor);
+// Plays one of the layout's six page-turn clips "page_anime0" .. "page_anime5": the first one
+// idle (or one the layout lacks, which only logs), else the last; forward from 0.25 s, back at
+// speed -1 from its length - 0.25 s.
+void PlayPageTurn(vrx::ui::Layout* layout, bool back);
+// Snaps the six page-turn clips to their end, stopped: a turn in the other direction starts clean.
+void SnapPageTurns(vrx::ui::Layout* layout);
+// Adds `count` copies of the container's child "ruled_line_00" at its y + i x step (i from 1).
+void AddRuledLines(vrx::ui::Item* container, int32_t count, float step);
+// A copy of the item through the UI manager's factory with its materials rebuilt, placed at once
+// at `position`, appended to `parent`; null without a UI manager or a source.
+vrx::ui::Item* CloneNoteItem(const vrx::ui::Item* source, vrx::ui::Item* parent, const vmath::Vector3& position);
+
+inline constexpr int32_t kPageTurnClips = 6;
+inline constexpr float kPageTurnSkip = 0.25f;
+
+// The Wait state of any page machine: nothing while the notebook's thread runs, then back to the
+// level below.
+template <typename Machine>
+void StepNoteWait(Machine& machine, const NoteMenu* notebook) {
+  if (notebook != nullptr && notebook->IsScriptRunning()) return;
+  machine.PopState();
+}
+
+}  // namespace tenvo::notemenu
