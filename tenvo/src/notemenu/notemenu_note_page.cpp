@@ -6,7 +6,9 @@
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
+#include "core/datatable/datatable_text_table.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "ui/list/ui_item_access.h"
@@ -33,9 +35,7 @@ constexpr float kCursorItemTime = 0.1f;
 constexpr int32_t kCursorItemEasing = 2;
 constexpr char kRuledLineTemplate[] = "ruled_line_00";
 
-vrx::ui::Item* DirectChild(vrx::ui::Item* item, const char* name) {
-  return item != nullptr ? item->Find(name, 1, false) : nullptr;
-}
+vrx::ui::Item* DirectChild(vrx::ui::Item* item, const char* name) { return NoteChild(item, name); }
 
 // Moves the item's y by `delta` at once: start, current and target of its translation.
 void MoveY(vrx::ui::Item* item, float delta) {
@@ -76,6 +76,70 @@ const vrx::ui::AnimationClipPlayer* FindClipPlayer(const vrx::ui::Layout& layout
 void PageTurnName(int32_t index, char (&out)[24]) { std::snprintf(out, sizeof out, "page_anime%d", index); }
 
 }  // namespace
+
+// ---- Items ----
+
+vrx::ui::Item* NoteChild(vrx::ui::Item* item, const char* name) {
+  return item != nullptr ? item->Find(name, 1, false) : nullptr;
+}
+
+vrx::ui::Item* NoteFind(vrx::ui::Item* item, const char* name) {
+  return item != nullptr ? item->Find(name, vrx::ui::kFindWholeTree, false) : nullptr;
+}
+
+vrx::ui::Item* NoteFind(vrx::ui::Layout* layout, const char* name) {
+  return layout != nullptr ? NoteFind(layout->root, name) : nullptr;
+}
+
+vrx::ui::Text* NoteText(vrx::ui::Item* item) {
+  return item != nullptr && item->GetTypeHash() == vrx::ui::kTextTypeHash ? static_cast<vrx::ui::Text*>(item) : nullptr;
+}
+
+vrx::ui::Sprite* NoteSprite(vrx::ui::Item* item) {
+  return item != nullptr && item->GetTypeHash() == vrx::ui::kSpriteTypeHash ? static_cast<vrx::ui::Sprite*>(item)
+                                                                              : nullptr;
+}
+
+vrx::ui::Number* NoteNumber(vrx::ui::Item* item) {
+  return item != nullptr && item->GetTypeHash() == vrx::ui::kNumberTypeHash ? static_cast<vrx::ui::Number*>(item)
+                                                                              : nullptr;
+}
+
+void SetNoteKeyText(vrx::ui::Item* item, uint32_t key) {
+  vrx::ui::Text* text = NoteText(item);
+  if (text == nullptr) return;
+  text->strKeyHash = key;
+  const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  const vrx::datatable::TextTable* table = ui != nullptr ? ui->textDefaults.textTable : nullptr;
+  if (table != nullptr) text->SetText(table->GetText(key));
+}
+
+void SetNoteText(vrx::ui::Item* item, const char* value) {
+  vrx::ui::Text* text = NoteText(item);
+  if (text == nullptr) return;
+  text->strKeyHash = 0;
+  text->SetText(value != nullptr ? value : "");
+}
+
+void SetNoteNumber(vrx::ui::Item* item, int32_t value) {
+  if (vrx::ui::Number* number = NoteNumber(item)) number->SetValue(value);
+}
+
+void SetNoteIcon(vrx::ui::Item* item, uint32_t cell) {
+  if (vrx::ui::Sprite* sprite = NoteSprite(item)) sprite->SetIcon(cell, 0.0f, 0.0f);
+}
+
+void SetNoteShown(vrx::ui::Item* item, bool shown) {
+  if (item != nullptr) item->SetHidden(!shown);
+}
+
+void FadeNoteAlpha(vrx::ui::Item* item, float from, float to, float time, int32_t easing) {
+  if (item == nullptr) return;
+  if (from >= 0.0f) item->alpha.Set(from);
+  item->alpha.Start(to, time, easing);
+}
+
+// ---- Input ----
 
 bool IsNoteCancelPressed() { return (ui::ReadAction(kNoteActionCancel) & ui::kKeyPressed) != 0; }
 

@@ -17,6 +17,9 @@
 namespace vrx::ui {
 class Item;
 class Layout;
+class Number;
+class Sprite;
+class Text;
 }  // namespace vrx::ui
 
 namespace tenvo::notemenu {
@@ -129,6 +132,26 @@ class NoteListRow : public ui::ListMenuItem {
 
 // Sets the "uv" rectangle's y and width of the row's child "sprite", keeping x and height.
 void SetRowSpriteLook(vrx::ui::Item* row, float y, float width);
+
+// ---- Items ----
+// Layout items are found by exact name among the direct children unless a page says anywhere.
+vrx::ui::Item* NoteChild(vrx::ui::Item* item, const char* name);
+vrx::ui::Item* NoteFind(vrx::ui::Item* item, const char* name);
+vrx::ui::Item* NoteFind(vrx::ui::Layout* layout, const char* name);
+// The item as a text, sprite or number; null for another kind.
+vrx::ui::Text* NoteText(vrx::ui::Item* item);
+vrx::ui::Sprite* NoteSprite(vrx::ui::Item* item);
+vrx::ui::Number* NoteNumber(vrx::ui::Item* item);
+// The text of a key of the UI text table, the key kept for a reload (the text stays as it is
+// while no table is loaded); a plain text with key 0.
+void SetNoteKeyText(vrx::ui::Item* item, uint32_t key);
+void SetNoteText(vrx::ui::Item* item, const char* text);
+void SetNoteNumber(vrx::ui::Item* item, int32_t value);
+// One cell of the UI icon sheet, the sprite's size kept.
+void SetNoteIcon(vrx::ui::Item* item, uint32_t cell);
+void SetNoteShown(vrx::ui::Item* item, bool shown);
+// The item's alpha from `from` (its current value for a negative one) to `to` over `time`.
+void FadeNoteAlpha(vrx::ui::Item* item, float from, float to, float time, int32_t easing);
 
 // ---- Layout operations ----
 

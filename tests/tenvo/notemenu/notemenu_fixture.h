@@ -120,6 +120,49 @@ inline std::vector<std::string> PageTurnClips() {
   return clips;
 }
 
+// What a synthetic monster page leaves out.
+struct BattleLayoutOptions {
+  bool badStatusTemplate = true;
+  // Further children of the layout's root (the page's list and tabs) and of "note_base".
+  std::string rootChildren;
+  std::vector<std::string> clips;
+};
+// The monster page's record panel as the page finds it: the ruled-line templates of base_parts,
+// infos with its name, numbers, row templates (hidden), drops and memo, the picture, and
+// fixed_texts / change_visible.
+inline std::string BattleLayoutJson(const BattleLayoutOptions& options = {}) {
+  auto lines = [](const char* name) { return Node(kNull, name, Node(kSprite, "ruled_line_00", "", 0, 10)); };
+  const std::string baseParts = Node(kNull, "base_parts", lines("parameters") + ", " + lines("weak_elements") + ", " +
+                                                              lines("bad_status") + ", " + lines("memo"));
+  std::string numbers;
+  for (const char* name : {"base_level", "hp", "stun", "exp", "str", "def", "spd", "ats", "adf", "hit", "avoid"}) {
+    numbers += (numbers.empty() ? "" : ", ") + Node(kNumber, name);
+  }
+  const std::string weak =
+      Node(kNull, "template",
+           Node(kSprite, "icon") + ", " + Node(kNull, "weak_gauge", Node(kSprite, "gauge")) + ", " + Node(kNumber, "num"),
+           100, 300, true);
+  const std::string bad = Node(kNull, "template",
+                               Node(kSprite, "icon") + ", " + Node(kText, "text") + ", " + Node(kSprite, "valid"), 100,
+                               500, true);
+  const std::string drops =
+      Node(kNull, "drops",
+           Node(kNull, "sepith", Node(kNull, "template", Node(kSprite, "icon") + ", " + Node(kNumber, "num"), 10, 0, true)) +
+               ", " +
+               Node(kNull, "items", Node(kNull, "template", Node(kSprite, "icon") + ", " + Node(kText, "text"), 0, 60, true)));
+  const std::string infos =
+      Node(kNull, "infos",
+           Node(kText, "display_name") + ", " + Node(kNull, "numbers", numbers) + ", " + Node(kNull, "weak_elements", weak) +
+               ", " + Node(kNull, "bad_status", options.badStatusTemplate ? bad : Node(kNull, "other")) + ", " + drops +
+               ", " + Node(kNull, "memo", Node(kText, "text")) + ", " +
+               Node(kNull, "monster_sprite", Node(kVertexSprite, "vertex_sprite")));
+  const std::string contents =
+      Node(kNull, "page_contents", infos + ", " + Node(kNull, "fixed_texts", Node(kNull, "change_visible")));
+  std::string root = Node(kNull, "note_base", baseParts + ", " + contents);
+  if (!options.rootChildren.empty()) root += ", " + options.rootChildren;
+  return LayoutJson(root, options.clips);
+}
+
 class NoteFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
  protected:
   void SetUp() override {
