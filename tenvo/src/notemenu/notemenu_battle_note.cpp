@@ -5,18 +5,34 @@
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_vertex_sprite.h"
 
 namespace tenvo::notemenu {
 
 BattleNote::BattleNote(NoteMenu* notebook, int32_t selection)
-    : NotePage(kMenuId, notebook), selection_(selection) {}
+    : NotePage(kMenuId, notebook), selection_(selection) {
+  modelMachine.user = this;
+  modelMachine.states[kModelLoad] = &StateLoadModel;
+  modelMachine.states[kModelFadeIn] = &StateFadeIn;
+  modelMachine.states[kModelView] = &StateView;
+  modelMachine.states[kModelFadeOut] = &StateFadeOut;
+  modelMachine.stack[0] = decltype(modelMachine)::Entry{kModelIdle, kModelIdle, 0};
+  rotation_.Set(vmath::Quat::Identity());
+}
 
 BattleNote::~BattleNote() {
   // LoadResources writes the layout id.
   DetachLoadJobs();
+  ReleaseAllCharas();
 }
 
-void BattleNote::Update(float dt) { machine.Update(dt); }
+void BattleNote::Update(float dt) {
+  machine.Update(dt);
+  // While the page plays out, the model on screen stays as it is until the page goes.
+  const int32_t state = machine.GetCurrentState();
+  if (state != kNoteOut && state != kNoteFinished) modelMachine.Update(dt);
+  UpdateCharaEntries(dt);
+}
 
 void BattleNote::LoadResources() {
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
@@ -31,7 +47,11 @@ bool BattleNote::CreatePageLayout() {
   if (layout == nullptr) return false;
   vrx::ui::Item* contents = Need(Need(layout->root, "note_base"), "page_contents");
   infos_ = Need(contents, "infos");
-  vertexSprite_ = Need(Need(infos_, "monster_sprite"), "vertex_sprite");
+  vrx::ui::Item* picture = Need(Need(infos_, "monster_sprite"), "vertex_sprite");
+  vertexSprite_ = picture != nullptr && picture->GetTypeHash() == vrx::ui::kVertexSpriteTypeHash
+                      ? static_cast<vrx::ui::VertexSprite*>(picture)
+                      : nullptr;
+  ApplyPictureMesh();
   return true;
 }
 
