@@ -1,16 +1,287 @@
 #include "notemenu/notemenu_battle_note.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
 #include "core/ui/ui_vertex_sprite.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_notebook.h"
+#include "savedata/savedata_manager.h"
+#include "sound/sound_manager.h"
+#include "ui/list/ui_list_input.h"
+#include "ui/list/ui_tab_control.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/panels/ui_plugin.h"
 
 namespace tenvo::notemenu {
+namespace {
+
+constexpr int32_t kSeCursor = 10002;
+constexpr int32_t kSeTab = 10004;
+constexpr int32_t kSeTabTurn = 10029;
+constexpr int32_t kPadNextTab = 268;
+constexpr float kImageFade = 0.3f;
+constexpr float kContentsFadeFrom = 0.5f;
+constexpr float kContentsFade = 0.15f;
+constexpr uint32_t kOpenNoHoverWhileHeld = ui::ListMenuBase::kOpenNoHoverWhileHeld;
+// The row looks: the sprite rectangle's y with and without the boss strip.
+constexpr float kBossFocusedY = 1065.0f;
+constexpr float kNormalFocusedY = 1185.0f;
+constexpr float kBossUnfocusedY = 1005.0f;
+constexpr float kNormalUnfocusedY = 1125.0f;
+constexpr float kFocusedWidth = 360.0f;
+constexpr float kUnfocusedWidth = 315.0f;
+
+const datatable::NoteMenuTable* NoteTable() {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  return tables != nullptr ? tables->GetNoteMenuTable() : nullptr;
+}
+
+const datatable::StatusParam* StatusOf(const char* name) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::StatusTable* status = tables != nullptr ? tables->GetStatusTable() : nullptr;
+  return status != nullptr && name != nullptr ? status->FindParam(name) : nullptr;
+}
+
+bool IsListed(const datatable::NoteMonsRecordData& record) {
+  return (record.flags & datatable::NoteMonsRecordData::kFlagUnlisted) == 0;
+}
+
+void AttachPlugin(vrx::ui::Item* item, int32_t mode) {
+  if (item != nullptr) item->AddPlugin(new ui::plugin::CursorMotion(mode));
+}
+
+void MoveX(vrx::ui::Item* item, float delta) {
+  if (item == nullptr) return;
+  vmath::Vector3 at = item->translation.current;
+  at.x += delta;
+  item->translation.Set(at);
+}
+
+}  // namespace
+
+bool BattleNote::IsRecorded(const datatable::NoteMonsRecordData& record) {
+  const savedata::Manager* save = savedata::Manager::GetInstance();
+  const savedata::MonsterNoteEntry* note = save != nullptr ? save->GetMonsterNoteFlag(record.name) : nullptr;
+  return note != nullptr && (note->flags & savedata::MonsterNoteEntry::kRegistered) != 0;
+}
+
+// ---- Tabs and rows ----
+
+BattleNote::TabItem::TabItem(vrx::ui::Item* tabItem, uint8_t id, const char* name, const char* ruby)
+    : NoteTabItem(tabItem), categoryId(id) {
+  SetNoteShown(item, true);
+  SetNoteText(NoteChild(item, "text"), name);
+  SetNoteText(NoteChild(item, "ruby"), ruby);
+}
+
+BattleNote::ListItem::ListItem(vrx::ui::Item* rowItem, const char* monster, int32_t number, bool notRecorded)
+    : NoteListRow(rowItem), name(monster), recordNumber(number), unrecorded(notRecorded) {
+  imageMachine.user = this;
+  imageMachine.states[kImageLoad] = &StateLoadImage;
+  imageMachine.stack[0] = decltype(imageMachine)::Entry{kImageIdle, kImageIdle, 0};
+  SetNoteShown(item, true);
+  // The list has no decision: a row cannot be chosen.
+  flags |= kFlagNotSelectable;
+  Refresh();
+  const datatable::StatusParam* row = StatusOf(name);
+  if (unrecorded) {
+    SetNoteKeyText(NoteChild(item, "text"), kUnrecordedNameKey);
+  } else {
+    SetNoteText(NoteChild(item, "text"), row != nullptr ? row->string400 : "");
+  }
+  bossStrip = row != nullptr && (row->letters & kBossStrip) != 0;
+  atIcon = NoteChild(item, "at_icon");
+  if (vrx::ui::Sprite* icon = NoteSprite(atIcon)) {
+    icon->ClearTexture();
+    icon->alpha.Set(0.0f);
+  }
+  imageMachine.ChangeState(kImageLoad);
+}
+
+void BattleNote::ListItem::OnFocus() {
+  SetRowSpriteLook(item, bossStrip ? kBossFocusedY : kNormalFocusedY, kFocusedWidth);
+}
+
+void BattleNote::ListItem::OnUnfocus() {
+  SetRowSpriteLook(item, bossStrip ? kBossUnfocusedY : kNormalUnfocusedY, kUnfocusedWidth);
+}
+
+void BattleNote::ListItem::UpdateImage(float dt) { imageMachine.Update(dt); }
+
+void BattleNote::ListItem::StateLoadImage(ListItem* self, float) {
+  vrx::ui::Sprite* icon = NoteSprite(self->atIcon);
+  if (self->imageMachine.GetFramesInState() == 0) {
+    const datatable::StatusParam* row = StatusOf(self->name);
+    if (row == nullptr || self->unrecorded) {
+      if (icon != nullptr && self->unrecorded) {
+        icon->ClearTexture();
+        icon->alpha.Set(0.0f);
+      }
+      self->imageMachine.ChangeState(kImageIdle);
+      return;
+    }
+    // A row without a picture name asks for an empty name, which fails and clears the picture.
+    vrx::StaticString<64> picture;
+    ui::Manager::GetCharaImageName(picture, 0xFFFF, row, nullptr, 5);
+    self->image.Request(icon, picture.CStr());
+  }
+  if (!self->image.Poll(icon, kImageFade)) return;
+  self->imageMachine.ChangeState(kImageIdle);
+}
+
+// ---- The list ----
+
+BattleNote::ListMenu::ListMenu(vrx::ui::Item* listRoot, const MonsterNoteMemory& memory, Callback onChanged)
+    : callback(std::move(onChanged)) {
+  cursor = NoteFind(listRoot, "cursor");
+  AttachPlugin(NoteChild(cursor, "sprite"), 0);
+  SetNoteShown(cursor, true);
+  scrollArrow = NoteFind(listRoot, "scroll_arrow");
+  AttachPlugin(NoteChild(scrollArrow, "arrow"), 2);
+  tabRoot_ = NoteFind(listRoot, "tab_root");
+  buttonLeft = NoteFind(tabRoot_, "button_l");
+  buttonRight = NoteFind(tabRoot_, "button_r");
+  AttachPlugin(buttonLeft, 5);
+  AttachPlugin(buttonRight, 6);
+  scrollBar_ = NoteFind(listRoot, "scroll_bar");
+  SetupList(listRoot, kVisibleRows, kRowPitch);
+  rowTemplate_ = NoteChild(listRoot, "item_template");
+  topMargin = 1;
+  bottomMargin = 1;
+  BuildTabs(memory.category);
+  if (GetCurrentTab() != nullptr) BuildList(GetCurrentTab()->categoryId, memory.row);
+  SetMouseWheelItem(NoteFind(listRoot, "scroll_area"));
+  if (scrollArrow != nullptr) BindScrollArrow(scrollArrow);
+}
+
+BattleNote::TabItem* BattleNote::ListMenu::GetCurrentTab() const {
+  if (tabControll == nullptr || tabControll->tabs.IsEmpty()) return nullptr;
+  const auto index = static_cast<uint64_t>(std::clamp<int32_t>(tabControll->currentTab, 0,
+                                                               static_cast<int32_t>(tabControll->tabs.GetCount()) - 1));
+  return static_cast<TabItem*>(tabControll->tabs[index]);
+}
+
+void BattleNote::ListMenu::BuildTabs(int32_t categoryId) {
+  ui::TabControll* strip = SetupTabControll(tabRoot_, kTabPitch);
+  const datatable::NoteMenuTable* table = NoteTable();
+  if (strip == nullptr || table == nullptr) return;
+  strip->Clear();
+  strip->tabFlags &= ~ui::TabControll::kTabShoulder;
+  strip->tabFlags |= ui::TabControll::kTabClick;
+  vrx::ui::Item* tabTemplate = NoteChild(tabRoot_, "item_template");
+  for (uint32_t c = 0; c < table->GetBattleCategoryCount(); ++c) {
+    const datatable::NoteBattleCategory& category = table->GetBattleCategory(c);
+    bool shown = false;
+    for (uint32_t m = 0; m < table->GetMonsRecordCount() && !shown; ++m) {
+      const datatable::NoteMonsRecordData& record = table->GetMonsRecord(m);
+      shown = record.category == category.id && IsListed(record) && IsRecorded(record);
+    }
+    if (!shown) continue;
+    vrx::ui::Item* copy = CloneNoteItem(tabTemplate, nullptr, tabTemplate->translation.current);
+    if (copy != nullptr) strip->AddItem(new TabItem(copy, category.id, category.name, category.ruby));
+  }
+  const auto n = static_cast<int32_t>(strip->tabs.GetCount());
+  if (n >= 1) {
+    // The remembered category's tab, else the first.
+    int32_t current = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (static_cast<TabItem*>(strip->tabs[static_cast<uint64_t>(i)])->categoryId == categoryId) current = i;
+    }
+    strip->currentTab = current;
+    strip->tabs[static_cast<uint64_t>(current)]->OnFocus();
+    SetNoteShown(buttonLeft, true);
+    SetNoteShown(buttonRight, true);
+    MoveX(tabRoot_, -static_cast<float>(n - 1) * kTabStep);
+    MoveX(buttonRight, static_cast<float>(n - 1) * kTabStep);
+  }
+  if (n < 2) {
+    SetNoteShown(buttonLeft, false);
+    SetNoteShown(buttonRight, false);
+  }
+  strip->prevButtonItem = buttonLeft;
+  strip->nextButtonItem = buttonRight;
+  strip->SetInputEnable(inputEnabled);
+}
+
+void BattleNote::ListMenu::BuildList(int32_t categoryId, int32_t rowIndex) {
+  ClearItems();
+  const datatable::NoteMenuTable* table = NoteTable();
+  if (table == nullptr) return;
+  vrx::Array<ListItem*> made;
+  for (uint32_t m = 0; m < table->GetMonsRecordCount(); ++m) {
+    const datatable::NoteMonsRecordData& record = table->GetMonsRecord(m);
+    if (record.category != categoryId || !IsListed(record) || StatusOf(record.name) == nullptr) continue;
+    vrx::ui::Item* copy = CloneNoteItem(rowTemplate_, nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f));
+    if (copy == nullptr) continue;
+    auto* row = new ListItem(copy, record.name, record.recordNumber, !IsRecorded(record));
+    row->OnUnfocus();
+    made.Add(row);
+  }
+  std::stable_sort(made.begin(), made.end(),
+                   [](const ListItem* a, const ListItem* b) { return a->recordNumber < b->recordNumber; });
+  int32_t cursorRow = 0;
+  for (uint64_t i = 0; i < made.GetCount(); ++i) {
+    made[i]->index = static_cast<int32_t>(i);
+    if (made[i]->index == rowIndex) cursorRow = made[i]->index;
+    AddItem(made[i]);
+  }
+  if (made.IsEmpty()) return;
+  if (scrollBar_ != nullptr) {
+    const vmath::Vector3 at = scrollBar_->translation.current;
+    SetupScrollBar(scrollBar_, at.x, at.y, kScrollBarLength, kScrollThumbMin);
+  }
+  SetCursorIndex(cursorRow, -1, false);
+  if (ui::ListMenuItem* row = GetCursorItem()) row->OnFocus();
+  MoveCursorItem(*this, cursor);
+  ShowScrollArrow();
+}
+
+void BattleNote::ListMenu::ShowScrollArrow() { SetNoteShown(scrollArrow, topIndex + visibleRows < GetRowCount()); }
+
+void BattleNote::ListMenu::Update(float dt) {
+  ListMenuBase::Update(dt);
+  // The shoulder buttons switch tabs only once the next-tab button is up.
+  if (tabControll != nullptr && (ui::ReadPadCode(kPadNextTab) & ui::kKeyHeld) == 0) {
+    tabControll->tabFlags |= ui::TabControll::kTabShoulder;
+  }
+  for (ui::ListMenuItem* row : rows) static_cast<ListItem*>(row)->UpdateImage(dt);
+}
+
+void BattleNote::ListMenu::OnNotify(int32_t kind) {
+  if (kind == kNotifyCursorMoved) {
+    sound::PlaySE(kSeCursor);
+    MoveCursorItem(*this, cursor);
+    ShowScrollArrow();
+    if (callback) callback();
+    return;
+  }
+  if (kind != kNotifyTabChanged) return;
+  sound::PlaySE(kSeTab);
+  sound::PlaySE(kSeTabTurn);
+  if (const TabItem* tab = GetCurrentTab()) BuildList(tab->categoryId, -1);
+  ShowScrollArrow();
+  const bool rows = GetRowCount() > 0;
+  if (rows) MoveCursorItem(*this, cursor);
+  SetNoteShown(cursor, rows);
+  if (!rows) SetNoteShown(scrollBar_, false);
+  if (callback) callback();
+}
+
+// ---- The page ----
 
 BattleNote::BattleNote(NoteMenu* notebook, int32_t selection)
     : NotePage(kMenuId, notebook), selection_(selection) {
+  machine.states[kNoteSetup] = &StateSetup;
+  machine.states[kNoteIn] = &StateIn;
+  machine.states[kNoteMain] = &StateMain;
+  machine.states[kNoteOut] = &StateOut;
   modelMachine.user = this;
   modelMachine.states[kModelLoad] = &StateLoadModel;
   modelMachine.states[kModelFadeIn] = &StateFadeIn;
@@ -24,6 +295,8 @@ BattleNote::~BattleNote() {
   // LoadResources writes the layout id.
   DetachLoadJobs();
   ReleaseAllCharas();
+  delete list_;
+  list_ = nullptr;
 }
 
 void BattleNote::Update(float dt) {
@@ -53,6 +326,84 @@ bool BattleNote::CreatePageLayout() {
                       : nullptr;
   ApplyPictureMesh();
   return true;
+}
+
+void BattleNote::StateSetup(NotePage* page, float) {
+  auto* self = static_cast<BattleNote*>(page);
+  if (!self->IsLoaded()) return;
+  if (!self->CreatePageLayout()) {
+    // No layout to show: the page has nothing to play out.
+    self->machine.ChangeState(kNoteFinished);
+    return;
+  }
+  self->BuildRecordPanel();
+  vrx::ui::Item* listRoot = self->Need(self->layout->root, "list_root", true);
+  self->list_ = new ListMenu(listRoot, LoadNoteMemory<MonsterNoteMemory>(MonsterNoteMemory::kRecord),
+                             [self] { self->ShowRecord(); });
+  self->list_->Open(kOpenNoHoverWhileHeld);
+  self->ShowRecord();
+  self->built_ = true;
+  self->machine.ChangeState(kNoteIn);
+}
+
+void BattleNote::StateIn(NotePage* page, float) {
+  auto* self = static_cast<BattleNote*>(page);
+  if (self->machine.GetFramesInState() == 0) {
+    self->layout->PlayAnimationClip("note_in");
+    return;
+  }
+  if (self->layout->IsAnimationClipPlaying("note_in")) return;
+  self->machine.ChangeState(kNoteMain);
+  if (self->GetNotebook() != nullptr && self->GetNotebook()->RunOpenHook(NoteMenu::kHookBattle)) self->PushWait();
+}
+
+void BattleNote::StateMain(NotePage* page, float dt) {
+  auto* self = static_cast<BattleNote*>(page);
+  // A close hook that could not be waited for on a level of its own answers here.
+  if (self->closeRule.IsPending()) {
+    self->RunCloseRule(NoteMenu::kHookBattle);
+    return;
+  }
+  self->list_->Update(dt);
+  self->RunCloseRule(NoteMenu::kHookBattle);
+}
+
+void BattleNote::StateOut(NotePage* page, float) {
+  auto* self = static_cast<BattleNote*>(page);
+  if (self->machine.GetFramesInState() == 0) {
+    sound::PlaySE(kSePageClosed);
+    MonsterNoteMemory memory{};
+    memory.valid = 1;
+    const TabItem* tab = self->list_->GetCurrentTab();
+    memory.category = tab != nullptr ? tab->categoryId : 0;
+    const ListItem* row = self->list_->GetCursorRow();
+    memory.row = row != nullptr ? row->index : 0;
+    StoreNoteMemory(MonsterNoteMemory::kRecord, memory);
+    self->layout->PlayAnimationClip("note_out");
+    return;
+  }
+  if (self->layout->IsAnimationClipPlaying("note_out")) return;
+  self->machine.ChangeState(kNoteFinished);
+}
+
+void BattleNote::ShowRecord() {
+  const ListItem* row = list_ != nullptr ? list_->GetCursorRow() : nullptr;
+  const TabItem* tab = list_ != nullptr ? list_->GetCurrentTab() : nullptr;
+  if (row == nullptr || tab == nullptr) return;
+  const int32_t category = tab->categoryId;
+  SelectModel(row->name, !row->unrecorded);
+  FillRecord(row->name, !row->unrecorded);
+  for (const char* name : {"base_parts", "page_contents"}) {
+    FadeNoteAlpha(NoteFind(layout, name), kContentsFadeFrom, 1.0f, kContentsFade, vrx::kEasingLinear);
+  }
+  if (category != lastCategory_) {
+    const bool back = static_cast<uint32_t>(lastCategory_) >= static_cast<uint32_t>(category);
+    if (back != lastTurnBack_) SnapPageTurns(layout);
+    lastTurnBack_ = back;
+    PlayPageTurn(layout, back);
+  }
+  lastRow_ = row->index;
+  lastCategory_ = category;
 }
 
 void BattleNote::BuildRecordPanel() {

@@ -9,11 +9,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include <functional>
+
 #include "core/math/vrx_tween.h"
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_state_machine.h"
 #include "notemenu/notemenu_note_page.h"
 #include "platform/vectormath/vectormath.h"
+#include "ui/list/ui_list_menu.h"
 
 namespace vrx::ui {
 class Item;
@@ -24,10 +27,21 @@ namespace tenvo::chara {
 class Actor;
 }
 namespace tenvo::datatable {
+struct NoteMonsRecordData;
 struct StatusParam;
 }
 
 namespace tenvo::notemenu {
+
+// The monster page's remembered selection: page record 1 of the play data.
+struct MonsterNoteMemory {
+  static constexpr uint32_t kRecord = 1;
+  uint8_t valid;  // written 1, not read
+  uint8_t category;
+  uint8_t reserved[2];
+  int32_t row;
+};
+static_assert(sizeof(MonsterNoteMemory) == 8);
 
 class BattleNote : public NotePage {
  public:
@@ -41,12 +55,85 @@ class BattleNote : public NotePage {
   static constexpr int32_t kSepithRows = 8;
   static constexpr int32_t kItemDropRows = 2;
 
+  static constexpr uint32_t kBossStrip = 0x200;
+  static constexpr int32_t kVisibleRows = 14;
+  static constexpr float kRowPitch = 55.0f;
+  static constexpr float kTabPitch = 159.0f;
+  static constexpr float kTabStep = 157.0f;
+  static constexpr float kScrollBarLength = 825.0f;
+  static constexpr float kScrollThumbMin = 10.0f;
+
+  // A category tab: its item (a copy of the strip's template) and the category id.
+  class TabItem : public NoteTabItem {
+   public:
+    TabItem(vrx::ui::Item* tabItem, uint8_t id, const char* name, const char* ruby);
+    uint8_t categoryId;
+  };
+
+  // A monster row: its item, the monster, its place in the sorted list and its picture.
+  class ListItem : public NoteListRow {
+   public:
+    enum ImageState : int32_t { kImageIdle = 0, kImageLoad = 1 };
+    ListItem(vrx::ui::Item* rowItem, const char* name, int32_t recordNumber, bool unrecorded);
+    void OnFocus() override;
+    void OnUnfocus() override;
+    // The row picture's machine, run every frame by the list.
+    void UpdateImage(float dt);
+
+    const char* name;
+    bool bossStrip = false;
+    int32_t index = 0;
+    int32_t recordNumber;
+    vrx::StateMachine<ListItem, 2> imageMachine;
+    NoteImageLoader image;
+    vrx::ui::Item* atIcon = nullptr;
+    bool unrecorded;
+
+   private:
+    static void StateLoadImage(ListItem* self, float dt);
+  };
+
+  // The monster list on "list_root" with its category strip.
+  class ListMenu : public ui::ListMenuBase {
+   public:
+    using Callback = std::function<void()>;
+    // Binds the list to `listRoot`, builds the tabs and the rows of the remembered selection.
+    ListMenu(vrx::ui::Item* listRoot, const MonsterNoteMemory& memory, Callback onChanged);
+    void Update(float dt) override;
+    void OnNotify(int32_t kind) override;
+    // The tabs of the categories with a listed, recorded monster; the tab of `categoryId` (else the
+    // first) current.
+    void BuildTabs(int32_t categoryId);
+    // The category's listed monsters in record-number order; the row of `rowIndex` (else the
+    // first) under the cursor.
+    void BuildList(int32_t categoryId, int32_t rowIndex);
+    TabItem* GetCurrentTab() const;
+    ListItem* GetCursorRow() const { return static_cast<ListItem*>(GetCursorItem()); }
+    void ShowScrollArrow();
+
+    vrx::ui::Item* cursor = nullptr;
+    vrx::ui::Item* scrollArrow = nullptr;
+    vrx::ui::Item* buttonLeft = nullptr;
+    vrx::ui::Item* buttonRight = nullptr;
+    Callback callback;
+
+   private:
+    vrx::ui::Item* tabRoot_ = nullptr;
+    vrx::ui::Item* rowTemplate_ = nullptr;
+    vrx::ui::Item* scrollBar_ = nullptr;
+  };
+
   BattleNote(NoteMenu* notebook, int32_t selection);
   ~BattleNote() override;
 
   void Update(float dt) override;
   // Registers the page's layout (on the loading thread).
   void LoadResources() override;
+  // The record and model of the row under the cursor, and a page turn on a change of category.
+  void ShowRecord();
+  ListMenu* GetList() const { return list_; }
+  // Whether a monster's row is shown as recorded: its notebook entry has the recorded bit.
+  static bool IsRecorded(const datatable::NoteMonsRecordData& record);
 
   // ---- Setup's steps ----
   // The page's layout instance (group 4, shown) and its items the page keeps.
@@ -135,6 +222,10 @@ class BattleNote : public NotePage {
   // missing (%s)" logged once per name, or quietly below a parent that is missing itself.
   vrx::ui::Item* Need(vrx::ui::Item* parent, const char* name, bool anywhere = false);
 
+  static void StateSetup(NotePage* page, float dt);
+  static void StateIn(NotePage* page, float dt);
+  static void StateMain(NotePage* page, float dt);
+  static void StateOut(NotePage* page, float dt);
   void QueueCharaLoad(CharaEntry* entry);
   void ApplyPictureMesh();
   static void StateLoadModel(BattleNote* self, float dt);
@@ -144,6 +235,10 @@ class BattleNote : public NotePage {
 
   vrx::ui::Item* infos_ = nullptr;
   vrx::ui::VertexSprite* vertexSprite_ = nullptr;
+  ListMenu* list_ = nullptr;  // owned
+  int32_t lastRow_ = 0;
+  int32_t lastCategory_ = 0;
+  bool lastTurnBack_ = false;
   // ---- Model view ----
   vrx::Array<CharaEntry*> charaEntries_;
   vrx::StateMachine<BattleNote, kModelStateCount> modelMachine;

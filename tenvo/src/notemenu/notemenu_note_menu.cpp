@@ -5,6 +5,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "notemenu/notemenu_battle_note.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 
@@ -46,6 +47,11 @@ bool NoteMenu::Open() {
   return true;
 }
 
+bool NoteMenu::Close() {
+  finished_ = true;
+  return true;
+}
+
 void NoteMenu::Update(float dt) {
   if (pageOpened_ && !finished_) {
     bool pageLeft = true;
@@ -58,9 +64,13 @@ void NoteMenu::Update(float dt) {
 }
 
 menu::MenuBase* NoteMenu::NewMenu(int32_t id) {
-  // Waits on the monster page (2), the cooking page (3) and the books page (4).
-  VRX_LOG(3, kMessagePageNotBuilt, id);
-  return nullptr;
+  switch (id) {
+    case kPageBattle: return new (std::nothrow) BattleNote(this, value_);
+    default:
+      // Waits on the cooking page (3) and the books page (4).
+      VRX_LOG(3, kMessagePageNotBuilt, id);
+      return nullptr;
+  }
 }
 
 bool NoteMenu::RunHook(const char* name, int32_t page) {

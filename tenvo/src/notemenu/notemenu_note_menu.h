@@ -53,6 +53,8 @@ class NoteMenu : public menu::MenuBase {
   // Opens the notebook on its page: the monster, cooking and books notes open their page as the
   // child menu; the other types are not built yet and finish at once with a log line.
   bool Open() override;
+  // Closes the notebook without waiting for its page, which goes with it.
+  bool Close() override;
   bool IsFinished() override { return finished_; }
   // The page host, then the "notemenu" thread.
   void Update(float dt) override;

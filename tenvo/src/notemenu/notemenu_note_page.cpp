@@ -7,10 +7,12 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/datatable/datatable_text_table.h"
+#include "core/file/path/file_path_check.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "shell/shell_async_loader.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_list_input.h"
 
@@ -232,6 +234,44 @@ void SetRowSpriteLook(vrx::ui::Item* row, float y, float width) {
 void NoteListRow::OnFocus() { SetRowSpriteLook(item, kRowFocusedY, kRowFocusedWidth); }
 
 void NoteListRow::OnUnfocus() { SetRowSpriteLook(item, kRowUnfocusedY, kRowUnfocusedWidth); }
+
+// ---- Pictures ----
+
+NoteImageLoader::~NoteImageLoader() { Release(); }
+
+void NoteImageLoader::Release() {
+  if (request_ == nullptr) return;
+  if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->ReleaseRequest(request_);
+  request_ = nullptr;
+}
+
+bool NoteImageLoader::Request(vrx::ui::Sprite* sprite, const char* name) {
+  Release();
+  name_ = name != nullptr ? name : "";
+  if (sprite != nullptr) {
+    sprite->ClearTexture();
+    sprite->alpha.Set(0.0f);
+  }
+  if (!vrx::CheckDataPath(name_.CStr())) return false;
+  ASyncLoader* loader = ASyncLoader::GetInstance();
+  request_ = loader != nullptr ? loader->LoadTexture(name_.CStr(), kGroupMask) : nullptr;
+  return request_ != nullptr;
+}
+
+bool NoteImageLoader::Poll(vrx::ui::Sprite* sprite, float fadeTime) {
+  if (request_ == nullptr) return true;
+  if (request_->finished.load() == 0) return false;
+  if (sprite != nullptr) {
+    if (request_->texture != nullptr) {
+      sprite->SetTexture(request_->texture, true);
+      sprite->alpha.Start(1.0f, fadeTime, vrx::kEasingLinear);
+    } else {
+      sprite->ClearTexture();
+    }
+  }
+  // The request stays held while the sprite shows its texture; a later request lets it go.
+  return true;
+}
 
 // ---- Layout operations ----
 

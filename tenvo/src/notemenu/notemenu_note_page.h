@@ -7,10 +7,14 @@
 
 #include <cstdint>
 
+#include <cstring>
+
 #include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 #include "menu/menu_menubase.h"
 #include "notemenu/notemenu_note_menu.h"
 #include "platform/vectormath/vectormath.h"
+#include "savedata/savedata_manager.h"
 #include "ui/list/ui_list_menu.h"
 #include "ui/list/ui_tab_control.h"
 
@@ -21,6 +25,10 @@ class Number;
 class Sprite;
 class Text;
 }  // namespace vrx::ui
+
+namespace tenvo {
+struct ASyncLoadRequest;
+}
 
 namespace tenvo::notemenu {
 
@@ -153,6 +161,45 @@ void SetNoteShown(vrx::ui::Item* item, bool shown);
 // The item's alpha from `from` (its current value for a negative one) to `to` over `time`.
 void FadeNoteAlpha(vrx::ui::Item* item, float from, float to, float time, int32_t easing);
 
+// ---- Pictures ----
+
+// A picture of a page loaded without waiting: one request at a time, the name asked last kept.
+class NoteImageLoader {
+ public:
+  static constexpr uint32_t kGroupMask = 4;
+
+  NoteImageLoader() = default;
+  NoteImageLoader(const NoteImageLoader&) = delete;
+  NoteImageLoader& operator=(const NoteImageLoader&) = delete;
+  // A request still held is released.
+  ~NoteImageLoader();
+
+  // Asks for `name` on the sprite: the request held is released first, the sprite cleared and its
+  // alpha set to 0. A name that is not a confined data path is refused (logged) and nothing is
+  // asked; false then.
+  bool Request(vrx::ui::Sprite* sprite, const char* name);
+  // Each frame after a request: false while it runs; then the texture on the sprite, its alpha
+  // faded from where it is to 1 over `fadeTime`, or the sprite cleared; true once it ended (and
+  // at once without a request).
+  bool Poll(vrx::ui::Sprite* sprite, float fadeTime);
+  void Release();
+  // The name asked last ("" before any).
+  const char* GetName() const { return name_.CStr(); }
+
+ private:
+  ASyncLoadRequest* request_ = nullptr;
+  vrx::StaticString<64> name_;
+};
+
+// ---- Remembered selections ----
+
+// Reads or writes a page's 8-byte record of the play data (savedata::NotePageRecord, by index);
+// reading without save data or a record gives a zero record.
+template <typename Memory>
+Memory LoadNoteMemory(uint32_t index);
+template <typename Memory>
+void StoreNoteMemory(uint32_t index, const Memory& memory);
+
 // ---- Layout operations ----
 
 // The list's cursor item glides to (0, the cursor row's offset + 30, 0) over 0.1 s.
@@ -174,6 +221,24 @@ inline constexpr float kPageTurnSkip = 0.25f;
 
 // The Wait state of any page machine: nothing while the notebook's thread runs, then back to the
 // level below.
+template <typename Memory>
+Memory LoadNoteMemory(uint32_t index) {
+  static_assert(sizeof(Memory) == sizeof(savedata::NotePageRecord));
+  Memory memory{};
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  const savedata::NotePageRecord* record = save != nullptr ? save->GetNotePageRecord(index) : nullptr;
+  if (record != nullptr) std::memcpy(&memory, record, sizeof memory);
+  return memory;
+}
+
+template <typename Memory>
+void StoreNoteMemory(uint32_t index, const Memory& memory) {
+  static_assert(sizeof(Memory) == sizeof(savedata::NotePageRecord));
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  savedata::NotePageRecord* record = save != nullptr ? save->GetNotePageRecord(index) : nullptr;
+  if (record != nullptr) std::memcpy(static_cast<void*>(record), &memory, sizeof memory);
+}
+
 template <typename Machine>
 void StepNoteWait(Machine& machine, const NoteMenu* notebook) {
   if (notebook != nullptr && notebook->IsScriptRunning()) return;

@@ -89,6 +89,9 @@ struct LastHelpRecord {
 static_assert(sizeof(LastHelpRecord) == 8);
 inline constexpr uint32_t kLastHelpField = 0;
 inline constexpr uint32_t kLastHelpBattle = 1;
+// The notebook pages' remembered selections share the record's 8-byte shape: 0 the main note's,
+// 1 the monster page's, 2 the cooking page's, 3 the books page's, 4 and 5 the last help.
+using NotePageRecord = LastHelpRecord;
 inline constexpr uint32_t kNotePageRecordCount = 6;
 // The page record the field's last help takes; the battle's follows it.
 inline constexpr uint32_t kNotePageLastHelp = 4;

@@ -560,6 +560,10 @@ class Manager : public vrx::Singleton<Manager> {
   // ---- Game state ----
   // The field-battle block of the live image.
   GameState& gameState = live_->fieldBattle;
+  // The notebook's page record of an index (kNotePageRecordCount of them); null beyond.
+  NotePageRecord* GetNotePageRecord(uint32_t index) {
+    return index < kNotePageRecordCount ? &live_->notePages[index] : nullptr;
+  }
   // Indexed by kLastHelpField and kLastHelpBattle: the notebook's page records 4 and 5.
   LastHelpRecord (&lastHelp)[2] = *reinterpret_cast<LastHelpRecord(*)[2]>(&live_->notePages[kNotePageLastHelp]);
 

@@ -120,6 +120,30 @@ inline std::vector<std::string> PageTurnClips() {
   return clips;
 }
 
+// A page's list on "list_root": rows' holder, cursor, scroll arrow and bar, wheel area, the row
+// template (sprite, text and the further row children) and the category strip "tab_root" at x 400
+// (its holder, tab template, buttons at x -60 and 170).
+inline std::string ListRootJson(const std::string& rowChildren = "", const char* rootName = "list_root") {
+  const std::string row = Node(kNull, "item_template",
+                               Node(kSprite, "sprite") + ", " + Node(kText, "text") +
+                                   (rowChildren.empty() ? "" : ", " + rowChildren),
+                               0, 0, true);
+  const std::string tabs = Node(kNull, "tab_root",
+                                Node(kNull, "items") + ", " +
+                                    Node(kNull, "item_template",
+                                         Node(kSprite, "sprite") + ", " + Node(kText, "text") + ", " +
+                                             Node(kText, "ruby"),
+                                         0, 0, true) +
+                                    ", " + Node(kSprite, "button_l", "", -60) + ", " + Node(kSprite, "button_r", "", 170),
+                                400, -90);
+  return Node(kNull, rootName,
+              Node(kNull, "items") + ", " + Node(kNull, "cursor", Node(kSprite, "sprite")) + ", " +
+                  Node(kNull, "scroll_arrow", Node(kSprite, "arrow")) + ", " +
+                  Node(kNull, "scroll_bar", Node(kSprite, "bar") + ", " + Node(kSprite, "cursor"), 420) + ", " +
+                  Node(kNull, "scroll_area") + ", " + row + ", " + tabs,
+              140, 220);
+}
+
 // What a synthetic monster page leaves out.
 struct BattleLayoutOptions {
   bool badStatusTemplate = true;

@@ -10,7 +10,9 @@ using vrx::datatable::FlagField;
 using vrx::datatable::Letter;
 using vrx::datatable::StringField;
 
-static_assert(offsetof(NoteMonsRecordData, flags) == 24 && offsetof(NoteMonsRecordData, string32) == 32);
+static_assert(offsetof(NoteMonsRecordData, category) == 16 && offsetof(NoteMonsRecordData, flags) == 24 &&
+              offsetof(NoteMonsRecordData, string32) == 32);
+static_assert(offsetof(NoteBattleCategory, name) == 8 && offsetof(NoteBattleCategory, ruby) == 16);
 static_assert(offsetof(BooksText, text) == 16);
 
 constexpr Letter kLetterA[] = {{'A', 0x1}};
@@ -31,7 +33,7 @@ constexpr vrx::datatable::SectionLayout kNoteSections[NoteMenuTable::kSlotCount]
     Section("NoteMainBadge", 0),
     Section("NoteMainAffiliation", 8, kStringAt0),
     Section("NoteMainHistory", 8, kStringAt0),
-    Section("NoteBattleCategory", 24, kStringsAt8And16),
+    Section("NoteBattleCategory", sizeof(NoteBattleCategory), kStringsAt8And16),
     Section("NoteMonsRecordData", sizeof(NoteMonsRecordData), kMonsRecord),
     Section("NoteCookCategory", 32, kStringsAt8To24),
     Section("NoteCookChara", 0),

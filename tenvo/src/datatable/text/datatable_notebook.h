@@ -107,12 +107,24 @@ class HelpTable : public SectionedTable {
   const RealTimeHelpTableData* FindRealTimeHelp(int32_t key) const;
 };
 
+// A tab of the monster page: a category of monsters, its name and reading.
+struct NoteBattleCategory {
+  uint8_t id;
+  uint8_t padding1[7];
+  const char* name;
+  const char* ruby;
+};
+static_assert(sizeof(NoteBattleCategory) == 24);
+
 struct NoteMonsRecordData {
+  // Never listed on the monster page.
+  static constexpr uint32_t kFlagUnlisted = 0x1;
   const char* name;
   int32_t recordNumber;
   // The monster's entry in the play data's notebook (below 1024 when it has one).
   uint32_t notebookIndex;
-  uint64_t field16;
+  uint16_t category;  // the NoteBattleCategory id of its tab
+  uint8_t padding18[6];
   uint32_t flags;  // 'A' 0x1
   uint32_t flagsHigh;
   const char* string32;
@@ -177,6 +189,14 @@ class NoteMenuTable : public SectionedTable {
     return SlotRow<NoteCookBonusChara>(kCookBonusChara, index);
   }
   const NoteCookItem& GetCookItem(uint32_t index) const { return SlotRow<NoteCookItem>(kCookItem, index); }
+  uint32_t GetBattleCategoryCount() const { return GetSlotRowCount(kBattleCategory); }
+  const NoteBattleCategory& GetBattleCategory(uint32_t index) const {
+    return SlotRow<NoteBattleCategory>(kBattleCategory, index);
+  }
+  uint32_t GetMonsRecordCount() const { return GetSlotRowCount(kMonsRecord); }
+  const NoteMonsRecordData& GetMonsRecord(uint32_t index) const {
+    return SlotRow<NoteMonsRecordData>(kMonsRecord, index);
+  }
   // The first monster record of that name, or null.
   const NoteMonsRecordData* FindMonsRecord(const char* name) const {
     return reinterpret_cast<const NoteMonsRecordData*>(FindRowByString(GetSlot(kMonsRecord), 0, name));

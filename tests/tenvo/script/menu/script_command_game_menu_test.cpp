@@ -264,6 +264,8 @@ TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOp
     EXPECT_EQ(Int(kGame, 12, {}), 1);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
+    // A page that is built stays open until it is closed; the notebook goes with the next frame.
+    Notebook()->Close();
     StepField();
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread));
