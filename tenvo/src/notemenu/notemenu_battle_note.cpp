@@ -22,13 +22,9 @@
 namespace tenvo::notemenu {
 namespace {
 
-constexpr int32_t kSeCursor = 10002;
-constexpr int32_t kSeTab = 10004;
-constexpr int32_t kSeTabTurn = 10029;
-constexpr int32_t kPadNextTab = 268;
-constexpr float kImageFade = 0.3f;
-constexpr float kContentsFadeFrom = 0.5f;
-constexpr float kContentsFade = 0.15f;
+constexpr float kBattleImageFade = 0.3f;
+constexpr float kBattleContentsFadeFrom = 0.5f;
+constexpr float kBattleContentsFade = 0.15f;
 constexpr uint32_t kOpenNoHoverWhileHeld = ui::ListMenuBase::kOpenNoHoverWhileHeld;
 // The row looks: the sprite rectangle's y with and without the boss strip.
 constexpr float kBossFocusedY = 1065.0f;
@@ -55,13 +51,6 @@ bool IsListed(const datatable::NoteMonsRecordData& record) {
 
 void AttachPlugin(vrx::ui::Item* item, int32_t mode) {
   if (item != nullptr) item->AddPlugin(new ui::plugin::CursorMotion(mode));
-}
-
-void MoveX(vrx::ui::Item* item, float delta) {
-  if (item == nullptr) return;
-  vmath::Vector3 at = item->translation.current;
-  at.x += delta;
-  item->translation.Set(at);
 }
 
 }  // namespace
@@ -132,7 +121,7 @@ void BattleNote::ListItem::StateLoadImage(ListItem* self, float) {
     ui::Manager::GetCharaImageName(picture, 0xFFFF, row, nullptr, 5);
     self->image.Request(icon, picture.CStr());
   }
-  if (!self->image.Poll(icon, kImageFade)) return;
+  if (!self->image.Poll(icon, kBattleImageFade)) return;
   self->imageMachine.ChangeState(kImageIdle);
 }
 
@@ -161,53 +150,25 @@ BattleNote::ListMenu::ListMenu(vrx::ui::Item* listRoot, const MonsterNoteMemory&
   if (scrollArrow != nullptr) BindScrollArrow(scrollArrow);
 }
 
-BattleNote::TabItem* BattleNote::ListMenu::GetCurrentTab() const {
-  if (tabControll == nullptr || tabControll->tabs.IsEmpty()) return nullptr;
-  const auto index = static_cast<uint64_t>(std::clamp<int32_t>(tabControll->currentTab, 0,
-                                                               static_cast<int32_t>(tabControll->tabs.GetCount()) - 1));
-  return static_cast<TabItem*>(tabControll->tabs[index]);
-}
+BattleNote::TabItem* BattleNote::ListMenu::GetCurrentTab() const { return CurrentNoteTab<TabItem>(*this); }
 
 void BattleNote::ListMenu::BuildTabs(int32_t categoryId) {
-  ui::TabControll* strip = SetupTabControll(tabRoot_, kTabPitch);
   const datatable::NoteMenuTable* table = NoteTable();
-  if (strip == nullptr || table == nullptr) return;
-  strip->Clear();
-  strip->tabFlags &= ~ui::TabControll::kTabShoulder;
-  strip->tabFlags |= ui::TabControll::kTabClick;
-  vrx::ui::Item* tabTemplate = NoteChild(tabRoot_, "item_template");
-  for (uint32_t c = 0; c < table->GetBattleCategoryCount(); ++c) {
-    const datatable::NoteBattleCategory& category = table->GetBattleCategory(c);
-    bool shown = false;
-    for (uint32_t m = 0; m < table->GetMonsRecordCount() && !shown; ++m) {
-      const datatable::NoteMonsRecordData& record = table->GetMonsRecord(m);
-      shown = record.category == category.id && IsListed(record) && IsRecorded(record);
-    }
-    if (!shown) continue;
-    vrx::ui::Item* copy = CloneNoteItem(tabTemplate, nullptr, tabTemplate->translation.current);
-    if (copy != nullptr) strip->AddItem(new TabItem(copy, category.id, category.name, category.ruby));
-  }
-  const auto n = static_cast<int32_t>(strip->tabs.GetCount());
-  if (n >= 1) {
-    // The remembered category's tab, else the first.
-    int32_t current = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      if (static_cast<TabItem*>(strip->tabs[static_cast<uint64_t>(i)])->categoryId == categoryId) current = i;
-    }
-    strip->currentTab = current;
-    strip->tabs[static_cast<uint64_t>(current)]->OnFocus();
-    SetNoteShown(buttonLeft, true);
-    SetNoteShown(buttonRight, true);
-    MoveX(tabRoot_, -static_cast<float>(n - 1) * kTabStep);
-    MoveX(buttonRight, static_cast<float>(n - 1) * kTabStep);
-  }
-  if (n < 2) {
-    SetNoteShown(buttonLeft, false);
-    SetNoteShown(buttonRight, false);
-  }
-  strip->prevButtonItem = buttonLeft;
-  strip->nextButtonItem = buttonRight;
-  strip->SetInputEnable(inputEnabled);
+  if (table == nullptr) return;
+  BuildNoteTabs<TabItem>(
+      *this, tabRoot_, buttonLeft, buttonRight, table->GetBattleCategoryCount(), categoryId,
+      [table](uint32_t c) {
+        const uint8_t id = table->GetBattleCategory(c).id;
+        for (uint32_t m = 0; m < table->GetMonsRecordCount(); ++m) {
+          const datatable::NoteMonsRecordData& record = table->GetMonsRecord(m);
+          if (record.category == id && IsListed(record) && IsRecorded(record)) return true;
+        }
+        return false;
+      },
+      [table](uint32_t c, vrx::ui::Item* copy) {
+        const datatable::NoteBattleCategory& category = table->GetBattleCategory(c);
+        return new TabItem(copy, category.id, category.name, category.ruby);
+      });
 }
 
 void BattleNote::ListMenu::BuildList(int32_t categoryId, int32_t rowIndex) {
@@ -247,24 +208,21 @@ void BattleNote::ListMenu::ShowScrollArrow() { SetNoteShown(scrollArrow, topInde
 
 void BattleNote::ListMenu::Update(float dt) {
   ListMenuBase::Update(dt);
-  // The shoulder buttons switch tabs only once the next-tab button is up.
-  if (tabControll != nullptr && (ui::ReadPadCode(kPadNextTab) & ui::kKeyHeld) == 0) {
-    tabControll->tabFlags |= ui::TabControll::kTabShoulder;
-  }
+  RestoreNoteTabShoulder(*this);
   for (ui::ListMenuItem* row : rows) static_cast<ListItem*>(row)->UpdateImage(dt);
 }
 
 void BattleNote::ListMenu::OnNotify(int32_t kind) {
   if (kind == kNotifyCursorMoved) {
-    sound::PlaySE(kSeCursor);
+    sound::PlaySE(kSeNoteCursor);
     MoveCursorItem(*this, cursor);
     ShowScrollArrow();
     if (callback) callback();
     return;
   }
   if (kind != kNotifyTabChanged) return;
-  sound::PlaySE(kSeTab);
-  sound::PlaySE(kSeTabTurn);
+  sound::PlaySE(kSeNoteTab);
+  sound::PlaySE(kSeNoteTabTurn);
   if (const TabItem* tab = GetCurrentTab()) BuildList(tab->categoryId, -1);
   ShowScrollArrow();
   const bool rows = GetRowCount() > 0;
@@ -394,7 +352,7 @@ void BattleNote::ShowRecord() {
   SelectModel(row->name, !row->unrecorded);
   FillRecord(row->name, !row->unrecorded);
   for (const char* name : {"base_parts", "page_contents"}) {
-    FadeNoteAlpha(NoteFind(layout, name), kContentsFadeFrom, 1.0f, kContentsFade, vrx::kEasingLinear);
+    FadeNoteAlpha(NoteFind(layout, name), kBattleContentsFadeFrom, 1.0f, kBattleContentsFade, vrx::kEasingLinear);
   }
   if (category != lastCategory_) {
     const bool back = static_cast<uint32_t>(lastCategory_) >= static_cast<uint32_t>(category);

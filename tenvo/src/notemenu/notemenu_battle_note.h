@@ -58,8 +58,6 @@ class BattleNote : public NotePage {
   static constexpr uint32_t kBossStrip = 0x200;
   static constexpr int32_t kVisibleRows = 14;
   static constexpr float kRowPitch = 55.0f;
-  static constexpr float kTabPitch = 159.0f;
-  static constexpr float kTabStep = 157.0f;
   static constexpr float kScrollBarLength = 825.0f;
   static constexpr float kScrollThumbMin = 10.0f;
 

@@ -1,5 +1,6 @@
 #include "notemenu/notemenu_note_page.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/datatable/datatable_text_table.h"
+#include "core/debug/debug_print.h"
 #include "core/file/path/file_path_check.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
@@ -38,6 +40,18 @@ constexpr int32_t kCursorItemEasing = 2;
 constexpr char kRuledLineTemplate[] = "ruled_line_00";
 
 vrx::ui::Item* DirectChild(vrx::ui::Item* item, const char* name) { return NoteChild(item, name); }
+
+constexpr float kNoteTabPitch = 159.0f;
+constexpr float kNoteTabStep = 157.0f;
+constexpr int32_t kPadNextTab = 268;
+
+// Moves the item's x by `delta` at once.
+void MoveX(vrx::ui::Item* item, float delta) {
+  if (item == nullptr) return;
+  vmath::Vector3 at = item->translation.current;
+  at.x += delta;
+  item->translation.Set(at);
+}
 
 // Moves the item's y by `delta` at once: start, current and target of its translation.
 void MoveY(vrx::ui::Item* item, float delta) {
@@ -194,12 +208,12 @@ bool NotePage::IsFinished() { return machine.GetCurrentState() == kNoteFinished;
 
 bool NotePage::PushWait() { return machine.PushState(kNoteWait); }
 
-bool NotePage::RunCloseRule(int32_t page) {
+bool NotePage::RunCloseRule(int32_t page, bool closeAsked) {
   NoteCloseRule::Step step = NoteCloseRule::Step::kStay;
   if (closeRule.IsPending()) {
     // The Wait could not be pushed, or popped already: the hook's answer decides once it is there.
     step = closeRule.Resume(notebook_);
-  } else if (IsNoteCancelPressed()) {
+  } else if (closeAsked) {
     step = closeRule.Start(notebook_, page);
     if (step == NoteCloseRule::Step::kWait) PushWait();
   } else {
@@ -247,12 +261,18 @@ void NoteImageLoader::Release() {
 
 bool NoteImageLoader::Request(vrx::ui::Sprite* sprite, const char* name) {
   Release();
-  name_ = name != nullptr ? name : "";
+  if (name == nullptr) name = "";
+  name_ = name;
   if (sprite != nullptr) {
     sprite->ClearTexture();
     sprite->alpha.Set(0.0f);
   }
-  if (!vrx::CheckDataPath(name_.CStr())) return false;
+  // A name cut to fit would load another file.
+  if (std::strlen(name) >= kMaxPictureName) {
+    VRX_LOG(3, kMessagePictureNameTooLong, name);
+    return false;
+  }
+  if (!vrx::CheckDataPath(name)) return false;
   ASyncLoader* loader = ASyncLoader::GetInstance();
   request_ = loader != nullptr ? loader->LoadTexture(name_.CStr(), kGroupMask) : nullptr;
   return request_ != nullptr;
@@ -275,10 +295,48 @@ bool NoteImageLoader::Poll(vrx::ui::Sprite* sprite, float fadeTime) {
 
 // ---- Layout operations ----
 
-void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor) {
+void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor, float offset) {
   if (cursor == nullptr) return;
-  cursor->StartTranslation(vmath::Vector3(0.0f, list.GetCursorOffsetY() + kCursorItemOffset, 0.0f), kCursorItemTime,
+  cursor->StartTranslation(vmath::Vector3(0.0f, list.GetCursorOffsetY() + offset, 0.0f), kCursorItemTime,
                            kCursorItemEasing);
+}
+
+// ---- Category strips ----
+
+ui::TabControll* SetupNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot) {
+  ui::TabControll* strip = list.SetupTabControll(tabRoot, kNoteTabPitch);
+  if (strip == nullptr) return nullptr;
+  strip->Clear();
+  strip->currentTab = 0;
+  strip->tabFlags &= ~ui::TabControll::kTabShoulder;
+  strip->tabFlags |= ui::TabControll::kTabClick;
+  return strip;
+}
+
+void PlaceNoteTabs(ui::TabControll& strip, int32_t current, vrx::ui::Item* tabRoot, vrx::ui::Item* left,
+                   vrx::ui::Item* right, bool inputEnabled) {
+  const auto n = static_cast<int32_t>(strip.tabs.GetCount());
+  if (n >= 1) {
+    strip.currentTab = std::clamp(current, 0, n - 1);
+    strip.tabs[static_cast<uint64_t>(strip.currentTab)]->OnFocus();
+    SetNoteShown(left, true);
+    SetNoteShown(right, true);
+    MoveX(tabRoot, -static_cast<float>(n - 1) * kNoteTabStep);
+    MoveX(right, static_cast<float>(n - 1) * kNoteTabStep);
+  }
+  if (n < 2) {
+    SetNoteShown(left, false);
+    SetNoteShown(right, false);
+  }
+  strip.prevButtonItem = left;
+  strip.nextButtonItem = right;
+  strip.SetInputEnable(inputEnabled);
+}
+
+void RestoreNoteTabShoulder(ui::ListMenuBase& list) {
+  if (list.tabControll != nullptr && (ui::ReadPadCode(kPadNextTab) & ui::kKeyHeld) == 0) {
+    list.tabControll->tabFlags |= ui::TabControll::kTabShoulder;
+  }
 }
 
 void PlayPageTurn(vrx::ui::Layout* layout, bool back) {
@@ -319,6 +377,10 @@ vrx::ui::Item* CloneNoteItem(const vrx::ui::Item* source, vrx::ui::Item* parent,
   copy->translation.Set(position);
   if (parent != nullptr) parent->AddChild(copy, nullptr);
   return copy;
+}
+
+vmath::Vector3 NoteTranslation(const vrx::ui::Item* item) {
+  return item != nullptr ? item->translation.current : vmath::Vector3(0.0f, 0.0f, 0.0f);
 }
 
 void AddRuledLines(vrx::ui::Item* container, int32_t count, float step) {

@@ -47,8 +47,15 @@ inline constexpr int kNoteStateCount = 7;
 // The pages' input: basic actions 20 and 21 of the key configuration.
 inline constexpr int32_t kNoteActionConfirm = 20;
 inline constexpr int32_t kNoteActionCancel = 21;
-// The sound of a closing page.
+// The pages' sounds: a closing page, a cursor moved, a tab changed (with its page turn), a decision,
+// a cancel and a refusal.
 inline constexpr int32_t kSePageClosed = 40386;
+inline constexpr int32_t kSeNoteCursor = 10002;
+inline constexpr int32_t kSeNoteTab = 10004;
+inline constexpr int32_t kSeNoteTabTurn = 10029;
+inline constexpr int32_t kSeNoteDecide = 10000;
+inline constexpr int32_t kSeNoteCancel = 10001;
+inline constexpr int32_t kSeNoteRefused = 10019;
 
 // A press of cancel this frame, and of confirm.
 bool IsNoteCancelPressed();
@@ -99,7 +106,9 @@ class NotePage : public menu::MenuBase {
   // The close part of Main: resumes a pending close hook, or on a cancel press starts the hook
   // of `page` (pushing Wait while it runs). Requests Out when the page may leave. True when Main
   // should take no further input this frame.
-  bool RunCloseRule(int32_t page);
+  bool RunCloseRule(int32_t page) { return RunCloseRule(page, IsNoteCancelPressed()); }
+  // The same with the close asked by the page itself (`closeAsked`) rather than by cancel.
+  bool RunCloseRule(int32_t page, bool closeAsked);
 
   Machine machine;
   NoteCloseRule closeRule;
@@ -167,6 +176,8 @@ void FadeNoteAlpha(vrx::ui::Item* item, float from, float to, float time, int32_
 class NoteImageLoader {
  public:
   static constexpr uint32_t kGroupMask = 4;
+  // Names of this many characters or more are refused.
+  static constexpr size_t kMaxPictureName = 64;
 
   NoteImageLoader() = default;
   NoteImageLoader(const NoteImageLoader&) = delete;
@@ -175,8 +186,8 @@ class NoteImageLoader {
   ~NoteImageLoader();
 
   // Asks for `name` on the sprite: the request held is released first, the sprite cleared and its
-  // alpha set to 0. A name that is not a confined data path is refused (logged) and nothing is
-  // asked; false then.
+  // alpha set to 0. A name of 64 characters or more, or one that is not a confined data path, is
+  // refused (logged) and nothing is asked; false then.
   bool Request(vrx::ui::Sprite* sprite, const char* name);
   // Each frame after a request: false while it runs; then the texture on the sprite, its alpha
   // faded from where it is to 1 over `fadeTime`, or the sprite cleared; true once it ended (and
@@ -202,8 +213,29 @@ void StoreNoteMemory(uint32_t index, const Memory& memory);
 
 // ---- Layout operations ----
 
-// The list's cursor item glides to (0, the cursor row's offset + 30, 0) over 0.1 s.
-void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor);
+// The list's cursor item glides to (0, the cursor row's offset + `offset`, 0) over 0.1 s.
+void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor, float offset = 30.0f);
+
+// ---- Category strips ----
+// The list's strip on `tabRoot` (pitch 159), emptied, its previous/next-tab buttons off until the
+// next-tab button is up and a click selecting a tab; null without an "items" holder.
+ui::TabControll* SetupNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot);
+// Once the tabs are in: tab `current` focused, the strip moved left and its right button right by
+// the strip's width, both buttons hidden for fewer than two tabs, and handed to the strip.
+void PlaceNoteTabs(ui::TabControll& strip, int32_t current, vrx::ui::Item* tabRoot, vrx::ui::Item* left,
+                   vrx::ui::Item* right, bool inputEnabled);
+// Builds the list's strip on `tabRoot`: for each of `count` categories (table order) that
+// `shown(i)` keeps, a copy of the strip's "item_template" made into a tab by `make(i, copy)`; the
+// tab whose categoryId is `selectedId` (else the first) current, then PlaceNoteTabs.
+template <typename Tab, typename Shown, typename Make>
+void BuildNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot, vrx::ui::Item* left, vrx::ui::Item* right,
+                   uint32_t count, int32_t selectedId, Shown shown, Make make);
+// The strip's current tab as the page's tab kind; null without tabs.
+template <typename Tab>
+Tab* CurrentNoteTab(const ui::ListMenuBase& list);
+// Each frame after the list's update: the previous/next-tab buttons back once the next-tab
+// button is up, so that a button held while the page opens switches nothing.
+void RestoreNoteTabShoulder(ui::ListMenuBase& list);
 // Plays one of the layout's six page-turn clips "page_anime0" .. "page_anime5": the first one
 // idle (or one the layout lacks, which only logs), else the last; forward from 0.25 s, back at
 // speed -1 from its length - 0.25 s.
@@ -215,12 +247,43 @@ void AddRuledLines(vrx::ui::Item* container, int32_t count, float step);
 // A copy of the item through the UI manager's factory with its materials rebuilt, placed at once
 // at `position`, appended to `parent`; null without a UI manager or a source.
 vrx::ui::Item* CloneNoteItem(const vrx::ui::Item* source, vrx::ui::Item* parent, const vmath::Vector3& position);
+// The item's place now ((0, 0, 0) for none).
+vmath::Vector3 NoteTranslation(const vrx::ui::Item* item);
+
+inline constexpr char kMessagePictureNameTooLong[] = "notemenu: picture name too long (%s)";
 
 inline constexpr int32_t kPageTurnClips = 6;
 inline constexpr float kPageTurnSkip = 0.25f;
 
 // The Wait state of any page machine: nothing while the notebook's thread runs, then back to the
 // level below.
+template <typename Tab, typename Shown, typename Make>
+void BuildNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot, vrx::ui::Item* left, vrx::ui::Item* right,
+                   uint32_t count, int32_t selectedId, Shown shown, Make make) {
+  ui::TabControll* strip = SetupNoteTabs(list, tabRoot);
+  if (strip == nullptr) return;
+  vrx::ui::Item* tabTemplate = NoteChild(tabRoot, "item_template");
+  int32_t current = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!shown(i)) continue;
+    vrx::ui::Item* copy = CloneNoteItem(tabTemplate, nullptr, NoteTranslation(tabTemplate));
+    if (copy == nullptr) continue;
+    Tab* tab = make(i, copy);
+    if (static_cast<int32_t>(tab->categoryId) == selectedId) current = static_cast<int32_t>(strip->tabs.GetCount());
+    strip->AddItem(tab);
+  }
+  PlaceNoteTabs(*strip, current, tabRoot, left, right, list.inputEnabled);
+}
+
+template <typename Tab>
+Tab* CurrentNoteTab(const ui::ListMenuBase& list) {
+  const ui::TabControll* strip = list.tabControll;
+  if (strip == nullptr || strip->tabs.IsEmpty()) return nullptr;
+  const auto last = static_cast<int32_t>(strip->tabs.GetCount()) - 1;
+  const int32_t current = strip->currentTab < 0 ? 0 : (strip->currentTab > last ? last : strip->currentTab);
+  return static_cast<Tab*>(strip->tabs[static_cast<uint64_t>(current)]);
+}
+
 template <typename Memory>
 Memory LoadNoteMemory(uint32_t index) {
   static_assert(sizeof(Memory) == sizeof(savedata::NotePageRecord));

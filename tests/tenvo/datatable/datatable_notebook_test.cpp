@@ -19,10 +19,10 @@ using table_test::TableBytes;
 
 TEST(BooksTable, PagesAndTextsCompareTheLow16Bits) {
   auto text = [](int16_t book, uint16_t page, const char* body) {
-    return Row().U16(0, static_cast<uint16_t>(book)).U16(2, page).Str(16, body);
+    return Row().U16(0, static_cast<uint16_t>(book)).U16(2, page).Str(8, body).Str(16, "picture");
   };
   auto table = table_test::BuildTable<tenvo::datatable::BooksTable>(TableBytes({
-      {"BooksTitle", 16, {Row().Str(8, "title")}, {}},
+      {"BooksTitle", 24, {Row().U16(0, 4).U16(2, 7).Str(8, "title").U16(16, 601).U16(18, 3)}, {}},
       {"BooksText",
        24,
        {text(1, 1, "one"), text(1, 3, "three"), text(1, 2, "two"), text(2, 9, "other"), text(-1, 4, "minus"),
@@ -38,6 +38,13 @@ TEST(BooksTable, PagesAndTextsCompareTheLow16Bits) {
   ASSERT_NE(table->FindText(1, 3), nullptr);
   EXPECT_STREQ(table->FindText(1, 3)->text, "three");
   EXPECT_STREQ(table->FindText(1, 0x10002)->text, "two");
+  EXPECT_STREQ(table->FindText(1, 2)->picture, "picture");
+  ASSERT_NE(table->FindTitle(0x10004), nullptr);
+  EXPECT_STREQ(table->FindTitle(4)->title, "title");
+  EXPECT_EQ(table->FindTitle(4)->category, 7);
+  EXPECT_EQ(table->FindTitle(4)->item, 601);
+  EXPECT_EQ(table->FindTitle(4)->value, 3);
+  EXPECT_EQ(table->FindTitle(5), nullptr);
   EXPECT_EQ(table->FindText(2, 1), nullptr);
   EXPECT_EQ(table->GetSlot(tenvo::datatable::BooksTable::kCategory), vrx::datatable::kNoSection);
 }

@@ -42,27 +42,17 @@ struct Monster {
   bool boss = false;
 };
 
-class BattleNoteTest : public NoteFixture {
+class BattleNoteTest : public NotePageFixture {
  protected:
   void SetUp() override {
-    NoteFixture::SetUp();
-    loader_ = std::make_unique<tenvo::ASyncLoader>();
-    tenvo::ASyncLoader::SetInstance(loader_.get());
+    NotePageFixture::SetUp();
     LoadSoundEffects({10002, 10004, 10029, 40386});
     BattleLayoutOptions options;
     options.rootChildren = ListRootJson(Node(kSprite, "at_icon"));
     options.clips = PageTurnClips();
     options.clips.push_back("note_in");
     options.clips.push_back("note_out");
-    std::string error;
-    ASSERT_TRUE(tools::WriteJSONBinary(BattleNote::kLayoutPath, BattleLayoutJson(options), {}, &error)) << error;
-  }
-  void DestroyPages() override {
-    notebook_.reset();
-    RunLoadingJobs();
-    loader_->DestroyReleasedRequests();
-    ui_.DestroyReleasedLayouts();
-    tenvo::ASyncLoader::SetInstance(nullptr);
+    WritePageLayout(BattleNote::kLayoutPath, BattleLayoutJson(options));
   }
   // Category rows of the ids; monster records and status rows, and the recorded ones' notes.
   void LoadMonsters(const std::vector<uint8_t>& categories, const std::vector<Monster>& monsters) {
@@ -96,40 +86,14 @@ class BattleNoteTest : public NoteFixture {
     MonsterNoteMemory memory{1, category, {0, 0}, row};
     tenvo::notemenu::StoreNoteMemory(MonsterNoteMemory::kRecord, memory);
   }
-  // The notebook of type 1 opened, run until its page takes input.
-  void Open() {
-    notebook_ = std::make_unique<NoteMenu>(NoteMenu::kTypeBattle, -1);
-    notebook_->Open();
-    for (int i = 0; i < 60 && (Page() == nullptr || Page()->GetState() != tenvo::notemenu::kNoteMain); ++i) Frame();
-    ASSERT_NE(Page(), nullptr);
-    ASSERT_EQ(Page()->GetState(), tenvo::notemenu::kNoteMain);
-    ClearSoundEffects();
-  }
-  void Frame(int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      notebook_->UpdateMenus(kFrame);
-      ui_.Update(kFrame);
-      RunLoadingJobs();
-      loader_->DestroyReleasedRequests();
-      ReleaseAll();
-    }
-  }
-  BattleNote* Page() const {
-    if (notebook_ == nullptr) return nullptr;
-    for (tenvo::menu::MenuBase* child : notebook_->GetChildren()) {
-      if (child->GetMenuId() == NoteMenu::kPageBattle) return static_cast<BattleNote*>(child);
-    }
-    return nullptr;
-  }
+  void Open() { ASSERT_NE(OpenPage<BattleNote>(NoteMenu::kTypeBattle), nullptr); }
+  BattleNote* Page() const { return FindPage<BattleNote>(); }
   BattleNote::ListMenu& List() const { return *Page()->GetList(); }
   BattleNote::ListItem* ListRow(int32_t i) const {
     return static_cast<BattleNote::ListItem*>(List().rows[static_cast<uint64_t>(i)]);
   }
   int32_t TabCount() const { return List().tabControll != nullptr ? static_cast<int32_t>(List().tabControll->tabs.GetCount()) : 0; }
   vrx::ui::Item* Find(const char* name) const { return tenvo::notemenu::NoteFind(Page()->GetLayout(), name); }
-
-  std::unique_ptr<tenvo::ASyncLoader> loader_;
-  std::unique_ptr<NoteMenu> notebook_;
 };
 
 TEST_F(BattleNoteTest, OnlyCategoriesWithARecordedMonsterGetATabAndTheStripMovesByItsWidth) {
@@ -265,80 +229,28 @@ TEST_F(BattleNoteTest, WithoutARecordedMonsterThereAreNoTabsNorRowsAndCancelStil
 
 // Over the program's content: the notebook opened from the field on the beetle recorded in the
 // sample battle.
-class BattleNoteContentTest : public NoteFixture {
- protected:
-  void SetUp() override {
-    NoteFixture::SetUp();
-    loader_ = std::make_unique<tenvo::ASyncLoader>();
-    tenvo::ASyncLoader::SetInstance(loader_.get());
-    graphics_.SetRenderSize(1920, 1080);
-    tenvo::graphics::Manager::SetInstance(&graphics_);
-    tenvo::graphics::OffScreenRenderer::SetInstance(&renderer_);
-    ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
-    tenvo::InstallNoteMenuLink();
-    EnterField();
-  }
-  void DestroyPages() override {
-    Field().DestroyMenus();
-    tenvo::RemoveNoteMenuLink();
-    RunLoadingJobs();
-    renderer_.GetImpl().PrepareScreens(nullptr);
-    loader_->DestroyReleasedRequests();
-    ui_.DestroyReleasedLayouts();
-    tenvo::graphics::OffScreenRenderer::SetInstance(nullptr);
-    tenvo::graphics::Manager::SetInstance(nullptr);
-    tenvo::ASyncLoader::SetInstance(nullptr);
-  }
-  void Frame() {
-    Step();
-    ui_.Update(kFrame);
-    renderer_.GetImpl().Update(kFrame);
-    renderer_.GetImpl().PrepareScreens(nullptr);
-    RunLoadingJobs();
-    loader_->DestroyReleasedRequests();
-    ReleaseAll();
-  }
-  BattleNote* Page() {
-    auto* notebook = static_cast<NoteMenu*>(Field().noteMenu);
-    if (notebook == nullptr) return nullptr;
-    for (tenvo::menu::MenuBase* child : notebook->GetChildren()) {
-      if (child->GetMenuId() == NoteMenu::kPageBattle) return static_cast<BattleNote*>(child);
-    }
-    return nullptr;
-  }
-
-  std::unique_ptr<tenvo::ASyncLoader> loader_;
-  tenvo::graphics::Manager graphics_;
-  tenvo::graphics::OffScreenRenderer renderer_;
-};
+using BattleNoteContentTest = NoteContentFixture;
 
 TEST_F(BattleNoteContentTest, TheBeetlesPageOpensWithItsRecordAndModelAndClosesBackToTheField) {
   ASSERT_TRUE(save_->SetMonsterNoteFlag("Beetle", 0));
   scripts_->SetScenarioFlag(64);
   ASSERT_TRUE(Field().OpenNoteMenu(NoteMenu::kTypeBattle, -1));
-  auto ready = [this] {
-    return Page() != nullptr && Page()->GetState() == tenvo::notemenu::kNoteMain &&
-           Page()->GetModelState() == BattleNote::kModelView;
-  };
-  for (int i = 0; i < 180 && !ready(); ++i) Frame();
-  ASSERT_NE(Page(), nullptr);
-  EXPECT_EQ(Page()->GetState(), tenvo::notemenu::kNoteMain);
-  ASSERT_EQ(Page()->GetList()->GetRowCount(), 1);
-  EXPECT_STREQ(Page()->GetList()->GetCursorRow()->name, "Beetle");
-  EXPECT_EQ(Page()->GetList()->GetCurrentTab()->categoryId, 1);
-  auto* name = static_cast<vrx::ui::Text*>(tenvo::notemenu::NoteFind(Page()->GetInfos(), "display_name"));
+  BattleNote* page = RunUntilFieldPage<BattleNote>();
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < 60 && page->GetModelState() != BattleNote::kModelView; ++i) FieldFrame();
+  ASSERT_EQ(page->GetList()->GetRowCount(), 1);
+  EXPECT_STREQ(page->GetList()->GetCursorRow()->name, "Beetle");
+  EXPECT_EQ(page->GetList()->GetCurrentTab()->categoryId, 1);
+  auto* name = static_cast<vrx::ui::Text*>(tenvo::notemenu::NoteFind(page->GetInfos(), "display_name"));
   EXPECT_STREQ(name->GetText(), "Horned Beetle");
-  EXPECT_EQ(Page()->GetModelState(), BattleNote::kModelView);
-  EXPECT_GE(Page()->GetScreen(), 0);
+  EXPECT_EQ(page->GetModelState(), BattleNote::kModelView);
+  EXPECT_GE(page->GetScreen(), 0);
   // The item drop shows the salve.
-  auto* drop = static_cast<vrx::ui::Text*>(tenvo::notemenu::NoteFind(Page()->GetInfos(), "items")->Find(
+  auto* drop = static_cast<vrx::ui::Text*>(tenvo::notemenu::NoteFind(page->GetInfos(), "items")->Find(
       "item0", vrx::ui::kFindWholeTree, false)->Find("text", 1, false));
   EXPECT_STREQ(drop->GetText(), "Healing Salve");
   // Without a close hook in the sample scripts, cancel closes the page and the notebook.
-  Action(21, kFresh);
-  for (int i = 0; i < 120 && Field().noteMenu != nullptr; ++i) Frame();
-  EXPECT_EQ(Field().noteMenu, nullptr);
-  EXPECT_EQ(Field().GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
+  EXPECT_TRUE(CloseToTheField());
 }
 
 }  // namespace

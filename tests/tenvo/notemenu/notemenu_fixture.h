@@ -7,12 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "application/application_note_menu_link.h"
 #include "core/script/script_value.h"
+#include "datatable/manager/datatable_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "item/item_manager.h"
+#include "notemenu/notemenu_note_menu.h"
+#include "notemenu/notemenu_note_page.h"
 #include "core/ui/ui_manager.h"
 #include "script/manager/script_manager.h"
+#include "shell/shell_async_loader.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/list_input_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
@@ -236,6 +247,143 @@ class NoteFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
   }
 
   vrx::ui::Manager ui_;
+};
+
+// A notebook of a type opened on its page, with the picture loader, a text table for the key
+// texts, and frames that run the notebook, the UI, the loading thread and the loader.
+class NotePageFixture : public NoteFixture {
+ protected:
+  void SetUp() override {
+    NoteFixture::SetUp();
+    loader_ = std::make_unique<tenvo::ASyncLoader>();
+    tenvo::ASyncLoader::SetInstance(loader_.get());
+    // The save data's item counts look the items up through the item manager.
+    tenvo::item::Manager::SetInstance(&items_);
+    tenvo::item::Manager::ConnectSaveData(*save_);
+  }
+  void DestroyPages() override {
+    notebook_.reset();
+    RunLoadingJobs();
+    loader_->DestroyReleasedRequests();
+    ui_.DestroyReleasedLayouts();
+    ui_.textDefaults.textTable = nullptr;
+    tenvo::ASyncLoader::SetInstance(nullptr);
+    tenvo::item::Manager::SetInstance(nullptr);
+  }
+  // The text rows as the UI's text table.
+  void LoadTexts(const std::vector<std::pair<std::string, std::string>>& texts) {
+    std::vector<table_test::Row> rows;
+    for (const auto& [key, text] : texts) rows.push_back(table_test::Row().Str(0, key).Str(8, text));
+    LoadSections(tenvo::datatable::kHolderText, {{"TextTableData", 16, rows, {}}});
+    ui_.textDefaults.textTable = tables_.GetTextTable();
+  }
+  // The notebook of the type with the opener's value, run until its page takes input.
+  template <typename Page>
+  Page* OpenPage(int32_t type, int32_t value = -1) {
+    notebook_ = std::make_unique<tenvo::notemenu::NoteMenu>(type, value);
+    notebook_->Open();
+    for (int i = 0; i < 90 && (FindPage<Page>() == nullptr || FindPage<Page>()->GetState() != tenvo::notemenu::kNoteMain);
+         ++i) {
+      Frame();
+    }
+    ClearSoundEffects();
+    return FindPage<Page>();
+  }
+  template <typename Page>
+  Page* FindPage() const {
+    if (notebook_ == nullptr) return nullptr;
+    for (tenvo::menu::MenuBase* child : notebook_->GetChildren()) {
+      if (child->GetMenuId() == Page::kMenuId) return static_cast<Page*>(child);
+    }
+    return nullptr;
+  }
+  void Frame(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      notebook_->UpdateMenus(kFrame);
+      ui_.Update(kFrame);
+      RunLoadingJobs();
+      loader_->DestroyReleasedRequests();
+      ReleaseAll();
+    }
+  }
+  // Frames until the notebook has no page left (at most `limit`); true when it went.
+  template <typename Page>
+  bool RunUntilClosed(int limit = 120) {
+    for (int i = 0; i < limit && FindPage<Page>() != nullptr; ++i) Frame();
+    return FindPage<Page>() == nullptr;
+  }
+  // Writes the layout file where the page's resource load registers it.
+  static void WritePageLayout(const char* path, const std::string& json) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteJSONBinary(path, json, {}, &error)) << error;
+  }
+
+  std::unique_ptr<tenvo::ASyncLoader> loader_;
+  std::unique_ptr<tenvo::notemenu::NoteMenu> notebook_;
+  tenvo::item::Manager items_;
+};
+
+// The program's content on the field, the notebook made through the application's link: a page
+// is reached as the player reaches it from the field. An off-screen renderer of a 1920 x 1080
+// game screen draws the monster page's model.
+class NoteContentFixture : public NotePageFixture {
+ protected:
+  void SetUp() override {
+    NotePageFixture::SetUp();
+    graphics_.SetRenderSize(1920, 1080);
+    tenvo::graphics::Manager::SetInstance(&graphics_);
+    tenvo::graphics::OffScreenRenderer::SetInstance(&renderer_);
+    ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
+    tenvo::InstallNoteMenuLink();
+    EnterField();
+  }
+  void DestroyPages() override {
+    Field().DestroyMenus();
+    tenvo::RemoveNoteMenuLink();
+    RunLoadingJobs();
+    renderer_.GetImpl().PrepareScreens(nullptr);
+    NotePageFixture::DestroyPages();
+    tenvo::graphics::OffScreenRenderer::SetInstance(nullptr);
+    tenvo::graphics::Manager::SetInstance(nullptr);
+  }
+  // One game frame: the field (and the notebook it holds), the UI, the screens, the loading jobs.
+  void FieldFrame() {
+    Step();
+    ui_.Update(kFrame);
+    renderer_.GetImpl().Update(kFrame);
+    renderer_.GetImpl().PrepareScreens(nullptr);
+    RunLoadingJobs();
+    loader_->DestroyReleasedRequests();
+    ReleaseAll();
+  }
+  // The page of the field's notebook; null while none.
+  template <typename Page>
+  Page* FieldPage() {
+    auto* notebook = static_cast<tenvo::notemenu::NoteMenu*>(Field().noteMenu);
+    if (notebook == nullptr) return nullptr;
+    for (tenvo::menu::MenuBase* child : notebook->GetChildren()) {
+      if (child->GetMenuId() == Page::kMenuId) return static_cast<Page*>(child);
+    }
+    return nullptr;
+  }
+  // Frames until the field's notebook page takes input (at most `limit`).
+  template <typename Page>
+  Page* RunUntilFieldPage(int limit = 180) {
+    for (int i = 0; i < limit && (FieldPage<Page>() == nullptr || FieldPage<Page>()->GetState() != tenvo::notemenu::kNoteMain);
+         ++i) {
+      FieldFrame();
+    }
+    return FieldPage<Page>();
+  }
+  // Cancel, then frames until the notebook is gone; true when the field is back in play.
+  bool CloseToTheField() {
+    Action(21, kFresh);
+    for (int i = 0; i < 180 && Field().noteMenu != nullptr; ++i) FieldFrame();
+    return Field().noteMenu == nullptr && Field().GetCurrentState() == tenvo::fieldmap::Manager::kStateField;
+  }
+
+  tenvo::graphics::Manager graphics_;
+  tenvo::graphics::OffScreenRenderer renderer_;
 };
 
 }  // namespace notemenu_test

@@ -13,7 +13,9 @@ using vrx::datatable::StringField;
 static_assert(offsetof(NoteMonsRecordData, category) == 16 && offsetof(NoteMonsRecordData, flags) == 24 &&
               offsetof(NoteMonsRecordData, string32) == 32);
 static_assert(offsetof(NoteBattleCategory, name) == 8 && offsetof(NoteBattleCategory, ruby) == 16);
-static_assert(offsetof(BooksText, text) == 16);
+static_assert(offsetof(BooksText, text) == 8 && offsetof(BooksText, picture) == 16);
+static_assert(offsetof(BooksTitle, title) == 8 && offsetof(BooksTitle, item) == 16 && offsetof(BooksTitle, value) == 18);
+static_assert(offsetof(BooksCategory, name) == 8 && offsetof(BooksCategory, ruby) == 16);
 
 constexpr Letter kLetterA[] = {{'A', 0x1}};
 constexpr FieldLayout kHelpIconList[] = {StringField(8), StringField(24), StringField(40), FlagField(48, kLetterA, 1)};
@@ -43,9 +45,9 @@ constexpr vrx::datatable::SectionLayout kNoteSections[NoteMenuTable::kSlotCount]
     Section("NoteHelpCategory", 32, kStringsAt8To24),
 };
 constexpr vrx::datatable::SectionLayout kBooksSections[BooksTable::kSlotCount] = {
-    Section("BooksTitle", 16, kStringAt8),
+    Section("BooksTitle", sizeof(BooksTitle), kStringAt8),
     Section("BooksText", sizeof(BooksText), kStringsAt8And16),
-    Section("BooksCategory", 24, kStringsAt8And16),
+    Section("BooksCategory", sizeof(BooksCategory), kStringsAt8And16),
 };
 
 }  // namespace
@@ -102,6 +104,14 @@ const BooksText* BooksTable::FindText(int32_t book, int32_t page) const {
     if (static_cast<uint16_t>(row.book) == static_cast<uint16_t>(book) && row.page == static_cast<uint16_t>(page)) {
       return &row;
     }
+  }
+  return nullptr;
+}
+
+const BooksTitle* BooksTable::FindTitle(int32_t book) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kTitle); ++i) {
+    const auto& row = SlotRow<BooksTitle>(kTitle, i);
+    if (row.book == static_cast<uint16_t>(book)) return &row;
   }
   return nullptr;
 }

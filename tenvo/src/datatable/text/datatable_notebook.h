@@ -203,12 +203,35 @@ class NoteMenuTable : public SectionedTable {
   }
 };
 
+// A book or newspaper of the books page, listed once its item was obtained; the value goes to the
+// notebook's closing script.
+struct BooksTitle {
+  uint16_t book;
+  uint16_t category;
+  uint32_t padding4;
+  const char* title;
+  uint16_t item;
+  uint16_t value;
+  uint32_t padding20;
+};
+static_assert(sizeof(BooksTitle) == 24);
+
+// A tab of the books page.
+struct BooksCategory {
+  uint16_t id;
+  uint8_t padding2[6];
+  const char* name;
+  const char* ruby;
+};
+static_assert(sizeof(BooksCategory) == 24);
+
+// One page of a book: its text and the name of its picture (empty for none).
 struct BooksText {
   int16_t book;
   uint16_t page;
   uint32_t padding4;
-  const char* string8;
   const char* text;
+  const char* picture;
 };
 
 class BooksTable : public SectionedTable {
@@ -221,6 +244,12 @@ class BooksTable : public SectionedTable {
   uint32_t GetPageCount(int32_t book) const;
   // The first text of that book and page, or null.
   const BooksText* FindText(int32_t book, int32_t page) const;
+  // The first title row of the book (low 16 bits), or null.
+  const BooksTitle* FindTitle(int32_t book) const;
+  uint32_t GetTitleCount() const { return GetSlotRowCount(kTitle); }
+  const BooksTitle& GetTitle(uint32_t index) const { return SlotRow<BooksTitle>(kTitle, index); }
+  uint32_t GetCategoryCount() const { return GetSlotRowCount(kCategory); }
+  const BooksCategory& GetCategory(uint32_t index) const { return SlotRow<BooksCategory>(kCategory, index); }
 };
 
 }  // namespace tenvo::datatable
