@@ -180,10 +180,8 @@ bool CountCookedDishes(int32_t work, int32_t key, uint32_t word, uint8_t lastKin
   bool concerned = false;
   for (uint32_t i = 0; i < notes->GetCookItemCount(); ++i) {
     const datatable::NoteCookItem& row = notes->GetCookItem(i);
-    uint8_t kind = 0;
-    std::memcpy(&kind, &row, sizeof(kind));
-    if (kind < 1 || kind > lastKind) continue;
-    const int32_t item = word == 1 ? row.dishItemId : row.secondItemId;
+    if (row.category < 1 || row.category > lastKind) continue;
+    const int32_t item = word == 1 ? row.dishItemId : row.failureItemId;
     if (item == key) concerned = true;
     if (ItemHasFlag(static_cast<uint32_t>(item), savedata::kItemFlagFirstCooked)) ++cooked;
   }

@@ -238,7 +238,7 @@ bool Manager::GetCookItemFlag(int32_t id) const {
   if (notes == nullptr) return false;
   for (uint32_t i = 0; i < notes->GetCookItemCount(); ++i) {
     const datatable::NoteCookItem& row = notes->GetCookItem(i);
-    if (row.dishItemId != id && row.thirdItemId != id && row.secondItemId != id) continue;
+    if (row.dishItemId != id && row.specialtyItemId != id && row.failureItemId != id) continue;
     savedata::Manager* save = Save();
     const savedata::ItemRecord* record =
         save != nullptr ? save->GetItemRecord(static_cast<uint32_t>(row.dishItemId)) : nullptr;

@@ -34,11 +34,6 @@ constexpr float kNormalUnfocusedY = 1125.0f;
 constexpr float kFocusedWidth = 360.0f;
 constexpr float kUnfocusedWidth = 315.0f;
 
-const datatable::NoteMenuTable* NoteTable() {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  return tables != nullptr ? tables->GetNoteMenuTable() : nullptr;
-}
-
 const datatable::StatusParam* StatusOf(const char* name) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::StatusTable* status = tables != nullptr ? tables->GetStatusTable() : nullptr;
@@ -153,10 +148,10 @@ BattleNote::ListMenu::ListMenu(vrx::ui::Item* listRoot, const MonsterNoteMemory&
 BattleNote::TabItem* BattleNote::ListMenu::GetCurrentTab() const { return CurrentNoteTab<TabItem>(*this); }
 
 void BattleNote::ListMenu::BuildTabs(int32_t categoryId) {
-  const datatable::NoteMenuTable* table = NoteTable();
+  const datatable::NoteMenuTable* table = GetNoteTable();
   if (table == nullptr) return;
-  BuildNoteTabs<TabItem>(
-      *this, tabRoot_, buttonLeft, buttonRight, table->GetBattleCategoryCount(), categoryId,
+  const int32_t current = BuildNoteTabs<TabItem>(
+      *this, tabRoot_, table->GetBattleCategoryCount(), categoryId,
       [table](uint32_t c) {
         const uint8_t id = table->GetBattleCategory(c).id;
         for (uint32_t m = 0; m < table->GetMonsRecordCount(); ++m) {
@@ -169,11 +164,12 @@ void BattleNote::ListMenu::BuildTabs(int32_t categoryId) {
         const datatable::NoteBattleCategory& category = table->GetBattleCategory(c);
         return new TabItem(copy, category.id, category.name, category.ruby);
       });
+  if (current >= 0) PlaceNoteTabs(*tabControll, current, tabRoot_, buttonLeft, buttonRight, inputEnabled);
 }
 
 void BattleNote::ListMenu::BuildList(int32_t categoryId, int32_t rowIndex) {
   ClearItems();
-  const datatable::NoteMenuTable* table = NoteTable();
+  const datatable::NoteMenuTable* table = GetNoteTable();
   if (table == nullptr) return;
   vrx::Array<ListItem*> made;
   for (uint32_t m = 0; m < table->GetMonsRecordCount(); ++m) {

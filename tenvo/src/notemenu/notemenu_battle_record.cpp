@@ -172,8 +172,7 @@ void BattleNote::FillRecord(const char* name, bool recorded) {
   FillWeakElements(*row);
   FillBadStatus(*row);
   FillDrops(*row);
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::NoteMenuTable* notes = tables != nullptr ? tables->GetNoteMenuTable() : nullptr;
+  const datatable::NoteMenuTable* notes = GetNoteTable();
   const datatable::NoteMonsRecordData* record = notes != nullptr ? notes->FindMonsRecord(name) : nullptr;
   SetNoteText(Need(Need(infos_, "memo"), "text"), record != nullptr ? record->string32 : "");
 }
@@ -239,15 +238,13 @@ void BattleNote::FillDrops(const datatable::StatusParam& row) {
   vrx::ui::Item* drops = Need(infos_, "drops");
   vrx::ui::Item* sepith = Need(drops, "sepith");
   for (int32_t i = 0; i < kSepithRows; ++i) SetNoteNumber(NoteChild(RowCopy(sepith, i), "num"), row.sepithBase[i]);
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::ItemTable* itemTable = tables != nullptr ? tables->GetItemTable() : nullptr;
   const item::Manager* items = item::Manager::GetInstance();
   vrx::ui::Item* itemRows = Need(drops, "items");
   for (int32_t i = 0; i < kItemDropRows; ++i) {
     vrx::ui::Item* copy = RowCopy(itemRows, i);
     if (copy == nullptr) continue;
     const uint32_t id = row.drops[i].itemId;
-    const datatable::ItemTableData* item = id != 0 && itemTable != nullptr ? itemTable->FindItem(id) : nullptr;
+    const datatable::ItemTableData* item = FindNoteItem(id);
     SetNoteShown(copy, item != nullptr);
     if (item == nullptr) continue;
     SetNoteText(NoteChild(copy, "text"), item->name);

@@ -111,8 +111,8 @@ BooksNote::TabItem* BooksNote::TitleListMenu::GetCurrentTab() const { return Cur
 void BooksNote::TitleListMenu::BuildTabs(int32_t categoryId) {
   const datatable::BooksTable* books = Books();
   if (books == nullptr) return;
-  BuildNoteTabs<TabItem>(
-      *this, tabRoot_, buttonLeft, buttonRight, books->GetCategoryCount(), categoryId,
+  const int32_t current = BuildNoteTabs<TabItem>(
+      *this, tabRoot_, books->GetCategoryCount(), categoryId,
       [books](uint32_t c) {
         const uint16_t id = books->GetCategory(c).id;
         for (uint32_t t = 0; t < books->GetTitleCount(); ++t) {
@@ -125,6 +125,7 @@ void BooksNote::TitleListMenu::BuildTabs(int32_t categoryId) {
         const datatable::BooksCategory& category = books->GetCategory(c);
         return new TabItem(copy, category.id, category.name, category.ruby);
       });
+  if (current >= 0) PlaceNoteTabs(*tabControll, current, tabRoot_, buttonLeft, buttonRight, inputEnabled);
 }
 
 void BooksNote::TitleListMenu::MoveCursorToRow() { MoveCursorItem(*this, cursor, kCursorOffset); }

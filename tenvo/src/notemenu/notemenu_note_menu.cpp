@@ -7,6 +7,7 @@
 #include "core/script/script_value.h"
 #include "notemenu/notemenu_battle_note.h"
 #include "notemenu/notemenu_books_note.h"
+#include "notemenu/notemenu_cook_note.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 
@@ -67,9 +68,9 @@ void NoteMenu::Update(float dt) {
 menu::MenuBase* NoteMenu::NewMenu(int32_t id) {
   switch (id) {
     case kPageBattle: return new (std::nothrow) BattleNote(this, value_);
+    case kPageCook: return new (std::nothrow) CookNote(this, value_);
     case kPageBooks: return new (std::nothrow) BooksNote(this, value_);
     default:
-      // Waits on the cooking page (3).
       VRX_LOG(3, kMessagePageNotBuilt, id);
       return nullptr;
   }

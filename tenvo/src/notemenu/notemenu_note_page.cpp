@@ -10,10 +10,14 @@
 #include "core/datatable/datatable_text_table.h"
 #include "core/debug/debug_print.h"
 #include "core/file/path/file_path_check.h"
+#include "core/graphics/render_resource.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_notebook.h"
 #include "shell/shell_async_loader.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_list_input.h"
@@ -155,6 +159,19 @@ void FadeNoteAlpha(vrx::ui::Item* item, float from, float to, float time, int32_
   item->alpha.Start(to, time, easing);
 }
 
+// ---- Tables ----
+
+const datatable::NoteMenuTable* GetNoteTable() {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  return tables != nullptr ? tables->GetNoteMenuTable() : nullptr;
+}
+
+const datatable::ItemTableData* FindNoteItem(int64_t id) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
+  return items != nullptr && id > 0 && id <= 0xFFFFFFFF ? items->FindItem(static_cast<uint32_t>(id)) : nullptr;
+}
+
 // ---- Input ----
 
 bool IsNoteCancelPressed() { return (ui::ReadAction(kNoteActionCancel) & ui::kKeyPressed) != 0; }
@@ -278,12 +295,20 @@ bool NoteImageLoader::Request(vrx::ui::Sprite* sprite, const char* name) {
   return request_ != nullptr;
 }
 
-bool NoteImageLoader::Poll(vrx::ui::Sprite* sprite, float fadeTime) {
+bool NoteImageLoader::Poll(vrx::ui::Sprite* sprite, float fadeTime, bool fit) {
   if (request_ == nullptr) return true;
   if (request_->finished.load() == 0) return false;
   if (sprite != nullptr) {
     if (request_->texture != nullptr) {
-      sprite->SetTexture(request_->texture, true);
+      sprite->SetTexture(request_->texture, !fit);
+      const vrx::TextureDesc& desc = request_->texture->GetDesc();
+      if (fit && desc.width != 0 && desc.height != 0) {
+        const bool scaled = (sprite->spriteFlags & vrx::ui::kSpriteFlagSizeFromRect) != 0;
+        const float w = sprite->width * (scaled ? sprite->textureScale.current.x : 1.0f);
+        const float h = sprite->height * (scaled ? sprite->textureScale.current.y : 1.0f);
+        sprite->effectiveTexelScale =
+            vrx::Vector2{w / static_cast<float>(desc.width), h / static_cast<float>(desc.height)};
+      }
       sprite->alpha.Start(1.0f, fadeTime, vrx::kEasingLinear);
     } else {
       sprite->ClearTexture();

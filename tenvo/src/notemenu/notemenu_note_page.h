@@ -29,6 +29,10 @@ class Text;
 namespace tenvo {
 struct ASyncLoadRequest;
 }
+namespace tenvo::datatable {
+class NoteMenuTable;
+struct ItemTableData;
+}  // namespace tenvo::datatable
 
 namespace tenvo::notemenu {
 
@@ -56,6 +60,11 @@ inline constexpr int32_t kSeNoteTabTurn = 10029;
 inline constexpr int32_t kSeNoteDecide = 10000;
 inline constexpr int32_t kSeNoteCancel = 10001;
 inline constexpr int32_t kSeNoteRefused = 10019;
+
+// The notebook's table; null without a table manager or the table.
+const datatable::NoteMenuTable* GetNoteTable();
+// The item's row; null without one, for ids of 0 and below and beyond 32 bits.
+const datatable::ItemTableData* FindNoteItem(int64_t id);
 
 // A press of cancel this frame, and of confirm.
 bool IsNoteCancelPressed();
@@ -191,8 +200,8 @@ class NoteImageLoader {
   bool Request(vrx::ui::Sprite* sprite, const char* name);
   // Each frame after a request: false while it runs; then the texture on the sprite, its alpha
   // faded from where it is to 1 over `fadeTime`, or the sprite cleared; true once it ended (and
-  // at once without a request).
-  bool Poll(vrx::ui::Sprite* sprite, float fadeTime);
+  // at once without a request). With `fit` one texel maps to one unit of the sprite's size.
+  bool Poll(vrx::ui::Sprite* sprite, float fadeTime, bool fit = false);
   void Release();
   // The name asked last ("" before any).
   const char* GetName() const { return name_.CStr(); }
@@ -225,11 +234,11 @@ ui::TabControll* SetupNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot);
 void PlaceNoteTabs(ui::TabControll& strip, int32_t current, vrx::ui::Item* tabRoot, vrx::ui::Item* left,
                    vrx::ui::Item* right, bool inputEnabled);
 // Builds the list's strip on `tabRoot`: for each of `count` categories (table order) that
-// `shown(i)` keeps, a copy of the strip's "item_template" made into a tab by `make(i, copy)`; the
-// tab whose categoryId is `selectedId` (else the first) current, then PlaceNoteTabs.
+// `shown(i)` keeps, a copy of the strip's "item_template" made into a tab by `make(i, copy)`.
+// Answers the index of the tab whose categoryId is `selectedId` (else 0); -1 without a strip.
 template <typename Tab, typename Shown, typename Make>
-void BuildNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot, vrx::ui::Item* left, vrx::ui::Item* right,
-                   uint32_t count, int32_t selectedId, Shown shown, Make make);
+int32_t BuildNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot, uint32_t count, int32_t selectedId, Shown shown,
+                      Make make);
 // The strip's current tab as the page's tab kind; null without tabs.
 template <typename Tab>
 Tab* CurrentNoteTab(const ui::ListMenuBase& list);
@@ -258,10 +267,10 @@ inline constexpr float kPageTurnSkip = 0.25f;
 // The Wait state of any page machine: nothing while the notebook's thread runs, then back to the
 // level below.
 template <typename Tab, typename Shown, typename Make>
-void BuildNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot, vrx::ui::Item* left, vrx::ui::Item* right,
-                   uint32_t count, int32_t selectedId, Shown shown, Make make) {
+int32_t BuildNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot, uint32_t count, int32_t selectedId, Shown shown,
+                      Make make) {
   ui::TabControll* strip = SetupNoteTabs(list, tabRoot);
-  if (strip == nullptr) return;
+  if (strip == nullptr) return -1;
   vrx::ui::Item* tabTemplate = NoteChild(tabRoot, "item_template");
   int32_t current = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -272,7 +281,7 @@ void BuildNoteTabs(ui::ListMenuBase& list, vrx::ui::Item* tabRoot, vrx::ui::Item
     if (static_cast<int32_t>(tab->categoryId) == selectedId) current = static_cast<int32_t>(strip->tabs.GetCount());
     strip->AddItem(tab);
   }
-  PlaceNoteTabs(*strip, current, tabRoot, left, right, list.inputEnabled);
+  return current;
 }
 
 template <typename Tab>

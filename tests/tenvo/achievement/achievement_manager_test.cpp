@@ -276,7 +276,7 @@ TEST_F(AchievementTest, ItemWorksRecountFromTheSaveDataWhenItemsAreAdded) {
 TEST_F(AchievementTest, BookCookingAndTreasureWorksCountTheirTables) {
   Load(tenvo::datatable::kHolderBooks, {{"BooksTitle", 24, {Row().U16(16, 300), Row().U16(16, 301)}, {}}});
   Load(tenvo::datatable::kHolderNoteMenu,
-       {{"NoteCookItem", 48,
+       {{"NoteCookItem", sizeof(tenvo::datatable::NoteCookItem),
          {Row().U8(0, 1).I32(4, 200).I32(8, 201), Row().U8(0, 3).I32(4, 202).I32(8, 203),
           Row().U8(0, 4).I32(4, 204).I32(8, 205)},
          {}}});

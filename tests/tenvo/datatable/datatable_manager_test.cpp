@@ -265,7 +265,7 @@ TEST_F(DataTableManagerTest, EveryClassLoadsRowsOfTheirNaturalSize) {
        }},
       {"NoteCookRecipe",
        tenvo::datatable::kHolderNoteMenu,
-       {{"NoteCookRecipe", 4, {Row().I32(0, 5), Row().I32(0, 6)}, {}}},
+       {{"NoteCookRecipe", sizeof(tenvo::datatable::NoteCookRecipe), {Row().I32(0, 5), Row().I32(0, 6)}, {}}},
        [](const vrx::datatable::Table& t) {
          return static_cast<const tenvo::datatable::NoteMenuTable&>(t).FindCookRecipe(6) != nullptr;
        }},

@@ -55,7 +55,7 @@ TEST(NoteMenuTable, MonsterRecordsAreFoundByName) {
   };
   auto table = table_test::BuildTable<tenvo::datatable::NoteMenuTable>(TableBytes({
       {"NoteMonsRecordData", 40, {Row().U32(8, 1), record("slime", "A"), record("bat", ""), record("slime", "")}, {}},
-      {"NoteCookRecipe", 8, {Row().I32(0, 12)}, {}},
+      {"NoteCookRecipe", sizeof(tenvo::datatable::NoteCookRecipe), {Row().I32(0, 12)}, {}},
   }));
   ASSERT_NE(table, nullptr);
   using tenvo::datatable::NoteMenuTable;

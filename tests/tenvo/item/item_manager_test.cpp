@@ -8,6 +8,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/items/datatable_item.h"
+#include "datatable/text/datatable_notebook.h"
 #include "datatable/text/datatable_name.h"
 #include "tenvo/support/item_fixture.h"
 
@@ -284,8 +285,8 @@ TEST_F(ItemManagerTest, PartyCountsSkipFlaggedMembersAndCountEverySlot) {
 
 TEST_F(ItemManagerTest, CookingFlagsComeFromTheDishRecord) {
   Load(tenvo::datatable::kHolderNoteMenu,
-       {{"NoteCookItem", 48, {Row().I32(4, 400).I32(8, 401).I32(12, 402), Row().I32(4, 5000).I32(8, 403)}, {}},
-        {"NoteCookRecipe", 8, {Row().I32(0, 410)}, {}}});
+       {{"NoteCookItem", sizeof(tenvo::datatable::NoteCookItem), {Row().I32(4, 400).I32(8, 401).I32(12, 402), Row().I32(4, 5000).I32(8, 403)}, {}},
+        {"NoteCookRecipe", sizeof(tenvo::datatable::NoteCookRecipe), {Row().I32(0, 410)}, {}}});
   EXPECT_TRUE(items_.IsCookRecipe(410));
   EXPECT_FALSE(items_.IsCookRecipe(400));
   EXPECT_FALSE(items_.GetCookItemFlag(402));

@@ -74,15 +74,25 @@ TEST_F(NoteMenuTest, TypesOneToThreeOpenTheirPageAndFinishAFrameAfterItHasGone) 
   }
 }
 
-TEST_F(NoteMenuTest, APageNotBuiltIsNullWithOneLineAndTheNotebookFinishesAtOnce) {
-  NoteMenu notebook(NoteMenu::kTypeCook, -1);
-  ClearLog();
+// A notebook whose page cannot be made.
+class NoPageNotebook : public NoteMenu {
+ public:
+  using NoteMenu::NoteMenu;
+  MenuBase* NewMenu(int32_t) override { return nullptr; }
+};
+
+TEST_F(NoteMenuTest, APageThatCannotBeMadeFinishesTheNotebookAtOnce) {
+  NoPageNotebook notebook(NoteMenu::kTypeCook, -1);
   ASSERT_TRUE(notebook.Open());
   EXPECT_TRUE(notebook.IsFinished());
   EXPECT_TRUE(notebook.GetChildren().IsEmpty());
-  EXPECT_EQ(CountLogged("notemenu: the notebook page 3 is not built yet"), 1);
   notebook.UpdateMenus(notemenu_test::kFrame);
   EXPECT_TRUE(notebook.IsFinished());
+  // An id that names no page is null, with one line.
+  NoteMenu real(NoteMenu::kTypeCook, -1);
+  ClearLog();
+  EXPECT_EQ(real.NewMenu(7), nullptr);
+  EXPECT_EQ(CountLogged("notemenu: the notebook page 7 is not built yet"), 1);
 
   // The main note and the help notes are not built: they finish at once too.
   for (int32_t type : {NoteMenu::kTypeMain, NoteMenu::kTypeHelp, NoteMenu::kTypeBattleHelp}) {

@@ -250,7 +250,7 @@ TEST_F(SaveAccessorsTest, FullResultTablesRefuseWithTheirMessages) {
 
 TEST_F(SaveAccessorsTest, ADishAppliesItsBonusToEveryBonusChara) {
   Load(tenvo::datatable::kHolderNoteMenu,
-       {{"NoteCookItem", 48, {Row().U8(0, 1).I32(4, 200).U16(24, 30).U32(28, 5)}, {}},
+       {{"NoteCookItem", sizeof(tenvo::datatable::NoteCookItem), {Row().U8(0, 1).I32(4, 200).U16(24, 30).U32(28, 5)}, {}},
         {"NoteCookBonusChara", 2, {Row().U16(0, 1), Row().U16(0, 2)}, {}}});
   save_->roster[0].chrId = 1;
   save_->roster[1].chrId = 2;

@@ -16,11 +16,16 @@ static_assert(offsetof(NoteBattleCategory, name) == 8 && offsetof(NoteBattleCate
 static_assert(offsetof(BooksText, text) == 8 && offsetof(BooksText, picture) == 16);
 static_assert(offsetof(BooksTitle, title) == 8 && offsetof(BooksTitle, item) == 16 && offsetof(BooksTitle, value) == 18);
 static_assert(offsetof(BooksCategory, name) == 8 && offsetof(BooksCategory, ruby) == 16);
+static_assert(offsetof(NoteCookItem, image) == 16 && offsetof(NoteCookItem, bonusKind) == 24 &&
+              offsetof(NoteCookItem, firstCookText) == 32 && offsetof(NoteCookItem, aptitudes) == 40 &&
+              offsetof(NoteCookItem, aptitudeCount) == 48);
+static_assert(offsetof(NoteCookCategory, tabText) == 16 && offsetof(NoteCookCategory, tabRuby) == 24);
+static_assert(offsetof(NoteCookRecipe, ingredients) == 4);
 
 constexpr Letter kLetterA[] = {{'A', 0x1}};
 constexpr FieldLayout kHelpIconList[] = {StringField(8), StringField(24), StringField(40), FlagField(48, kLetterA, 1)};
 constexpr FieldLayout kMonsRecord[] = {StringField(0), FlagField(24, kLetterA, 1), StringField(32)};
-constexpr FieldLayout kCookItem[] = {StringField(16), StringField(32), StringField(40)};
+constexpr FieldLayout kCookItem[] = {StringField(16), StringField(32), vrx::datatable::ArrayField(40, 48, 1)};
 
 constexpr vrx::datatable::SectionLayout kHelpSections[HelpTable::kSlotCount] = {
     Section("HelpTitle", sizeof(HelpTitle), kStringAt8),
@@ -37,9 +42,9 @@ constexpr vrx::datatable::SectionLayout kNoteSections[NoteMenuTable::kSlotCount]
     Section("NoteMainHistory", 8, kStringAt0),
     Section("NoteBattleCategory", sizeof(NoteBattleCategory), kStringsAt8And16),
     Section("NoteMonsRecordData", sizeof(NoteMonsRecordData), kMonsRecord),
-    Section("NoteCookCategory", 32, kStringsAt8To24),
+    Section("NoteCookCategory", sizeof(NoteCookCategory), kStringsAt8To24),
     Section("NoteCookChara", 0),
-    Section("NoteCookItem", 48, kCookItem),
+    Section("NoteCookItem", sizeof(NoteCookItem), kCookItem),
     RowsOf<NoteCookRecipe>("NoteCookRecipe"),
     Section("NoteCookBonusChara", 0),
     Section("NoteHelpCategory", 32, kStringsAt8To24),

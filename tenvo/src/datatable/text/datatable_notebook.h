@@ -130,31 +130,67 @@ struct NoteMonsRecordData {
   const char* string32;
 };
 
-// A row of "NoteCookItem": a dish, the further items it names, and the status change (kind and
-// value, battle::Status::Apply) its first cooking gives the party.
+// A tab of the cooking page: a category of dishes (0 the cookbook's summary), its name on the
+// summary, and the tab's text and reading.
+struct NoteCookCategory {
+  uint8_t id;
+  uint8_t padding1[7];
+  const char* name;
+  const char* tabText;
+  const char* tabRuby;
+};
+static_assert(sizeof(NoteCookCategory) == 32);
+
+// A row of "NoteCookChara": a character who cooks.
+struct NoteCookChara {
+  uint16_t chrId;
+};
+
+// A row of "NoteCookItem": a dish, its failure dish and the specialty dish its specialty cooks
+// make (0 none), its picture, the status change (kind and value, battle::Status::Apply) its first
+// cooking gives the party, the text of that effect, and each cook's aptitude for it (one byte per
+// NoteCookChara row: 0 normal, 1 skilled, 2 specialty).
 struct NoteCookItem {
-  int32_t key;
+  // Category 3: a dish only its specialty cooks make.
+  static constexpr uint8_t kSpecialtyOnly = 3;
+  uint8_t category;
+  uint8_t padding1[3];
   int32_t dishItemId;
-  int32_t secondItemId;
-  int32_t thirdItemId;
+  int32_t failureItemId;
+  int32_t specialtyItemId;
   const char* image;
   uint16_t bonusKind;
   uint16_t reserved26;
   uint32_t bonusValue;
   const char* firstCookText;
-  const char* string40;
+  const uint8_t* aptitudes;
+  uint32_t aptitudeCount;
+  uint32_t padding52;
+  // The aptitude of the cook at `index`; 0 (normal) beyond the list.
+  uint8_t GetAptitude(int32_t index) const {
+    return index >= 0 && static_cast<uint32_t>(index) < aptitudeCount && aptitudes != nullptr ? aptitudes[index] : 0;
+  }
 };
-static_assert(sizeof(NoteCookItem) == 48);
+static_assert(sizeof(NoteCookItem) == 56);
 
 // A row of "NoteCookBonusChara": a character whom a dish's bonus reaches.
 struct NoteCookBonusChara {
   uint16_t chrId;
 };
 
-// A row of "NoteCookRecipe".
+// A row of "NoteCookRecipe": a dish and its eight ingredient pairs {item, count}; the pairs in use
+// come first, a count of 0 ends them.
 struct NoteCookRecipe {
+  static constexpr uint32_t kIngredientCount = 8;
+  struct Ingredient {
+    uint32_t itemId;
+    uint8_t count;
+    uint8_t padding5[3];
+  };
   int32_t recipeItemId;
+  Ingredient ingredients[kIngredientCount];
 };
+static_assert(sizeof(NoteCookRecipe) == 68);
 
 class NoteMenuTable : public SectionedTable {
  public:
@@ -189,6 +225,22 @@ class NoteMenuTable : public SectionedTable {
     return SlotRow<NoteCookBonusChara>(kCookBonusChara, index);
   }
   const NoteCookItem& GetCookItem(uint32_t index) const { return SlotRow<NoteCookItem>(kCookItem, index); }
+  // The first cooking row of the dish, or null.
+  const NoteCookItem* FindCookItem(int32_t dishId) const {
+    for (uint32_t i = 0; i < GetCookItemCount(); ++i) {
+      if (GetCookItem(i).dishItemId == dishId) return &GetCookItem(i);
+    }
+    return nullptr;
+  }
+  uint32_t GetCookCategoryCount() const { return GetSlotRowCount(kCookCategory); }
+  const NoteCookCategory& GetCookCategory(uint32_t index) const {
+    return SlotRow<NoteCookCategory>(kCookCategory, index);
+  }
+  // The cooks' rows; none when the rows are too short to hold a chr id.
+  uint32_t GetCookCharaCount() const {
+    return GetRowSize(GetSlot(kCookChara)) >= sizeof(NoteCookChara) ? GetSlotRowCount(kCookChara) : 0;
+  }
+  const NoteCookChara& GetCookChara(uint32_t index) const { return SlotRow<NoteCookChara>(kCookChara, index); }
   uint32_t GetBattleCategoryCount() const { return GetSlotRowCount(kBattleCategory); }
   const NoteBattleCategory& GetBattleCategory(uint32_t index) const {
     return SlotRow<NoteBattleCategory>(kBattleCategory, index);

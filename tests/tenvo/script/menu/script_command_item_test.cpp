@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "datatable/items/datatable_item.h"
+#include "datatable/text/datatable_notebook.h"
 #include "datatable/text/datatable_tips.h"
 #include "script/menu/script_command_item_game.h"
 #include "tenvo/support/script_command_fixture.h"
@@ -34,7 +35,7 @@ class ItemCommandTest : public script_test::CommandFixture {
                               Row().U32(0, 5000).U32(184, 99)};
     for (uint32_t id = 310; id <= 318; ++id) items.push_back(Row().U32(0, id).U32(184, 99999));
     Load(tenvo::datatable::kHolderItem, {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), items, {}}});
-    Load(tenvo::datatable::kHolderNoteMenu, {{"NoteCookRecipe", 8, {Row().I32(0, 101)}, {}}});
+    Load(tenvo::datatable::kHolderNoteMenu, {{"NoteCookRecipe", sizeof(tenvo::datatable::NoteCookRecipe), {Row().I32(0, 101)}, {}}});
   }
   uint32_t Sepith(uint32_t i) const { return save_->counters[i]; }
   uint32_t BadIdLogs() const { return static_cast<uint32_t>(Count(Log(), kBadId)); }
