@@ -400,6 +400,13 @@ void Manager::ConnectSaveData(savedata::Manager& save) {
   save.achievementLink.monsterNoted = [] {
     if (Manager* self = Manager::GetInstance()) self->UpdateWork(51, 0);
   };
+  // Works 52 and 53 recount the dishes made from the first-cooked bits.
+  save.achievementLink.firstCooked = [](uint32_t id) {
+    if (Manager* self = Manager::GetInstance()) {
+      self->UpdateWork(52, static_cast<int32_t>(id));
+      self->UpdateWork(53, static_cast<int32_t>(id));
+    }
+  };
 }
 
 void Manager::UpdateWork(int32_t work, int32_t chrId) {

@@ -392,6 +392,7 @@ void Application::LinkScriptManager() {
     }
   };
   scripts->application.speedUpIndicator = &speedUpIndicator;
+  scripts->application.speedOverride = timeScaleOverride;
   scripts->application.mutex = &mutex_;
 }
 

@@ -22,6 +22,8 @@
 #include "minimap/hud/minimap_map_data.h"
 #include "minimap/minimap_manager.h"
 #include "core/ui/ui_vertex_sprite.h"
+#include "menu/menu_menubase.h"
+#include "notemenu/notemenu_note_menu.h"
 #include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
@@ -347,6 +349,23 @@ void PlayJournal::WriteEffects(const char* place) {
   Write("effect without data: %u", id);
 }
 
+void PlayJournal::WriteNotebook(const fieldmap::Manager& field) {
+  int32_t page = 0;
+  if (field.noteMenu != nullptr) {
+    for (const menu::MenuBase* child : field.noteMenu->GetChildren()) page = child->GetMenuId();
+  }
+  if (page != notePage_ && page != 0) {
+    using Note = notemenu::NoteMenu;
+    Write("notebook opened: %s", page == Note::kPageBattle ? "monsters"
+                                 : page == Note::kPageCook ? "cooking"
+                                 : page == Note::kPageBooks ? "books"
+                                                            : "main");
+  }
+  notePage_ = page;
+  if (noteOpen_ && field.noteMenu == nullptr) Write("notebook closed");
+  noteOpen_ = field.noteMenu != nullptr;
+}
+
 void PlayJournal::Step() {
   ++frame;
   if (frame == 1) WriteStartUp();
@@ -428,6 +447,8 @@ void PlayJournal::Step() {
     if (const char* page = pageOf(campState)) Write("camp page opened: %s", page);
     campState_ = campState;
   }
+
+  WriteNotebook(*field);
 
   const ui::Manager* gameUi = ui::Manager::GetInstance();
   const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;

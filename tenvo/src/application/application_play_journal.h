@@ -59,6 +59,8 @@ class PlayJournal {
   // frame, with the values they moved, and an art cast from the orbment page with its cost and the
   // HP it gave; the members are first looked at in the camp's first frame.
   void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
+  // A notebook page opened and the notebook closed.
+  void WriteNotebook(const fieldmap::Manager& field);
   // The text of the slot dialog's page counter ("" without the dialog). The counter found is kept
   // while its layout stays loaded, so that the dialog's frames do not search every layout's tree.
   const char* FindDialogCounter();
@@ -80,6 +82,9 @@ class PlayJournal {
   uint32_t minimapVisited_ = 0;
   bool minimapOverlaysSeen_ = false;
   int32_t campState_ = -1;
+  // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
+  int32_t notePage_ = 0;
+  bool noteOpen_ = false;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;
   bool itemsSeen_ = false;

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "chara/model/chara_effect_controller.h"
-#include "core/debug/debug_print.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
@@ -241,6 +240,10 @@ CookNote::CookNote(NoteMenu* notebook, int32_t focusDish)
   machine.states[kStateSelectCook] = &StateSelectCook;
   machine.states[kStateSelectCount] = &StateSelectCount;
   machine.states[kStateCook] = &StateCook;
+  machine.states[kStateResult] = &StateResult;
+  machine.states[kStateFirstCookBonus] = &StateFirstCookBonus;
+  machine.states[kStateSupportLevelUp] = &StateSupportLevelUp;
+  machine.states[kStateNextSupportLevelUp] = &StateNextSupportLevelUp;
   machine.states[kStateOut] = &StateOut;
   machine.states[kStateWait] = &StateWait;
   machine.stack[0] = decltype(machine)::Entry{kStateNone, kStateNone, 0};
@@ -252,8 +255,11 @@ CookNote::CookNote(NoteMenu* notebook, int32_t focusDish)
 }
 
 CookNote::~CookNote() {
+  SettleCooking();
   // LoadResources reads the face holder.
   DetachLoadJobs();
+  delete resultWindow_;
+  resultWindow_ = nullptr;
   delete list_;
   list_ = nullptr;
   delete countInput_;
@@ -279,6 +285,7 @@ bool CookNote::Open() {
 bool CookNote::Close() {
   const int32_t requested = machine.stack[0].requested;
   if (requested == kStateOut || requested == kStateFinished) return true;
+  SettleCooking();
   // Out reads the layout and the list; before Setup built them there is nothing to play out.
   machine.Reset(list_ != nullptr ? kStateOut : kStateFinished);
   return true;
@@ -355,7 +362,8 @@ void CookNote::StateSetup(CookNote* self, float) {
   self->list_->Open(0);
   self->OnListChanged();
   self->countInput_ = new CountInput(NoteChild(NoteChild(specialty, "cook_chara_info"), "count_window"));
-  // Waits on the cooking's result window on "result_window" and its "effect_point".
+  self->resultWindow_ = new (std::nothrow) ResultWindow(self, NoteChild(self->layout->root, "result_window"));
+  if (self->resultWindow_ != nullptr) self->resultWindow_->Build();
   self->machine.ChangeState(kStateIn);
 }
 
@@ -426,16 +434,9 @@ void CookNote::DecideRow() {
   machine.ChangeState(kStateSelectCook);
 }
 
-void CookNote::StateCook(CookNote* self, float) {
-  // Waits on the cooking: the scene, the draws, the result and the bonuses.
-  static bool logged = false;
-  if (!logged) VRX_LOG(3, kMessageCookingNotBuilt);
-  logged = true;
-  self->machine.ChangeState(kStateMain);
-}
-
 void CookNote::StateOut(CookNote* self, float) {
   if (self->machine.GetFramesInState() == 0) {
+    self->SettleCooking();
     sound::PlaySE(kSePageClosed);
     CookNoteMemory memory{};
     memory.valid = 1;

@@ -13,6 +13,7 @@
 #include "core/text/vrx_string.h"
 #include "menu/menu_menubase.h"
 #include "notemenu/notemenu_note_page.h"
+#include "platform/vectormath/vectormath.h"
 #include "ui/list/ui_list_menu.h"
 
 namespace vrx::ui {
@@ -86,6 +87,64 @@ class CookNote : public menu::MenuBase {
     uint32_t specialty = 0;
     uint32_t success = 0;
     uint32_t failure = 0;
+  };
+  // Voice kinds "system.PlayCookVoice" is given.
+  enum VoiceKind : uint32_t { kVoiceSuccess = 1, kVoiceSpecialty = 2, kVoiceSpecialtyOnly = 3, kVoiceFailure = 4 };
+
+  // The result of a batch on "result_window": one row per outcome that occurred, revealed one by
+  // one on confirm.
+  class ResultWindow {
+   public:
+    static constexpr uint32_t kRowCount = 3;
+    struct Entry {
+      bool valid = false;
+      uint32_t count = 0;
+      uint32_t dishId = 0;
+      uint32_t voice = 0;
+    };
+    ResultWindow(CookNote* page, vrx::ui::Item* resultWindow);
+    // The three rows, cloned from "item_template" with their outcome's title.
+    void Build();
+    // Fills the rows of the outcomes that occurred, shows the first with its voice, sizes the
+    // frame to the rows and fades the window in.
+    void Show(const CookResult& result, const datatable::NoteCookItem& row);
+    // A confirm: the next hidden valid row is shown with its voice.
+    void RevealNext();
+    bool IsAllRevealed() const { return revealed >= shown; }
+    vrx::ui::Item* GetRow(uint32_t index) const { return index < kRowCount ? rows_[index] : nullptr; }
+
+    CookNote* page;
+    vrx::ui::Item* root;
+    vrx::ui::Item* holder = nullptr;
+    vrx::ui::Item* sendIcon = nullptr;
+    vmath::Vector3 templateAt{0.0f, 0.0f, 0.0f};
+    uint32_t shown = 0;
+    uint32_t revealed = 0;
+    Entry entries[kRowCount];
+
+   private:
+    vrx::ui::Item* rows_[kRowCount] = {};
+  };
+
+  // The cooking scene's skip: a confirm whitens the screen, then the game runs fast behind the
+  // white until the scene's script ends.
+  class SkipControl {
+   public:
+    enum State : int32_t { kWaitSkip = 0, kFlash = 1, kFastForward = 2 };
+    SkipControl();
+    void Update() { machine.Update(0.0f); }
+    // Back to WaitSkip: the speed override cleared and the white faded out, when a skip ran.
+    void End();
+    // A skip has started and not ended.
+    bool IsSkipping() const;
+    int32_t GetState() const { return machine.GetCurrentState(); }
+    void Request(int32_t state) { machine.ChangeState(state); }
+
+   private:
+    static void StateWaitSkip(SkipControl* self, float);
+    static void StateFlash(SkipControl* self, float);
+    static void StateFastForward(SkipControl* self, float);
+    vrx::StateMachine<SkipControl, 3> machine;
   };
 
   class TabItem : public NoteTabItem {
@@ -210,6 +269,19 @@ class CookNote : public menu::MenuBase {
   // How many dishes the ingredients allow, at most 99 and the room left for what the selected cook
   // can make.
   uint32_t GetMaxCookCount(uint32_t dish) const;
+  // "system.PlayCookVoice"(cook, kind) on the page's thread; false when missing or refused.
+  bool PlayCookVoice(uint32_t kind);
+  // The batch's draws for the selected cook and the count chosen.
+  void RollCooking(uint32_t dish);
+  // The dishes made for the first time whose bonus is announced.
+  void CollectFirstCookBonuses(uint32_t dish);
+  // The save data's change for the drawn batch, once: ingredients used, dishes added, the first
+  // makings' bonuses and marks, the global cooking counters.
+  void ApplyCooking(uint32_t dish);
+  // The bonus characters in the party whose support level `points` more would raise.
+  void CheckSupportLevelUp(uint32_t points);
+  // Where the draws' generator is seeded from: the monotonic seconds unless a test fixes it.
+  std::function<uint32_t()> seedSource;
 
   // The cook index's NoteCookChara row's chr id; 0xFFFF without one.
   uint16_t GetCookCharaId(int32_t index) const;
@@ -225,6 +297,11 @@ class CookNote : public menu::MenuBase {
   vrx::ui::Item* GetNormalContents() const { return normalContents_; }
   vrx::ui::Item* GetTopContents() const { return topContents_; }
   vrx::ui::Item* GetCommonCursor() const { return commonCursor_; }
+  const CookResult& GetResult() const { return result_; }
+  ResultWindow* GetResultWindow() const { return resultWindow_; }
+  const SkipControl& GetSkip() const { return skip_; }
+  bool IsResultPending() const { return resultPending_; }
+  int32_t GetEffectKey() const { return effectKey_; }
 
  private:
   static void StateSetup(CookNote* self, float dt);
@@ -233,6 +310,14 @@ class CookNote : public menu::MenuBase {
   static void StateSelectCook(CookNote* self, float dt);
   static void StateSelectCount(CookNote* self, float dt);
   static void StateCook(CookNote* self, float dt);
+  static void StateResult(CookNote* self, float dt);
+  static void StateFirstCookBonus(CookNote* self, float dt);
+  static void StateSupportLevelUp(CookNote* self, float dt);
+  static void StateNextSupportLevelUp(CookNote* self, float dt);
+  // The bonus sequence's end: the cooking applied and the pushed level popped.
+  void EndBonusSequence();
+  // What leaving the cooking by any path owes: a running skip ended, a drawn batch applied.
+  void SettleCooking();
   static void StateOut(CookNote* self, float dt);
   static void StateWait(CookNote* self, float dt);
   static void StateLoadDishImage(CookNote* self, float dt);
@@ -250,6 +335,25 @@ class CookNote : public menu::MenuBase {
   ListMenu* list_ = nullptr;              // owned
   CountInput* countInput_ = nullptr;      // owned
   CookResult result_;
+  ResultWindow* resultWindow_ = nullptr;  // owned
+  SkipControl skip_;
+  // The batch drawn: its dish, count and cook, applied once.
+  uint32_t cookedDish_ = 0;
+  uint32_t cookedCount_ = 0;
+  uint16_t cookChara_ = 0xFFFF;
+  bool resultPending_ = false;
+  int32_t effectKey_ = -1;
+  static constexpr uint32_t kBonusCapacity = 2;
+  static constexpr uint32_t kLevelUpCapacity = 16;
+  bool bonusPending_ = false;
+  uint32_t bonusDishes_[kBonusCapacity] = {};
+  uint32_t bonusCount_ = 0;
+  bool levelUpPending_ = false;
+  uint16_t levelUpCharas_[kLevelUpCapacity] = {};
+  uint32_t levelUpCount_ = 0;
+  uint32_t levelUpIndex_ = 0;
+  uint32_t pointsAdded_ = 0;
+  uint16_t levelUpChara_ = 0xFFFF;
   vrx::StateMachine<CookNote, 2> imageMachine_;
   vrx::ui::Sprite* dishPicture_ = nullptr;
   NoteImageLoader dishImage_;
@@ -265,6 +369,5 @@ class CookNote : public menu::MenuBase {
   NoteMenu* notebook_;
 };
 
-inline constexpr char kMessageCookingNotBuilt[] = "CookNote: the cooking itself is not built yet";
 
 }  // namespace tenvo::notemenu

@@ -55,6 +55,8 @@ struct AchievementLink {
   void (*miraAdded)(int32_t n) = nullptr;
   // A monster was noted in the notebook (the notebook's count is recounted).
   void (*monsterNoted)() = nullptr;
+  // A dish was made for the first time.
+  void (*firstCooked)(uint32_t id) = nullptr;
 };
 
 // The field's current party list as the member registry reads it: the members in list order
@@ -308,6 +310,11 @@ class Manager : public vrx::Singleton<Manager> {
   void ClearItemBought(uint32_t id) { ChangeItemFlag(id, kItemFlagBought, false); }
   bool IsItemBought(uint32_t id) { return HasItemFlag(id, kItemFlagBought); }
   bool IsItemFirstCookDone(uint32_t id) { return HasItemFlag(id, kItemFlagFirstCooked); }
+  // Marks the dish made at least once and tells the achievement link (its counts of dishes made).
+  void SetItemFirstCookDone(uint32_t id) {
+    ChangeItemFlag(id, kItemFlagFirstCooked, true);
+    if (id < kItemRecordCount && achievementLink.firstCooked != nullptr) achievementLink.firstCooked(id);
+  }
 
   // ---- Message log and active-voice history (savedata_message_log.cpp) ----
   // Logs a message after the newest entry of the ring (null texts read as ""): the text in chunks
@@ -411,7 +418,7 @@ class Manager : public vrx::Singleton<Manager> {
   int32_t GetTacticalBonusTotal() const;
   // Applies a dish's bonus (the note-menu table's cooking row of the dish: status change kind
   // and value) to the roster record of every character of the table's bonus list; false when
-  // the dish has no row. Its caller, the camp menu's cooking, waits on the camp menu's item pages.
+  // the dish has no row. The notebook's cooking calls it on a dish's first making.
   bool ApplyItemToParty(uint32_t dishId);
   static inline BattleRecordLink battleRecordLink;
   MonsterNote (&monsterNotes)[kMonsterNoteCount] = live_->monsterNotes;

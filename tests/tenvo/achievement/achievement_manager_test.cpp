@@ -299,6 +299,20 @@ TEST_F(AchievementTest, BookCookingAndTreasureWorksCountTheirTables) {
   EXPECT_EQ(ReadWork(57), 2);  // not the 'D' box, nor the one with flags of its own
 }
 
+TEST_F(AchievementTest, ADishMadeForTheFirstTimeRecountsTheCookingWorks) {
+  Load(tenvo::datatable::kHolderNoteMenu,
+       {{"NoteCookItem", sizeof(tenvo::datatable::NoteCookItem), {Row().U8(0, 1).I32(4, 200).I32(8, 201)}, {}}});
+  achievements_.ConnectSaveData(*save_);
+  save_->SetItemFirstCookDone(200);
+  EXPECT_TRUE(save_->IsItemFirstCookDone(200));
+  EXPECT_EQ(ReadWork(52), 1);
+  save_->SetItemFirstCookDone(201);
+  EXPECT_EQ(ReadWork(53), 1);
+  // An id past the records is only logged.
+  save_->SetItemFirstCookDone(5000);
+  EXPECT_EQ(ReadWork(52), 1);
+}
+
 TEST_F(AchievementTest, OrbmentSlotWorksFollowTheSlotStatesOfTheirCharacters) {
   save_->roster[0].chrId = 1;
   save_->roster[1].chrId = 2;

@@ -177,7 +177,7 @@ std::vector<std::vector<std::string>> PlayGroups() {
 // The plays that tests of their own below run and check line by line.
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
-                            "sample_save_refused.txt", "battle_play.txt"}) {
+                            "sample_save_refused.txt", "battle_play.txt", "sample_notebook.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -432,6 +432,31 @@ std::vector<std::pair<std::string, FilePrint>> Prints(const std::filesystem::pat
 }
 
 TEST(ApplicationPlayTest, KilledWhileTheAutosaveIsWrittenTheProgramLeavesASlotThatLoads) {
+TEST(ApplicationPlayTest, TheNotebookPlayOpensEachPageAndCooksTheKnownDishOnce) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_notebook.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
+  // Each page opened from the field, and the notebook closed after each.
+  for (const char* page : {"monsters", "books", "cooking"}) {
+    EXPECT_EQ(CountLines(journal, std::string("notebook opened: ") + page), 1u) << page << run.log;
+  }
+  EXPECT_EQ(CountLines(journal, "notebook closed"), 3u) << run.log;
+  // The fish stew's ingredients used once; the specialist's first dish is the harbor chowder,
+  // whose first making shows its bonus.
+  EXPECT_TRUE(HasLine(journal, "item 621: 4 -> 3")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 623: 3 -> 2")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 613: 0 -> 1")) << run.log;
+  EXPECT_EQ(CountLines(journal, "item 611: "), 0u) << run.log;
+  EXPECT_EQ(CountLines(journal, "message: "), 1u) << run.log;
+  // The play is the same on a second run.
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("sample_notebook.txt"), 600);
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+TEST(ApplicationPlayTest, QuittingWhileTheAutosaveIsWrittenLeavesTheSaveBeforeItLoadable) {
   test::TempDir folder;
   std::string error;
   ASSERT_TRUE(tools::save_slot::WriteSlot(SaveFolder(folder.Path()).parent_path().string(), "save170",

@@ -112,6 +112,9 @@ struct ApplicationLink {
   void (*vibrate)(float left, float right, float duration, float fadeIn, float fadeOut) = nullptr;
   // The application's fast-forward indicator (null until the application has made it).
   SpeedUpIndicator* const* speedUpIndicator = nullptr;
+  // The application's speed override (three scales and a word; a third scale above 0 multiplies
+  // the world's time), which the cooking scene's fast-forward writes.
+  float* speedOverride = nullptr;
   // The application's mutex, which the update thread holds for its whole update. A command that
   // changes what the update thread reads (the battle's lists) from the loading thread during an
   // asynchronous run holds it around the change; never on the update thread, which holds it
