@@ -177,7 +177,7 @@ std::vector<std::vector<std::string>> PlayGroups() {
 // The plays that tests of their own below run and check line by line.
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
-                            "sample_save_refused.txt", "battle_play.txt", "sample_notebook.txt"}) {
+                            "sample_save_refused.txt", "battle_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -293,10 +293,21 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   for (const std::string& line : journal) {
     if (line.rfind("effect ", 0) != 0) milestones.push_back(line);
   }
-  ASSERT_GE(milestones.size(), 3u);
-  EXPECT_EQ(milestones[milestones.size() - 3], "map entered: sample01") << run.log;
-  EXPECT_EQ(milestones[milestones.size() - 2], "box tbox01 shows opened") << run.log;
-  EXPECT_EQ(milestones.back(), "field monsters: 1") << run.log;
+  const auto continued = std::find(milestones.begin(), milestones.end(), "loaded field: " + LastLine(journal, "saved field: "));
+  ASSERT_NE(continued, milestones.end()) << run.log;
+  ASSERT_GE(std::distance(continued, milestones.end()), 4) << run.log;
+  EXPECT_EQ(*(continued + 1), "map entered: sample01") << run.log;
+  EXPECT_EQ(*(continued + 2), "box tbox01 shows opened") << run.log;
+  EXPECT_EQ(*(continued + 3), "field monsters: 1") << run.log;
+  // Then the notebook's pages from the field, each opened and closed: the monster page, the books
+  // page, and the cooking page, where the fish stew's specialist makes the harbor chowder for the
+  // first time (its ingredients used once, its bonus shown).
+  const std::vector<std::string> notebook(continued + 4, milestones.end());
+  EXPECT_EQ(notebook, (std::vector<std::string>{"notebook opened: monsters", "notebook closed", "notebook opened: books",
+                                                "notebook closed", "notebook opened: cooking",
+                                                "message: The party's DEF rose by 2.", "item 613: 0 -> 1",
+                                                "item 621: 4 -> 3", "item 623: 3 -> 2", "notebook closed"}))
+      << run.log;
   // Every effect the play asks for has its data, and effects play on the map and in the battle:
   // the beetle's engagement line, an AT bonus taken, a block of the brave gauge.
   for (const std::string& line : journal) EXPECT_EQ(line.rfind("effect without data: ", 0), std::string::npos) << line;
@@ -309,7 +320,7 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   ASSERT_FALSE(saved.empty());
   EXPECT_GT(Print(saved).size, 0u);
   EXPECT_FALSE(SlotFile(folder.Path(), "save170").empty());
-  EXPECT_NE(run.output.find("Frames run: 5300,"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Frames run: 7100,"), std::string::npos) << run.output;
 
   // The same play again gives the same journal, frame for frame, and a save of the same size.
   test::TempDir again;
@@ -432,31 +443,6 @@ std::vector<std::pair<std::string, FilePrint>> Prints(const std::filesystem::pat
 }
 
 TEST(ApplicationPlayTest, KilledWhileTheAutosaveIsWrittenTheProgramLeavesASlotThatLoads) {
-TEST(ApplicationPlayTest, TheNotebookPlayOpensEachPageAndCooksTheKnownDishOnce) {
-  test::TempDir folder;
-  const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_notebook.txt"), 600);
-  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
-  const std::vector<std::string> journal = Journal(run.log, false);
-  ExpectNoContentGaps(run.log);
-  // Each page opened from the field, and the notebook closed after each.
-  for (const char* page : {"monsters", "books", "cooking"}) {
-    EXPECT_EQ(CountLines(journal, std::string("notebook opened: ") + page), 1u) << page << run.log;
-  }
-  EXPECT_EQ(CountLines(journal, "notebook closed"), 3u) << run.log;
-  // The fish stew's ingredients used once; the specialist's first dish is the harbor chowder,
-  // whose first making shows its bonus.
-  EXPECT_TRUE(HasLine(journal, "item 621: 4 -> 3")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "item 623: 3 -> 2")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "item 613: 0 -> 1")) << run.log;
-  EXPECT_EQ(CountLines(journal, "item 611: "), 0u) << run.log;
-  EXPECT_EQ(CountLines(journal, "message: "), 1u) << run.log;
-  // The play is the same on a second run.
-  test::TempDir again;
-  const ProgramRun second = RunProgram(again.Path(), PlayFile("sample_notebook.txt"), 600);
-  EXPECT_EQ(Journal(second.log), Journal(run.log));
-}
-
-TEST(ApplicationPlayTest, QuittingWhileTheAutosaveIsWrittenLeavesTheSaveBeforeItLoadable) {
   test::TempDir folder;
   std::string error;
   ASSERT_TRUE(tools::save_slot::WriteSlot(SaveFolder(folder.Path()).parent_path().string(), "save170",
