@@ -256,6 +256,8 @@ void CookNote::SkipControl::StateFastForward(SkipControl* self, float) {
 
 void CookNote::RollCooking(uint32_t dish) {
   result_ = CookResult{};
+  bonusPending_ = false;
+  bonusCount_ = 0;
   cookedDish_ = dish;
   cookedCount_ = countInput_ != nullptr ? countInput_->value : 0;
   cookChara_ = GetCookCharaId(selectedCook_);
@@ -503,7 +505,11 @@ void CookNote::StateResult(CookNote* self, float) {
   FadeNoteAlpha(self->topFade_, -1.0f, 0.0f, kDimFade, vrx::kEasingQuadraticOut);
   if (window != nullptr) FadeNoteAlpha(window->root, -1.0f, 0.0f, kResultFade, vrx::kEasingLinear);
   self->CollectFirstCookBonuses(self->cookedDish_);
-  if (!self->bonusPending_ || !self->machine.PushState(kStateFirstCookBonus)) self->ApplyCooking(self->cookedDish_);
+  // Without a free level for the messages the batch is applied unannounced.
+  if (!self->bonusPending_ || !self->machine.PushState(kStateFirstCookBonus)) {
+    self->bonusPending_ = false;
+    self->ApplyCooking(self->cookedDish_);
+  }
   self->machine.ChangeState(kStateMain);
 }
 
