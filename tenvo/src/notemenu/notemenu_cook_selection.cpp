@@ -259,7 +259,7 @@ CookNote::CountInput::CountInput(vrx::ui::Item* countWindow) : window(countWindo
 }
 
 vrx::ui::Item* CookNote::CountInput::Cell(uint32_t index) const {
-  char name[8];
+  char name[16];
   std::snprintf(name, sizeof name, "num%u", static_cast<unsigned>(index));
   return NoteFind(window, name);
 }
