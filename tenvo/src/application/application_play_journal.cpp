@@ -12,6 +12,7 @@
 #include "campmenu/orbment/campmenu_orbment_arts_lists.h"
 #include "campmenu/orbment/campmenu_orbment_menu.h"
 #include "datatable/chara/datatable_skill.h"
+#include "datatable/items/datatable_shop.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
 #include "datatable/world/datatable_breakobject.h"
@@ -38,6 +39,7 @@
 #include "platform/plat_clock.h"
 #include "platform/plat_output.h"
 #include "platform/plat_thread.h"
+#include "shop/shop_menu.h"
 #include "title/title_menu.h"
 
 namespace tenvo {
@@ -427,6 +429,18 @@ void PlayJournal::Step() {
     if (left != nullptr && campState == Camp::kStateTopMenu) Write("camp page left: %s", left);
     if (const char* page = pageOf(campState)) Write("camp page opened: %s", page);
     campState_ = campState;
+  }
+
+  // The field's shop screens are the shop link's.
+  auto* shopScreen = static_cast<shop::Menu*>(field->shopMenu);
+  const int32_t shopState = shopScreen != nullptr ? shopScreen->GetState() : -1;
+  if (shopState != shopState_) {
+    if (shopState == shop::Menu::kStateTopMenu && shopState_ == shop::Menu::kStateOpenScript) {
+      const datatable::ShopInfo* row = shopScreen->shopRow;
+      Write("shop opened: %s", row != nullptr && row->name != nullptr ? row->name : "");
+    }
+    if (shopState == shop::Menu::kStateEnd) Write("shop closed");
+    shopState_ = shopState;
   }
 
   const ui::Manager* gameUi = ui::Manager::GetInstance();

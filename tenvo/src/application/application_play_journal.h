@@ -80,6 +80,7 @@ class PlayJournal {
   uint32_t minimapVisited_ = 0;
   bool minimapOverlaysSeen_ = false;
   int32_t campState_ = -1;
+  int32_t shopState_ = -1;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;
   bool itemsSeen_ = false;

@@ -3,7 +3,7 @@
 // and child creation and opening by id. Subclasses run their screens from Update.
 //
 // The base stands on the shell and the engine only, so that menus of modules below the field (the
-// shop, the notebook) derive from it as well as the camp pages above it.
+// notebook) derive from it as well as those above it (the camp pages, the shop).
 #pragma once
 
 #include <atomic>
@@ -71,6 +71,9 @@ class MenuBase {
   // base destructor calls it first; a subclass whose LoadResources reads its own members calls it
   // first in its destructor, before those members go.
   void DetachLoadJobs();
+  // Deletes every child menu (each kept away from its load jobs first); a menu that frees a visit
+  // while its own life goes on calls it.
+  void DeleteChildren();
 
   vrx::ui::Layout* layout = nullptr;
   int32_t menuId = 0;

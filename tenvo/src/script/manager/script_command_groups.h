@@ -20,7 +20,6 @@
 #include "script/chara/script_command_portrait.h"
 #include "script/menu/script_command_quest.h"
 #include "script/system/script_command_savedata.h"
-#include "script/menu/script_command_shop.h"
 #include "script/menu/script_command_ui.h"
 #include "script/chara/script_command_voice.h"
 #include "script/staging/script_command_camera.h"
@@ -43,6 +42,8 @@ class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 class CommandBtlSlot : public command::Command<CommandBtlSlot, Thread, 132> {};
 // Group 26 until the application registers the mini-game commands in its place.
 class CommandMinigameSlot : public command::Command<CommandMinigameSlot, Thread, 2> {};
+// Group 25 until the application registers the shop commands in its place.
+class CommandShopSlot : public command::Command<CommandShopSlot, Thread, 10> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.
 command::CommandBase* CreateCommandGroup(uint32_t id);

@@ -1,4 +1,4 @@
-#include "shop/shop_new_items.h"
+#include "shop/shop_item_rules.h"
 
 #include "core/templates/vrx_array.h"
 #include "datatable/manager/datatable_manager.h"

@@ -1,5 +1,5 @@
-// Whether a shop has goods the player has not looked at yet: the NPCs and shop points that keep a
-// shop mark themselves "new" by it.
+// The rules of a shop's offer: whether a shop has goods the player has not looked at yet (the NPCs
+// and shop points that keep a shop mark themselves "new" by it).
 #pragma once
 
 #include <cstdint>

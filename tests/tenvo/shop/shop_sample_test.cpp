@@ -1,0 +1,106 @@
+// The village store of the sample world, end to end: the field bench's real loading thread and the
+// sample content's tables, scripts, layouts and maps as the build writes them, with the input read
+// as the application reads it (tests/tenvo/support/field_world.h). After a new game the leader
+// walks up to the shopkeeper of "sample01" and presses the shop button: the field opens his shop,
+// "system.ShopMenuOpen" shows the screen on the sample shop layout, and the player leaves it again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chara/actor/chara_actor.h"
+#include "core/input/input.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_text.h"
+#include "datatable/world/datatable_npc.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/player/fieldmap_player.h"
+#include "platform/vectormath/vectormath.h"
+#include "shop/shop_menu.h"
+#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field_world.h"
+#include "ui/manager/ui_manager.h"
+
+namespace shop_sample_test {
+namespace {
+
+using tenvo::shop::Menu;
+
+// The shopkeeper of sample01 and his shop.
+constexpr uint32_t kShopkeeper = 102;
+constexpr uint32_t kVillageStore = 1;
+// The key index of the shop button's default key, and of Escape.
+constexpr int32_t kShopKey = 25;
+constexpr int32_t kEscapeKey = 102;
+constexpr float kWalkTilt = 0.5f;
+
+class ShopSampleTest : public field_bench::FieldBench {
+ protected:
+  void SetUp() override {
+    FieldBench::SetUp();
+    ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
+    std::string error;
+    ASSERT_TRUE(world_.StartBattle(&error)) << error << "\n" << LogText();
+    world_.frame = [this] {
+      Step();
+      RunLoadingJobs();
+    };
+    ASSERT_TRUE(world_.NewGame(&error)) << error << "\n" << LogText();
+  }
+  void TearDown() override {
+    input_.leftStick = vrx::InputVector{};
+    FieldBench::TearDown();
+  }
+
+  Menu* Shop() { return static_cast<Menu*>(field_->shopMenu); }
+  int32_t ShopState() { return Shop() != nullptr ? Shop()->GetState() : -1; }
+  bool RunUntilShop(int32_t state, int limit = 300) {
+    for (int i = 0; i < limit && ShopState() != state; ++i) world_.frame();
+    return ShopState() == state;
+  }
+  // To the shopkeeper, who stands facing east in the meadow's south-west corner.
+  void WalkToTheShopkeeper() {
+    tenvo::chara::Actor* keeper = field_->FindChara(kShopkeeper);
+    ASSERT_NE(keeper, nullptr) << LogText();
+    const vmath::Vector3 at = keeper->GetTransform()->position;
+    ASSERT_TRUE(world_.WalkTo(at + vmath::Vector3(1.4f, 0.0f, 0.0f), 0.3f, 900, kWalkTilt));
+    ASSERT_TRUE(world_.WalkTo(at, 1.1f, 120, kWalkTilt));
+    ASSERT_EQ(field_->player.talkTarget, keeper);
+  }
+};
+
+TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTheField) {
+  tenvo::chara::Actor* keeper = field_->FindChara(kShopkeeper);
+  ASSERT_NE(keeper, nullptr);
+  ASSERT_NE(keeper->npcPlacement, nullptr);
+  ASSERT_EQ(keeper->npcPlacement->shopIdCount, 1u);
+  EXPECT_EQ(keeper->npcPlacement->shopIds[0], kVillageStore);
+
+  ASSERT_NO_FATAL_FAILURE(WalkToTheShopkeeper());
+  ClearLog();
+  world_.Press(field_world::World::Key(kShopKey));
+  // "system.ShopMenuOpen" shows the screen and waits on it.
+  ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
+  EXPECT_NE(std::find(FunctionsRun().begin(), FunctionsRun().end(), "ShopMenuOpen"), FunctionsRun().end());
+  EXPECT_EQ(Shop()->npc, keeper);
+  EXPECT_EQ(field_->GetShopNpc(), keeper);
+  ASSERT_NE(Shop()->GetLayout(), nullptr);
+  ASSERT_NE(Shop()->helpText, nullptr);
+  EXPECT_STREQ(Shop()->helpText->GetText(), "Buy goods.");
+  EXPECT_EQ(Shop()->tabs.GetCount(), 3u);  // Buy, Sell and Exit
+  // While the shop shows, the leader stays where it stands.
+  const vmath::Vector3 before = field_->player.chara->GetTransform()->position;
+  world_.Walk(0.0f, -kWalkTilt, 30);
+  EXPECT_NEAR(vmath::Length(field_->player.chara->GetTransform()->position - before), 0.0f, 1e-4f);
+  // Cancel: the sample scripts keep no close hook, so the shop closes, and the field takes over.
+  world_.Press(field_world::World::Key(kEscapeKey));
+  ASSERT_TRUE(RunUntilShop(Menu::kStateEnd)) << LogText();
+  EXPECT_EQ(field_->GetShopNpc(), nullptr);
+  for (int i = 0; i < 10; ++i) world_.frame();
+  EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
+  EXPECT_EQ(field_->campMenu, nullptr);
+}
+
+}  // namespace
+}  // namespace shop_sample_test
