@@ -76,6 +76,9 @@ TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTh
   ASSERT_NE(keeper->npcPlacement, nullptr);
   ASSERT_EQ(keeper->npcPlacement->shopIdCount, 1u);
   EXPECT_EQ(keeper->npcPlacement->shopIds[0], kVillageStore);
+  // His goods are new to the party: his mark says so.
+  keeper->UpdateShopMarkerState();
+  EXPECT_TRUE(keeper->shopMarker);
 
   ASSERT_NO_FATAL_FAILURE(WalkToTheShopkeeper());
   ClearLog();
@@ -100,6 +103,13 @@ TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTh
   for (int i = 0; i < 10; ++i) world_.frame();
   EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
   EXPECT_EQ(field_->campMenu, nullptr);
+  // Once both salves of his offer were looked at, his goods are no longer new.
+  save_->SetItemSeen(1);
+  keeper->UpdateShopMarkerState();
+  EXPECT_TRUE(keeper->shopMarker);
+  save_->SetItemSeen(2);
+  keeper->UpdateShopMarkerState();
+  EXPECT_FALSE(keeper->shopMarker);
 }
 
 }  // namespace
