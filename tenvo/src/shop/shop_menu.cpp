@@ -21,7 +21,7 @@
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "shell/shell_loading_thread.h"
-#include "shop/shop_ui.h"
+#include "ui/list/ui_item_ops.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_chara_select_tab.h"
 #include "ui/list/ui_list_input.h"
@@ -185,23 +185,23 @@ uint32_t Menu::GetThirdShownChara() const { return shownCharas.GetCount() > 2 ? 
 
 void Menu::RefreshMira() {
   const savedata::Manager* save = savedata::Manager::GetInstance();
-  SetItemNumber(FindChildItem(miraWindow, "value"), save != nullptr ? save->GetMira() : 0);
+  ui::SetItemNumber(ui::FindChildItem(miraWindow, "value"), save != nullptr ? save->GetMira() : 0);
 }
 
 void Menu::SetAddValue(uint32_t value) {
-  vrx::ui::Item* line = FindChildItem(miraWindow, "add_value");
-  ShowItem(line, value != 0);
-  if (value != 0) SetItemText(line, ("+" + std::to_string(value)).c_str());
+  vrx::ui::Item* line = ui::FindChildItem(miraWindow, "add_value");
+  ui::ShowItem(line, value != 0);
+  if (value != 0) ui::SetItemText(line, ("+" + std::to_string(value)).c_str());
 }
 
 void Menu::SetSubValue(uint32_t value) {
-  vrx::ui::Item* line = FindChildItem(miraWindow, "sub_value");
-  ShowItem(line, value != 0);
-  if (value != 0) SetItemText(line, ("-" + std::to_string(value)).c_str());
+  vrx::ui::Item* line = ui::FindChildItem(miraWindow, "sub_value");
+  ui::ShowItem(line, value != 0);
+  if (value != 0) ui::SetItemText(line, ("-" + std::to_string(value)).c_str());
 }
 
 void Menu::FadeCommonCursor(bool show, float time) {
-  shop::FadeItem(commonCursor, show ? 1.0f : 0.0f, time, vrx::kEasingLinear);
+  ui::FadeItem(commonCursor, show ? 1.0f : 0.0f, time, vrx::kEasingLinear);
 }
 
 // ---- Helpers ----
@@ -222,10 +222,6 @@ void Menu::PlayClip(const char* clip) {
 }
 
 bool Menu::IsClipPlaying(const char* clip) { return layout != nullptr && layout->IsAnimationClipPlaying(clip); }
-
-void Menu::FadeItem(vrx::ui::Item* item, float alpha, float time, int32_t easing) {
-  shop::FadeItem(item, alpha, time, easing);
-}
 
 bool Menu::IsChildOpen(int32_t id) const {
   for (menu::MenuBase* child : children) {
@@ -308,47 +304,47 @@ void Menu::BuildScreen() {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   layout = ui != nullptr && layoutId != 0 ? ui->CreateLayout(layoutId, layoutGroupMask, true) : nullptr;
   vrx::ui::Item* root = layout != nullptr ? layout->root : nullptr;
-  shopTitle = FindChildItem(root, "shop_title");
-  SetItemText(FindChildItem(shopTitle, "shop_name"), shopRow != nullptr ? shopRow->name : "");
-  vrx::ui::Item* help = FindChildItem(root, "help");
-  helpText = AsText(FindChildItem(help, "text"));
-  miraWindow = FindChildItem(help, "mira");
+  shopTitle = ui::FindChildItem(root, "shop_title");
+  ui::SetItemText(ui::FindChildItem(shopTitle, "shop_name"), shopRow != nullptr ? shopRow->name : "");
+  vrx::ui::Item* help = ui::FindChildItem(root, "help");
+  helpText = ui::AsText(ui::FindChildItem(help, "text"));
+  miraWindow = ui::FindChildItem(help, "mira");
   RefreshMira();
   SetAddValue(0);
   SetSubValue(0);
-  commonCursor = FindChildItem(root, "common_cursor");
-  if (vrx::ui::Item* image = FindChildItem(commonCursor, "image")) {
+  commonCursor = ui::FindChildItem(root, "common_cursor");
+  if (vrx::ui::Item* image = ui::FindChildItem(commonCursor, "image")) {
     image->AddPlugin(new ui::plugin::CursorMotion(kCursorMotionImage));
   }
-  topFade = FindChildItem(root, "top_fade");
-  vrx::ui::Item* windowRoot = FindChildItem(root, "window_root");
-  normalWindow = FindChildItem(windowRoot, "normal_window");
-  exchangeWindow = FindChildItem(windowRoot, "exchange_window");
-  iconWindow = FindChildItem(windowRoot, "icon_window");
-  selectWindow = FindChildItem(root, "select_window");
-  customizeCharaWindow = FindChildItem(root, "customize_chara_window");
-  charaListAnimationRoot = FindChildItem(root, "chara_list_animation_root");
+  topFade = ui::FindChildItem(root, "top_fade");
+  vrx::ui::Item* windowRoot = ui::FindChildItem(root, "window_root");
+  normalWindow = ui::FindChildItem(windowRoot, "normal_window");
+  exchangeWindow = ui::FindChildItem(windowRoot, "exchange_window");
+  iconWindow = ui::FindChildItem(windowRoot, "icon_window");
+  selectWindow = ui::FindChildItem(root, "select_window");
+  customizeCharaWindow = ui::FindChildItem(root, "customize_chara_window");
+  charaListAnimationRoot = ui::FindChildItem(root, "chara_list_animation_root");
   // Waits on the shop's windows (Parts 25.110-25.121): the item, chara, exchange, slot, cost,
   // check and customise windows are made here once they are built.
   SetupTabStrip();
-  statusWindowRoot = FindChildItem(root, "status_window_root");
+  statusWindowRoot = ui::FindChildItem(root, "status_window_root");
   struct Place {
     ui::StatusPanel* panel;
     const char* holder;
   };
   for (const Place& place : {Place{beforePanel, "before_status_root"}, Place{afterPanel, "after_status_root"}}) {
     if (place.panel == nullptr || !place.panel->Create(kStatusPanelBlocks)) continue;
-    vrx::ui::Item* holder = FindChildItem(statusWindowRoot, place.holder);
+    vrx::ui::Item* holder = ui::FindChildItem(statusWindowRoot, place.holder);
     if (holder != nullptr) holder->AddChild(place.panel->root, nullptr);
   }
-  selectedItemWindow = FindChildItem(root, "selected_item_window");
-  orbmentSlotWindow = FindChildItem(root, "orbment_slot_window");
-  orbmentStatusWindow = FindChildItem(root, "orbment_status_window");
-  charaSprite = FindChildItem(root, "chara_sprite");
-  SetItemAlpha(charaSprite, 0.0f);
+  selectedItemWindow = ui::FindChildItem(root, "selected_item_window");
+  orbmentSlotWindow = ui::FindChildItem(root, "orbment_slot_window");
+  orbmentStatusWindow = ui::FindChildItem(root, "orbment_status_window");
+  charaSprite = ui::FindChildItem(root, "chara_sprite");
+  ui::SetItemAlpha(charaSprite, 0.0f);
   if (charaSelectTab != nullptr) {
     charaSelectTab->Create();
-    vrx::ui::Item* holder = FindChildItem(root, "chara_select_tab_root");
+    vrx::ui::Item* holder = ui::FindChildItem(root, "chara_select_tab_root");
     if (charaSelectTab->tree != nullptr && holder != nullptr) {
       charaSelectTab->tree->translation.Set(vmath::Vector3(-charaSelectTab->stripWidth / 2.0f, 0.0f, 0.0f));
       holder->AddChild(charaSelectTab->tree, nullptr);
@@ -392,7 +388,7 @@ void Menu::StateTopMenu(Menu* self, float) {
     self->FadeCommonCursor(false, kFadeTime);
     self->RefreshTabHelp();
     self->charaListShown = false;
-    self->FadeItem(self->topFade, 0.0f, kFadeTime, vrx::kEasingLinear);
+    ui::FadeItem(self->topFade, 0.0f, kFadeTime, vrx::kEasingLinear);
   }
   // A close hook that went on running: its answer once it has ended.
   if (self->closeHookPending) {
@@ -465,7 +461,7 @@ void Menu::StateMessage(Menu* self, float) {
   ui::Message* message = gameUi != nullptr ? gameUi->GetMessage() : nullptr;
   const uint32_t state = message != nullptr ? message->GetState() : ui::WindowState::kIdle;
   if (state != ui::WindowState::kIdle && state != ui::WindowState::kClosed) return;
-  self->FadeItem(self->topFade, 0.0f, kFadeTime, vrx::kEasingLinear);
+  ui::FadeItem(self->topFade, 0.0f, kFadeTime, vrx::kEasingLinear);
   // Waits on the chara list and the slot window (Part 25.121): the list the message interrupted
   // takes input again here.
   self->stateMachine.PopState();

@@ -255,7 +255,6 @@ class Menu : public menu::MenuBase {
   bool IsShopScriptRunning() const;
   void PlayClip(const char* clip);
   bool IsClipPlaying(const char* clip);
-  void FadeItem(vrx::ui::Item* item, float alpha, float time, int32_t easing);
   void UpdateCharaListAnimation();
   void UpdatePulse();
   // Pauses or resumes the preview screen of the shown charas.

@@ -12,7 +12,7 @@
 #include "datatable/items/datatable_shop.h"
 #include "scenario/scenario_flags.h"
 #include "shop/shop_menu.h"
-#include "shop/shop_ui.h"
+#include "ui/list/ui_item_ops.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/panels/ui_plugin.h"
@@ -73,14 +73,14 @@ int32_t PositionOf(const int32_t (&types)[N], int32_t type) {
 
 // Moves the sprite's rectangle to cell `index` of a strip: along u from `u0`, or along v from `v0`.
 void SetCellU(vrx::ui::Item* item, float u0, int32_t index) {
-  if (vrx::ui::Sprite* sprite = AsSprite(item)) sprite->textureRect.x = u0 + static_cast<float>(index) * sprite->textureRect.z;
+  if (vrx::ui::Sprite* sprite = ui::AsSprite(item)) sprite->textureRect.x = u0 + static_cast<float>(index) * sprite->textureRect.z;
 }
 void SetCellV(vrx::ui::Item* item, float v0, int32_t index) {
-  if (vrx::ui::Sprite* sprite = AsSprite(item)) sprite->textureRect.y = v0 + static_cast<float>(index) * sprite->textureRect.w;
+  if (vrx::ui::Sprite* sprite = ui::AsSprite(item)) sprite->textureRect.y = v0 + static_cast<float>(index) * sprite->textureRect.w;
 }
 
 void SetRectY(vrx::ui::Item* item, float y) {
-  if (vrx::ui::Sprite* sprite = AsSprite(item)) sprite->textureRect.y = y;
+  if (vrx::ui::Sprite* sprite = ui::AsSprite(item)) sprite->textureRect.y = y;
 }
 
 bool SameColor(const vmath::Vector3& a, const vmath::Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -104,7 +104,7 @@ int32_t GetTabIconCell(int32_t type) {
 // ---- Tabs ----
 
 Menu::TabItem::TabItem(vrx::ui::Item* tabRoot, int32_t tabType) : root(tabRoot), type(tabType) {
-  image = FindItemBelow(root, "image");
+  image = ui::FindItemBelow(root, "image");
 }
 
 Menu::TabItem::~TabItem() { ui::DeleteItem(root); }
@@ -155,7 +155,7 @@ bool Menu::IsShopTabEnabled(int32_t type) {
 
 void Menu::SetupTabStrip() {
   vrx::ui::Item* root = layout != nullptr ? layout->root : nullptr;
-  vrx::ui::Item* stripRoot = FindChildItem(root, "shop_tab");
+  vrx::ui::Item* stripRoot = ui::FindChildItem(root, "shop_tab");
   tabStrip = new (std::nothrow) ui::TabControll();
   if (tabStrip == nullptr || !tabStrip->Setup(stripRoot, kTabPitch)) {
     delete tabStrip;
@@ -163,9 +163,9 @@ void Menu::SetupTabStrip() {
     return;
   }
   tabStrip->tabFlags |= ui::TabControll::kTabLeftRight | ui::TabControll::kTabHover;
-  vrx::ui::Item* content = FindChildItem(stripRoot, "content");
-  vrx::ui::Item* left = FindChildItem(content, "button_l");
-  vrx::ui::Item* right = FindChildItem(content, "button_r");
+  vrx::ui::Item* content = ui::FindChildItem(stripRoot, "content");
+  vrx::ui::Item* left = ui::FindChildItem(content, "button_l");
+  vrx::ui::Item* right = ui::FindChildItem(content, "button_r");
   if (left != nullptr) left->AddPlugin(new ui::plugin::CursorMotion(kCursorMotionLeft));
   if (right != nullptr) right->AddPlugin(new ui::plugin::CursorMotion(kCursorMotionRight));
   tabStrip->prevButtonItem = left;
@@ -185,8 +185,8 @@ void Menu::BuildTabs() {
   tabs.Clear();
   if (tabStrip == nullptr) return;
   tabStrip->Clear();
-  vrx::ui::Item* content = FindChildItem(FindChildItem(layout != nullptr ? layout->root : nullptr, "shop_tab"), "content");
-  vrx::ui::Item* tabTemplate = FindChildItem(content, "item_template");
+  vrx::ui::Item* content = ui::FindChildItem(ui::FindChildItem(layout != nullptr ? layout->root : nullptr, "shop_tab"), "content");
+  vrx::ui::Item* tabTemplate = ui::FindChildItem(content, "item_template");
   if (tabTemplate == nullptr || shopType == nullptr) return;
   int32_t types[datatable::ShopTypeDesc::kTabCount + 1] = {};
   uint32_t count = 0;
@@ -207,7 +207,7 @@ void Menu::BuildTabs() {
       continue;
     }
     if (!IsShopTabEnabled(tab->type)) tab->flags |= ui::TabControllItem::kFlagGreyed;
-    if (vrx::ui::Sprite* sprite = AsSprite(tab->image)) {
+    if (vrx::ui::Sprite* sprite = ui::AsSprite(tab->image)) {
       sprite->textureRect.x += static_cast<float>(GetTabIconCell(tab->type)) * sprite->textureRect.z;
     }
     tabStrip->AddItem(tab);
@@ -218,12 +218,12 @@ void Menu::BuildTabs() {
 void Menu::LayoutTabStrip() {
   if (tabStrip == nullptr) return;
   const float width = tabStrip->GetTotalWidth();
-  vrx::ui::Item* content = FindChildItem(FindChildItem(layout != nullptr ? layout->root : nullptr, "shop_tab"), "content");
+  vrx::ui::Item* content = ui::FindChildItem(ui::FindChildItem(layout != nullptr ? layout->root : nullptr, "shop_tab"), "content");
   if (content == nullptr) return;
-  PlaceItemX(content, ItemPosition(content).x - width / 2.0f);
+  ui::PlaceItemX(content, ui::ItemPosition(content).x - width / 2.0f);
   for (const char* name : {"gear_r", "button_r"}) {
-    vrx::ui::Item* item = FindChildItem(content, name);
-    PlaceItemX(item, ItemPosition(item).x + width);
+    vrx::ui::Item* item = ui::FindChildItem(content, name);
+    ui::PlaceItemX(item, ui::ItemPosition(item).x + width);
   }
 }
 
@@ -247,7 +247,7 @@ void Menu::RefreshTabHelp() {
   const int32_t type = GetCurrentTabType();
   if (helpText != nullptr) {
     helpText->SetHidden(false);
-    SetKeyText(helpText, GetTabHelpKey(type));
+    ui::SetKeyText(helpText, GetTabHelpKey(type));
   }
   ShowTabWindow(type);
   SetContentHeader(type);
@@ -269,7 +269,7 @@ void Menu::ShowTabWindow(int32_t type) {
     case kTabOrbment:
     case kTabExit:
       shown = iconWindow;
-      SetCellU(FindChildItem(iconWindow, "icon"), kIconWindowCellU, PositionOf(kIconWindowTypes, type));
+      SetCellU(ui::FindChildItem(iconWindow, "icon"), kIconWindowCellU, PositionOf(kIconWindowTypes, type));
       break;
     case kTabSlot:
       // Waits on the orbment slot service (Part 25.103), which rebuilds its party rows here.
@@ -278,16 +278,16 @@ void Menu::ShowTabWindow(int32_t type) {
     default: break;
   }
   for (vrx::ui::Item* window : {normalWindow, exchangeWindow, iconWindow, orbmentSlotWindow}) {
-    shop::FadeItem(window, window == shown ? 1.0f : 0.0f, kWindowFadeTime, vrx::kEasingQuadraticOut);
+    ui::FadeItem(window, window == shown ? 1.0f : 0.0f, kWindowFadeTime, vrx::kEasingQuadraticOut);
   }
   // Waits on the item window (Part 25.112): it takes the tab's list type here.
 }
 
 void Menu::SetContentHeader(int32_t type) {
-  vrx::ui::Item* header = FindChildItem(layout != nullptr ? layout->root : nullptr, "content_header");
+  vrx::ui::Item* header = ui::FindChildItem(layout != nullptr ? layout->root : nullptr, "content_header");
   const int32_t index = PositionOf(kHeaderTypes, type);
-  SetCellU(FindChildItem(header, "icon"), kHeaderIconU, index);
-  SetCellV(FindItemBelow(header, "text_image"), kHeaderTextV, index);
+  SetCellU(ui::FindChildItem(header, "icon"), kHeaderIconU, index);
+  SetCellV(ui::FindItemBelow(header, "text_image"), kHeaderTextV, index);
 }
 
 }  // namespace tenvo::shop

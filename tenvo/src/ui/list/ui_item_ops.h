@@ -1,6 +1,6 @@
-// The small layout operations every window of the shop does on the items it finds by name: lookups
-// of direct children and of whole subtrees, texts, text keys, numbers, icons, colours, fades and
-// placements, each doing nothing for an item that is missing or of another kind.
+// The small layout operations the game's windows and lists do on the items they find by name:
+// lookups of direct children and of whole subtrees, texts, text keys, numbers, icons, colours,
+// fades and placements, each doing nothing for an item that is missing or of another kind.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ class Sprite;
 class Text;
 }  // namespace vrx::ui
 
-namespace tenvo::shop {
+namespace tenvo::ui {
 
 // An 8-bit RGB colour.
 struct Rgb {
@@ -51,4 +51,4 @@ void PlaceItemY(vrx::ui::Item* item, float y);
 // The item's current position; the origin for none.
 vmath::Vector3 ItemPosition(const vrx::ui::Item* item);
 
-}  // namespace tenvo::shop
+}  // namespace tenvo::ui

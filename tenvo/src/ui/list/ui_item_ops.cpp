@@ -1,4 +1,4 @@
-#include "shop/shop_ui.h"
+#include "ui/list/ui_item_ops.h"
 
 #include <string>
 
@@ -10,7 +10,7 @@
 #include "core/math/vrx_tween.h"
 #include "datatable/manager/datatable_manager.h"
 
-namespace tenvo::shop {
+namespace tenvo::ui {
 
 vrx::ui::Item* FindChildItem(vrx::ui::Item* parent, const char* name) {
   return parent != nullptr ? parent->Find(name, 1, false) : nullptr;
@@ -105,4 +105,4 @@ vmath::Vector3 ItemPosition(const vrx::ui::Item* item) {
   return item != nullptr ? item->translation.current : vmath::Vector3(0.0f, 0.0f, 0.0f);
 }
 
-}  // namespace tenvo::shop
+}  // namespace tenvo::ui
