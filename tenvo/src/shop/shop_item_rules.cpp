@@ -8,55 +8,23 @@
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
+#include "shop/shop_data.h"
 #include "shop/shop_tab_type.h"
 
 namespace tenvo::shop {
 namespace {
 
-constexpr int32_t kCurrentParty = -1;
 constexpr uint32_t kPercent = 100;
-constexpr uint32_t kFirstSepith = 310;
 // Rows of tab 8 are gated by a linked item.
 constexpr int32_t kTabLinked = 8;
 constexpr uint8_t kFirstEquipCategory = 11;
-constexpr uint8_t kQuartzCategory = 18;
 // The sub-categories of the items a linked row offers, and of the item it is linked to.
 constexpr uint8_t kLinkedOfferKinds[] = {3, 4};
 constexpr uint8_t kLinkedItemKind = 18;
 
-const datatable::ItemTable* Items() {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  return tables != nullptr ? tables->GetItemTable() : nullptr;
-}
-
-const datatable::ShopTable* Shops() {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  return tables != nullptr ? tables->GetShopTable() : nullptr;
-}
-
-const datatable::ItemTableData* FindItem(uint32_t id) {
-  const datatable::ItemTable* items = Items();
-  return items != nullptr ? items->FindItem(id) : nullptr;
-}
-
 // The offer's item when the caller has none.
 const datatable::ItemTableData* ItemOf(const datatable::ShopItem& offer, const datatable::ItemTableData* item) {
-  return item != nullptr ? item : FindItem(offer.item);
-}
-
-uint32_t Held(uint32_t id) {
-  savedata::Manager* save = savedata::Manager::GetInstance();
-  return save != nullptr ? save->GetItemCount(id) : 0;
-}
-
-uint32_t WornInParty(const datatable::ItemTableData& item) {
-  const item::Manager* items = item::Manager::GetInstance();
-  return items != nullptr ? items->CountEquippedInParty(kCurrentParty, &item) : 0;
-}
-
-uint32_t WornInRoster(const datatable::ItemTableData& item) {
-  const item::Manager* items = item::Manager::GetInstance();
-  return items != nullptr ? items->CountEquippedInRoster(&item) : 0;
+  return item != nullptr ? item : FindItemRow(offer.item);
 }
 
 bool IsFlagSet(uint16_t flag) { return flag != 0 && scenario::GetFlag(flag); }
@@ -77,22 +45,15 @@ uint32_t AllowedTabs(const datatable::ShopTable& shops, uint32_t shopId, uint8_t
 // Whether the offer is one the shop would list now, by the rules the new-item mark reads.
 bool IsOfferShown(const datatable::ShopItem& offer, const datatable::ItemTableData& item, const uint8_t* allowed,
                   uint32_t allowedCount) {
-  if ((item.letters & kItemNotInShops) != 0) return false;
+  if ((item.letters & kItemNotInShops) != 0 || !IsOfferModeShown(offer, item)) return false;
   savedata::Manager* save = savedata::Manager::GetInstance();
-  if (offer.mode == datatable::ShopItem::kModeUntilObtained) {
-    if (save != nullptr && save->IsItemObtained(item.id)) return false;
-    if (WornInRoster(item) != 0 && Held(item.id) == 0) return false;
-  }
-  if (offer.mode == datatable::ShopItem::kModeWhileNoneHeld && (Held(item.id) != 0 || WornInParty(item) != 0)) {
-    return false;
-  }
   if (!CheckShopItemFlags(offer.requiredFlags, offer.requiredFlagCount, offer.excludingFlags, offer.excludingFlagCount)) {
     return false;
   }
   if (offer.tab == kTabLinked) {
     if (item.subCategory != kLinkedOfferKinds[0] && item.subCategory != kLinkedOfferKinds[1]) return false;
     if (item.linkedItem != 0) {
-      const datatable::ItemTableData* linked = FindItem(item.linkedItem);
+      const datatable::ItemTableData* linked = FindItemRow(item.linkedItem);
       if (linked == nullptr || linked->subCategory != kLinkedItemKind || save == nullptr ||
           !save->IsItemCooked(item.linkedItem)) {
         return false;
@@ -134,30 +95,30 @@ int32_t CheckBuyItem(const datatable::ShopInfo* shop, const datatable::ShopItem&
   savedata::Manager* save = savedata::Manager::GetInstance();
   const int64_t mira = save != nullptr ? save->GetMira() : 0;
   if (ShopPrice(shop != nullptr ? shop->priceRate : kPercent, item->price) > mira) return kOfferShort;
-  const uint64_t held = Held(item->id);
-  if ((item->attributes & kItemLimitWithWorn) != 0 && held + WornInRoster(*item) >= item->stackLimit) return kOfferLimit;
+  const uint64_t held = GetHeldCount(item->id);
+  if ((item->attributes & kItemLimitWithWorn) != 0 && held + CountWornInRoster(*item) >= item->stackLimit) return kOfferLimit;
   if ((item->attributes & kItemBuyOnce) != 0 && save != nullptr && save->IsItemBought(item->id)) return kOfferBoughtOnce;
   return held >= item->stackLimit ? kOfferStackFull : kOfferOk;
 }
 
 int32_t CheckTradeItem(const datatable::ShopItem& offer, const datatable::ItemTableData* item) {
   item = ItemOf(offer, item);
-  const datatable::ShopTable* shops = Shops();
+  const datatable::ShopTable* shops = GetShopTable();
   const datatable::TradeItem* trade = item != nullptr && shops != nullptr ? shops->FindTradeItem(item->id) : nullptr;
   if (trade == nullptr) return kOfferLimit;
   for (const datatable::TradeItem::Material& material : trade->materials) {
     if (material.item == 0 && material.count == 0) continue;
-    const datatable::ItemTableData* row = FindItem(material.item);
+    const datatable::ItemTableData* row = FindItemRow(material.item);
     // A material the item table lacks can never be paid.
     if (row == nullptr) return kOfferShort;
-    uint64_t owned = Held(material.item);
+    uint64_t owned = GetHeldCount(material.item);
     if (row->category >= kFirstEquipCategory && row->category <= kQuartzCategory && offer.tab == kTabCustomize &&
-        WornInParty(*row) != 0) {
+        CountWornInParty(*row) != 0) {
       ++owned;
     }
     if (owned < material.count) return kOfferShort;
   }
-  return Held(item->id) >= item->stackLimit ? kOfferStackFull : kOfferOk;
+  return GetHeldCount(item->id) >= item->stackLimit ? kOfferStackFull : kOfferOk;
 }
 
 int32_t CheckQuartzItem(const datatable::ShopItem& offer, const datatable::ItemTableData* item) {
@@ -168,25 +129,35 @@ int32_t CheckQuartzItem(const datatable::ShopItem& offer, const datatable::ItemT
       item != nullptr && orbments != nullptr ? orbments->FindQuartzParam(item->id) : nullptr;
   if (quartz == nullptr) return kOfferLimit;
   for (uint32_t kind = 0; kind < datatable::QuartzParam::kElementCount; ++kind) {
-    if (Held(kFirstSepith + kind) < quartz->sepithCosts[kind]) return kOfferShort;
+    if (GetHeldCount(kFirstSepithItem + kind) < quartz->sepithCosts[kind]) return kOfferShort;
   }
-  return Held(item->id) >= item->stackLimit ? kOfferStackFull : kOfferOk;
+  return GetHeldCount(item->id) >= item->stackLimit ? kOfferStackFull : kOfferOk;
+}
+
+bool IsOfferModeShown(const datatable::ShopItem& offer, const datatable::ItemTableData& item) {
+  if (offer.mode == datatable::ShopItem::kModeUntilObtained) {
+    savedata::Manager* save = savedata::Manager::GetInstance();
+    if (save != nullptr && save->IsItemObtained(item.id)) return false;
+    return CountWornInRoster(item) == 0 || GetHeldCount(item.id) != 0;
+  }
+  if (offer.mode == datatable::ShopItem::kModeWhileNoneHeld) return GetHeldCount(item.id) == 0 && CountWornInParty(item) == 0;
+  return true;
 }
 
 bool IsTradeMaterialKnown(const datatable::ShopItem& offer, const datatable::ItemTableData* item) {
   item = ItemOf(offer, item);
-  const datatable::ShopTable* shops = Shops();
+  const datatable::ShopTable* shops = GetShopTable();
   const datatable::TradeItem* trade = item != nullptr && shops != nullptr ? shops->FindTradeItem(item->id) : nullptr;
   if (trade == nullptr || trade->materials[0].item == 0) return false;
   const uint32_t first = trade->materials[0].item;
   savedata::Manager* save = savedata::Manager::GetInstance();
   if (save != nullptr && save->IsItemObtained(first)) return true;
-  const datatable::ItemTableData* row = FindItem(first);
-  return row != nullptr && WornInParty(*row) != 0;
+  const datatable::ItemTableData* row = FindItemRow(first);
+  return row != nullptr && CountWornInParty(*row) != 0;
 }
 
 bool HasNewShopItem(uint32_t shopId) {
-  const datatable::ShopTable* shops = Shops();
+  const datatable::ShopTable* shops = GetShopTable();
   savedata::Manager* save = savedata::Manager::GetInstance();
   if (shops == nullptr || save == nullptr || shopId > UINT16_MAX) return false;
   uint8_t allowed[datatable::ShopTypeDesc::kTabCount] = {};
@@ -195,7 +166,7 @@ bool HasNewShopItem(uint32_t shopId) {
   vrx::Array<const datatable::ShopItem*> goods;
   shops->CollectShopItems(goods, static_cast<uint16_t>(shopId));
   for (const datatable::ShopItem* offer : goods) {
-    const datatable::ItemTableData* item = FindItem(offer->item);
+    const datatable::ItemTableData* item = FindItemRow(offer->item);
     if (item == nullptr || !IsOfferShown(*offer, *item, allowed, allowedCount)) continue;
     // An id the save data keeps no record of is logged there and counts as new.
     if (!save->IsItemSeen(item->id)) return true;

@@ -58,6 +58,9 @@ int32_t CheckTradeItem(const datatable::ShopItem& offer, const datatable::ItemTa
 // No item or QuartzParam row (3), a sepith kind 0-6 below its cost (2), held at the stack (1),
 // else 0.
 int32_t CheckQuartzItem(const datatable::ShopItem& offer, const datatable::ItemTableData* item);
+// The offer's display mode lets it show: mode 2 until the item was obtained (and while it is not
+// held and worn in the roster), mode 3 while none is held or worn in the party; other modes show.
+bool IsOfferModeShown(const datatable::ShopItem& offer, const datatable::ItemTableData& item);
 // A customisation is offered once the item it starts from (its first material) was obtained or is
 // worn in the party.
 bool IsTradeMaterialKnown(const datatable::ShopItem& offer, const datatable::ItemTableData* item);

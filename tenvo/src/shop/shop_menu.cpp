@@ -16,11 +16,14 @@
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
+#include "item/item_manager.h"
 #include "platform/plat_sync.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "shell/shell_loading_thread.h"
+#include "shop/shop_item_list.h"
+#include "shop/shop_normal_window.h"
 #include "ui/list/ui_item_ops.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_chara_select_tab.h"
@@ -171,6 +174,7 @@ menu::MenuBase* Menu::NewMenu(int32_t id) {
 void Menu::Update(float dt) {
   if (shopThread != nullptr) shopThread->Update(dt);
   if (voiceThread != nullptr) voiceThread->Update(dt);
+  if (itemWindow != nullptr) itemWindow->Update(dt);
   UpdateCharaListAnimation();
   UpdatePulse();
   stateMachine.Update(dt);
@@ -202,6 +206,23 @@ void Menu::SetSubValue(uint32_t value) {
 
 void Menu::FadeCommonCursor(bool show, float time) {
   ui::FadeItem(commonCursor, show ? 1.0f : 0.0f, time, vrx::kEasingLinear);
+}
+
+void Menu::OnListCursorMoved() {
+  if (itemWindow == nullptr || itemWindow->list == nullptr || helpText == nullptr || !itemWindow->active) return;
+  const NormalWindow::ListItemBase* row = itemWindow->list->GetCursorRow();
+  const item::Manager* items = item::Manager::GetInstance();
+  if (row == nullptr || row->item == nullptr || items == nullptr) {
+    helpText->SetHidden(true);
+    return;
+  }
+  item::HelpText text;
+  items->BuildItemHelpText(row->item, text, 0);
+  helpText->strKeyHash = 0;
+  helpText->SetText(text.CStr());
+  helpText->SetHidden(false);
+  // Waits on the chara list and the cost windows (Parts 25.111, 25.121): the tab's own part of the
+  // cursor's move comes with them.
 }
 
 // ---- Helpers ----
@@ -324,7 +345,9 @@ void Menu::BuildScreen() {
   selectWindow = ui::FindChildItem(root, "select_window");
   customizeCharaWindow = ui::FindChildItem(root, "customize_chara_window");
   charaListAnimationRoot = ui::FindChildItem(root, "chara_list_animation_root");
-  // Waits on the shop's windows (Parts 25.110-25.121): the item, chara, exchange, slot, cost,
+  itemWindow = new (std::nothrow) NormalWindow(this, normalWindow, shopRow, [this] { OnListCursorMoved(); });
+  if (itemWindow != nullptr && shopType != nullptr) itemWindow->Setup(shopType->tabs[0]);
+  // Waits on the shop's windows (Parts 25.111, 25.120, 25.121): the chara, exchange, slot, cost,
   // check and customise windows are made here once they are built.
   SetupTabStrip();
   statusWindowRoot = ui::FindChildItem(root, "status_window_root");
@@ -514,6 +537,8 @@ void Menu::Release() {
   // What hangs items in the shop layout goes before the layout.
   delete tabStrip;
   tabStrip = nullptr;
+  delete itemWindow;
+  itemWindow = nullptr;
   delete charaSelectTab;
   charaSelectTab = nullptr;
   delete charaImages;

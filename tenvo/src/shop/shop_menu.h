@@ -42,6 +42,8 @@ class StatusPanel;
 
 namespace tenvo::shop {
 
+class NormalWindow;
+
 // The help text key of a tab type; null for a type outside the table.
 const char* GetTabHelpKey(int32_t type);
 // The icon cell of a tab type in the tab image; 0 for a type outside the table.
@@ -158,6 +160,9 @@ class Menu : public menu::MenuBase {
   void RefreshTabHelp();
   void ShowTabWindow(int32_t type);
   void SetContentHeader(int32_t type);
+  // The item list's cursor moved: the help line shows its item's help (hidden without an item)
+  // while the list takes input.
+  void OnListCursorMoved();
   // The current tab's type; kTabNone without tabs.
   int32_t GetCurrentTabType() const;
   // SE 10004 and RefreshTabHelp when the player moved to another tab.
@@ -178,6 +183,7 @@ class Menu : public menu::MenuBase {
   ui::StatusPanel* beforePanel = nullptr;          // owned
   ui::StatusPanel* afterPanel = nullptr;           // owned
   ui::CharaSelectTab* charaSelectTab = nullptr;    // owned
+  NormalWindow* itemWindow = nullptr;              // owned
 
   // Layout items of the shop layout (its instance owns them).
   vrx::ui::Text* helpText = nullptr;

@@ -12,6 +12,7 @@
 #include "datatable/items/datatable_shop.h"
 #include "scenario/scenario_flags.h"
 #include "shop/shop_menu.h"
+#include "shop/shop_normal_window.h"
 #include "ui/list/ui_item_ops.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_item_access.h"
@@ -280,7 +281,10 @@ void Menu::ShowTabWindow(int32_t type) {
   for (vrx::ui::Item* window : {normalWindow, exchangeWindow, iconWindow, orbmentSlotWindow}) {
     ui::FadeItem(window, window == shown ? 1.0f : 0.0f, kWindowFadeTime, vrx::kEasingQuadraticOut);
   }
-  // Waits on the item window (Part 25.112): it takes the tab's list type here.
+  if (itemWindow != nullptr) {
+    itemWindow->SetListType(type);
+    itemWindow->Update(0.0f);
+  }
 }
 
 void Menu::SetContentHeader(int32_t type) {

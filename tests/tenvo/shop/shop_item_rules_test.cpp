@@ -17,6 +17,7 @@
 #include "script/manager/script_manager.h"
 #include "support/output_capture.h"
 #include "tenvo/support/item_fixture.h"
+#include "tools/table_writer/table_writer_orbment.h"
 #include "tools/table_writer/table_writer_shop.h"
 
 namespace shop_item_rules_test {
@@ -55,9 +56,8 @@ class ShopItemRulesTest : public item_test::ItemFixture {
                               Item(kQuartz, 18, 5, 0)};
     for (uint32_t id = 310; id <= 317; ++id) items.push_back(Item(id, 20, 99999, 0));
     Load(tenvo::datatable::kHolderItem, {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), items, {}}});
-    Row quartz = Row().U16(0, kQuartz);
-    quartz.U16(16 + 2 * 0, 3).U16(16 + 2 * 2, 5);
-    Load(tenvo::datatable::kHolderOrbment, {{"QuartzParam", 40, {quartz}, {}}});
+    Load(tenvo::datatable::kHolderOrbment,
+         {{"QuartzParam", tools::table::orbment::kQuartzRowSize, {tools::table::orbment::QuartzRow(kQuartz, {3, 0, 5})}, {}}});
     save_->roster[0].chrId = kMember;
     tenvo::fieldmap::Party& party = field_->parties[0];
     party.Clear();

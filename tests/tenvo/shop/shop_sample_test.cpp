@@ -13,10 +13,12 @@
 #include "core/input/input.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_text.h"
+#include "datatable/items/datatable_item.h"
 #include "datatable/world/datatable_npc.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "platform/vectormath/vectormath.h"
+#include "shop/shop_item_list.h"
 #include "shop/shop_menu.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/field_world.h"
@@ -34,6 +36,8 @@ constexpr uint32_t kVillageStore = 1;
 constexpr int32_t kShopKey = 25;
 constexpr int32_t kEscapeKey = 102;
 constexpr float kWalkTilt = 0.5f;
+// The pad's right, which steps the tab strip.
+constexpr int32_t kPadRight = 260;
 
 class ShopSampleTest : public field_bench::FieldBench {
  protected:
@@ -91,7 +95,30 @@ TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTh
   ASSERT_NE(Shop()->GetLayout(), nullptr);
   ASSERT_NE(Shop()->helpText, nullptr);
   EXPECT_STREQ(Shop()->helpText->GetText(), "Buy goods.");
-  EXPECT_EQ(Shop()->tabs.GetCount(), 3u);  // Buy, Sell and Exit
+  std::vector<int32_t> tabs;
+  for (const Menu::TabItem* tab : Shop()->tabs) tabs.push_back(tab->type);
+  EXPECT_EQ(tabs, (std::vector<int32_t>{1, 2, 9, 6, 7, 100}));
+  // Each list service shows its list of the store's goods as its tab becomes current.
+  struct ListCase {
+    int32_t tab;
+    std::vector<uint32_t> rows;  // 0 a heading
+  };
+  for (const ListCase& c : {ListCase{1, {0, 1, 2}}, ListCase{2, {0, 1}}, ListCase{9, {0, 402}}, ListCase{6, {}},
+                            ListCase{7, {0, 403}}}) {
+    for (int i = 0; i < 8 && Shop()->GetCurrentTabType() != c.tab; ++i) {
+      // A press, as the pad reports it: pressed, its repeat pulse and held.
+      input_.states[{kPadRight, false}] = vrx::kKeyStatePressed | vrx::kKeyStateRepeat | vrx::kKeyStateHeld;
+      world_.frame();
+      input_.states.erase({kPadRight, false});
+    }
+    ASSERT_EQ(Shop()->GetCurrentTabType(), c.tab);
+    std::vector<uint32_t> rows;
+    for (tenvo::ui::ListMenuItem* row : Shop()->itemWindow->list->rows) {
+      const auto* shown = static_cast<tenvo::shop::NormalWindow::ListItemBase*>(row);
+      rows.push_back(shown->item != nullptr ? shown->item->id : 0);
+    }
+    EXPECT_EQ(rows, c.rows) << c.tab;
+  }
   // While the shop shows, the leader stays where it stands.
   const vmath::Vector3 before = field_->player.chara->GetTransform()->position;
   world_.Walk(0.0f, -kWalkTilt, 30);
@@ -103,11 +130,12 @@ TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTh
   for (int i = 0; i < 10; ++i) world_.frame();
   EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
   EXPECT_EQ(field_->campMenu, nullptr);
-  // Once both salves of his offer were looked at, his goods are no longer new.
-  save_->SetItemSeen(1);
+  // Once each of the goods he shows was looked at, his goods are no longer new (the sword to
+  // customise shows only once an Iron Sword was had).
+  for (uint32_t item : {1u, 2u, 402u}) save_->SetItemSeen(item);
   keeper->UpdateShopMarkerState();
   EXPECT_TRUE(keeper->shopMarker);
-  save_->SetItemSeen(2);
+  save_->SetItemSeen(403);
   keeper->UpdateShopMarkerState();
   EXPECT_FALSE(keeper->shopMarker);
 }
