@@ -1,5 +1,7 @@
 #include "shop/shop_data.h"
 
+#include <algorithm>
+
 #include "datatable/items/datatable_item.h"
 #include "datatable/items/datatable_shop.h"
 #include "datatable/manager/datatable_manager.h"
@@ -31,6 +33,12 @@ const datatable::ItemTableData* FindItemRow(uint32_t id) {
 uint32_t GetHeldCount(uint32_t id) {
   savedata::Manager* save = savedata::Manager::GetInstance();
   return save != nullptr ? save->GetItemCount(id) : 0;
+}
+
+uint32_t CountOwned(const datatable::ItemTableData& item) { return std::min(GetHeldCount(item.id), item.stackLimit); }
+
+bool IsEquipLike(const datatable::ItemTableData& item) {
+  return (item.subCategory >= 8 && item.subCategory <= 11) || item.category == kQuartzCategory;
 }
 
 uint32_t CountWornInParty(const datatable::ItemTableData& item) {

@@ -22,6 +22,10 @@ const datatable::ShopTable* GetShopTable();
 const datatable::ItemTableData* FindItemRow(uint32_t id);
 // The sepith counter for 310-317.
 uint32_t GetHeldCount(uint32_t id);
+// The count held, no more than the stack limit.
+uint32_t CountOwned(const datatable::ItemTableData& item);
+// Weapons, armour, shoes, accessories (sub-categories 8-11) and quartz: pieces a character wears.
+bool IsEquipLike(const datatable::ItemTableData& item);
 uint32_t CountWornInParty(const datatable::ItemTableData& item);
 uint32_t CountWornInRoster(const datatable::ItemTableData& item);
 

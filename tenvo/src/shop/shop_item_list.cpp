@@ -20,6 +20,7 @@
 #include "shop/shop_item_rules.h"
 #include "shop/shop_menu.h"
 #include "shop/shop_tab_type.h"
+#include "shop/shop_window_common.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_item_ops.h"
@@ -33,8 +34,6 @@ constexpr int32_t kQuartzKind = 18;
 constexpr int32_t kFirstQuartzKind = 20;
 constexpr uint32_t kSepithIcon = 112;
 constexpr float kQuartzNameWidth = 300.0f;
-constexpr int32_t kSeCursor = 10002;
-constexpr int32_t kSeTab = 10004;
 constexpr float kCursorSeconds = 0.1f;
 constexpr int32_t kLeftGlyphMotion = 5;
 constexpr int32_t kRightGlyphMotion = 6;
@@ -45,10 +44,6 @@ constexpr float kTabSpacing = 25.0f;
 constexpr float kStripCentre = 400.0f;
 constexpr float kRightButtonGap = 50.0f;
 
-constexpr ui::Rgb kShort{220, 65, 65};
-constexpr ui::Rgb kEnough{26, 1, 1};
-constexpr ui::Rgb kDisabled{168, 162, 145};
-
 // The tab images' columns by image kind: unfocused and focused.
 constexpr float kTabColumns[3][2] = {{120.0f, 0.0f}, {420.0f, 300.0f}, {660.0f, 570.0f}};
 constexpr float kQuartzTabWidth = 90.0f;
@@ -56,25 +51,8 @@ constexpr float kQuartzTabHeight = 65.0f;
 // The camp tabs' values in the order of their image cells.
 constexpr int32_t kCampTabs[] = {2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-uint32_t Owned(const datatable::ItemTableData& item) { return std::min(GetHeldCount(item.id), item.stackLimit); }
-
 uint64_t HeldAndWorn(const datatable::ItemTableData& item) {
   return std::min<uint64_t>(item.stackLimit, uint64_t{GetHeldCount(item.id)} + CountWornInParty(item));
-}
-
-bool IsEquipLike(const datatable::ItemTableData& item) {
-  return (item.subCategory >= 8 && item.subCategory <= 11) || item.category == kQuartzCategory;
-}
-
-// Numbers go through the pair of an item and its shadow.
-void SetPair(vrx::ui::Item* root, const char* name, const char* shadow, int64_t value) {
-  ui::SetItemNumber(ui::FindChildItem(root, name), value);
-  ui::SetItemNumber(ui::FindChildItem(root, shadow), value);
-}
-
-void ShowPair(vrx::ui::Item* root, const char* name, const char* shadow, bool shown) {
-  ui::ShowItem(ui::FindChildItem(root, name), shown);
-  ui::ShowItem(ui::FindChildItem(root, shadow), shown);
 }
 
 // What a row logs once for data the list expects and does not find.
@@ -147,33 +125,33 @@ void NormalWindow::ListItemBase::OnUnfocus() {
 }
 
 void NormalWindow::ListItemBase::SetDisabledLook() {
-  ui::SetItemColor(ui::FindChildItem(root, "name"), kDisabled);
+  ui::SetItemColor(ui::FindChildItem(root, "name"), kColorDisabled);
   for (const char* name : {"icon", "icon_overlay"}) {
     vrx::ui::Item* icon = ui::FindChildItem(root, name);
-    ui::SetItemColor(icon, kDisabled);
+    ui::SetItemColor(icon, kColorDisabled);
     ui::SetItemAlpha(icon, 0.5f);
   }
 }
 
-void NormalWindow::ListItemBase::SetPriceShortLook() { ui::SetItemColor(ui::FindChildItem(root, "price"), kShort); }
+void NormalWindow::ListItemBase::SetPriceShortLook() { ui::SetItemColor(ui::FindChildItem(root, "price"), kColorShort); }
 
 NormalWindow::BuyItem::BuyItem(vrx::ui::Item* rowRoot, const datatable::ItemTableData* row,
                                const datatable::ShopItem* offerRow, const datatable::ShopInfo* shop)
     : ListItemBase(rowRoot, row) {
   offer = offerRow;
   if (item == nullptr) return;
-  ShowPair(root, "price", "price_shadow", true);
-  SetPair(root, "price", "price_shadow", ShopPrice(shop != nullptr ? shop->priceRate : 100, item->price));
-  SetPair(extraParts, "have_num", "have_num_shadow", static_cast<int64_t>(HeldAndWorn(*item)));
+  ui::ShowPair(root, "price", "price_shadow", true);
+  ui::SetNumberPair(root, "price", "price_shadow", ShopPrice(shop != nullptr ? shop->priceRate : 100, item->price));
+  ui::SetNumberPair(extraParts, "have_num", "have_num_shadow", static_cast<int64_t>(HeldAndWorn(*item)));
   ui::ShowItem(ui::FindChildItem(root, "cost_sepith"), false);
 }
 
 NormalWindow::SellItem::SellItem(vrx::ui::Item* rowRoot, const datatable::ItemTableData* row)
     : ListItemBase(rowRoot, row) {
   if (item == nullptr) return;
-  ShowPair(root, "price", "price_shadow", true);
-  SetPair(root, "price", "price_shadow", ShopSellPrice(item->price));
-  SetPair(extraParts, "have_num", "have_num_shadow", Owned(*item));
+  ui::ShowPair(root, "price", "price_shadow", true);
+  ui::SetNumberPair(root, "price", "price_shadow", ShopSellPrice(item->price));
+  ui::SetNumberPair(extraParts, "have_num", "have_num_shadow", CountOwned(*item));
   ui::ShowItem(ui::FindChildItem(root, "cost_sepith"), false);
 }
 
@@ -182,8 +160,8 @@ NormalWindow::QuartzItem::QuartzItem(vrx::ui::Item* rowRoot, const datatable::It
     : ListItemBase(rowRoot, row) {
   offer = offerRow;
   if (item == nullptr) return;
-  ShowPair(root, "price", "price_shadow", false);
-  SetPair(extraParts, "have_num", "have_num_shadow", static_cast<int64_t>(HeldAndWorn(*item)));
+  ui::ShowPair(root, "price", "price_shadow", false);
+  ui::SetNumberPair(extraParts, "have_num", "have_num_shadow", static_cast<int64_t>(HeldAndWorn(*item)));
   ui::ResizeItem(ui::FindChildItem(root, "name"), kQuartzNameWidth, -1.0f);
   vrx::ui::Item* costPart = ui::FindChildItem(root, "cost_sepith");
   ui::ShowItem(costPart, true);
@@ -202,7 +180,7 @@ NormalWindow::QuartzItem::QuartzItem(vrx::ui::Item* rowRoot, const datatable::It
     ui::ShowItem(part, i < costCount);
     if (i >= costCount) continue;
     ui::SetItemIcon(ui::FindChildItem(part, "icon"), kSepithIcon + costs[i].element);
-    SetPair(part, "num", "num_shadow", costs[i].amount);
+    ui::SetNumberPair(part, "num", "num_shadow", costs[i].amount);
   }
   RefreshCostColors();
 }
@@ -212,7 +190,7 @@ void NormalWindow::QuartzItem::RefreshCostColors() {
   for (uint32_t i = 0; i < costCount; ++i) {
     vrx::ui::Item* part = ui::FindChildItem(costPart, i == 0 ? "1" : "2");
     const bool shortOf = GetHeldCount(kFirstSepithItem + costs[i].element) < costs[i].amount;
-    ui::SetItemColor(ui::FindChildItem(part, "num"), shortOf ? kShort : kEnough);
+    ui::SetItemColor(ui::FindChildItem(part, "num"), shortOf ? kColorShort : kColorPlain);
   }
 }
 
@@ -222,10 +200,10 @@ namespace {
 // equipment-like items, else the "not equipment" text.
 void ShowTradeCounts(NormalWindow::ListItemBase& row) {
   if (row.item == nullptr) return;
-  ShowPair(row.root, "price", "price_shadow", true);
-  SetPair(row.root, "price", "price_shadow", Owned(*row.item));
+  ui::ShowPair(row.root, "price", "price_shadow", true);
+  ui::SetNumberPair(row.root, "price", "price_shadow", CountOwned(*row.item));
   if (IsEquipLike(*row.item)) {
-    SetPair(row.extraParts, "have_num", "have_num_shadow", CountWornInParty(*row.item));
+    ui::SetNumberPair(row.extraParts, "have_num", "have_num_shadow", CountWornInParty(*row.item));
   } else {
     ui::SetKeyText(ui::FindChildItem(row.extraParts, "have_num"), "TXT_SHOP_NO_EQUIP_ITEM");
     ui::SetKeyText(ui::FindChildItem(row.extraParts, "have_num_shadow"), "TXT_SHOP_NO_EQUIP_ITEM");

@@ -22,10 +22,13 @@
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "shell/shell_loading_thread.h"
+#include "shop/shop_check_window.h"
+#include "shop/shop_cost_windows.h"
 #include "shop/shop_item_list.h"
 #include "shop/shop_normal_window.h"
-#include "ui/list/ui_item_ops.h"
+#include "shop/shop_window_common.h"
 #include "sound/sound_manager.h"
+#include "ui/list/ui_item_ops.h"
 #include "ui/list/ui_chara_select_tab.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/manager/ui_chara_resource_holder.h"
@@ -43,10 +46,6 @@ constexpr char kOpenHook[] = "system.OnShopOpen";
 constexpr char kTopMenuHook[] = "system.OnShopTopMenu";
 constexpr char kCloseHook[] = "system.OnShopClose";
 
-constexpr int32_t kSeDecide = 10000;
-constexpr int32_t kSeCancel = 10001;
-constexpr int32_t kSeRefused = 10019;
-
 constexpr uint32_t kLoadGroupMask = 4;
 constexpr float kLoadPriority = 10000.0f;
 constexpr int32_t kScreenBarsAll = 2;
@@ -54,7 +53,6 @@ constexpr float kScreenBarSize = 300.0f;
 constexpr float kScreenBarsHideTime = 0.05f;
 constexpr float kFadeTime = 0.1f;
 constexpr int32_t kCursorMotionImage = 0;
-constexpr int32_t kConfirmAction = 20;
 
 // The camp hub's screens as the shop opens them: the equipment screen, and the orbment screen as
 // the shop's child.
@@ -63,8 +61,6 @@ constexpr int32_t kCampOrbmentScreen = 10;
 
 // The services whose window has not been built; each notes it once.
 uint32_t gServiceMissingLogged = 0;
-
-bool Pressed(uint8_t bits) { return (bits & ui::kKeyPressed) != 0; }
 
 fieldmap::Manager* Field() { return fieldmap::Manager::GetInstance(); }
 
@@ -175,6 +171,9 @@ void Menu::Update(float dt) {
   if (shopThread != nullptr) shopThread->Update(dt);
   if (voiceThread != nullptr) voiceThread->Update(dt);
   if (itemWindow != nullptr) itemWindow->Update(dt);
+  if (quartzCostWindow != nullptr) quartzCostWindow->list.Update(dt);
+  // Before the screen's state, which reads the answer in the frame it was given.
+  if (checkWindow != nullptr) checkWindow->Update(dt);
   UpdateCharaListAnimation();
   UpdatePulse();
   stateMachine.Update(dt);
@@ -221,8 +220,18 @@ void Menu::OnListCursorMoved() {
   helpText->strKeyHash = 0;
   helpText->SetText(text.CStr());
   helpText->SetHidden(false);
-  // Waits on the chara list and the cost windows (Parts 25.111, 25.121): the tab's own part of the
-  // cursor's move comes with them.
+  // Waits on the chara list (Part 25.121): the buy, sell and customise rows' comparison comes with
+  // it.
+  switch (GetCurrentTabType()) {
+    case kTabCustomize:
+    case kTabTrade:
+      if (tradeCostWindow != nullptr) tradeCostWindow->Show(row->item, 1);
+      break;
+    case kTabQuartz:
+      if (quartzCostWindow != nullptr) quartzCostWindow->ShowQuartzCost(row->item);
+      break;
+    default: break;
+  }
 }
 
 // ---- Helpers ----
@@ -347,8 +356,16 @@ void Menu::BuildScreen() {
   charaListAnimationRoot = ui::FindChildItem(root, "chara_list_animation_root");
   itemWindow = new (std::nothrow) NormalWindow(this, normalWindow, shopRow, [this] { OnListCursorMoved(); });
   if (itemWindow != nullptr && shopType != nullptr) itemWindow->Setup(shopType->tabs[0]);
-  // Waits on the shop's windows (Parts 25.111, 25.120, 25.121): the chara, exchange, slot, cost,
-  // check and customise windows are made here once they are built.
+  // Waits on the chara, exchange, slot and customise windows (Parts 25.120, 25.121): they are made
+  // here, in the screen's order, once they are built.
+  quartzCostWindow = new (std::nothrow) QuartzCostWindow(ui::FindChildItem(root, "quartz_cost_window"));
+  if (quartzCostWindow != nullptr && !quartzCostWindow->Setup()) {
+    VRX_LOG(2, "shop: the layout has no quartz cost rows; the sepith costs stay unshown");
+  }
+  checkWindow = new (std::nothrow) CheckWindow(this, selectWindow);
+  vrx::ui::Item* tradeRoot = ui::FindChildItem(root, "trade_cost_window");
+  vrx::ui::Item* tradeBase = ui::FindChildItem(tradeRoot, "base");
+  tradeCostWindow = new (std::nothrow) TradeCostWindow(tradeRoot, tradeBase, ui::FindChildItem(tradeBase, "item_holder"));
   SetupTabStrip();
   statusWindowRoot = ui::FindChildItem(root, "status_window_root");
   struct Place {
@@ -426,11 +443,11 @@ void Menu::StateTopMenu(Menu* self, float) {
   self->UpdateTabChange();
   if (self->IsClipPlaying("top_tab_in")) return;
   // One action a frame: a decision takes the frame, a cancel pressed with it is dropped.
-  if (Pressed(ui::ReadAction(kConfirmAction))) {
+  if (IsPressed(ui::ReadAction(kConfirmAction))) {
     self->DecideTab();
     return;
   }
-  if (Pressed(ui::ReadMenuCancel())) self->AttemptClose();
+  if (IsPressed(ui::ReadMenuCancel())) self->AttemptClose();
 }
 
 void Menu::DecideTab() {
@@ -539,6 +556,12 @@ void Menu::Release() {
   tabStrip = nullptr;
   delete itemWindow;
   itemWindow = nullptr;
+  delete quartzCostWindow;
+  quartzCostWindow = nullptr;
+  delete checkWindow;
+  checkWindow = nullptr;
+  delete tradeCostWindow;
+  tradeCostWindow = nullptr;
   delete charaSelectTab;
   charaSelectTab = nullptr;
   delete charaImages;

@@ -42,7 +42,10 @@ class StatusPanel;
 
 namespace tenvo::shop {
 
+class CheckWindow;
 class NormalWindow;
+class QuartzCostWindow;
+class TradeCostWindow;
 
 // The help text key of a tab type; null for a type outside the table.
 const char* GetTabHelpKey(int32_t type);
@@ -184,6 +187,9 @@ class Menu : public menu::MenuBase {
   ui::StatusPanel* afterPanel = nullptr;           // owned
   ui::CharaSelectTab* charaSelectTab = nullptr;    // owned
   NormalWindow* itemWindow = nullptr;              // owned
+  QuartzCostWindow* quartzCostWindow = nullptr;    // owned
+  CheckWindow* checkWindow = nullptr;              // owned
+  TradeCostWindow* tradeCostWindow = nullptr;      // owned
 
   // Layout items of the shop layout (its instance owns them).
   vrx::ui::Text* helpText = nullptr;

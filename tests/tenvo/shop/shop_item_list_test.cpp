@@ -19,6 +19,7 @@
 #include "datatable/items/datatable_item.h"
 #include "datatable/items/datatable_shop.h"
 #include "shop/shop_tab_type.h"
+#include "tenvo/shop/shop_window_fixture.h"
 #include "tenvo/support/item_fixture.h"
 #include "tenvo/support/sample_content.h"
 #include "tools/table_writer/table_writer_orbment.h"
@@ -28,25 +29,12 @@
 namespace shop_item_list_test {
 namespace {
 
+using shop_window_test::ItemRow;
 using tenvo::shop::NormalWindow;
 using table_test::Row;
 namespace shop = tools::table::shop;
 
 constexpr int32_t kLayoutId = 59;
-
-Row Item(uint32_t id, uint8_t category, uint8_t kind, uint32_t stack, int32_t price, const char* attributes = "L",
-         int32_t sort = 0) {
-  return Row()
-      .U32(0, id)
-      .U32(4, 0xFFFF)
-      .Flags(16, attributes)
-      .U8(24, category)
-      .U8(25, kind)
-      .U32(184, stack)
-      .I32(188, price)
-      .Str(200, "item " + std::to_string(id))
-      .I32(220, sort);
-}
 
 class ShopItemListTest : public item_test::ItemFixture {
  protected:
@@ -69,7 +57,7 @@ class ShopItemListTest : public item_test::ItemFixture {
   }
   void LoadItems(const std::vector<Row>& items) {
     std::vector<Row> all = items;
-    for (uint32_t id = 310; id <= 317; ++id) all.push_back(Item(id, 0, 0, 99999, 0, ""));
+    for (uint32_t id = 310; id <= 317; ++id) all.push_back(ItemRow(id, 0, 0, 99999, 0, ""));
     Load(tenvo::datatable::kHolderItem, {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), all, {}},
                                          {"ItemShopTabType", 8, {Row().I32(0, 1).I32(4, 1), Row().I32(0, 8).I32(4, 2)}, {}}});
   }
@@ -107,8 +95,8 @@ class ShopItemListTest : public item_test::ItemFixture {
 
 TEST_F(ShopItemListTest, ABuyRowLooksByItsBuyCheckAndOnlyAFullStackStaysDecidable) {
   // 20 full, 21 too dear, 22 limited with the roster's worn copy, 23 bought once, 24 buyable.
-  LoadItems({Item(20, 1, 1, 5, 10), Item(21, 1, 1, 9, 5000), Item(22, 14, 1, 1, 10, "L1"), Item(23, 1, 1, 9, 10, "L2"),
-             Item(24, 1, 1, 9, 10)});
+  LoadItems({ItemRow(20, 1, 1, 5, 10), ItemRow(21, 1, 1, 9, 5000), ItemRow(22, 14, 1, 1, 10, "L1"),
+             ItemRow(23, 1, 1, 9, 10, "L2"), ItemRow(24, 1, 1, 9, 10)});
   LoadShop({shop::ItemRow(1, 20, 1, 0), shop::ItemRow(1, 21, 1, 0), shop::ItemRow(1, 22, 0, 0), shop::ItemRow(1, 23, 1, 0),
             shop::ItemRow(1, 24, 1, 0), shop::ItemRow(1, 25, 1, 0)});
   save_->AddMira(100);
@@ -140,7 +128,7 @@ TEST_F(ShopItemListTest, ABuyRowLooksByItsBuyCheckAndOnlyAFullStackStaysDecidabl
 }
 
 TEST_F(ShopItemListTest, AQuartzListsItsOwnElementsCostFirstWithItsSepithIcon) {
-  LoadItems({Item(30, 18, 22, 9, 0), Item(31, 18, 20, 9, 0)});
+  LoadItems({ItemRow(30, 18, 22, 9, 0), ItemRow(31, 18, 20, 9, 0)});
   Load(tenvo::datatable::kHolderOrbment,
        {{"QuartzParam",
          tools::table::orbment::kQuartzRowSize,
@@ -174,8 +162,8 @@ TEST_F(ShopItemListTest, TheSellListPutsQuartzFirstThenCategoryThenSortKeyKeepin
   Load(tenvo::datatable::kHolderItem,
        {{"ItemTableData",
          sizeof(tenvo::datatable::ItemTableData),
-         {Item(40, 11, 8, 9, 1001, "L", 2), Item(41, 11, 8, 9, 100, "L", 1), Item(42, 18, 18, 9, 100, "L", 9),
-          Item(43, 11, 8, 9, 100, "L", 1), Item(44, 11, 8, 9, 100, "", 0)},
+         {ItemRow(40, 11, 8, 9, 1001, "L", 2), ItemRow(41, 11, 8, 9, 100, "L", 1), ItemRow(42, 18, 18, 9, 100, "L", 9),
+          ItemRow(43, 11, 8, 9, 100, "L", 1), ItemRow(44, 11, 8, 9, 100, "", 0)},
          {}},
         {"ItemTabType", 12, {Row().I32(0, 11).I32(8, 2), Row().I32(0, 18).I32(8, 2)}, {}}});
   LoadShop({});
@@ -197,7 +185,7 @@ TEST_F(ShopItemListTest, TheSellListPutsQuartzFirstThenCategoryThenSortKeyKeepin
 
 TEST_F(ShopItemListTest, ALongListShowsItsBarAndSellingTheLastCopyOfTheBottomRowMovesTheCursorUp) {
   std::vector<Row> items;
-  for (uint32_t i = 0; i < 14; ++i) items.push_back(Item(50 + i, 1, 1, 9, 10, "L", static_cast<int32_t>(i)));
+  for (uint32_t i = 0; i < 14; ++i) items.push_back(ItemRow(50 + i, 1, 1, 9, 10, "L", static_cast<int32_t>(i)));
   Load(tenvo::datatable::kHolderItem, {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), items, {}},
                                        {"ItemTabType", 12, {Row().I32(0, 1).I32(8, 2)}, {}}});
   LoadShop({});

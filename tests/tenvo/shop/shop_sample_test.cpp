@@ -18,6 +18,8 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "platform/vectormath/vectormath.h"
+#include "shop/shop_check_window.h"
+#include "shop/shop_cost_windows.h"
 #include "shop/shop_item_list.h"
 #include "shop/shop_menu.h"
 #include "tenvo/support/field_bench.h"
@@ -98,6 +100,14 @@ TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTh
   std::vector<int32_t> tabs;
   for (const Menu::TabItem* tab : Shop()->tabs) tabs.push_back(tab->type);
   EXPECT_EQ(tabs, (std::vector<int32_t>{1, 2, 9, 6, 7, 100}));
+  // The deal windows come with the screen: the seven sepith rows of the quartz costs, the question
+  // and the materials' window.
+  ASSERT_NE(Shop()->quartzCostWindow, nullptr);
+  EXPECT_EQ(Shop()->quartzCostWindow->list.GetRowCount(), 7);
+  ASSERT_NE(Shop()->checkWindow, nullptr);
+  EXPECT_EQ(Shop()->checkWindow->root, Shop()->selectWindow);
+  ASSERT_NE(Shop()->tradeCostWindow, nullptr);
+  EXPECT_NE(Shop()->tradeCostWindow->holder, nullptr);
   // Each list service shows its list of the store's goods as its tab becomes current.
   struct ListCase {
     int32_t tab;

@@ -1,5 +1,7 @@
 #include "ui/list/ui_item_ops.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/ui/ui_item.h"
@@ -51,10 +53,21 @@ void SetKeyText(vrx::ui::Item* item, const char* key) {
 
 void SetItemNumber(vrx::ui::Item* item, int64_t value) {
   if (vrx::ui::Number* number = AsNumber(item)) {
-    number->SetValue(static_cast<int32_t>(value));
+    // A number cell holds 32 bits; a larger count shows as the largest it can.
+    number->SetValue(static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)));
   } else {
     SetItemText(item, std::to_string(value).c_str());
   }
+}
+
+void ShowPair(vrx::ui::Item* parent, const char* name, const char* shadow, bool shown) {
+  ShowItem(FindChildItem(parent, name), shown);
+  ShowItem(FindChildItem(parent, shadow), shown);
+}
+
+void SetNumberPair(vrx::ui::Item* parent, const char* name, const char* shadow, int64_t value) {
+  SetItemNumber(FindChildItem(parent, name), value);
+  SetItemNumber(FindChildItem(parent, shadow), value);
 }
 
 void SetItemIcon(vrx::ui::Item* item, uint32_t icon) {

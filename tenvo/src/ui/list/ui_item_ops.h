@@ -36,6 +36,10 @@ void SetItemText(vrx::ui::Item* item, const char* text);
 void SetKeyText(vrx::ui::Item* item, const char* key);
 // A number shows the value; a text its digits.
 void SetItemNumber(vrx::ui::Item* item, int64_t value);
+// The direct children `name` and `shadow` of `parent`: a number and its drop shadow, shown or set
+// together.
+void ShowPair(vrx::ui::Item* parent, const char* name, const char* shadow, bool shown);
+void SetNumberPair(vrx::ui::Item* parent, const char* name, const char* shadow, int64_t value);
 // One cell of the UI icon sheet at the sprite's size.
 void SetItemIcon(vrx::ui::Item* item, uint32_t icon);
 // A text takes the colour as its text colour, other kinds as their own colour, at once.
