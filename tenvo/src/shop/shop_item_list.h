@@ -174,6 +174,8 @@ class NormalWindow::ItemListMenu : public ui::ListMenuBase {
   // The tab value shown; 0 (-1 for quartz) without tabs.
   int32_t GetCurrentTabValue() const;
   ListItemBase* GetCursorRow() const { return static_cast<ListItemBase*>(GetCursorItem()); }
+  // The screen's common cursor on the cursor row, upright, over `time`.
+  void PlaceCommonCursor(float time);
 
   NormalWindow* owner = nullptr;
   const datatable::ShopInfo* shop = nullptr;
@@ -194,8 +196,6 @@ class NormalWindow::ItemListMenu : public ui::ListMenuBase {
   // every row is.
   int32_t FindItemRow(int32_t start, int32_t step) const;
   bool IsHeadingRow(int32_t row) const;
-  // The screen's common cursor on the cursor row, over `time`.
-  void PlaceCommonCursor(float time);
   vrx::ui::Item* rowTemplate_ = nullptr;
   vrx::ui::Item* headingTemplate_ = nullptr;
 };

@@ -53,6 +53,8 @@ constexpr float kScreenBarSize = 300.0f;
 constexpr float kScreenBarsHideTime = 0.05f;
 constexpr float kFadeTime = 0.1f;
 constexpr int32_t kCursorMotionImage = 0;
+// The shop's notices: the whole page at once, taking the player's advance at any time.
+constexpr uint32_t kPlainMessageFlags = 0x8001;
 
 // The camp hub's screens as the shop opens them: the equipment screen, and the orbment screen as
 // the shop's child.
@@ -87,6 +89,10 @@ Menu::Menu() : MenuBase(0) {
   stateMachine.states[kStateOpen] = &StateOpen;
   stateMachine.states[kStateOpenScript] = &StateOpenScript;
   stateMachine.states[kStateTopMenu] = &StateTopMenu;
+  stateMachine.states[kStateItemList] = &StateList;
+  stateMachine.states[kStateQuartzList] = &StateList;
+  stateMachine.states[kStateCustomizeList] = &StateList;
+  stateMachine.states[kStateTradeList] = &StateList;
   stateMachine.states[kStateMessage] = &StateMessage;
   stateMachine.states[kStateEquipMenu] = &StateEquipMenu;
   stateMachine.states[kStateOrbmentMenu] = &StateEquipMenu;
@@ -191,16 +197,35 @@ void Menu::RefreshMira() {
   ui::SetItemNumber(ui::FindChildItem(miraWindow, "value"), save != nullptr ? save->GetMira() : 0);
 }
 
-void Menu::SetAddValue(uint32_t value) {
+void Menu::SetAddValue(uint64_t value) {
   vrx::ui::Item* line = ui::FindChildItem(miraWindow, "add_value");
   ui::ShowItem(line, value != 0);
   if (value != 0) ui::SetItemText(line, ("+" + std::to_string(value)).c_str());
 }
 
-void Menu::SetSubValue(uint32_t value) {
+void Menu::SetSubValue(uint64_t value) {
   vrx::ui::Item* line = ui::FindChildItem(miraWindow, "sub_value");
   ui::ShowItem(line, value != 0);
   if (value != 0) ui::SetItemText(line, ("-" + std::to_string(value)).c_str());
+}
+
+void Menu::ShowMessage(const char* text) {
+  ui::Manager* gameUi = ui::Manager::GetInstance();
+  ui::Message* message = gameUi != nullptr ? gameUi->GetMessage() : nullptr;
+  if (message == nullptr) return;
+  message->ResetFlags();
+  message->SetPosition(-1.0f, -1.0f);
+  message->fixedAnchor = -1;
+  message->SetText(text != nullptr ? text : "");
+  message->SetFlags(kPlainMessageFlags);
+  message->Open(nullptr);
+}
+
+bool Menu::IsMessageShowing() {
+  const ui::Manager* gameUi = ui::Manager::GetInstance();
+  const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
+  const uint32_t state = message != nullptr ? message->GetState() : ui::WindowState::kIdle;
+  return state != ui::WindowState::kIdle && state != ui::WindowState::kClosed;
 }
 
 void Menu::FadeCommonCursor(bool show, float time) {
@@ -470,6 +495,14 @@ void Menu::DecideTab() {
       sound::PlaySE(kSeDecide);
       AttemptClose();
       return;
+    case kTabBuy:
+    case kTabSell:
+    case kTabQuartz:
+    case kTabCustomize:
+    case kTabTrade:
+      sound::PlaySE(kSeDecide);
+      EnterList(type);
+      return;
     default: {
       // Waits on the service's window (Parts 25.102, 25.103, 25.110-25.121).
       const uint32_t bit = 1u << (static_cast<uint32_t>(type) & 31u);
@@ -497,10 +530,7 @@ void Menu::AttemptClose() {
 }
 
 void Menu::StateMessage(Menu* self, float) {
-  ui::Manager* gameUi = ui::Manager::GetInstance();
-  ui::Message* message = gameUi != nullptr ? gameUi->GetMessage() : nullptr;
-  const uint32_t state = message != nullptr ? message->GetState() : ui::WindowState::kIdle;
-  if (state != ui::WindowState::kIdle && state != ui::WindowState::kClosed) return;
+  if (IsMessageShowing()) return;
   ui::FadeItem(self->topFade, 0.0f, kFadeTime, vrx::kEasingLinear);
   // Waits on the chara list and the slot window (Part 25.121): the list the message interrupted
   // takes input again here.

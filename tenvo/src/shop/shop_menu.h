@@ -146,8 +146,12 @@ class Menu : public menu::MenuBase {
   // The mira window shows the mira counter.
   void RefreshMira();
   // The mira window's "+%d" (what a deal gives) and "-%d" (what it costs); 0 hides the line.
-  void SetAddValue(uint32_t value);
-  void SetSubValue(uint32_t value);
+  void SetAddValue(uint64_t value);
+  void SetSubValue(uint64_t value);
+  // The shared message window with `text`, centred and plain, for the player to close.
+  void ShowMessage(const char* text);
+  // The shared message window is opening, showing or closing.
+  static bool IsMessageShowing();
   // Fades the common cursor in or out over `time` (at once for 0 or less).
   void FadeCommonCursor(bool show, float time);
 
@@ -244,6 +248,8 @@ class Menu : public menu::MenuBase {
   static void StateOpen(Menu* self, float dt);
   static void StateOpenScript(Menu* self, float dt);
   static void StateTopMenu(Menu* self, float dt);
+  // States 5, 9, 10 and 12 (shop_menu_lists.cpp): the item window's list of the current tab.
+  static void StateList(Menu* self, float dt);
   static void StateMessage(Menu* self, float dt);
   static void StateEquipMenu(Menu* self, float dt);
   static void StateClose(Menu* self, float dt);
@@ -259,6 +265,8 @@ class Menu : public menu::MenuBase {
   void SetupTabStrip();
   // Handles a decision on the current tab in the top menu; false when it refused it.
   void DecideTab();
+  // The top menu's way into a list service: its clips and the state of its list.
+  void EnterList(int32_t type);
   // Runs "system.OnShopClose": closes at once without a hook, waits in state 22 while it runs.
   void AttemptClose();
   // Calls a hook of the "system" script on the thread; false when there is no such function or
@@ -297,5 +305,6 @@ inline constexpr char kMessageNoShop[] = "ショップが見つかりません(i
 inline constexpr char kMessageBadShopType[] = "ショップタイプが不正です(id = %d)";
 inline constexpr char kMessageShopStillOpen[] = "shop: shop %d cannot open while another shop shows";
 inline constexpr char kMessageServiceMissing[] = "shop: service %d comes with its window";
+inline constexpr char kMessageDealMissing[] = "shop: the deal of service %d comes with the transactions";
 
 }  // namespace tenvo::shop

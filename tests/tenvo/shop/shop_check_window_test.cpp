@@ -17,6 +17,8 @@
 namespace shop_check_window_test {
 namespace {
 
+using shop_window_test::NumberText;
+using shop_window_test::Red;
 using tenvo::shop::CheckWindow;
 
 constexpr int32_t kUp = 259, kDown = 261;

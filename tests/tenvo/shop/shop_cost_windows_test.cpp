@@ -20,6 +20,8 @@
 namespace shop_cost_windows_test {
 namespace {
 
+using shop_window_test::NumberText;
+using shop_window_test::Red;
 using shop_window_test::ItemRow;
 using tenvo::shop::QuartzCostWindow;
 using tenvo::shop::TradeCostWindow;

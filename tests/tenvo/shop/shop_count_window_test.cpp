@@ -14,6 +14,8 @@
 namespace shop_count_window_test {
 namespace {
 
+using shop_window_test::NumberText;
+using shop_window_test::Red;
 using tenvo::shop::CountWindow;
 
 constexpr int32_t kUp = 259, kRight = 260, kDown = 261, kLeft = 262;

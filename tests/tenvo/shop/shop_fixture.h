@@ -1,7 +1,8 @@
 // The shop screen over the field bench with scripted input: the field's own screen (made through
 // the application's shop link), the sample layouts of the shop, the status panels and the chara
-// tab strip, the game UI's screen bars, a system script whose shop hooks record their arguments in
-// global work, the menus' sound effects, a shop table of one shop and a party with roster records.
+// tab strip, the game UI's screen bars, the item manager over the save data, a system script
+// whose shop hooks record their arguments in global work, the menus' sound effects, a shop table
+// of one shop and a party with roster records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
+#include "item/item_manager.h"
 #include "script/manager/script_manager.h"
 #include "shop/shop_menu.h"
 #include "tenvo/support/field_bench.h"
@@ -96,6 +98,8 @@ class ShopFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
  protected:
   void SetUp() override {
     ListInputFixtureOver::SetUp();
+    tenvo::item::Manager::SetInstance(&items_);
+    tenvo::item::Manager::ConnectSaveData(*save_);
     vrx::ui::Manager::SetInstance(&ui_);
     LoadSoundEffects({10000, 10001, 10002, 10004, 10019});
     std::string error;
@@ -125,6 +129,7 @@ class ShopFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
     ui_.UnregisterLayout(kScreenBarLayoutId);
     RunLoadingJobs();
     vrx::ui::Manager::SetInstance(nullptr);
+    tenvo::item::Manager::SetInstance(nullptr);
     ListInputFixtureOver::TearDown();
   }
 
@@ -197,6 +202,7 @@ class ShopFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
     return types;
   }
 
+  tenvo::item::Manager items_;
   vrx::ui::Manager ui_;
   tenvo::ui::Manager gameUi_;
 };

@@ -196,11 +196,11 @@ TEST_F(ShopMenuTest, DecideAndCancelInOneFrameTakeTheDecisionOnly) {
   Action(shop_test::kConfirm, kFresh);
   Key(shop_test::kEscapeKey, kFresh);
   Frame();
-  // The Buy service's window is not built: refused, and no close asked.
-  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
+  // The Buy list opens, and no close was asked.
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10000});
   EXPECT_EQ(Work(3), shop_test::kUntouched);
-  EXPECT_EQ(Shop()->GetState(), Menu::kStateTopMenu);
-  EXPECT_TRUE(Logged("shop: service 1 comes with its window")) << LogText();
+  Frame();
+  EXPECT_EQ(Shop()->GetState(), Menu::kStateItemList);
 }
 
 TEST_F(ShopMenuTest, ExitAndAMissingCloseHookClose) {

@@ -20,8 +20,10 @@
 #include "platform/vectormath/vectormath.h"
 #include "shop/shop_check_window.h"
 #include "shop/shop_cost_windows.h"
+#include "shop/shop_count_window.h"
 #include "shop/shop_item_list.h"
 #include "shop/shop_menu.h"
+#include "shop/shop_normal_window.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/field_world.h"
 #include "ui/manager/ui_manager.h"
@@ -40,6 +42,8 @@ constexpr int32_t kEscapeKey = 102;
 constexpr float kWalkTilt = 0.5f;
 // The pad's right, which steps the tab strip.
 constexpr int32_t kPadRight = 260;
+constexpr int32_t kConfirmAction = 20;
+constexpr int32_t kCancelAction = 21;
 
 class ShopSampleTest : public field_bench::FieldBench {
  protected:
@@ -148,6 +152,36 @@ TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTh
   save_->SetItemSeen(403);
   keeper->UpdateShopMarkerState();
   EXPECT_FALSE(keeper->shopMarker);
+}
+
+// Buy: the list takes the player's input and a decision asks how many salves, as many as the
+// mira pay for; cancelling twice goes back to the top menu.
+TEST_F(ShopSampleTest, TheVillageStoreAsksHowManySalvesToBuy) {
+  ASSERT_NO_FATAL_FAILURE(WalkToTheShopkeeper());
+  save_->AddMira(120 - static_cast<int32_t>(save_->GetMira()));
+  const int32_t held = static_cast<int32_t>(save_->GetItemCount(1));
+  world_.Press(field_world::World::Key(kShopKey));
+  ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
+  world_.frame();
+  world_.Press(field_world::World::PadOf(kConfirmAction));
+  ASSERT_TRUE(RunUntilShop(Menu::kStateItemList)) << LogText();
+  for (int i = 0; i < 20; ++i) world_.frame();
+  tenvo::shop::NormalWindow* window = Shop()->itemWindow;
+  ASSERT_EQ(window->stateMachine.GetCurrentState(), tenvo::shop::NormalWindow::kStateBuyList);
+  ASSERT_EQ(window->list->GetCursorRow()->item->id, 1u);
+  world_.Press(field_world::World::PadOf(kConfirmAction));
+  for (int i = 0; i < 3; ++i) world_.frame();
+  ASSERT_EQ(window->stateMachine.GetCurrentState(), tenvo::shop::NormalWindow::kStateBuyCount);
+  ASSERT_TRUE(window->countWindow->active);
+  // 120 mira at 50 a salve.
+  EXPECT_EQ(window->countWindow->maximum, std::min<uint32_t>(2u, static_cast<uint32_t>(99 - held)));
+  world_.Press(field_world::World::PadOf(kCancelAction));
+  world_.frame();
+  EXPECT_EQ(window->stateMachine.GetCurrentState(), tenvo::shop::NormalWindow::kStateBuyList);
+  world_.Press(field_world::World::PadOf(kCancelAction));
+  ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
+  EXPECT_FALSE(window->active);
+  EXPECT_EQ(save_->GetMira(), 120u);
 }
 
 }  // namespace

@@ -39,6 +39,19 @@ inline Row ItemRow(uint32_t id, uint8_t category, uint8_t kind, uint32_t stack, 
       .I32(220, sort);
 }
 
+// What a number or text item shows.
+inline std::string NumberText(vrx::ui::Item* item) {
+  if (item->GetTypeHash() == vrx::ui::kTextTypeHash) return static_cast<vrx::ui::Text*>(item)->GetText();
+  return static_cast<vrx::ui::Number*>(item)->text.CStr();
+}
+
+// The red of an item's colour (a text's text colour) as 0-255.
+inline int Red(vrx::ui::Item* item) {
+  const float red = item->GetTypeHash() == vrx::ui::kTextTypeHash ? static_cast<vrx::ui::Text*>(item)->textColor[0]
+                                                                   : item->color.current.x;
+  return static_cast<int>(red * 255.0f + 0.5f);
+}
+
 // The tables the sound fixture loads go through the item fixture's writer.
 class TablesFixture : public item_test::ItemFixture {
  protected:
@@ -66,17 +79,6 @@ class ShopWindowFixture : public menu_sound_test::MenuSoundFixtureOver<test::Lis
   static vrx::ui::Item* Below(vrx::ui::Item* root, const char* name) {
     return root->Find(name, vrx::ui::kFindWholeTree, false);
   }
-  static std::string NumberText(vrx::ui::Item* item) {
-    if (item->GetTypeHash() == vrx::ui::kTextTypeHash) return static_cast<vrx::ui::Text*>(item)->GetText();
-    return static_cast<vrx::ui::Number*>(item)->text.CStr();
-  }
-  // The colour's red as 0-255.
-  static int Red(vrx::ui::Item* item) {
-    const float red = item->GetTypeHash() == vrx::ui::kTextTypeHash ? static_cast<vrx::ui::Text*>(item)->textColor[0]
-                                                                     : item->color.current.x;
-    return static_cast<int>(red * 255.0f + 0.5f);
-  }
-
   vrx::ui::Manager ui_;
   vrx::ui::Layout* layout_ = nullptr;
 };
