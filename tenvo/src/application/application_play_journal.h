@@ -81,6 +81,9 @@ class PlayJournal {
   bool minimapOverlaysSeen_ = false;
   int32_t campState_ = -1;
   int32_t shopState_ = -1;
+  // The shop screen whose deals were written, and the serial of its last one written.
+  const void* shopScreen_ = nullptr;
+  uint32_t shopDeal_ = 0;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;
   bool itemsSeen_ = false;

@@ -37,9 +37,11 @@ uint32_t GetHeldCount(uint32_t id) {
 
 uint32_t CountOwned(const datatable::ItemTableData& item) { return std::min(GetHeldCount(item.id), item.stackLimit); }
 
-bool IsEquipLike(const datatable::ItemTableData& item) {
-  return (item.subCategory >= 8 && item.subCategory <= 11) || item.category == kQuartzCategory;
+bool IsWornKind(const datatable::ItemTableData& item) {
+  return item.subCategory >= kFirstWornKind && item.subCategory <= kLastWornKind;
 }
+
+bool IsEquipLike(const datatable::ItemTableData& item) { return IsWornKind(item) || item.category == kQuartzCategory; }
 
 uint32_t CountWornInParty(const datatable::ItemTableData& item) {
   const item::Manager* items = item::Manager::GetInstance();

@@ -24,6 +24,10 @@ const datatable::ItemTableData* FindItemRow(uint32_t id);
 uint32_t GetHeldCount(uint32_t id);
 // The count held, no more than the stack limit.
 uint32_t CountOwned(const datatable::ItemTableData& item);
+// Weapons, armour, shoes and accessories: the sub-categories the chara list compares.
+inline constexpr uint8_t kFirstWornKind = 8;
+inline constexpr uint8_t kLastWornKind = 11;
+bool IsWornKind(const datatable::ItemTableData& item);
 // Weapons, armour, shoes, accessories (sub-categories 8-11) and quartz: pieces a character wears.
 bool IsEquipLike(const datatable::ItemTableData& item);
 uint32_t CountWornInParty(const datatable::ItemTableData& item);

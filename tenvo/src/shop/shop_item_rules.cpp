@@ -1,5 +1,7 @@
 #include "shop/shop_item_rules.h"
 
+#include <algorithm>
+
 #include "core/templates/vrx_array.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/items/datatable_item_orbment.h"
@@ -76,6 +78,14 @@ int64_t ShopPrice(uint32_t rate, int32_t base) {
 }
 
 int64_t ShopSellPrice(int32_t base) { return base <= 0 ? 0 : (int64_t{base} + 3) / 4; }
+
+int64_t ShopBuyTotal(uint32_t rate, int32_t base, uint64_t count) {
+  return ShopPrice(rate, base) * static_cast<int64_t>(std::min<uint64_t>(count, UINT32_MAX));
+}
+
+int64_t ShopSellTotal(int32_t base, uint64_t count) {
+  return ShopSellPrice(base) * static_cast<int64_t>(std::min<uint64_t>(count, UINT32_MAX));
+}
 
 bool CheckShopItemFlags(const uint16_t* required, uint32_t requiredCount, const uint16_t* excluding,
                         uint32_t excludingCount) {

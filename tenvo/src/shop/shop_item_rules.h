@@ -40,6 +40,10 @@ inline constexpr uint32_t kItemNotInShops = 0x10000;
 int64_t ShopPrice(uint32_t rate, int32_t base);
 // What one piece of the base price sells for: a quarter of it, rounded up.
 int64_t ShopSellPrice(int32_t base);
+// What `count` pieces cost in the shop, and what they sell for: the piece's price times the count
+// in 64 bits (a count above 2^32 - 1 counts as that).
+int64_t ShopBuyTotal(uint32_t rate, int32_t base, uint64_t count);
+int64_t ShopSellTotal(int32_t base, uint64_t count);
 
 // One required flag set (or none listed, 0 counting as unset) and no excluding flag set; flags of
 // 0x8000 or more count as unset (logged by the script manager).

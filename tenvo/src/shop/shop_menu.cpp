@@ -93,6 +93,7 @@ Menu::Menu() : MenuBase(0) {
   stateMachine.states[kStateQuartzList] = &StateList;
   stateMachine.states[kStateCustomizeList] = &StateList;
   stateMachine.states[kStateTradeList] = &StateList;
+  stateMachine.states[kStateConfirm] = &StateConfirm;
   stateMachine.states[kStateMessage] = &StateMessage;
   stateMachine.states[kStateEquipMenu] = &StateEquipMenu;
   stateMachine.states[kStateOrbmentMenu] = &StateEquipMenu;

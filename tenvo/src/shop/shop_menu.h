@@ -25,6 +25,7 @@ namespace tenvo::chara {
 class Actor;
 }
 namespace tenvo::datatable {
+struct ItemTableData;
 struct ShopInfo;
 struct ShopTypeDesc;
 }  // namespace tenvo::datatable
@@ -213,8 +214,23 @@ class Menu : public menu::MenuBase {
   vrx::ui::Item* orbmentStatusWindow = nullptr;
   vrx::ui::Item* charaSprite = nullptr;
 
+  // The last deal the screen carried out, for whoever follows the shop (the play journal):
+  // `serial` counts the deals of the screen's life.
+  struct Deal {
+    uint32_t serial = 0;
+    int32_t tab = kTabNone;
+    uint32_t item = 0;
+    uint32_t count = 0;  // what the inventory took or gave
+    int64_t mira = 0;    // paid (negative) or earned
+  };
+  Deal lastDeal;
+
   // The count still to equip after a purchase; also the count shown as held.
   int32_t pendingCount = 0;
+  // A customisation's receiver (0xFFFF none), and the worn material it replaces with its count.
+  uint32_t customizeChara = kNoChara;
+  uint32_t customizeSource = 0;
+  uint32_t customizeSourceCount = 0;
   uint32_t layoutGroupMask = 1;
   const datatable::ShopTypeDesc* shopType = nullptr;
   const datatable::ShopInfo* shopRow = nullptr;
@@ -251,6 +267,8 @@ class Menu : public menu::MenuBase {
   // States 5, 9, 10 and 12 (shop_menu_lists.cpp): the item window's list of the current tab.
   static void StateList(Menu* self, float dt);
   static void StateMessage(Menu* self, float dt);
+  // State 16 (shop_menu_deals.cpp): the yes/no question over the chosen goods, then the deal.
+  static void StateConfirm(Menu* self, float dt);
   static void StateEquipMenu(Menu* self, float dt);
   static void StateClose(Menu* self, float dt);
   static void StateWaitScript(Menu* self, float dt);
@@ -283,6 +301,33 @@ class Menu : public menu::MenuBase {
   bool IsChildOpen(int32_t id) const;
   bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
 
+  // ---- The deals (shop_menu_deals.cpp) ----
+  // The item of the item window's cursor row; null on a heading or without a list.
+  const datatable::ItemTableData* GetDealItem() const;
+  // The question of the current tab over the cursor row's item and the chosen count.
+  void OpenCheck();
+  // The chosen goods' panel: icon, name, kind and the pending count.
+  void SetupSelectedItemWindow();
+  void RefreshHaveNum();
+  // Carries out the agreed deal of the current tab, then rebuilds the list and the mira; true
+  // while the got-item hook it started still runs.
+  bool ExecuteTransaction();
+  // Each deal checks again what it takes and gives, and answers whether it gave something.
+  bool ExecuteBuy(const datatable::ItemTableData& item, uint32_t count);
+  bool ExecuteSell(const datatable::ItemTableData& item, uint32_t count);
+  bool ExecuteQuartz(const datatable::ItemTableData& item);
+  bool ExecuteTrade(const datatable::ItemTableData& item, uint32_t count);
+  bool ExecuteCustomize(const datatable::ItemTableData& item);
+  void RecordDeal(int32_t tab, uint32_t item, uint32_t count, int64_t mira);
+  // Whether the customisation of the cursor row replaces a piece the party wears (its first
+  // worn-kind material, kept in customizeSource); a weapon material never asks.
+  bool FindCustomizeSource();
+  // The first listed member of the current party wearing the item; 0xFFFF when none does.
+  static uint32_t FindWearer(uint32_t itemId);
+  // "system.OnShopGetItem"(item, first shown chara or 0xFFFF, customised 0/1) when the scripts
+  // have it; true while the shop thread still runs it.
+  bool CallGetItemHook(uint32_t itemId, bool customized);
+
   // ---- The shop's charas (shop_menu_charas.cpp) ----
   // Picks the shown charas and starts loading them.
   void LoadCharas();
@@ -305,6 +350,5 @@ inline constexpr char kMessageNoShop[] = "ショップが見つかりません(i
 inline constexpr char kMessageBadShopType[] = "ショップタイプが不正です(id = %d)";
 inline constexpr char kMessageShopStillOpen[] = "shop: shop %d cannot open while another shop shows";
 inline constexpr char kMessageServiceMissing[] = "shop: service %d comes with its window";
-inline constexpr char kMessageDealMissing[] = "shop: the deal of service %d comes with the transactions";
 
 }  // namespace tenvo::shop

@@ -3,11 +3,11 @@
 // a decision goes on to the deal.
 #include <cstdint>
 
-#include "core/debug/debug_print.h"
 #include "core/math/vrx_tween.h"
 #include "core/ui/ui_item.h"
 #include "datatable/items/datatable_item.h"
 #include "shop/shop_cost_windows.h"
+#include "shop/shop_data.h"
 #include "shop/shop_item_list.h"
 #include "shop/shop_menu.h"
 #include "shop/shop_normal_window.h"
@@ -18,12 +18,6 @@ namespace tenvo::shop {
 namespace {
 
 constexpr float kListCursorFadeIn = 0.1f;
-// Weapons, armour, shoes and accessories: what the chara list compares.
-constexpr uint8_t kFirstWornKind = 8;
-constexpr uint8_t kLastWornKind = 11;
-
-// The deals the transactions have not come for; each notes it once.
-uint32_t gDealMissingLogged = 0;
 
 const datatable::ItemTableData* CurrentItem(const NormalWindow* window) {
   const NormalWindow::ListItemBase* row =
@@ -69,7 +63,7 @@ void Menu::StateList(Menu* self, float) {
   }
   if (state == kStateCustomizeList) {
     const datatable::ItemTableData* item = CurrentItem(window);
-    self->charaListShown = item != nullptr && item->subCategory >= kFirstWornKind && item->subCategory <= kLastWornKind;
+    self->charaListShown = item != nullptr && IsWornKind(*item);
   }
   if (state == kStateTradeList) self->charaListShown = false;
   if (self->IsClipPlaying("shop_list_in")) return;
@@ -84,15 +78,12 @@ void Menu::StateList(Menu* self, float) {
     if (state == kStateCustomizeList || state == kStateTradeList) self->PlayClip("trade_cost_window_out");
     self->stateMachine.ChangeState(kStateTopMenu);
   } else if (answer == NormalWindow::kResultDecided) {
-    // Waits on the transactions (Part 25.102): the decision goes on to the confirmation there;
-    // until then the list takes input again.
-    const uint32_t bit = 1u << (static_cast<uint32_t>(window->listType) & 31u);
-    if ((gDealMissingLogged & bit) == 0) {
-      VRX_LOG(2, kMessageDealMissing, static_cast<int>(window->listType));
-      gDealMissingLogged |= bit;
-    }
     window->SetActive(false);
-    window->SetActive(true);
+    self->customizeChara = kNoChara;
+    // Waits on the customise receiver window (Part 25.121): until the player can choose, the
+    // worn piece of the first member wearing it is customised.
+    if (state == kStateCustomizeList && self->FindCustomizeSource()) self->customizeChara = FindWearer(self->customizeSource);
+    self->stateMachine.PushState(kStateConfirm);
   }
 }
 

@@ -94,6 +94,12 @@ TEST_F(ShopItemRulesTest, APriceIsTheRatedBaseRoundedUpInIntegersAndASaleAQuarte
   for (const auto& [base, paid] : std::vector<std::pair<int32_t, int64_t>>{{1001, 251}, {4, 1}, {1, 1}, {0, 0}}) {
     EXPECT_EQ(rules::ShopSellPrice(base), paid) << base;
   }
+  // A deal of several pieces: the piece's price times the count, in 64 bits.
+  EXPECT_EQ(rules::ShopBuyTotal(85, 1000, 3), 2550);
+  EXPECT_EQ(rules::ShopBuyTotal(33, 10, 1), 4);
+  EXPECT_EQ(rules::ShopBuyTotal(100, 9999999, 99999), int64_t{9999999} * 99999);
+  EXPECT_EQ(rules::ShopSellTotal(1001, 2), 502);
+  EXPECT_EQ(rules::ShopSellTotal(-10, 5), 0);
 }
 
 TEST_F(ShopItemRulesTest, AnOffersConditionWantsOneRequiredFlagAndNoExcludingOne) {

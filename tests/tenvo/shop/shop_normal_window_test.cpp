@@ -169,15 +169,17 @@ TEST_F(NormalWindowTest, APurchaseAsksTheQuantityWithItsRunningCostAndReportsThe
   EXPECT_TRUE(Window()->list->inputEnabled);
   EXPECT_EQ(Shop()->GetState(), Menu::kStateItemList);
   ClearSoundEffects();
-  // Decided: the window reports it and the screen takes it.
+  // Decided: the window reports it and the screen goes on to the question over the deal.
   DecideRow();
   Frame();
   Press(kPadUp);
   Decide();
   EXPECT_EQ(SoundEffects(), (std::vector<int32_t>{10000, 10002, 10000}));
   EXPECT_EQ(Window()->GetCount(), 2u);
-  EXPECT_EQ(Shop()->GetState(), Menu::kStateItemList);
   EXPECT_EQ(Window()->result, NormalWindow::kResultNone);
+  Frame();
+  EXPECT_EQ(Shop()->GetState(), Menu::kStateConfirm);
+  EXPECT_FALSE(Window()->active);
 }
 
 TEST_F(NormalWindowTest, AStackFullPurchaseShowsTheMessageOverTheDimmedShopAndReturnsToTheList) {

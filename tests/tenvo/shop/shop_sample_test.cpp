@@ -13,10 +13,12 @@
 #include "core/input/input.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_text.h"
+#include "battlestatus/battlestatus_record.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/world/datatable_npc.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
+#include "item/item_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "shop/shop_check_window.h"
 #include "shop/shop_cost_windows.h"
@@ -26,6 +28,7 @@
 #include "shop/shop_normal_window.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/field_world.h"
+#include "ui/list/ui_item_ops.h"
 #include "ui/manager/ui_manager.h"
 
 namespace shop_sample_test {
@@ -42,6 +45,8 @@ constexpr int32_t kEscapeKey = 102;
 constexpr float kWalkTilt = 0.5f;
 // The pad's right, which steps the tab strip.
 constexpr int32_t kPadRight = 260;
+// The pad's up, which raises the digit under the count window's cursor.
+constexpr int32_t kPadUp = 259;
 constexpr int32_t kConfirmAction = 20;
 constexpr int32_t kCancelAction = 21;
 
@@ -64,6 +69,64 @@ class ShopSampleTest : public field_bench::FieldBench {
   }
 
   Menu* Shop() { return static_cast<Menu*>(field_->shopMenu); }
+  // A press of a pad direction, as the pad reports it: pressed, its repeat pulse and held.
+  void PressPad(int32_t code) {
+    input_.states[{code, false}] = vrx::kKeyStatePressed | vrx::kKeyStateRepeat | vrx::kKeyStateHeld;
+    world_.frame();
+    input_.states.erase({code, false});
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) world_.frame();
+  }
+  // The top menu's tab of the type, stepping right from where it is.
+  void GoToTab(int32_t type) {
+    for (int i = 0; i < 8 && Shop()->GetCurrentTabType() != type; ++i) {
+      PressPad(kPadRight);
+      Frames(2);
+    }
+    ASSERT_EQ(Shop()->GetCurrentTabType(), type);
+    Frames(10);
+  }
+  // A decision on the list's first goods with no count to choose (a quartz or a customisation),
+  // then "yes" to the question.
+  void DealWithoutCount(int32_t listState) {
+    world_.Press(field_world::World::PadOf(kConfirmAction));
+    ASSERT_TRUE(RunUntilShop(listState)) << LogText();
+    Frames(20);
+    world_.Press(field_world::World::PadOf(kConfirmAction));
+    ASSERT_TRUE(RunUntilShop(Menu::kStateConfirm, 10)) << LogText();
+    Frames(5);
+    world_.Press(field_world::World::PadOf(kConfirmAction));
+    ASSERT_TRUE(RunUntilShop(listState, 30)) << LogText();
+  }
+  // From the top menu: into the current tab's list, a decision on its first goods and the count
+  // raised `raises` times and decided; the screen then asks.
+  void AskFirstRow(int32_t listState, int raises) {
+    world_.Press(field_world::World::PadOf(kConfirmAction));
+    ASSERT_TRUE(RunUntilShop(listState)) << LogText();
+    Frames(20);
+    world_.Press(field_world::World::PadOf(kConfirmAction));
+    Frames(3);
+    for (int i = 0; i < raises; ++i) PressPad(kPadUp);
+    world_.Press(field_world::World::PadOf(kConfirmAction));
+    ASSERT_TRUE(RunUntilShop(Menu::kStateConfirm, 10)) << LogText();
+    Frames(5);
+  }
+  // The answer to the question; the screen returns to the list.
+  void Answer(int32_t action, int32_t listState) {
+    world_.Press(field_world::World::PadOf(action));
+    ASSERT_TRUE(RunUntilShop(listState, 30)) << LogText();
+  }
+  void DealFirstRow(int32_t listState, int raises) {
+    ASSERT_NO_FATAL_FAILURE(AskFirstRow(listState, raises));
+    ASSERT_NO_FATAL_FAILURE(Answer(kConfirmAction, listState));
+  }
+  // The shop button by the shopkeeper: his store on its top menu.
+  void OpenTheStore() {
+    world_.Press(field_world::World::Key(kShopKey));
+    ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
+    world_.frame();
+  }
   int32_t ShopState() { return Shop() != nullptr ? Shop()->GetState() : -1; }
   bool RunUntilShop(int32_t state, int limit = 300) {
     for (int i = 0; i < limit && ShopState() != state; ++i) world_.frame();
@@ -182,6 +245,132 @@ TEST_F(ShopSampleTest, TheVillageStoreAsksHowManySalvesToBuy) {
   ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
   EXPECT_FALSE(window->active);
   EXPECT_EQ(save_->GetMira(), 120u);
+}
+
+// Buy two salves, then sell one back: the question, the mira and the counts, the bought flag, the
+// sounds of the deals and the deal the screen reports.
+TEST_F(ShopSampleTest, BuyingTwoSalvesAndSellingOneBackMovesTheMiraAndTheCounts) {
+  ASSERT_NO_FATAL_FAILURE(WalkToTheShopkeeper());
+  save_->AddMira(120 - static_cast<int32_t>(save_->GetMira()));
+  const uint32_t held = save_->GetItemCount(1);
+  ASSERT_LE(held, 97u);
+  LoadSoundEffects({40349});
+  ASSERT_NO_FATAL_FAILURE(OpenTheStore());
+  ClearSoundEffects();
+  ASSERT_NO_FATAL_FAILURE(DealFirstRow(Menu::kStateItemList, 1));
+  EXPECT_EQ(save_->GetItemCount(1), held + 2);
+  EXPECT_EQ(save_->GetMira(), 20u);
+  EXPECT_TRUE(save_->IsItemBought(1));
+  std::vector<int32_t> sounds = SoundEffects();
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), 40349), sounds.end());
+  EXPECT_EQ(Shop()->lastDeal.serial, 1u);
+  EXPECT_EQ(Shop()->lastDeal.count, 2u);
+  EXPECT_EQ(Shop()->lastDeal.mira, -100);
+  // The question named the count, the goods and the price; the list takes input again.
+  Frames(2);
+  const vrx::ui::Text* question = tenvo::ui::AsText(Shop()->checkWindow->checkText);
+  ASSERT_NE(question, nullptr);
+  const std::string asked = question->GetText();
+  EXPECT_EQ(asked.rfind("Buy 2 <I", 0), 0u) << asked;
+  EXPECT_NE(asked.find(">Healing Salve for 100 mira?"), std::string::npos) << asked;
+  EXPECT_EQ(Shop()->itemWindow->stateMachine.GetCurrentState(), tenvo::shop::NormalWindow::kStateBuyList);
+  // Back to the top menu, over to Sell, one salve sold at a quarter of 50, rounded up.
+  world_.Press(field_world::World::PadOf(kCancelAction));
+  ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
+  Frames(10);
+  PressPad(kPadRight);
+  ASSERT_EQ(Shop()->GetCurrentTabType(), 2);
+  Frames(10);
+  ASSERT_NO_FATAL_FAILURE(DealFirstRow(Menu::kStateItemList, 0));
+  EXPECT_EQ(save_->GetItemCount(1), held + 1);
+  EXPECT_EQ(save_->GetMira(), 33u);
+  EXPECT_EQ(Shop()->lastDeal.serial, 2u);
+  EXPECT_EQ(Shop()->lastDeal.mira, 13);
+}
+
+// The player says no: nothing changes.
+TEST_F(ShopSampleTest, NoToTheQuestionBuysNothing) {
+  ASSERT_NO_FATAL_FAILURE(WalkToTheShopkeeper());
+  save_->AddMira(500 - static_cast<int32_t>(save_->GetMira()));
+  const uint32_t held = save_->GetItemCount(1);
+  ASSERT_NO_FATAL_FAILURE(OpenTheStore());
+  ASSERT_NO_FATAL_FAILURE(AskFirstRow(Menu::kStateItemList, 0));
+  ASSERT_NO_FATAL_FAILURE(Answer(kCancelAction, Menu::kStateItemList));
+  EXPECT_EQ(save_->GetItemCount(1), held);
+  EXPECT_EQ(save_->GetMira(), 500u);
+  EXPECT_EQ(Shop()->lastDeal.serial, 0u);
+}
+
+// The store's other services: a tonic traded for two salves, a Blaze Quartz made from 10 earth
+// and 30 fire sepith, and the Iron Sword Aster wears customised into a Fine Sword in his hand.
+TEST_F(ShopSampleTest, TheStoreTradesATonicMakesAQuartzAndCustomisesTheWornSword) {
+  constexpr uint32_t kTonic = 403;
+  constexpr uint32_t kBlazeQuartz = 402;
+  constexpr uint32_t kIronSword = 10;
+  constexpr uint32_t kFineSword = 401;
+  constexpr uint16_t kAster = 0;
+  ASSERT_NO_FATAL_FAILURE(WalkToTheShopkeeper());
+  ASSERT_TRUE(save_->AddItem(kIronSword, 1));
+  ASSERT_TRUE(tenvo::item::Manager::GetInstance()->SetEquip(kAster, 0, kIronSword, false));
+  ASSERT_EQ(save_->GetItemCount(kIronSword), 0u);
+  ASSERT_TRUE(save_->AddItem(310, 30));  // 10 for the quartz, 20 for the sword
+  ASSERT_TRUE(save_->AddItem(312, 30));
+  const uint32_t salves = save_->GetItemCount(1);
+  ASSERT_GE(salves, 2u);
+  const uint32_t mira = save_->GetMira();
+  LoadSoundEffects({10009, 10012, 10014});
+  ASSERT_NO_FATAL_FAILURE(OpenTheStore());
+  ClearSoundEffects();
+
+  ASSERT_NO_FATAL_FAILURE(GoToTab(9));
+  ASSERT_NO_FATAL_FAILURE(DealWithoutCount(Menu::kStateQuartzList));
+  EXPECT_EQ(save_->GetItemCount(kBlazeQuartz), 1u);
+  EXPECT_EQ(save_->GetItemCount(310), 20u);
+  EXPECT_EQ(save_->GetItemCount(312), 0u);
+  world_.Press(field_world::World::PadOf(kCancelAction));
+  ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
+
+  ASSERT_NO_FATAL_FAILURE(GoToTab(6));
+  ASSERT_NO_FATAL_FAILURE(DealWithoutCount(Menu::kStateCustomizeList));
+  const tenvo::battle::Status* aster = save_->FindCharaRecord(kAster);
+  ASSERT_NE(aster, nullptr);
+  EXPECT_EQ(aster->equip[0], kFineSword);
+  EXPECT_EQ(save_->GetItemCount(kFineSword), 0u);
+  EXPECT_EQ(save_->GetItemCount(kIronSword), 0u);
+  EXPECT_EQ(save_->GetItemCount(310), 0u);
+  world_.Press(field_world::World::PadOf(kCancelAction));
+  ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
+
+  ASSERT_NO_FATAL_FAILURE(GoToTab(7));
+  ASSERT_NO_FATAL_FAILURE(DealFirstRow(Menu::kStateTradeList, 0));
+  EXPECT_EQ(save_->GetItemCount(kTonic), 1u);
+  EXPECT_EQ(save_->GetItemCount(1), salves - 2);
+  // None of these takes mira.
+  EXPECT_EQ(save_->GetMira(), mira);
+  const std::vector<int32_t> sounds = SoundEffects();
+  for (int32_t sound : {10012, 10014, 10009}) {
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), sound), sounds.end()) << sound;
+  }
+  EXPECT_EQ(Shop()->lastDeal.serial, 3u);
+}
+
+// A purchase whose mira a script spent between the decision and the deal is refused: nothing
+// changes and the refusal sounds.
+TEST_F(ShopSampleTest, ABuyWhoseMiraWentBeforeTheDealIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(WalkToTheShopkeeper());
+  save_->AddMira(100 - static_cast<int32_t>(save_->GetMira()));
+  const uint32_t held = save_->GetItemCount(1);
+  LoadSoundEffects({10000, 10019});
+  ASSERT_NO_FATAL_FAILURE(OpenTheStore());
+  ASSERT_NO_FATAL_FAILURE(AskFirstRow(Menu::kStateItemList, 0));
+  save_->RemoveMira(80);
+  ClearSoundEffects();
+  ASSERT_NO_FATAL_FAILURE(Answer(kConfirmAction, Menu::kStateItemList));
+  EXPECT_EQ(save_->GetItemCount(1), held);
+  EXPECT_EQ(save_->GetMira(), 20u);
+  EXPECT_FALSE(save_->IsItemBought(1));
+  EXPECT_EQ(Shop()->lastDeal.serial, 0u);
+  EXPECT_EQ(SoundEffects(), (std::vector<int32_t>{10000, 10019}));
 }
 
 }  // namespace
