@@ -246,7 +246,7 @@ void Menu::OnListCursorMoved() {
   helpText->strKeyHash = 0;
   helpText->SetText(text.CStr());
   helpText->SetHidden(false);
-  // Waits on the chara list (Part 25.121): the buy, sell and customise rows' comparison comes with
+  // Waits on the chara list: the buy, sell and customise rows' comparison comes with
   // it.
   switch (GetCurrentTabType()) {
     case kTabCustomize:
@@ -300,7 +300,7 @@ void Menu::UpdatePulse() {
 }
 
 void Menu::PausePreview(bool pause) {
-  // Waits on the shop's charas (Part 25.104): until then the shop makes no preview screen.
+  // Waits on the shop's charas: until then the shop makes no preview screen.
   (void)pause;
 }
 
@@ -382,7 +382,7 @@ void Menu::BuildScreen() {
   charaListAnimationRoot = ui::FindChildItem(root, "chara_list_animation_root");
   itemWindow = new (std::nothrow) NormalWindow(this, normalWindow, shopRow, [this] { OnListCursorMoved(); });
   if (itemWindow != nullptr && shopType != nullptr) itemWindow->Setup(shopType->tabs[0]);
-  // Waits on the chara, exchange, slot and customise windows (Parts 25.120, 25.121): they are made
+  // Waits on the chara, exchange, slot and customise windows: they are made
   // here, in the screen's order, once they are built.
   quartzCostWindow = new (std::nothrow) QuartzCostWindow(ui::FindChildItem(root, "quartz_cost_window"));
   if (quartzCostWindow != nullptr && !quartzCostWindow->Setup()) {
@@ -505,7 +505,7 @@ void Menu::DecideTab() {
       EnterList(type);
       return;
     default: {
-      // Waits on the service's window (Parts 25.102, 25.103, 25.110-25.121).
+      // Waits on the service's window.
       const uint32_t bit = 1u << (static_cast<uint32_t>(type) & 31u);
       if ((gServiceMissingLogged & bit) == 0) {
         VRX_LOG(2, kMessageServiceMissing, static_cast<int>(type));
@@ -533,7 +533,7 @@ void Menu::AttemptClose() {
 void Menu::StateMessage(Menu* self, float) {
   if (IsMessageShowing()) return;
   ui::FadeItem(self->topFade, 0.0f, kFadeTime, vrx::kEasingLinear);
-  // Waits on the chara list and the slot window (Part 25.121): the list the message interrupted
+  // Waits on the chara list and the slot window: the list the message interrupted
   // takes input again here.
   self->stateMachine.PopState();
 }

@@ -4,7 +4,7 @@
 namespace tenvo::shop {
 
 void Menu::LoadCharas() {
-  // Waits on the shop's charas and voices (Part 25.104): until then nobody stands in the shop.
+  // Waits on the shop's charas and voices: until then nobody stands in the shop.
   shownCharas.RemoveAll();
 }
 

@@ -207,7 +207,7 @@ void Menu::StateConfirm(Menu* self, float) {
   ui::SetItemAlpha(self->commonCursor, 1.0f);
   self->SetAddValue(0);
   self->SetSubValue(0);
-  // Waits on the chara list (Part 25.121): a bought piece a member can wear goes on to its
+  // Waits on the chara list: a bought piece a member can wear goes on to its
   // equip step here; until then it stays in the inventory.
   if (self->itemWindow != nullptr) self->itemWindow->SetActive(true);
   ui::FadeItem(self->selectedItemWindow, 0.0f, kPanelFadeOut, vrx::kEasingLinear);
@@ -430,7 +430,7 @@ bool Menu::ExecuteCustomize(const datatable::ItemTableData& item) {
 }
 
 bool Menu::CallGetItemHook(uint32_t itemId, bool customized) {
-  // Waits on the shop's voices (Part 25.104): the OK voice is said here first.
+  // Waits on the shop's voices: the OK voice is said here first.
   const uint32_t args[3] = {vrx::script::Value::FromInt(static_cast<int32_t>(itemId)).GetWord(),
                             vrx::script::Value::FromInt(static_cast<int32_t>(GetFirstShownChara())).GetWord(),
                             vrx::script::Value::FromInt(customized ? 1 : 0).GetWord()};

@@ -35,7 +35,7 @@ void Menu::EnterList(int32_t type) {
   if (type == kTabCustomize || type == kTabTrade) PlayClip("trade_cost_window_in");
   if (type == kTabQuartz) PlayClip("quartz_cost_window_in");
   PlayClip("shop_title_out");
-  // Waits on the chara list (Part 25.121): its cursor goes to its first row here.
+  // Waits on the chara list: its cursor goes to its first row here.
   switch (type) {
     case kTabQuartz: stateMachine.ChangeState(kStateQuartzList); break;
     case kTabCustomize: stateMachine.ChangeState(kStateCustomizeList); break;
@@ -58,7 +58,7 @@ void Menu::StateList(Menu* self, float) {
     if ((state == kStateCustomizeList || state == kStateTradeList) && self->tradeCostWindow != nullptr) {
       self->tradeCostWindow->Show(CurrentItem(window), 1);
     }
-    // Waits on the chara list (Part 25.121): the buy list's comparison flag and the customise
+    // Waits on the chara list: the buy list's comparison flag and the customise
     // receiver are set here.
   }
   if (state == kStateCustomizeList) {
@@ -80,7 +80,7 @@ void Menu::StateList(Menu* self, float) {
   } else if (answer == NormalWindow::kResultDecided) {
     window->SetActive(false);
     self->customizeChara = kNoChara;
-    // Waits on the customise receiver window (Part 25.121): until the player can choose, the
+    // Waits on the customise receiver window: until the player can choose, the
     // worn piece of the first member wearing it is customised.
     if (state == kStateCustomizeList && self->FindCustomizeSource()) self->customizeChara = FindWearer(self->customizeSource);
     self->stateMachine.PushState(kStateConfirm);

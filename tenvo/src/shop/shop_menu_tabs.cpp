@@ -263,7 +263,7 @@ void Menu::ShowTabWindow(int32_t type) {
     case kTabTrade:
     case kTabQuartz: shown = normalWindow; break;
     case kTabExchange:
-      // Waits on the exchange window (Part 25.120), whose rows are refreshed here.
+      // Waits on the exchange window, whose rows are refreshed here.
       shown = exchangeWindow;
       break;
     case kTabEquip:
@@ -273,7 +273,7 @@ void Menu::ShowTabWindow(int32_t type) {
       SetCellU(ui::FindChildItem(iconWindow, "icon"), kIconWindowCellU, PositionOf(kIconWindowTypes, type));
       break;
     case kTabSlot:
-      // Waits on the orbment slot service (Part 25.103), which rebuilds its party rows here.
+      // Waits on the orbment slot service, which rebuilds its party rows here.
       shown = orbmentSlotWindow;
       break;
     default: break;
