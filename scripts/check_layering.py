@@ -20,8 +20,8 @@ Kinds:
                            battle manager and its flow link)
   menu-includes-upper      a file of tenvo/src/menu/ includes one from the game UI, the field or
                            the camp pages (the menu base sits below the modules whose full-screen
-                           menus derive from it: the shop below the field, the camp pages and the
-                           notebook above it)
+                           menus derive from it: the camp pages, the notebook and the shop
+                           above the field)
   minigame-included-below  a file of the field, the charas, the game UI or the script runtime
                            includes one from tenvo/src/minigame/ (the mini-games sit above them;
                            the field reaches the manager through its mini-game link)

@@ -53,11 +53,13 @@
 #include "application/application_camp_menu_link.h"
 #include "application/application_minigame_link.h"
 #include "application/application_note_menu_link.h"
+#include "application/application_shop_menu_link.h"
 #include "application/application_title_link.h"
 #include "application/application_option_link.h"
 #include "application/application_message_log_link.h"
 #include "application/application_save_image_link.h"
 #include "application/application_party_table_link.h"
+#include "shop/shop_command_shop.h"
 #include "shop/shop_online_manager.h"
 #include "platform/plat_thread.h"
 #include "platform/window/plat_cursor.h"
@@ -287,6 +289,7 @@ Application::~Application() {
   RemoveCampMenuLink();
   RemoveMinigameLink();
   RemoveNoteMenuLink();
+  RemoveShopMenuLink();
   RemoveTitleLink();
   RemoveOptionLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
@@ -420,6 +423,8 @@ bool Application::CreateManagers() {
   LinkScriptManager();
   // The battle commands sit above the scripts: they take group 13 before Initialize fills the rest.
   script::Manager::GetInstance()->SetCommandGroup(script::CommandBtl::kGroupId, new (std::nothrow) script::CommandBtl);
+  // So do the shop commands, which drive the shop screen.
+  script::Manager::GetInstance()->SetCommandGroup(script::CommandShop::kGroupId, new (std::nothrow) script::CommandShop);
   // So do the event commands, which drive the event manager.
   script::Manager::GetInstance()->SetCommandGroup(event::CommandEvent::kGroupId, new (std::nothrow) event::CommandEvent);
   // And the mini-game commands, which start the games above the field.
@@ -568,6 +573,7 @@ bool Application::CreateManagers() {
   InstallCampMenuLink();
   InstallMinigameLink();
   InstallNoteMenuLink();
+  InstallShopMenuLink();
   InstallTitleLink();
   InstallOptionLink(this);
   chara::InstallGameLink(&kCharaGameLink);

@@ -12,6 +12,8 @@
 #include "campmenu/orbment/campmenu_orbment_arts_lists.h"
 #include "campmenu/orbment/campmenu_orbment_menu.h"
 #include "datatable/chara/datatable_skill.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/items/datatable_shop.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
 #include "datatable/world/datatable_breakobject.h"
@@ -40,6 +42,9 @@
 #include "platform/plat_clock.h"
 #include "platform/plat_output.h"
 #include "platform/plat_thread.h"
+#include "shop/shop_data.h"
+#include "shop/shop_menu.h"
+#include "shop/shop_tab_type.h"
 #include "title/title_menu.h"
 
 namespace tenvo {
@@ -449,6 +454,30 @@ void PlayJournal::Step() {
   }
 
   WriteNotebook(*field);
+  // The field's shop screens are the shop link's.
+  auto* shopScreen = static_cast<shop::Menu*>(field->shopMenu);
+  const int32_t shopState = shopScreen != nullptr ? shopScreen->GetState() : -1;
+  if (shopState != shopState_) {
+    if (shopState == shop::Menu::kStateTopMenu && shopState_ == shop::Menu::kStateOpenScript) {
+      const datatable::ShopInfo* row = shopScreen->shopRow;
+      Write("shop opened: %s", row != nullptr && row->name != nullptr ? row->name : "");
+    }
+    if (shopState == shop::Menu::kStateEnd) Write("shop closed");
+    shopState_ = shopState;
+  }
+  if (shopScreen != shopScreen_) {
+    // Another screen counts its deals from 0.
+    shopScreen_ = shopScreen;
+    shopDeal_ = 0;
+  }
+  if (shopScreen != nullptr && shopScreen->lastDeal.serial != shopDeal_) {
+    shopDeal_ = shopScreen->lastDeal.serial;
+    const shop::Menu::Deal& deal = shopScreen->lastDeal;
+    const datatable::ItemTableData* item = shop::FindItemRow(deal.item);
+    const char* verb = deal.tab == shop::kTabBuy ? "bought" : deal.tab == shop::kTabSell ? "sold" : "made";
+    Write("shop %s: %u %s, mira %+lld", verb, deal.count, item != nullptr && item->name != nullptr ? item->name : "",
+          static_cast<long long>(deal.mira));
+  }
 
   const ui::Manager* gameUi = ui::Manager::GetInstance();
   const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;

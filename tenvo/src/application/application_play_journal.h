@@ -85,6 +85,10 @@ class PlayJournal {
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;
+  int32_t shopState_ = -1;
+  // The shop screen whose deals were written, and the serial of its last one written.
+  const void* shopScreen_ = nullptr;
+  uint32_t shopDeal_ = 0;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;
   bool itemsSeen_ = false;

@@ -25,7 +25,6 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
-#include "shop/shop_menu.h"
 #include "sound/sound_manager.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"

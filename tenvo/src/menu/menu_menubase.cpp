@@ -18,12 +18,7 @@ MenuBase::MenuBase(int32_t id) : menuId(id), ticket_(std::make_shared<LoadTicket
 
 MenuBase::~MenuBase() {
   DetachLoadJobs();
-  for (MenuBase*& child : children) {
-    // A child's load job must be done with it before its own destructor starts.
-    if (child != nullptr) child->DetachLoadJobs();
-    delete child;
-    child = nullptr;
-  }
+  DeleteChildren();
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (layout != nullptr) {
     if (ui != nullptr) ui->ReleaseLayout(layout);
@@ -32,6 +27,15 @@ MenuBase::~MenuBase() {
   if (layoutId != 0 && ui != nullptr) ui->UnregisterLayout(layoutId);
   loaded.exchange(false);
   layoutId = 0;
+}
+
+void MenuBase::DeleteChildren() {
+  for (MenuBase*& child : children) {
+    // A child's load job must be done with it before its own destructor starts.
+    if (child != nullptr) child->DetachLoadJobs();
+    delete child;
+    child = nullptr;
+  }
   children.Clear();
 }
 

@@ -2,8 +2,9 @@
 // a tree of menus, a per-frame tick that walks the tree depth first and reaps finished children,
 // and child creation and opening by id. Subclasses run their screens from Update.
 //
-// The base stands on the shell and the engine only, so that menus of modules below the field (the
-// shop) derive from it as well as the camp pages and the notebook above it.
+// The base stands on the shell and the engine only, so that it sits below every module whose
+// full-screen menus derive from it (the camp pages, the notebook and the shop, above the field)
+// and below the field that holds them.
 #pragma once
 
 #include <atomic>
@@ -71,6 +72,9 @@ class MenuBase {
   // base destructor calls it first; a subclass whose LoadResources reads its own members calls it
   // first in its destructor, before those members go.
   void DetachLoadJobs();
+  // Deletes every child menu (each kept away from its load jobs first); a menu that frees a visit
+  // while its own life goes on calls it.
+  void DeleteChildren();
 
   vrx::ui::Layout* layout = nullptr;
   int32_t menuId = 0;

@@ -1,58 +1,354 @@
-// The shop screen. This is the part the field map and the script commands use: preparing the
-// screen for a shop, its opening and closing states, the shop's row, the shopkeeper's voice, the
-// work word scripts set and the characters the screen lists. The windows for buying, selling,
-// exchanging and customising come with the shop.
+// The shop screen: the full-screen menu of one shop, opened from a shopkeeper, a shop counter or
+// the Shop script commands. It loads its layout, shows the shop's services as a tab strip with
+// their help lines, runs the shop's script hooks ("system.OnShopOpen", "system.OnShopTopMenu",
+// "system.OnShopClose") on its own "shop" thread, opens the camp hub on its equipment or orbment
+// screen as a child menu, and closes back to the field. The field keeps one screen for its life;
+// every visit goes OpenShop, Open, states 1 to 20, then 21, and Release frees what the visit made.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
+#include "menu/menu_menubase.h"
+#include "shop/shop_tab_type.h"
+#include "ui/list/ui_tab_control.h"
+
+namespace vrx::ui {
+class Item;
+class Text;
+}  // namespace vrx::ui
 
 namespace tenvo::chara {
 class Actor;
 }
-
 namespace tenvo::datatable {
+struct ItemTableData;
 struct ShopInfo;
+struct ShopTypeDesc;
+}  // namespace tenvo::datatable
+namespace tenvo::fieldmap {
+struct Party;
 }
+namespace tenvo::script {
+class Thread;
+}
+namespace tenvo::ui {
+class CharaResourceHolder;
+class CharaSelectTab;
+class StatusPanel;
+}  // namespace tenvo::ui
 
 namespace tenvo::shop {
 
-class Menu {
+class CheckWindow;
+class NormalWindow;
+class QuartzCostWindow;
+class TradeCostWindow;
+
+// The help text key of a tab type; null for a type outside the table.
+const char* GetTabHelpKey(int32_t type);
+// The icon cell of a tab type in the tab image; 0 for a type outside the table.
+int32_t GetTabIconCell(int32_t type);
+
+class Menu : public menu::MenuBase {
  public:
-  static constexpr int32_t kStateIdle = 0;
-  static constexpr int32_t kStateOpening = 1;
-  static constexpr int32_t kStateClosing = 20;
-  static constexpr int32_t kStateFinished = 21;
+  enum State : int32_t {
+    kStateNone,
+    kStateLoad,
+    kStateOpen,
+    kStateOpenScript,
+    kStateTopMenu,
+    kStateItemList,
+    kStateEquipChara,
+    kStateEquipSlot,
+    kStateExchange,
+    kStateQuartzList,
+    kStateCustomizeList,
+    kStateCustomizeChara,
+    kStateTradeList,
+    kStateSlotSetup,
+    kStateSlotSelect,
+    kStateSlotConfirm,
+    kStateConfirm,
+    kStateMessage,
+    kStateEquipMenu,
+    kStateOrbmentMenu,
+    kStateClose,
+    kStateEnd,
+    kStateWaitScript,
+    kStateCount
+  };
+  using StateMachine = vrx::StateMachine<Menu, kStateCount, float>;
 
-  Menu() = default;
-  Menu(const Menu&) = delete;
-  Menu& operator=(const Menu&) = delete;
-  virtual ~Menu() = default;
+  static constexpr int32_t kLayoutId = 59;
+  static constexpr char kLayoutPath[] = "layout/shop.lay";
+  static constexpr char kStatusLayoutPath[] = "layout/status_window.lay";
+  static constexpr int32_t kBeforePanelLayoutId = 60;
+  static constexpr int32_t kAfterPanelLayoutId = 61;
+  static constexpr int32_t kCharaSelectLayoutId = 62;
+  // The blocks the status panels show (StatusPanel::Create).
+  static constexpr int32_t kStatusPanelBlocks = 63;
+  static constexpr float kTabPitch = 162.0f;
+  static constexpr uint32_t kOrbmentChara = 65400;
+  static constexpr uint32_t kNoChara = 0xFFFF;
+  // The child menus: the camp hub on its equipment screen and on its orbment screen.
+  static constexpr int32_t kChildEquip = 0;
+  static constexpr int32_t kChildOrbment = 1;
 
-  // Prepares the screen for the shop with the NPC that serves it (or null) and the option (the
-  // layout group mask: 1, or 4 from the shop command's option): its row, the voice id from the
-  // row; the work word and the character list start empty. False, logged, when the shop table has
-  // no such shop: the screen is then left as it was. The placement of a shop counter is not used
-  // yet.
-  bool OpenShop(chara::Actor* npc, const void* placement, uint32_t shopId, int32_t option);
-  // Asks the screen to open (state 1); true.
-  virtual bool Open();
-  // Asks it to close (state 20) unless it has finished; true.
-  virtual bool Close();
-  // State 0 or 21.
-  virtual bool IsFinished() const { return state == kStateIdle || state == kStateFinished; }
-  // A closing screen has finished at the next step.
-  virtual void Update(float dt);
+  // One service tab: a copy of the strip's "item_template" with its icon cell.
+  class TabItem : public ui::TabControllItem {
+   public:
+    // Takes the tab's root.
+    TabItem(vrx::ui::Item* tabRoot, int32_t tabType);
+    ~TabItem() override;
+    TabItem(const TabItem&) = delete;
+    TabItem& operator=(const TabItem&) = delete;
 
-  int32_t state = kStateIdle;
+    vrx::ui::Item* GetItem() override { return root; }
+    void OnFocus() override;
+    void OnUnfocus() override;
+    // The focused look at once: highlighted cell, raised image, no tween.
+    void ShowFocused();
+    // One step of the pulse between dark brown and black (a tween of 1 s once the last ended).
+    void Pulse();
+
+    vrx::ui::Item* root = nullptr;
+    vrx::ui::Item* image = nullptr;
+    int32_t type = kTabNone;
+    bool focused = false;
+    bool pulse = false;
+  };
+
+  Menu();
+  ~Menu() override;
+
+  // Prepares the screen for shop `shopId` served by `npc` and/or shown by the shop counter
+  // `counter` (either may be null), the screen's layout in the group mask: the shop and type rows,
+  // the "shop" and "shop_voice" threads, the close voice from the shop row, and the charas that
+  // stand in the shop. False, logged, for a shop or shop type the tables lack, and while a shop
+  // still shows; nothing is made then.
+  bool OpenShop(chara::Actor* npc, const void* counter, uint32_t shopId, uint32_t layoutGroupMask);
+
+  // Starts the visit (state 1) and centres the mouse cursor.
+  bool Open() override;
+  // Asks the screen to close unless it has finished.
+  bool Close() override;
+  bool IsFinished() override;
+  void Update(float dt) override;
+  // On the loading thread: registers the shop layout under its id.
+  void LoadResources() override;
+  // 0: the camp hub on its equipment screen, 1 on its orbment screen; null for other ids.
+  MenuBase* NewMenu(int32_t id) override;
+
+  // ---- Display operations the windows call ----
+  // The mira window shows the mira counter.
+  void RefreshMira();
+  // The mira window's "+%d" (what a deal gives) and "-%d" (what it costs); 0 hides the line.
+  void SetAddValue(uint64_t value);
+  void SetSubValue(uint64_t value);
+  // The shared message window with `text`, centred and plain, for the player to close.
+  void ShowMessage(const char* text);
+  // The shared message window is opening, showing or closing.
+  static bool IsMessageShowing();
+  // Fades the common cursor in or out over `time` (at once for 0 or less).
+  void FadeCommonCursor(bool show, float time);
+
+  // ---- The tab strip (shop_menu_tabs.cpp) ----
+  // Rebuilds the tabs from the shop type row: its leading non-zero tab bytes, then Exit when the
+  // row lists none; a tab whose scenario flag is set is greyed.
+  void BuildTabs();
+  // Exchange, Equip, Quartz, Slot and Orbment are greyed while their scenario flag is set.
+  static bool IsShopTabEnabled(int32_t type);
+  // Centres the strip.
+  void LayoutTabStrip();
+  // The help line, window and content header of the current tab.
+  void RefreshTabHelp();
+  void ShowTabWindow(int32_t type);
+  void SetContentHeader(int32_t type);
+  // The item list's cursor moved: the help line shows its item's help (hidden without an item)
+  // while the list takes input.
+  void OnListCursorMoved();
+  // The current tab's type; kTabNone without tabs.
+  int32_t GetCurrentTabType() const;
+  // SE 10004 and RefreshTabHelp when the player moved to another tab.
+  void UpdateTabChange();
+
+  // ---- What the Shop script commands read ----
+  int32_t GetState() const { return stateMachine.GetCurrentState(); }
+  // The third shown chara; 0xFFFF while fewer than three are shown.
+  uint32_t GetThirdShownChara() const;
+  // The first shown chara; 0xFFFF while none is.
+  uint32_t GetFirstShownChara() const;
+
+  StateMachine stateMachine;
+  ui::TabControll* tabStrip = nullptr;  // owned
+  // The tabs of the strip in strip order (the strip owns them).
+  vrx::Array<TabItem*> tabs;
+  ui::CharaResourceHolder* charaImages = nullptr;  // owned
+  ui::StatusPanel* beforePanel = nullptr;          // owned
+  ui::StatusPanel* afterPanel = nullptr;           // owned
+  ui::CharaSelectTab* charaSelectTab = nullptr;    // owned
+  NormalWindow* itemWindow = nullptr;              // owned
+  QuartzCostWindow* quartzCostWindow = nullptr;    // owned
+  CheckWindow* checkWindow = nullptr;              // owned
+  TradeCostWindow* tradeCostWindow = nullptr;      // owned
+
+  // Layout items of the shop layout (its instance owns them).
+  vrx::ui::Text* helpText = nullptr;
+  vrx::ui::Item* miraWindow = nullptr;
+  vrx::ui::Item* commonCursor = nullptr;
+  vrx::ui::Item* topFade = nullptr;
+  vrx::ui::Item* shopTitle = nullptr;
+  vrx::ui::Item* normalWindow = nullptr;
+  vrx::ui::Item* exchangeWindow = nullptr;
+  vrx::ui::Item* iconWindow = nullptr;
+  vrx::ui::Item* customizeCharaWindow = nullptr;
+  vrx::ui::Item* charaListAnimationRoot = nullptr;
+  vrx::ui::Item* statusWindowRoot = nullptr;
+  vrx::ui::Item* selectedItemWindow = nullptr;
+  vrx::ui::Item* selectWindow = nullptr;
+  vrx::ui::Item* orbmentSlotWindow = nullptr;
+  vrx::ui::Item* orbmentStatusWindow = nullptr;
+  vrx::ui::Item* charaSprite = nullptr;
+
+  // The last deal the screen carried out, for whoever follows the shop (the play journal):
+  // `serial` counts the deals of the screen's life.
+  struct Deal {
+    uint32_t serial = 0;
+    int32_t tab = kTabNone;
+    uint32_t item = 0;
+    uint32_t count = 0;  // what the inventory took or gave
+    int64_t mira = 0;    // paid (negative) or earned
+  };
+  Deal lastDeal;
+
+  // The count still to equip after a purchase; also the count shown as held.
+  int32_t pendingCount = 0;
+  // A customisation's receiver (0xFFFF none), and the worn material it replaces with its count.
+  uint32_t customizeChara = kNoChara;
+  uint32_t customizeSource = 0;
+  uint32_t customizeSourceCount = 0;
+  uint32_t layoutGroupMask = 1;
+  const datatable::ShopTypeDesc* shopType = nullptr;
+  const datatable::ShopInfo* shopRow = nullptr;
   uint32_t shopId = 0;
-  const datatable::ShopInfo* shopInfo = nullptr;
-  int32_t mode = 0;  // the option it was opened with
-  chara::Actor* owner = nullptr;
-  int32_t voiceId = 0;
-  uint32_t work = 0;
-  vrx::Array<uint32_t> charas;
+  chara::Actor* npc = nullptr;
+  const void* counter = nullptr;
+  script::Thread* shopThread = nullptr;   // owned, "shop"
+  script::Thread* voiceThread = nullptr;  // owned, "shop_voice"
+  // The preview screen of the shown charas (-1 none).
+  int32_t screenId = -1;
+  // The shown charas' chr ids in order (index 2 the guest).
+  vrx::Array<uint32_t> shownCharas;
+  std::atomic<bool> resourcesLoaded{false};
+  // The voice the NPC says when the shop closes (0 none): from the shop row, a script may
+  // replace it.
+  uint32_t closeVoice = 0;
+  // Bits the Shop script commands OR in and read back; cleared on every frame of state 2.
+  uint32_t scriptFlags = 0;
+  // The chara list slides in rather than out.
+  bool charaListShown = false;
+  uint32_t openVoice = 0;
+  uint32_t guestVoice = 0;
+  // A close hook that was still running when the top menu asked it; the top menu reads its answer
+  // once the thread has ended.
+  bool closeHookPending = false;
+
+ private:
+  struct LoadTicket;
+
+  static void StateLoad(Menu* self, float dt);
+  static void StateOpen(Menu* self, float dt);
+  static void StateOpenScript(Menu* self, float dt);
+  static void StateTopMenu(Menu* self, float dt);
+  // States 5, 9, 10 and 12 (shop_menu_lists.cpp): the item window's list of the current tab.
+  static void StateList(Menu* self, float dt);
+  static void StateMessage(Menu* self, float dt);
+  // State 16 (shop_menu_deals.cpp): the yes/no question over the chosen goods, then the deal.
+  static void StateConfirm(Menu* self, float dt);
+  static void StateEquipMenu(Menu* self, float dt);
+  static void StateClose(Menu* self, float dt);
+  static void StateWaitScript(Menu* self, float dt);
+
+  // Frees everything the visit made and leaves the screen reusable.
+  void Release();
+  // The StateLoad job's part on the loading thread: the status panels' layouts, the chara select
+  // tab and the party's images.
+  void LoadVisitResources();
+  // The first frame after the loads: the layout instance, its items and the strip.
+  void BuildScreen();
+  void SetupTabStrip();
+  // Handles a decision on the current tab in the top menu; false when it refused it.
+  void DecideTab();
+  // The top menu's way into a list service: its clips and the state of its list.
+  void EnterList(int32_t type);
+  // Runs "system.OnShopClose": closes at once without a hook, waits in state 22 while it runs.
+  void AttemptClose();
+  // Calls a hook of the "system" script on the thread; false when there is no such function or
+  // the call did not start.
+  bool CallHook(script::Thread* thread, const char* function, const uint32_t* args, uint32_t count);
+  bool IsShopScriptRunning() const;
+  void PlayClip(const char* clip);
+  bool IsClipPlaying(const char* clip);
+  void UpdateCharaListAnimation();
+  void UpdatePulse();
+  // Pauses or resumes the preview screen of the shown charas.
+  void PausePreview(bool pause);
+  // Whether a child menu of the id exists and has not finished.
+  bool IsChildOpen(int32_t id) const;
+  bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
+
+  // ---- The deals (shop_menu_deals.cpp) ----
+  // The item of the item window's cursor row; null on a heading or without a list.
+  const datatable::ItemTableData* GetDealItem() const;
+  // The question of the current tab over the cursor row's item and the chosen count.
+  void OpenCheck();
+  // The chosen goods' panel: icon, name, kind and the pending count.
+  void SetupSelectedItemWindow();
+  void RefreshHaveNum();
+  // Carries out the agreed deal of the current tab, then rebuilds the list and the mira; true
+  // while the got-item hook it started still runs.
+  bool ExecuteTransaction();
+  // Each deal checks again what it takes and gives, and answers whether it gave something.
+  bool ExecuteBuy(const datatable::ItemTableData& item, uint32_t count);
+  bool ExecuteSell(const datatable::ItemTableData& item, uint32_t count);
+  bool ExecuteQuartz(const datatable::ItemTableData& item);
+  bool ExecuteTrade(const datatable::ItemTableData& item, uint32_t count);
+  bool ExecuteCustomize(const datatable::ItemTableData& item);
+  void RecordDeal(int32_t tab, uint32_t item, uint32_t count, int64_t mira);
+  // Whether the customisation of the cursor row replaces a piece the party wears (its first
+  // worn-kind material, kept in customizeSource); a weapon material never asks.
+  bool FindCustomizeSource();
+  // The first listed member of the current party wearing the item; 0xFFFF when none does.
+  static uint32_t FindWearer(uint32_t itemId);
+  // "system.OnShopGetItem"(item, first shown chara or 0xFFFF, customised 0/1) when the scripts
+  // have it; true while the shop thread still runs it.
+  bool CallGetItemHook(uint32_t itemId, bool customized);
+
+  // ---- The shop's charas (shop_menu_charas.cpp) ----
+  // Picks the shown charas and starts loading them.
+  void LoadCharas();
+  // Whether chara `chrId` is loaded, or never will be (a chara the shop does not load).
+  bool IsCharaReady(uint32_t chrId) const;
+  void ReleaseCharas();
+
+  // The visit's StateLoad job reaches the screen through this, cleared by Release.
+  std::shared_ptr<LoadTicket> ticket_;
 };
+
+// The current party list of the field; null without a field.
+const fieldmap::Party* FindCurrentParty();
+// Whether a party entry at `position` is listed by the shop's windows: neither a guest nor a
+// companion, and either not a never-reserve entry or one below the member limit that is not on
+// the bench.
+bool IsListedPartyEntry(const fieldmap::Party& party, uint32_t position);
+
+inline constexpr char kMessageNoShop[] = "ショップが見つかりません(id = %d)";
+inline constexpr char kMessageBadShopType[] = "ショップタイプが不正です(id = %d)";
+inline constexpr char kMessageShopStillOpen[] = "shop: shop %d cannot open while another shop shows";
+inline constexpr char kMessageServiceMissing[] = "shop: service %d comes with its window";
 
 }  // namespace tenvo::shop

@@ -177,7 +177,7 @@ std::vector<std::vector<std::string>> PlayGroups() {
 // The plays that tests of their own below run and check line by line.
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
-                            "sample_save_refused.txt", "battle_play.txt"}) {
+                           "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -401,6 +401,22 @@ TEST(ApplicationPlayTest, TheCampPlayEquipsSetsQuartzCastsAnArtAndKeepsThemThrou
   EXPECT_EQ(savedParties[savedParties.size() - 2], loaded) << run.log;
   EXPECT_EQ(savedParties.back(), loaded) << run.log;
   EXPECT_NE(run.output.find("Frames run: 5200,"), std::string::npos) << run.output;
+}
+
+TEST(ApplicationPlayTest, TheShopPlaySellsSalvesAndBuysOneBackAtTheVillageStore) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_shop.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
+  // The shopkeeper's talk opens his store; four salves sell at 13 mira each, and what they brought
+  // buys one back at 50; the store closes back to the field.
+  EXPECT_TRUE(HasLine(journal, "shop opened: Village Store")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "shop sold: 4 Healing Salve, mira +52")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 1: 5 -> 1")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "shop bought: 1 Healing Salve, mira -50")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 1: 1 -> 2")) << run.log;
+  EXPECT_EQ(LastLine(journal, "shop "), "closed") << run.log;
 }
 
 // The save folder of the program's saves under a user folder.

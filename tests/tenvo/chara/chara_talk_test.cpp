@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
@@ -17,7 +18,6 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_npc.h"
 #include "savedata/savedata_manager.h"
-#include "shop/shop_new_items.h"
 #include "ui/manager/ui_chara_icon.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
@@ -60,6 +60,10 @@ uint8_t QuestState(uint32_t id) { return id < 256 ? gQuestStates[id] : 0; }
 Actor* gLeader = nullptr;
 Actor* Leader() { return gLeader; }
 
+// The shops the field reports new goods for.
+std::vector<uint32_t> gNewShops;
+bool HasNewShopItem(uint32_t shopId) { return std::find(gNewShops.begin(), gNewShops.end(), shopId) != gNewShops.end(); }
+
 class CharaTalkTest : public chara_test::CharaFixture {
  protected:
   void SetUp() override {
@@ -68,12 +72,14 @@ class CharaTalkTest : public chara_test::CharaFixture {
     gMarkerEvents.clear();
     std::fill(std::begin(gQuestStates), std::end(gQuestStates), 0);
     gLeader = nullptr;
+    gNewShops.clear();
     tenvo::chara::ScriptLink scripts;
     scripts.runOnNamedThread = &RecordTalk;
     tenvo::chara::InstallScriptLink(&scripts);
     tenvo::chara::FieldLink field;
     field.markerEvents = &MarkerEvents;
     field.leaderChara = &Leader;
+    field.hasNewShopItem = &HasNewShopItem;
     tenvo::chara::InstallFieldLink(&field);
     tenvo::chara::GameLink game;
     game.questState = &QuestState;
@@ -325,15 +331,10 @@ TEST_F(CharaTalkTest, MapIconsFollowKindPlacementShopsAndTalkState) {
   }
 }
 
-TEST_F(CharaTalkTest, AShopNpcIsNewWhileAnItemOfItsShopsIsUnseenAndIsLabelledByItsFirstShop) {
+TEST_F(CharaTalkTest, AShopNpcIsNewWhileOneOfItsShopsHasNewGoodsAndIsLabelledByItsFirstShop) {
   using chara_test::Row;
   LoadSections(tenvo::datatable::kHolderShop,
-               {{"ShopInfo", tools::table::shop::kInfoRowSize, {Row().U16(0, 3).Str(8, "General Store")}, {}},
-                {"ShopItem",
-                 40,
-                 {Row().U16(0, 3).U16(2, 100).Str(8, "x"), Row().U16(0, 3).U16(2, 4).U8(36, 5).Str(8, "x"),
-                  Row().U16(0, 4).U16(2, 101).Str(8, "x")},
-                 {}}});
+               {{"ShopInfo", tools::table::shop::kInfoRowSize, {Row().U16(0, 3).Str(8, "General Store")}, {}}});
   static const uint16_t kShops[] = {9, 3};
   row_.shopIds = kShops;
   row_.shopIdCount = 2;
@@ -341,14 +342,22 @@ TEST_F(CharaTalkTest, AShopNpcIsNewWhileAnItemOfItsShopsIsUnseenAndIsLabelledByI
   chara.npcPlacement = &row_;
   EXPECT_STREQ(chara.GetMapLabel(), "");  // the first shop has no row
   chara.UpdateShopMarkerState();
-  EXPECT_TRUE(chara.shopMarker);
-  save_->GetItemRecord(100)->flags |= tenvo::savedata::kItemFlagSeen;
+  EXPECT_FALSE(chara.shopMarker);
+  gNewShops = {3};
   chara.UpdateShopMarkerState();
-  EXPECT_TRUE(chara.shopMarker);  // 101 of the included shop
-  save_->GetItemRecord(101)->flags |= tenvo::savedata::kItemFlagSeen;
+  EXPECT_TRUE(chara.shopMarker);  // the second shop's
+  gNewShops = {9, 3};
+  chara.UpdateShopMarkerState();
+  EXPECT_TRUE(chara.shopMarker);
+  gNewShops.clear();
   chara.UpdateShopMarkerState();
   EXPECT_FALSE(chara.shopMarker);
-  EXPECT_FALSE(tenvo::shop::HasNewShopItem(77));
+  // Without the field's answer no NPC is new.
+  tenvo::chara::FieldLink field;
+  tenvo::chara::InstallFieldLink(&field);
+  gNewShops = {3};
+  chara.UpdateShopMarkerState();
+  EXPECT_FALSE(chara.shopMarker);
   static const uint16_t kGeneral[] = {3};
   row_.shopIds = kGeneral;
   row_.shopIdCount = 1;

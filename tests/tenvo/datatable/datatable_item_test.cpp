@@ -258,9 +258,7 @@ std::string Goods(const tenvo::datatable::ShopTable& table, uint16_t shop) {
 }
 
 TEST(ShopTable, IncludedShopsExpandInPlaceAndCyclesStop) {
-  auto good = [](uint16_t shop, uint16_t item, uint8_t kind = 0) {
-    return Row().U16(0, shop).U16(2, item).U8(36, kind).Str(8, "x");
-  };
+  auto good = [](uint16_t shop, uint16_t item, uint8_t kind = 0) { return Row().U16(0, shop).U16(2, item).U8(36, kind); };
   const tools::table::shop::Camera camera{{1.0f, 2.0f, 3.0f}, {10.0f, 20.0f, 30.0f}, 4.0f, 50.0f};
   auto table = table_test::BuildTable<tenvo::datatable::ShopTable>(TableBytes({
       {"ShopInfo",
@@ -272,7 +270,7 @@ TEST(ShopTable, IncludedShopsExpandInPlaceAndCyclesStop) {
        {good(1, 100), good(1, 2, 5), good(2, 200), good(1, 101), good(2, 201), good(3, 300), good(3, 4, 5),
         good(4, 400), good(4, 3, 5), good(5, 5, 5), good(5, 500)},
        {}},
-      {"ShopTypeDesc", 16, {Row().U16(0, 7).Flags(8, "EKM")}, {}},
+      {"ShopTypeDesc", 24, {Row().U16(0, 7).Flags(8, "EKM")}, {}},
   }));
   ASSERT_NE(table, nullptr);
   ASSERT_NE(table->FindShopInfo(1), nullptr);
@@ -293,6 +291,65 @@ TEST(ShopTable, IncludedShopsExpandInPlaceAndCyclesStop) {
   EXPECT_EQ(Goods(*table, 5), "500 ");      // 5 includes itself
   EXPECT_NE(capture.Debugger().find("shop 3 includes itself"), std::string::npos) << capture.Debugger();
   EXPECT_NE(capture.Debugger().find("shop 5 includes itself"), std::string::npos);
+}
+
+TEST(ShopTable, RowsReadEveryFieldAtItsPlace) {
+  namespace shop = tools::table::shop;
+  Row info = shop::InfoRow(4, "arms", 9, 85);
+  info.U8(shop::kInfoExchangeTable, 3).U32(shop::kInfoCloseVoice, 70001);
+  Row conv = Row().U16(0, 3);
+  for (uint32_t kind = 0; kind < 8; ++kind) conv.F32(4 + 4 * kind, 10.0f + static_cast<float>(kind));
+  auto table = table_test::BuildTable<tenvo::datatable::ShopTable>(TableBytes({
+      {"ShopInfo", shop::kInfoRowSize, {info}, {}},
+      {"ShopItem", shop::kItemRowSize, {shop::ItemRow(4, 10, 6, 2, {52, 0}, {53}), shop::ItemRow(4, 11, 0, 0)}, {}},
+      {"ShopTypeDesc", shop::kTypeRowSize, {shop::TypeRow(9, {1, 2, 0, 3})}, {}},
+      {"ShopConv", shop::kConvRowSize, {conv}, {}},
+      {"TradeItem", shop::kTradeRowSize, {shop::TradeRow(10, {{5, 3}, {6, 1}}), shop::TradeRow(12, {{7, 2}})}, {}},
+      {"CharaSettingInfo", shop::kSettingRowSize, {Row().U16(0, 2).F32(4, 1.5f).F32(16, 90.0f)}, {}},
+      {"CharaArrange",
+       shop::kArrangeRowSize,
+       {Row().U16(0, 1).U32(4, 8).Str(8, "AniShopWave").Str(16, "#F1").F32(24, 0.5f).Flags(40, "D").F32(52, 12.0f)},
+       {}},
+  }));
+  ASSERT_NE(table, nullptr);
+  const tenvo::datatable::ShopInfo* row = table->FindShopInfo(4);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->type, 9);
+  EXPECT_EQ(row->exchangeTable, 3);
+  EXPECT_EQ(row->priceRate, 85);
+  EXPECT_EQ(row->closeVoice, 70001u);
+  const tenvo::datatable::ShopItem& item = table->GetShopItem(0);
+  EXPECT_EQ(item.tab, 6);
+  EXPECT_EQ(item.mode, 2);
+  ASSERT_EQ(item.requiredFlagCount, 2u);
+  EXPECT_EQ(item.requiredFlags[0], 52);
+  ASSERT_EQ(item.excludingFlagCount, 1u);
+  EXPECT_EQ(item.excludingFlags[0], 53);
+  EXPECT_EQ(table->GetShopItem(1).requiredFlagCount, 0u);
+  const tenvo::datatable::ShopTypeDesc* type = table->FindShopTypeDesc(9);
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(std::vector<int>(type->tabs, type->tabs + 7), std::vector<int>({1, 2, 0, 3, 0, 0, 0}));
+  ASSERT_NE(table->FindShopConv(3), nullptr);
+  EXPECT_EQ(table->FindShopConv(3)->rates[7], 17.0f);
+  EXPECT_EQ(table->FindShopConv(4), nullptr);
+  const tenvo::datatable::TradeItem* trade = table->FindTradeItem(12);
+  ASSERT_NE(trade, nullptr);
+  EXPECT_EQ(trade->materials[0].item, 7u);
+  EXPECT_EQ(tenvo::datatable::CountTradeMaterials(*trade), 1u);
+  EXPECT_EQ(tenvo::datatable::CountTradeMaterials(*table->FindTradeItem(10)), 2u);
+  EXPECT_EQ(table->FindTradeItem(11), nullptr);
+  ASSERT_EQ(table->GetCharaSettingCount(), 1u);
+  EXPECT_EQ(table->GetCharaSetting(0).pattern, 2);
+  EXPECT_EQ(table->GetCharaSetting(0).position[0], 1.5f);
+  EXPECT_EQ(table->GetCharaSetting(0).yaw, 90.0f);
+  const tenvo::datatable::CharaArrange* arrange = table->FindCharaArrange(1, 8);
+  ASSERT_NE(arrange, nullptr);
+  EXPECT_STREQ(arrange->animation, "AniShopWave");
+  EXPECT_STREQ(arrange->faceTags, "#F1");
+  EXPECT_EQ(arrange->offset[0], 0.5f);
+  EXPECT_EQ(arrange->flags, tenvo::datatable::CharaArrange::kLookAngles);
+  EXPECT_EQ(arrange->lookPitch, 12.0f);
+  EXPECT_EQ(table->FindCharaArrange(1, 9), nullptr);
 }
 
 TEST(ShopTable, DeepInclusionChainsStop) {

@@ -92,8 +92,11 @@ TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableWithTheRowsThePro
   ASSERT_NE(items, nullptr);
   ASSERT_NE(items->FindItem(1), nullptr);
   EXPECT_STREQ(items->FindItem(1)->name, "Healing Salve");
-  // The usable items have battle skills, which copy skill 64's value.
-  ASSERT_EQ(items->GetItemSkills().GetCount(), 2u);
+  // The usable items (those with a first effect) have battle skills, which copy skill 64's value.
+  uint32_t usable = 0;
+  for (uint32_t i = 0; i < items->GetItemCount(); ++i) usable += items->GetItem(i).effects[0].id != 0 ? 1 : 0;
+  ASSERT_GE(usable, 2u);
+  ASSERT_EQ(items->GetItemSkills().GetCount(), usable);
   EXPECT_EQ(items->GetItemSkills()[0].skill.stiffnessTime, 30);
   ASSERT_NE(tables->GetSkillTable(), nullptr);
   EXPECT_NE(tables->GetSkillTable()->FindSkill(2, 1, -1), nullptr);

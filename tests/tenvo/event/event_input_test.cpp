@@ -27,7 +27,7 @@
 #include "minigame/minigame_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "savedata/savedata_manager.h"
-#include "shop/shop_menu.h"
+#include "menu/menu_menubase.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
 #include "ui/list/ui_list_menu.h"
@@ -178,7 +178,8 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
     bool story = false, input = false, ending = false;
     int32_t eventId = 0;
     bool camp = false, dialog = false, saving = false, delayLoad = false;
-    int32_t gameState = 0, gameRequest = -1, shopState = -1;
+    int32_t gameState = 0, gameRequest = -1;
+    bool shop = false, shopFinished = false;
     bool board = false, report = false;
     bool choiceOpen = false, choiceFinished = false, logAllowed = false, logKey = false, logKeyOff = false;
     // The same bit in the application's own option byte of the settings, which is not the one.
@@ -200,8 +201,9 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
       {.what = "delayed load", .delayLoad = true, .eventMenu = false, .forLog = false, .messageLog = false},
       {.what = "a mini-game", .gameState = 1, .eventMenu = false, .forLog = false, .messageLog = false},
       {.what = "a mini-game asked for", .gameRequest = 1, .eventMenu = false, .forLog = false, .messageLog = false},
-      {.what = "the shop open", .shopState = 1, .eventMenu = false, .forLog = false, .messageLog = false},
-      {.what = "the shop closed", .shopState = 21, .eventMenu = true, .forLog = true, .messageLog = true},
+      {.what = "the shop open", .shop = true, .eventMenu = false, .forLog = false, .messageLog = false},
+      {.what = "the shop closed", .shop = true, .shopFinished = true, .eventMenu = true, .forLog = true,
+       .messageLog = true},
       {.what = "the quest board", .board = true, .eventMenu = false, .forLog = false, .messageLog = false},
       {.what = "a quest report", .report = true, .eventMenu = false, .forLog = false, .messageLog = false},
       // An open choice menu keeps the skip menu shut; the log opens when the menu lets it, on the
@@ -221,6 +223,13 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
        .eventMenu = true, .forLog = true, .messageLog = true},
   };
   tenvo::ui::ListMenuBase menu;
+  // The field asks its shop screen only whether it has finished.
+  struct Shop : tenvo::menu::MenuBase {
+    Shop() : MenuBase(0) {}
+    bool IsFinished() override { return finished; }
+    void Update(float) override {}
+    bool finished = false;
+  } shop;
   int dialog = 0;
   tenvo::minigame::Manager games;
   tenvo::minigame::Manager::SetInstance(&games);
@@ -228,11 +237,8 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
     SCOPED_TRACE(c.what);
     games.stateMachine.stack[0].current = c.gameState;
     games.stateMachine.stack[0].requested = c.gameRequest < 0 ? c.gameState : c.gameRequest;
-    field_->shopMenu.reset();
-    if (c.shopState >= 0) {
-      field_->shopMenu = std::make_unique<tenvo::shop::Menu>();
-      field_->shopMenu->state = c.shopState;
-    }
+    shop.finished = c.shopFinished;
+    field_->shopMenu = c.shop ? &shop : nullptr;
     // A quest manager of the case's own, with the board or the report open.
     auto quests = std::make_unique<tenvo::quest::Manager>();
     tenvo::quest::Manager::SetInstance(quests.get());
@@ -261,7 +267,7 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
     tenvo::quest::Manager::SetInstance(&quests_);
   }
   field_->campMenu = nullptr;
-  field_->shopMenu.reset();
+  field_->shopMenu = nullptr;
   tenvo::minigame::Manager::SetInstance(nullptr);
 }
 

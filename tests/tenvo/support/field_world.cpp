@@ -11,6 +11,8 @@
 #include "application/application_battle_links.h"
 #include "application/application_effect_link.h"
 #include "application/application_save_image_link.h"
+#include "application/application_shop_menu_link.h"
+#include "shop/shop_command_shop.h"
 #include "battle/combat/battle_object.h"
 #include "battle/field/battle_field_battle.h"
 #include "battle/manager/battle_flow_link.h"
@@ -255,6 +257,12 @@ bool World::Start(bool rendering, std::string* error) {
     return link;
   }();
   tenvo::battle::InstallFlowLink(&kWorldFlowLink);
+  // The shop screen sits above the field, which makes it through the application's link, and the
+  // shop commands drive it, as the application registers them.
+  tenvo::InstallShopMenuLink();
+  if (tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance()) {
+    scripts->SetCommandGroup(tenvo::script::CommandShop::kGroupId, new (std::nothrow) tenvo::script::CommandShop);
+  }
   jobs.SetRunInline(true);
   vrx::JobManager::SetInstance(&jobs);
   tenvo::LoadingThread::SetInstance(&loading);
@@ -283,6 +291,7 @@ void World::Stop() {
   // first.
   tenvo::fieldmap::Manager::SetInstance(nullptr);
   field.reset();
+  tenvo::RemoveShopMenuLink();
   vrx::JobManager::SetInstance(nullptr);
   tenvo::battle::Manager::SetInstance(nullptr);
   tenvo::battle::InstallFlowLink(nullptr);

@@ -15,6 +15,7 @@
 #include "minigame/minigame_command.h"
 #include "minigame/minigame_manager.h"
 #include "script/manager/script_command_groups.h"
+#include "shop/shop_command_shop.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "vrx/core/datatable/table_fixture.h"
 

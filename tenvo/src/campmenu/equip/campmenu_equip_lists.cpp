@@ -7,6 +7,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/equip/campmenu_equip_rules.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_list_ops.h"
 #include "core/resource/resource_cache.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
@@ -128,20 +129,6 @@ void ListsSetHeader(vrx::ui::Item* listRoot, int32_t kind) {
   const datatable::ItemKindParam2* row = items != nullptr ? items->FindKindParam(kind) : nullptr;
   ListsSetText(ListsChild(ListsChild(listRoot, "header"), "name"), row != nullptr ? row->text : "");
 }
-vmath::Vector3 ListsWorldPosition(const vrx::ui::Item* item) {
-  return item != nullptr ? item->worldMatrix.GetTranslation() : vmath::Vector3(0.0f, 0.0f, 0.0f);
-}
-// Moves the item's y to `y` over `seconds` (at once for 0 or less), x and z kept.
-void ListsGlideY(vrx::ui::Item* item, float y, float seconds) {
-  if (item == nullptr) return;
-  const vmath::Vector3 at = item->translation.current;
-  item->StartTranslation(vmath::Vector3(at.x, y, at.z), seconds, vrx::kEasingQuadraticOut);
-}
-// The scroll arrow shows while rows lie below the window.
-void ListsUpdateScrollArrow(const ui::ListMenuBase& list, vrx::ui::Item* arrow) {
-  const int32_t hidden = list.GetRowCount() - list.visibleRows;
-  ListsShow(arrow, hidden > 0 && static_cast<float>(list.topIndex) / static_cast<float>(hidden) < 1.0f);
-}
 void ListsSetupBar(ui::ListMenuBase& list, vrx::ui::Item* scrollBar, float minThumb) {
   if (scrollBar == nullptr) return;
   const vmath::Vector3 at = scrollBar->translation.current;
@@ -249,10 +236,10 @@ uint32_t EquipMenu::EquipListMenu::GetCursorItemId() const {
   return row != nullptr ? row->itemId : 0;
 }
 
-vmath::Vector3 EquipMenu::EquipListMenu::GetCursorPosition() const { return ListsWorldPosition(cursor); }
+vmath::Vector3 EquipMenu::EquipListMenu::GetCursorPosition() const { return GetListCursorPoint(cursor); }
 
 void EquipMenu::EquipListMenu::MoveCursorItem(float seconds) {
-  ListsGlideY(cursor, GetCursorOffsetY() + kCursorOffset, seconds);
+  campmenu::MoveCursorItem(*this, ListShape::kSlot, cursor, nullptr, seconds);
 }
 
 // ---- Candidate rows ----
@@ -302,7 +289,7 @@ EquipMenu::ItemListItem::ItemListItem(vrx::ui::Item* rowRoot, const ItemTableDat
 
 EquipMenu::ItemListItem::~ItemListItem() { ui::DeleteItem(root); }
 
-bool EquipMenu::ItemListItem::IsOwned() const { return row != nullptr && GetOwnedCount(row->id) > 0; }
+bool EquipMenu::ItemListItem::IsOwned() const { return row != nullptr && !IsItemOutOfStock(row); }
 
 void EquipMenu::ItemListItem::ShowNewMark() {
   savedata::Manager* save = savedata::Manager::GetInstance();
@@ -330,7 +317,8 @@ bool EquipMenu::ItemListItem::IsCurrentEquip() const {
 
 void EquipMenu::ItemListItem::UpdateCounts() {
   if (row == nullptr) return;
-  const uint32_t owned = GetOwnedCount(row->id);
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  const uint32_t owned = save != nullptr ? save->GetItemCount(row->id) : 0;
   const item::Manager* items = item::Manager::GetInstance();
   const uint64_t worn = items != nullptr ? items->CountEquippedInParty(kListsCurrentParty, row) : 0;
   ListsSetCount(ownedNum, owned);
@@ -385,7 +373,7 @@ void EquipMenu::ItemListMenu::Setup(int32_t chrId, uint32_t slot, uint32_t itemI
     const ItemTableData& row = table->GetItem(i);
     if (row.category != category || (row.letters & kListsNeverListed) != 0) continue;
     if (!items->CanEquip(chrId, slot, static_cast<int32_t>(row.id))) continue;
-    if (GetOwnedCount(row.id) == 0 && items->CountEquippedInParty(kListsCurrentParty, &row) == 0) continue;
+    if (IsItemOutOfStock(&row) && items->CountEquippedInParty(kListsCurrentParty, &row) == 0) continue;
     candidates.PushBack(&row);
   }
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -401,16 +389,14 @@ void EquipMenu::ItemListMenu::Setup(int32_t chrId, uint32_t slot, uint32_t itemI
     SetCursorIndex(current < 0 ? 0 : current, -1, false);
   }
   ListsSetupBar(*this, ListsChild(root, "scroll_bar"), kMinThumb);
-  ListsGlideY(cursor, GetCursorOffsetY(), 0.0f);
-  ListsUpdateScrollArrow(*this, scrollArrow);
+  campmenu::MoveCursorItem(*this, ListShape::kCandidate, cursor, scrollArrow, 0.0f);
   if (ui::ListMenuItem* focused = GetCursorItem()) focused->OnFocus();
   ListsNotify(onCursorChanged);
 }
 
 void EquipMenu::ItemListMenu::OnNotify(int32_t kind) {
   if (kind != kNotifyCursorMoved) return;
-  ListsGlideY(cursor, GetCursorOffsetY(), kListsCursorSeconds);
-  ListsUpdateScrollArrow(*this, scrollArrow);
+  campmenu::MoveCursorItem(*this, ListShape::kCandidate, cursor, scrollArrow, kListsCursorSeconds);
   ListsNotify(onCursorChanged);
   sound::PlaySE(kEquipCursorSound);
 }
@@ -419,7 +405,7 @@ EquipMenu::ItemListItem* EquipMenu::ItemListMenu::GetCursorRow() const {
   return static_cast<ItemListItem*>(GetCursorItem());
 }
 
-vmath::Vector3 EquipMenu::ItemListMenu::GetCursorPosition() const { return ListsWorldPosition(cursor); }
+vmath::Vector3 EquipMenu::ItemListMenu::GetCursorPosition() const { return GetListCursorPoint(cursor); }
 
 // ---- Wearer rows ----
 
@@ -503,16 +489,14 @@ void EquipMenu::CharaListMenu::Setup(uint32_t itemId) {
   }
   ListsSetupBar(*this, scrollBar, kMinThumb);
   SetCursorIndex(0, 0, false);
-  ListsGlideY(cursor, GetCursorOffsetY(), 0.0f);
-  ListsUpdateScrollArrow(*this, scrollArrow);
+  campmenu::MoveCursorItem(*this, ListShape::kWearer, cursor, scrollArrow, 0.0f);
   if (ui::ListMenuItem* focused = GetCursorItem()) focused->OnFocus();
   ListsNotify(onCursorChanged);
 }
 
 void EquipMenu::CharaListMenu::OnNotify(int32_t kind) {
   if (kind != kNotifyCursorMoved) return;
-  ListsGlideY(cursor, GetCursorOffsetY(), kListsCursorSeconds);
-  ListsUpdateScrollArrow(*this, scrollArrow);
+  campmenu::MoveCursorItem(*this, ListShape::kWearer, cursor, scrollArrow, kListsCursorSeconds);
   ListsNotify(onCursorChanged);
   sound::PlaySE(kEquipCursorSound);
 }
@@ -521,6 +505,6 @@ EquipMenu::CharaListItem* EquipMenu::CharaListMenu::GetCursorRow() const {
   return static_cast<CharaListItem*>(GetCursorItem());
 }
 
-vmath::Vector3 EquipMenu::CharaListMenu::GetCursorPosition() const { return ListsWorldPosition(cursor); }
+vmath::Vector3 EquipMenu::CharaListMenu::GetCursorPosition() const { return GetListCursorPoint(cursor); }
 
 }  // namespace tenvo::campmenu

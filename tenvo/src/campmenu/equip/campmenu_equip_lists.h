@@ -66,8 +66,6 @@ class EquipMenu::EquipListMenu : public ui::ListMenuBase {
   static constexpr int32_t kVisibleRows = 5;
   static constexpr float kRowPitch = 85.0f;
   static constexpr float kRowSpacing = 15.0f;
-  // The cursor item sits this far below its row's offset.
-  static constexpr float kCursorOffset = 40.0f;
 
   // Binds the subtree and builds the rows of `chrId`; `partyListIndex` (-1 the current party list,
   // 0-3 one of the four) decides which charas show their slot names as members.

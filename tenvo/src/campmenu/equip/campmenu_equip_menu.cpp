@@ -10,6 +10,7 @@
 #include "campmenu/equip/campmenu_equip_lists.h"
 #include "campmenu/equip/campmenu_equip_rules.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_list_ops.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
@@ -590,7 +591,7 @@ void EquipMenu::StateItemSelect(Self* base, float dt) {
     self->stateMachine.PushState(kStateStockFullMessage);
     return;
   }
-  if (!row->IsRemoveRow() && GetOwnedCount(row->row->id) == 0) {
+  if (IsItemOutOfStock(row->row)) {
     sound::PlaySE(kEquipPageSeDecided);
     list->SetInputEnable(false);
     self->stateMachine.ChangeState(kStateCharaListIn);

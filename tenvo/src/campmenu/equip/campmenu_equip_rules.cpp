@@ -2,6 +2,7 @@
 
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_list_ops.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
@@ -27,7 +28,7 @@ bool RulesIsOwnedCandidate(const datatable::ItemTableData& row, int32_t chrId, u
   const item::Manager* items = item::Manager::GetInstance();
   if (row.category != category || items == nullptr) return false;
   if (!items->CanEquip(chrId, slot, static_cast<int32_t>(row.id))) return false;
-  return GetOwnedCount(row.id) > 0;
+  return !IsItemOutOfStock(&row);
 }
 
 int32_t RulesModeValue(const battle::Status& status, int32_t mode) {
@@ -71,11 +72,6 @@ battle::Status* FindEquipRecord(int32_t chrId) {
   savedata::Manager* save = savedata::Manager::GetInstance();
   if (save == nullptr || chrId < 0 || chrId >= static_cast<int32_t>(kRulesNoChara)) return nullptr;
   return save->FindCharaRecord(static_cast<uint16_t>(chrId));
-}
-
-uint32_t GetOwnedCount(uint32_t itemId) {
-  savedata::Manager* save = savedata::Manager::GetInstance();
-  return save != nullptr ? save->GetItemCount(itemId) : 0;
 }
 
 uint8_t GetEquipSlotCategory(uint32_t slot) { return kRulesSlotKinds[slot < kShownEquipSlots ? slot : 0].category; }

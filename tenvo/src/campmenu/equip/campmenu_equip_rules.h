@@ -24,12 +24,9 @@ enum AutoEquipMode : int32_t {
   kAutoEquipSpeed = 3,
 };
 
-// The data the page reads: the item table, a chara's roster record (null for none or 0xFFFF) and
-// the inventory count of an item (an id the save data keeps no record of is logged there and
-// counts 0).
+// The data the page reads: the item table and a chara's roster record (null for none or 0xFFFF).
 const datatable::ItemTable* GetEquipItemTable();
 battle::Status* FindEquipRecord(int32_t chrId);
-uint32_t GetOwnedCount(uint32_t itemId);
 
 // The item category of a slot's candidates (11 for a slot outside 0-4).
 uint8_t GetEquipSlotCategory(uint32_t slot);

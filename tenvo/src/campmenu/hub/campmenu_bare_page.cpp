@@ -24,7 +24,7 @@ void ForgetPageNotBuiltNotes() {
 BarePage::BarePage(int32_t pageId, CampMenu* hub, int32_t closingState, const char* pageName, int32_t openHookTab)
     : PageMenu(pageId, hub, closingState, pageName), openHookTab_(openHookTab) {
   stateMachine.states[kStateOpen] = &StateOpen;
-  stateMachine.states[kStateOpenScript] = &StateOpenScript;
+  stateMachine.states[kStateOpenScript] = &StateWaitCampScript;
   stateMachine.states[kStateMain] = &StateMain;
   stateMachine.states[kStateCloseScript] = &StateCloseScript;
   stateMachine.states[closingState] = &StateClose;
@@ -60,12 +60,6 @@ void BarePage::StateOpen(PageMenu* base, float) {
   if (self->camp != nullptr && self->camp->RunOnCampMenuOpen(self->openHookTab_)) {
     self->stateMachine.PushState(kStateOpenScript);
   }
-}
-
-void BarePage::StateOpenScript(PageMenu* base, float) {
-  auto* self = static_cast<BarePage*>(base);
-  if (self->camp != nullptr && self->camp->IsCampScriptRunning()) return;
-  self->stateMachine.PopState();
 }
 
 void BarePage::StateMain(PageMenu* base, float) {

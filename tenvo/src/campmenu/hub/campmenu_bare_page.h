@@ -23,7 +23,6 @@ class BarePage : public PageMenu {
 
  private:
   static void StateOpen(PageMenu* self, float dt);
-  static void StateOpenScript(PageMenu* self, float dt);
   static void StateMain(PageMenu* self, float dt);
   static void StateCloseScript(PageMenu* self, float dt);
   static void StateClose(PageMenu* self, float dt);

@@ -36,6 +36,11 @@ PageMenu::CloseHook PageMenu::PollCloseHook() {
 
 uint32_t PageMenu::CountOpenHubPages() const { return camp != nullptr ? camp->CountOpenPages() : 0; }
 
+void PageMenu::StateWaitCampScript(PageMenu* self, float) {
+  if (self->camp != nullptr && self->camp->IsCampScriptRunning()) return;
+  self->stateMachine.PopState();
+}
+
 void PageMenu::StateClosing(PageMenu* self, float) { self->stateMachine.ChangeState(self->closingState + 1); }
 
 }  // namespace tenvo::campmenu

@@ -48,6 +48,9 @@ class PageMenu : public menu::MenuBase {
  protected:
   // The state Open starts.
   virtual int32_t GetOpenState() const { return closingState; }
+  // The wait a page pushes over the state that started a hook on the hub's "camp" thread: pops
+  // once the thread is idle (at once without a hub).
+  static void StateWaitCampScript(PageMenu* self, float dt);
 
   int32_t closingState = 0;
   const char* pageName = "";

@@ -29,12 +29,12 @@
 #include "datatable/items/datatable_item_orbment.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "menu/menu_menubase.h"
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "item/item_manager.h"
 #include "script/manager/script_manager.h"
 #include "shell/shell_async_loader.h"
-#include "shop/shop_menu.h"
 #include "ui/list/ui_list_input.h"
 
 namespace tenvo::campmenu {
@@ -95,6 +95,15 @@ const datatable::OrbmentSlotParam* OrbSlotRow(uint32_t chrId, int32_t slot) {
   const datatable::OrbmentTable* table = orbment::GetOrbmentTable();
   return table != nullptr && chrId != OrbmentView::kNoChara ? table->FindSlotParam(static_cast<int32_t>(chrId), slot)
                                                             : nullptr;
+}
+
+// The shop's orbment service: the camp hub is open as the shop's child menu 1.
+bool OrbShopOrbmentMenuOpen(const menu::MenuBase& shop) {
+  constexpr int32_t kShopOrbmentChild = 1;
+  for (const menu::MenuBase* child : shop.GetChildren()) {
+    if (child != nullptr && child->GetMenuId() == kShopOrbmentChild) return true;
+  }
+  return false;
 }
 
 bool OrbIsSlotOpen(uint32_t chrId, int32_t slot) {
@@ -526,12 +535,13 @@ void OrbmentView::RefreshSlotNames() {
       continue;
     }
     OrbSetLabelColor(text, 255);
-    const shop::Menu* shop = field != nullptr ? field->shopMenu.get() : nullptr;
-    if (field != nullptr && field->campMenu != nullptr) {
+    menu::MenuBase* shop = field != nullptr ? field->shopMenu : nullptr;
+    const bool shopOpen = shop != nullptr && !shop->IsFinished();
+    if ((field != nullptr && field->campMenu != nullptr) || (shopOpen && OrbShopOrbmentMenuOpen(*shop))) {
       orbment::SetKeyText(text, "TXT_CAMP_ORBMENT_NO_OPEN");
       OrbSetLabelColor(text, kOrbGrey);
-    } else if (shop != nullptr && !shop->IsFinished()) {
-      // Waits on the shop's own camp page: until then no shop has one open over its orbments.
+    } else if (shopOpen) {
+      // The shop's own slot service: what opening the slot would take.
       const item::Manager* items = item::Manager::GetInstance();
       if (items != nullptr && items->CanOpenOrbmentSlot(static_cast<int32_t>(chrId), i, true)) {
         orbment::SetKeyText(text, "TXT_CAMP_ORBMENT_CAN_OPEN");

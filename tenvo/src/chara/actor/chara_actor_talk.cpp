@@ -18,7 +18,6 @@
 #include "datatable/world/datatable_npc.h"
 #include "datatable/items/datatable_shop.h"
 #include "scenario/scenario_flags.h"
-#include "shop/shop_new_items.h"
 
 namespace tenvo::chara {
 namespace {
@@ -231,8 +230,13 @@ void Actor::SelectMarkerEvent() {
 void Actor::UpdateShopMarkerState() {
   shopMarker = false;
   if (HasTalkShops(npcPlacement)) {
-    for (uint32_t i = 0; i < npcPlacement->shopIdCount && !shopMarker; ++i) {
-      shopMarker = shop::HasNewShopItem(npcPlacement->shopIds[i]);
+    const FieldLink& field = GetFieldLink();
+    if (field.hasNewShopItem == nullptr) {
+      ReportMissingLink("new shop goods");
+    } else {
+      for (uint32_t i = 0; i < npcPlacement->shopIdCount && !shopMarker; ++i) {
+        shopMarker = field.hasNewShopItem(npcPlacement->shopIds[i]);
+      }
     }
   }
   if ((TalkPlacementFlags(npcPlacement) & datatable::kNpcPlaceBoard) != 0) {

@@ -181,6 +181,8 @@ struct FieldLink {
   // (its actor bit 0 set and bit 3 clear).
   bool (*lookPointShape)(const fieldmap::LookPoint* point, vmath::Vector3* position, float* radius,
                          float* height) = nullptr;
+  // Whether a shop offers goods the player has not looked at yet (the NPC's new-item mark).
+  bool (*hasNewShopItem)(uint32_t shopId) = nullptr;
 
   // Whether the leader's combination attack slows the field's monsters now (its controller in
   // the attack's states, no hit of the attack having ended the slow-down).

@@ -168,6 +168,13 @@ int32_t ItemTable::GetItemTab(uint32_t id) const {
   return byCategory->tab;
 }
 
+const SkillParam* ItemTable::FindItemSkill(uint32_t id) const {
+  for (const ItemSkillParam& record : itemSkills_) {
+    if (record.itemId == id) return &record.skill;
+  }
+  return nullptr;
+}
+
 int32_t ItemTable::GetShopTab(uint32_t id) const {
   const ItemTableData* item = FindItem(id);
   if (item == nullptr) return 0;

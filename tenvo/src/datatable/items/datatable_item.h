@@ -125,6 +125,8 @@ class ItemTable : public SectionedTable {
     }
     return nullptr;
   }
+  // The skill record built for the item (its icon the item's skill icon); null for none.
+  const SkillParam* FindItemSkill(uint32_t id) const;
 
  private:
   void BuildItemSkill(const ItemTableData& item, int16_t stiffnessTime);

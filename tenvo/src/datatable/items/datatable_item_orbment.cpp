@@ -11,7 +11,8 @@ using vrx::datatable::FieldLayout;
 static_assert(offsetof(OrbmentSlotParam, sepithCosts) == 12 && offsetof(OrbmentSlotParam, epBonus) == 8 &&
               offsetof(OrbmentSlotParam, atsBonus) == 10);
 static_assert(offsetof(ArtsParam, required) == 4);
-static_assert(offsetof(QuartzParam, flags) == 8 && offsetof(QuartzParam, elements) == 30);
+static_assert(offsetof(QuartzParam, flags) == 8 && offsetof(QuartzParam, sepithCosts) == 16 &&
+              offsetof(QuartzParam, elements) == 30);
 static_assert(offsetof(AttrData, red) == 8 && offsetof(AttrData, name) == 16);
 
 constexpr vrx::datatable::Letter kQuartzLetters[] = {{'S', kQuartzOnePerOrbment}, {'L', kQuartzOnePerLine}};

@@ -40,7 +40,8 @@ struct QuartzParam {
   uint8_t padding3[5];
   uint32_t flags;  // kQuartzOnePerOrbment, kQuartzOnePerLine
   uint32_t flagsHigh;
-  uint8_t padding16[14];
+  // The sepith making the quartz takes, by kind 0-6 (items 310-316).
+  uint16_t sepithCosts[kElementCount];
   uint8_t elements[kElementCount];  // elements 1 to 7 at 29 + element
 };
 inline constexpr uint32_t kQuartzOnePerOrbment = 0x1;  // 'S'

@@ -15,9 +15,9 @@
 #include "chara/model/chara_effect_controller.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_shop_menu_link.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "scenario/scenario_flags.h"
-#include "shop/shop_new_items.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -148,7 +148,7 @@ void LookPoint::RefreshEventEntry() {
       break;
     }
   }
-  if (lp_type == kTypeShop && shopRow != nullptr) hasNewItems = shop::HasNewShopItem(shopRow->id);
+  if (lp_type == kTypeShop && shopRow != nullptr) hasNewItems = HasNewShopItem(shopRow->id);
 }
 
 int32_t LookPoint::GetIconId() const {

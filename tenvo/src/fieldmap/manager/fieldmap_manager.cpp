@@ -30,6 +30,7 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "fieldmap/manager/fieldmap_shop_menu_link.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 #include "platform/plat_clock.h"
@@ -262,6 +263,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.markerEvents = &FieldMarkerEvents;
   link.cameraPosition = &FieldCameraPosition;
   link.lookPointShape = &FieldLookPointShape;
+  link.hasNewShopItem = &HasNewShopItem;
   link.eventMode = &FieldEventMode;
   link.combinationAttackSlows = &FieldCombinationAttackSlows;
   link.fieldCamera = &FieldCameraView;
@@ -424,7 +426,7 @@ Manager::~Manager() {
     if (const MinigameLink* link = GetMinigameLink()) link->destroy(minigames);
     minigames = nullptr;
   }
-  shopMenu.reset();
+  DestroyShopMenu();
   delete effects;
   effects = nullptr;
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
@@ -475,7 +477,10 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
     mayaScenePlayers[i] = player;
     if (scene_ != nullptr) scene_->SetMayaScenePlayer(i, player);
   }
-  if (shopMenu == nullptr) shopMenu = std::make_unique<shop::Menu>();
+  // The field's one shop screen; without the shop link the first shop asked for says so.
+  if (shopMenu == nullptr) {
+    if (const ShopMenuLink* link = FindShopMenuLink()) shopMenu = link->create();
+  }
 }
 
 void Manager::InstallCameras() {

@@ -52,7 +52,7 @@
 #include "objectop/objectop_recorder.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
-#include "shop/shop_menu.h"
+#include "menu/menu_menubase.h"
 #include "shell/shell_update_context.h"
 
 namespace vrx {
@@ -743,10 +743,20 @@ class Manager : public vrx::Singleton<Manager> {
   // unknown areas, entry indices outside the area's entries and rows outside the table restore
   // nothing.
   static void RestoreMonsterRecords(const uint8_t* areaEntries, const uint8_t* monsterRecords);
-  // Opens shop `shopId` for the NPC (null: none) with the option, then starts
+  // Opens shop `shopId` for the NPC (null: none) with the layout group mask, then starts
   // "system.ShopMenuOpen" with the shop id on script thread `threadId`, the NPC as its owner.
   // False when the shop does not open or the function does not start (logged).
   bool OpenShopMenu(chara::Actor* npc, int32_t shopId, int32_t threadId, int32_t option);
+  // Prepares the shop screen for a shop served by the NPC or the shop counter (either may be
+  // null), making the screen first when there is none; false without the shop link or for a shop
+  // the tables lack.
+  bool PrepareShopMenu(chara::Actor* npc, const void* counter, uint32_t shopId, uint32_t layoutGroupMask);
+  // The NPC the open shop screen serves; null while no shop shows.
+  chara::Actor* GetShopNpc() const;
+  // A shop screen shows (from its opening to its end).
+  bool IsShopShowing() const { return shopMenu != nullptr && !shopMenu->IsFinished(); }
+  // Deletes the shop screen.
+  void DestroyShopMenu();
 
   // ---- The map object registry (fieldmap_manager_devices.cpp) ----
   // An actor the map load or a loading grid cell brings: a map object joins the lists of its
@@ -1051,8 +1061,9 @@ class Manager : public vrx::Singleton<Manager> {
   campmenu::CampMenu* campMenu = nullptr;
   messagelog::MessageLogMenu* messageLogMenu = nullptr;
   menu::MenuBase* noteMenu = nullptr;
-  // The shop screen (owned), made by Initialize or the first OpenShopMenu.
-  std::unique_ptr<shop::Menu> shopMenu;
+  // The shop screen (owned, through ShopMenuLink), made by Initialize or the first shop opened;
+  // null while no link is installed. Stepped with its children once a frame in the field state.
+  menu::MenuBase* shopMenu = nullptr;
   WindManager wind;
   // Owned; made by Initialize (not in editor mode). Also the mini-game singleton while it lives.
   minigame::Manager* minigames = nullptr;

@@ -4,7 +4,6 @@
 #include "datatable/world/datatable_sound.h"
 #include "chara/model/chara_effect_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "shop/shop_menu.h"
 
 namespace tenvo::fieldmap {
 
@@ -20,7 +19,7 @@ void Manager::LoadCommonEffects() {
 }
 
 bool Manager::MenuCoversField() const {
-  if (shopMenu != nullptr && !shopMenu->IsFinished()) return true;
+  if (IsShopShowing()) return true;
   if (campMenu != nullptr || noteMenu != nullptr) return true;
   if (minimapLink.hasMapMenu != nullptr && minimapLink.hasMapMenu(minimapLink.context)) return true;
   return GetCurrentState() == kStateMessageLog;

@@ -58,10 +58,6 @@ bool RowHolds(const datatable::NPCTableData& row) {
   return scenario::CheckFlags(row.conditionA, row.conditionACount, row.conditionB, row.conditionBCount);
 }
 
-bool IsShopNpc(const shop::Menu* shop, const chara::Actor* chara) {
-  return shop != nullptr && !shop->IsFinished() && shop->owner == chara;
-}
-
 // A party chara: of a party kind, or an NPC whose status row has no letters of its low byte.
 bool IsPartyChara(const chara::Actor& chara) {
   if (chara.kind == chara::kCharaKindPlayer || chara.kind == chara::kCharaKindPartyMember ||
@@ -163,11 +159,12 @@ void Manager::ApplyNpcTable() {
 
   // NPCs whose rows no longer hold go, unless an open shop, a monster row of the running event or
   // the party keeps them.
+  const chara::Actor* shopNpc = GetShopNpc();
   {
     plat::ScopedLock lock(charaListLock);
     for (uint64_t i = 0; i < charas.GetCount();) {
       chara::Actor* chara = charas[i];
-      if (chara->npcPlacement == nullptr || IsShopNpc(shopMenu.get(), chara) ||
+      if (chara->npcPlacement == nullptr || (chara == shopNpc && shopNpc != nullptr) ||
           FindHoldingRow(*table, chara->chrId) != nullptr || HeldByMonsterRow(chara->chrId) ||
           activeMember(chara->chrId)) {
         ++i;
@@ -195,7 +192,7 @@ void Manager::ApplyNpcTable() {
 
     chara::Actor* chara = FindChara(static_cast<int32_t>(id));
     if (chara != nullptr) {
-      if (IsShopNpc(shopMenu.get(), chara)) continue;
+      if (chara == shopNpc && shopNpc != nullptr) continue;
       if (IsPartyChara(*chara) && activeMember(id)) {
         VRX_LOG(3, kMessagePartyCharaAsNpc, tableName.CStr(), static_cast<int>(id));
         continue;

@@ -152,7 +152,7 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     self->UpdateInteractionTargets();
     self->UpdateBattleObjects(dt);
   }
-  if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
+  if (self->shopMenu != nullptr) self->shopMenu->UpdateMenus(dt);
   self->UpdateCharasSerial(dt);
 }
 

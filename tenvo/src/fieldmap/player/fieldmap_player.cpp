@@ -181,6 +181,9 @@ void Player::Update(const UpdateContext& context) {
     control = false;
   } else if ((chara->charaFlags & kCharaFlagNoControl) != 0) {
     control = false;
+  } else if (const Manager* field = Manager::GetInstance(); field != nullptr && field->IsShopShowing()) {
+    // The shop screen takes the player's input.
+    control = false;
   }
 
   if (!control) {

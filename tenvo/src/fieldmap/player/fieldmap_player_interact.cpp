@@ -192,8 +192,7 @@ bool Player::OpenShopNearby() {
     return false;
   }
   const int32_t shopId = lookPoint->shopRow->id;
-  if (field->shopMenu == nullptr) field->shopMenu = std::make_unique<shop::Menu>();
-  if (!field->shopMenu->OpenShop(nullptr, lookPoint, static_cast<uint32_t>(shopId), kShopOption)) return false;
+  if (!field->PrepareShopMenu(nullptr, lookPoint, static_cast<uint32_t>(shopId), kShopOption)) return false;
   return RunScript(kEventThread, kShopMenuOpen, nullptr, nullptr, &shopId, 1);
 }
 

@@ -31,7 +31,7 @@ command::CommandBase* CreateCommandGroup(uint32_t id) {
     case 22: return new CommandUI;
     case 23: return new CommandQuestSlot;
     case 24: return new CommandChrStatus;
-    case 25: return new CommandShop;
+    case 25: return new CommandShopSlot;
     case 26: return new CommandMinigameSlot;
     case 27: return new CommandGame;
     default: return nullptr;

@@ -19,7 +19,6 @@
 #include "script/chara/script_command_party.h"
 #include "script/chara/script_command_portrait.h"
 #include "script/system/script_command_savedata.h"
-#include "script/menu/script_command_shop.h"
 #include "script/menu/script_command_ui.h"
 #include "script/chara/script_command_voice.h"
 #include "script/staging/script_command_camera.h"
@@ -44,6 +43,8 @@ class CommandBtlSlot : public command::Command<CommandBtlSlot, Thread, 132> {};
 class CommandMinigameSlot : public command::Command<CommandMinigameSlot, Thread, 2> {};
 // Group 23 until the application registers the quest commands (of the notebook) in its place.
 class CommandQuestSlot : public command::Command<CommandQuestSlot, Thread, 18> {};
+// Group 25 until the application registers the shop commands in its place.
+class CommandShopSlot : public command::Command<CommandShopSlot, Thread, 10> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.
 command::CommandBase* CreateCommandGroup(uint32_t id);

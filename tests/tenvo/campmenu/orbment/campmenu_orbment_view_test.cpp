@@ -27,6 +27,8 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_action.h"
 #include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
+#include "core/text/vrx_hash.h"
 #include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/items/datatable_item.h"
@@ -35,6 +37,7 @@
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "platform/vectormath/vectormath.h"
 #include "shell/shell_async_loader.h"
+#include "shop/shop_menu.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/list_input_fixture.h"
@@ -586,6 +589,32 @@ TEST_F(OrbmentViewTest, TheCircleClipFollowsTheTrianglesPastThreeQuartersAndBelo
     circle->SetTime(0, c.d * lc);
     EXPECT_NEAR(view_->GetCircleSyncTime(), c.sync * lc, 1e-4f) << c.d;
   }
+}
+
+// ---- Over the shop ----
+
+TEST_F(OrbmentViewTest, OverTheShopsOrbmentScreenAClosedSlotReadsNotOpenInGreyAndOverItsSlotServiceItsCost) {
+  ASSERT_NO_FATAL_FAILURE(SetUpView(kAster));
+  Record(kAster).slotLevel[0] = 1;
+  Record(kAster).slotLevel[3] = 0;
+  auto* shop = static_cast<tenvo::shop::Menu*>(Field().shopMenu);
+  ASSERT_NE(shop, nullptr);
+  // The shop shows (its slot service is the view's only user then).
+  shop->stateMachine.stack[0].current = tenvo::shop::Menu::kStateTopMenu;
+  shop->stateMachine.stack[0].requested = tenvo::shop::Menu::kStateTopMenu;
+  auto label = [this] {
+    return static_cast<vrx::ui::Text*>(view_->nameItem->Find("name_3", vrx::ui::kFindWholeTree, false)->Find("text", 1, false));
+  };
+  view_->RefreshSlotNames();
+  EXPECT_EQ(label()->strKeyHash, vrx::NameHash("TXT_CAMP_ORBMENT_LACK_SEPITH"));
+  EXPECT_FLOAT_EQ(label()->textColor[0], 1.0f);
+  // The camp hub open as the shop's orbment screen (its child menu 1).
+  ASSERT_NE(shop->CreateMenu(tenvo::shop::Menu::kChildOrbment), nullptr);
+  view_->RefreshSlotNames();
+  EXPECT_EQ(label()->strKeyHash, vrx::NameHash("TXT_CAMP_ORBMENT_NO_OPEN"));
+  EXPECT_FLOAT_EQ(label()->textColor[0], 179.0f / 255.0f);
+  shop->stateMachine.stack[0].current = tenvo::shop::Menu::kStateNone;
+  shop->stateMachine.stack[0].requested = tenvo::shop::Menu::kStateNone;
 }
 
 }  // namespace

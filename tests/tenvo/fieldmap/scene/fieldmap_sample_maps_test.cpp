@@ -96,7 +96,7 @@ TEST_F(SampleMapsTest, EachMapLoadsEveryActorItListsWithItsModelsAndNavigationAn
 TEST_F(SampleMapsTest, TheMapTablesLoadWithTheirRows) {
   const tenvo::datatable::NPCTable* npcs = tables_.LoadNpcTable("sample01");
   ASSERT_NE(npcs, nullptr) << LogText();
-  EXPECT_EQ(npcs->GetCount(), 1u);
+  EXPECT_EQ(npcs->GetCount(), 2u);  // the villager and the shopkeeper
   tenvo::datatable::Manager::TableHolder* monsters = tables_.GetHolder(tenvo::datatable::kHolderMonsterSetting);
   monsters->Load("table/t_monster_sample01.tbl");
   ASSERT_NE(tables_.GetMonsterSettingTable(), nullptr) << LogText();

@@ -1,16 +1,14 @@
-// The choice-menu, shop and mini-game commands run from scripts: the remembered cursor, the
-// results of a decision and a cancel, disabled and greyed rows, the cursor function, the shop
-// screen's states and values, and starting and waiting for a mini-game.
+// The choice-menu and mini-game commands run from scripts: the remembered cursor, the results of a
+// decision and a cancel, disabled and greyed rows, the cursor function, and starting and waiting
+// for a mini-game.
 #include "script/menu/script_command_menu.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "camera/camera_controller.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_text.h"
 #include "core/math/vrx_math.h"
@@ -18,12 +16,9 @@
 #include "minigame/cards/minigame_poker.h"
 #include "minigame/fishing/minigame_fishing.h"
 #include "minigame/minigame_command.h"
-#include "script/menu/script_command_shop.h"
-#include "shop/shop_menu.h"
 #include "ui/list/ui_menu.h"
 #include "tenvo/support/menu_layout_fixture.h"
 #include "tenvo/support/ui_command_fixture.h"
-#include "tools/table_writer/table_writer_shop.h"
 
 namespace script_command_menu_test {
 namespace {
@@ -35,7 +30,6 @@ using ui_test::Thread;
 using ui_test::Value;
 
 constexpr uint32_t kMenu = 15;
-constexpr uint32_t kShop = 25;
 constexpr uint32_t kMinigame = 26;
 
 class MenuCommandTest : public ui_test::UiCommandFixture {
@@ -192,105 +186,6 @@ TEST_F(MenuCommandTest, TheCursorFunctionRunsWithTheRowIdOnOpeningAndOnEachMove)
   tenvo::script::CommandMenu::RunCursorFunction("nowhere.Function", 1);
   EXPECT_EQ(Count(Logged(), "スクリプト関数名が不正 (nowhere.Function)"), 1u);
   scripts_.UnloadScripts(script);
-}
-
-TEST_F(MenuCommandTest, ShopCommandsWithoutAShopScreenDoNothingAndAnswerTheirDefaults) {
-  EXPECT_EQ(Int(kShop, 7, {}), 0xFFFF);
-  EXPECT_EQ(Int(kShop, 8, {}), 0);
-  EXPECT_FALSE(Waiting(Start(kShop, 1, {})));
-  Thread* waitClose = Start(kShop, 3, {});
-  EXPECT_TRUE(Waiting(waitClose));
-  Frame(waitClose);
-  EXPECT_FALSE(Waiting(waitClose));
-  Start(kShop, 9, {"4"});
-  Start(kShop, 5, {"0", "77"});
-  EXPECT_EQ(field_.shopMenu, nullptr);
-}
-
-TEST_F(MenuCommandTest, AShopScreenOpensThroughTheSystemScriptAndWaitsForItsStates) {
-  LoadTable(tenvo::datatable::kHolderShop,
-            {{"ShopInfo", tools::table::shop::kInfoRowSize, {Row().U16(0, 12).Str(8, "Arms").Flags(24, "C")}, {}}});
-  EXPECT_EQ(Int(kShop, 6, {"12"}), 1);
-  EXPECT_EQ(Int(kShop, 6, {"13"}), 0);
-
-  Start(kShop, 0, {"12", "240", "1"});
-  EXPECT_EQ(Count(Logged(), "スクリプト関数名が不正 (system.ShopMenuOpen)"), 1u);  // no system script here
-  ASSERT_NE(field_.shopMenu, nullptr);
-  tenvo::shop::Menu& shop = *field_.shopMenu;
-  EXPECT_EQ(shop.shopId, 12u);
-  EXPECT_EQ(shop.mode, 4);
-  ASSERT_NE(shop.shopInfo, nullptr);
-  Start(kShop, 0, {"12", "240", "0"});
-  EXPECT_EQ(shop.mode, 1);
-  // A shop the table lacks does not open and its system script is not asked for.
-  Start(kShop, 0, {"13", "240", "1"});
-  EXPECT_EQ(Count(Logged(), "ショップが見つかりません(id = 13)"), 1u);
-  EXPECT_EQ(Count(Logged(), "スクリプト関数名が不正 (system.ShopMenuOpen)"), 2u);
-  EXPECT_EQ(shop.shopId, 12u);
-
-  Start(kShop, 9, {"1"});
-  Start(kShop, 9, {"4"});
-  EXPECT_EQ(Int(kShop, 8, {}), 5);
-  Start(kShop, 5, {"0", "321"});
-  EXPECT_EQ(shop.voiceId, 321);
-  EXPECT_EQ(Int(kShop, 7, {}), 0xFFFF);
-  for (uint32_t chr : {3u, 4u, 9u}) shop.charas.PushBack(chr);
-  EXPECT_EQ(Int(kShop, 7, {}), 9);
-
-  // In the shop: the menu waits through the screen's own states until it closes.
-  Thread* menu = Start(kShop, 1, {});
-  EXPECT_TRUE(Waiting(menu));
-  EXPECT_EQ(shop.state, tenvo::shop::Menu::kStateOpening);
-  EXPECT_EQ(gameUi_.systemLog->closed, 1);
-  for (int32_t state : {1, 5, 19}) {
-    shop.state = state;
-    Frame(menu);
-    EXPECT_TRUE(Waiting(menu)) << state;
-  }
-  Start(kShop, 2, {});
-  EXPECT_EQ(shop.state, tenvo::shop::Menu::kStateClosing);
-  EXPECT_EQ(gameUi_.systemLog->closed, 0);
-  EXPECT_EQ(gameUi_.systemLog->layoutGroupMask, 2049u);
-  Thread* waitClose = Start(kShop, 3, {});
-  Frame(menu);
-  EXPECT_FALSE(Waiting(menu));
-  Frame(waitClose);
-  EXPECT_TRUE(Waiting(waitClose));  // closing is not finished
-  shop.Update(0.0f);
-  Frame(waitClose);
-  EXPECT_FALSE(Waiting(waitClose));
-  Start(kShop, 2, {});  // finished: stays finished
-  EXPECT_EQ(shop.state, tenvo::shop::Menu::kStateFinished);
-}
-
-TEST_F(MenuCommandTest, TheShopCameraPutsTheFieldCameraAtOnceWhereTheShopsRowSays) {
-  using tenvo::camera::CameraData;
-  CameraData camera;
-  field_.fieldCamera.data = &camera;
-  // Without a shop screen nothing moves.
-  Start(kShop, 4, {});
-  EXPECT_EQ(camera.distance.current, CameraData::kDefaultDistance);
-
-  const tools::table::shop::Camera row{{1.0f, 2.0f, 3.0f}, {90.0f, 180.0f, 0.0f}, 4.0f, 30.0f};
-  LoadTable(tenvo::datatable::kHolderShop,
-            {{"ShopInfo",
-              tools::table::shop::kInfoRowSize,
-              {tools::table::shop::InfoCamera(Row().U16(0, 12).Str(8, "Arms"), row)},
-              {}}});
-  Start(kShop, 0, {"12", "240", "0"});
-  ASSERT_NE(field_.shopMenu, nullptr);
-  // A move under way is replaced, not eased from.
-  field_.fieldCamera.SetDistance(9.0f, 2.0f, 0);
-  Start(kShop, 4, {});
-  EXPECT_EQ(camera.lookAt.current.x, 1.0f);
-  EXPECT_EQ(camera.lookAt.current.z, 3.0f);
-  EXPECT_NEAR(camera.pitch.current.x, std::sqrt(0.5f), 1e-6f);  // 90 degrees about x
-  EXPECT_NEAR(camera.yaw.current.y, 1.0f, 1e-6f);               // 180 degrees about y
-  EXPECT_NEAR(camera.roll.current.w, 1.0f, 1e-6f);
-  EXPECT_EQ(camera.distance.current, 4.0f);
-  EXPECT_TRUE(camera.distance.IsFinished());
-  EXPECT_FLOAT_EQ(camera.fov.current, 30.0f * vrx::kDegreesToRadians);
-  field_.fieldCamera.data = nullptr;
 }
 
 TEST_F(MenuCommandTest, MiniGamesStartOnlyForTheirTypesAndTheWaitFollowsTheManager) {

@@ -1,7 +1,7 @@
 // Group 25, the shop commands: opening a shop through the system script, waiting while the player
 // shops, closing the shop screen, the shop's camera and a few of its values. The shop screen is
 // the field map's; without one the commands do nothing and answer 0 (0xFFFF for the shop
-// character).
+// character). The application registers the group in place of the script manager's empty one.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,9 @@ class Menu;
 
 namespace tenvo::script {
 
-
 class CommandShop : public vrx::script::command::Command<CommandShop, Thread, 10> {
  public:
+  static constexpr uint32_t kGroupId = 25;
   // The mode of a shop opened with and without the script's option.
   static constexpr int32_t kModeOption = 4;
   static constexpr int32_t kModeNormal = 1;

@@ -1,4 +1,4 @@
-#include "script/menu/script_command_shop.h"
+#include "shop/shop_command_shop.h"
 
 #include "core/math/vrx_math.h"
 #include "core/math/vrx_tween.h"
@@ -33,7 +33,8 @@ CommandShop::CommandShop() {
 
 shop::Menu* CommandShop::ShopMenu() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  return field != nullptr ? field->shopMenu.get() : nullptr;
+  // The field's shop screen is made through the shop link, which makes this screen.
+  return field != nullptr ? static_cast<shop::Menu*>(field->shopMenu) : nullptr;
 }
 
 void CommandShop::ScpShopOpen(Thread* thread) {
@@ -53,8 +54,8 @@ void CommandShop::ScpShopMenu(Thread* thread) {
     if (menu->Open()) thread->AddRunState(ThreadState::kCommandWait);
     return;
   }
-  const bool inShop = menu != nullptr && menu->state != shop::Menu::kStateIdle &&
-                      menu->state != shop::Menu::kStateClosing && menu->state != shop::Menu::kStateFinished;
+  const int32_t state = menu != nullptr ? menu->GetState() : shop::Menu::kStateNone;
+  const bool inShop = state != shop::Menu::kStateNone && state != shop::Menu::kStateClose && state != shop::Menu::kStateEnd;
   if (!inShop) thread->ClearRunState(ThreadState::kCommandWait);
 }
 
@@ -68,14 +69,14 @@ void CommandShop::ScpShopWaitClose(Thread* thread) {
     thread->AddRunState(ThreadState::kCommandWait);
     return;
   }
-  const shop::Menu* menu = ShopMenu();
+  shop::Menu* menu = ShopMenu();
   if (menu == nullptr || menu->IsFinished()) thread->ClearRunState(ThreadState::kCommandWait);
 }
 
 void CommandShop::ScpShopSetCamera(Thread*) {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   const shop::Menu* menu = ShopMenu();
-  const datatable::ShopInfo* row = menu != nullptr ? menu->shopInfo : nullptr;
+  const datatable::ShopInfo* row = menu != nullptr ? menu->shopRow : nullptr;
   if (field == nullptr || row == nullptr) return;
   fieldmap::CameraController& camera = field->fieldCamera;
   const float* at = row->cameraPosition;
@@ -88,7 +89,7 @@ void CommandShop::ScpShopSetCamera(Thread*) {
 
 void CommandShop::ScpShopSetVoice(Thread* thread) {
   shop::Menu* menu = ShopMenu();
-  if (menu != nullptr && menu->shopInfo != nullptr) menu->voiceId = thread->GetArgInt(2);
+  if (menu != nullptr && menu->shopRow != nullptr) menu->closeVoice = static_cast<uint32_t>(thread->GetArgInt(2));
 }
 
 void CommandShop::ScpShopGetFlags(Thread* thread) {
@@ -101,17 +102,16 @@ void CommandShop::ScpShopGetFlags(Thread* thread) {
 
 void CommandShop::ScpShopGetChara(Thread* thread) {
   const shop::Menu* menu = ShopMenu();
-  const bool hasThird = menu != nullptr && menu->charas.GetCount() > 2;
-  thread->SetResultInt(hasThird ? static_cast<int32_t>(menu->charas[2]) : static_cast<int32_t>(ChrId::kNull));
+  thread->SetResultInt(static_cast<int32_t>(menu != nullptr ? menu->GetThirdShownChara() : ChrId::kNull));
 }
 
 void CommandShop::ScpShopGetWork(Thread* thread) {
   const shop::Menu* menu = ShopMenu();
-  thread->SetResultInt(menu != nullptr ? static_cast<int32_t>(menu->work) : 0);
+  thread->SetResultInt(menu != nullptr ? static_cast<int32_t>(menu->scriptFlags) : 0);
 }
 
 void CommandShop::ScpShopAddWork(Thread* thread) {
-  if (shop::Menu* menu = ShopMenu()) menu->work |= static_cast<uint32_t>(thread->GetArgInt(1));
+  if (shop::Menu* menu = ShopMenu()) menu->scriptFlags |= static_cast<uint32_t>(thread->GetArgInt(1));
 }
 
 }  // namespace tenvo::script
