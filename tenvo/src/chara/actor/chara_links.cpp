@@ -83,4 +83,13 @@ CharaListLock::~CharaListLock() {
   if (held_ && gFieldLink.unlockCharaList != nullptr) gFieldLink.unlockCharaList();
 }
 
+CharaListTryLock::CharaListTryLock() {
+  if (gFieldLink.tryLockCharaList == nullptr || gFieldLink.unlockCharaList == nullptr) return;
+  held_ = gFieldLink.tryLockCharaList();
+}
+
+CharaListTryLock::~CharaListTryLock() {
+  if (held_ && gFieldLink.unlockCharaList != nullptr) gFieldLink.unlockCharaList();
+}
+
 }  // namespace tenvo::chara

@@ -121,6 +121,8 @@ struct FieldCameraView {
 struct FieldLink {
   void (*lockCharaList)() = nullptr;
   void (*unlockCharaList)() = nullptr;
+  // Takes the lock only when it is free or already the caller's; false when another thread holds it.
+  bool (*tryLockCharaList)() = nullptr;
   // Destroys a chara the field made (the local charas of an unloaded chara).
   void (*destroyChara)(Actor* chara) = nullptr;
   // Creates a chara of the field's registry with the owner, in create mode 2 (it joins the scene
@@ -283,6 +285,21 @@ class CharaListLock {
   ~CharaListLock();
   CharaListLock(const CharaListLock&) = delete;
   CharaListLock& operator=(const CharaListLock&) = delete;
+
+ private:
+  bool held_ = false;
+};
+
+// The chara-list lock for a scope if it can be had without waiting (`Held`), for callers that
+// already hold a lock the charas' update takes after the list's (the scene's hit pass holds the
+// effect manager's mutex): waiting there would take the two in the opposite order.
+class CharaListTryLock {
+ public:
+  CharaListTryLock();
+  ~CharaListTryLock();
+  CharaListTryLock(const CharaListTryLock&) = delete;
+  CharaListTryLock& operator=(const CharaListTryLock&) = delete;
+  bool Held() const { return held_; }
 
  private:
   bool held_ = false;

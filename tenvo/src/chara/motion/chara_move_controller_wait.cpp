@@ -241,8 +241,10 @@ void MoveController::OnCollision(vrx::Actor* other, const vrx::collision::HitRes
     if (theirs != nullptr && (theirs->flags & vrx::Collider::kFlagNoPush) != 0) return;
     if (chara != nullptr) {
       if (Follows(chara)) return;
-      CharaListLock lock;
-      if (chara->moveController != nullptr && chara->moveController->Follows(owner)) return;
+      // Inside the scene's hit pass: the list only if it is free; while another thread holds it (a
+      // chara being set up), this hit leaves the other's follow check out.
+      CharaListTryLock lock;
+      if (lock.Held() && chara->moveController != nullptr && chara->moveController->Follows(owner)) return;
     }
     if (!(vmath::Dot(normal, direction) < 0.0f)) return;
   }

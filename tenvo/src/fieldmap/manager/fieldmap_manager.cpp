@@ -74,6 +74,11 @@ void UnlockFieldCharaList() {
   if (Manager* field = Manager::GetInstance()) field->charaListLock.Unlock();
 }
 
+bool TryLockFieldCharaList() {
+  Manager* field = Manager::GetInstance();
+  return field != nullptr && field->charaListLock.TryLock();
+}
+
 void DestroyFieldChara(chara::Actor* chara) {
   if (Manager* field = Manager::GetInstance()) field->DestroyChara(chara, false);
 }
@@ -243,6 +248,7 @@ chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
   link.lockCharaList = &LockFieldCharaList;
   link.unlockCharaList = &UnlockFieldCharaList;
+  link.tryLockCharaList = &TryLockFieldCharaList;
   link.destroyChara = &DestroyFieldChara;
   link.createLocalChara = &CreateFieldLocalChara;
   link.partyEntryFlags = &FieldPartyEntryFlags;
