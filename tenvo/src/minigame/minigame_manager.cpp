@@ -73,8 +73,6 @@ void Manager::StateLoad(Manager* manager, float) {
   }
   if (manager->stateMachine.GetFramesInState() == 0) {
     manager->load_ = std::make_shared<LoadFlag>();
-    manager->load_->loaded.exchange(0);
-    manager->loadQueued_ = true;
     std::shared_ptr<LoadFlag> flag = manager->load_;
     Base* game = manager->game_;
     // Only the job touches the game until the flag is seen set; it is called once, also when
@@ -94,7 +92,6 @@ void Manager::StateLoad(Manager* manager, float) {
     return;
   }
   if (manager->load_ == nullptr || manager->load_->loaded.load() == 0) return;
-  manager->loadQueued_ = false;
   if (!manager->load_->succeeded.load()) {
     VRX_LOG(3, "minigame: the game could not be loaded; it ends without being played");
     manager->stateMachine.ChangeState(kStateEnd);
@@ -123,9 +120,8 @@ void Manager::StateEnd(Manager* manager, float) {
 }
 
 void Manager::WaitForLoad() {
-  if (!loadQueued_ || load_ == nullptr) return;
-  load_->loaded.wait(0);
-  loadQueued_ = false;
+  // A flag already set returns at once; without one no load was queued.
+  if (load_ != nullptr) load_->loaded.wait(0);
 }
 
 void Manager::DeleteGame() {

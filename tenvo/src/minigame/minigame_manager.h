@@ -59,8 +59,7 @@ class Manager : public vrx::Singleton<Manager> {
   void DeleteGame();
 
   Base* game_ = nullptr;
-  std::shared_ptr<LoadFlag> load_;
-  bool loadQueued_ = false;  // a job is queued or running and its flag not yet seen
+  std::shared_ptr<LoadFlag> load_;  // from the load's queueing to the game's deletion
 };
 
 }  // namespace tenvo::minigame
