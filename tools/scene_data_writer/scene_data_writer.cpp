@@ -1,8 +1,12 @@
 #include "tools/scene_data_writer/scene_data_writer.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "core/text/vrx_hash.h"
+#include "tools/tool_text.h"
 
 namespace tools::scene_data {
 namespace {
@@ -116,6 +120,30 @@ std::vector<uint8_t> PlacementBlock(const std::vector<Placement>& placements, ui
 
 Placement MakePlacement(float x, float y, float z, float scale) {
   return {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, x, y, z, 1};
+}
+
+bool ParsePlacements(const std::string& text, std::vector<Placement>* placements, std::string* error) {
+  placements->clear();
+  std::istringstream lines(text);
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    const std::vector<std::string> words = tools::LineWords(line);
+    if (words.empty()) continue;
+    float values[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    bool read = words.size() == 3 || words.size() == 4;
+    for (size_t i = 0; read && i < words.size(); ++i) {
+      char* end = nullptr;
+      values[i] = std::strtof(words[i].c_str(), &end);
+      read = end != words[i].c_str() && *end == '\0' && std::isfinite(values[i]);
+    }
+    if (!read || !(values[3] > 0.0f)) {
+      *error = "line " + std::to_string(number) + ": a placement is x y z and an optional scale above 0";
+      return false;
+    }
+    placements->push_back(MakePlacement(values[0], values[1], values[2], values[3]));
+  }
+  return true;
 }
 
 }  // namespace tools::scene_data

@@ -48,6 +48,11 @@ using Placement = std::array<float, 16>;
 std::vector<uint8_t> PlacementBlock(const std::vector<Placement>& placements, uint32_t trailingBytes = 0);
 // The placement at (x, y, z), scaled by `scale` on every axis.
 Placement MakePlacement(float x, float y, float z, float scale = 1.0f);
+// The placements of a readable list, one a line: "x y z" in the scene's space and an optional
+// uniform scale (1 when left out); '#' starts a comment, blank lines are skipped. False with
+// `error` naming the line for a line that is not three or four numbers, or a scale that is not
+// above 0.
+bool ParsePlacements(const std::string& text, std::vector<Placement>* placements, std::string* error);
 
 // The type hash of a type name, as the engine computes it ("Basic" gives 0xAE47A5A8).
 uint32_t TypeHash(const std::string& typeName);

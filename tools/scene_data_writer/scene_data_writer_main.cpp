@@ -1,5 +1,5 @@
-// Command-line front of the scene data writer: a file from blocks given as files or text, with or
-// without the index, in any of the damages the writer knows.
+// Command-line front of the scene data writer: a file from blocks given as files, as text or as a
+// readable list of placements, with or without the index, in any of the damages the writer knows.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "tools/scene_data_writer/scene_data_writer.h"
+#include "tools/tool_text.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
                "usage: scene_data_writer [--index] [--damage NAME] OUT.bin\n"
-               "                         [--block TYPE ID FILE | --text TYPE ID TEXT]...\n"
-               "TYPE is a type name (hashed) or a number such as 0xAE47A5A8.\n");
+               "                         [--block TYPE ID FILE | --text TYPE ID TEXT | --placements TYPE ID LIST]...\n"
+               "TYPE is a type name (hashed) or a number such as 0xAE47A5A8. LIST is a text file of\n"
+               "placements, one a line: x y z [scale].\n");
   return 2;
 }
 
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
       indexed = true;
     } else if (arg == "--damage" && i + 1 < argc) {
       if (!tools::scene_data::FindDamage(argv[++i], &damage)) return Usage();
-    } else if ((arg == "--block" || arg == "--text") && i + 3 < argc) {
+    } else if ((arg == "--block" || arg == "--text" || arg == "--placements") && i + 3 < argc) {
       tools::scene_data::Block block;
       block.typeHash = ParseType(argv[i + 1]);
       block.actorId = static_cast<uint32_t>(std::strtoul(argv[i + 2], nullptr, 0));
@@ -47,6 +49,19 @@ int main(int argc, char** argv) {
       i += 3;
       if (arg == "--text") {
         block.data.assign(source.begin(), source.end());
+      } else if (arg == "--placements") {
+        std::string text;
+        std::string error;
+        std::vector<tools::scene_data::Placement> placements;
+        if (!tools::ReadTextFile(source, &text)) {
+          std::fprintf(stderr, "scene_data_writer: cannot read %s\n", source.c_str());
+          return 1;
+        }
+        if (!tools::scene_data::ParsePlacements(text, &placements, &error)) {
+          std::fprintf(stderr, "scene_data_writer: %s: %s\n", source.c_str(), error.c_str());
+          return 1;
+        }
+        block.data = tools::scene_data::PlacementBlock(placements);
       } else {
         std::ifstream in(source, std::ios::binary);
         if (!in) {

@@ -5,10 +5,15 @@
 
 #include "core/ui/ui_manager.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <iterator>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tools/audio_writer/audio_writer.h"
 #include "tools/dds_writer/dds_writer.h"
@@ -51,29 +56,93 @@ bool ReadBytes(const std::string& path, std::vector<uint8_t>* bytes) {
   return static_cast<bool>(file) || file.eof();
 }
 
-bool WriteSampleScenes(std::string* error) {
+// The blocks of each map's data stream, as the build writes them: the navigation block of its
+// grid and a placement block for each placement list.
+bool WriteSampleDataStreams(std::string* error) {
   std::string text;
-  for (const auto& entry : fs::directory_iterator(SampleScenesFolder())) {
-    const std::string output = "scene/" + entry.path().filename().string();
-    std::error_code ignored;
-    fs::create_directories("scene", ignored);
-    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::WriteJSONBinary(output, text, {}, error)) {
-      *error = entry.path().string() + ": " + *error;
-      return false;
-    }
-  }
+  std::map<std::string, std::vector<tools::scene_data::Block>> streams;
   for (const auto& entry : fs::directory_iterator(SampleNavigationFolder())) {
     tools::nav::Grid grid;
     if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::nav::ParseGridText(text, &grid, error)) {
       *error = entry.path().string() + ": " + *error;
       return false;
     }
-    const tools::scene_data::Block block = {tools::scene_data::TypeHash("NavigationPath"), kSampleNavigationActorId,
-                                            tools::nav::WriteBlock(tools::nav::BuildBlock(grid))};
-    const std::string output = "scene/" + entry.path().stem().string() + ".bin";
-    if (!WriteBytes(output, tools::scene_data::WriteSceneData({block}, true), error)) return false;
+    streams[entry.path().stem().string()].push_back({tools::scene_data::TypeHash("NavigationPath"),
+                                                     kSampleNavigationActorId,
+                                                     tools::nav::WriteBlock(tools::nav::BuildBlock(grid))});
+  }
+  std::error_code missing;
+  for (const auto& map : fs::directory_iterator(SamplePlacementsFolder(), missing)) {
+    for (const auto& entry : fs::directory_iterator(map.path())) {
+      const std::string key = entry.path().stem().string();
+      const size_t split = key.rfind('_');
+      std::vector<tools::scene_data::Placement> placements;
+      if (split == std::string::npos || !tools::ReadTextFile(entry.path().string(), &text) ||
+          !tools::scene_data::ParsePlacements(text, &placements, error)) {
+        *error = entry.path().string() + ": " + *error;
+        return false;
+      }
+      streams[map.path().filename().string()].push_back(
+          {tools::scene_data::TypeHash(key.substr(0, split)),
+           static_cast<uint32_t>(std::strtoul(key.c_str() + split + 1, nullptr, 10)),
+           tools::scene_data::PlacementBlock(placements)});
+    }
+  }
+  for (const auto& [map, blocks] : streams) {
+    if (!WriteBytes("scene/" + map + ".bin", tools::scene_data::WriteSceneData(blocks, true), error)) return false;
   }
   return true;
+}
+
+// The values of every `"key": value` of a description, as the build's scan reads them: a word
+// of letters, digits and underscores, quoted or not.
+std::vector<std::string> ValuesOf(const std::string& text, const std::string& key) {
+  std::vector<std::string> values;
+  const std::string quoted = "\"" + key + "\":";
+  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+    size_t begin = at + quoted.size();
+    while (begin < text.size() && text[begin] == ' ') ++begin;
+    if (begin < text.size() && text[begin] == '"') ++begin;
+    size_t end = begin;
+    while (end < text.size() && word(text[end])) ++end;
+    if (end > begin) values.push_back(text.substr(begin, end - begin));
+  }
+  return values;
+}
+
+// The cube maps the maps' light probes load: "cb_<map>_<cube map>_<environment id>" for each cube
+// map a description names and each environment id it lists, as the build writes them.
+bool WriteSampleProbeCubes(const std::string& map, const std::string& text, std::string* error) {
+  std::set<std::string> ids;
+  for (const std::string& id : ValuesOf(text, "env_id")) ids.insert(id);
+  tools::dds::Description image;
+  image.encoding = tools::dds::Encoding::Masked32;
+  image.width = 4;
+  image.height = 4;
+  image.cube = true;
+  for (const std::string& cube : ValuesOf(text, "Cubemap")) {
+    for (const std::string& id : ids) {
+      const std::string output = "asset/dx11/image/cb_" + map + "_" + cube + "_" + id + ".dds";
+      if (!WriteBytes(output, tools::dds::WriteDDS(image), error)) return false;
+    }
+  }
+  return true;
+}
+
+bool WriteSampleScenes(std::string* error) {
+  std::string text;
+  for (const auto& entry : fs::directory_iterator(SampleScenesFolder())) {
+    const std::string output = "scene/" + entry.path().filename().string();
+    std::error_code ignored;
+    fs::create_directories("scene", ignored);
+    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::WriteJSONBinary(output, text, {}, error) ||
+        !WriteSampleProbeCubes(entry.path().stem().string(), text, error)) {
+      *error = entry.path().string() + ": " + *error;
+      return false;
+    }
+  }
+  return WriteSampleDataStreams(error);
 }
 
 bool WriteLayoutFrom(const fs::path& source, std::string* error) {
@@ -177,6 +246,7 @@ const char* SampleScriptsFolder() { return TENVO_SAMPLE_SCRIPTS; }
 const char* SampleLayoutsFolder() { return TENVO_SAMPLE_LAYOUTS; }
 const char* SampleScenesFolder() { return TENVO_SAMPLE_SCENES; }
 const char* SampleNavigationFolder() { return TENVO_SAMPLE_NAVIGATION; }
+const char* SamplePlacementsFolder() { return TENVO_SAMPLE_PLACEMENTS; }
 const char* SampleModelsFolder() { return TENVO_SAMPLE_MODELS; }
 const char* SampleModelInfoFolder() { return TENVO_SAMPLE_MODEL_INFO; }
 const char* SampleShadersFolder() { return TENVO_SAMPLE_SHADERS; }

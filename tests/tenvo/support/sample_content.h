@@ -17,9 +17,11 @@ const char* SampleTablesFolder();
 const char* SampleScriptsFolder();
 // The layouts' JSON sources.
 const char* SampleLayoutsFolder();
-// The scenes' JSON sources, and the readable navigation grids of the sample maps.
+// The scenes' JSON sources, the readable navigation grids of the sample maps, and their placement
+// lists ("<map>/<actor type>_<actor id>.txt").
 const char* SampleScenesFolder();
 const char* SampleNavigationFolder();
+const char* SamplePlacementsFolder();
 // The models' descriptions, their model information's JSON sources, and the shader descriptions.
 const char* SampleModelsFolder();
 const char* SampleModelInfoFolder();
