@@ -151,7 +151,9 @@ BreakObjectBehavior::~BreakObjectBehavior() { delete combatObject; }
 void BreakObjectBehavior::SetStatusRow(const datatable::StatusParam* row) {
   if (row == nullptr) return;
   statusRow = row;
-  status.ChangeLevel(1, 0, 1);
+  // The object's status has no chara of its own to find a row by: it takes this row at level 1
+  // (a monster row is refused with its message and the status stays as it was).
+  status.SetLevel(row, 1, battle::Status::kRefillHp | battle::Status::kRefillEp | battle::Status::kRefillCp, true);
 }
 
 void BreakObjectBehavior::Update(float dt) {

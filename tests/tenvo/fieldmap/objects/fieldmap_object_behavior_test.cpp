@@ -20,6 +20,8 @@
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/graphics/model/model_info.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "datatable/chara/datatable_skill.h"
 #include "tenvo/support/field_bench.h"
@@ -420,6 +422,30 @@ TEST_F(BreakObjectTest, HitsToZeroBreakACrateOrSwitchOnASwitch) {
     EXPECT_EQ(crate->dropCount, 0);
     EXPECT_EQ(tenvo::achievement::ReadWork(BreakObjectBehavior::kAchievementWorkBreak), work + 1);
   }
+}
+
+// A break object has no chara to find its status row by: it stands on "brk_obj00" at level 1
+// with its HP full, or on the row its table row names, so that enough hits break it.
+TEST_F(BreakObjectTest, AnObjectStandsOnItsStatusRowAtLevelOneWithFullHp) {
+  // The status table of the charas with the break objects' rows beside them.
+  std::vector<table_test::Row> rows = {table_test::Row().Str(0, "brk_obj00").I32(228, 30),
+                                       table_test::Row().Str(0, "brk_strong").I32(228, 80)};
+  for (const Actor* chara : Field().charas) rows.push_back(table_test::Row().Str(0, chara->statusParam->name));
+  LoadTable(tenvo::datatable::kHolderStatus, "StatusParam", sizeof(tenvo::datatable::StatusParam), rows);
+  const tenvo::datatable::StatusTable* statuses = tables_.GetStatusTable();
+  ASSERT_NE(statuses, nullptr);
+  for (Actor* chara : Field().charas) chara->statusParam = statuses->FindParam(chara->statusParam->name);
+  LoadCrates();
+  BreakObjectBehavior* crate = BehaviorOf<BreakObjectBehavior>("crate");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->status.level, 1);
+  EXPECT_EQ(crate->status.maxHp, 30);
+  EXPECT_EQ(crate->status.hp, 30);
+  tenvo::datatable::BreakObjectTableData row = Row();
+  row.statusName = "brk_strong";
+  crate->Setup(&row, kFlag);
+  EXPECT_EQ(crate->status.maxHp, 80);
+  EXPECT_EQ(crate->status.hp, 80);
 }
 
 TEST_F(BreakObjectTest, ABattleAtTheStagePointHidesTheIdleObjectsNearItAndShowsThemAgain) {
