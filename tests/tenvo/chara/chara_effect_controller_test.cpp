@@ -76,6 +76,42 @@ void ExpectNear(const vmath::Vector3& actual, const vmath::Vector3& expected, fl
   EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
+// A hit effect's field-attack record rides in the instance's user data, a block of the manager's
+// size: the record is copied and the rest zeroed (nothing is read past the record), and a manager
+// whose user data cannot hold the record keeps none for the play.
+TEST_F(EffectControllerTest, AHitPlayCarriesItsRecordInAZeroedBlockOfTheManagersSize) {
+  for (const uint32_t size : {96u, 8u}) {
+    SCOPED_TRACE(size);
+    manager_.Finalize();
+    vrx::vfx::InitParam param;
+    param.shaders = kShaders;
+    param.shaderCount = 1;
+    param.capacities[Manager::kCapacityInstances] = 8;
+    param.capacities[Manager::kCapacityUserDataSize] = size;
+    ASSERT_TRUE(manager_.Initialize(param));
+    EffectController controller(1, 4999);
+    ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+    tenvo::chara::FieldAttack hit;
+    hit.attackId = 77;
+    hit.hitEffect = 5;
+    hit.hitFunction = "OnHit";
+    ASSERT_EQ(controller.Play(1, 3, &hit, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+    const EffectController::Instance* instance = controller.FindInstance(3);
+    ASSERT_NE(instance, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(instance->effect->GetUserData());
+    if (size < sizeof hit) {
+      EXPECT_EQ(bytes, nullptr);
+      continue;
+    }
+    ASSERT_NE(bytes, nullptr);
+    const auto* copied = reinterpret_cast<const tenvo::chara::FieldAttack*>(bytes);
+    EXPECT_EQ(copied->attackId, 77);
+    EXPECT_EQ(copied->hitEffect, 5);
+    EXPECT_STREQ(copied->hitFunction, "OnHit");
+    EXPECT_TRUE(std::all_of(bytes + sizeof hit, bytes + size, [](uint8_t b) { return b == 0; }));
+  }
+}
+
 TEST_F(EffectControllerTest, EffectIdsAddressTheSlotsAndTheGlobalTable) {
   EffectController global(1, 4999);
   EXPECT_TRUE(global.LoadEffect(1, "fire", false));

@@ -24,7 +24,7 @@ inline void SetUpBenchEffects(vrx::vfx::Manager& vfx, std::initializer_list<cons
   param.shaders = kShaders;
   param.shaderCount = 1;
   param.capacities[vrx::vfx::Manager::kCapacityInstances] = 32;
-  param.capacities[vrx::vfx::Manager::kCapacityUserDataSize] = sizeof(tenvo::EffectHitContext);
+  param.capacities[vrx::vfx::Manager::kCapacityUserDataSize] = sizeof(tenvo::chara::FieldAttack);
   ASSERT_TRUE(vfx.Initialize(param));
 }
 

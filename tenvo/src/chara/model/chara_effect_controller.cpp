@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -253,8 +254,8 @@ void EffectController::RemoveInstancesExcept(uint32_t keptFlags) {
   }
 }
 
-int32_t EffectController::Play(uint32_t effectId, int32_t key, const void* userParams, uint32_t playFlags, float value,
-                               int32_t screen, chara::Actor* owner) {
+int32_t EffectController::Play(uint32_t effectId, int32_t key, const chara::FieldAttack* hit, uint32_t playFlags,
+                               float value, int32_t screen, chara::Actor* owner) {
   if ((flags & kFlagBlocked) != 0 && (playFlags & kPlayUnblocked) == 0) return kPlayRefused;
   for (Instance* instance : instances) {
     if (instance->key == key) {
@@ -291,7 +292,14 @@ int32_t EffectController::Play(uint32_t effectId, int32_t key, const void* userP
   vrx::vfx::PlayParam request;
   request.flags = 0x40030;
   request.attachedActor = owner;
-  request.userData = userParams;
+  // The instance copies the manager's user-data size from the play's data: the record goes in a
+  // block of that size, zeroed past it. A manager whose user data cannot hold the record keeps none.
+  alignas(chara::FieldAttack) uint8_t hitBlock[kHitBlockBytes] = {};
+  const uint32_t userDataSize = manager->GetCapacity(vrx::vfx::Manager::kCapacityUserDataSize);
+  if (hit != nullptr && userDataSize >= sizeof *hit && userDataSize <= sizeof hitBlock) {
+    std::memcpy(hitBlock, hit, sizeof *hit);
+    request.userData = hitBlock;
+  }
   request.groupId = 0;
   request.ownerOption = (playFlags & kPlayRequestOption) != 0;
   request.playSpeed = 1.0f;
@@ -311,7 +319,7 @@ int32_t EffectController::Play(uint32_t effectId, int32_t key, const void* userP
   return kPlayed;
 }
 
-int32_t EffectController::PlayAuto(uint32_t effectId, const void* userParams, uint32_t playFlags, float value) {
+int32_t EffectController::PlayAuto(uint32_t effectId, const chara::FieldAttack* hit, uint32_t playFlags, float value) {
   for (int32_t key = kAutoKeyFirst; key <= kAutoKeyLast; ++key) {
     bool taken = false;
     for (const Instance* instance : instances) {
@@ -321,7 +329,7 @@ int32_t EffectController::PlayAuto(uint32_t effectId, const void* userParams, ui
       }
     }
     if (taken) continue;
-    return Play(effectId, key, userParams, playFlags, value, -1, nullptr) == kPlayed ? key : -1;
+    return Play(effectId, key, hit, playFlags, value, -1, nullptr) == kPlayed ? key : -1;
   }
   VRX_LOG(3, kMessageNoAutoSlot);
   return -1;

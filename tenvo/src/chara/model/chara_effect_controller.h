@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "chara/actor/chara_combat.h"
 #include "core/templates/vrx_array.h"
 #include "core/text/vrx_string.h"
 #include "core/math/vrx_transform.h"
@@ -75,6 +76,8 @@ class EffectController {
   static constexpr uint32_t kPlayHiddenByMenus = 0x80000;
   static constexpr uint32_t kPlayHomingBlend = 0x200000;
   // Play results.
+  // The largest user-data size of the effect manager a hit record is carried in.
+  static constexpr uint32_t kHitBlockBytes = 256;
   static constexpr int32_t kPlayed = 0;
   static constexpr int32_t kPlayRefused = 1;
   static constexpr int32_t kPlayNoInstance = 2;
@@ -178,11 +181,13 @@ class EffectController {
   void ReleaseAll();
   bool IsEffectReady(uint32_t id);
 
-  // Ids from 5000 play the owner's own slots; lower ids the global table's data.
-  int32_t Play(uint32_t effectId, int32_t key, const void* userParams, uint32_t flags, float value, int32_t screen,
+  // Ids from 5000 play the owner's own slots; lower ids the global table's data. A hit effect
+  // carries its field-attack record `hit` (null: none): the instance keeps a copy, the rest of its
+  // user data zeroed, which the particle-hit handling of the field and the charas reads.
+  int32_t Play(uint32_t effectId, int32_t key, const chara::FieldAttack* hit, uint32_t flags, float value, int32_t screen,
                chara::Actor* owner);
   // The key used (the first free one from 1024), or -1.
-  int32_t PlayAuto(uint32_t effectId, const void* userParams, uint32_t flags, float value);
+  int32_t PlayAuto(uint32_t effectId, const chara::FieldAttack* hit, uint32_t flags, float value);
 
   bool SetTransform(int32_t key, const vmath::Vector3& position, const vmath::Quat& rotation,
                     const vmath::Vector3& scale, vrx::DAGNode* node, chara::Actor* actor, uint32_t flags, bool report);
@@ -267,30 +272,6 @@ class EffectController {
   vmath::Matrix4 ParentFrame(const vmath::Matrix4& parent, const Instance& instance, uint32_t flags,
                              bool normalise) const;
   void DropTargetNode(Instance& instance);
-};
-
-namespace datatable {
-struct SkillParam;
-}
-
-// What a hit effect carries to the particle-hit handling of the field and of the charas; the effect
-// instance keeps its own copy.
-struct EffectHitContext {
-  static constexpr uint32_t kFlagHit = 0x1;
-  // The owner's field controller was in a dodge state when it played the effect.
-  static constexpr uint32_t kFlagOwnerDodging = 0x8;
-
-  float angles[3] = {};  // radians
-  float value = 0.0f;
-  chara::Actor* owner = nullptr;
-  void* target = nullptr;
-  const datatable::SkillParam* skill = nullptr;
-  uint32_t flags = 0;
-  uint32_t serial = 0;
-  int32_t paramA = 0;
-  int32_t paramB = 0;
-  // The owner's script function that a hit calls.
-  const char* hitFunction = nullptr;
 };
 
 // The next hit serial: one more than the last, counting on from 0 after 0xFFFFFFFE, so 0xFFFFFFFF

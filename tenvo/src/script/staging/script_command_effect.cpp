@@ -61,8 +61,9 @@ int32_t EffectSlotIndex(const EffectController& controller, uint32_t id) {
   return index < controller.GetSlotCount() ? static_cast<int32_t>(index) : -1;
 }
 
-// Whether the chara's field controller, the player's or a follower's, is in state 24 or 25.
-bool EffectOnLadderStep(const chara::Actor* chara) {
+// Whether the chara's field controller, the player's or a follower's, is in state 24 or 25: a
+// follower's combination attack.
+bool EffectInCombination(const chara::Actor* chara) {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr || chara == nullptr) return false;
   int32_t state = -1;
@@ -228,26 +229,29 @@ void CommandEffect::ScpEffectPlayHit(Thread* thread) {
   chara::Actor* chara = nullptr;
   EffectController* controller = ResolveOwner(thread, EffectArgU32(thread, 1), true, &chara);
   if (controller == nullptr) return;
-  EffectHitContext context;
-  context.angles[0] = thread->GetArgFloat(8) * kEffectDegreesToRadians;
-  context.angles[1] = thread->GetArgFloat(9) * kEffectDegreesToRadians;
-  context.angles[2] = thread->GetArgFloat(10) * kEffectDegreesToRadians;
-  context.value = thread->GetArgFloat(7);
-  context.owner = chara;
-  if (const battle::Manager* battle = battle::Manager::GetInstance()) context.target = battle->GetTargetOf(chara);
+  chara::FieldAttack hit;
+  hit.effectRotation = vmath::Vector3(thread->GetArgFloat(8) * kEffectDegreesToRadians,
+                                      thread->GetArgFloat(9) * kEffectDegreesToRadians,
+                                      thread->GetArgFloat(10) * kEffectDegreesToRadians);
+  hit.effectScale = thread->GetArgFloat(7);
+  hit.attacker = chara;
+  if (const battle::Manager* battle = battle::Manager::GetInstance()) hit.target = battle->GetTargetOf(chara);
   if (const datatable::Manager* tables = datatable::Manager::GetInstance()) {
     if (const datatable::SkillTable* skills = tables->GetSkillTable()) {
-      context.skill = skills->FindSkill(static_cast<uint16_t>(thread->GetArgInt(3)), chara->chrId,
-                                        datatable::kAnySkillKind);
+      hit.skill = skills->FindSkill(static_cast<uint16_t>(thread->GetArgInt(3)), chara->chrId, datatable::kAnySkillKind);
     }
   }
-  context.flags = EffectHitContext::kFlagHit;
-  if (EffectOnLadderStep(chara)) context.flags |= EffectHitContext::kFlagOwnerDodging;
-  context.serial = NextEffectHitSerial();
-  context.paramA = thread->GetArgInt(4);
-  context.paramB = thread->GetArgInt(5);
-  context.hitFunction = thread->GetArgString(6);
-  controller->Play(EffectArgU32(thread, 2), thread->GetArgInt(11), &context, 0, 0.0f, -1, chara);
+  // A hit always asks for a clear line; one played in the combination attack's states says so.
+  hit.flags = chara::FieldAttack::kNeedsClearLine;
+  if (EffectInCombination(chara)) hit.flags |= chara::FieldAttack::kCombination;
+  // The serial tells this attack's particles from another's, and is the hit id of its skill hits.
+  const uint32_t serial = NextEffectHitSerial();
+  hit.skillParam = static_cast<int32_t>(serial);
+  hit.attackId = static_cast<int32_t>(serial);
+  hit.hitEffect = thread->GetArgInt(4);
+  hit.stunEffect = thread->GetArgInt(5);
+  hit.hitFunction = thread->GetArgString(6);
+  controller->Play(EffectArgU32(thread, 2), thread->GetArgInt(11), &hit, 0, 0.0f, -1, chara);
 }
 
 void CommandEffect::ScpEffectWaitMove(Thread* thread) {

@@ -25,7 +25,6 @@ namespace script_command_effect_test {
 namespace {
 
 using tenvo::EffectController;
-using tenvo::EffectHitContext;
 using tenvo::script::CommandEffect;
 using tenvo::script::Thread;
 using vrx::script::Value;
@@ -270,7 +269,7 @@ TEST_F(EffectCommandTest, AlphaAndTransformGetters) {
   EXPECT_FLOAT_EQ(Result(32, {kField, "5"}).GetFloat(), 0.5f);
 }
 
-TEST_F(EffectCommandTest, HitPlaysCarryAContextWithFreshSerials) {
+TEST_F(EffectCommandTest, HitPlaysCarryAFieldAttackRecordWithFreshSerials) {
   // Skill 7: a row of another chara first, then the hero's own; the hero's is taken.
   LoadRows(tenvo::datatable::kHolderSkill, "SkillParam", sizeof(tenvo::datatable::SkillParam),
            {table_test::Row().U16(0, 7).U16(2, 99), table_test::Row().U16(0, 7).U16(2, kHeroId)});
@@ -285,20 +284,22 @@ TEST_F(EffectCommandTest, HitPlaysCarryAContextWithFreshSerials) {
   for (int32_t slot : {1, 2}) {
     const EffectController::Instance* instance = hero_->effectController->FindInstance(slot);
     ASSERT_NE(instance, nullptr) << slot;
-    const auto* context = static_cast<const EffectHitContext*>(instance->effect->GetUserData());
-    ASSERT_NE(context, nullptr);
-    EXPECT_EQ(context->serial, static_cast<uint32_t>(40 + slot));
-    EXPECT_EQ(context->flags & EffectHitContext::kFlagHit, EffectHitContext::kFlagHit);
-    EXPECT_EQ(context->paramA, 11);
-    EXPECT_EQ(context->paramB, -4);
-    EXPECT_STREQ(context->hitFunction, "OnHit");
-    EXPECT_EQ(context->owner, hero_);
-    ASSERT_NE(context->skill, nullptr);
-    EXPECT_EQ(context->skill->chrId, kHeroId);
-    EXPECT_EQ(context->flags & EffectHitContext::kFlagOwnerDodging, 0u);
-    EXPECT_FLOAT_EQ(context->value, 2.5f);
-    EXPECT_NEAR(context->angles[0], 1.5707964f, 1e-5f);
-    EXPECT_NEAR(context->angles[2], -3.1415927f, 1e-5f);
+    // The record the particle-hit handling reads, in the instance's own copy of the play's data.
+    using tenvo::chara::FieldAttack;
+    const auto* attack = static_cast<const FieldAttack*>(instance->effect->GetUserData());
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(attack->attackId, 40 + slot);
+    EXPECT_EQ(attack->skillParam, 40 + slot);
+    EXPECT_EQ(attack->flags, FieldAttack::kNeedsClearLine);
+    EXPECT_EQ(attack->hitEffect, 11);
+    EXPECT_EQ(attack->stunEffect, -4);
+    EXPECT_STREQ(attack->hitFunction, "OnHit");
+    EXPECT_EQ(attack->attacker, hero_);
+    ASSERT_NE(attack->skill, nullptr);
+    EXPECT_EQ(attack->skill->chrId, kHeroId);
+    EXPECT_FLOAT_EQ(attack->effectScale, 2.5f);
+    EXPECT_NEAR(attack->effectRotation.x, 1.5707964f, 1e-5f);
+    EXPECT_NEAR(attack->effectRotation.z, -3.1415927f, 1e-5f);
   }
   // The field map is no owner of hit plays.
   std::vector<std::string> field = hit;
