@@ -193,6 +193,7 @@ void PlayJournal::WriteImage(const char* what, const savedata::GameSaveData& ima
                   static_cast<unsigned>(alive), static_cast<unsigned>(defeated));
     field.Append(area);
   }
+  AppendFieldRecords(image, scene, &field);
   uint32_t monsters = 0;
   for (const auto& record : image.fieldMonsters) monsters += record[savedata::FieldMonsterRecordLayout::kStatusName] != 0 ? 1u : 0u;
   Write("%s field: %s%smonsters %u", what, field.CStr(), field.IsEmpty() ? "" : ", ", monsters);
@@ -399,6 +400,7 @@ void PlayJournal::Step() {
       enteredMap_ = field->currentMapName.CStr();
       Write("map entered: %s", enteredMap_.CStr());
       WriteField(*field);
+      StartField(*field);
       monsters_ = -1;
     }
     if (fieldState == fieldmap::Manager::kStateTitle) enteredMap_ = "";
@@ -409,6 +411,7 @@ void PlayJournal::Step() {
   }
 
   WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu);
+  if (!enteredMap_.IsEmpty() && fieldState == fieldmap::Manager::kStateField) StepField(*field);
 
   // Read in free play only: a map load's job changes the minimap on the loading thread.
   const minimap::Manager* minimap = minimap::Manager::GetInstance();

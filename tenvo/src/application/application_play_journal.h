@@ -2,9 +2,11 @@
 // title's menu, the maps entered with their boxes and monsters, the messages shown, the battles
 // and their results, the camp menu's pages, the equipment, quartz and arts cast in the camp, saves
 // and loads with what their images hold, the effects seen playing on each map and in each battle,
-// and effects asked for that were never loaded) are written to the log, one line each with the
-// frame they were seen in, so that a watcher or a test can follow what the input did. Stepped by
-// the update after the states; it only reads the managers.
+// effects asked for that were never loaded, and what happens to the field's actors: terrain
+// detail, grid cells, cut plants, broken objects, drops, items, look points, ladders, healing,
+// rolls, the monsters' kinds and the minimap's nodes) are written to the log, one line each with
+// the frame they were seen in, so that a watcher or a test can follow what the input did. Stepped
+// by the update after the states; it only reads the managers.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +76,24 @@ class PlayJournal {
 
   int8_t cpuWanted_ = -1;  // -1 until the environment is read
 
+  // ---- The field world's actors (application_play_journal_field.cpp) ----
+  // What was last seen of one actor: its state, or a bit set of up to 256 placements.
+  struct Seen {
+    const void* actor = nullptr;
+    int32_t state = 0;
+    uint64_t bits[4] = {};
+  };
+  static constexpr uint32_t kSeenCapacity = 32;
+  // The map just entered: everything it holds is taken as it stands, without lines.
+  void StartField(const fieldmap::Manager& field);
+  // The lines of what changed on the field since the last frame.
+  void StepField(const fieldmap::Manager& field);
+  // The record of `actor` in `list` (added when new; null when the list is full).
+  static Seen* FindSeen(Seen* list, uint32_t* count, const void* actor);
+  // The plants cut, the objects broken and the minimap nodes visited of map `scene` in `image`,
+  // each part with its leading ", " ("" when the map has none of them).
+  static void AppendFieldRecords(const savedata::GameSaveData& image, const char* scene, vrx::StaticString<200>* out);
+
   int32_t titleState_ = -1;
   int32_t fieldState_ = -1;
   // The minimap's shown map as last written (-1 none).
@@ -122,6 +142,30 @@ class PlayJournal {
   MemberSeen members_[kMembersSeen];
   bool castSeen_ = false;
   BattleJournal battle_;
+
+  Seen terrains_[kSeenCapacity];
+  uint32_t terrainCount_ = 0;
+  Seen plants_[kSeenCapacity];
+  uint32_t plantCount_ = 0;
+  Seen objects_[kSeenCapacity];
+  uint32_t objectCount_ = 0;
+  Seen drops_[kSeenCapacity];
+  uint32_t dropCount_ = 0;
+  Seen fieldMonsters_[kSeenCapacity];
+  uint32_t fieldMonsterCount_ = 0;
+  Seen followers_[kSeenCapacity];
+  uint32_t followerCount_ = 0;
+  // One bit per grid cell that is loaded, per field item row taken, per minimap node visited.
+  uint64_t gridCells_ = 0;
+  uint64_t fieldItems_ = 0;
+  uint64_t nodes_[4] = {};
+  int32_t playerState_ = -1;
+  bool justAvoiding_ = false;
+  uint32_t examineCount_ = 0;
+  // While set, what changed is taken without lines.
+  bool quiet_ = false;
+  // The healing device whose process runs, until it has ended; null when none.
+  const void* healing_ = nullptr;
 };
 
 }  // namespace tenvo

@@ -166,6 +166,10 @@ class Player : public CharaInterface {
   chara::Actor* reactionChara = nullptr;
   chara::Actor* combiPartnerChara = nullptr;
   LookPoint* lookPoint = nullptr;
+  // The look point the player examined last (not owned; it may be gone since) and how many times
+  // the player has examined one, for whoever follows what the player does.
+  const LookPoint* lastExamined = nullptr;
+  uint32_t examineCount = 0;
   // The treasure box the last treasure-box interaction found.
   ObjectActor* openedTreasureBox = nullptr;
   EventBox* ladder = nullptr;

@@ -139,6 +139,8 @@ bool Player::UseLadderOrObject() {
 bool Player::InteractObject() {
   if (InFirstPerson() || IsUiInputCaptured() || lookPoint == nullptr) return false;
   LookPoint* point = lookPoint;
+  lastExamined = point;
+  ++examineCount;
   if (point->examineCallback) {
     point->examineCallback();
     return true;
