@@ -11,6 +11,7 @@
 #include "core/scene/scene.h"
 #include "datatable/world/datatable_npc.h"
 #include "scenario/scenario_event_kind_link.h"
+#include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
@@ -88,7 +89,10 @@ void Manager::UpdateInteractionTargets() {
       ShowRestingMarker(previousExamine);
       HideTalkGuide();
     }
-    if (!keepExamine) player.lookPoint = nullptr;
+    if (!keepExamine) {
+      player.lookPoint = nullptr;
+      player.ladder = nullptr;
+    }
     player.talkTarget = nullptr;
     return;
   }
@@ -153,7 +157,13 @@ void Manager::UpdateInteractionTargets() {
     ShowRestingMarker(previousExamine);
     HideTalkGuide();
   }
-  if (!keepExamine) player.lookPoint = examine;
+  if (!keepExamine) {
+    player.lookPoint = examine;
+    // A climbing point offers its ladder: the event box the player mounts when it uses the point.
+    const bool climbs = examine != nullptr && examine->lp_type == LookPoint::kTypeClimb &&
+                        examine->boundActor != nullptr && examine->boundActor->GetTypeHash() == EventBox::kTypeHash;
+    player.ladder = climbs ? static_cast<EventBox*>(examine->boundActor) : nullptr;
+  }
 
   // Of a talk and an examine target the nearer keeps its prompt.
   chara::Actor* t = player.talkTarget;
@@ -171,7 +181,10 @@ void Manager::UpdateInteractionTargets() {
       t->HideEventMarker();
       OfferCharaTalkGuide(t);
       if (e->marker == nullptr) ShowRestingMarker(e);
-      if (!keepExamine) player.lookPoint = nullptr;
+      if (!keepExamine) {
+        player.lookPoint = nullptr;
+        player.ladder = nullptr;
+      }
     }
   } else if (e != nullptr) {
     CloseMarker(e);

@@ -1,7 +1,7 @@
 // Look points on the field bench: their scene keys and the disabled start, the overhead marker
 // rules (fade distance, the examine target keeps its marker), the minimap icons with an offered
 // event, the pickup of a field item; and the event boxes' exit guides, ladder points and fishing
-// spots placed from scenes.
+// spots placed from scenes, and the ladder a climbing point offers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -397,6 +397,31 @@ TEST_F(LookPointTest, ALadderGivesItsPointsFromItsFrontFaceAndMakesTwoClimbingLo
   flat->GetLadderTop(position, rotation);
   EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.z));
   EXPECT_NEAR(position.z, 0.0f, 1e-5f);
+}
+
+// The leader at the origin facing +z, a ladder's foot a unit ahead: the examine target's ladder is
+// the one the use button mounts.
+TEST_F(LookPointTest, AClimbingPointOffersItsLadderAndAnyOtherTargetTakesItBack) {
+  JumpTo("m14", 0,
+         Actors({R"({"id": 60, "name": "ladder", "type": "EventBox", "translation": {"x": 0, "y": 0, "z": 1},
+                        "rotation": {"x": 0, "y": 180, "z": 0}, "scale": {"x": 1, "y": 3, "z": 1},
+                        "event_type": 2})"}));
+  EventBox* ladder = FindBox("ladder");
+  ASSERT_NE(ladder, nullptr);
+  ASSERT_NE(ladder->lowerPoint, nullptr);
+  DeclareCharas({{1, tenvo::chara::kCharaKindPlayer}});
+  field_->player.chara = MakeChara(1);
+  ASSERT_NE(field_->player.chara, nullptr);
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.lookPoint, ladder->lowerPoint);
+  EXPECT_EQ(field_->player.ladder, ladder);
+
+  // A plain point nearer the leader takes over, and the ladder goes with the climbing point.
+  LookPoint* plain = field_->CreateLookPoint("plain", Vector3(0.0f, 0.0f, 0.2f), 1.0f, 1.0f);
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.lookPoint, plain);
+  EXPECT_EQ(field_->player.ladder, nullptr);
+  field_->DestroyLookPoint(plain);
 }
 
 TEST_F(LookPointTest, AFishingSpotScattersPointsOverItsCellsWhereTheGroundIsFound) {
