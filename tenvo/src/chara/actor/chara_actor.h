@@ -554,6 +554,10 @@ class Actor : public vrx::Actor {
   bool PlayAni(uint32_t threadIndex, const char* name, float value1, float value2, int32_t flags);
   // Runs an Ani function to its end at once; a chara without it skips it without a word.
   void CallAniFunctionSync(const char* name);
+  // Runs the function FindAniFunction finds for `name` (its own scripts, the common script, then a
+  // "file.function" name) to its end or first wait with the chara as owner; a name it cannot find
+  // logs "Ani関数が見つかりません" and gives false.
+  bool RunAniFunctionSync(const char* name, const uint32_t* arguments, uint32_t count);
   // Loads the AI file "ai/ai_<name>" of the status row's AI name (its own name when the row names
   // none or `alternative` asks for it); a name of four characters or less loads none, one that
   // would leave the AI folder or names no file loads "ai/ai_default".

@@ -74,21 +74,6 @@ uint32_t FloatWord(float value) { return vrx::script::Value::FromFloat(value).Ge
 uint32_t IntWord(int32_t value) { return vrx::script::Value::FromInt(value).GetWord(); }
 
 // Runs one of the owner's Ani functions to its end with argument words.
-void RunAniSync(Actor& owner, const char* name, const uint32_t* arguments, uint32_t count) {
-  uint32_t index = vrx::script::kNoFunction;
-  vrx::script::Script* script = owner.FindAniFunction(name, &index);
-  if (script == nullptr) {
-    VRX_LOG(3, kMessageAniNotFound, static_cast<int>(owner.chrId), name);
-    return;
-  }
-  const ScriptLink& link = GetScriptLink();
-  if (link.callSync == nullptr) {
-    ReportMissingLink("script call");
-    return;
-  }
-  link.callSync(&owner, script, index, arguments, count);
-}
-
 // Runs a function named for the owner (found by its qualified name, else in the owner's own ani
 // script) to its end with one integer argument.
 void RunOwnedFunction(Actor& owner, const char* name, int32_t argument) {
@@ -223,7 +208,7 @@ bool Actor::OnFieldAttackHit(FieldAttack* attack, const vrx::collision::HitResul
   // 13.
   if (reflected) {
     const uint32_t degrees = FloatWord(yaw * 180.0f / vrx::kPi + 180.0f);
-    RunAniSync(*this, kReflectEffectFunction, &degrees, 1);
+    RunAniFunctionSync(kReflectEffectFunction, &degrees, 1);
     fromModel = false;
     if (attacker->GetClosestSurfacePoint(&surface, aim, &fromModel) != nullptr) point = surface;
     yaw += vrx::kPi;
@@ -248,7 +233,7 @@ bool Actor::OnFieldAttackHit(FieldAttack* attack, const vrx::collision::HitResul
     if (attack->hitFunction != nullptr && attack->hitFunction[0] != '\0') {
       const uint32_t arguments[4] = {IntWord(static_cast<int32_t>(chrId)), FloatWord(point.x), FloatWord(point.y),
                                      FloatWord(point.z)};
-      RunAniSync(*attacker, attack->hitFunction, arguments, 4);
+      attacker->RunAniFunctionSync(attack->hitFunction, arguments, 4);
     }
     // 16.2.
     const bool diedNow = status != nullptr && Dead(*status) && !wasDead;
@@ -306,7 +291,7 @@ bool Actor::OnFieldAttackHit(FieldAttack* attack, const vrx::collision::HitResul
     // 17.
     const uint32_t arguments[4] = {IntWord(static_cast<int32_t>(attacker->chrId)), FloatWord(point.x),
                                    FloatWord(point.y), FloatWord(point.z)};
-    RunAniSync(*this, kReflectFunction, arguments, 4);
+    RunAniFunctionSync(kReflectFunction, arguments, 4);
   }
   // 18.
   if (battles != nullptr) battles->OnFieldAttackHit(attacker, this, hitFlags);

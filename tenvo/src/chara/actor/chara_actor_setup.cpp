@@ -572,6 +572,21 @@ void Actor::CallAniFunctionSync(const char* name) {
   link.callSync(this, script, index, nullptr, 0);
 }
 
+bool Actor::RunAniFunctionSync(const char* name, const uint32_t* arguments, uint32_t count) {
+  uint32_t index = vrx::script::kNoFunction;
+  vrx::script::Script* script = FindAniFunction(name, &index);
+  if (script == nullptr) {
+    VRX_LOG(3, kMessageAniNotFound, static_cast<int>(chrId), name != nullptr ? name : "");
+    return false;
+  }
+  const ScriptLink& link = GetScriptLink();
+  if (link.callSync == nullptr) {
+    ReportMissingLink("script call");
+    return false;
+  }
+  return link.callSync(this, script, index, arguments, count);
+}
+
 bool Actor::IsAniRunning(uint32_t threadIndex, const char* name) const {
   const script::Thread* thread = threadIndex < kScriptThreadCount ? scriptThreads[threadIndex] : nullptr;
   const ScriptLink& link = GetScriptLink();

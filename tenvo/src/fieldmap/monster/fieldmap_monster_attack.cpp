@@ -85,13 +85,8 @@ float* IntervalEntry(const chara::Actor* chara) {
   return &save->gameState.attackIntervals[code];
 }
 
-void RunFlashFunction(chara::Actor* chara, const char* name) {
-  if (chara->aniScript == nullptr || !chara->HasAniFunction(name)) {
-    VRX_LOG(3, chara::kMessageAniNotFound, static_cast<int>(chara->chrId), name);
-    return;
-  }
-  chara->CallAniFunctionSync(name);
-}
+// The flash functions live in the resident "btlcom" script: they are found by their file name.
+void RunFlashFunction(chara::Actor* chara, const char* name) { chara->RunAniFunctionSync(name, nullptr, 0); }
 
 // Whether another monster near the player is in a hard attack.
 bool AnotherHardAttack(const Monster* self) {

@@ -23,6 +23,7 @@
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
 
 namespace fieldmap_monster_attack_test {
 namespace {
@@ -34,6 +35,8 @@ constexpr uint32_t kLeaderId = 1;
 constexpr uint32_t kFirstMonsterId = 20;
 constexpr uint32_t kMonsterCharas = 8;
 constexpr float kFrame = field_bench::kFrame;
+constexpr uint32_t kFlashStartFlag = 3100;
+constexpr uint32_t kFlashEndFlag = 3101;
 
 class MonsterAttackTest : public field_bench::FieldBench {
  protected:
@@ -153,6 +156,12 @@ TEST_F(MonsterAttackTest, OnlyALeadAttackerWithNoAttacksYetAttacksAtOnceOutOfRea
 
 TEST_F(MonsterAttackTest, TheFlashRunsFromItsLeadForItsLengthAndTheAttackTurnsDangerousOnTheWay) {
   LoadConstantValues({{87, 200}, {88, 300}});
+  // The flash functions are the resident "btlcom" script's: each sets a flag of its own.
+  WriteScript("ani/btlcom", "function OnFieldAttackFlashStart\n  push " + std::to_string(kFlashStartFlag) +
+                                "\n  command 0 1 1\n  drop_values 1\n  return\nfunction OnFieldAttackFlashEnd\n  push " +
+                                std::to_string(kFlashEndFlag) + "\n  command 0 1 1\n  drop_values 1\n  return\n");
+  ASSERT_NE(scripts_->LoadScript("ani/btlcom", tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false),
+            nullptr);
   Monster* monster = Make();
   Enter(monster, Monster::kStateAttackAnime);
   ASSERT_TRUE(monster->chara->IsAniRunning(tenvo::chara::Actor::ANI_THREAD_0, "AniFieldAttack"));
@@ -173,9 +182,9 @@ TEST_F(MonsterAttackTest, TheFlashRunsFromItsLeadForItsLengthAndTheAttackTurnsDa
   EXPECT_LE(ended, 0.6f + kFrame);
   EXPECT_GT(dangerous, 0.405f);
   EXPECT_LE(dangerous, 0.405f + kFrame);
-  // The bench's script has no flash functions: each is reported and skipped.
-  EXPECT_TRUE(Logged("Ani関数が見つかりません (chrid=20)(btlcom.OnFieldAttackFlashStart)"));
-  EXPECT_TRUE(Logged("Ani関数が見つかりません (chrid=20)(btlcom.OnFieldAttackFlashEnd)"));
+  EXPECT_TRUE(scripts_->GetScenarioFlag(kFlashStartFlag));
+  EXPECT_TRUE(scripts_->GetScenarioFlag(kFlashEndFlag));
+  EXPECT_FALSE(Logged("Ani関数が見つかりません"));
   // Dangerous and close in front of the leader, the attack threatens it.
   Place(monster->chara, vmath::Vector3(0.0f, 0.0f, 1.5f));
   EXPECT_TRUE(monster->IsAttackThreatening(leader_));
