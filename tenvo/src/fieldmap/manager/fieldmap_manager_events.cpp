@@ -139,13 +139,12 @@ bool KeepsShown(const ObjectActor& object) {
 void Manager::InstallCombatLink(bool install) {
   static const chara::CombatLink kLink = MakeCombatLink();
   chara::CombatLink merged = install ? kLink : chara::CombatLink{};
-  if (install) {
-    // Entries other modules installed stay.
-    const chara::CombatLink& current = chara::GetCombatLink();
-    if (current.scriptFlags != nullptr) merged.scriptFlags = current.scriptFlags;
-    merged.requestVoice = current.requestVoice;
-    merged.startBattleFunction = current.startBattleFunction;
-  }
+  // Entries other modules installed stay, at the field's start and at its end alike; the field's
+  // own flag reader stands in while no other is installed.
+  const chara::CombatLink& current = chara::GetCombatLink();
+  if (current.scriptFlags != nullptr || !install) merged.scriptFlags = current.scriptFlags;
+  merged.requestVoice = current.requestVoice;
+  merged.startBattleFunction = current.startBattleFunction;
   chara::InstallCombatLink(&merged);
 }
 

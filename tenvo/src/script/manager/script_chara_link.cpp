@@ -1,5 +1,6 @@
 #include "script/manager/script_chara_link.h"
 
+#include "chara/actor/chara_combat.h"
 #include "chara/actor/chara_links.h"
 #include "core/script/script_file.h"
 #include "script/manager/script_manager.h"
@@ -76,6 +77,33 @@ void SetCharaThreadSuspended(Thread* thread, bool suspended) {
                                 : state & ~vrx::script::ThreadState::kSuspended);
 }
 
+// The combat hooks read the scenario flags a byte at a time: byte n holds flags 8n to 8n + 7.
+uint8_t ScenarioFlagByte(uint32_t index) {
+  const Manager* scripts = Manager::GetInstance();
+  if (scripts == nullptr || index >= kScenarioFlagBytes) return 0;
+  uint8_t byte = 0;
+  for (uint32_t bit = 0; bit < 8; ++bit) {
+    if (scripts->GetScenarioFlag(index * 8 + bit)) byte = static_cast<uint8_t>(byte | (1u << bit));
+  }
+  return byte;
+}
+
+// Named thread 2, "SCP_THREAD_BTL_0". A thread busy on the loading thread is left alone: the
+// function is there, it only does not start now.
+constexpr uint32_t kBattleThreadId = 0xF2;
+
+bool StartBattleFunction(const char* name, chara::Actor* owner) {
+  Manager* scripts = Manager::GetInstance();
+  if (scripts == nullptr) return false;
+  const Thread* thread = scripts->GetNamedThread(kBattleThreadId & 0x0Fu);
+  if (thread != nullptr && thread->IsAsyncRunning()) {
+    uint32_t index = kNoFunction;
+    return scripts->FindFunction(name, nullptr, &index, owner != nullptr ? owner->chrId : kOwnerKeyAny) != nullptr &&
+           index != kNoFunction;
+  }
+  return scripts->RunFunctionOnThread(kBattleThreadId, name, owner, nullptr, nullptr, 0);
+}
+
 static_assert(chara::kScriptKindChara == ScriptKind::kChara && chara::kScriptKindCharaExtra == ScriptKind::kCharaExtra);
 
 const chara::ScriptLink kCharaScriptLink = {&FindCharaFunction,  &AniCommonScript,        &CreateCharaThread,
@@ -87,8 +115,21 @@ const chara::ScriptLink kCharaScriptLink = {&FindCharaFunction,  &AniCommonScrip
 
 }  // namespace
 
-void InstallCharaScriptLink() { chara::InstallScriptLink(&kCharaScriptLink); }
+void InstallCharaScriptLink() {
+  chara::InstallScriptLink(&kCharaScriptLink);
+  // The combat record's other entries belong to other modules and stay.
+  chara::CombatLink combat = chara::GetCombatLink();
+  combat.scriptFlags = &ScenarioFlagByte;
+  combat.startBattleFunction = &StartBattleFunction;
+  chara::InstallCombatLink(&combat);
+}
 
-void UninstallCharaScriptLink() { chara::InstallScriptLink(nullptr); }
+void UninstallCharaScriptLink() {
+  chara::InstallScriptLink(nullptr);
+  chara::CombatLink combat = chara::GetCombatLink();
+  if (combat.scriptFlags == &ScenarioFlagByte) combat.scriptFlags = nullptr;
+  if (combat.startBattleFunction == &StartBattleFunction) combat.startBattleFunction = nullptr;
+  chara::InstallCombatLink(&combat);
+}
 
 }  // namespace tenvo::script

@@ -14,6 +14,7 @@
 
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_combat.h"
 #include "core/script/script_command.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -371,6 +372,44 @@ TEST_F(ScriptManagerTest, NamedThreadIdsAndSynchronousCalls) {
   EXPECT_EQ(result, IntWord(4));
   EXPECT_FALSE(manager_->CallFunctionSync(nullptr, &result, script, 9, nullptr, 0));
   EXPECT_EQ(result, IntWord(0));
+}
+
+// The chara's combat hooks read the scenario flags by the byte and start the critical-hit function
+// on the first battle thread; other modules' entries of the record stay, and leave with ours.
+TEST_F(ScriptManagerTest, TheCombatHooksReadFlagBytesAndStartFunctionsOnTheBattleThread) {
+  tenvo::chara::CombatLink voices = tenvo::chara::GetCombatLink();
+  voices.requestVoice = [](uint32_t) {};
+  tenvo::chara::InstallCombatLink(&voices);
+  manager_->Initialize();
+  const tenvo::chara::CombatLink& link = tenvo::chara::GetCombatLink();
+  ASSERT_NE(link.scriptFlags, nullptr);
+  ASSERT_NE(link.startBattleFunction, nullptr);
+  EXPECT_EQ(link.requestVoice, voices.requestVoice);
+  manager_->SetScenarioFlag(40);
+  manager_->SetScenarioFlag(31);
+  manager_->SetScenarioFlag(29);
+  EXPECT_EQ(link.scriptFlags(5), 0x01);
+  EXPECT_EQ(link.scriptFlags(3), 0xA0);
+  EXPECT_EQ(link.scriptFlags(2), 0x00);
+  EXPECT_EQ(link.scriptFlags(tenvo::script::kScenarioFlagBytes), 0x00) << "past the flags";
+
+  Load("btlfn", "function FAttackCritical\n  push 4\n  pop_reg 0\n  push 0.0\n  command 0 6 1\n  drop_values 1\n"
+                "  return\n");
+  tenvo::chara::Actor attacker;
+  attacker.chrId = 7;
+  EXPECT_TRUE(link.startBattleFunction("btlfn.FAttackCritical", &attacker));
+  const Thread* battle = manager_->GetNamedThread(2);
+  ASSERT_NE(battle, nullptr);
+  EXPECT_STREQ(battle->GetCurrentFunctionName(), "FAttackCritical");
+  EXPECT_EQ(battle->owner, &attacker);
+  EXPECT_FALSE(link.startBattleFunction("btlfn.Missing", &attacker));
+
+  manager_.reset();
+  Manager::SetInstance(nullptr);
+  EXPECT_EQ(tenvo::chara::GetCombatLink().scriptFlags, nullptr);
+  EXPECT_EQ(tenvo::chara::GetCombatLink().startBattleFunction, nullptr);
+  EXPECT_EQ(tenvo::chara::GetCombatLink().requestVoice, voices.requestVoice);
+  tenvo::chara::InstallCombatLink(nullptr);
 }
 
 // A synchronous call made on the loading thread, as a chara's load makes them: the call's
