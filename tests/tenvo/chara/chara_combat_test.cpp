@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "achievement/achievement_manager.h"
 #include "battle/manager/battle_manager.h"
@@ -101,7 +102,10 @@ class CharaCombatTest : public field_bench::FieldBench {
                     kHookScript},
                    {kNpcId, tenvo::chara::kCharaKindNpc, {-1.0f, 0.0f, 1.0f}},
                    {kMemberId, tenvo::chara::kCharaKindPartyMember, {2.0f, 0.0f, 0.0f}}});
-    LoadFlatMap();
+    // A block across x 10, away from where the charas stand.
+    field_bench::MapDecl map;
+    map.blocks.push_back({vmath::Vector3(10.0f, 1.0f, 5.0f), vmath::Vector3(4.0f, 3.0f, 0.4f)});
+    LoadFlatMap(map);
     player_ = MakeChara(kPlayerId);
     monster_ = MakeChara(kMonsterId);
     other_ = MakeChara(kOtherMonsterId);
@@ -192,6 +196,26 @@ TEST_F(CharaCombatTest, GatesLetTheAttackPass) {
   Step();
   EXPECT_FALSE(Hit(player_, monster_, skill));
   EXPECT_EQ(Hp(monster_), 100);
+}
+
+// A hit that asks for a clear line lands in the open and is stopped by a wall between attacker
+// and target.
+TEST_F(CharaCombatTest, AHitThatNeedsAClearLineLandsOnlyWithNothingInBetween) {
+  const auto skill = MakeSkill(kOtherSide, kFixedDamage, 10);
+  FieldAttack attack;
+  attack.flags = FieldAttack::kNeedsClearLine;
+  EXPECT_TRUE(Hit(monster_, player_, skill, &attack));
+  EXPECT_EQ(Hp(player_), 90) << "nothing between them";
+
+  // Behind the block the map put at x 10: the same throw stops at it.
+  for (const auto& [chara, z] : {std::pair{monster_, 6.0f}, std::pair{player_, 4.0f}}) {
+    chara->GetTransform()->position = vmath::Vector3(10.0f, 0.0f, z);
+    chara->RefreshTransform();
+  }
+  FieldAttack blocked;
+  blocked.flags = FieldAttack::kNeedsClearLine;
+  Hit(monster_, player_, skill, &blocked);
+  EXPECT_EQ(Hp(player_), 90) << "the block is in the way";
 }
 
 TEST_F(CharaCombatTest, TheAvoidColliderLetsTheParticlePass) {

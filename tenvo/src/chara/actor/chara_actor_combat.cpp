@@ -173,12 +173,14 @@ bool Actor::OnFieldAttackHit(FieldAttack* attack, const vrx::collision::HitResul
   if (isPlayer && link.playerGuarding != nullptr && link.playerGuarding()) return result;
   // 8.
   if ((attack->flags & FieldAttack::kNeedsClearLine) != 0) {
+    const datatable::StatusParam* row = attacker->statusParam;
     const float attackerHeight =
-        attacker->statusParam != nullptr ? attacker->statusParam->height * attacker->transform_.scale.y * 0.75f : 0.0f;
+        row != nullptr ? row->height * attacker->transform_.scale.y * 0.75f + row->centerHeight : 0.0f;
     const float ownHeight = statusParam != nullptr ? statusParam->height * transform_.scale.y * 0.75f : 0.0f;
     const vmath::Vector3 from = attacker->transform_.position + vmath::Vector3(0.0f, attackerHeight, 0.0f);
     const vmath::Vector3 to = transform_.position + vmath::Vector3(0.0f, std::max(ownHeight, 0.5f), 0.0f);
-    if (!CanAttackBetweenPoints(from, to, 0.1f)) return result;
+    // The probe answers whether the line is blocked: a wall between them stops the hit.
+    if (CanAttackBetweenPoints(from, to, 0.1f)) return result;
   }
   // 9.
   const bool stunnedBefore = status != nullptr && status->IsStunFull();
