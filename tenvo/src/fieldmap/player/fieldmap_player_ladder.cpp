@@ -405,6 +405,9 @@ void Player::PlaceOnLadderUp(EventBox* box) {
   box->GetLadderBottom(position, rotation);
   position.y = LadderTop(box) - kArriveBelowTop;
   PlaceAt(chara, position, rotation);
+  // The leader arrives on the rungs as a mount leaves it there: held off the ground and the walls
+  // until the climb off at the end drops the flags, or it would fall through the ledge it climbs.
+  ChangeCharaFlags(chara, kClimbNoCollision | kClimbNoGround, 0);
   RestartState(kStateLadderUpEnd);
   states.Update(0.0f);
 }
@@ -420,6 +423,7 @@ void Player::PlaceOnLadderDown(EventBox* box) {
   box->GetLadderBottom(position, rotation);
   position.y = LadderBottom(box) + kArriveAboveBottom;
   PlaceAt(chara, position, rotation);
+  ChangeCharaFlags(chara, kClimbNoCollision | kClimbNoGround, 0);
   PlayLoop(chara, kAniLadderDown, 0.0f);
   RestartState(kStateLadderDown);
   states.Update(0.0f);

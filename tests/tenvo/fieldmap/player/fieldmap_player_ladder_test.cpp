@@ -190,8 +190,13 @@ TEST_F(PlayerLadderTest, ArrivingFromBelowClimbsOffTheTopAtOnceAndFromAboveClimb
   EXPECT_NEAR(leader_->GetTransform()->previousPosition.y, kTop - 1.5f, 1e-5f);
   EXPECT_EQ(player().GetLadder(), &box_);
   EXPECT_EQ(player().ladderDirection, 1);
+  // On the rungs, held as a mount holds it: the climb off starts where the leader was put.
+  EXPECT_EQ(leader_->charaFlags & kClimbFlags, kClimbFlags);
+  Step(10);
+  EXPECT_NEAR(Position().y, kTop - 1.5f, 1e-4f) << "it does not fall while the climb off plays";
 
   player().PlaceOnLadderDown(&box_);
+  EXPECT_EQ(leader_->charaFlags & kClimbFlags, kClimbFlags);
   EXPECT_EQ(State(), Player::kStateLadderDown);
   EXPECT_NEAR(Position().y, 1.0f, 1e-5f);
   EXPECT_EQ(player().ladderDirection, -1);
