@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "achievement/achievement_manager.h"
 #include "shell/shell_button_icons.h"
@@ -22,7 +21,6 @@
 #include "core/input/input.h"
 #include "core/math/vrx_math.h"
 #include "core/math/vrx_transform.h"
-#include "core/vfx/vfx_manager.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/chara/datatable_skill.h"
@@ -50,9 +48,6 @@ constexpr uint32_t kFieldStrikeEffect = 120;
 constexpr uint16_t kFieldStrikeSkill = 3;
 constexpr uint32_t kFieldStrikePlacement = 3;
 constexpr char kMessageFieldStrikeSkill[] = "field: the field attack's skill %d has no row";
-// The largest user-data block of the effects the strike's record goes into.
-constexpr uint32_t kFieldStrikeBlockBytes = 256;
-constexpr char kMessageFieldStrikeBlock[] = "field: the effects' user data of %u bytes cannot carry the field attack";
 constexpr uint32_t kAttackWeapon = Chara::ANI_THREAD_1;
 // The basic action of the field attack, whose hold keeps a buffered attack from chaining.
 constexpr int32_t kChainAttackAction = 0;
@@ -247,17 +242,7 @@ void Player::LaunchFieldStrike() {
   fieldStrikeId = fieldStrikeId == INT32_MAX ? 1 : fieldStrikeId + 1;
   attack.attackId = fieldStrikeId;
   attack.skillParam = fieldStrikeId;
-  // The effect copies a block of the effect manager's user-data size: the record at its head.
-  const vrx::vfx::Manager* vfx = vrx::vfx::Manager::GetInstance();
-  if (vfx == nullptr) return;
-  const uint32_t blockSize = vfx->GetCapacity(vrx::vfx::Manager::kCapacityUserDataSize);
-  if (blockSize < sizeof(attack) || blockSize > kFieldStrikeBlockBytes) {
-    VRX_LOG(3, kMessageFieldStrikeBlock, static_cast<unsigned>(blockSize));
-    return;
-  }
-  alignas(16) uint8_t block[kFieldStrikeBlockBytes] = {};
-  std::memcpy(block, &attack, sizeof(attack));
-  const int32_t key = effects->PlayAuto(kFieldStrikeEffect, block, 0, 0.0f);
+  const int32_t key = effects->PlayAuto(kFieldStrikeEffect, &attack, 0, 0.0f);
   if (key < 0) return;
   effects->SetTransform(key, chara->GetTransform()->position, vmath::Quat::RotationY(chara->GetYaw()),
                         Vector3(1.0f, 1.0f, 1.0f), nullptr, nullptr, kFieldStrikePlacement, false);

@@ -263,18 +263,20 @@ TEST_F(ParticleHitTest, TheWallCallRunsOncePerAttackAndAMissingFunctionIsStillRe
 }
 
 TEST_F(ParticleHitTest, ACharaDecidesByItsFieldAttackHandlerAndNeverGetsAWallCall) {
-  // The chara takes the wall-notifying attack (its line check ends it without damage here): the
-  // particle ends and no wall call follows.
+  // The chara takes the wall-notifying attack as a hit of its own (nothing stands between the
+  // two on the flat map, so its line check lets it land): the particle ends, the hit function runs
+  // once for the hit and no wall call follows it.
   EXPECT_TRUE(Shoot(monster_, Attack(), kWall));
-  EXPECT_EQ(Global(2), 0);
-  EXPECT_TRUE(Shoot(monster_, Attack(0, ""), kWall));
+  EXPECT_EQ(Global(2), 1);
   EXPECT_EQ(monster_->battleObject->GetStatus()->hp, 90);
+  EXPECT_TRUE(Shoot(monster_, Attack(0, ""), kWall));
+  EXPECT_EQ(monster_->battleObject->GetStatus()->hp, 80);
 
   skill_.letters = kOwnSide;
   EXPECT_FALSE(Shoot(monster_, Attack(0, ""), kWall));
-  EXPECT_EQ(monster_->battleObject->GetStatus()->hp, 90);
+  EXPECT_EQ(monster_->battleObject->GetStatus()->hp, 80);
   EXPECT_FALSE(Shoot(monster_, nullptr, kWall));  // no attack: nothing for the chara to take
-  EXPECT_EQ(Global(2), 0);
+  EXPECT_EQ(Global(2), 1);
 }
 
 TEST_F(ParticleHitTest, HitsAreDroppedDuringAMapChangeAndOnFilteredColliders) {
