@@ -254,6 +254,9 @@ void Application::WaitForOldMusic() {
 
 int Application::PreUpdate(float) {
   if (journalled && plat::input::IsReplaying()) {
+    // A job queued and polled within a frame is awaited at the poll, as the frame waits for the
+    // rest before it starts.
+    if (LoadingThread* loading = LoadingThread::GetInstance()) loading->SettlePollsOfThisThread();
     WaitForLoadingThread();
     WaitForOldMusic();
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/debug/debug_print.h"
+#include "core/thread/vrx_clock.h"
 #include "platform/plat_thread.h"
 
 namespace tenvo {
@@ -131,16 +132,41 @@ void LoadingThread::CancelGroup(uint32_t mask) {
 bool LoadingThread::IsJobDone(uint32_t id) {
   if (id == 0) return true;
   plat::ScopedLock lock(mutex_);
+  Settle([this, id] { return FindJob(id) != nullptr; });
   return FindJob(id) == nullptr;
+}
+
+bool LoadingThread::GroupQueued(uint32_t mask) const {
+  for (const JobRecord* record = head_; record != nullptr; record = record->next) {
+    if ((record->groupMask & mask) != 0) return true;
+  }
+  return false;
 }
 
 bool LoadingThread::IsGroupDone(uint32_t mask) {
   if (mask == 0) return true;
   plat::ScopedLock lock(mutex_);
-  for (const JobRecord* record = head_; record != nullptr; record = record->next) {
-    if ((record->groupMask & mask) != 0) return false;
+  Settle([this, mask] { return GroupQueued(mask); });
+  return !GroupQueued(mask);
+}
+
+void LoadingThread::SettlePollsOfThisThread() { settlingThread_.store(plat::GetCurrentThreadId()); }
+
+template <typename Queued>
+void LoadingThread::Settle(const Queued& queued) {
+  const uint32_t settling = settlingThread_.load();
+  // The worker never waits for itself, nor does anyone once the stop is asked.
+  if (settling == 0 || settling != plat::GetCurrentThreadId() || IsWorkerThread()) return;
+  const double deadline = vrx::GetTimeSeconds() + kSettleSeconds;
+  while (queued() && !stop_.load() && threadId_.load() != 0) {
+    if (vrx::GetTimeSeconds() > deadline) {
+      VRX_LOG(2, "LoadingThread: a polled job is still running after %.0f seconds", kSettleSeconds);
+      return;
+    }
+    mutex_.Unlock();
+    plat::SleepMilliseconds(1);
+    mutex_.Lock();
   }
-  return true;
 }
 
 void LoadingThread::RequestStop() {

@@ -63,6 +63,13 @@ class LoadingThread : public vrx::Singleton<LoadingThread> {
   bool IsJobDone(uint32_t id);
   // True when no queued job shares a bit with `mask` (always for mask 0).
   bool IsGroupDone(uint32_t mask);
+  // While a recorded input plays, its frames run on simulated time and wait for this thread before
+  // they start; a job queued and polled within one frame must not answer by how fast the worker
+  // ran in between. Turned on, the two polls above, asked on the thread that turned it on, wait
+  // for what they ask about to end first (at most kSettleSeconds, as the frame's own wait), so
+  // that every run answers alike. Other threads poll as before.
+  void SettlePollsOfThisThread();
+  static constexpr double kSettleSeconds = 60.0;
 
   // From now on jobs run at once with cancelled = true; the worker leaves after the job it runs.
   void RequestStop();
@@ -94,6 +101,11 @@ class LoadingThread : public vrx::Singleton<LoadingThread> {
   // highest priority; null when the queue is empty.
   JobRecord* ChooseJob() const;
   JobRecord* FindJob(uint32_t id) const;
+  bool GroupQueued(uint32_t mask) const;
+  // With the lock held: on the settling thread, releases the lock until `queued` is false or the
+  // bound has passed, and returns with it held again.
+  template <typename Queued>
+  void Settle(const Queued& queued);
   void Append(JobRecord* record);
   void Unlink(JobRecord* record);
   // Called with the lock held: marks the record running, calls it outside the lock, then unlinks
@@ -107,6 +119,8 @@ class LoadingThread : public vrx::Singleton<LoadingThread> {
   JobRecord* head_ = nullptr;
   JobRecord* tail_ = nullptr;
   std::atomic<uint32_t> threadId_{0};
+  // The thread whose polls wait for their jobs (0: none).
+  std::atomic<uint32_t> settlingThread_{0};
   uint32_t lastId_ = 0;
 };
 

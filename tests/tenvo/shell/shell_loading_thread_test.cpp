@@ -117,6 +117,21 @@ TEST_F(LoadingThreadTest, PollsSeeAJobPendingUntilItHasRun) {
   EXPECT_TRUE(loading_.IsGroupDone(0x4));
 }
 
+// A recorded run's frames must not see a job done or not by how fast the worker ran: on the
+// thread that asked for it, a poll waits for what it asks about; other threads answer at once.
+TEST_F(LoadingThreadTest, PollsOfTheSettlingThreadWaitForTheirJobsAndOtherThreadsAnswerAtOnce) {
+  HoldWorker();
+  const uint32_t id = loading_.AddJob([](bool) {}, 0x4, 1.0f);
+  loading_.SettlePollsOfThisThread();
+  bool otherSawDone = true;
+  std::thread([&] { otherSawDone = loading_.IsJobDone(id) || loading_.IsGroupDone(0x4); }).join();
+  EXPECT_FALSE(otherSawDone);
+  std::thread releaser([this] { ReleaseWorker(); });
+  EXPECT_TRUE(loading_.IsJobDone(id));
+  EXPECT_TRUE(loading_.IsGroupDone(0x4));
+  releaser.join();
+}
+
 TEST_F(LoadingThreadTest, ARunningJobCannotBeCancelledFromAnotherThreadNorRunTwice) {
   const uint32_t holder = HoldWorker();
   EXPECT_FALSE(loading_.CancelJob(holder));

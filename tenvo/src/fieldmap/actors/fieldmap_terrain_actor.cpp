@@ -169,6 +169,15 @@ void TerrainActor::QueueAcquire(uint32_t bit) {
   if (loading == nullptr) job(false);
 }
 
+void TerrainActor::PollLoadingJob() {
+  // The job is asked after through the loading thread, whose polls a recorded run settles, so
+  // that the swap ends at the same frame in every run of a recording.
+  LoadingThread* loading = LoadingThread::GetRunning();
+  if (loading != nullptr && loadingJob_ != 0 && loading_.load(std::memory_order_acquire) != 0) {
+    loading->IsJobDone(loadingJob_);
+  }
+}
+
 void TerrainActor::AwaitLoadingJob() {
   if (loading_.load(std::memory_order_acquire) != 0) {
     LoadingThread* loading = LoadingThread::GetInstance();
@@ -209,6 +218,7 @@ bool TerrainActor::UpdateDelayLoad() {
 void TerrainActor::StateLoadLowModel(TerrainActor* self, float) {
   // Queued on entry, and again after a failed acquisition.
   if ((self->acquiredData.load(std::memory_order_acquire) & kAcquiredLod) == 0) self->QueueAcquire(kAcquiredLod);
+  self->PollLoadingJob();
   if (self->IsLoading() || (self->acquiredData.load(std::memory_order_acquire) & kAcquiredLod) == 0) return;
   if ((self->builtLevels_ & kBuiltLod) == 0) {
     self->builtLevels_ |= kBuiltLod;
@@ -237,6 +247,7 @@ void TerrainActor::StateLowModel(TerrainActor* self, float) {
 
 void TerrainActor::StateLoadHighModel(TerrainActor* self, float) {
   if ((self->acquiredData.load(std::memory_order_acquire) & kAcquiredHigh) == 0) self->QueueAcquire(kAcquiredHigh);
+  self->PollLoadingJob();
   if (self->IsLoading() || (self->acquiredData.load(std::memory_order_acquire) & kAcquiredHigh) == 0) return;
   if ((self->builtLevels_ & kBuiltHigh) == 0) {
     self->builtLevels_ |= kBuiltHigh;

@@ -111,6 +111,8 @@ class TerrainActor : public vrx::Actor {
   void LoadAndStart();
   // Unless a job runs, fetches the data of `bit` on the loading thread (at once without one).
   void QueueAcquire(uint32_t bit);
+  // Asks the loading thread whether the queued job is done (a recorded run waits there for it).
+  void PollLoadingJob();
   // Cancels a queued job and waits until none runs.
   void AwaitLoadingJob();
   // Releases the data of `bit` when the cache's lock is free at once; false to try again later.
