@@ -254,9 +254,6 @@ void Application::WaitForOldMusic() {
 
 int Application::PreUpdate(float) {
   if (journalled && plat::input::IsReplaying()) {
-    // A job queued and polled within a frame is awaited at the poll, as the frame waits for the
-    // rest before it starts.
-    if (LoadingThread* loading = LoadingThread::GetInstance()) loading->SettlePollsOfThisThread();
     WaitForLoadingThread();
     WaitForOldMusic();
   }
@@ -278,6 +275,12 @@ int Application::PreUpdate(float) {
 int Application::Update(float dt) {
   std::lock_guard<std::mutex> lock(mutex_);
   realFrameTime = dt;
+  // A job the update queues and polls within one frame is awaited at the poll while a recording
+  // plays, as the frame waits for the rest before it starts. The update runs on a thread of its
+  // own, which is the one whose polls wait.
+  if (journalled && plat::input::IsReplaying()) {
+    if (LoadingThread* loading = LoadingThread::GetInstance()) loading->SettlePollsOfThisThread();
+  }
   if (startupFailed.load() == 0) stateMachine.Update(dt);
   if (journalled) playJournal.Step();
   if (FadeManager* fade = FadeManager::GetInstance()) fade->Update(dt);
