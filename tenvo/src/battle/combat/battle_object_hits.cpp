@@ -281,14 +281,22 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
         if (hitId != -1 && cooldown.hitId == hitId && cooldown.elapsed < cooldown.duration) return kHitMissed;
       }
     }
-    const bool blocked =
-        attacker != nullptr && (skill->letters & kHitsSkillUnwardable) == 0 && (flags & kFlagWarded) != 0;
+    // The leader's avoid window wards off as an evading target does; its first blocked hit is also
+    // the received hit the just-avoid check looks for.
+    const bool avoiding = (avoidFlags & kAvoiding) != 0;
+    const bool blocked = attacker != nullptr && (skill->letters & kHitsSkillUnwardable) == 0 &&
+                         ((flags & kFlagWarded) != 0 || avoiding);
     if (blocked) {
       DamageResult blockedResult;
-      if ((flags & kFlagGuard) == 0) {
-        flags |= kFlagGuard;
+      uint32_t& reported = avoiding ? avoidFlags : flags;
+      const uint32_t reportedBit = avoiding ? kAvoidEnded : kFlagGuard;
+      if ((reported & reportedBit) == 0) {
+        reported |= reportedBit;
         blockedResult.kind = kResultFieldEvade;
         AddResult(blockedResult, attacker);
+        if (avoiding && receivedHitCount < kMaxReceivedHits) {
+          receivedHits[receivedHitCount++] = ReceivedHit{kHitAvoided, attacker};
+        }
       }
       if (attacker->IsPlayerSide(true)) {
         blockedResult.kind = kResultMiss;

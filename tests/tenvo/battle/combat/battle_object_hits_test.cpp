@@ -170,6 +170,23 @@ TEST_F(HitTest, AFieldHitIdWaitsForItsInterval) {
   target_.flags = 0;
   EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 7, 1.0f, 0, 0), Object::kHitMissed);
   EXPECT_EQ(targetStatus_.hp, 970);
+
+  // The leader's avoid window wards off alike: its first blocked hit is reported and received as
+  // an avoided hit, later ones only as misses, until the window's bits are cleared.
+  target_.results.Clear();
+  target_.receivedHitCount = 0;
+  target_.avoidFlags = Object::kAvoiding;
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 9, 1.0f, 0, 0), Object::kHitMissed);
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 10, 1.0f, 0, 0), Object::kHitMissed);
+  EXPECT_EQ(targetStatus_.hp, 970);
+  ASSERT_EQ(target_.receivedHitCount, 1u);
+  EXPECT_EQ(target_.receivedHits[0].kind, Object::kHitAvoided);
+  EXPECT_EQ(target_.receivedHits[0].attacker, &attacker_);
+  EXPECT_EQ(target_.avoidFlags, Object::kAvoiding | Object::kAvoidEnded);
+  EXPECT_EQ(target_.flags & Object::kFlagGuard, 0u);
+  target_.avoidFlags = 0;
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 11, 1.0f, 0, 0), Object::kHitApplied);
+  EXPECT_EQ(targetStatus_.hp, 960);
 }
 
 TEST_F(HitTest, AFieldTargetThatCannotBeHitTakesOnlyReplayedHits) {
