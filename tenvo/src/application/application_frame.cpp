@@ -25,6 +25,7 @@
 #include "scenario/scenario_event_kind_link.h"
 #include "ui/staging/ui_fade_manager.h"
 #include "core/app/framework.h"
+#include "fieldmap/ai/fieldmap_navi_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "minimap/minimap_manager.h"
 #include "graphics/scene/graphics_deferred_manager.h"
@@ -280,6 +281,8 @@ int Application::Update(float dt) {
   // own, which is the one whose polls wait.
   if (journalled && plat::input::IsReplaying()) {
     if (LoadingThread* loading = LoadingThread::GetInstance()) loading->SettlePollsOfThisThread();
+    const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+    if (field != nullptr && field->naviManager != nullptr) field->naviManager->SettleResultsOfThisThread();
   }
   if (startupFailed.load() == 0) stateMachine.Update(dt);
   if (journalled) playJournal.Step();

@@ -8,6 +8,7 @@
 #include "core/collision/collision_bvh.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
+#include "core/thread/vrx_clock.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "platform/plat_thread.h"
@@ -269,12 +270,27 @@ bool NaviManager::GetResult(uint32_t index, Result* out) {
   }
   plat::ScopedLock lock(mutex_);
   const Worker& work = works_[index];
+  const uint32_t settling = settlingThread_.load();
+  if (work.state == kStateTaken && threaded_ && settling != 0 && settling == plat::GetCurrentThreadId()) {
+    const double deadline = vrx::GetTimeSeconds() + kSettleSeconds;
+    while (work.state == kStateTaken && holds_ == 0 && !stopRequested_.load()) {
+      if (vrx::GetTimeSeconds() > deadline) {
+        VRX_LOG(2, "NaviManager: a route search is still running after %.0f seconds", kSettleSeconds);
+        break;
+      }
+      mutex_.Unlock();
+      plat::SleepMilliseconds(1);
+      mutex_.Lock();
+    }
+  }
   if (work.state == kStateTaken) return false;
   out->context = &work.context;
   out->path = work.path;
   out->result = work.state == kStateDone ? work.result : 0;
   return true;
 }
+
+void NaviManager::SettleResultsOfThisThread() { settlingThread_.store(plat::GetCurrentThreadId()); }
 
 void NaviManager::ReleaseWork(uint32_t index) {
   if (index >= kWorkCount) return;

@@ -135,6 +135,12 @@ class NaviManager {
   // False while the work is queued or searched. Otherwise true with its context, path and result
   // (0 unless it is done); an index beyond the pool gives nulls and 0.
   bool GetResult(uint32_t index, Result* out);
+  // While a recorded input plays, its frames must not see a search done or not by how fast the
+  // threads ran: turned on, GetResult asked on the thread that turned it on waits for a queued or
+  // running work to end (at most kSettleSeconds, not while searches are held); other threads ask
+  // as before.
+  void SettleResultsOfThisThread();
+  static constexpr double kSettleSeconds = 60.0;
   // Gives the work back: at once, or, while it is queued or searched, when its search has stopped.
   void ReleaseWork(uint32_t index);
 
@@ -197,6 +203,8 @@ class NaviManager {
   // Under mutex_: searches running, and holds in force.
   uint32_t running_ = 0;
   uint32_t holds_ = 0;
+  // The thread whose GetResult waits for its work (0: none).
+  std::atomic<uint32_t> settlingThread_{0};
   bool threaded_ = false;
 };
 

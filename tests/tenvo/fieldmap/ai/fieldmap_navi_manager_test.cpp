@@ -263,5 +263,24 @@ TEST_F(FieldNaviManager, ThreadsServeRequestsReleasesFittingsAndDestruction) {
   }
 }
 
+// A recorded run's frames must not see a search done or not by how fast the threads ran: on the
+// thread that asked for it, GetResult waits for the work's search to end.
+TEST_F(FieldNaviManager, ResultsAskedOnTheSettlingThreadWaitForTheirSearch) {
+  tenvo::fieldmap::NavigationPathActor* navigation =
+      AddPath("navi", nav::FlatGrid(40, 40), vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(40.0f));
+  const vrx::SceneNavigationPath* mesh = navigation->navigationPath;
+  NaviManager navi;
+  navi.SettleResultsOfThisThread();
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t work = navi.RequestRoute(mesh, nullptr, 0.0f, 0.0f, vmath::Vector3(1.0f + i, 0.0f, 2.0f),
+                                            vmath::Vector3(35.0f, 0.0f, 37.0f - i), 0, -1, -1, -1, -1);
+    ASSERT_NE(work, NaviManager::kNoWork);
+    NaviManager::Result result;
+    EXPECT_TRUE(navi.GetResult(work, &result)) << i;
+    EXPECT_EQ(result.path, mesh);
+    navi.ReleaseWork(work);
+  }
+}
+
 }  // namespace
 }  // namespace fieldmap_navi_manager_test
