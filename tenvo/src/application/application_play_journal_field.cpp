@@ -221,20 +221,18 @@ void PlayJournal::StepField(const fieldmap::Manager& field) {
   const script::Manager* scripts = script::Manager::GetInstance();
   const vrx::script::Thread* event = scripts != nullptr ? scripts->GetNamedThread(kEventThreadIndex) : nullptr;
   const bool eventRuns = event != nullptr && (event->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
-  const savedata::Manager* save = savedata::Manager::GetInstance();
+  savedata::Manager* save = savedata::Manager::GetInstance();
   if (healing_ != nullptr && !eventRuns && save != nullptr) {
     const auto* device = static_cast<const fieldmap::ObjectActor*>(healing_);
+    // The members of the field's current party, as their records stand after the process.
     vrx::StaticString<200> party;
-    const savedata::GameSaveData& live = save->GetLiveImage();
-    const savedata::PartySaveRecord& list = live.partyLists[live.currentPartyList % savedata::kPartyListCount];
-    for (const uint16_t chrId : list.chrIds) {
-      for (const battle::Status& record : live.roster) {
-        if (chrId == battle::Status::kUnusedChrId || record.chrId != chrId) continue;
-        char member[32];
-        std::snprintf(member, sizeof member, "%s%d/%d", party.IsEmpty() ? "" : ", ", record.hp, record.maxHp);
-        party.Append(member);
-        break;
-      }
+    const fieldmap::Party& members = field.parties[field.partyIndex % fieldmap::Manager::kPartyListCount];
+    for (uint32_t i = 0; i < members.count; ++i) {
+      const battle::Status* record = save->FindCharaRecord(static_cast<uint16_t>(members.entries[i].chrId));
+      if (record == nullptr) continue;
+      char member[32];
+      std::snprintf(member, sizeof member, "%s%d/%d", party.IsEmpty() ? "" : ", ", record->hp, record->maxHp);
+      party.Append(member);
     }
     line("healed at %s: party HP %s", device->GetName(), party.CStr());
     healing_ = nullptr;

@@ -177,7 +177,8 @@ std::vector<std::vector<std::string>> PlayGroups() {
 // The plays that tests of their own below run and check line by line.
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
-                           "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt"}) {
+                           "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
+                           "field_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -456,6 +457,54 @@ std::vector<std::pair<std::string, FilePrint>> Prints(const std::filesystem::pat
   }
   std::sort(prints.begin(), prints.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return prints;
+}
+
+// The wooded hollow holds every field actor: the play meets each of them, and what it leaves (cut
+// plants, broken crates, visited nodes) comes back with the continue.
+TEST(ApplicationPlayTest, TheFieldPlayMeetsEveryActorOfTheWoodedHollowAndKeepsWhatItLeftThroughASave) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("field_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  ExpectNoContentGaps(run.log);
+  const std::vector<std::string> journal = Journal(run.log, false);
+  EXPECT_TRUE(HasLine(journal, "map entered: sample04")) << run.log;
+  for (const char* prefix :
+       {"terrain: bank01 high detail", "terrain: bank01 low detail", "grid cell loaded: 0", "grid cell unloaded: 0",
+        "plant cut: grass01 ", "object broken: crate01", "object broken: crate02", "object broken: switch01",
+        "drop taken: 1 1 x1", "drop taken: 5 2 x1", "field item taken: 1", "look point: sign01", "ladder: ladder01 up",
+        "ladder: ladder01 down", "ladder: follower 1 on ladder01", "ladder: ladder02 up", "ladder: ladder02 down",
+        "healed at healer01: party HP ", "roll", "just avoid", "monster Seedspitter kind throwing: throw",
+        "monster Seedspitter kind throwing: step back", "monster Puffball kind escaping: escape",
+        "minimap node visited: sample04 1", "minimap node visited: sample04 2", "minimap node visited: sample04 3",
+        "battle ended: won"}) {
+    EXPECT_GT(CountLines(journal, prefix), 0u) << prefix << "\n" << run.log;
+  }
+  // The save keeps the map's records, and the continue gives back what was saved.
+  const std::string saved = LastLine(journal, "saved field: ");
+  EXPECT_NE(saved.find("plants cut "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("objects broken "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("crate01"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("nodes visited 1 2 3"), std::string::npos) << saved;
+  EXPECT_TRUE(HasLine(journal, "loaded slot 0")) << run.log;
+  EXPECT_EQ(LastLine(journal, "loaded field: "), saved) << run.log;
+  for (const char* refused : {"was not found", "not found", "見つかりません"}) {
+    EXPECT_EQ(run.log.find(refused), std::string::npos) << refused << "\n" << run.log;
+  }
+
+  // The same input gives the same run from the title on (what plays before the recording reaches
+  // the title follows the program's start-up).
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("field_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  const auto fromTitle = [](const std::string& log) {
+    std::vector<std::string> lines = Journal(log);
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.find("] title menu") != std::string::npos; });
+    lines.erase(lines.begin(), title);
+    return lines;
+  };
+  EXPECT_FALSE(fromTitle(run.log).empty());
+  EXPECT_EQ(fromTitle(second.log), fromTitle(run.log));
 }
 
 TEST(ApplicationPlayTest, KilledWhileTheAutosaveIsWrittenTheProgramLeavesASlotThatLoads) {
