@@ -285,7 +285,9 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   }
   EXPECT_NE(newGameImage.find("achievements 0"), std::string::npos) << run.log;
   EXPECT_EQ(LastLine(journal, "loaded party: "), savedParty) << run.log;
-  EXPECT_EQ(LastLine(journal, "saved field: "), "box tbox01 opened, area entry alive 0 defeated 1, monsters 0") << run.log;
+  EXPECT_EQ(LastLine(journal, "saved field: "),
+            "box tbox01 opened, area entry alive 0 defeated 1, nodes visited 0 1, monsters 0")
+      << run.log;
   EXPECT_EQ(LastLine(journal, "loaded field: "), LastLine(journal, "saved field: ")) << run.log;
   EXPECT_FALSE(HasLine(journal, "item 1: 5 -> 3")) << run.log;
   // The continued map: the box stands opened; the beetle's area, whose row becomes active again
