@@ -30,6 +30,7 @@
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 
 namespace tenvo {
 namespace {

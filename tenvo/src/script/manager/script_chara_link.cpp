@@ -1,5 +1,6 @@
 #include "script/manager/script_chara_link.h"
 
+#include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"
 #include "chara/actor/chara_links.h"
 #include "core/script/script_file.h"
