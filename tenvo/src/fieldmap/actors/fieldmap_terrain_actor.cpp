@@ -31,6 +31,15 @@ float TerrainLodScale() {
   return field != nullptr && field->renderQuality != nullptr ? field->renderQuality->lodScale : 1.0f;
 }
 
+// Whether the main thread may be drawing a frame gathered before now beside this update; the
+// field's render preparation count at this point goes to `preparation`.
+bool FrameMayBeDrawn(uint32_t* preparation) {
+  const Manager* field = Manager::GetInstance();
+  const vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  *preparation = field != nullptr ? field->GetRenderPreparations() : 0;
+  return field != nullptr && cache != nullptr && cache->IsRenderWindowOpen();
+}
+
 }  // namespace
 
 vrx::Actor* TerrainActor::Create() { return new TerrainActor(); }
@@ -86,6 +95,7 @@ void TerrainActor::RefreshMeshShadowMarks() { MarkShadowCastingMeshes(instance_,
 void TerrainActor::ReleaseModel() {
   // A job writes into this actor until it has cleared `loading_`.
   AwaitLoadingJob();
+  ReleaseRetiredLevels(true);
   ReleaseColliders();
   for (uint32_t level = 0; shadowMask_ != 0 && level < 32; ++level) UnregisterLevel(level);
   shadowMask_ = 0;
@@ -210,6 +220,7 @@ bool TerrainActor::TryReleaseData(uint32_t bit) {
 
 bool TerrainActor::UpdateDelayLoad() {
   if (model_ == nullptr) return true;
+  ReleaseRetiredLevels(false);
   delayLoad_.Update(0.0f);
   const int32_t current = delayLoad_.GetCurrentState();
   return current == delayLoad_.GetRequestedState() && (current == kStateLowModel || current == kStateHighModel);
@@ -223,14 +234,14 @@ void TerrainActor::StateLoadLowModel(TerrainActor* self, float) {
   if ((self->builtLevels_ & kBuiltLod) == 0) {
     self->builtLevels_ |= kBuiltLod;
     self->instance_->CreateLODInstances();
-    if (Scene* scene = dynamic_cast<Scene*>(self->GetScene())) scene->ApplyHideNodesToActor(self);
+    // Only the new levels: level 0 may be drawing beside this update.
+    auto* scene = dynamic_cast<Scene*>(self->GetScene());
+    for (vrx::ModelInstance* lod : self->instance_->GetLODInstances()) {
+      if (scene != nullptr) scene->ApplyHideNodesToLevel(self, lod);
+      MarkShadowCastingMeshes(lod, true);
+    }
   }
-  if ((self->builtLevels_ & kBuiltHigh) != 0) {
-    self->UnregisterLevel(0);
-    self->instance_->ReleaseRenderData();
-    self->builtLevels_ &= ~kBuiltHigh;
-  }
-  self->RefreshMeshShadowMarks();
+  if ((self->builtLevels_ & kBuiltHigh) != 0) self->RetireHighLevel();
   self->delayLoad_.ChangeState(kStateLowModel);
 }
 
@@ -242,7 +253,8 @@ void TerrainActor::StateLowModel(TerrainActor* self, float) {
     }
     return;
   }
-  self->TryReleaseData(kAcquiredHigh);
+  // Level 0's meshes point into the high-detail data until they are freed.
+  if (!self->highRetired_) self->TryReleaseData(kAcquiredHigh);
 }
 
 void TerrainActor::StateLoadHighModel(TerrainActor* self, float) {
@@ -251,22 +263,21 @@ void TerrainActor::StateLoadHighModel(TerrainActor* self, float) {
   if (self->IsLoading() || (self->acquiredData.load(std::memory_order_acquire) & kAcquiredHigh) == 0) return;
   if ((self->builtLevels_ & kBuiltHigh) == 0) {
     self->builtLevels_ |= kBuiltHigh;
+    // Level 0 is not drawn while it is not built (its blend stays 0), so it is made and marked
+    // whole here; render data still waiting to be freed is taken back instead.
+    self->highRetired_ = false;
     if (!self->instance_->HasRenderData()) self->instance_->CreateRenderData(vrx::MeshInstanceFactory::GetInstalled());
-    if (Scene* scene = dynamic_cast<Scene*>(self->GetScene())) scene->ApplyHideNodesToActor(self);
+    if (Scene* scene = dynamic_cast<Scene*>(self->GetScene())) scene->ApplyHideNodesToLevel(self, self->instance_);
   }
-  if ((self->builtLevels_ & kBuiltLod) != 0) {
-    const uint32_t lodCount = static_cast<uint32_t>(self->instance_->GetLODInstances().GetCount());
-    for (uint32_t level = 1; level <= lodCount; ++level) self->UnregisterLevel(level);
-    self->instance_->ReleaseLODInstances();
-    self->builtLevels_ &= ~kBuiltLod;
-  }
+  if ((self->builtLevels_ & kBuiltLod) != 0) self->RetireLods();
   self->RefreshMeshShadowMarks();
   self->delayLoad_.ChangeState(kStateHighModel);
 }
 
 void TerrainActor::StateHighModel(TerrainActor* self, float) {
   if (self->IsWithinHighDistance()) {
-    self->TryReleaseData(kAcquiredLod);
+    // The retired LOD instances point into the LOD models until they are freed.
+    if (self->retiredLods_.IsEmpty()) self->TryReleaseData(kAcquiredLod);
     return;
   }
   const Manager* field = Manager::GetInstance();
@@ -334,6 +345,47 @@ vrx::ModelInstance* TerrainActor::GetLevel(uint32_t level) const {
   if (level == 0) return instance_;
   const vrx::Array<vrx::ModelInstance*>& lods = instance_->GetLODInstances();
   return level <= lods.GetCount() ? lods[level - 1] : nullptr;
+}
+
+void TerrainActor::RetireLods() {
+  const uint32_t lodCount = static_cast<uint32_t>(instance_->GetLODInstances().GetCount());
+  for (uint32_t level = 1; level <= lodCount; ++level) UnregisterLevel(level);
+  builtLevels_ &= ~kBuiltLod;
+  uint32_t preparation = 0;
+  if (!FrameMayBeDrawn(&preparation)) {
+    instance_->ReleaseLODInstances();
+    return;
+  }
+  for (vrx::ModelInstance* lod : instance_->DetachLODInstances()) {
+    const uint64_t held = retiredLods_.GetCount();
+    // Without room to keep it the level goes now, as before the hand-over.
+    if (lod != nullptr && retiredLods_.PushBack(lod) == held) delete lod;
+  }
+  retiredAt_ = preparation;
+}
+
+void TerrainActor::RetireHighLevel() {
+  UnregisterLevel(0);
+  builtLevels_ &= ~kBuiltHigh;
+  // Not built, level 0 takes no blend from the next update on, so no later frame gathers it.
+  instance_->SetLODBlend(0.0f);
+  uint32_t preparation = 0;
+  if (!FrameMayBeDrawn(&preparation)) {
+    instance_->ReleaseRenderData();
+    return;
+  }
+  highRetired_ = true;
+  retiredAt_ = preparation;
+}
+
+void TerrainActor::ReleaseRetiredLevels(bool all) {
+  if (!HasRetiredLevels()) return;
+  uint32_t preparation = 0;
+  if (!all && FrameMayBeDrawn(&preparation) && preparation == retiredAt_) return;
+  for (vrx::ModelInstance* lod : retiredLods_) delete lod;
+  retiredLods_.RemoveAll();
+  if (highRetired_ && instance_ != nullptr) instance_->ReleaseRenderData();
+  highRetired_ = false;
 }
 
 void TerrainActor::UnregisterLevel(uint32_t level) {

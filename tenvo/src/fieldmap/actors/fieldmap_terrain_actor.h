@@ -2,7 +2,9 @@
 // model is loaded without its render data; a four-state machine swaps between its low-detail
 // (LOD) models and its high-detail render data, each fetched on the loading thread, so that only
 // terrain near the grid-streaming centre holds its full meshes. Its levels register as static
-// shadow casters, and runtime-grow plants read the meshes of its instance.
+// shadow casters, and runtime-grow plants read the meshes of its instance. A swap builds the new
+// level whole before anything draws it, and the level it replaces stops being drawn at once but
+// is freed only once the frame the render thread draws beside that update has ended.
 #pragma once
 
 #include <atomic>
@@ -10,11 +12,13 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/scene/scene_actor.h"
+#include "core/templates/vrx_array.h"
 #include "core/templates/vrx_state_machine.h"
 #include "core/text/vrx_string.h"
 
 namespace vrx {
 class Model;
+class ModelInstance;
 }
 
 namespace tenvo::fieldmap {
@@ -94,6 +98,8 @@ class TerrainActor : public vrx::Actor {
   void SetModelPath(const char* path) { modelPath_ = path; }
   int32_t GetDelayLoadState() const { return delayLoad_.GetCurrentState(); }
   uint32_t GetBuiltLevels() const { return builtLevels_; }
+  // Whether a replaced level still waits to be freed after the frame drawn beside its swap.
+  bool HasRetiredLevels() const { return !retiredLods_.IsEmpty() || highRetired_; }
   uint32_t GetShadowMask() const { return shadowMask_; }
   bool IsLoading() const { return loading_.load(std::memory_order_acquire) != 0; }
   const vrx::collision::AABB& GetBounds() const { return bounds_; }
@@ -121,6 +127,12 @@ class TerrainActor : public vrx::Actor {
   // The level's instance: 0 the instance, i its LOD instance i - 1; null when missing.
   vrx::ModelInstance* GetLevel(uint32_t level) const;
   void UnregisterLevel(uint32_t level);
+  // Takes the LOD instances, or level 0's render data, out of what is drawn; frees them at once
+  // when no frame is drawn beside this update, else once the next frame has been prepared.
+  void RetireLods();
+  void RetireHighLevel();
+  // Frees what was retired once no frame drawn with it can still be drawing (all: at once).
+  void ReleaseRetiredLevels(bool all);
 
   vrx::Model* model_ = nullptr;
   vrx::ModelInstance* instance_ = nullptr;  // owned
@@ -131,6 +143,10 @@ class TerrainActor : public vrx::Actor {
   uint32_t shadowMask_ = 0;
   uint32_t builtLevels_ = 0;
   vrx::collision::AABB bounds_;
+  // The replaced levels (owned) and the render preparation they were retired at.
+  vrx::Array<vrx::ModelInstance*> retiredLods_;
+  bool highRetired_ = false;
+  uint32_t retiredAt_ = 0;
 };
 
 }  // namespace tenvo::fieldmap

@@ -111,8 +111,7 @@ bool FieldIsArmedArea() {
 // While the field skips its history frames the charas snap their level-of-detail blend.
 float FieldLodBlendStep() {
   const Manager* field = Manager::GetInstance();
-  if (field == nullptr) return 1.0f;
-  return field->historySkipFrames > 0 ? 1.0f : field->frameWeight;
+  return field != nullptr ? field->HistoryBlend() : 1.0f;
 }
 
 vrx::Scene* FieldScene() {

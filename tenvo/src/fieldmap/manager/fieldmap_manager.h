@@ -1100,10 +1100,19 @@ class Manager : public vrx::Singleton<Manager> {
   // Held by the render hook while it draws the field scene and by a loading-thread job while it
   // changes the field scene, so that the two never overlap.
   vrx::SpinLock sceneRenderBusy;
+  // The frames prepared for drawing so far: what an update takes out of the drawn world while a
+  // frame is drawn beside it may be freed once this count has moved on from its value then.
+  uint32_t GetRenderPreparations() const { return renderPreparations_.load(); }
   // Raised to at least 2 when the cells around the focus have loaded and lowered by 1 every
   // rendered frame; while above 0 the charas snap their smoothed model bounds and the static
   // batches their values instead of easing them.
   int32_t historySkipFrames = 0;
+  // How much of a frame eased values take: all of it while the history frames are skipped, else
+  // the frame weight.
+  float HistoryBlend() const { return historySkipFrames > 0 ? 1.0f : frameWeight; }
+  // The history blend of the frame being drawn, taken when it was prepared: the next frame's
+  // update changes the frame weight and the skipped frames while the render thread draws.
+  float renderHistoryBlend = 1.0f;
   // The last player-light level given to the placed effects.
   float playerLightLevel = 1.0f;
   // The common effects (ids 1 to 4999); owned, made by Initialize.

@@ -101,6 +101,7 @@ void Manager::RenderField(vrx::Renderer* target, const ViewRecord& view) {
     historySkipFrames = std::max(historySkipFrames, 1);
     cutBlendFactor = 0.0f;
   }
+  renderHistoryBlend = HistoryBlend();
   // 3.
   camera::Manager* cameras = camera::Manager::GetInstance();
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && cameras != nullptr) {

@@ -74,6 +74,7 @@ void Manager::PrepareStaticBatches(vrx::Renderer* target) {
     params.queryRing = feedback->GetSignalledBuffers(&params.queryFrame);
   }
   params.quality = renderQuality;
+  params.historyBlend = renderHistoryBlend;
   scene_->PrepareStaticBatches(params);
 }
 

@@ -367,7 +367,10 @@ void ApplyHideNames(vrx::ModelInstance* instance, vrx::DAGNode* node, bool hidde
   if (node->kind == vrx::DAGNode::kKindMesh && node->meshIndex >= 0) {
     const auto index = static_cast<uint32_t>(node->meshIndex);
     const vrx::Array<vrx::MeshInstance*>& meshes = instance->GetMeshInstances();
-    if (index < meshes.GetCount() && meshes[index] != nullptr) meshes[index]->visible = !nodeHidden;
+    // Only a change is written: the frame drawn beside the update reads the flags of what it draws.
+    if (index < meshes.GetCount() && meshes[index] != nullptr && meshes[index]->visible == nodeHidden) {
+      meshes[index]->visible = !nodeHidden;
+    }
   }
   for (vrx::DAGNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
     ApplyHideNames(instance, child, nodeHidden, names);
@@ -375,6 +378,19 @@ void ApplyHideNames(vrx::ModelInstance* instance, vrx::DAGNode* node, bool hidde
 }
 
 }  // namespace
+
+const vrx::Array<vrx::StaticString<32>>* Scene::HideNamesFor(const vrx::Actor* actor) const {
+  const vrx::Scene* scene = actor->GetScene() != nullptr ? actor->GetScene() : this;
+  const auto* environment = static_cast<const Environment*>(scene->GetCurrentEnvironment());
+  return environment != nullptr ? &environment->hideNodes : nullptr;
+}
+
+void Scene::ApplyHideNodesToLevel(const vrx::Actor* actor, vrx::ModelInstance* level) {
+  if (actor == nullptr || level == nullptr || level->GetRoot() == nullptr) return;
+  if (const vrx::Array<vrx::StaticString<32>>* names = HideNamesFor(actor)) {
+    ApplyHideNames(level, level->GetRoot(), false, *names);
+  }
+}
 
 void Scene::ApplyHideNodesToActor(vrx::Actor* actor) {
   if (actor == nullptr) return;
@@ -384,10 +400,9 @@ void Scene::ApplyHideNodesToActor(vrx::Actor* actor) {
   // names hide nodes of the model it draws.
   vrx::ModelInstance* instance = type == ObjectActor::kTypeHash ? static_cast<ObjectActor*>(actor)->modelInstance
                                                                 : actor->GetModelInstance();
-  const vrx::Scene* scene = actor->GetScene() != nullptr ? actor->GetScene() : this;
-  const auto* environment = static_cast<const Environment*>(scene->GetCurrentEnvironment());
-  if (instance == nullptr || environment == nullptr) return;
-  const vrx::Array<vrx::StaticString<32>>& names = environment->hideNodes;
+  const vrx::Array<vrx::StaticString<32>>* hideNames = HideNamesFor(actor);
+  if (instance == nullptr || hideNames == nullptr) return;
+  const vrx::Array<vrx::StaticString<32>>& names = *hideNames;
   if (instance->GetRoot() != nullptr) ApplyHideNames(instance, instance->GetRoot(), false, names);
   for (vrx::ModelInstance* lod : instance->GetLODInstances()) {
     if (lod != nullptr && lod->GetRoot() != nullptr) ApplyHideNames(lod, lod->GetRoot(), false, names);

@@ -150,6 +150,9 @@ class Scene : public vrx::Scene {
   // Hides the nodes (with their subtrees) and the model lights of a terrain or map object actor
   // that a hide name of its scene's selected environment begins; shows the others.
   void ApplyHideNodesToActor(vrx::Actor* actor);
+  // The same hide names on the nodes of one level of the actor's model alone (its instance or one
+  // of its LOD instances), so that a level made while others are drawn leaves those untouched.
+  void ApplyHideNodesToLevel(const vrx::Actor* actor, vrx::ModelInstance* level);
   // Gives `scene` the counter's value and increments it, then numbers its child scenes, depth
   // first.
   static void AssignSceneIndices(uint32_t& counter, Scene* scene);
@@ -238,6 +241,8 @@ class Scene : public vrx::Scene {
   static constexpr float kPlayerLightFarClip = 1000000.0f;
 
  private:
+  // The hide names of the environment selected in the actor's scene (this one without a scene).
+  const vrx::Array<vrx::StaticString<32>>* HideNamesFor(const vrx::Actor* actor) const;
   // Root scene: the player light with the PlayerLight values in force, when it shines.
   void AccumulatePlayerLight(vrx::SceneElementsAccumulator* accumulator);
   // Root scene: the rain of the environment in force, played, scaled and let go.

@@ -503,6 +503,7 @@ void StaticMeshBatch::SetGroupVisible(uint32_t sceneIndex, bool visible) {
 }
 
 bool StaticMeshBatch::AddEditRecord(const StaticMeshEditHandle& handle, const EngineBatch::EditRecord& record) {
+  plat::ScopedLock lock(editLock_);
   return batch_ != nullptr && batch_->AddEditRecord(handle.handle, record);
 }
 
@@ -594,7 +595,10 @@ void StaticMeshBatch::PrepareRender(const StaticMeshBatchRenderParams& params) {
     FillGrowConstants(params);
     cull = &growCull_;
   } else {
-    batch_->Modify(params.renderer, modify_);
+    {
+      plat::ScopedLock lock(editLock_);
+      batch_->Modify(params.renderer, modify_);
+    }
     FillSceneConstants(params);
   }
   batch_->Cull(params.renderer, *cull);
@@ -613,10 +617,7 @@ void StaticMeshBatch::FillSceneConstants(const StaticMeshBatchRenderParams& para
   WriteRows(block + 96, params.viewProjection);
   Put<uint32_t>(block, 160, batch_->GetInstanceCount());
   Put<uint32_t>(block, 164, flagA != 0 ? 1u : 0u);
-  float blend = 1.0f;
-  const Manager* field = Manager::GetInstance();
-  if (rebuilt == 0 && field != nullptr && field->historySkipFrames <= 0) blend = field->frameWeight;
-  Put<float>(block, 168, blend);
+  Put<float>(block, 168, rebuilt == 0 ? params.historyBlend : 1.0f);
   Put<float>(block, 172, params.quality != nullptr ? params.quality->lodScale : 1.0f);
   for (uint32_t i = 0; i < 3; ++i) Put<uint32_t>(block, 176 + 4 * i, reserved[i]);
   Put<uint32_t>(block, 188, flagB == 0 ? 1u : 0u);

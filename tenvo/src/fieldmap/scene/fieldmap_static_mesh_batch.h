@@ -66,6 +66,9 @@ struct StaticMeshBatchRenderParams {
   uint32_t queryFrame = 0;
   // The render quality whose distance and LOD scales the cull reads; null reads both as 1.
   const graphics::RenderQuality* quality = nullptr;
+  // How much of this frame the culling's eased values take (the field's history blend when the
+  // frame was prepared); a rebuilt batch takes the frame whole.
+  float historyBlend = 1.0f;
   uint8_t flagB = 0;
 };
 
@@ -199,7 +202,8 @@ class StaticMeshBatch {
   bool CullRuntimeGrow(const EngineBatch::CullArgs& args);
 
   // Queues an edit for the copy the handle names in the engine batch; false when there is no
-  // batch or no such copy.
+  // batch or no such copy. Safe beside PrepareRender: the update thread queues while the render
+  // thread uploads.
   bool AddEditRecord(const StaticMeshEditHandle& handle, const EngineBatch::EditRecord& record);
 
   EngineBatch* GetBatch() const { return batch_; }
@@ -269,6 +273,9 @@ class StaticMeshBatch {
   // Instance indices of the edit run being gathered.
   vrx::Array<uint32_t> runInstances_;
   plat::Mutex requestLock_;
+  // Held while an edit is queued into the engine batch and while PrepareRender hands the queued
+  // edits to the modify program.
+  plat::Mutex editLock_;
   vrx::Texture* depthPyramid_ = nullptr;
   vrx::GPUBuffer* const* queryRing_ = nullptr;
   uint32_t queryFrame_ = 0;

@@ -1,6 +1,7 @@
 // The terrain actor on the field bench: its start state by model, the swaps between low and high
 // detail as the streaming centre crosses the distance (jobs held on the loading thread), what
-// keeps it low, its switching box, failed and blocked data loads, and hiding it mid-load.
+// keeps it low, its switching box, failed and blocked data loads, hiding it mid-load, and the
+// replaced level kept until the frame drawn beside its swap has ended.
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,12 @@
 #include "core/file/json/json_impl_text.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_instance.h"
+#include "core/resource/resource_cache.h"
 #include "core/ui/ui_json.h"
 #include "tenvo/support/field_bench.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "shell/shell_view_record.h"
 
 namespace fieldmap_terrain_actor_test {
 namespace {
@@ -260,6 +264,56 @@ TEST_F(TerrainActorTest, HidingMidLoadLeavesNoJobAndShowingRebuildsEverything) {
   EXPECT_EQ(terrain->GetBuiltLevels(), TerrainActor::kBuiltLod);
   terrain->Update(field_bench::kFrame);
   EXPECT_EQ(terrain->GetShadowMask(), 0x2u);
+}
+
+// While a frame is drawn beside the update, a swap takes the level it replaces out of what the
+// next frame gathers at once, but frees it (and the data it points into) only after that frame
+// has been prepared: the frame being drawn may still read it.
+TEST_F(TerrainActorTest, ASwapFreesTheReplacedLevelOnlyAfterTheFrameDrawnBesideIt) {
+  TerrainActor* terrain = Place("terrain");
+  ASSERT_NE(terrain, nullptr);
+  vrx::Model* model = terrain->GetModel();
+  SetBounds(terrain, vmath::Vector3(-5.0f, -1.0f, -5.0f), vmath::Vector3(5.0f, 1.0f, 5.0f));
+  MoveCentre(100.0f);
+  Settle(terrain);
+  ASSERT_EQ(terrain->GetBuiltLevels(), TerrainActor::kBuiltLod);
+  cache_->SetRenderWindow(true);
+  const auto step = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      terrain->UpdateDelayLoad();
+      RunLoadingJobs();
+    }
+  };
+
+  // Up: level 0 is built; the LOD level leaves the instance but lives, with its models' data.
+  MoveCentre(4.0f + kLodDistance);
+  for (int i = 0; i < 8 && terrain->GetBuiltLevels() != TerrainActor::kBuiltHigh; ++i) step(1);
+  ASSERT_EQ(terrain->GetBuiltLevels(), TerrainActor::kBuiltHigh);
+  EXPECT_TRUE(terrain->GetModelInstance()->HasRenderData());
+  EXPECT_TRUE(terrain->GetModelInstance()->GetLODInstances().IsEmpty());
+  step(3);
+  EXPECT_TRUE(terrain->HasRetiredLevels());
+  EXPECT_EQ(model->GetLODCount(), 1);
+  Field().RenderField(nullptr, tenvo::ViewRecord());
+  step(1);
+  EXPECT_FALSE(terrain->HasRetiredLevels());
+  step(1);
+  EXPECT_EQ(terrain->acquiredData.load() & TerrainActor::kAcquiredLod, 0u);
+
+  // Down: the LOD level is built again; level 0 no longer shows but keeps its render data until
+  // the next preparation, and a closed render window frees at once.
+  MoveCentre(100.0f);
+  for (int i = 0; i < 8 && terrain->GetBuiltLevels() != TerrainActor::kBuiltLod; ++i) step(1);
+  ASSERT_EQ(terrain->GetBuiltLevels(), TerrainActor::kBuiltLod);
+  EXPECT_EQ(terrain->GetModelInstance()->GetLODBlend(), 0.0f);
+  EXPECT_TRUE(terrain->GetModelInstance()->HasRenderData());
+  EXPECT_TRUE(terrain->HasRetiredLevels());
+  step(2);
+  EXPECT_TRUE(terrain->IsHighDetailLoaded());
+  cache_->SetRenderWindow(false);
+  step(1);
+  EXPECT_FALSE(terrain->HasRetiredLevels());
+  EXPECT_FALSE(terrain->GetModelInstance()->HasRenderData());
 }
 
 }  // namespace

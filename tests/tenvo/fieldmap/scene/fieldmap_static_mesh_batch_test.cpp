@@ -408,19 +408,18 @@ TEST_F(StaticMeshBatchTest, TheSceneConstantBlockAndTheCull) {
   params.viewProjection.SetTranslation(vmath::Vector3(4.0f, 5.0f, 6.0f));
   batch.SetGroupVisible(3, true);
   batch.SetGroupVisible(3, false);  // replaces the first request
-  Field().frameWeight = 0.05f;
 
   struct Frame {
     uint8_t rebuilt;
-    int32_t settle;
+    float historyBlend;
     uint8_t flagB;
     float blend;
-  } frames[] = {{1, 0, 0, 1.0f}, {0, 2, 1, 1.0f}, {0, 0, 0, 0.05f}};
+  } frames[] = {{1, 0.05f, 0, 1.0f}, {0, 1.0f, 1, 1.0f}, {0, 0.05f, 0, 0.05f}};
   for (const Frame& frame : frames) {
     context_->ClearLog();
     batch.rebuilt = frame.rebuilt;
     batch.flagB = frame.flagB;
-    Field().historySkipFrames = frame.settle;
+    params.historyBlend = frame.historyBlend;
     batch.PrepareRender(params);
     const std::vector<uint8_t> block = Bytes(batch.GetConstantBlock());
     ASSERT_EQ(block.size(), 224u);
@@ -563,6 +562,15 @@ TEST_F(StaticMeshBatchTest, TheFieldProcessesRequestsBeforeRenderingAndPreparesI
   const auto dispatches = Dispatches();
   ASSERT_FALSE(dispatches.empty());
   EXPECT_EQ(ProgramOf(dispatches.back()), "instance_cull");
+
+  // The eased values take the blend the frame was prepared with, not what the next frame's
+  // update has made of the frame weight meanwhile.
+  Field().renderHistoryBlend = 0.25f;
+  Field().historySkipFrames = 0;
+  Field().frameWeight = 0.75f;
+  Field().PrepareStaticBatches(renderer_);
+  EXPECT_EQ(batch->rebuilt, 0u);
+  EXPECT_EQ(At<float>(Bytes(batch->GetConstantBlock()), 168), 0.25f);
   Field().SetScene(nullptr);
 }
 

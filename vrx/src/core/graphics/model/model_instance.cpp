@@ -1,6 +1,7 @@
 #include "core/graphics/model/model_instance.h"
 
 #include <new>
+#include <utility>
 
 #include <cstring>
 
@@ -130,6 +131,12 @@ DynamicBone* ModelInstance::FindDynamicBone(const char* name) const {
 void ModelInstance::ReleaseLODInstances() {
   for (ModelInstance* instance : lodInstances_) delete instance;
   lodInstances_.Clear();
+}
+
+Array<ModelInstance*> ModelInstance::DetachLODInstances() {
+  Array<ModelInstance*> detached = std::move(lodInstances_);
+  lodInstances_.Clear();
+  return detached;
 }
 
 bool ModelInstance::CreateLODInstances() {

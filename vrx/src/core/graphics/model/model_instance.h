@@ -183,6 +183,9 @@ class ModelInstance {
   // model has no LOD models.
   bool CreateLODInstances();
   void ReleaseLODInstances();
+  // Gives up the LOD instances without deleting them, for an owner that must keep them until a
+  // frame drawn with them has ended; the caller deletes what it gets back.
+  Array<ModelInstance*> DetachLODInstances();
   // Chooses the LOD for `distance` and moves every blend by `step` towards its visibility; with
   // `keepFirst`, LOD 0 stays faded in below its distance too.
   void UpdateLOD(float distance, float step, bool keepFirst);
