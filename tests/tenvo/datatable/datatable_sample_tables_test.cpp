@@ -8,6 +8,7 @@
 #include <ios>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/datatable/datatable_text_table.h"
 #include "core/text/vrx_hash.h"
@@ -19,6 +20,7 @@
 #include "datatable/world/datatable_event.h"
 #include "datatable/text/datatable_name.h"
 #include "datatable/text/datatable_notebook.h"
+#include "datatable/world/datatable_minigame.h"
 #include "datatable/world/datatable_place.h"
 #include "datatable/manager/datatable_progress.h"
 #include "datatable/chara/datatable_skill.h"
@@ -65,13 +67,26 @@ TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableWithTheRowsThePro
     ASSERT_TRUE(tools::table::WriteTableFile(entry.path().string(), output, {}, &error)) << error;
     ++written;
   }
-  EXPECT_EQ(written, size_t{Manager::kStartupTableCount});
+  // The card games' two tables load while their games run, not at start-up.
+  EXPECT_EQ(written, size_t{Manager::kStartupTableCount} + 2);
 
   auto tables = std::make_unique<Manager>();
   Manager::SetInstance(tables.get());
   capture_.Clear();
   EXPECT_TRUE(tables->Initialize()) << Logged();
   EXPECT_EQ(Logged().find("datatable"), std::string::npos) << Logged();
+
+  // The card tables load into their holders with every section the games read.
+  const std::pair<uint32_t, const char*> cardTables[] = {
+      {tenvo::datatable::kHolderMinigamePoker, "table/t_minigame_poker.tbl"},
+      {tenvo::datatable::kHolderMinigameBlackJack, "table/t_minigame_blackjack.tbl"}};
+  for (const auto& [holder, path] : cardTables) {
+    tables->GetHolder(holder)->Load(path);
+    const auto* cards = dynamic_cast<const tenvo::datatable::SectionedTable*>(tables->GetTable(holder));
+    ASSERT_NE(cards, nullptr) << holder;
+    for (uint32_t slot = 0; slot < 4; ++slot) EXPECT_GT(cards->GetSlotRowCount(slot), 0u) << holder << " " << slot;
+    tables->GetHolder(holder)->Release();
+  }
 
   for (const char* key : kShownKeys) EXPECT_STRNE(Manager::FindText(vrx::ComputeNameHash(key)), "") << key;
   for (uint32_t hash : kShownHashes) EXPECT_STRNE(Manager::FindText(hash), "") << std::hex << hash;

@@ -41,6 +41,32 @@ constexpr vrx::datatable::SectionLayout kFishingSections[MinigameFishingTable::k
 MinigamePokerTable::MinigamePokerTable(void* image, uint64_t size)
     : SectionedTable(image, size, kPokerSections, kSlotCount) {}
 
+const PokerMessage* MinigamePokerTable::FindMessage(uint16_t charaId, int32_t id) const {
+  const uint32_t section = GetSlot(kMessage);
+  if (GetRowSize(section) < sizeof(PokerMessage)) return nullptr;
+  for (uint32_t row = 0; row < GetRowCount(section); ++row) {
+    const uint8_t* bytes = GetRow(section, row);
+    uint16_t chara = 0;
+    int32_t message = 0;
+    std::memcpy(&chara, bytes, sizeof(chara));
+    std::memcpy(&message, bytes + 4, sizeof(message));
+    if (chara == charaId && message == id) return reinterpret_cast<const PokerMessage*>(bytes);
+  }
+  return nullptr;
+}
+
+const PokerMedal* MinigamePokerTable::GetMedal() const {
+  const uint32_t section = GetSlot(kMedal);
+  if (GetRowCount(section) == 0 || GetRowSize(section) < sizeof(PokerMedal)) return nullptr;
+  return reinterpret_cast<const PokerMedal*>(GetRow(section, 0));
+}
+
+const PokerTrickLevel* MinigamePokerTable::GetTrickLevel() const {
+  const uint32_t section = GetSlot(kTrickLevel);
+  if (GetRowCount(section) == 0 || GetRowSize(section) < sizeof(PokerTrickLevel)) return nullptr;
+  return reinterpret_cast<const PokerTrickLevel*>(GetRow(section, 0));
+}
+
 MinigameBlackJackTable::MinigameBlackJackTable(void* image, uint64_t size)
     : SectionedTable(image, size, kBlackJackSections, kSlotCount) {}
 

@@ -20,6 +20,22 @@ using PokerHelp = MinigameTextRow;
 using BlackJackMessage = MinigameTextRow;
 using BlackJackHelp = MinigameTextRow;
 
+// The poker table's stakes (row 0 only): the bet of a run, the prize by streak 0-6, the raise and
+// the fold cost.
+struct PokerMedal {
+  static constexpr uint32_t kPrizeCount = 7;
+  int32_t bet;
+  int32_t prize[kPrizeCount];
+  int32_t raiseCost;
+  int32_t foldCost;
+};
+static_assert(sizeof(PokerMedal) == 40 && offsetof(PokerMedal, raiseCost) == 32);
+
+// The dealer's trick level at the start of a run (row 0 only).
+struct PokerTrickLevel {
+  int32_t startLevel;
+};
+
 // One fish: its item id, its chara, the model name (also the picture "notefish_<name>"), the
 // rewards and sepith by size class, the length range and the fight's ring, window and drain.
 struct FishInfo {
@@ -123,6 +139,12 @@ class MinigamePokerTable : public SectionedTable {
  public:
   enum Slot : uint32_t { kMessage, kMedal, kHelp, kTrickLevel, kSlotCount };
   MinigamePokerTable(void* image, uint64_t size);
+
+  // The first message row of the chara whose message id is `id`; null when none.
+  const PokerMessage* FindMessage(uint16_t charaId, int32_t id) const;
+  // Row 0; null when the section has none or its rows are too short.
+  const PokerMedal* GetMedal() const;
+  const PokerTrickLevel* GetTrickLevel() const;
 };
 
 class MinigameBlackJackTable : public SectionedTable {

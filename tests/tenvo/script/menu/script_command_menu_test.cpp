@@ -196,9 +196,9 @@ TEST_F(MenuCommandTest, MiniGamesStartOnlyForTheirTypesAndTheWaitFollowsTheManag
   Start(kMinigame, 0, {"1", "10", Str("x"), "2.5"});
   const auto* poker = dynamic_cast<const tenvo::minigame::Poker*>(games_.GetGame());
   ASSERT_NE(poker, nullptr);
-  ASSERT_EQ(poker->arguments.GetCount(), 3u);
-  EXPECT_EQ(Value(poker->arguments[0]).GetInt(), 10);
-  EXPECT_FLOAT_EQ(Value(poker->arguments[2]).GetFloat(), 2.5f);
+  // The words after the type: the dealer's chara id, then the stake item (a text reads 0).
+  EXPECT_EQ(poker->dealerChrId, 10u);
+  EXPECT_EQ(poker->stakeItem, 0u);
   Thread* wait = Start(kMinigame, 1, {});
   EXPECT_TRUE(Waiting(wait));
   // The least game does not load: the manager ends it within a few frames and the wait returns.
