@@ -142,7 +142,7 @@ void WagerCounters::Bind(vrx::ui::Item* root) {
   for (uint32_t i = 0; i < kCounterCount; ++i) {
     vrx::ui::Item* item = root != nullptr ? root->Find(kNames[i], kCounterDepth, false) : nullptr;
     items[i] = dynamic_cast<vrx::ui::Text*>(item);
-    if (items[i] == nullptr) VRX_LOG(3, "minigame: the layout has no text item \"%s\"", kNames[i]);
+    if (items[i] == nullptr) VRX_LOG(3, "minigame: the layout has no item \"%s\"", kNames[i]);
   }
   noNewPrize = root != nullptr ? root->Find("no_new_prize", kCounterDepth, false) : nullptr;
   if (noNewPrize == nullptr) VRX_LOG(3, "minigame: the layout has no item \"no_new_prize\"");
@@ -249,6 +249,9 @@ void DealerPortrait::Open(chara::Actor* dealer) {
 }
 
 void DealerPortrait::Update(float dt, bool stepActor) {
+  // Attached, the layout steps the holder's fade; detached (no face or frame item), the portrait
+  // steps it so that the fade-in still ends.
+  if (holder->parent == nullptr) holder->alpha.Update(dt);
   stateMachine.Update(dt);
   stateMachine.stateCounter += dt;
   if (actor_ == nullptr || !stepActor) return;

@@ -121,7 +121,8 @@ class DealerPortrait {
   // Attaches the holder under the layout root's child `faceName` and its child `frameName`; when
   // either is missing the holder stays detached (and invisible).
   DealerPortrait(vrx::ui::Layout* layout, const char* faceName, const char* frameName);
-  // Closes first when still open; deletes the holder and sprite when they are not attached.
+  // Closes first when still open, then detaches and deletes the holder with its sprite: the game
+  // deletes its portrait before it releases its layout.
   ~DealerPortrait();
   DealerPortrait(const DealerPortrait&) = delete;
   DealerPortrait& operator=(const DealerPortrait&) = delete;

@@ -13,6 +13,7 @@
 
 namespace vrx::ui {
 class Item;
+class Layout;
 class Sprite;
 class Text;
 }  // namespace vrx::ui
@@ -77,6 +78,11 @@ class Poker : public Base {
   // Both hands sorted into their first five slots, faces up, class and result cells.
   void ShowHands();
 
+  // The items of the table's layout (minigame_poker_layout.cpp): each looked up among the root's
+  // children to its depth; a missing one is logged once and its writes are skipped. Then six copies
+  // of "hold" appended to the root as the hold markers. False when any item was missing.
+  bool BindLayout(vrx::ui::Layout* layout);
+
   // The card table (minigame_poker_table.cpp).
   void DealCards();
   void ResetCardSprites();
@@ -109,6 +115,12 @@ class Poker : public Base {
   chara::Actor* dealer = nullptr;
   // The loaded table (its help lines); not owned.
   const datatable::MinigamePokerTable* table = nullptr;
+  static constexpr uint32_t kStarCount = 7;
+  WagerCounters counters;
+  vrx::ui::Text* dealerName = nullptr;
+  vrx::ui::Item* dealerFrame = nullptr;
+  vrx::ui::Sprite* stars[kStarCount] = {};
+  vrx::ui::Item* roundNumber = nullptr;
   vrx::ui::Text* help = nullptr;
   vrx::ui::Item* selectCard = nullptr;
   vrx::ui::Item* selectItem = nullptr;

@@ -238,9 +238,14 @@ TEST_F(CardsGameTest, WithEveryScreenTakenThePortraitStillFadesIn) {
     layout_.root->Update(1.0f / 60.0f, &layout_);
   }
   EXPECT_EQ(portrait.GetState(), DealerPortrait::kStateShown);
-  // A layout without the face item leaves the holder detached.
+  // A layout without the face item leaves the holder detached; its fade still ends.
+  renderer_.ReleaseAllScreens();
   DealerPortrait detached(&layout_, "dealer_face", "dealer_frame");
   EXPECT_EQ(detached.holder->parent, nullptr);
+  detached.Open(&dealer);
+  for (int frameIndex = 0; frameIndex < 14; ++frameIndex) detached.Update(1.0f / 60.0f, false);
+  EXPECT_EQ(detached.GetState(), DealerPortrait::kStateShown);
+  EXPECT_FLOAT_EQ(detached.holder->alpha.current, 1.0f);
 }
 
 }  // namespace
