@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/templates/vrx_array.h"
+#include "core/templates/vrx_state_machine.h"
 #include "minigame/cards/minigame_cards.h"
 #include "minigame/minigame_base.h"
 
@@ -51,6 +52,26 @@ class Poker : public Base {
     kRoyalFlush,
   };
 
+  // The exchange and showdown steps: 1-9 the exchange of both sides and the field's copy into the
+  // hands, 10-12 the dealer's five, the cleared table and the judgement; 0 and 13 idle.
+  enum ExchangeState : int32_t {
+    kExchangeNone,
+    kExchangeHideDiscards,
+    kExchangeTrashPlayer,
+    kExchangeRefillPlayer,
+    kExchangeDrawPlayer,
+    kExchangeRevealPlayer,
+    kExchangeDealerDiscard,
+    kExchangeRefillDealer,
+    kExchangeDrawDealer,
+    kExchangeFieldCopy,
+    kExchangeDealerChooseFive,
+    kExchangeClearTable,
+    kExchangeJudge,
+    kExchangeDone,
+    kExchangeStateCount,
+  };
+
   struct CardSlot {
     vrx::ui::Sprite* sprite = nullptr;
     uint32_t card = 0;
@@ -82,6 +103,14 @@ class Poker : public Base {
   // children to its depth; a missing one is logged once and its writes are skipped. Then six copies
   // of "hold" appended to the root as the hold markers. False when any item was missing.
   bool BindLayout(vrx::ui::Layout* layout);
+
+  // The exchange machine (minigame_poker_exchange.cpp): reset to level 0 with the step asked for
+  // (1 the exchange, 10 the showdown); one frame with dt, its time in step advanced; done at 13.
+  void StartExchange(int32_t step);
+  void UpdateExchange(float dt);
+  bool IsExchangeDone() const { return exchangeMachine.GetCurrentState() == kExchangeDone; }
+  // Set back to idle once the main state that ran it ends.
+  void StopExchange();
 
   // The card table (minigame_poker_table.cpp).
   void DealCards();
@@ -116,6 +145,9 @@ class Poker : public Base {
   // The loaded table (its help lines); not owned.
   const datatable::MinigamePokerTable* table = nullptr;
   static constexpr uint32_t kStarCount = 7;
+  vrx::StateMachine<Poker, kExchangeStateCount> exchangeMachine;
+  // The table's layout instance, set by BindLayout; not owned.
+  vrx::ui::Layout* layout = nullptr;
   WagerCounters counters;
   vrx::ui::Text* dealerName = nullptr;
   vrx::ui::Item* dealerFrame = nullptr;
@@ -145,11 +177,38 @@ class Poker : public Base {
   bool raised = false;
   bool folded = false;
   bool soundOnce[9] = {};
+  // Own slots 0-2 (player) and 6-8 (dealer) that took a card from a later slot at the close-up.
+  bool tookCard[kSlotCount] = {};
+  // The cards the last refill of each side took.
+  uint32_t newPlayerCards = 0;
+  uint32_t newDealerCards = 0;
   std::mt19937* engine = nullptr;
   // The card sounds; a test may listen in their place.
   void (*playSound)(int32_t id) = nullptr;
 
  private:
+  static void StateHideDiscards(Poker* game, float dt);
+  static void StateTrashPlayer(Poker* game, float dt);
+  static void StateRefillPlayer(Poker* game, float dt);
+  static void StateDrawPlayer(Poker* game, float dt);
+  static void StateRevealPlayer(Poker* game, float dt);
+  static void StateDealerDiscard(Poker* game, float dt);
+  static void StateRefillDealer(Poker* game, float dt);
+  static void StateDrawDealer(Poker* game, float dt);
+  static void StateFieldCopy(Poker* game, float dt);
+  static void StateDealerChooseFive(Poker* game, float dt);
+  static void StateClearTable(Poker* game, float dt);
+  static void StateJudge(Poker* game, float dt);
+  // The clip plays; a clip the layout lacks (or no layout) counts as not playing.
+  bool IsClipPlaying(const char* name) const;
+  void PlayClip(const char* name);
+  // "<prefix><b>" for each own card b of a side that the mask names: play, or whether any plays.
+  void PlaySlotClips(const char* prefix, const bool* which);
+  bool AnySlotClipPlaying(const char* prefix) const;
+  // SE 43080 at base + 0.1 s b for each own-card clip b still playing, once each.
+  void PlaySlotClipSounds(const char* prefix, float base);
+  void PlaySound(int32_t id) const;
+
   // Six selected cards' first five, in slot order; empty places card 0.
   void SelectedCards(uint32_t first, uint32_t out[5]) const;
 };

@@ -46,6 +46,7 @@ T* FindBoundAs(vrx::ui::Item* root, const char* name, int32_t depth, bool* compl
 }  // namespace
 
 bool Poker::BindLayout(vrx::ui::Layout* bound) {
+  layout = bound;
   vrx::ui::Item* root = bound != nullptr ? bound->root : nullptr;
   bool complete = true;
   vrx::ui::Item* face = FindBound(root, "dealer", kDepthDirect, &complete);

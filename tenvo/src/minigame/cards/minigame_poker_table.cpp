@@ -9,20 +9,15 @@
 #include "datatable/world/datatable_minigame.h"
 #include "minigame/cards/minigame_cards.h"
 #include "minigame/cards/minigame_poker.h"
+#include "minigame/cards/minigame_poker_places.h"
 #include "sound/sound_manager.h"
 
 namespace tenvo::minigame {
 namespace {
 
-constexpr float kFadeSeconds = 0.1f;
+using namespace poker_places;
+
 constexpr float kCloseUpSeconds = 0.5f;
-// Player own slot i sits at x = 193 + 190 i; selected cards rise from 734 to 714.
-constexpr float kPlayerHomeX = 193.0f;
-constexpr float kCardPitch = 190.0f;
-constexpr float kPlayerHomeY = 734.0f;
-constexpr float kPlayerSelectedY = 714.0f;
-constexpr float kDealerHomeY = 50.0f;
-constexpr float kDealerHomeX[2] = {1449.0f, 1259.0f};
 constexpr float kMarkerX = 107.0f;
 constexpr float kMarkerY = 815.0f;
 constexpr float kCursorY = 717.0f;
@@ -46,21 +41,6 @@ constexpr float kWidthEpsilon = 1.1920929e-7f;
 constexpr int32_t kSoundTurn = 43081;
 constexpr int32_t kSoundSlide = 43080;
 constexpr uint32_t kSoundOnceCount = 9;
-
-void PlaceAtOnce(vrx::ui::Item* item, float x, float y) {
-  if (item == nullptr) return;
-  const vmath::Vector3 at = item->translation.current;
-  item->translation.Set(vmath::Vector3(x, y, at.z));
-}
-
-void MoveTo(vrx::ui::Item* item, float x, float y, float seconds) {
-  if (item == nullptr) return;
-  item->StartTranslation(vmath::Vector3(x, y, item->translation.current.z), seconds, vrx::kEasingLinear);
-}
-
-void FadeTo(vrx::ui::Item* item, float alpha, float seconds) {
-  if (item != nullptr) item->alpha.Start(alpha, seconds, vrx::kEasingLinear);
-}
 
 void ShowHelp(vrx::ui::Text* help, const datatable::MinigamePokerTable* table, uint32_t line) {
   const datatable::MinigameTextRow* row = FindHelpRow(table, static_cast<uint16_t>(line));
@@ -162,6 +142,8 @@ void Poker::CloseUpKeptCards(bool player) {
                           player ? kPlayerHomeX + kCardPitch : kDealerHomeX[1]};
   const float homeY = player ? kPlayerHomeY : kDealerHomeY;
   CardSlot* own = &slots[first];
+  bool* took = &tookCard[first];
+  took[0] = took[1] = took[2] = false;
   const bool kept0 = own[0].selected;
   const bool kept1 = own[1].selected;
   // Slot 1 moves into a free slot 0.
@@ -170,6 +152,7 @@ void Poker::CloseUpKeptCards(bool player) {
     own[0].card = own[1].card;
     own[0].selected = true;
     own[1].selected = false;
+    took[0] = true;
   }
   if (own[2].selected) {
     if (!kept0 && !kept1) {
@@ -177,11 +160,13 @@ void Poker::CloseUpKeptCards(bool player) {
       own[0].card = own[2].card;
       own[0].selected = true;
       own[2].selected = false;
+      took[0] = true;
     } else if (kept0 != kept1) {
       MoveTo(own[2].sprite, homeX[1], homeY, kCloseUpSeconds);
       own[1].card = own[2].card;
       own[1].selected = true;
       own[2].selected = false;
+      took[1] = true;
     }
   }
 }
@@ -212,11 +197,7 @@ bool Poker::TurnAtZeroWidth(uint32_t slot, bool face) {
     ShowCardBack(card.sprite);
     card.face = 2;
   }
-  if (playSound != nullptr) {
-    playSound(kSoundTurn);
-  } else {
-    sound::PlaySE(kSoundTurn);
-  }
+  PlaySound(kSoundTurn);
   card.sprite->StartScale(vmath::Vector3(kCardFlatScale, kCardFlatScale, 1.0f), kTurnSeconds, vrx::kEasingCosineInOut);
   return true;
 }
@@ -225,11 +206,15 @@ void Poker::PlayTimedCardSounds(const float* entryTimes, uint32_t count, float t
   for (uint32_t i = 0; i < count && i < kSoundOnceCount; ++i) {
     if (soundOnce[i] || timeInState < entryTimes[i]) continue;
     soundOnce[i] = true;
-    if (playSound != nullptr) {
-      playSound(kSoundSlide);
-    } else {
-      sound::PlaySE(kSoundSlide);
-    }
+    PlaySound(kSoundSlide);
+  }
+}
+
+void Poker::PlaySound(int32_t id) const {
+  if (playSound != nullptr) {
+    playSound(id);
+  } else {
+    sound::PlaySE(id);
   }
 }
 
