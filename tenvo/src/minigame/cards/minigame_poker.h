@@ -104,6 +104,22 @@ class Poker : public Base {
   // of "hold" appended to the root as the hold markers. False when any item was missing.
   bool BindLayout(vrx::ui::Layout* layout);
 
+  // The stakes and the streak (minigame_poker_medals.cpp).
+  // The first PokerMedal row's prize for a ladder index; 0 past the ladder or without a row.
+  int32_t PrizeAt(int32_t index) const;
+  // A win lights the star of the streak (and the next one when raised) and counts it; a loss
+  // darkens the lit stars and clears the streak.
+  void SetStars(bool win);
+  // The round counter, one up when kept, else 0, shown in "round_num".
+  void SetRound(bool keep);
+  // NewDeal, round 0, cursor 0, raise, fold and turned cleared, stars dark.
+  void ResetRound();
+  // The judgement of the round's classes: the message, the stars and trick level of a win, the
+  // medal action of a win (5) or a loss (6), the sound. True when that medal action is to run.
+  bool JudgeRound();
+  // The medal action's effect on its first frame: costs paid, payouts won, the counters' moves.
+  void StartMedalAction(int32_t action);
+
   // The exchange machine (minigame_poker_exchange.cpp): reset to level 0 with the step asked for
   // (1 the exchange, 10 the showdown); one frame with dt, its time in step advanced; done at 13.
   void StartExchange(int32_t step);
@@ -163,7 +179,10 @@ class Poker : public Base {
   vrx::ui::Sprite* buttons[4] = {};
   CardSlot slots[kSlotCount];
   vrx::ui::Item* holdMarkers[kHandSize] = {};
+  int32_t messageId = 0;
+  int32_t medalAction = 0;
   uint32_t cursor = 0;
+  int32_t round = 0;
   int32_t streak = 0;
   Deck deck;
   uint32_t dealerEvaluations[kHandSize] = {};
@@ -176,6 +195,7 @@ class Poker : public Base {
   int32_t rankList[kHandSize] = {-1, -1, -1, -1, -1, -1};
   bool raised = false;
   bool folded = false;
+  bool resetTurned = false;
   bool soundOnce[9] = {};
   // Own slots 0-2 (player) and 6-8 (dealer) that took a card from a later slot at the close-up.
   bool tookCard[kSlotCount] = {};
