@@ -367,10 +367,23 @@ void PlayJournal::WriteCostumePage(const fieldmap::Manager& field) {
   char name[16];
   if (shown != costumeChara_ && shown != campmenu::CostumeMenu::kNoChara) Write("costume page shows: %s", NameOf(shown, name));
   costumeChara_ = shown;
-  if (state != costumeState_) {
+  const bool entered = state != costumeState_;
+  if (entered) {
     if (state == campmenu::CostumeMenu::kStateModelConfirm) Write("costume model view opened: %s", NameOf(shown, name));
     if (state == campmenu::CostumeMenu::kStateModelConfirmOut) Write("costume model view left");
     costumeState_ = state;
+  }
+  if (state == campmenu::CostumeMenu::kStateModelConfirm) {
+    const float camera[3] = {page->preview.modelX, page->preview.cameraHeight, page->preview.cameraDistance};
+    if (!entered && std::memcmp(camera, costumeCamera_, sizeof camera) != 0) {
+      costumeCameraMoving_ = true;
+    } else if (costumeCameraMoving_) {
+      Write("costume model view camera: x %.2f, height %.2f, distance %.2f", camera[0], camera[1], camera[2]);
+      costumeCameraMoving_ = false;
+    }
+    std::memcpy(costumeCamera_, camera, sizeof camera);
+  } else {
+    costumeCameraMoving_ = false;
   }
   const bool keyHelp = page == nullptr || page->modelKeyHelpShown;
   if (keyHelp != costumeKeyHelp_ && state == campmenu::CostumeMenu::kStateModelConfirm) {

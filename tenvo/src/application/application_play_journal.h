@@ -107,6 +107,9 @@ class PlayJournal {
   int32_t costumeState_ = -1;
   uint32_t costumeChara_ = 0xFFFF;
   bool costumeKeyHelp_ = true;
+  // The model view's camera (x offset, height, distance) as last seen, written once it holds still.
+  float costumeCamera_[3] = {};
+  bool costumeCameraMoving_ = false;
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;

@@ -450,6 +450,7 @@ TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpens
       "costume model view opened: Aster",
       "costume model view key help hidden",
       "costume model view key help shown",
+      "costume model view camera: x 0.50, height 1.50, distance 4.00",
       "costume model view left",
       "camp page left: costumes",
   };

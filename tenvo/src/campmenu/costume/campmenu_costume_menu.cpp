@@ -5,12 +5,14 @@
 
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/costume/campmenu_costume_lists.h"
+#include "campmenu/costume/campmenu_costume_preview.h"
 #include "campmenu/equip/campmenu_equip_rules.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "campmenu/hub/campmenu_list_ops.h"
 #include "campmenu/hub/campmenu_page_dialog.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
+#include "core/input/input.h"
 #include "core/math/vrx_tween.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
@@ -34,6 +36,13 @@ constexpr uint32_t kCostumePageSubListOpen = ui::ListMenuBase::kOpenCancellable;
 constexpr int32_t kCostumePageRemoveAction = 74;   // "menu_action1"
 constexpr int32_t kCostumePageInfoAction = 75;     // "menu_action2"
 constexpr int32_t kCostumePageModelAction = 76;    // "menu_action3"
+constexpr int32_t kCostumePageResetAction = 82;    // "menu_reset_view"
+constexpr int32_t kCostumePageMoveForward = 34;    // "move_forward"
+constexpr int32_t kCostumePageMoveBack = 35;       // "move_back"
+constexpr int32_t kCostumePageMoveLeft = 36;       // "move_left"
+constexpr int32_t kCostumePageMoveRight = 37;      // "move_right"
+constexpr int32_t kCostumePageZoomIn = 78;         // "menu_zoom_in"
+constexpr int32_t kCostumePageZoomOut = 79;        // "menu_zoom_out"
 constexpr float kCostumePageGlide = 0.1f;
 constexpr float kCostumePageFadeTime = 0.1f;
 constexpr float kCostumePageFadeAlpha = 0.25f;
@@ -52,6 +61,10 @@ void CostumePageGrey(vrx::ui::Item* item, bool bright) {
 
 bool CostumePagePressed(int32_t action) {
   return (ui::ReadExtAction(action, ui::kExtKeysAndPad) & ui::kKeyPressed) != 0;
+}
+
+bool CostumePageHeld(int32_t action) {
+  return (ui::ReadExtAction(action, ui::kExtKeysAndPad) & ui::kKeyHeld) != 0;
 }
 
 const item::Manager* CostumePageItems() { return item::Manager::GetInstance(); }
@@ -129,6 +142,46 @@ void CostumeMenu::Update(float dt) {
   if (state == kStateClose || state == kStateFinished) return;
   preview.Update(dt, slotList != nullptr && slotList->inputEnabled);
   chrId = preview.chrId;
+  if (preview.machine.GetCurrentState() == EquipModelView::kStateControl &&
+      (state == kStateSlotSelect || state == kStateModelConfirm)) {
+    UpdatePreviewCamera(dt, state == kStateModelConfirm);
+  }
+}
+
+void CostumeMenu::UpdatePreviewCamera(float dt, bool modelView) {
+  if (CostumePagePressed(kCostumePageResetAction)) {
+    ResetPreviewCamera();
+    sound::PlaySE(kCostumePageSeDecided);
+    return;
+  }
+  // The preview turns the model by the horizontal input itself; the page adds the tilt, and in
+  // the model view the pan and the zoom.
+  CostumeCameraInput input;
+  float turn = 0.0f;
+  EquipModelView::ReadTurnInput(!modelView && slotList != nullptr && slotList->inputEnabled, &turn, &input.v);
+  if (modelView) {
+    const vrx::Input* device = vrx::Input::GetInstance();
+    const vrx::InputVector stick = device != nullptr ? device->GetLeftStick() : vrx::InputVector{};
+    input.panH = stick.x + (CostumePageHeld(kCostumePageMoveRight) ? 1.0f : 0.0f) -
+                 (CostumePageHeld(kCostumePageMoveLeft) ? 1.0f : 0.0f);
+    input.panV = stick.y + (CostumePageHeld(kCostumePageMoveBack) ? 1.0f : 0.0f) -
+                 (CostumePageHeld(kCostumePageMoveForward) ? 1.0f : 0.0f);
+    input.zoom = CostumePageHeld(kCostumePageZoomOut) ? 1 : CostumePageHeld(kCostumePageZoomIn) ? -1 : 0;
+  }
+  CostumeCamera camera{preview.modelX, preview.cameraHeight, preview.modelZ,
+                       preview.cameraPitch, preview.modelYaw, preview.cameraDistance};
+  if (!StepCostumeCamera(camera, input, modelView, dt)) return;
+  preview.modelX = camera.x;
+  preview.cameraHeight = camera.height;
+  preview.modelZ = camera.z;
+  preview.cameraPitch = camera.pitch;
+  preview.cameraDistance = camera.distance;
+  preview.ApplyModelCamera();
+}
+
+void CostumeMenu::ResetPreviewCamera() {
+  preview.ReadChrData();
+  preview.ApplyModelCamera();
 }
 
 void CostumeMenu::LoadResources() {
@@ -265,10 +318,14 @@ void CostumeMenu::SetPreviewChara(int32_t newChrId) {
   chrId = preview.chrId;
 }
 
-void CostumeMenu::RefreshAfterChange(uint32_t) {
-  // Waits on the costume model preview for the outfit reload of slot 5: every slot re-dresses the
-  // shown model in place.
-  if (chara::Actor* actor = preview.FindLoadedActor()) actor->UpdateCostume();
+void CostumeMenu::RefreshAfterChange(uint32_t slot) {
+  // A new outfit is a new model: the hub reloads it and the preview fades it out and in. Attached
+  // parts and slot 9 dress the shown model in place.
+  if (slot == kFirstCostumeSlot) {
+    SetPreviewChara(GetSelectedChara());
+  } else if (chara::Actor* actor = preview.FindLoadedActor()) {
+    actor->UpdateCostume();
+  }
   if (slotList != nullptr) {
     slotList->SetupItems(GetSelectedChara());
     slotList->Update(0.0f);
@@ -712,7 +769,7 @@ void CostumeMenu::StateModelConfirmOut(Self* base, float) {
         cursor->alpha.Set(1.0f);
       }
     }
-    // Waits on the costume model preview: leaving the view resets its camera.
+    self->ResetPreviewCamera();
   }
   if (self->IsClipPlaying("model_confirm_out")) return;
   self->stateMachine.ChangeState(kStateSlotSelect);

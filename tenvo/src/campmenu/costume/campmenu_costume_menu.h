@@ -90,8 +90,8 @@ class CostumeMenu : public PageMenu {
   CharaListMenu* charaList = nullptr;
   // The state after the wearer list slides out: 4 (slot list) or 7 (candidates).
   int32_t charaListReturnState = 0;
-  // Waits on the costume model preview (pan, height and zoom in the model view, the outfit
-  // reload): until then the equipment page's turning model window shows the member.
+  // The member's model: the equipment page's model window turns it and fades it between members;
+  // the page tilts, pans, raises and zooms it (campmenu_costume_preview.h).
   EquipModelView preview;
   vrx::ui::Item* commonCursor = nullptr;
   vrx::ui::Item* fade = nullptr;
@@ -130,6 +130,10 @@ class CostumeMenu : public PageMenu {
   void OnCharaCursorMoved();
   bool UpdateCharaChange(float dt);
   void SetPreviewChara(int32_t newChrId);
+  // The tilt on the slot list, and the pan and zoom in the model view, once the model shows; the
+  // reset key frames the member as its ChrData row says.
+  void UpdatePreviewCamera(float dt, bool modelView);
+  void ResetPreviewCamera();
   // The preview after a change in `slot`; the slot list refilled and the change's sound.
   void RefreshAfterChange(uint32_t slot);
   void SetKeyHelpEnable(bool on);
