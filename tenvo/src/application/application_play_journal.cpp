@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/manager/battle_manager.h"
+#include "campmenu/costume/campmenu_costume_menu.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "campmenu/orbment/campmenu_orbment_arts_lists.h"
 #include "campmenu/orbment/campmenu_orbment_menu.h"
@@ -355,6 +356,42 @@ void PlayJournal::WriteEffects(const char* place) {
   Write("effect without data: %u", id);
 }
 
+void PlayJournal::WriteCostumePage(const fieldmap::Manager& field) {
+  const campmenu::CostumeMenu* page = nullptr;
+  for (uint64_t i = 0; field.campMenu != nullptr && i < field.campMenu->GetChildren().GetCount(); ++i) {
+    menu::MenuBase* child = field.campMenu->GetChildren()[i];
+    if (child->GetMenuId() == campmenu::CampMenu::kPageCostume) page = static_cast<const campmenu::CostumeMenu*>(child);
+  }
+  const int32_t state = page != nullptr ? page->GetState() : -1;
+  const uint32_t shown = page != nullptr ? page->chrId : campmenu::CostumeMenu::kNoChara;
+  char name[16];
+  if (shown != costumeChara_ && shown != campmenu::CostumeMenu::kNoChara) Write("costume page shows: %s", NameOf(shown, name));
+  costumeChara_ = shown;
+  const bool entered = state != costumeState_;
+  if (entered) {
+    if (state == campmenu::CostumeMenu::kStateModelConfirm) Write("costume model view opened: %s", NameOf(shown, name));
+    if (state == campmenu::CostumeMenu::kStateModelConfirmOut) Write("costume model view left");
+    costumeState_ = state;
+  }
+  if (state == campmenu::CostumeMenu::kStateModelConfirm) {
+    const float camera[3] = {page->preview.modelX, page->preview.cameraHeight, page->preview.cameraDistance};
+    if (!entered && std::memcmp(camera, costumeCamera_, sizeof camera) != 0) {
+      costumeCameraMoving_ = true;
+    } else if (costumeCameraMoving_) {
+      Write("costume model view camera: x %.2f, height %.2f, distance %.2f", camera[0], camera[1], camera[2]);
+      costumeCameraMoving_ = false;
+    }
+    std::memcpy(costumeCamera_, camera, sizeof camera);
+  } else {
+    costumeCameraMoving_ = false;
+  }
+  const bool keyHelp = page == nullptr || page->modelKeyHelpShown;
+  if (keyHelp != costumeKeyHelp_ && state == campmenu::CostumeMenu::kStateModelConfirm) {
+    Write("costume model view key help %s", keyHelp ? "shown" : "hidden");
+  }
+  costumeKeyHelp_ = keyHelp;
+}
+
 void PlayJournal::WriteNotebook(const fieldmap::Manager& field) {
   int32_t page = 0;
   if (field.noteMenu != nullptr) {
@@ -457,6 +494,7 @@ void PlayJournal::Step() {
   }
 
   WriteNotebook(*field);
+  WriteCostumePage(*field);
   // The field's shop screens are the shop link's.
   auto* shopScreen = static_cast<shop::Menu*>(field->shopMenu);
   const int32_t shopState = shopScreen != nullptr ? shopScreen->GetState() : -1;

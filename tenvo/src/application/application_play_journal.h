@@ -63,6 +63,8 @@ class PlayJournal {
   void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
   // A notebook page opened and the notebook closed.
   void WriteNotebook(const fieldmap::Manager& field);
+  // The camp's costume page: the member its model shows, and its model view opened and left.
+  void WriteCostumePage(const fieldmap::Manager& field);
   // The text of the slot dialog's page counter ("" without the dialog). The counter found is kept
   // while its layout stays loaded, so that the dialog's frames do not search every layout's tree.
   const char* FindDialogCounter();
@@ -102,6 +104,12 @@ class PlayJournal {
   uint32_t minimapVisited_ = 0;
   bool minimapOverlaysSeen_ = false;
   int32_t campState_ = -1;
+  int32_t costumeState_ = -1;
+  uint32_t costumeChara_ = 0xFFFF;
+  bool costumeKeyHelp_ = true;
+  // The model view's camera (x offset, height, distance) as last seen, written once it holds still.
+  float costumeCamera_[3] = {};
+  bool costumeCameraMoving_ = false;
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;

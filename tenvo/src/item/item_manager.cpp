@@ -284,7 +284,7 @@ bool Manager::CanEquip(int32_t chrId, uint32_t slot, int32_t itemId) const {
   return true;
 }
 
-bool Manager::CanEquipCostume(int32_t chrId, int32_t slot, int32_t itemId) const {
+bool Manager::CanEquipAttach(int32_t chrId, int32_t slot, int32_t itemId) const {
   const datatable::CostumeTable* costumes = Tables::Costumes();
   const auto chr = static_cast<uint16_t>(chrId);
   const datatable::CostumeParam* costume =

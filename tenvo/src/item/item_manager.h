@@ -53,7 +53,7 @@ class Manager : public vrx::Singleton<Manager> {
   bool GetCookItemFlag(int32_t id) const;
   uint32_t GetEquipSlot(int32_t id, const datatable::ItemTableData* row) const;
   bool CanEquip(int32_t chrId, uint32_t slot, int32_t itemId) const;
-  bool CanEquipCostume(int32_t chrId, int32_t slot, int32_t itemId) const;
+  bool CanEquipAttach(int32_t chrId, int32_t slot, int32_t itemId) const;
   // noInventory false takes the item from the inventory and gives the replaced one back; true
   // only rewrites the slot.
   bool SetEquip(int32_t chrId, uint32_t slot, uint32_t itemId, bool noInventory) const;

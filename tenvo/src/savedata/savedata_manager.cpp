@@ -432,12 +432,18 @@ void Manager::AddMira(int32_t n) {
   if (achievementLink.miraAdded != nullptr) achievementLink.miraAdded(n);
 }
 
-void Manager::SetAchievementUnlocked(uint32_t index) {
+void Manager::SetAchievementUnlocked(uint32_t index, uint8_t bits) {
   if (index >= kAchievementCount) {
     VRX_LOG(3, kMessageBadAchievementIndex);
     return;
   }
-  achievements[index] = static_cast<uint8_t>(achievements[index] | 1u);
+  achievements[index] = static_cast<uint8_t>(achievements[index] | bits);
+}
+
+uint8_t Manager::GetAchievementFlags(uint32_t index) const {
+  if (index < kAchievementCount) return achievements[index];
+  VRX_LOG(3, kMessageBadAchievementIndex);
+  return 0;
 }
 
 bool Manager::IsAchievementUnlocked(uint32_t index) const {

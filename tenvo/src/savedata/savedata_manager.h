@@ -292,11 +292,15 @@ class Manager : public vrx::Singleton<Manager> {
     return record != nullptr ? record->GetSelectedCostume() : 0;
   }
 
-  // The achievement byte of a save index below kAchievementCount: set ORs in bit 0; the test is
+  // The achievement byte of a save index below kAchievementCount: set ORs in `bits` (bit 0 by
+  // default: achieved; bit 1: its reward received); the test is
   // whether the byte is not zero. Other indices log kMessageBadAchievementIndex; the set stores
   // nothing and the test answers false.
-  void SetAchievementUnlocked(uint32_t index);
+  void SetAchievementUnlocked(uint32_t index, uint8_t bits = 1);
   bool IsAchievementUnlocked(uint32_t index) const;
+  // The achievement byte of a save index (bit 0 achieved, bit 1 its reward received); 0, logged,
+  // for an index of kAchievementCount or more.
+  uint8_t GetAchievementFlags(uint32_t index) const;
 
   // The flags of an item's record (kItemFlag*): an id of kItemRecordCount or more is logged as in
   // GetItemRecord; a set or clear then changes nothing and a test answers false.

@@ -192,6 +192,13 @@ TEST_F(AchievementTest, BadWorksAndSaveIndicesAreLoggedAndChangeNothing) {
   achievements_.CheckUnlocks(60, 0);
   EXPECT_EQ(Count(Log(), tenvo::savedata::kMessageBadAchievementIndex), 2u);
   for (uint8_t byte : save_->achievements) ASSERT_EQ(byte, 0);
+
+  // The byte's reward bit joins the achieved bit; an index past the bytes reads 0 and logs.
+  save_->SetAchievementUnlocked(5);
+  save_->SetAchievementUnlocked(5, 2);
+  EXPECT_EQ(save_->GetAchievementFlags(5), 3);
+  EXPECT_EQ(save_->GetAchievementFlags(512), 0);
+  EXPECT_EQ(Count(Log(), tenvo::savedata::kMessageBadAchievementIndex), 3u);
 }
 
 // A row naming a global work past the 256 is told and reads work 0 in its place.

@@ -178,7 +178,7 @@ std::vector<std::vector<std::string>> PlayGroups() {
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
-                           "field_play.txt"}) {
+                           "field_play.txt", "camp_costume_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -420,6 +420,52 @@ TEST(ApplicationPlayTest, TheShopPlaySellsSalvesAndBuysOneBackAtTheVillageStore)
   EXPECT_TRUE(HasLine(journal, "shop bought: 1 Healing Salve, mira -50")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 1 -> 2")) << run.log;
   EXPECT_EQ(LastLine(journal, "shop "), "closed") << run.log;
+}
+
+TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpensTheModelView) {
+  std::string logs[2];
+  for (std::string& log : logs) {
+    test::TempDir folder;
+    const ProgramRun run = RunProgram(folder.Path(), PlayFile("camp_costume_play.txt"), 600);
+    ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+    ExpectNoContentGaps(run.log);
+    log = run.log;
+  }
+  // A replayed play runs the same; which frame a title effect's data arrives on is the loading
+  // thread's.
+  std::vector<std::string> runs[2];
+  for (int i = 0; i < 2; ++i) {
+    for (const std::string& line : Journal(logs[i])) {
+      if (line.find("] effect ") == std::string::npos) runs[i].push_back(line);
+    }
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  const std::vector<std::string> journal = Journal(logs[0], false);
+  const std::vector<std::string> expected = {
+      "camp page opened: costumes",
+      "costume page shows: Aster",
+      "equipped: Aster slot 5 none -> 700, STR 24 -> 24, max HP 260 -> 260",
+      "item 700: 1 -> 0",
+      "equipped: Aster slot 6 none -> 710, STR 24 -> 24, max HP 260 -> 260",
+      "item 710: 1 -> 0",
+      "costume page shows: Brenna",
+      "message: Aster is wearing <I17>Feather Clip. Take it?",
+      "equipped: Aster slot 6 710 -> none, STR 24 -> 24, max HP 260 -> 260",
+      "equipped: Brenna slot 6 none -> 710, STR 17 -> 17, max HP 216 -> 216",
+      "costume page shows: Aster",
+      "equipped: Aster slot 5 700 -> none, STR 24 -> 24, max HP 260 -> 260",
+      "item 700: 0 -> 1",
+      "costume model view opened: Aster",
+      "costume model view key help hidden",
+      "costume model view key help shown",
+      "costume model view camera: x 0.50, height 1.50, distance 4.00",
+      "costume model view left",
+      "camp page left: costumes",
+  };
+  auto from = std::find(journal.begin(), journal.end(), expected.front());
+  ASSERT_NE(from, journal.end()) << logs[0];
+  EXPECT_EQ(std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(journal.end() - from, expected.size())),
+            expected);
 }
 
 // The save folder of the program's saves under a user folder.

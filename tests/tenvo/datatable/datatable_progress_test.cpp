@@ -23,15 +23,16 @@ using namespace tenvo::datatable;
 Row Achievement(uint32_t id, int32_t work, const char* name, const char* letters) {
   Row row;
   row.U8(0, 1).U32(4, id).I32(8, work).I32(12, 100).U16(36, 40).U8(38, 3).Str(24, "note").Flags(64, letters);
+  row.U16(40, 601).U16(42, 0x20).I32(44, 2).I32(48, 500).U16(52, 1).I32(56, 3);
   row.Str(72, name).Str(80, "got").Str(88, "");
   return row;
 }
 
 TEST(ProgressTables, AchievementsAreFoundByTheirGlobalWork) {
   Row category;
-  category.Str(8, "Battle");
+  category.U8(0, 4).Str(8, "Battle");
   Row record;
-  record.Flags(8, "H").Str(16, "a").Str(24, "b").Str(32, "c");
+  record.U8(0, 2).Flags(8, "H").Str(16, "a").Str(24, "b").Str(32, "c");
   auto table = BuildTable<AchievementTable>(
       TableBytes({{"AchievementTableData", sizeof(AchievementTableData),
                    {Achievement(1, 20, "First", "C"), Achievement(2, 21, "Second", "H2"),
@@ -48,6 +49,12 @@ TEST(ProgressTables, AchievementsAreFoundByTheirGlobalWork) {
   EXPECT_EQ(first->scenarioFlag, 40);
   EXPECT_EQ(first->platformAchievement, 3);
   EXPECT_EQ(first->flags, AchievementTableData::kFlagC);
+  EXPECT_EQ(first->rewardItem, 601);
+  EXPECT_EQ(first->rewardAltItem, 0x20);
+  EXPECT_EQ(first->rewardCount, 2);
+  EXPECT_EQ(first->rewardAltCount, 500);
+  EXPECT_EQ(first->rewardItem2, 1);
+  EXPECT_EQ(first->rewardCount2, 3);
   EXPECT_EQ(table->FindByWork(21)->flags,
             AchievementTableData::kFlagHidden | AchievementTableData::kFlagFlagAlwaysRequired);
   EXPECT_EQ(table->FindByWork(22), nullptr);
@@ -56,9 +63,13 @@ TEST(ProgressTables, AchievementsAreFoundByTheirGlobalWork) {
   EXPECT_TRUE(table->IsWorkShared(2));
   EXPECT_FALSE(table->IsWorkShared(3));  // past the rows
   EXPECT_STREQ(table->SlotRow<AchievementCategoryData>(AchievementTable::kCategory, 0).text, "Battle");
+  EXPECT_EQ(table->SlotRow<AchievementCategoryData>(AchievementTable::kCategory, 0).id, 4);
   const auto& play = table->SlotRow<PlayRecordData>(AchievementTable::kPlayRecord, 0);
   EXPECT_EQ(play.flags, PlayRecordData::kFlagH);
-  EXPECT_STREQ(play.string32, "c");
+  EXPECT_EQ(play.grade, 2);
+  EXPECT_STREQ(play.name, "a");
+  EXPECT_STREQ(play.description, "b");
+  EXPECT_STREQ(play.info, "c");
 
   auto empty = BuildTable<AchievementTable>(TableBytes({{"AchievementTableData", 96, {}, {}}}));
   ASSERT_NE(empty, nullptr);

@@ -311,12 +311,12 @@ TEST_F(ItemManagerTest, CostumesOfOnePartExcludeEachOther) {
           costume(1, 503, "back", "")},
          {}}});
   Record(1).equip[6] = 500;
-  EXPECT_FALSE(items_.CanEquipCostume(1, 7, 501)) << "same part";
-  EXPECT_TRUE(items_.CanEquipCostume(1, 6, 501)) << "replaces the worn one";
-  EXPECT_TRUE(items_.CanEquipCostume(1, 7, 502)) << "free of part conflicts";
-  EXPECT_TRUE(items_.CanEquipCostume(1, 7, 503));
-  EXPECT_FALSE(items_.CanEquipCostume(1, 7, 500)) << "already worn";
-  EXPECT_FALSE(items_.CanEquipCostume(2, 7, 501)) << "no costume row for character 2";
+  EXPECT_FALSE(items_.CanEquipAttach(1, 7, 501)) << "same part";
+  EXPECT_TRUE(items_.CanEquipAttach(1, 6, 501)) << "replaces the worn one";
+  EXPECT_TRUE(items_.CanEquipAttach(1, 7, 502)) << "free of part conflicts";
+  EXPECT_TRUE(items_.CanEquipAttach(1, 7, 503));
+  EXPECT_FALSE(items_.CanEquipAttach(1, 7, 500)) << "already worn";
+  EXPECT_FALSE(items_.CanEquipAttach(2, 7, 501)) << "no costume row for character 2";
 }
 
 TEST_F(ItemManagerTest, ConnectedSaveDataCapsCountsAndFindsRosterSlots) {

@@ -105,9 +105,23 @@ std::vector<Lookup> StatusListItems() {
 }
 
 // A slot list of the equipment page: its cursor, rows and row template.
-std::vector<Lookup> EquipSlotList(const std::string& root) {
-  return {{root + ">cursor"}, {root + ">items"}, {root + ">equip_template>frame"},
-          {root + ">equip_template>item_icon", kSprite}, {root + ">equip_template>item_name", kText}};
+std::vector<Lookup> EquipSlotList(const std::string& root, const std::string& row = "equip_template") {
+  return {{root + ">cursor"}, {root + ">items"}, {root + ">" + row + ">frame"},
+          {root + ">" + row + ">item_icon", kSprite}, {root + ">" + row + ">item_name", kText}};
+}
+
+// The candidate list and the wearer list of the equipment and costume pages.
+std::vector<Lookup> CandidateAndWearerLists() {
+  return {{"item_list>window", 0, true}, {"item_list>header>name", kText}, {"item_list>items"},
+          {"item_list>item_template>item_icon", kSprite}, {"item_list>item_template>name", kText},
+          {"item_list>item_template>new_icon"}, {"item_list>item_template>equiped_icon"},
+          {"item_list>item_template>no_equip_num", kNumber}, {"item_list>item_template>total_num", kNumber},
+          {"item_list>cursor>pivot"}, {"item_list>scroll_bar/bar"}, {"item_list>scroll_bar/cursor"},
+          {"item_list>scroll_arrow/arrow"}, {"item_list>scroll_arrow", 0, true},
+          {"equip_chara_list>header>name", kText}, {"equip_chara_list>items"},
+          {"equip_chara_list>item_template>item_icon", kSprite}, {"equip_chara_list>item_template>name", kText},
+          {"equip_chara_list>item_template>equiped_icon"}, {"equip_chara_list>item_template>face_icon", kSprite},
+          {"equip_chara_list>cursor>pivot"}, {"equip_chara_list>scroll_bar/bar"}, {"equip_chara_list>scroll_arrow/arrow"}};
 }
 
 // "<prefix>0" to "<prefix><count - 1>".
@@ -418,21 +432,18 @@ std::vector<LayoutCase> LayoutCases() {
       {"camp_equip", 35,
        Joined({{{">common_cursor>image"}, {">fade"}, {">key_help>remove"}, {">key_help>auto_equip"},
                 {">chara_sprite", kSprite}, {"chara_select_root"}, {"status_root"}, {"temp_status_root"}},
-               EquipSlotList("equip_root"), EquipSlotList("temp_equip_root"),
-               {{"item_list>window", 0, true}, {"item_list>header>name", kText}, {"item_list>items"},
-                {"item_list>item_template>item_icon", kSprite}, {"item_list>item_template>name", kText},
-                {"item_list>item_template>new_icon"}, {"item_list>item_template>equiped_icon"},
-                {"item_list>item_template>no_equip_num", kNumber},
-                {"item_list>item_template>total_num", kNumber}, {"item_list>cursor>pivot"},
-                {"item_list>scroll_bar/bar"}, {"item_list>scroll_bar/cursor"}, {"item_list>scroll_arrow/arrow"},
-                {"item_list>scroll_arrow", 0, true}},
-               {{"equip_chara_list>header>name", kText}, {"equip_chara_list>items"},
-                {"equip_chara_list>item_template>item_icon", kSprite}, {"equip_chara_list>item_template>name", kText},
-                {"equip_chara_list>item_template>equiped_icon"}, {"equip_chara_list>item_template>face_icon", kSprite},
-                {"equip_chara_list>cursor>pivot"}, {"equip_chara_list>scroll_bar/bar"},
-                {"equip_chara_list>scroll_arrow/arrow"}}}),
+               EquipSlotList("equip_root"), EquipSlotList("temp_equip_root"), CandidateAndWearerLists()}),
        {"in", "out", "gear0_loop", "gear1_loop", "gear2_loop", "chara_change", "item_list_in", "item_list_out",
         "equip_chara_list_in", "equip_chara_list_out"}},
+      {"camp_costume", 40,
+       Joined({{{">common_cursor>image"}, {">fade"}, {">key_help_normal>remove/key_icon"}, {">key_help_normal>info"},
+                {">key_help_model_info>move"}, {">key_help_model_info>rot"}, {">key_help_model_info>change"},
+                {">key_help_model_info>scale"}, {">key_help_model_info>reset"}, {">key_help_model_info>hide"},
+                {">chara_sprite", kSprite}, {"chara_select_root"}},
+               EquipSlotList("costume_root", "costume_template"), EquipSlotList("temp_costume_root", "costume_template"),
+               CandidateAndWearerLists()}),
+       {"in", "out", "gear0_loop", "gear1_loop", "gear2_loop", "chara_change", "item_list_in", "item_list_out",
+        "equip_chara_list_in", "equip_chara_list_out", "model_confirm_in", "model_confirm_out"}},
       {"shop", 59,
        {{">shop_title>shop_name", kText}, {">help>text", kText}, {">help>mira>value", kNumber},
         {">help>mira>add_value", kText}, {">help>mira>sub_value", kText}, {">common_cursor>image"}, {">top_fade"},

@@ -11,6 +11,7 @@
 #include "campmenu/equip/campmenu_equip_rules.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "campmenu/hub/campmenu_list_ops.h"
+#include "campmenu/hub/campmenu_page_dialog.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
@@ -51,9 +52,6 @@ constexpr uint32_t kEquipPageChoiceFlags = 0x801D;
 constexpr uint32_t kEquipPagePlainFlags = 0x8001;
 constexpr float kEquipPageAutoEquipY = 350.0f;
 constexpr uint32_t kEquipPageChoiceSlot = 0;
-constexpr uint32_t kEquipPageTextSize = 256;
-constexpr int32_t kEquipPageYesRow = 0;
-constexpr int32_t kEquipPageNoRow = 1;
 
 constexpr int32_t kEquipPageSeDecided = 10000;
 constexpr int32_t kEquipPageSeCancelled = 10001;
@@ -61,7 +59,6 @@ constexpr int32_t kEquipPageSeChanged = 10004;
 constexpr int32_t kEquipPageSeRefused = 10019;
 constexpr int32_t kEquipPageSeArmour = 10024;
 
-constexpr char kEquipPageSwapKey[] = "TXT_CAMP_EQUIP_CHANGE_CHOICES";
 constexpr char kEquipPageStockFullKey[] = "TXT_CAMP_EQUIP_REMOVE_ITEM_MAX";
 constexpr char kEquipPageAutoEquipKey[] = "TXT_CAMP_EQUIP_AUTO_EQUIP";
 // The auto-equip menu's rows: the text key's hash and the row id (0-3 the modes of AutoEquip).
@@ -196,16 +193,7 @@ bool EquipMenu::IsClipPlaying(const char* clip) { return layout != nullptr && la
 // ---- The common cursor ----
 
 vmath::Vector3 EquipMenu::GetListCursorTarget(const vrx::ui::Item* root, const vmath::Vector3& cursor) const {
-  if (root == nullptr) return cursor;
-  vmath::Vector3 target = cursor + root->translation.target;
-  if (layout == nullptr) return target;
-  // A list sliding in with a clip: the cursor aims at where the clip leaves it (the last such clip).
-  for (const vrx::ui::AnimationClip* clip : layout->clips) {
-    if (!layout->IsAnimationClipPlaying(clip->name.CStr())) continue;
-    const vmath::Vector3 end = vrx::ui::GetAnimationClipKeyValue(*layout, clip->name.CStr(), clip->GetLength(), root);
-    if (end.x != 0.0f || end.y != 0.0f || end.z != 0.0f) target = cursor + end;
-  }
-  return target;
+  return campmenu::GetListCursorTarget(layout, root, cursor);
 }
 
 vmath::Vector3 EquipMenu::GetClipCursorTarget(const char* clip, float time) const {
@@ -338,30 +326,16 @@ void EquipMenu::RefreshAfterChange(int32_t sound) {
 }
 
 void EquipMenu::ShowMessage(const char* text, float y, uint32_t flags) {
-  ui::Manager* gameUi = ui::Manager::GetInstance();
-  ui::Message* message = gameUi != nullptr ? gameUi->GetMessage() : nullptr;
-  if (message == nullptr) return;
-  message->Reset();
-  message->SetPosition(-1.0f, y);
-  message->fixedAnchor = -1;
-  message->SetText(text != nullptr ? text : "");
-  message->SetFlags(flags);
-  message->Open(nullptr);
-  dialogOpen_ = true;
+  if (ShowPageMessage(text, y, flags)) dialogOpen_ = true;
 }
 
-float EquipMenu::GetBelowMessageY() const {
-  const ui::Manager* gameUi = ui::Manager::GetInstance();
-  return gameUi != nullptr ? std::floor(gameUi->GetBelowMessageY()) : 0.0f;
-}
+float EquipMenu::GetBelowMessageY() const { return GetBelowPageMessageY(); }
 
 void EquipMenu::CloseDialogs() {
   if (!dialogOpen_) return;
   dialogOpen_ = false;
   FadeScreen(0.0f);
-  if (ui::Menu* menu = EquipPageChoiceMenu()) menu->Close();
-  const ui::Manager* gameUi = ui::Manager::GetInstance();
-  if (ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr) message->Close();
+  ClosePageDialogs();
 }
 
 void EquipMenu::ShowChara(int32_t newChrId) {
@@ -767,57 +741,31 @@ void EquipMenu::StateSwapConfirm(Self* base, float) {
   const datatable::ItemTableData* item = itemRow != nullptr ? itemRow->row : nullptr;
   if (self->IsFirstFrame()) {
     self->FadeScreen(kEquipPageFadeAlpha);
-    const datatable::Manager* tables = datatable::Manager::GetInstance();
-    const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
-    const datatable::NameTableData* wearerName =
-        names != nullptr && wearer != nullptr ? names->FindData(static_cast<uint32_t>(wearer->chrId)) : nullptr;
-    const item::Manager* items = EquipPageItems();
-    // The template comes from the text table: only typed arguments reach it.
-    char text[kEquipPageTextSize];
-    vrx::SafeFormat(text, sizeof(text), datatable::Manager::FindText(vrx::NameHash(kEquipPageSwapKey)),
-                    {wearerName != nullptr ? wearerName->name : "",
-                     items != nullptr && item != nullptr ? items->GetIconId(item) : 0u,
-                     item != nullptr ? item->name : ""});
-    self->ShowMessage(text, -1.0f, kEquipPageChoiceFlags);
-    ui::Manager* gameUi = ui::Manager::GetInstance();
-    if (gameUi != nullptr) gameUi->OpenYesNoMenu(kEquipPageChoiceSlot, self->GetBelowMessageY());
+    OpenTakeOverQuestion(wearer != nullptr ? wearer->chrId : static_cast<int32_t>(kNoChara), item);
+    self->dialogOpen_ = true;
   }
-  ui::Menu* menu = EquipPageChoiceMenu();
-  int32_t next = -1;
-  if (menu == nullptr || menu->cancelled) {
-    next = kStateCharaSelect;
-  } else if (menu->decided) {
-    const ui::ListMenuItem* row = menu->GetCursorItem();
-    // A menu without rows counts as "no".
-    const int32_t id = row != nullptr ? row->id : kEquipPageNoRow;
-    if (id == kEquipPageNoRow) {
-      next = kStateCharaSelect;
-    } else if (id == kEquipPageYesRow) {
-      next = kStateCharaSelect;
-      const item::Manager* items = EquipPageItems();
-      const int32_t member = self->GetSelectedChara();
-      const uint32_t slot = self->GetCursorSlot();
-      if (items != nullptr && item != nullptr && wearer != nullptr && !wearer->IsBackRow() &&
-          items->RemoveEquip(wearer->chrId, wearer->slot) == 0) {
-        if (items->SetEquip(member, slot, item->id, false)) {
-          self->RefreshAfterChange(kEquipPageSeArmour);
-          self->charaListReturnState = kStateSlotSelect;
-          next = kStateCharaListOut;
-        } else {
-          // The wearer keeps its item: it goes back from the inventory it just entered.
-          items->SetEquip(wearer->chrId, wearer->slot, item->id, false);
-          sound::PlaySE(kEquipPageSeRefused);
-        }
+  const YesNoAnswer answer = PollYesNo();
+  if (answer == YesNoAnswer::kWaiting || answer == YesNoAnswer::kKeep) return;
+  int32_t next = kStateCharaSelect;
+  if (answer == YesNoAnswer::kYes) {
+    const item::Manager* items = EquipPageItems();
+    const int32_t member = self->GetSelectedChara();
+    const uint32_t slot = self->GetCursorSlot();
+    if (items != nullptr && item != nullptr && wearer != nullptr && !wearer->IsBackRow() &&
+        items->RemoveEquip(wearer->chrId, wearer->slot) == 0) {
+      if (items->SetEquip(member, slot, item->id, false)) {
+        self->RefreshAfterChange(kEquipPageSeArmour);
+        self->charaListReturnState = kStateSlotSelect;
+        next = kStateCharaListOut;
       } else {
+        // The wearer keeps its item: it goes back from the inventory it just entered.
+        items->SetEquip(wearer->chrId, wearer->slot, item->id, false);
         sound::PlaySE(kEquipPageSeRefused);
       }
     } else {
-      // Another row: keep waiting.
-      menu->SetInputEnable(true);
-      return;
+      sound::PlaySE(kEquipPageSeRefused);
     }
   }
-  if (next < 0) return;
   self->CloseDialogs();
   self->stateMachine.ChangeState(next);
 }
@@ -829,11 +777,7 @@ void EquipMenu::StateStockFullMessage(Self* base, float) {
     self->ShowMessage(datatable::Manager::FindText(vrx::NameHash(kEquipPageStockFullKey)), -1.0f, kEquipPagePlainFlags);
     return;
   }
-  const ui::Manager* gameUi = ui::Manager::GetInstance();
-  const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
-  if (message != nullptr && message->GetState() != ui::WindowState::kIdle && message->GetState() != ui::WindowState::kClosed) {
-    return;
-  }
+  if (IsPageMessageOpen()) return;
   self->dialogOpen_ = false;
   self->FadeScreen(0.0f);
   self->stateMachine.PopState();

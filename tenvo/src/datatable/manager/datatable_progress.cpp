@@ -17,7 +17,10 @@ using vrx::datatable::StringField;
 static_assert(offsetof(AchievementTableData, scenarioFlag) == 36 && offsetof(AchievementTableData, flags) == 64);
 static_assert(offsetof(AchievementTableData, name) == 72 && offsetof(AchievementTableData, list) == 24);
 static_assert(offsetof(AchievementTableData, maximum) == 16 && offsetof(AchievementTableData, listCount) == 32);
-static_assert(offsetof(PlayRecordData, string32) == 32 && sizeof(PlayRecordData) == 40);
+static_assert(offsetof(AchievementTableData, rewardItem) == 40 && offsetof(AchievementTableData, rewardAltItem) == 42);
+static_assert(offsetof(AchievementTableData, rewardCount) == 44 && offsetof(AchievementTableData, rewardAltCount) == 48);
+static_assert(offsetof(AchievementTableData, rewardItem2) == 52 && offsetof(AchievementTableData, rewardCount2) == 56);
+static_assert(offsetof(PlayRecordData, info) == 32 && sizeof(PlayRecordData) == 40);
 static_assert(offsetof(ChapterParam, flags) == 16 && offsetof(ChapterParam, string64) == 64);
 static_assert(offsetof(TitleTableData, movie) == 40 && offsetof(TitleTableData, idleTime) == 48 && sizeof(TitleTableData) == 56);
 

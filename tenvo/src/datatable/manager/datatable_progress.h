@@ -4,7 +4,6 @@
 // ("table/t_constant_value.tbl", holder 23) and the activity entries ("table/t_uds.tbl", holder 49).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "datatable/manager/datatable_sectioned.h"
@@ -34,7 +33,17 @@ struct AchievementTableData {
   uint32_t listCount;
   uint16_t scenarioFlag;  // the flag that makes it count; 0: none
   uint8_t platformAchievement;  // the store achievement that unlocks with it; 0: none
-  uint8_t field39[25];
+  uint8_t padding39;
+  // The reward: the item and count; the alternative (0: none) given instead once the item has
+  // been collected; a second item and count given with the first reward only.
+  uint16_t rewardItem;
+  uint16_t rewardAltItem;
+  int32_t rewardCount;
+  int32_t rewardAltCount;
+  uint16_t rewardItem2;
+  uint16_t padding54;
+  int32_t rewardCount2;
+  uint32_t padding60;
   uint64_t flags;
   const char* name;
   const char* string80;
@@ -43,17 +52,19 @@ struct AchievementTableData {
 static_assert(sizeof(AchievementTableData) == 96);
 
 struct AchievementCategoryData {
-  uint8_t field0[8];
-  const char* text;
+  uint8_t id;
+  uint8_t padding1[7];
+  const char* text;  // the category's name
 };
 
 struct PlayRecordData {
-  static constexpr uint64_t kFlagH = 0x1;
-  uint8_t field0[8];
+  static constexpr uint64_t kFlagH = 0x1;  // secret: its texts stay hidden until it is earned
+  uint8_t grade;                           // the trophy's grade, its icon cell
+  uint8_t padding1[7];
   uint64_t flags;
-  const char* string16;
-  const char* string24;
-  const char* string32;
+  const char* name;
+  const char* description;
+  const char* info;
 };
 
 class AchievementTable : public SectionedTable {

@@ -161,11 +161,11 @@ bool SystemLog::Announce::Fill(const Entry& entry) {
       const uint32_t slot = datatable::AchievementTable::kPlayRecord;
       if (table == nullptr || entry.a < 0 || static_cast<uint32_t>(entry.a) >= table->GetSlotRowCount(slot)) return false;
       const auto& row = table->SlotRow<datatable::PlayRecordData>(slot, static_cast<uint32_t>(entry.a));
-      shown = row.string16 != nullptr ? row.string16 : "";
+      shown = row.name != nullptr ? row.name : "";
       clip = kAnnouncePlayRecordClip;
       iconShown = true;
       if (playRecordIcon != nullptr) {
-        playRecordIcon->textureRect.x = iconCell_.x + static_cast<float>(row.field0[0]) * iconCell_.z;
+        playRecordIcon->textureRect.x = iconCell_.x + static_cast<float>(row.grade) * iconCell_.z;
         playRecordIcon->textureRect.y = iconCell_.y;
       }
       break;

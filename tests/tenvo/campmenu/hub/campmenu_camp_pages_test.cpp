@@ -42,7 +42,7 @@ class CampPagesTest : public campmenu_test::CampGameFixture {
     CampGameFixture::SetUp();
     LoadSoundEffects({10000, 10001, 10002, 10004, 10019, 10020, 10023, 10024, 10026});
     std::string error;
-    for (const char* name : {"camp_equip", "camp_orbment", "camp_status", "camp_system", "option_menu",
+    for (const char* name : {"camp_equip", "camp_costume", "camp_orbment", "camp_status", "camp_system", "option_menu",
                              "status_window", "status_list", "chara_select"}) {
       ASSERT_TRUE(tenvo_test::WriteSampleLayout(name, &error)) << error;
     }
@@ -84,6 +84,7 @@ TEST_F(CampPagesTest, EveryTabOpensItsPageAndEscapeReturnsToTheTopPage) {
     int32_t campState;
     std::vector<int32_t> inputStates;  // the page's states that take input
   };
+  using tenvo::campmenu::CostumeMenu;
   using tenvo::campmenu::EquipMenu;
   using tenvo::campmenu::OrbmentMenu;
   using tenvo::campmenu::StatusMenu;
@@ -96,7 +97,7 @@ TEST_F(CampPagesTest, EveryTabOpensItsPageAndEscapeReturnsToTheTopPage) {
        {StatusMenu::kStateSCraftList, StatusMenu::kStateCraftList, StatusMenu::kStateOverdriveList,
         StatusMenu::kStateAbilityList}},
       {"achievements", CampMenu::kPageAchievement, CampMenu::kStateAchievementMenu, {BarePage::kStateMain}},
-      {"costumes", CampMenu::kPageCostume, CampMenu::kStateCostumeMenu, {BarePage::kStateMain}},
+      {"costumes", CampMenu::kPageCostume, CampMenu::kStateCostumeMenu, {CostumeMenu::kStateSlotSelect}},
       {"system", CampMenu::kPageSystem, CampMenu::kStateSystemMenu, {SystemMenu::kStateMain}},
   };
   static_assert(sizeof cases / sizeof cases[0] == TopMenu::kStripCount);
