@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datatable/items/datatable_item.h"
 #include "datatable/items/datatable_shop.h"
 #include "datatable/world/datatable_sound.h"
 #include "savedata/savedata_manager.h"

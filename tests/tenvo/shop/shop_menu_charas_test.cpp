@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
+#include "datatable/items/datatable_shop.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/shop/shop_fixture.h"
 
