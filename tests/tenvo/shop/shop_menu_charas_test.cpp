@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
@@ -144,6 +145,93 @@ TEST_F(ShopCharasTest, ALoadCancelledBeforeItRanIsSkippedAndTheShopStillOpens) {
   EXPECT_EQ(Shop()->charaRecords[1]->state.load(), ShopChara::kLoaded);
   Close();
   EXPECT_TRUE(Shop()->charaRecords.IsEmpty());
+}
+
+
+// The voice hooks: work 10 to 12 take the open hook's shop, first and third chara, work 13 the
+// guest hook's chara, work 14 and 15 the OK hook's speaker and customised flag; each answers the
+// voice in work 9.
+constexpr char kVoiceHooks[] = R"(function GetShopOpenVoice
+  param shop
+  param first
+  param third
+  push_local -4
+  push 10
+  command 0 13 2
+  drop_values 2
+  push_local -8
+  push 11
+  command 0 13 2
+  drop_values 2
+  push_local -12
+  push 12
+  command 0 13 2
+  drop_values 2
+  push 9
+  command 0 12 1
+  drop_values 1
+  return
+function GetShopOpenVoiceGuest
+  param guest
+  push_local -4
+  push 13
+  command 0 13 2
+  drop_values 2
+  push 9
+  command 0 12 1
+  drop_values 1
+  return
+function GetShopOKVoice
+  param speaker
+  param customized
+  push_local -4
+  push 14
+  command 0 13 2
+  drop_values 2
+  push_local -8
+  push 15
+  command 0 13 2
+  drop_values 2
+  push 9
+  command 0 12 1
+  drop_values 1
+  return
+)";
+
+class ShopVoicesTest : public ShopCharasTest {
+ protected:
+  std::string SystemScript() const override { return std::string(shop_test::kSystemScript) + kVoiceHooks; }
+  void SetUp() override {
+    ShopCharasTest::SetUp();
+    for (uint32_t work = 10; work <= 15; ++work) Scripts()->SetGlobalWork(work, Int(shop_test::kUntouched));
+    // No voice row: the charas stay silent, the hooks' answers are kept.
+    Scripts()->SetGlobalWork(9, Int(0));
+  }
+};
+
+TEST_F(ShopVoicesTest, TheScriptsAreAskedForTheOpenGuestAndOkVoices) {
+  ASSERT_NO_FATAL_FAILURE(SetParty({4, 0, 1}));
+  Field().random.seed(3);
+  ASSERT_TRUE(OpenScreen()) << LogText();
+  ASSERT_EQ(Shop()->shownCharas.GetCount(), 3u);
+  EXPECT_EQ(Work(10), static_cast<int32_t>(shop_test::kShopId));
+  EXPECT_EQ(Work(11), static_cast<int32_t>(Shop()->shownCharas[0]));
+  EXPECT_EQ(Work(12), 4);
+  EXPECT_EQ(Work(13), 4);
+  // After a deal one of the two main charas is asked for its line.
+  ASSERT_TRUE(RunUntil(Menu::kStateTopMenu)) << LogText();
+  Shop()->PlayOkVoice(true);
+  EXPECT_TRUE(Work(14) == 0 || Work(14) == 1) << Work(14);
+  EXPECT_EQ(Work(15), 1);
+  Close();
+  // Two shown: no guest is asked, and the open hook hears no third chara.
+  Scripts()->SetGlobalWork(13, Int(shop_test::kUntouched));
+  ASSERT_NO_FATAL_FAILURE(SetParty({0, 1}));
+  ASSERT_TRUE(OpenScreen()) << LogText();
+  EXPECT_EQ(Work(12), 0xFFFF);
+  EXPECT_EQ(Work(13), shop_test::kUntouched);
+  EXPECT_EQ(Shop()->guestVoice, 0u);
+  Close();
 }
 
 }  // namespace
