@@ -39,6 +39,13 @@ Row TypeRow(uint16_t key, const std::vector<uint8_t>& tabs) {
   return row;
 }
 
+Row ConvRow(uint16_t id, const std::vector<float>& rates) {
+  Row row;
+  row.U16(0, id);
+  for (uint32_t i = 0; i < rates.size() && i < 8; ++i) row.F32(4 + 4 * i, rates[i]);
+  return row;
+}
+
 Row TradeRow(uint32_t item, const std::vector<std::pair<uint32_t, uint32_t>>& materials) {
   Row row;
   row.U32(0, item);

@@ -53,6 +53,8 @@ Row ItemRow(uint16_t shop, uint16_t item, uint8_t tab, uint8_t mode, const std::
             const std::vector<uint32_t>& excluding = {});
 // A ShopTypeDesc row of the key and its tab bytes (at most seven).
 Row TypeRow(uint16_t key, const std::vector<uint8_t>& tabs);
+// A ShopConv row of the id and the rates of sepith kinds 0-7 (at most eight).
+Row ConvRow(uint16_t id, const std::vector<float>& rates);
 // A TradeItem row of the item and its {material, count} pairs (at most six).
 Row TradeRow(uint32_t item, const std::vector<std::pair<uint32_t, uint32_t>>& materials);
 

@@ -510,14 +510,25 @@ void PlayJournal::Step() {
     // Another screen counts its deals from 0.
     shopScreen_ = shopScreen;
     shopDeal_ = 0;
+    shopSlot_ = 0;
   }
   if (shopScreen != nullptr && shopScreen->lastDeal.serial != shopDeal_) {
     shopDeal_ = shopScreen->lastDeal.serial;
     const shop::Menu::Deal& deal = shopScreen->lastDeal;
     const datatable::ItemTableData* item = shop::FindItemRow(deal.item);
-    const char* verb = deal.tab == shop::kTabBuy ? "bought" : deal.tab == shop::kTabSell ? "sold" : "made";
-    Write("shop %s: %u %s, mira %+lld", verb, deal.count, item != nullptr && item->name != nullptr ? item->name : "",
-          static_cast<long long>(deal.mira));
+    if (deal.tab == shop::kTabExchange) {
+      Write("sepith exchanged: %u sepith, mira %+lld", deal.count, static_cast<long long>(deal.mira));
+    } else {
+      const char* verb = deal.tab == shop::kTabBuy ? "bought" : deal.tab == shop::kTabSell ? "sold" : "made";
+      Write("shop %s: %u %s, mira %+lld", verb, deal.count, item != nullptr && item->name != nullptr ? item->name : "",
+            static_cast<long long>(deal.mira));
+    }
+  }
+
+  if (shopScreen != nullptr && shopScreen->lastSlot.serial != shopSlot_) {
+    shopSlot_ = shopScreen->lastSlot.serial;
+    char name[16];
+    Write("orbment slot opened: %s slot %d", NameOf(shopScreen->lastSlot.chrId, name), shopScreen->lastSlot.slot);
   }
 
   const ui::Manager* gameUi = ui::Manager::GetInstance();

@@ -117,6 +117,7 @@ class PlayJournal {
   // The shop screen whose deals were written, and the serial of its last one written.
   const void* shopScreen_ = nullptr;
   uint32_t shopDeal_ = 0;
+  uint32_t shopSlot_ = 0;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;
   bool itemsSeen_ = false;

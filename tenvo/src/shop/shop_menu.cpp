@@ -3,6 +3,7 @@
 #include <new>
 
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/orbment/campmenu_orbment_view.h"
 #include "chara/actor/chara_actor.h"
 #include "core/app/application.h"
 #include "core/debug/debug_print.h"
@@ -16,6 +17,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "item/item_manager.h"
 #include "platform/plat_sync.h"
 #include "savedata/savedata_manager.h"
@@ -24,6 +26,7 @@
 #include "shell/shell_loading_thread.h"
 #include "shop/shop_check_window.h"
 #include "shop/shop_cost_windows.h"
+#include "shop/shop_exchange_window.h"
 #include "shop/shop_item_list.h"
 #include "shop/shop_normal_window.h"
 #include "shop/shop_window_common.h"
@@ -95,10 +98,22 @@ Menu::Menu() : MenuBase(0) {
   stateMachine.states[kStateTradeList] = &StateList;
   stateMachine.states[kStateConfirm] = &StateConfirm;
   stateMachine.states[kStateMessage] = &StateMessage;
+  stateMachine.states[kStateExchange] = &StateExchange;
+  stateMachine.states[kStateSlotSetup] = &StateSlotSetup;
+  stateMachine.states[kStateSlotSelect] = &StateSlotSelect;
+  stateMachine.states[kStateSlotConfirm] = &StateSlotConfirm;
   stateMachine.states[kStateEquipMenu] = &StateEquipMenu;
   stateMachine.states[kStateOrbmentMenu] = &StateEquipMenu;
   stateMachine.states[kStateClose] = &StateClose;
   stateMachine.states[kStateWaitScript] = &StateWaitScript;
+  charaMachine.user = this;
+  charaMachine.states[kCharaSetup] = &StateCharaSetup;
+  charaMachine.states[kCharaFadeIn] = &StateCharaFadeIn;
+  charaMachine.Reset(kCharaIdle);
+  voiceMachine.user = this;
+  voiceMachine.states[kVoiceOpen] = &StateOpenVoice;
+  voiceMachine.states[kVoiceGuest] = &StateGuestVoice;
+  voiceMachine.Reset(kVoiceIdle);
   // Idle from the start: the field asks IsFinished before any visit.
   stateMachine.stack[0].current = kStateNone;
   stateMachine.stack[0].requested = kStateNone;
@@ -140,6 +155,9 @@ bool Menu::OpenShop(chara::Actor* servedNpc, const void* shopCounter, uint32_t n
   closeVoice = row->closeVoice;
   scriptFlags = 0;
   LoadCharas();
+  RequestOpenVoices();
+  orbmentView = new (std::nothrow) campmenu::OrbmentView();
+  CreateChara(kOrbmentChara, orbmentView != nullptr ? orbmentView->LoadPartsCallback() : nullptr);
   return true;
 }
 
@@ -179,12 +197,21 @@ void Menu::Update(float dt) {
   if (voiceThread != nullptr) voiceThread->Update(dt);
   if (itemWindow != nullptr) itemWindow->Update(dt);
   if (quartzCostWindow != nullptr) quartzCostWindow->list.Update(dt);
+  if (exchange != nullptr) exchange->Update(dt);
   // Before the screen's state, which reads the answer in the frame it was given.
   if (checkWindow != nullptr) checkWindow->Update(dt);
   UpdateCharaListAnimation();
   UpdatePulse();
   stateMachine.Update(dt);
   stateMachine.stateCounter += dt;
+  charaMachine.Update(dt);
+  charaMachine.stateCounter += dt;
+  voiceMachine.Update(dt);
+  voiceMachine.stateCounter += dt;
+  const int32_t state = stateMachine.GetCurrentState();
+  // The camp hub's screens step the charas they show themselves.
+  if (state != kStateEquipMenu && state != kStateOrbmentMenu) UpdateCharas(dt);
+  if (orbmentView != nullptr) orbmentView->Update(dt);
 }
 
 uint32_t Menu::GetFirstShownChara() const { return shownCharas.GetCount() > 0 ? shownCharas[0] : kNoChara; }
@@ -300,8 +327,13 @@ void Menu::UpdatePulse() {
 }
 
 void Menu::PausePreview(bool pause) {
-  // Waits on the shop's charas: until then the shop makes no preview screen.
-  (void)pause;
+  graphics::OffScreenRenderer* screens = graphics::OffScreenRenderer::GetInstance();
+  if (screens == nullptr || screenId < 0) return;
+  if (pause) {
+    screens->PauseScreen(static_cast<uint32_t>(screenId));
+  } else {
+    screens->ResumeScreen(static_cast<uint32_t>(screenId));
+  }
 }
 
 // ---- States ----
@@ -333,6 +365,7 @@ void Menu::StateLoad(Menu* self, float) {
   }
   if (!self->IsLoaded() || !self->resourcesLoaded.load() || !self->IsCharaReady(kOrbmentChara)) return;
   self->BuildScreen();
+  self->charaMachine.ChangeState(kCharaSetup);
   self->stateMachine.ChangeState(kStateOpen);
 }
 
@@ -382,6 +415,11 @@ void Menu::BuildScreen() {
   charaListAnimationRoot = ui::FindChildItem(root, "chara_list_animation_root");
   itemWindow = new (std::nothrow) NormalWindow(this, normalWindow, shopRow, [this] { OnListCursorMoved(); });
   if (itemWindow != nullptr && shopType != nullptr) itemWindow->Setup(shopType->tabs[0]);
+  exchange = new (std::nothrow) ExchangeWindow(exchangeWindow, shopRow, nullptr);
+  if (exchange != nullptr && !exchange->Setup()) {
+    delete exchange;
+    exchange = nullptr;
+  }
   // Waits on the chara, exchange, slot and customise windows: they are made
   // here, in the screen's order, once they are built.
   quartzCostWindow = new (std::nothrow) QuartzCostWindow(ui::FindChildItem(root, "quartz_cost_window"));
@@ -504,17 +542,29 @@ void Menu::DecideTab() {
       sound::PlaySE(kSeDecide);
       EnterList(type);
       return;
-    default: {
-      // Waits on the service's window.
-      const uint32_t bit = 1u << (static_cast<uint32_t>(type) & 31u);
-      if ((gServiceMissingLogged & bit) == 0) {
-        VRX_LOG(2, kMessageServiceMissing, static_cast<int>(type));
-        gServiceMissingLogged |= bit;
+    case kTabSlot:
+      if (orbmentView == nullptr) break;
+      sound::PlaySE(kSeDecide);
+      for (const char* clip : {"orbment_status_window_in", "chara_select_tab_in", "orbment_in", "header_in", "top_tab_out",
+                               "quartz_cost_window_in", "shop_title_out"}) {
+        PlayClip(clip);
       }
-      sound::PlaySE(kSeRefused);
+      stateMachine.ChangeState(kStateSlotSetup);
       return;
-    }
+    case kTabExchange:
+      if (exchange == nullptr) break;
+      sound::PlaySE(kSeDecide);
+      stateMachine.ChangeState(kStateExchange);
+      return;
+    default: break;
   }
+  // Waits on the service's window (the exchange's is missing when the shop has no rates).
+  const uint32_t bit = 1u << (static_cast<uint32_t>(type) & 31u);
+  if ((gServiceMissingLogged & bit) == 0) {
+    VRX_LOG(2, kMessageServiceMissing, static_cast<int>(type));
+    gServiceMissingLogged |= bit;
+  }
+  sound::PlaySE(kSeRefused);
 }
 
 void Menu::AttemptClose() {
@@ -538,6 +588,42 @@ void Menu::StateMessage(Menu* self, float) {
   self->stateMachine.PopState();
 }
 
+void Menu::StateExchange(Menu* self, float) {
+  ExchangeWindow* window = self->exchange;
+  if (window == nullptr) {
+    self->stateMachine.ChangeState(kStateTopMenu);
+    return;
+  }
+  if (self->IsFirstFrame()) {
+    self->PlayClip("header_in");
+    self->PlayClip("top_tab_out");
+    self->PlayClip("shop_title_out");
+    window->Enter();
+    self->SetAddValue(window->total);
+    return;
+  }
+  const uint32_t notice = window->notice;
+  window->notice = ExchangeWindow::kNoticeNone;
+  switch (notice) {
+    case ExchangeWindow::kNoticeExchanged:
+      self->RefreshMira();
+      self->SetAddValue(0);
+      if (window->lastSepith != 0) {
+        self->RecordDeal(kTabExchange, 0, window->lastSepith, static_cast<int64_t>(window->lastMira));
+      }
+      break;
+    case ExchangeWindow::kNoticeChanged: self->SetAddValue(window->total); break;
+    case ExchangeWindow::kNoticeClosed:
+      window->Leave();
+      self->SetAddValue(0);
+      self->PlayClip("header_out");
+      self->PlayClip("top_tab_in");
+      self->stateMachine.ChangeState(kStateTopMenu);
+      break;
+    default: break;
+  }
+}
+
 void Menu::StateEquipMenu(Menu* self, float) {
   const int32_t child = self->stateMachine.GetCurrentState() == kStateEquipMenu ? kChildEquip : kChildOrbment;
   if (self->IsFirstFrame() && !self->OpenMenu(child)) {
@@ -557,6 +643,7 @@ void Menu::StateClose(Menu* self, float) {
     sound::PlaySE(kSeCancel);
     self->PlayClip("out");
     self->PausePreview(true);
+    self->StopCharaVoices();
     if (self->npc != nullptr && self->closeVoice != 0) self->npc->PlayVoice(static_cast<int32_t>(self->closeVoice));
     return;
   }
@@ -582,6 +669,10 @@ void Menu::Release() {
   }
   ticket_.reset();
   tabs.Clear();
+  // The view lets go of the orbment model's screen before the charas go.
+  if (orbmentView != nullptr) orbmentView->Release();
+  delete orbmentView;
+  orbmentView = nullptr;
   // What hangs items in the shop layout goes before the layout.
   delete tabStrip;
   tabStrip = nullptr;
@@ -593,6 +684,8 @@ void Menu::Release() {
   checkWindow = nullptr;
   delete tradeCostWindow;
   tradeCostWindow = nullptr;
+  delete exchange;
+  exchange = nullptr;
   delete charaSelectTab;
   charaSelectTab = nullptr;
   delete charaImages;
@@ -624,6 +717,10 @@ void Menu::Release() {
   charaListAnimationRoot = statusWindowRoot = selectedItemWindow = selectWindow = nullptr;
   orbmentSlotWindow = orbmentStatusWindow = charaSprite = nullptr;
   ReleaseCharas();
+  selectedSlot = -1;
+  slotViewReady = false;
+  charaMachine.Reset(kCharaIdle);
+  voiceMachine.Reset(kVoiceIdle);
 }
 
 }  // namespace tenvo::shop

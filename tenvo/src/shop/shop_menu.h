@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/templates/vrx_array.h"
@@ -21,10 +22,14 @@ class Item;
 class Text;
 }  // namespace vrx::ui
 
+namespace tenvo::campmenu {
+class OrbmentView;
+}
 namespace tenvo::chara {
 class Actor;
 }
 namespace tenvo::datatable {
+struct CharaSettingInfo;
 struct ItemTableData;
 struct ShopInfo;
 struct ShopTypeDesc;
@@ -44,14 +49,34 @@ class StatusPanel;
 namespace tenvo::shop {
 
 class CheckWindow;
+class ExchangeWindow;
 class NormalWindow;
 class QuartzCostWindow;
 class TradeCostWindow;
 
+// The help line key of an orbment slot: open, openable, short of sepith, or waiting on the slot
+// before it on its line.
+const char* GetSlotHelpKey(bool open, bool canOpen, bool predecessorOpen);
 // The help text key of a tab type; null for a type outside the table.
 const char* GetTabHelpKey(int32_t type);
 // The icon cell of a tab type in the tab image; 0 for a type outside the table.
 int32_t GetTabIconCell(int32_t type);
+
+// A chara the shop loads on the loading thread: a shown member or the orbment model. The screen
+// reads `state` and touches the actor only once it is kLoaded; the load job touches only its own
+// record, and never one whose visit was released.
+struct ShopChara {
+  enum State : int32_t { kNew, kLoading, kLoaded, kSkip };
+  chara::Actor* actor = nullptr;  // owned
+  uint32_t chrId = 0;
+  std::atomic<int32_t> state{kNew};
+  std::atomic<uint32_t> jobId{0};
+  std::atomic<bool> setUp{false};
+  std::atomic<bool> released{false};
+  // A reload gave way to a screen still drawing the chara; the next frame queues it again.
+  std::atomic<bool> retry{false};
+  std::function<void(chara::Actor*)> onLoaded;
+};
 
 class Menu : public menu::MenuBase {
  public:
@@ -82,6 +107,11 @@ class Menu : public menu::MenuBase {
     kStateCount
   };
   using StateMachine = vrx::StateMachine<Menu, kStateCount, float>;
+  // The preview charas (second machine) and the open voices (third machine); 0 is idle in both.
+  enum CharaState : int32_t { kCharaIdle, kCharaSetup, kCharaFadeIn, kCharaStateCount };
+  enum VoiceState : int32_t { kVoiceIdle, kVoiceOpen, kVoiceGuest, kVoiceStateCount };
+  using CharaMachine = vrx::StateMachine<Menu, kCharaStateCount, float>;
+  using VoiceMachine = vrx::StateMachine<Menu, kVoiceStateCount, float>;
 
   static constexpr int32_t kLayoutId = 59;
   static constexpr char kLayoutPath[] = "layout/shop.lay";
@@ -184,6 +214,8 @@ class Menu : public menu::MenuBase {
   uint32_t GetFirstShownChara() const;
 
   StateMachine stateMachine;
+  CharaMachine charaMachine;
+  VoiceMachine voiceMachine;
   ui::TabControll* tabStrip = nullptr;  // owned
   // The tabs of the strip in strip order (the strip owns them).
   vrx::Array<TabItem*> tabs;
@@ -195,6 +227,7 @@ class Menu : public menu::MenuBase {
   QuartzCostWindow* quartzCostWindow = nullptr;    // owned
   CheckWindow* checkWindow = nullptr;              // owned
   TradeCostWindow* tradeCostWindow = nullptr;      // owned
+  ExchangeWindow* exchange = nullptr;              // owned
 
   // Layout items of the shop layout (its instance owns them).
   vrx::ui::Text* helpText = nullptr;
@@ -224,6 +257,17 @@ class Menu : public menu::MenuBase {
     int64_t mira = 0;    // paid (negative) or earned
   };
   Deal lastDeal;
+  // The last orbment slot the service opened, for whoever follows the shop (the play journal).
+  struct OpenedSlot {
+    uint32_t serial = 0;
+    uint32_t chrId = 0;
+    int32_t slot = -1;
+  };
+  OpenedSlot lastSlot;
+  // The slot service's slot under the view's cursor (-1 none), and whether the view was bound to
+  // the visit's layout and model.
+  int32_t selectedSlot = -1;
+  bool slotViewReady = false;
 
   // The count still to equip after a purchase; also the count shown as held.
   int32_t pendingCount = 0;
@@ -241,8 +285,14 @@ class Menu : public menu::MenuBase {
   script::Thread* voiceThread = nullptr;  // owned, "shop_voice"
   // The preview screen of the shown charas (-1 none).
   int32_t screenId = -1;
-  // The shown charas' chr ids in order (index 2 the guest).
+  // The shown charas' chr ids in order (index 2 the guest), at most three, and the places they
+  // stand at (the CharaSettingInfo rows of their pattern, in table order).
   vrx::Array<uint32_t> shownCharas;
+  vrx::Array<const datatable::CharaSettingInfo*> charaPlaces;
+  // The charas the visit loads, in creation order: the shown ones, then the orbment model.
+  vrx::Array<ShopChara*> charaRecords;
+  // The slot service's 3D orbment, made with the visit so that the model's load can build its parts.
+  campmenu::OrbmentView* orbmentView = nullptr;  // owned
   std::atomic<bool> resourcesLoaded{false};
   // The voice the NPC says when the shop closes (0 none): from the shop row, a script may
   // replace it.
@@ -267,6 +317,8 @@ class Menu : public menu::MenuBase {
   // States 5, 9, 10 and 12 (shop_menu_lists.cpp): the item window's list of the current tab.
   static void StateList(Menu* self, float dt);
   static void StateMessage(Menu* self, float dt);
+  // State 8: the sepith exchange window takes the input until it is cancelled.
+  static void StateExchange(Menu* self, float dt);
   // State 16 (shop_menu_deals.cpp): the yes/no question over the chosen goods, then the deal.
   static void StateConfirm(Menu* self, float dt);
   static void StateEquipMenu(Menu* self, float dt);
@@ -328,12 +380,61 @@ class Menu : public menu::MenuBase {
   // have it; true while the shop thread still runs it.
   bool CallGetItemHook(uint32_t itemId, bool customized);
 
+  // ---- The orbment slot service (shop_menu_slots.cpp) ----
+ public:
+  // The chara of the chara strip's current tab; 0xFFFF without one.
+  uint32_t GetSlotChara() const;
+  // The party's rows of "orbment_slot_window": the listed members with their opened-slot counts,
+  // each at its party place, 50 apart.
+  void BuildSlotCharaList();
+  // The costs, the status preview and the help line of the view's slot for the strip's chara.
+  void RefreshSlotInfo();
+  // EP and ATS now and with the slot open, on a copy of the chara's record.
+  void ShowSlotStatus(uint32_t chrId, int32_t slot);
+  void RefreshSlotHelp();
+  // The slot's place on its line ("centre" or line and position); false, with an empty text, for
+  // no slot or one the chara's orbment lacks.
+  bool BuildSlotLineText(char* out, uint32_t size) const;
+  // Checks again, pays the slot's seven sepith costs and opens it; false, with SE 10019 and
+  // nothing taken, when it cannot be opened now.
+  bool OpenOrbmentSlot();
+
+ private:
+  static void StateSlotSetup(Menu* self, float dt);
+  static void StateSlotSelect(Menu* self, float dt);
+  static void StateSlotConfirm(Menu* self, float dt);
+
   // ---- The shop's charas (shop_menu_charas.cpp) ----
-  // Picks the shown charas and starts loading them.
+ public:
+  // Makes or reuses the record of `chrId` and loads it (a loaded one reloads) on the loading
+  // thread; `onLoaded` runs there with the actor once it is set up. Nothing while a load runs.
+  chara::Actor* CreateChara(uint32_t chrId, const std::function<void(chara::Actor*)>& onLoaded);
+  // Picks the shown charas from the current party (the two main charas in an order drawn from
+  // the field's generator, then one other at random and a second other when room is left) and
+  // their places, and starts loading them.
   void LoadCharas();
-  // Whether chara `chrId` is loaded, or never will be (a chara the shop does not load).
+  // "system.GetShopOpenVoice" and, with a third chara, "system.GetShopOpenVoiceGuest".
+  void RequestOpenVoices();
+  // The line after a deal: "system.GetShopOKVoice" for the first record, or the second when both
+  // main charas stand and the draw is odd.
+  void PlayOkVoice(bool customized);
+  // Whether chara `chrId` is loaded or will never be (skipped, or a chara the shop does not load).
   bool IsCharaReady(uint32_t chrId) const;
+  // The loaded record of `chrId`; null while it loads or when there is none.
+  ShopChara* FindLoadedChara(uint32_t chrId) const;
+  // The width and height of the preview screen for a client of `width` x `height`: 16:9, the
+  // width from the height unless the client is narrower than 16:9.
+  static void PreviewScreenSize(int32_t width, int32_t height, int32_t* outWidth, int32_t* outHeight);
+
+ private:
   void ReleaseCharas();
+  void UpdateCharas(float dt);
+  void StopCharaVoices();
+  void ArrangeChara(const datatable::CharaSettingInfo* place, uint32_t chrId, uint32_t voiceKey);
+  static void StateCharaSetup(Menu* self, float dt);
+  static void StateCharaFadeIn(Menu* self, float dt);
+  static void StateOpenVoice(Menu* self, float dt);
+  static void StateGuestVoice(Menu* self, float dt);
 
   // The visit's StateLoad job reaches the screen through this, cleared by Release.
   std::shared_ptr<LoadTicket> ticket_;

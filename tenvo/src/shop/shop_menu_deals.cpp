@@ -430,7 +430,7 @@ bool Menu::ExecuteCustomize(const datatable::ItemTableData& item) {
 }
 
 bool Menu::CallGetItemHook(uint32_t itemId, bool customized) {
-  // Waits on the shop's voices: the OK voice is said here first.
+  PlayOkVoice(customized);
   const uint32_t args[3] = {vrx::script::Value::FromInt(static_cast<int32_t>(itemId)).GetWord(),
                             vrx::script::Value::FromInt(static_cast<int32_t>(GetFirstShownChara())).GetWord(),
                             vrx::script::Value::FromInt(customized ? 1 : 0).GetWord()};

@@ -11,6 +11,7 @@
 #include "core/math/vrx_tween.h"
 #include "datatable/items/datatable_shop.h"
 #include "scenario/scenario_flags.h"
+#include "shop/shop_exchange_window.h"
 #include "shop/shop_menu.h"
 #include "shop/shop_normal_window.h"
 #include "ui/list/ui_item_ops.h"
@@ -263,8 +264,8 @@ void Menu::ShowTabWindow(int32_t type) {
     case kTabTrade:
     case kTabQuartz: shown = normalWindow; break;
     case kTabExchange:
-      // Waits on the exchange window, whose rows are refreshed here.
       shown = exchangeWindow;
+      if (exchange != nullptr) exchange->RefreshRows();
       break;
     case kTabEquip:
     case kTabOrbment:
@@ -273,8 +274,8 @@ void Menu::ShowTabWindow(int32_t type) {
       SetCellU(ui::FindChildItem(iconWindow, "icon"), kIconWindowCellU, PositionOf(kIconWindowTypes, type));
       break;
     case kTabSlot:
-      // Waits on the orbment slot service, which rebuilds its party rows here.
       shown = orbmentSlotWindow;
+      BuildSlotCharaList();
       break;
     default: break;
   }

@@ -406,7 +406,7 @@ TEST(ApplicationPlayTest, TheCampPlayEquipsSetsQuartzCastsAnArtAndKeepsThemThrou
   EXPECT_NE(run.output.find("Frames run: 5200,"), std::string::npos) << run.output;
 }
 
-TEST(ApplicationPlayTest, TheShopPlaySellsSalvesAndBuysOneBackAtTheVillageStore) {
+TEST(ApplicationPlayTest, TheShopPlaySellsBuysExchangesSepithAndOpensAnOrbmentSlotAtTheVillageStore) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_shop.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
@@ -419,6 +419,11 @@ TEST(ApplicationPlayTest, TheShopPlaySellsSalvesAndBuysOneBackAtTheVillageStore)
   EXPECT_TRUE(HasLine(journal, "item 1: 5 -> 1")) << run.log;
   EXPECT_TRUE(HasLine(journal, "shop bought: 1 Healing Salve, mira -50")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 1 -> 2")) << run.log;
+  // The exchange sells the new game's 40 plain sepith, set aside from the start, at 5 mira each.
+  EXPECT_TRUE(HasLine(journal, "sepith exchanged: 40 sepith, mira +200")) << run.log;
+  // The slot service opens the upper left slot of Aster's orbment for the pouch's earth sepith.
+  EXPECT_TRUE(HasLine(journal, "message: Open the slot at line 1, slot 2?")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "orbment slot opened: Aster slot 2")) << run.log;
   EXPECT_EQ(LastLine(journal, "shop "), "closed") << run.log;
 }
 

@@ -113,7 +113,7 @@ class ShopFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
     ASSERT_NE(gameUi_.screenBars, nullptr);
     for (vrx::ui::Item* bar : gameUi_.screenBars->root->children) bar->alpha.Set(0.0f);
     tenvo::ui::Manager::SetInstance(&gameUi_);
-    WriteScript("scena/system", kSystemScript);
+    WriteScript("scena/system", SystemScript());
     ASSERT_NE(Scripts()->LoadScript("scena/system", tenvo::script::kOwnerKeyAny, 1, false), nullptr);
     for (uint32_t work = 0; work < 4; ++work) Scripts()->SetGlobalWork(work, Int(kUntouched));
     Scripts()->SetGlobalWork(5, Int(1));
@@ -149,6 +149,9 @@ class ShopFixture : public test::ListInputFixtureOver<field_bench::FieldBench> {
                  {{"ShopInfo", shop::kInfoRowSize, {shop::InfoRow(kShopId, "Village Store", 1, 100)}, {}},
                   {"ShopTypeDesc", shop::kTypeRowSize, {shop::TypeRow(1, tabs)}, {}}});
   }
+
+  // The system script the fixture loads; a test may add functions of its own.
+  virtual std::string SystemScript() const { return kSystemScript; }
 
   static tenvo::script::Manager* Scripts() { return tenvo::script::Manager::GetInstance(); }
   static uint32_t Int(int32_t value) { return vrx::script::Value::FromInt(value).GetWord(); }

@@ -166,7 +166,7 @@ TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTh
   EXPECT_STREQ(Shop()->helpText->GetText(), "Buy goods.");
   std::vector<int32_t> tabs;
   for (const Menu::TabItem* tab : Shop()->tabs) tabs.push_back(tab->type);
-  EXPECT_EQ(tabs, (std::vector<int32_t>{1, 2, 9, 6, 7, 100}));
+  EXPECT_EQ(tabs, (std::vector<int32_t>{1, 2, 9, 6, 7, 3, 12, 100}));
   // The deal windows come with the screen: the seven sepith rows of the quartz costs, the question
   // and the materials' window.
   ASSERT_NE(Shop()->quartzCostWindow, nullptr);
@@ -315,6 +315,8 @@ TEST_F(ShopSampleTest, TheStoreTradesATonicMakesAQuartzAndCustomisesTheWornSword
   ASSERT_EQ(save_->GetItemCount(kIronSword), 0u);
   ASSERT_TRUE(save_->AddItem(310, 30));  // 10 for the quartz, 20 for the sword
   ASSERT_TRUE(save_->AddItem(312, 30));
+  // The new game's pouch holds earth sepith of its own.
+  const uint32_t earth = save_->GetItemCount(310) - 30;
   const uint32_t salves = save_->GetItemCount(1);
   ASSERT_GE(salves, 2u);
   const uint32_t mira = save_->GetMira();
@@ -325,7 +327,7 @@ TEST_F(ShopSampleTest, TheStoreTradesATonicMakesAQuartzAndCustomisesTheWornSword
   ASSERT_NO_FATAL_FAILURE(GoToTab(9));
   ASSERT_NO_FATAL_FAILURE(DealWithoutCount(Menu::kStateQuartzList));
   EXPECT_EQ(save_->GetItemCount(kBlazeQuartz), 1u);
-  EXPECT_EQ(save_->GetItemCount(310), 20u);
+  EXPECT_EQ(save_->GetItemCount(310), earth + 20);
   EXPECT_EQ(save_->GetItemCount(312), 0u);
   world_.Press(field_world::World::PadOf(kCancelAction));
   ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
@@ -337,7 +339,7 @@ TEST_F(ShopSampleTest, TheStoreTradesATonicMakesAQuartzAndCustomisesTheWornSword
   EXPECT_EQ(aster->equip[0], kFineSword);
   EXPECT_EQ(save_->GetItemCount(kFineSword), 0u);
   EXPECT_EQ(save_->GetItemCount(kIronSword), 0u);
-  EXPECT_EQ(save_->GetItemCount(310), 0u);
+  EXPECT_EQ(save_->GetItemCount(310), earth);
   world_.Press(field_world::World::PadOf(kCancelAction));
   ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
 
