@@ -393,7 +393,7 @@ TEST(ApplicationPlayTest, TheCampPlayEquipsSetsQuartzCastsAnArtAndKeepsThemThrou
   EXPECT_TRUE(HasLine(journal, "loaded slot 0")) << run.log;
   const std::string loaded = LastLine(journal, "loaded party: ");
   EXPECT_EQ(loaded,
-            "0 HP 260/410 EP 60/80 equip 0:10 quartz 0:50 open 0,1, 1 HP 216/216 EP 120/120 equip - quartz - open 0,1, "
+            "0 HP 260/410 EP 60/80 equip 0:10 quartz 0:50 open 0,1, 1 HP 216/216 EP 120/120 equip - quartz 0:53 open 0,1, "
             "2 HP 278/278 EP 90/90 equip - quartz 0:50 open 0,1")
       << run.log;
   std::vector<std::string> savedParties;
