@@ -186,7 +186,7 @@ std::vector<std::vector<std::string>> PlayGroups() {
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
-                           "field_play.txt", "camp_play.txt"}) {
+                           "field_play.txt", "camp_play.txt", "title_options_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -490,6 +490,24 @@ TEST(ApplicationPlayTest, TheFullCampPlayReachesEveryPageTheOrbmentsListsTheForm
   // Line for line; the title's load after the camp's return to it may end a frame apart.
   EXPECT_EQ(Journal(second.log, false), journal);
 }
+
+TEST(ApplicationPlayTest, TheTitlesOptionScreenChangesTheTextLanguageAndTheTitleReloadsEachTime) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("title_options_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
+  EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
+  EXPECT_EQ(CountLines(journal, "option screen opened: title"), 2u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "option: Text Language 1 -> 0")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "option: Text Language 0 -> 1")) << run.log;
+  EXPECT_EQ(CountLines(journal, "language: "), 2u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "language: en -> jp")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "language: jp -> en")) << run.log;
+  EXPECT_EQ(CountLines(journal, "title reloaded"), 2u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
+}
+
 // The save folder of the program's saves under a user folder.
 std::filesystem::path SaveFolder(const std::string& userFolder) {
   return std::filesystem::path(userFolder) / "Vesmar" / "Quellmarch" / "savedata";
