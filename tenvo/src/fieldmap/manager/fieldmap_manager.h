@@ -562,6 +562,10 @@ class Manager : public vrx::Singleton<Manager> {
   void UpdatePlace(float blendTime);
   // The same at once after a map load or an event: the notices run whenever the place differs.
   void RefreshPlace();
+  // After the tables were read again (the text language changed): the scenes copy their place
+  // rows anew, since the old copies name strings of the table let go; the place in force is
+  // forgotten when its scene no longer has a row.
+  void RetakePlaceRows();
   // Tests the map's live event boxes at points along the move (4 a unit, at most 100; `from` once
   // for no move), each point set on the ground within 1.5 of it, nearest box first.
   void CheckEventBoxesAlongMove(const vmath::Vector3& from, const vmath::Vector3& to, int32_t mode);
