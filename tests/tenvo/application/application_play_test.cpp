@@ -478,6 +478,11 @@ TEST(ApplicationPlayTest, TheFullCampPlayReachesEveryPageTheOrbmentsListsTheForm
   EXPECT_NE(LastLine(journal, "message: Press the key for Menu Up (now <I"), "") << run.log;
   const std::string settings = ReadFile(FindFile(folder.Path(), "setting.json"));
   EXPECT_NE(settings.find("\"draw_distance\": 1"), std::string::npos) << settings;
+  // Back on the field the wounded party talks to the villager again: she offers a rest, and the
+  // yes on her choice menu opens the camp on its status page from her talk.
+  EXPECT_TRUE(HasLine(journal, "message: You look worn from the road. Would you rest a while at my house?")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp menu opened: by script, page status")) << run.log;
+  EXPECT_EQ(CountLines(journal, "message: Good afternoon! "), 1u) << run.log;
   // The save at the end, loaded by the continue: the quartz as set.
   const std::string saved = LastLine(journal, "saved party: ");
   EXPECT_NE(saved.find("0 HP 320/360 EP 50/80 equip 0:10 quartz 0:53"), std::string::npos) << saved;

@@ -343,6 +343,8 @@ class Manager : public vrx::Singleton<Manager> {
                           const uint32_t* arguments, uint32_t count) = nullptr;
     // Every named thread stops what it ran (a map change).
     void (*resetNamedThreads)() = nullptr;
+    // Whether the named thread of that id (0xF0 on) runs a function now.
+    bool (*threadBusy)(uint32_t threadId) = nullptr;
   };
 
   // What the field asks of the application shell, which sits above it: the screen fades, the
