@@ -256,6 +256,8 @@ class Application : public vrx::Application {
   // system settings block (when the save-data manager exists) and the key bindings. A failed
   // write, or a path too long to read back, is logged and keeps the previous file; false then.
   bool SaveSettings() const;
+  // How many times the settings file was written, for the play journal.
+  uint32_t GetSettingsSaveCount() const { return settingsSaveCount_.load(std::memory_order_relaxed); }
   // Fills the graphics options of the system settings block from "Graphics2" of the settings
   // file, each value within its option's range, else the platform preset's (`preset`, may be
   // null), else the default. Without the file's section, or when useDefaultGraphics2 is set,
@@ -436,6 +438,8 @@ class Application : public vrx::Application {
   bool jobsStarted_ = false;
   bool effectsStarted_ = false;
   bool quitPosted_ = false;
+  // The last write is at shut-down, on the main thread.
+  mutable std::atomic<uint32_t> settingsSaveCount_{0};
   // What reading the settings file found, and the document read (owned).
   SettingsFile settingsFile_ = SettingsFile::NotRead;
   vrx::JSONImplText* settingsDocument_ = nullptr;

@@ -285,7 +285,7 @@ int Application::Update(float dt) {
     if (field != nullptr && field->naviManager != nullptr) field->naviManager->SettleResultsOfThisThread();
   }
   if (startupFailed.load() == 0) stateMachine.Update(dt);
-  if (journalled) playJournal.Step();
+  if (journalled) playJournal.Step(*this);
   if (FadeManager* fade = FadeManager::GetInstance()) fade->Update(dt);
   if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
   if (NowLoading* loading = NowLoading::GetInstance(); loading != nullptr && loading->initialized != 0) {

@@ -32,6 +32,9 @@ void FlushCache(bool gpuSide) {
 void Application::ReloadLanguage(int32_t textLanguage) {
   // The paths of the language, its fonts and the tables read again.
   SetupLanguagePaths(textLanguage);
+  // The title's map stays loaded: its scenes' place rows come from the tables just read again.
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr) field->RetakePlaceRows();
   script::Manager* scripts = script::Manager::GetInstance();
   if (scripts != nullptr) {
     for (uint32_t kind : kLanguageScriptKinds) scripts->UnloadScriptsOfKind(kind);
@@ -47,7 +50,6 @@ void Application::ReloadLanguage(int32_t textLanguage) {
   if (loading != nullptr) loading->Finalize();
   savedata::Manager* save = savedata::Manager::GetInstance();
   if (save != nullptr) save->LoadSaveMenuIcons(true);
-  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr) field->ReloadLocalizedResources(true);
   battle::Manager* battles = battle::Manager::GetInstance();
   if (battles != nullptr) battles->Finalize();

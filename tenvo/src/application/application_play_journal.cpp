@@ -251,7 +251,19 @@ void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) 
                     orbment->stateMachine.GetRequestedState() == campmenu::OrbmentMenu::kStateAfterCast;
 
   const fieldmap::Party& party = field.parties[field.partyIndex % fieldmap::Manager::kPartyListCount];
-  vrx::StaticString<200> healed;
+  // Each member's HP a cast changed, and the quartz moved this frame, for the lines after the loop.
+  struct Healed {
+    uint32_t chrId;
+    int32_t from, to;
+  };
+  Healed healed[kMembersSeen] = {};
+  uint32_t healedCount = 0;
+  struct Moved {
+    uint32_t chrId, slot, from, to;
+  };
+  static constexpr uint32_t kMovedCapacity = kMembersSeen * battle::Status::kQuartzSlotCount;
+  Moved moved[kMovedCapacity] = {};
+  uint32_t movedCount = 0;
   char name[16], other[16], from[16], to[16];
   // The caster's EP before and after the cast, written with the art once every member is seen.
   int32_t epBefore = 0, epAfter = 0;
@@ -276,13 +288,9 @@ void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) 
         if (record->quartz[slot] == seen.quartz[slot]) continue;
         Write("quartz set: %s slot %u %s -> %s, max HP %d -> %d", NameOf(chrId, name), static_cast<unsigned>(slot),
               itemText(seen.quartz[slot], from), itemText(record->quartz[slot], to), seen.maxHp, record->maxHp);
+        if (movedCount < kMovedCapacity) moved[movedCount++] = {chrId, slot, seen.quartz[slot], record->quartz[slot]};
       }
-      if (cast && record->hp != seen.hp) {
-        char change[64];
-        std::snprintf(change, sizeof change, "%s%s HP %d -> %d", healed.IsEmpty() ? "" : ", ", NameOf(chrId, name),
-                      seen.hp, record->hp);
-        healed.Append(change);
-      }
+      if (cast && record->hp != seen.hp && healedCount < kMembersSeen) healed[healedCount++] = {chrId, seen.hp, record->hp};
     }
     if (cast && chrId == orbment->GetChara() && seen.chrId == chrId) {
       epBefore = seen.ep;
@@ -296,15 +304,96 @@ void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) 
     seen.ep = record->ep;
     seen.str = record->str;
   }
+
+  // A quartz one member lost as another gained it was taken over; one no slot gained was removed.
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
+  for (uint32_t i = 0; i < movedCount; ++i) {
+    const Moved& change = moved[i];
+    const auto giver = [&](uint32_t id) -> const Moved* {
+      for (uint32_t j = 0; j < movedCount; ++j) {
+        if (moved[j].chrId != change.chrId && moved[j].from == id && moved[j].to != id) return &moved[j];
+      }
+      return nullptr;
+    };
+    // A quartz moved to another slot of the same member has a taker too.
+    const auto taker = [&](uint32_t id) -> const Moved* {
+      for (uint32_t j = 0; j < movedCount; ++j) {
+        if (j != i && moved[j].to == id && moved[j].from != id) return &moved[j];
+      }
+      return nullptr;
+    };
+    if (change.to != 0) {
+      if (const Moved* source = giver(change.to)) {
+        const datatable::ItemTableData* row = items != nullptr ? items->FindItem(change.to) : nullptr;
+        Write("quartz taken over: %s from %s", row != nullptr && row->name != nullptr ? row->name : itemText(change.to, to),
+              NameOf(source->chrId, other));
+      }
+    } else if (taker(change.from) == nullptr) {
+      Write("quartz removed: %s slot %u", NameOf(change.chrId, name), static_cast<unsigned>(change.slot));
+    }
+  }
+
+  // The orbment page's refusal messages and its automatic equip, by the states it passes.
+  const int32_t orbmentState = orbment != nullptr ? orbment->GetState() : -1;
+  using Orbment = campmenu::OrbmentMenu;
+  const bool refusing = orbmentState == Orbment::kStateMessageSameType ||
+                        orbmentState == Orbment::kStateMessageBladeShield ||
+                        orbmentState == Orbment::kStateMessageStockFull;
+  if (!refusing) refusalSeen_ = false;
+  if (refusing && !refusalSeen_) {
+    const ui::Manager* gameUi = ui::Manager::GetInstance();
+    const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
+    const char* text = message != nullptr && message->IsOpen() ? message->GetText() : "";
+    if (text[0] != '\0') {
+      Write("quartz refused: %s", text);
+      refusalSeen_ = true;
+    }
+  }
+  if (orbmentState == Orbment::kStateAutoEquip) autoEquipChara_ = orbment->GetChara();
+  const bool autoEquipping = orbmentState == Orbment::kStateAutoEquip || orbmentState_ == Orbment::kStateAutoEquip;
+  for (uint32_t i = 0; autoEquipping && i < movedCount; ++i) autoEquipChanged_ |= moved[i].chrId == autoEquipChara_;
+  if (orbmentState_ == Orbment::kStateAutoEquip && orbmentState != Orbment::kStateAutoEquip) {
+    if (autoEquipChanged_) Write("quartz auto equip: %s", NameOf(autoEquipChara_, name));
+    autoEquipChara_ = battle::Status::kUnusedChrId;
+    autoEquipChanged_ = false;
+  }
+  orbmentState_ = orbmentState;
+
   if (cast && !castSeen_) {
     const datatable::SkillParam* art =
         orbment->haveArtsList != nullptr ? orbment->haveArtsList->GetCursorSkill() : nullptr;
-    const ui::StatusList* list = orbment->statusList;
-    const ui::StatusListItem* row =
-        list != nullptr && list->menu != nullptr ? list->GetRow(list->menu->cursorIndex) : nullptr;
-    Write("art cast: %s by %s on %s, EP %d -> %d, %s", art != nullptr && art->name != nullptr ? art->name : "?",
-          NameOf(orbment->GetChara(), name), row != nullptr ? NameOf(static_cast<uint32_t>(row->charaId), other) : "?",
-          epBefore, epAfter, healed.IsEmpty() ? "no HP changed" : healed.CStr());
+    const char* artName = art != nullptr && art->name != nullptr ? art->name : "?";
+    // An art of one member names the row chosen; one on the whole party writes a line per member.
+    const bool single = art == nullptr || art->targetShape == 0x101 || art->targetShape == 0x109;
+    if (single) {
+      const ui::StatusList* list = orbment->statusList;
+      const ui::StatusListItem* row =
+          list != nullptr && list->menu != nullptr ? list->GetRow(list->menu->cursorIndex) : nullptr;
+      vrx::StaticString<200> changes;
+      for (uint32_t i = 0; i < healedCount; ++i) {
+        char change[64];
+        std::snprintf(change, sizeof change, "%s%s HP %d -> %d", changes.IsEmpty() ? "" : ", ",
+                      NameOf(healed[i].chrId, other), healed[i].from, healed[i].to);
+        changes.Append(change);
+      }
+      Write("art cast: %s by %s on %s, EP %d -> %d, %s", artName, NameOf(orbment->GetChara(), name),
+            row != nullptr ? NameOf(static_cast<uint32_t>(row->charaId), other) : "?", epBefore, epAfter,
+            changes.IsEmpty() ? "no HP changed" : changes.CStr());
+    } else {
+      for (uint32_t i = 0; i < kMembersSeen; ++i) {
+        if (members_[i].chrId == battle::Status::kUnusedChrId) continue;
+        const Healed* change = nullptr;
+        for (uint32_t j = 0; j < healedCount; ++j) {
+          if (healed[j].chrId == members_[i].chrId) change = &healed[j];
+        }
+        const char* member = NameOf(members_[i].chrId, other);
+        char text[64] = "no HP changed";
+        if (change != nullptr) std::snprintf(text, sizeof text, "%s HP %d -> %d", member, change->from, change->to);
+        Write("art cast: %s by %s on %s (all), EP %d -> %d, %s", artName, NameOf(orbment->GetChara(), name), member,
+              epBefore, epAfter, text);
+      }
+    }
   }
   castSeen_ = cast;
 }
@@ -409,7 +498,7 @@ void PlayJournal::WriteNotebook(const fieldmap::Manager& field) {
   noteOpen_ = field.noteMenu != nullptr;
 }
 
-void PlayJournal::Step() {
+void PlayJournal::Step(const Application& application) {
   ++frame;
   if (frame == 1) WriteStartUp();
   if (frame % 60 == 0) WriteCpu("tick");
@@ -418,11 +507,13 @@ void PlayJournal::Step() {
 
   const int32_t titleState = field->titleMenu != nullptr ? field->titleMenu->stateMachine.GetCurrentState() : -1;
   if (titleState != titleState_) {
+    if (titleState_ == title::Menu::kStateLanguageReload) Write("title reloaded");
     if (titleState == title::Menu::kStateMain) Write("title menu");
     titleState_ = titleState;
   }
 
   const int32_t fieldState = field->GetCurrentState();
+  bool campOpened = false;
   if (fieldState != fieldState_) {
     // A map's load runs from the load state through the grid waits and the party's placement.
     const auto loading = [](int32_t state) {
@@ -443,12 +534,15 @@ void PlayJournal::Step() {
     if (fieldState == fieldmap::Manager::kStateTitle) enteredMap_ = "";
     if (fieldState == fieldmap::Manager::kStateCampMenu) Write("camp menu opened");
     if (fieldState_ == fieldmap::Manager::kStateCampMenu) Write("camp menu closed");
+    campOpened = fieldState == fieldmap::Manager::kStateCampMenu;
     if (fieldState == fieldmap::Manager::kStateGameOver) Write("game over");
     fieldState_ = fieldState;
   }
 
   WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu);
   if (!enteredMap_.IsEmpty() && fieldState == fieldmap::Manager::kStateField) StepField(*field);
+  if (fieldState == fieldmap::Manager::kStateCampMenu) WriteCampPages(*field, campOpened);
+  WriteOptions(*field, application);
 
   // Read in free play only: a map load's job changes the minimap on the loading thread.
   const minimap::Manager* minimap = minimap::Manager::GetInstance();

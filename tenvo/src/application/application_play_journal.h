@@ -1,12 +1,13 @@
 // The play journal: while a recorded input drives the program, the milestones of the run (the
 // title's menu, the maps entered with their boxes and monsters, the messages shown, the battles
-// and their results, the camp menu's pages, the equipment, quartz and arts cast in the camp, saves
-// and loads with what their images hold, the effects seen playing on each map and in each battle,
-// effects asked for that were never loaded, and what happens to the field's actors: terrain
+// and their results, the camp menu's pages, the equipment, quartz, arts cast and formation swaps
+// in the camp, the option screen's changes, key bindings, saved settings and language changes,
+// saves and loads with what their images hold, the effects seen playing on each map and in each
+// battle, effects asked for that were never loaded, and what happens to the field's actors: terrain
 // detail, grid cells, cut plants, broken objects, drops, items, look points, ladders, healing,
 // rolls, the monsters' kinds and the minimap's nodes) are written to the log, one line each with
 // the frame they were seen in, so that a watcher or a test can follow what the input did. Stepped
-// by the update after the states; it only reads the managers.
+// by the update after the states; it only reads the managers and the application.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,13 @@
 #include "core/text/vrx_format.h"
 #include "core/text/vrx_string.h"
 #include "savedata/savedata_game_data.h"
+#include "shell/shell_key_config.h"
 
 namespace tenvo {
+class Application;
+namespace campmenu {
+class OptionMenu;
+}  // namespace campmenu
 namespace fieldmap {
 class Manager;
 }  // namespace fieldmap
@@ -28,8 +34,8 @@ class PlayJournal {
   // with the run going on without it).
   static bool IsWanted();
 
-  // Looks at the managers once a frame and writes what changed.
-  void Step();
+  // Looks at the managers and the application once a frame and writes what changed.
+  void Step(const Application& application);
 
   // Writes one line "play: <text>" with the frame number.
   void Write(const char* format, ...) VRX_PRINTF_FORMAT(2, 3);
@@ -65,6 +71,13 @@ class PlayJournal {
   void WriteNotebook(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
+  // The camp's top page and its formation, a camp a script opened, and swaps in the party list.
+  void WriteCampPages(const fieldmap::Manager& field, bool campOpened);
+  // The option screen of the title or of the camp's system page: its opening, each setting it
+  // changed with the row under its cursor, the difficulty, the key bindings of its key list, the
+  // settings written, the text language and the graphics options the field applied.
+  void WriteOptions(const fieldmap::Manager& field, const Application& application);
+  static const campmenu::OptionMenu* FindOptionMenu(const fieldmap::Manager& field, bool* fromTitle);
   // The text of the slot dialog's page counter ("" without the dialog). The counter found is kept
   // while its layout stays loaded, so that the dialog's frames do not search every layout's tree.
   const char* FindDialogCounter();
@@ -175,6 +188,24 @@ class PlayJournal {
   bool quiet_ = false;
   // The healing device whose process runs, until it has ended; null when none.
   const void* healing_ = nullptr;
+
+  int32_t orbmentState_ = -1;
+  bool refusalSeen_ = false;
+  uint32_t autoEquipChara_ = battle::Status::kUnusedChrId;
+  bool autoEquipChanged_ = false;
+
+  int32_t topState_ = -1;
+  uint16_t partyOrder_[kMembersSeen] = {};
+  bool partyOrderSeen_ = false;
+
+  const void* optionMenu_ = nullptr;
+  savedata::ConfigData config_ = {};
+  int32_t difficulty_ = -1;
+  const void* keyList_ = nullptr;
+  KeyConfig keys_;
+  int32_t language_ = -1;
+  uint32_t settingsSaves_ = 0;
+  bool graphicsPending_ = false;
 };
 
 }  // namespace tenvo

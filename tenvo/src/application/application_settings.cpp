@@ -1,5 +1,6 @@
 // The application's settings: the settings file, the defaults of the system settings block and
 // the path rules of the language and music options.
+#include <atomic>
 #include <cstring>
 
 #include "application/application.h"
@@ -135,6 +136,7 @@ bool Application::SaveSettings() const {
     VRX_LOG(3, "The settings could not be saved to %s", path.CStr());
     return false;
   }
+  settingsSaveCount_.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 

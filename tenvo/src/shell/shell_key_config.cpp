@@ -313,6 +313,10 @@ KeyBinding KeyConfig::GetBinding(int32_t action) const {
   return binding;
 }
 
+const char* KeyConfig::GetActionName(int32_t action) {
+  return action >= 0 && action < kActionCount ? kActions[action].name : nullptr;
+}
+
 int32_t KeyConfig::KeyIndexToKeyCode(int32_t keyIndex) {
   if (keyIndex < 0 || keyIndex >= kNone) return -1;
   return kKeyCodes[keyIndex];

@@ -48,6 +48,8 @@ class KeyConfig {
   KeyBinding* GetRecord(int32_t action);
   const KeyBinding* GetRecord(int32_t action) const;
 
+  // The action's name in the settings file; null for an action the file does not name.
+  static const char* GetActionName(int32_t action);
   // The input code of a key index, or -1 for none (also for any index outside the table).
   static int32_t KeyIndexToKeyCode(int32_t keyIndex);
 

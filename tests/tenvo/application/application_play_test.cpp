@@ -157,6 +157,14 @@ std::filesystem::path SlotFile(const std::string& userFolder, const char* slot) 
   return {};
 }
 
+// The file of this name anywhere under the folder ("" when none).
+std::filesystem::path FindFile(const std::string& folder, const char* name) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().filename() == name) return entry.path();
+  }
+  return {};
+}
+
 std::string PlayFile(const std::string& name) { return (ProgramFolder() / "play" / name).string(); }
 
 // The groups of the list of plays beside the program (content/play/plays.list): each line's plays,
@@ -178,7 +186,7 @@ std::vector<std::vector<std::string>> PlayGroups() {
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
-                           "field_play.txt", "camp_costume_play.txt"}) {
+                           "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -393,7 +401,7 @@ TEST(ApplicationPlayTest, TheCampPlayEquipsSetsQuartzCastsAnArtAndKeepsThemThrou
   EXPECT_TRUE(HasLine(journal, "loaded slot 0")) << run.log;
   const std::string loaded = LastLine(journal, "loaded party: ");
   EXPECT_EQ(loaded,
-            "0 HP 260/410 EP 60/80 equip 0:10 quartz 0:50 open 0,1, 1 HP 216/216 EP 120/120 equip - quartz - open 0,1, "
+            "0 HP 260/410 EP 60/80 equip 0:10 quartz 0:50 open 0,1, 1 HP 216/216 EP 120/120 equip - quartz 0:53 open 0,1, "
             "2 HP 278/278 EP 90/90 equip - quartz 0:50 open 0,1")
       << run.log;
   std::vector<std::string> savedParties;
@@ -471,6 +479,89 @@ TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpens
   ASSERT_NE(from, journal.end()) << logs[0];
   EXPECT_EQ(std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(journal.end() - from, expected.size())),
             expected);
+}
+
+TEST(ApplicationPlayTest, TheFullCampPlayReachesEveryPageTheOrbmentsListsTheFormationAndTheOptionScreen) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("camp_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
+  EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
+  // The orbment page: a quartz set with its preview, one refused with the orbment's reason, one
+  // moved between two slots of Aster (no removal), one taken over, one removed, the automatic equip.
+  EXPECT_TRUE(HasLine(journal, "quartz set: Aster slot 0 none -> 51, max HP 360 -> 360")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "quartz refused: A quartz of the same type is already set in this orbment.")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "quartz set: Aster slot 1 none -> 51, max HP 360 -> 360")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "quartz taken over: Gale Quill from Brenna")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "quartz set: Brenna slot 0 53 -> none, max HP 216 -> 216")) << run.log;
+  EXPECT_EQ(CountLines(journal, "quartz removed: "), 1u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "quartz removed: Aster slot 1")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "quartz auto equip: Corin")) << run.log;
+  // Mend on the wounded Brenna, and Breeze on the whole party: a line per member, the EP paid once.
+  EXPECT_TRUE(HasLine(journal, "art cast: Mend by Brenna on Brenna, EP 120 -> 100, Brenna HP 216 -> 266")) << run.log;
+  EXPECT_EQ(CountLines(journal, "art cast: Breeze by Aster on "), 3u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "art cast: Breeze by Aster on Aster (all), EP 80 -> 50, Aster HP 260 -> 320")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "art cast: Breeze by Aster on Corin (all), EP 80 -> 50, no HP changed")) << run.log;
+  // The formation swapped and swapped back; the bare pages opened and left.
+  EXPECT_TRUE(HasLine(journal, "formation: Aster <-> Brenna")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "formation: Brenna <-> Aster")) << run.log;
+  for (const char* page : {"formation", "items", "achievements", "costumes", "system"}) {
+    EXPECT_TRUE(HasLine(journal, std::string("camp page opened: ") + page)) << page << run.log;
+    if (std::string(page) != "system") {
+      EXPECT_TRUE(HasLine(journal, std::string("camp page left: ") + page)) << page;
+    }
+  }
+  // The option screen: the difficulty with its alert, a gauge, a row of three, a toggle, the
+  // brightness reset, the display mode kept, a preset and a carousel, a key bound into a clash and
+  // the page reset; leaving saves the settings and the field takes the graphics options.
+  EXPECT_TRUE(HasLine(journal, "option screen opened: camp")) << run.log;
+  for (const char* line : {"option: Difficulty 2 -> 3", "option: Music Volume 7 -> 8", "option: Dash 1 -> 2",
+                           "option: Flick to Change Target 139 -> 131", "option: Brightness 53 -> 50",
+                           "option: Draw Distance 2 -> 1", "message: Changing this setting takes effect at once.",
+                           "message: Keep these display settings? They are restored in 15 seconds.",
+                           "key bound: menu_up key 38", "message: A key that the menus need is no longer bound.",
+                           "key bound: menu_up key 42", "settings saved"}) {
+    EXPECT_TRUE(HasLine(journal, line)) << line << run.log;
+  }
+  EXPECT_GE(CountLines(journal, "option: Graphics Preset (setting "), 2u) << run.log;
+  EXPECT_EQ(LastLine(journal, "graphics options applied: "), "distance, detail, SSAO, SSR, anti-aliasing") << run.log;
+  EXPECT_NE(LastLine(journal, "message: Press the key for Menu Up (now <I"), "") << run.log;
+  const std::string settings = ReadFile(FindFile(folder.Path(), "setting.json"));
+  EXPECT_NE(settings.find("\"draw_distance\": 1"), std::string::npos) << settings;
+  // Back on the field the wounded party talks to the villager again: she offers a rest, and the
+  // yes on her choice menu opens the camp on its status page from her talk.
+  EXPECT_TRUE(HasLine(journal, "message: You look worn from the road. Would you rest a while at my house?")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp menu opened: by script, page status")) << run.log;
+  EXPECT_EQ(CountLines(journal, "message: Good afternoon! "), 1u) << run.log;
+  // The save at the end, loaded by the continue: the quartz as set.
+  const std::string saved = LastLine(journal, "saved party: ");
+  EXPECT_NE(saved.find("0 HP 320/360 EP 50/80 equip 0:10 quartz 0:53"), std::string::npos) << saved;
+  EXPECT_EQ(LastLine(journal, "loaded party: "), saved) << run.log;
+  EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("camp_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  // Line for line; the title's load after the camp's return to it may end a frame apart.
+  EXPECT_EQ(Journal(second.log, false), journal);
+}
+
+TEST(ApplicationPlayTest, TheTitlesOptionScreenChangesTheTextLanguageAndTheTitleReloadsEachTime) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("title_options_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
+  EXPECT_EQ(run.log.find("not found"), std::string::npos) << run.log;
+  EXPECT_EQ(CountLines(journal, "option screen opened: title"), 2u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "option: Text Language 1 -> 0")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "option: Text Language 0 -> 1")) << run.log;
+  EXPECT_EQ(CountLines(journal, "language: "), 2u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "language: en -> jp")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "language: jp -> en")) << run.log;
+  EXPECT_EQ(CountLines(journal, "title reloaded"), 2u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
 }
 
 // The save folder of the program's saves under a user folder.

@@ -343,6 +343,8 @@ class Manager : public vrx::Singleton<Manager> {
                           const uint32_t* arguments, uint32_t count) = nullptr;
     // Every named thread stops what it ran (a map change).
     void (*resetNamedThreads)() = nullptr;
+    // Whether the named thread of that id (0xF0 on) runs a function now.
+    bool (*threadBusy)(uint32_t threadId) = nullptr;
   };
 
   // What the field asks of the application shell, which sits above it: the screen fades, the
@@ -562,6 +564,10 @@ class Manager : public vrx::Singleton<Manager> {
   void UpdatePlace(float blendTime);
   // The same at once after a map load or an event: the notices run whenever the place differs.
   void RefreshPlace();
+  // After the tables were read again (the text language changed): the scenes copy their place
+  // rows anew, since the old copies name strings of the table let go; the place in force is
+  // forgotten when its scene no longer has a row.
+  void RetakePlaceRows();
   // Tests the map's live event boxes at points along the move (4 a unit, at most 100; `from` once
   // for no move), each point set on the ground within 1.5 of it, nearest box first.
   void CheckEventBoxesAlongMove(const vmath::Vector3& from, const vmath::Vector3& to, int32_t mode);

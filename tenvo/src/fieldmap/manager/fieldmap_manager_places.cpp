@@ -195,6 +195,29 @@ void Manager::RefreshPlace() {
   EnterPlace(place, changed, changed && place != nullptr);
 }
 
+namespace {
+
+// Whether `place` is the row copy of the scene or of a scene under it that has one.
+bool HoldsPlaceRow(const vrx::Scene* scene, const datatable::PlaceTableData* place) {
+  const auto* field = dynamic_cast<const Scene*>(scene);
+  if (field != nullptr && field->placeFound && &field->place == place) return true;
+  for (const vrx::Scene* child : scene->GetChildScenes()) {
+    if (HoldsPlaceRow(child, place)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Manager::RetakePlaceRows() {
+  if (scene_ == nullptr) {
+    currentPlace = nullptr;
+    return;
+  }
+  scene_->LookUpPlaceParam();
+  if (currentPlace != nullptr && !HoldsPlaceRow(scene_, currentPlace)) currentPlace = nullptr;
+}
+
 void Manager::CheckEventBoxesAlongMove(const vmath::Vector3& from, const vmath::Vector3& to, int32_t mode) {
   eventBoxWork.RemoveAll();
   for (EventBox* box : eventBoxes) {

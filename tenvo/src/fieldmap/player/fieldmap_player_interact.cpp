@@ -86,6 +86,10 @@ bool Player::StartTalkWith(chara::Actor* npc) {
     name = npc->talkFunction2.CStr();
   }
   if (name == nullptr) return false;
+  // A talk still running (waiting on its choice menu, say) keeps its thread: the press that
+  // answers the menu must not start the talk over in its place.
+  const Manager::ScriptLink* link = Manager::scriptLink;
+  if (link != nullptr && link->threadBusy != nullptr && link->threadBusy(kEventThread)) return false;
   npc->HideEventMarker();
   HideTalkGuide();
   return RunScript(kEventThread, name, npc, nullptr, nullptr, 0);

@@ -425,18 +425,13 @@ bool Scene::IsArmedArea() const {
 void Scene::LookUpPlaceParam() {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::PlaceTable* places = tables != nullptr ? tables->GetPlaceTable() : nullptr;
-  if (places != nullptr) {
-    vrx::Scene* root = GetRootScene();
-    const vrx::SceneTreeChildSceneNode* node = GetChildSceneNode();
-    const char* subArea = node != nullptr ? node->GetName() : "";
-    datatable::PlaceTableData found{};
-    if (places->FindPlaceParam(&found, root->GetName(), subArea)) {
-      place = found;
-      placeFound = true;
-    } else {
-      placeFound = false;
-    }
-  }
+  vrx::Scene* root = GetRootScene();
+  const vrx::SceneTreeChildSceneNode* node = GetChildSceneNode();
+  const char* subArea = node != nullptr ? node->GetName() : "";
+  datatable::PlaceTableData found{};
+  // Without a row the copy is zeroed: an older copy would name strings of a table since let go.
+  placeFound = places != nullptr && places->FindPlaceParam(&found, root->GetName(), subArea);
+  place = placeFound ? found : datatable::PlaceTableData{};
   for (vrx::Scene* child : GetChildScenes()) {
     if (auto* field = dynamic_cast<Scene*>(child)) field->LookUpPlaceParam();
   }

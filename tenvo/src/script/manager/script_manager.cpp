@@ -231,11 +231,17 @@ void ResetFieldNamedThreads() {
   if (Manager* scripts = Manager::GetInstance()) scripts->ResetNamedThreads();
 }
 
+bool FieldThreadBusy(uint32_t threadId) {
+  const Manager* scripts = Manager::GetInstance();
+  const Thread* thread = scripts != nullptr ? scripts->FindNamedThread(threadId) : nullptr;
+  return thread != nullptr && (thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
+}
+
 const fieldmap::Manager::ScriptLink kFieldScriptLink = {
     &ForgetFieldChara,       &CallFieldFunction,   &StartFieldFunction, &LoadFieldMapScripts, &UnloadFieldMapScripts,
     &ClearFieldScenarioFlags, &SetFieldScenarioFlag, &ResetFieldStores,  &RestoreFieldStores,
     &CallFieldMapScriptFunction, &RunFieldFunctionOnThread, &NamedThreadRunsField, &RunFieldFunctionWithObject,
-    &ResetFieldNamedThreads};
+    &ResetFieldNamedThreads, &FieldThreadBusy};
 
 }  // namespace
 

@@ -297,6 +297,41 @@ TEST_F(PlaceChangeTest, AReferenceWithoutGroundOrCharaFallsBackToTheMapsPlace) {
   EXPECT_EQ(field_->UpdateActivePlace(0.0f), field_->currentPlace);
 }
 
+// The language switch reads the tables again while the title's map stays loaded: the place in
+// force must name the new table's strings, not the old table's, and the next entry must read them.
+TEST_F(PlacesTest, APlaceRowTakenBeforeTheTablesAreReadAgainIsTakenAnewAfterIt) {
+  LoadFlatMap();
+  EnterField();
+  tenvo::fieldmap::Scene* root = field_->GetScene();
+  const auto place = [root](uint32_t id, const char* name, const char* map = nullptr) {
+    table_test::Row row;
+    row.U32(0, id).Str(8, map != nullptr ? map : root->GetName()).Str(16, "").Str(96, name);
+    return row;
+  };
+  LoadPlaces({place(7, "Meadow")});
+  root->LookUpPlaceParam();
+  field_->RefreshPlace();
+  ASSERT_EQ(field_->currentPlace, &root->place);
+  ASSERT_STREQ(field_->currentPlace->displayName, "Meadow");
+
+  const std::string path = tables_.GetHolder(tenvo::datatable::kHolderPlace)->GetPath();
+  const auto reload = [&](const std::vector<table_test::Row>& rows) {
+    WriteFile(path, table_test::TableBytes({{"PlaceTableData", sizeof(tenvo::datatable::PlaceTableData), rows, {}}}));
+    tables_.ReloadTables();
+    field_->RetakePlaceRows();
+  };
+  reload({place(7, "Wiese")});
+  ASSERT_EQ(field_->currentPlace, &root->place);
+  EXPECT_STREQ(field_->currentPlace->displayName, "Wiese");
+  field_->RefreshPlace();
+  EXPECT_EQ(field_->currentPlace, &root->place);
+
+  // A map whose row is gone after the reload has no place in force.
+  reload({place(8, "Elsewhere", "elsewhere")});
+  EXPECT_FALSE(root->placeFound);
+  EXPECT_EQ(field_->currentPlace, nullptr);
+}
+
 // A touch box over the whole flat map: every tested point calls its map-script function.
 TEST_F(PlaceChangeTest, MovesAreTestedFourTimesAUnitUpToAHundredPointsNearestBoxFirst) {
   std::vector<std::unique_ptr<tenvo::fieldmap::EventBox>> boxes;

@@ -88,6 +88,14 @@ const Manager::ScriptLink kRecordingLink = [] {
   return link;
 }();
 
+// The event thread as the test sets it, and the threads the field asked about.
+bool g_threadBusy = false;
+std::vector<uint32_t> g_busyAsked;
+bool ThreadBusy(uint32_t thread) {
+  g_busyAsked.push_back(thread);
+  return g_threadBusy;
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> g_pauses;
 void RecordPause(uint32_t flags, uint32_t groups) { g_pauses.emplace_back(flags, groups); }
 
@@ -198,6 +206,33 @@ TEST_F(PlayerInputTest, EachCategoryNeedsItsBitsInTheStateMask) {
     Field().stateMachine.depth = 0;
     battles_.TurnBattleEnd();
   }
+}
+
+// The press that answers a talk's choice menu reaches the field too: while the talk runs it must
+// not start the talk over on the thread that waits for the menu.
+TEST_F(PlayerInputTest, ATalkStillRunningKeepsItsThreadAndOneEndedStartsAgain) {
+  npc_->talkFunction = "npc.Talk";
+  Manager::ScriptLink link = kRecordingLink;
+  link.threadBusy = &ThreadBusy;
+  Manager::scriptLink = &link;
+  g_busyAsked.clear();
+  for (const bool busy : {true, false}) {
+    SCOPED_TRACE(busy ? "running" : "ended");
+    g_threadBusy = busy;
+    g_runs.clear();
+    ClearFlags();
+    player().talkTarget = npc_;
+    player().inputMask = 0x02;
+    player().decidePressed = true;
+    EXPECT_EQ(player().HandleFieldInput(0x10), !busy);
+    ASSERT_EQ(g_runs.size(), busy ? 0u : 1u);
+    if (!busy) {
+      EXPECT_EQ(g_runs[0].thread, Player::kEventThread);
+      EXPECT_EQ(g_runs[0].name, "npc.Talk");
+    }
+  }
+  EXPECT_EQ(g_busyAsked, (std::vector<uint32_t>{Player::kEventThread, Player::kEventThread}));
+  Manager::scriptLink = &kRecordingLink;
 }
 
 TEST_F(PlayerInputTest, TheNoteShortcutAndACapturedUiLeaveOnlyMovement) {
