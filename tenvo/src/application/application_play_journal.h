@@ -2,11 +2,12 @@
 // title's menu, the maps entered with their boxes and monsters, the messages shown, the battles
 // and their results, the camp menu's pages, the equipment, quartz and arts cast in the camp, saves
 // and loads with what their images hold, the effects seen playing on each map and in each battle,
-// effects asked for that were never loaded, and what happens to the field's actors: terrain
-// detail, grid cells, cut plants, broken objects, drops, items, look points, ladders, healing,
-// rolls, the monsters' kinds and the minimap's nodes) are written to the log, one line each with
-// the frame they were seen in, so that a watcher or a test can follow what the input did. Stepped
-// by the update after the states; it only reads the managers.
+// effects asked for that were never loaded, what happens to the field's actors: terrain detail,
+// grid cells, cut plants, broken objects, drops, items, look points, ladders, healing, rolls, the
+// monsters' kinds and the minimap's nodes, the notebook's pages and refusals, and the quests'
+// states, steps and objective) are written to the log, one line each with the frame they were
+// seen in, so that a watcher or a test can follow what the input did. Stepped by the update after
+// the states; it only reads the managers.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +62,12 @@ class PlayJournal {
   // frame, with the values they moved, and an art cast from the orbment page with its cost and the
   // HP it gave; the members are first looked at in the camp's first frame.
   void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
-  // A notebook page opened and the notebook closed.
+  // A notebook page opened, the notebook closed, and an opening refused by its page's flag.
   void WriteNotebook(const fieldmap::Manager& field);
+  // The state bits each quest gained, the steps it reached, and the objective when it changed;
+  // `quiet` takes them up without a line (the title's new game and a save's restore during a map
+  // load are not the play's progress).
+  void WriteQuests(bool quiet);
   // The text of the slot dialog's page counter ("" without the dialog). The counter found is kept
   // while its layout stays loaded, so that the dialog's frames do not search every layout's tree.
   const char* FindDialogCounter();
@@ -105,6 +110,11 @@ class PlayJournal {
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;
+  uint32_t noteRefusals_ = 0;
+  // Each quest's state bits and step mask, and the objective, as last written.
+  uint8_t questStates_[256] = {};
+  uint32_t questSteps_[256] = {};
+  const char* objective_ = nullptr;
   int32_t shopState_ = -1;
   // The shop screen whose deals were written, and the serial of its last one written.
   const void* shopScreen_ = nullptr;

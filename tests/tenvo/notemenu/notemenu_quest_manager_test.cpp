@@ -127,6 +127,7 @@ constexpr char kFailedHook[] = R"(function QuestFailedProcess
   push_local -8
   command 23 6 2
   drop_values 2
+  drop_values 1
   return
 )";
 
