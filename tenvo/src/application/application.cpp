@@ -109,7 +109,7 @@ uint8_t CharaQuestState(uint32_t questId) {
 
 bool CharaQuestInProgress() {
   const quest::Manager* quests = quest::Manager::GetInstance();
-  return quests != nullptr && quests->HasQuestInProgress();
+  return quests != nullptr && quests->HasQuestToReport();
 }
 
 float CharaFrameTime() {

@@ -496,6 +496,12 @@ void PlayJournal::WriteNotebook(const fieldmap::Manager& field) {
   notePage_ = page;
   if (noteOpen_ && field.noteMenu == nullptr) Write("notebook closed");
   noteOpen_ = field.noteMenu != nullptr;
+  if (field.noteMenuRefusals != noteRefusals_) {
+    static constexpr const char* kTypes[] = {"main", "monsters", "cooking", "books"};
+    const int32_t type = field.refusedNoteType;
+    Write("notebook refused: %s", type >= 0 && type < 4 ? kTypes[type] : "other");
+    noteRefusals_ = field.noteMenuRefusals;
+  }
 }
 
 void PlayJournal::Step(const Application& application) {
@@ -514,13 +520,13 @@ void PlayJournal::Step(const Application& application) {
 
   const int32_t fieldState = field->GetCurrentState();
   bool campOpened = false;
+  // A map's load runs from the load state through the grid waits and the party's placement.
+  const auto loading = [](int32_t state) {
+    using Field = fieldmap::Manager;
+    return state == Field::kStateLoadMap || state == Field::kStateLoadGrid || state == Field::kStateWaitGrids ||
+           state == Field::kStateReinitMap || state == Field::kStateApplyPartyCharas;
+  };
   if (fieldState != fieldState_) {
-    // A map's load runs from the load state through the grid waits and the party's placement.
-    const auto loading = [](int32_t state) {
-      using Field = fieldmap::Manager;
-      return state == Field::kStateLoadMap || state == Field::kStateLoadGrid || state == Field::kStateWaitGrids ||
-             state == Field::kStateReinitMap || state == Field::kStateApplyPartyCharas;
-    };
     if (fieldState == fieldmap::Manager::kStateLoadMap) WriteCpu("load");
     if (loading(fieldState_) && !loading(fieldState)) WriteCpu("loaded");
     if (fieldState == fieldmap::Manager::kStateField && field->titleMenu == nullptr &&
@@ -589,6 +595,7 @@ void PlayJournal::Step(const Application& application) {
 
   WriteNotebook(*field);
   WriteCostumePage(*field);
+  WriteQuests(field->titleMenu != nullptr || loading(fieldState));
   // The field's shop screens are the shop link's.
   auto* shopScreen = static_cast<shop::Menu*>(field->shopMenu);
   const int32_t shopState = shopScreen != nullptr ? shopScreen->GetState() : -1;

@@ -3,11 +3,12 @@
 // and their results, the camp menu's pages, the equipment, quartz, arts cast and formation swaps
 // in the camp, the option screen's changes, key bindings, saved settings and language changes,
 // saves and loads with what their images hold, the effects seen playing on each map and in each
-// battle, effects asked for that were never loaded, and what happens to the field's actors: terrain
+// battle, effects asked for that were never loaded, what happens to the field's actors: terrain
 // detail, grid cells, cut plants, broken objects, drops, items, look points, ladders, healing,
-// rolls, the monsters' kinds and the minimap's nodes) are written to the log, one line each with
-// the frame they were seen in, so that a watcher or a test can follow what the input did. Stepped
-// by the update after the states; it only reads the managers and the application.
+// rolls, the monsters' kinds and the minimap's nodes, the notebook's pages and refusals, and the
+// quests' states, steps and objective) are written to the log, one line each with the frame they
+// were seen in, so that a watcher or a test can follow what the input did. Stepped by the update
+// after the states; it only reads the managers and the application.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,7 @@ class PlayJournal {
   // frame, with the values they moved, and an art cast from the orbment page with its cost and the
   // HP it gave; the members are first looked at in the camp's first frame.
   void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
-  // A notebook page opened and the notebook closed.
+  // A notebook page opened, the notebook closed, and an opening refused by its page's flag.
   void WriteNotebook(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
@@ -78,6 +79,10 @@ class PlayJournal {
   // settings written, the text language and the graphics options the field applied.
   void WriteOptions(const fieldmap::Manager& field, const Application& application);
   static const campmenu::OptionMenu* FindOptionMenu(const fieldmap::Manager& field, bool* fromTitle);
+  // The state bits each quest gained, the steps it reached, and the objective when it changed;
+  // `quiet` takes them up without a line (the title's new game and a save's restore during a map
+  // load are not the play's progress).
+  void WriteQuests(bool quiet);
   // The text of the slot dialog's page counter ("" without the dialog). The counter found is kept
   // while its layout stays loaded, so that the dialog's frames do not search every layout's tree.
   const char* FindDialogCounter();
@@ -126,6 +131,11 @@ class PlayJournal {
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;
+  uint32_t noteRefusals_ = 0;
+  // Each quest's state bits and step mask, and the objective, as last written.
+  uint8_t questStates_[256] = {};
+  uint32_t questSteps_[256] = {};
+  const char* objective_ = nullptr;
   int32_t shopState_ = -1;
   // The shop screen whose deals were written, and the serial of its last one written.
   const void* shopScreen_ = nullptr;

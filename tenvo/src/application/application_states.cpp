@@ -315,6 +315,7 @@ void Application::FinishLoading() {
       StopStartup("tenvo::quest::Manager");
       return;
     }
+    quest::Manager::GetInstance()->Reset();
   }
   if (achievement::Manager::GetInstance() == nullptr) {
     auto* achievements = new (std::nothrow) achievement::Manager();

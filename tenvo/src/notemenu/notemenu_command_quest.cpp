@@ -10,16 +10,9 @@
 namespace tenvo::script {
 namespace {
 
-using quest::QuestRecord;
 using vrx::script::command::CommandFlag;
 
 uint32_t QuestArgument(const Thread* thread) { return static_cast<uint32_t>(thread->GetArgInt(1)); }
-
-// The record the first argument names, or null.
-QuestRecord* RecordArgument(const Thread* thread) {
-  quest::Manager* quests = Quests();
-  return quests != nullptr ? quests->quests.Find(QuestArgument(thread)) : nullptr;
-}
 
 // Runs the action on the quest of the first argument, or for kAllQuests on every quest the title
 // rows name, in row order.
@@ -64,9 +57,7 @@ CommandQuest::CommandQuest() {
 
 void CommandQuest::ScpQuestAddStep(Thread* thread) {
   const uint32_t step = static_cast<uint32_t>(thread->GetArgInt(2)) & 0xFFFFu;
-  ForQuestArgument(thread, [step](quest::Manager& quests, uint32_t quest) {
-    if (QuestRecord* record = quests.quests.Find(quest)) record->AddStep(step);
-  });
+  ForQuestArgument(thread, [step](quest::Manager& quests, uint32_t quest) { quests.AddQuestStep(quest, step); });
 }
 
 void CommandQuest::ScpQuestClearStep(Thread* thread) {
@@ -76,61 +67,52 @@ void CommandQuest::ScpQuestClearStep(Thread* thread) {
 
 void CommandQuest::ScpQuestSetState(Thread* thread) {
   const uint32_t bits = static_cast<uint32_t>(thread->GetArgInt(2));
-  ForQuestArgument(thread, [bits](quest::Manager& quests, uint32_t quest) {
-    quests.SetQuestState(quest, bits);
-  });
+  ForQuestArgument(thread, [bits](quest::Manager& quests, uint32_t quest) { quests.SetQuestState(quest, bits); });
 }
 
 void CommandQuest::ScpQuestClearState(Thread* thread) {
-  const uint8_t bits = static_cast<uint8_t>(thread->GetArgInt(2));
-  ForQuestArgument(thread, [bits](quest::Manager& quests, uint32_t quest) {
-    if (QuestRecord* record = quests.quests.Find(quest)) record->state &= static_cast<uint8_t>(~bits);
-  });
+  const uint32_t bits = static_cast<uint32_t>(thread->GetArgInt(2));
+  ForQuestArgument(thread, [bits](quest::Manager& quests, uint32_t quest) { quests.ClearQuestStateBits(quest, bits); });
 }
 
 void CommandQuest::ScpQuestFail(Thread* thread) {
-  if (QuestRecord* record = RecordArgument(thread)) record->Fail();
+  if (quest::Manager* quests = Quests()) quests->FailQuest(QuestArgument(thread));
 }
 
 void CommandQuest::ScpQuestAddBonus(Thread* thread) {
-  if (QuestRecord* record = RecordArgument(thread)) {
-    record->bonus = static_cast<uint16_t>(record->bonus + static_cast<uint32_t>(thread->GetArgInt(2)));
+  if (quest::Manager* quests = Quests()) {
+    quests->AddBonusPoints(QuestArgument(thread), static_cast<int16_t>(thread->GetArgInt(2)));
   }
 }
 
 void CommandQuest::ScpQuestAddValue(Thread* thread) {
-  if (QuestRecord* record = RecordArgument(thread)) {
-    record->value =
-        static_cast<int32_t>(static_cast<uint32_t>(record->value) + static_cast<uint32_t>(thread->GetArgInt(2)));
-  }
+  if (quest::Manager* quests = Quests()) quests->AddQuestCounter(QuestArgument(thread), thread->GetArgInt(2));
 }
 
 void CommandQuest::ScpQuestTestStep(Thread* thread) {
-  const QuestRecord* record = RecordArgument(thread);
-  thread->SetResultInt(record != nullptr && record->TestStep(static_cast<uint32_t>(thread->GetArgInt(2))) ? 1 : 0);
+  const quest::Manager* quests = Quests();
+  const uint32_t step = static_cast<uint32_t>(thread->GetArgInt(2));
+  thread->SetResultInt(quests != nullptr && quests->HasQuestStep(QuestArgument(thread), step) ? 1 : 0);
 }
 
 void CommandQuest::ScpQuestTestState(Thread* thread) {
-  const QuestRecord* record = RecordArgument(thread);
-  const uint8_t bits = static_cast<uint8_t>(thread->GetArgInt(2));
-  thread->SetResultInt(record != nullptr && (record->state & bits) != 0 ? 1 : 0);
+  const quest::Manager* quests = Quests();
+  const uint32_t bits = static_cast<uint32_t>(thread->GetArgInt(2));
+  thread->SetResultInt(quests != nullptr && quests->TestQuestState(QuestArgument(thread), bits) ? 1 : 0);
 }
 
 void CommandQuest::ScpQuestGetReward(Thread* thread) {
-  // Without a title row nothing is written.
-  if (const datatable::QuestTitle* title = quest::Manager::FindTitle(QuestArgument(thread))) {
-    thread->SetResultInt(title->miraReward);
-  }
+  thread->SetResultInt(quest::Manager::GetMiraReward(QuestArgument(thread)));
 }
 
 void CommandQuest::ScpQuestGetBonus(Thread* thread) {
-  const QuestRecord* record = RecordArgument(thread);
-  thread->SetResultInt(record != nullptr ? record->bonus : 0);
+  const quest::Manager* quests = Quests();
+  thread->SetResultInt(quests != nullptr ? quests->GetBonusPoints(QuestArgument(thread)) : 0);
 }
 
 void CommandQuest::ScpQuestIsReportPending(Thread* thread) {
   const quest::Manager* quests = Quests();
-  thread->SetResultInt(quests != nullptr && quests->HasQuestInProgress() ? 1 : 0);
+  thread->SetResultInt(quests != nullptr && quests->HasQuestToReport() ? 1 : 0);
 }
 
 void CommandQuest::ScpQuestRefresh(Thread*) {

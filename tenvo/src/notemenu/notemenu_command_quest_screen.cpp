@@ -60,17 +60,19 @@ bool Thread1Runs(const char* function) {
          std::strcmp(thread->GetCurrentFunctionName(), function) == 0;
 }
 
-int32_t CallSync(const char* name) {
+int32_t CallSync(const char* name, const int32_t* arguments, uint32_t count) {
   Manager* scripts = Manager::GetInstance();
-  if (scripts == nullptr) return 0;
+  if (scripts == nullptr || count > kMaxHookArguments) return 0;
   uint32_t index = kNoFunction;
   vrx::script::Script* script = scripts->FindFunction(name, nullptr, &index, kOwnerKeyAny);
   if (script == nullptr || index == kNoFunction) {
     VRX_LOG(3, kMessageBadFunctionName, name);
     return 0;
   }
+  uint32_t words[kMaxHookArguments] = {};
+  for (uint32_t i = 0; i < count; ++i) words[i] = Value::FromInt(arguments[i]).GetWord();
   uint32_t result = kScriptIntegerZero;
-  scripts->CallFunctionSync(nullptr, &result, script, index, nullptr, 0);
+  scripts->CallFunctionSync(nullptr, &result, script, index, words, count);
   return Value(result).AsInt();
 }
 
@@ -92,7 +94,7 @@ void QuestStarted(uint32_t quest) {
   Manager* scripts = Manager::GetInstance();
   const datatable::QuestTitle* title = quest::Manager::FindTitle(quest);
   if (scripts == nullptr || title == nullptr) return;
-  scripts->SetScenarioFlag(title->startFlag);
+  if (title->acceptFlag != 0) scripts->SetScenarioFlag(title->acceptFlag);
   ShowStartLine(*title);
   const Thread* voiceThread = scripts->GetNamedThread(1);
   if (voiceThread != nullptr && (voiceThread->GetRunState() & ThreadState::kRunning) != 0) return;

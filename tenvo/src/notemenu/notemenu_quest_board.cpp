@@ -17,7 +17,6 @@ namespace {
 
 constexpr char kLayoutPath[] = "layout/quest_check.lay";
 constexpr uint32_t kLayoutGroupMask = 2;
-constexpr uint8_t kQuestOver = kQuestListed | kQuestDone | kQuestFailed;
 
 constexpr int32_t kSeTaken = 10000;
 constexpr int32_t kSeClosed = 10001;
@@ -31,8 +30,8 @@ constexpr char kTutorialEndHook[] = "system.QuestBoardTutorialEnd";
 
 // Whether the title row's quest is offered on the board of `mapName`.
 bool IsOffered(const datatable::QuestTitle& title, const QuestRecord* record, const char* mapName) {
-  if (title.id > Check::kLastBoardQuest || title.startFlag == 0) return false;
-  if (title.enablingFlag == 0 || !scenario::GetFlag(title.enablingFlag)) return false;
+  if (title.id > Check::kLastBoardQuest || title.acceptFlag == 0) return false;
+  if (title.appearFlag == 0 || !scenario::GetFlag(title.appearFlag)) return false;
   const uint8_t state = record != nullptr ? record->state : 0;
   if (title.expireFlag != 0 && scenario::GetFlag(title.expireFlag)) {
     if ((state & kQuestStarted) == 0 || (state & kQuestOver) != 0) return false;
@@ -224,13 +223,13 @@ void Check::Decide() {
   if (questIds_.IsEmpty()) return;
   const uint32_t quest = questIds_[static_cast<uint32_t>(cursor_)];
   QuestRecord* record = quests_->quests.Find(quest);
-  if (record == nullptr || (record->state & kQuestAvailable) != 0) return;
+  if (record == nullptr || (record->state & kQuestAccepted) != 0) return;
   if (Thread1Runs(kTutorialFunction)) return;
   sound::PlaySE(kSeTaken);
-  record->state = static_cast<uint8_t>(record->state | kQuestAvailable);
+  record->state = static_cast<uint8_t>(record->state | kQuestAccepted);
   if (const datatable::QuestTitle* title = Manager::FindTitle(quest)) {
-    if (title->startFlag != 0) scenario::SetFlag(title->startFlag);
-    if (title->startFlag == title->startConditionFlag && (record->state & kQuestStarted) == 0) {
+    if (title->acceptFlag != 0) scenario::SetFlag(title->acceptFlag);
+    if (title->acceptFlag == title->startFlag && (record->state & kQuestStarted) == 0) {
       startOnClose_.PushBack(quest);
     }
   }

@@ -21,8 +21,8 @@ bool Thread1Runs(const char* functionName) {
   return gLink != nullptr && gLink->thread1Runs != nullptr && gLink->thread1Runs(functionName);
 }
 
-int32_t CallSync(const char* qualifiedName) {
-  return gLink != nullptr && gLink->callSync != nullptr ? gLink->callSync(qualifiedName) : 0;
+int32_t CallSync(const char* qualifiedName, const int32_t* arguments, uint32_t count) {
+  return gLink != nullptr && gLink->callSync != nullptr ? gLink->callSync(qualifiedName, arguments, count) : 0;
 }
 
 void QuestStarted(uint32_t quest) {

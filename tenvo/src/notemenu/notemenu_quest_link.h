@@ -16,9 +16,9 @@ struct Link {
   void (*runOnThread1)(const char* qualifiedName, const int32_t* arguments, uint32_t count) = nullptr;
   // Whether SCP_THREAD_1 runs a function of that (plain) name.
   bool (*thread1Runs)(const char* functionName) = nullptr;
-  // Runs the function to its end and answers its integer result (a float truncated; 0 when the
-  // function is missing).
-  int32_t (*callSync)(const char* qualifiedName) = nullptr;
+  // Runs the function to its end with integer arguments and answers its integer result (a float
+  // truncated; 0 when the function is missing).
+  int32_t (*callSync)(const char* qualifiedName, const int32_t* arguments, uint32_t count) = nullptr;
   // What starting a quest (up to id 150) does besides its state bit: its scenario flag, the
   // start message and the start voice.
   void (*questStarted)(uint32_t quest) = nullptr;
@@ -38,7 +38,7 @@ void InstallLink(const Link* link);
 
 void RunOnThread1(const char* qualifiedName, const int32_t* arguments, uint32_t count);
 bool Thread1Runs(const char* functionName);
-int32_t CallSync(const char* qualifiedName);
+int32_t CallSync(const char* qualifiedName, const int32_t* arguments = nullptr, uint32_t count = 0);
 void QuestStarted(uint32_t quest);
 int32_t GetGlobalWorkInt(uint32_t index);
 void SetGlobalWorkInt(uint32_t index, int32_t value);

@@ -1,5 +1,8 @@
 #include "notemenu/notemenu_quest_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "achievement/achievement_manager.h"
 #include "core/debug/debug_print.h"
 #include "datatable/manager/datatable_manager.h"
@@ -75,7 +78,7 @@ void Manager::ComputeBracerRank(int32_t* total, int32_t* rank) {
   for (uint32_t i = 0; i < GetTitleCount(); ++i) {
     const datatable::QuestTitle* title = GetTitle(i);
     const QuestRecord* record = title->id < kQuestCount ? quests.Find(title->id) : nullptr;
-    if (record != nullptr && (record->state & kQuestDone) != 0) *total += title->basePoints + record->bonus;
+    if (record != nullptr && (record->state & kQuestReported) != 0) *total += title->basePoints + record->bonus;
   }
   if (GetGlobalWorkInt(kWorkHighestPoints) < *total) SetGlobalWorkInt(kWorkHighestPoints, *total);
   *rank = 0;
@@ -130,30 +133,129 @@ const datatable::QuestRank* Manager::FindRank(int32_t rankId) {
   return nullptr;
 }
 
-void Manager::RefreshQuests() { VRX_LOG(2, "%s", kMessageRefreshNotBuilt); }
+namespace {
+
+// A flag field of a row: 0 stands for no flag and never holds.
+bool FlagSet(uint16_t flag) { return flag != 0 && scenario::GetFlag(flag); }
+// A row gated by its appear flag: 0 lets it through.
+bool Appears(const datatable::QuestTitle& title) { return title.appearFlag == 0 || scenario::GetFlag(title.appearFlag); }
+
+}  // namespace
+
+void Manager::RefreshQuests() {
+  for (uint32_t id = 0; id < kQuestCount; ++id) {
+    const datatable::QuestTitle* title = FindTitle(id);
+    if (title == nullptr) continue;
+    QuestRecord& record = *quests.Find(id);
+    if (id > kLastFlaggedQuest && title->acceptFlag == 0 && FlagSet(title->appearFlag)) {
+      // An automatic quest is taken by itself, started directly (without the start message).
+      record.state |= kQuestAccepted;
+      if (title->startFlag == 0) record.state |= kQuestStarted;
+      const QuestRecord* linked = title->linkedQuest != 0 ? quests.Find(title->linkedQuest) : nullptr;
+      if ((record.state & kQuestReported) == 0 && linked != nullptr && (linked->state & kQuestReported) != 0) {
+        record.state |= kQuestReported;
+      }
+    }
+    if ((record.state & kQuestOver) == 0 && FlagSet(title->startFlag)) {
+      record.state |= kQuestAccepted;
+      if ((record.state & kQuestStarted) == 0) SetQuestState(id, kQuestStarted);
+    }
+    if ((record.state & kQuestTaken) == 0 || (record.state & (kQuestCleared | kQuestFailed)) != 0) continue;
+    if ((record.state & kQuestStarted) == 0 && FlagSet(title->expireFlag)) record.state |= kQuestFailed;
+    if (FlagSet(title->withdrawFlag)) record.state |= kQuestFailed;
+    // The gate above skips failed quests, so this runs once, in the refresh that fails it.
+    if ((record.state & kQuestFailed) != 0) {
+      const int32_t argument = static_cast<int32_t>(id);
+      CallSync(kFailedProcess, &argument, 1);
+    }
+  }
+  AddReachedSteps();
+  scenario::ClearFlag(kFlagReportClosed);
+}
+
+void Manager::AddReachedSteps() {
+  const datatable::QuestTable* table = QuestTable();
+  if (table == nullptr) return;
+  const uint32_t texts = table->GetSlotRowCount(datatable::QuestTable::kText);
+  for (uint32_t i = 0; i < GetTitleCount(); ++i) {
+    const datatable::QuestTitle* title = GetTitle(i);
+    if (!Appears(*title)) continue;
+    for (uint32_t k = 0; k < texts; ++k) {
+      const auto& text = table->SlotRow<datatable::QuestText>(datatable::QuestTable::kText, k);
+      if (text.questId != title->id || text.step == 0 || text.step >= kStepSlotCount) continue;
+      QuestRecord* record = quests.Find(text.questId);
+      if (record != nullptr && !record->TestStep(text.step) && FlagSet(text.reachFlag)) record->AddStep(text.step);
+    }
+  }
+}
 
 bool Manager::SetQuestState(uint32_t quest, uint32_t bits) {
   QuestRecord* record = quests.Find(quest);
   if (record == nullptr) return false;
-  record->state = static_cast<uint8_t>(record->state | bits);
-  if (bits == kQuestDone) {
+  const uint16_t value = static_cast<uint16_t>(bits);
+  record->state = static_cast<uint8_t>(record->state | value);
+  if (value == kQuestReported) {
     record->doneOnce = 1;
     if (achievement::Manager* achievements = achievement::Manager::GetInstance()) achievements->UpdateWork(50, 0);
   }
-  if (bits == kQuestStarted && (quest & 0xFFFFu) <= kLastFlaggedQuest) QuestStarted(quest & 0xFFFFu);
+  if (value == kQuestStarted && (quest & 0xFFFFu) <= kLastFlaggedQuest) QuestStarted(quest & 0xFFFFu);
   return true;
+}
+
+void Manager::ClearQuestStateBits(uint32_t quest, uint32_t bits) {
+  if (QuestRecord* record = quests.Find(quest)) record->state &= static_cast<uint8_t>(~bits);
+}
+
+void Manager::FailQuest(uint32_t quest) {
+  if (QuestRecord* record = quests.Find(quest)) record->Fail();
+}
+
+void Manager::AddQuestStep(uint32_t quest, uint32_t step) {
+  if (QuestRecord* record = quests.Find(quest)) record->AddStep(step);
 }
 
 void Manager::ClearQuestStep(uint32_t quest, uint32_t step) {
   if (QuestRecord* record = quests.Find(quest)) record->ClearStep(step);
 }
 
-bool Manager::HasQuestInProgress() const {
+bool Manager::HasQuestStep(uint32_t quest, uint32_t step) const {
+  const QuestRecord* record = quests.Find(quest);
+  return record != nullptr && record->TestStep(step);
+}
+
+bool Manager::TestQuestState(uint32_t quest, uint32_t bits) const {
+  const QuestRecord* record = quests.Find(quest);
+  return record != nullptr && (record->state & static_cast<uint8_t>(bits)) != 0;
+}
+
+void Manager::AddBonusPoints(uint32_t quest, int16_t points) {
+  QuestRecord* record = quests.Find(quest);
+  if (record == nullptr) return;
+  record->bonus = static_cast<uint16_t>(std::clamp<int32_t>(record->bonus + points, 0, UINT16_MAX));
+}
+
+uint16_t Manager::GetBonusPoints(uint32_t quest) const {
+  const QuestRecord* record = quests.Find(quest);
+  return record != nullptr ? record->bonus : 0;
+}
+
+void Manager::AddQuestCounter(uint32_t quest, int32_t amount) {
+  if (QuestRecord* record = quests.Find(quest)) {
+    record->value = static_cast<int32_t>(static_cast<uint32_t>(record->value) + static_cast<uint32_t>(amount));
+  }
+}
+
+int32_t Manager::GetMiraReward(uint32_t quest) {
+  const datatable::QuestTitle* title = (quest & 0xFFFFu) < kQuestCount ? FindTitle(quest) : nullptr;
+  return title != nullptr ? title->miraReward : 0;
+}
+
+bool Manager::HasQuestToReport() const {
   for (uint32_t i = 0; i < GetTitleCount(); ++i) {
     const datatable::QuestTitle* title = GetTitle(i);
-    if (title->enablingFlag != 0 && !scenario::GetFlag(title->enablingFlag)) continue;
+    if (!Appears(*title)) continue;
     const QuestRecord* record = title->id < kQuestCount ? quests.Find(title->id) : nullptr;
-    if (record != nullptr && (record->state & (kQuestListed | kQuestDone)) == kQuestListed) return true;
+    if (record != nullptr && (record->state & (kQuestCleared | kQuestReported)) == kQuestCleared) return true;
   }
   return false;
 }

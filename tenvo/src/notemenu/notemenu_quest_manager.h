@@ -1,7 +1,7 @@
 // The quest manager: the owner of the player's quests and of the quest screens. It holds the quest
 // records with the rules over the quest table that the events and the quest commands use, the
 // bracer points and rank, the report voices, and the quest board and report while they are open;
-// the refresh of the quests from the scenario flags comes with the notebook and quests.
+// the refresh brings the quests up to date with the scenario flags at the end of every event.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,10 @@ class Manager : public vrx::Singleton<Manager> {
   // The report voice group whose entry a script picks, and the rank of the fixed voice.
   static constexpr int32_t kVoiceGroupScripted = 4;
   static constexpr int32_t kTopRank = 8;
+  // The report screen sets it when it closes; every refresh clears it.
+  static constexpr uint32_t kFlagReportClosed = 382;
+  // Run to its end with the quest id in the refresh that fails a quest.
+  static constexpr char kFailedProcess[] = "system.QuestFailedProcess";
 
   Manager();
   // Deletes the open report, then the open board.
@@ -67,20 +71,43 @@ class Manager : public vrx::Singleton<Manager> {
   // The first rank row of the rank id; null when none.
   static const datatable::QuestRank* FindRank(int32_t rankId);
 
-  // Brings the quests up to date with the scenario flags. The rules are not built yet: the call
-  // logs a warning and changes nothing.
+  // Brings the quests up to date with the scenario flags: per quest id with a title row, an
+  // automatic quest (above kLastFlaggedQuest) whose appear flag is set and that has no accept flag
+  // becomes accepted (and started without a start flag; reported once its linked quest is); a set
+  // start flag accepts and starts a quest that is not over; a taken quest that is neither cleared
+  // nor failed fails by its expire flag (only while not started) or its withdraw flag, and then
+  // runs kFailedProcess with its id to its end. Then AddReachedSteps, and scenario flag
+  // kFlagReportClosed is cleared.
   void RefreshQuests();
+  // For each title row in table order whose appear flag is 0 or set, the steps (1..31) of the
+  // quest's text rows whose reach flag is set are added.
+  void AddReachedSteps();
 
-  // ORs the bits into the quest's state; bits of exactly kQuestDone also set the done-once byte
-  // and recount the done-quests achievement work, and bits of exactly kQuestStarted on a quest up
-  // to kLastFlaggedQuest run the link's start (its scenario flag and start voice). False for an id
-  // that names no record.
+  // ORs the low 8 bits into the quest's state; a value of exactly kQuestReported also sets the
+  // done-once byte and recounts the done-quests achievement work, and exactly kQuestStarted on a
+  // quest up to kLastFlaggedQuest runs the link's start (its accept flag, the start message and the
+  // start voice). False for an id that names no record.
   bool SetQuestState(uint32_t quest, uint32_t bits);
-  // QuestRecord::ClearStep on the quest's record, if it has one.
+  // Clears the low 8 bits from the quest's state.
+  void ClearQuestStateBits(uint32_t quest, uint32_t bits);
+  // QuestRecord::Fail on the quest's record (never runs kFailedProcess).
+  void FailQuest(uint32_t quest);
+  // QuestRecord::AddStep, ClearStep and TestStep on the quest's record, if it has one.
+  void AddQuestStep(uint32_t quest, uint32_t step);
   void ClearQuestStep(uint32_t quest, uint32_t step);
-  // Whether an enabled quest title (its enabling scenario flag 0 or set) names a quest that is
-  // listed in a report and not done.
-  bool HasQuestInProgress() const;
+  bool HasQuestStep(uint32_t quest, uint32_t step) const;
+  // Whether the quest's state has any of the low 8 bits.
+  bool TestQuestState(uint32_t quest, uint32_t bits) const;
+  // Adds to the bonus points, held within 0..65535 (a wrap would erase earned points).
+  void AddBonusPoints(uint32_t quest, int16_t points);
+  uint16_t GetBonusPoints(uint32_t quest) const;
+  // Adds to the value only scripts read, wrapping in 32 bits.
+  void AddQuestCounter(uint32_t quest, int32_t amount);
+  // The mira reward of the quest's title row; 0 without one.
+  static int32_t GetMiraReward(uint32_t quest);
+  // Whether a title row whose appear flag is 0 or set names a quest that is cleared and not yet
+  // reported.
+  bool HasQuestToReport() const;
 
   // The quest table's title rows: their count and row i (null beyond the count or without a table).
   static uint32_t GetTitleCount();
@@ -102,7 +129,5 @@ class Manager : public vrx::Singleton<Manager> {
   std::unique_ptr<Report> report_;
   std::unique_ptr<Check> board_;
 };
-
-inline constexpr char kMessageRefreshNotBuilt[] = "quest::Manager::RefreshQuests: the quest rules are not built yet";
 
 }  // namespace tenvo::quest

@@ -53,7 +53,7 @@ Report::Report(Manager* quests, int32_t style, const uint32_t* named, uint32_t c
   machine_.stack[0].requested = kStateIdle;
   for (uint32_t i = 0; i < count; ++i) {
     namedQuests_.PushBack(named[i]);
-    if (QuestRecord* record = quests_->quests.Find(named[i])) record->state |= kQuestListed;
+    if (QuestRecord* record = quests_->quests.Find(named[i])) record->state |= kQuestCleared;
   }
   named_ = count != 0;
 }
@@ -116,8 +116,8 @@ void Report::BuildScreen() {
     for (uint32_t i = 0; i < Manager::GetTitleCount(); ++i) {
       const datatable::QuestTitle& title = *Manager::GetTitle(i);
       const QuestRecord* record = title.id < kQuestCount ? quests_->quests.Find(title.id) : nullptr;
-      if (record == nullptr || (record->state & (kQuestListed | kQuestDone)) != kQuestListed) continue;
-      if ((title.basePoints == 0 && title.miraReward == 0) || title.notInReport != 0) continue;
+      if (record == nullptr || (record->state & (kQuestCleared | kQuestReported)) != kQuestCleared) continue;
+      if ((title.basePoints == 0 && title.miraReward == 0) || title.linkedQuest != 0) continue;
       listedQuests_.PushBack(title.id);
     }
   }
@@ -164,7 +164,7 @@ void Report::CountPoints() {
   if (pointsToAdd_ == 0 && static_cast<int32_t>(index_) != lastPaidIndex_) {
     if (const datatable::QuestTitle* title = Manager::FindTitle(quest)) {
       const QuestRecord* record = quests_->quests.Find(quest);
-      quests_->SetQuestState(quest, kQuestDone);
+      quests_->SetQuestState(quest, kQuestReported);
       pointsToAdd_ = title->basePoints + (record != nullptr ? record->bonus : 0);
     }
   }

@@ -41,7 +41,7 @@ void QuestRecord::ClearStep(uint32_t step) {
 }
 
 bool QuestRecord::Fail() {
-  if ((state & kQuestStarted) == 0 || (state & (kQuestListed | kQuestDone)) != 0) return false;
+  if ((state & kQuestStarted) == 0 || (state & (kQuestCleared | kQuestReported)) != 0) return false;
   state |= kQuestFailed;
   return true;
 }

@@ -15,11 +15,16 @@ inline constexpr uint16_t kEmptyStepSlot = 255;
 inline constexpr uint32_t kAllSteps = 32;
 
 // State bits.
-inline constexpr uint8_t kQuestListed = 0x02;  // listed in a quest report
-inline constexpr uint8_t kQuestDone = 0x04;
+inline constexpr uint8_t kQuestCleared = 0x02;  // the objective met: listed in a quest report
+inline constexpr uint8_t kQuestReported = 0x04;
 inline constexpr uint8_t kQuestFailed = 0x08;
-inline constexpr uint8_t kQuestAvailable = 0x10;
+inline constexpr uint8_t kQuestAccepted = 0x10;
 inline constexpr uint8_t kQuestStarted = 0x20;
+// Readers test these together: the quest is over (for markers, boards and deadlines), taken, or
+// known at all.
+inline constexpr uint8_t kQuestOver = kQuestCleared | kQuestReported | kQuestFailed;
+inline constexpr uint8_t kQuestTaken = kQuestAccepted | kQuestStarted;
+inline constexpr uint8_t kQuestKnown = kQuestOver | kQuestTaken;
 
 // Laid out as the save image stores it (80 bytes, little-endian): the quest book is copied whole
 // into the image and back.
@@ -46,8 +51,12 @@ struct QuestRecord {
   // Step below 32: empties its slot (the later ones move down) and clears its mask bit; kAllSteps
   // empties every slot and the mask; larger steps change nothing.
   void ClearStep(uint32_t step);
-  // Bit (step mod 32) of the mask.
-  bool TestStep(uint32_t step) const { return (stepMask >> (step & 31u)) & 1u; }
+  // The step's mask bit; false for steps of 32 or more (no bit stands for them).
+  bool TestStep(uint32_t step) const { return step < kStepSlotCount && ((stepMask >> step) & 1u) != 0; }
+  // The step in the slot; a stored value of 32 or more (a damaged save) reads as kEmptyStepSlot.
+  uint16_t GetStep(uint32_t slot) const {
+    return slot < kStepSlotCount && steps[slot] < kStepSlotCount ? steps[slot] : kEmptyStepSlot;
+  }
   // A started quest that is neither listed nor done becomes failed; true when it did.
   bool Fail();
 };

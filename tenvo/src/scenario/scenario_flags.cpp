@@ -27,6 +27,10 @@ void SetFlag(uint32_t flag) {
   if (IsAvailable() && gStore->setFlag != nullptr) gStore->setFlag(flag);
 }
 
+void ClearFlag(uint32_t flag) {
+  if (IsAvailable() && gStore->clearFlag != nullptr) gStore->clearFlag(flag);
+}
+
 void SetGlobalWork(uint32_t index, uint32_t value) {
   if (IsAvailable() && gStore->setGlobalWork != nullptr) gStore->setGlobalWork(index, value);
 }

@@ -23,6 +23,7 @@ struct Store {
   // Bit 0 of the chara's general talk byte; or-ing bits into it.
   bool (*getTalkFlag)(uint32_t chrId) = nullptr;
   void (*setTalkFlags)(uint32_t chrId, uint8_t bits) = nullptr;
+  void (*clearFlag)(uint32_t flag) = nullptr;
 };
 
 // Installs the store (static storage).
@@ -39,6 +40,8 @@ uint32_t GetGlobalWork(uint32_t index);
 // Sets the flag; nothing without a script manager (numbers of 0x8000 or more are logged by the
 // store).
 void SetFlag(uint32_t flag);
+// Clears the flag, likewise.
+void ClearFlag(uint32_t flag);
 // Stores the script value in the global work; nothing without a script manager (indices of 256
 // or more are logged by the store).
 void SetGlobalWork(uint32_t index, uint32_t value);

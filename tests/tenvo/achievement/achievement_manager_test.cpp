@@ -424,9 +424,9 @@ TEST_F(AchievementTest, FinishingAQuestRecountsTheDoneQuests) {
                                          {Row().U16(0, 3), Row().U16(0, 4)}, {}}});
   quests_->SetQuestState(3, tenvo::quest::kQuestStarted);
   EXPECT_EQ(ReadWork(50), 0);
-  quests_->SetQuestState(3, tenvo::quest::kQuestDone);
+  quests_->SetQuestState(3, tenvo::quest::kQuestReported);
   EXPECT_EQ(ReadWork(50), 1);
-  quests_->SetQuestState(4, tenvo::quest::kQuestDone);
+  quests_->SetQuestState(4, tenvo::quest::kQuestReported);
   EXPECT_EQ(ReadWork(50), 2);
 }
 

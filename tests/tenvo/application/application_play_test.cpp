@@ -186,7 +186,8 @@ std::vector<std::vector<std::string>> PlayGroups() {
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
-                           "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt"}) {
+                           "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
+                           "quest_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -562,6 +563,45 @@ TEST(ApplicationPlayTest, TheTitlesOptionScreenChangesTheTextLanguageAndTheTitle
   EXPECT_TRUE(HasLine(journal, "language: jp -> en")) << run.log;
   EXPECT_EQ(CountLines(journal, "title reloaded"), 2u) << run.log;
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
+}
+
+TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndIsRefusedALockedNotebookPage) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("quest_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  ExpectNoContentGaps(run.log);
+  std::vector<std::string> milestones;
+  for (const std::string& line : Journal(run.log, false)) {
+    if (line.rfind("quest ", 0) == 0 || line.rfind("objective: ", 0) == 0 || line.rfind("notebook ", 0) == 0 ||
+        line.rfind("item 1: ", 0) == 0) {
+      milestones.push_back(line);
+    }
+  }
+  // The new game's salves; Mira's first word starts her quest with its first step, and the guild's meadow quest is taken
+  // by itself; the net found on sample02 is the second step, and her next word reports the quest
+  // on the report screen, whose rank-up gives a salve; the meadow quest linked to it follows.
+  // Then the notebook refuses its locked main note and shows the monster page.
+  EXPECT_EQ(milestones, (std::vector<std::string>{"item 1: 0 -> 3",
+                                                  "quest 1: accepted, started",
+                                                  "quest 1 step 1 reached",
+                                                  "quest 160: accepted, started",
+                                                  "objective: Find Mira's fishing net",
+                                                  "quest 1 step 2 reached",
+                                                  "quest 160 step 1 reached",
+                                                  "quest 1: cleared",
+                                                  "quest 1: reported",
+                                                  "item 1: 3 -> 4",
+                                                  "quest 160: reported",
+                                                  "objective: none",
+                                                  "notebook refused: main",
+                                                  "notebook opened: monsters",
+                                                  "notebook closed"}))
+      << run.log;
+  // (The objective turns to the net's return while sample01 loads, where the journal is quiet.)
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("quest_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
 }
 
 // The save folder of the program's saves under a user folder.

@@ -120,11 +120,11 @@ TEST(HelpAndQuestTables, StringsAndVoiceListsAreRewritten) {
   EXPECT_EQ(t.id, 42);
   EXPECT_EQ(t.basePoints, 5);
   EXPECT_EQ(t.miraReward, 1000);
-  EXPECT_EQ(t.startFlag, 60);
-  EXPECT_EQ(t.enablingFlag, 61);
+  EXPECT_EQ(t.acceptFlag, 60);
+  EXPECT_EQ(t.appearFlag, 61);
   EXPECT_STREQ(t.string88, "Lost cat");
   EXPECT_EQ(t.string8, nullptr);
-  EXPECT_EQ(t.notInReport, 1);
+  EXPECT_EQ(t.linkedQuest, 1);
   const auto& v = quest->SlotRow<tenvo::datatable::QuestReportVoice>(QuestTable::kReportVoice, 0);
   ASSERT_EQ(v.lists[0].count, 2u);
   EXPECT_EQ(v.lists[0].ids[1], 12u);

@@ -31,7 +31,9 @@ class EventManagerTest : public event_test::EventFixture {
     for (Actor* chara : charas) ASSERT_TRUE(events_->GetCurrentSet().Add(chara, flags, 0));
     events_->BeginEvent(kind, nullptr, 0, false);
   }
-  size_t Refreshes() const { return Count(Log(), tenvo::quest::kMessageRefreshNotBuilt); }
+  // Every quest refresh clears the report screen's flag: set it before the step watched.
+  void ArmRefresh() { scripts_->SetScenarioFlag(tenvo::quest::Manager::kFlagReportClosed); }
+  bool Refreshed() const { return !scripts_->GetScenarioFlag(tenvo::quest::Manager::kFlagReportClosed); }
 };
 
 TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) {
@@ -78,6 +80,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   queue_.SetEventQue(12, false);
   camera_.slots[1].lookAt.Set(vmath::Vector3(0.0f, 0.0f, -4.0f));
   capture_.Clear();
+  ArmRefresh();
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(events_->GetKind(), 0u);
   EXPECT_EQ(events_->storyActive, 0);
@@ -86,7 +89,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   EXPECT_EQ(queue_.GetEntries()[0].executed, 1);
   EXPECT_EQ(camera_.currentSlot, 0u);
   EXPECT_FLOAT_EQ(camera_.slots[0].lookAt.current.z, -4.0f);
-  EXPECT_EQ(Refreshes(), 1u);
+  EXPECT_TRUE(Refreshed());
   EXPECT_EQ(events_->GetStateMachine().GetRequestedState(), Manager::kStateIdle);
 
   // A story ending in a battle (end kind 3) leaves the queue; one chaining (end kind 1) says so.
@@ -132,10 +135,11 @@ TEST_F(EventManagerTest, EndingMoreThanWasBegunIsRefusedAndChangesNothing) {
   events_->BeginEvent(5, nullptr, 0, false);
   EXPECT_EQ(events_->GetKind(), 5u);
   capture_.Clear();
+  ArmRefresh();
   EXPECT_FALSE(events_->EndEvent());
   EXPECT_EQ(Count(Log(), kTooMany), 1u);
   EXPECT_EQ(events_->GetKind(), 5u);
-  EXPECT_EQ(Refreshes(), 0u);  // refused before anything is refreshed
+  EXPECT_FALSE(Refreshed());  // refused before anything is refreshed
   EXPECT_FALSE(events_->ReleaseParticipants());
   EXPECT_EQ(Count(Log(), kTooMany), 2u);
 }
@@ -388,8 +392,9 @@ TEST_F(EventManagerTest, AbortEventsEndsEveryOpenEventAndStopsThreadsOnRequest) 
   BeginScene(2, {a});
   BeginScene(2, {a});
   capture_.Clear();
+  ArmRefresh();
   events_->AbortEvents(Manager::kAbortEndEvents);
-  EXPECT_EQ(Refreshes(), 4u);  // one EndEvent for each scene and one for the story event
+  EXPECT_TRUE(Refreshed());  // the EndEvent of each scene and of the story event refresh
   EXPECT_EQ(Count(Log(), kTooMany), 0u);
   EXPECT_EQ(events_->GetKind(), 0u);
   EXPECT_EQ(events_->storyActive, 0);
@@ -400,8 +405,9 @@ TEST_F(EventManagerTest, AbortEventsEndsEveryOpenEventAndStopsThreadsOnRequest) 
   ASSERT_NE(scripts_->LoadScript("t/wait", 0xFFFF, tenvo::script::ScriptKind::kChara, false), nullptr);
   BeginScene(2, {a});
   capture_.Clear();
+  ArmRefresh();
   events_->BeginEvent(1, nullptr, 40, false);
-  EXPECT_EQ(Refreshes(), 1u);
+  EXPECT_TRUE(Refreshed());
   EXPECT_EQ(events_->resumeSubScenes, 1);
   ASSERT_TRUE(scripts_->RunFunctionOnThread(0xF1, "wait.Main", nullptr, nullptr, nullptr, 0));
   RunThreads();

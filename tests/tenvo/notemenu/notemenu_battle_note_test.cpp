@@ -184,8 +184,8 @@ TEST_F(BattleNoteTest, ATabChangeRebuildsOnRowZeroAndTheCloseHookDecidesTheClose
   EXPECT_EQ(Work(2), NoteMenu::kHookBattle);
   for (int i = 0; i < 90 && Page() != nullptr; ++i) Frame();
   EXPECT_EQ(Page(), nullptr);
-  // The notebook finishes on the frame after its page has gone.
-  Frame();
+  // The notebook closes through its states once its page has gone.
+  for (int i = 0; i < 4 && !notebook_->IsFinished(); ++i) Frame();
   EXPECT_TRUE(notebook_->IsFinished());
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{40386});
   const MonsterNoteMemory memory = tenvo::notemenu::LoadNoteMemory<MonsterNoteMemory>(MonsterNoteMemory::kRecord);

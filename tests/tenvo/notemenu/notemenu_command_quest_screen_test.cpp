@@ -122,7 +122,7 @@ TEST_F(QuestScreenTest, ReportPaysEachNamedQuestCountsItsPointsAndEndsTheWaitOnC
   // Ids of 256 or more are left out; the named quests are listed at once.
   EXPECT_EQ(OpenReport()->GetQuests().GetCount(), 1u);
   EXPECT_TRUE(OpenReport()->IsNamed());
-  EXPECT_EQ(Record(5).state, tenvo::quest::kQuestListed);
+  EXPECT_EQ(Record(5).state, tenvo::quest::kQuestCleared);
 
   // A second report while one is open is refused and leaves the first alone.
   Report* first = OpenReport();
@@ -135,7 +135,7 @@ TEST_F(QuestScreenTest, ReportPaysEachNamedQuestCountsItsPointsAndEndsTheWaitOnC
   EXPECT_TRUE(IsWaiting(wait));
   ASSERT_TRUE(RunReportTo(Report::kStateWaiting));
   EXPECT_EQ(save_->GetMira(), miraBefore + 100);
-  EXPECT_EQ(Record(5).state & tenvo::quest::kQuestDone, tenvo::quest::kQuestDone);
+  EXPECT_EQ(Record(5).state & tenvo::quest::kQuestReported, tenvo::quest::kQuestReported);
   EXPECT_EQ(Record(5).doneOnce, 1);
   EXPECT_EQ(OpenReport()->GetPoints(), 30);
   EXPECT_EQ(OpenReport()->GetSpan(), 50);
@@ -258,23 +258,23 @@ TEST_F(QuestScreenTest, BoardOffersTheMapsQuestsTakesOneAndStartsItWhenDeleted) 
 
   // Taking quest 1 accepts it and sets its accept flag; it starts once the board has gone.
   Press(gConfirm);
-  EXPECT_EQ(Record(1).state, tenvo::quest::kQuestAvailable);
+  EXPECT_EQ(Record(1).state, tenvo::quest::kQuestAccepted);
   EXPECT_TRUE(scripts_->GetScenarioFlag(201));
   // Taking it again changes nothing; quest 2 has a start flag of its own and does not start.
   quests_->UpdateScreens(kFrame);
   Press(gConfirm);
-  EXPECT_EQ(Record(1).state, tenvo::quest::kQuestAvailable);
+  EXPECT_EQ(Record(1).state, tenvo::quest::kQuestAccepted);
   Board()->MoveColumn(+1, false);
   quests_->UpdateScreens(kFrame);
   Press(gConfirm);
-  EXPECT_EQ(Record(2).state, tenvo::quest::kQuestAvailable);
+  EXPECT_EQ(Record(2).state, tenvo::quest::kQuestAccepted);
 
   Press(gCancel);
   ASSERT_TRUE(RunBoardTo(Check::kStateDone));
   quests_->UpdateScreens(kFrame);
   EXPECT_EQ(Board(), nullptr);
-  EXPECT_EQ(Record(1).state, tenvo::quest::kQuestAvailable | tenvo::quest::kQuestStarted);
-  EXPECT_EQ(Record(2).state, tenvo::quest::kQuestAvailable);
+  EXPECT_EQ(Record(1).state, tenvo::quest::kQuestAccepted | tenvo::quest::kQuestStarted);
+  EXPECT_EQ(Record(2).state, tenvo::quest::kQuestAccepted);
   wait->Update(kFrame);
   EXPECT_FALSE(IsWaiting(wait));
 }

@@ -75,10 +75,12 @@ TEST_F(QuestCommandTest, StepsFillSlotsInOrderAndClearingMovesTheRestDown) {
   EXPECT_EQ(Record(6).stepMask, 0u);
   for (uint16_t slot : Record(6).steps) EXPECT_EQ(slot, tenvo::quest::kEmptyStepSlot);
 
-  // Tests take the step modulo 32, a negative one too; an id past the records answers 0.
+  // A step of 32 or more has no bit: it never reads as the step it would wrap to; an id past the
+  // records answers 0.
   Call(kQuest, 0, {"5", "3"});
-  EXPECT_EQ(Int(kQuest, 7, {"5", "35"}), 1);
-  EXPECT_EQ(Int(kQuest, 7, {"5", "-25"}), 1);  // 0xFFFFFFE7 & 31 = 7
+  EXPECT_EQ(Int(kQuest, 7, {"5", "3"}), 1);
+  EXPECT_EQ(Int(kQuest, 7, {"5", "35"}), 0);
+  EXPECT_EQ(Int(kQuest, 7, {"5", "-29"}), 0);  // 0xFFFFFFE3 would wrap to 3
   EXPECT_EQ(Int(kQuest, 7, {"5", "4"}), 0);
   EXPECT_EQ(Int(kQuest, 7, {"261", "3"}), 0);
 }
@@ -139,9 +141,17 @@ TEST_F(QuestCommandTest, StateBitsFollowTheirRules) {
   EXPECT_EQ(Int(kQuest, 8, {"5", "0x104"}), 0);
   EXPECT_EQ(Int(kQuest, 8, {"300", "0xFF"}), 0);
 
-  // Bonus points wrap in 16 bits; the value in 32.
+  // Bonus points hold within 0..65535 (the argument is 16 bits); the value wraps in 32.
   Call(kQuest, 5, {"5", "-1"});
+  EXPECT_EQ(Int(kQuest, 14, {"5"}), 0);
+  Call(kQuest, 5, {"5", "32767"});
+  Call(kQuest, 5, {"5", "32767"});
+  Call(kQuest, 5, {"5", "32767"});
   EXPECT_EQ(Int(kQuest, 14, {"5"}), 65535);
+  Call(kQuest, 5, {"5", "1"});
+  EXPECT_EQ(Int(kQuest, 14, {"5"}), 65535);
+  Call(kQuest, 5, {"5", "65535"});  // -1 as 16 bits
+  EXPECT_EQ(Int(kQuest, 14, {"5"}), 65534);
   Call(kQuest, 6, {"5", "-7"});
   EXPECT_EQ(Record(5).value, -7);
   EXPECT_EQ(Int(kQuest, 14, {"300"}), 0);
@@ -151,7 +161,7 @@ TEST_F(QuestCommandTest, TitleRowsGiveRewardsStartFlagsAndPendingReports) {
   LoadTitles({{5, 1200, 900, 0}, {160, 300, 901, 0}, {7, 50, 902, 910}});
   EXPECT_EQ(Int(kQuest, 13, {"5"}), 1200);
   EXPECT_EQ(Int(kQuest, 13, {"65541"}), 1200);  // compared as 16 bits
-  EXPECT_EQ(Int(kQuest, 13, {"6"}), 77);        // no row: nothing written
+  EXPECT_EQ(Int(kQuest, 13, {"6"}), 0);         // no row: no reward, not a stale register
 
   // Starting a quest up to 150 sets its start flag, shows the start line with its title and asks
   // for its start voice; a later one, or other bits, do none of these.

@@ -10,8 +10,13 @@ using vrx::datatable::FieldLayout;
 using vrx::datatable::StringField;
 
 static_assert(offsetof(QuestTitle, basePoints) == 40 && offsetof(QuestTitle, miraReward) == 44);
-static_assert(offsetof(QuestTitle, enablingFlag) == 52 && offsetof(QuestTitle, notInReport) == 96);
+static_assert(offsetof(QuestTitle, appearFlag) == 52 && offsetof(QuestTitle, linkedQuest) == 96);
 static_assert(offsetof(QuestTitle, withdrawFlag) == 64 && offsetof(QuestTitle, boardMark) == 72);
+static_assert(offsetof(QuestTitle, kindFlags) == 2 && offsetof(QuestTitle, rewardFlags) == 24 &&
+              offsetof(QuestTitle, acceptFlag) == 48 && offsetof(QuestTitle, startFlag) == 50 &&
+              offsetof(QuestTitle, noteCategory) == 74);
+static_assert(offsetof(QuestText, step) == 2 && offsetof(QuestText, text) == 8 &&
+              offsetof(QuestText, reachFlag) == 16 && offsetof(QuestText, picture) == 24 && sizeof(QuestText) == 32);
 static_assert(offsetof(QuestRank, threshold) == 16 && sizeof(QuestRank) == 24);
 static_assert(offsetof(QuestReportVoice, lists) == 8 && sizeof(QuestReportVoice) == 88);
 static_assert(offsetof(NaviText, setFlags) == 24 && offsetof(NaviText, clearFlags) == 40 && sizeof(NaviText) == 56);
@@ -26,8 +31,8 @@ constexpr FieldLayout kVoices[] = {ArrayField(8, 16, sizeof(uint32_t)), ArrayFie
 constexpr vrx::datatable::SectionLayout kQuestSections[QuestTable::kSlotCount] = {
     Section("QuestRank", sizeof(QuestRank), kStringAt8),
     Section("QuestChapterRank", 0),
-    Section("QuestTitle", offsetof(QuestTitle, notInReport) + sizeof(uint16_t), kTitle),
-    Section("QuestText", 32, kText),
+    Section("QuestTitle", offsetof(QuestTitle, linkedQuest) + sizeof(uint16_t), kTitle),
+    Section("QuestText", sizeof(QuestText), kText),
     Section("NaviText", sizeof(NaviText), kNavi),
     Section("QuestReportVoice", 84, kVoices),
 };

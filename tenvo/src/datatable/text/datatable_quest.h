@@ -11,30 +11,46 @@ namespace tenvo::datatable {
 // Scenario-flag fields hold 0 for no flag.
 struct QuestTitle {
   uint16_t id;
-  uint8_t padding2[6];
+  uint16_t kindFlags;
+  uint8_t padding4[4];
   const char* string8;   // the title
   const char* string16;  // the requester
-  uint64_t field24;
+  uint32_t rewardFlags;
+  uint32_t padding28;
   const char* string32;  // the map whose quest board lists the quest
   uint8_t basePoints;    // bracer points
   uint8_t padding41[3];
   int32_t miraReward;
-  uint16_t startFlag;  // set when the quest starts or is taken on the board
-  uint16_t startConditionFlag;
-  uint16_t enablingFlag;  // the quest appears while it is set
+  uint16_t acceptFlag;  // set when the quest starts or is taken on the board
+  uint16_t startFlag;   // once set, the refresh starts the quest
+  uint16_t appearFlag;  // the quest appears while it is set
   uint16_t notStartedMiddleFlag;
   uint16_t notStartedShortFlag;
-  uint16_t expireFlag;
+  uint16_t expireFlag;  // fails the quest while it is not started
   uint16_t middleFlag;
   uint16_t shortFlag;
-  uint16_t withdrawFlag;
+  uint16_t withdrawFlag;  // fails the quest
   uint16_t padding66;
   int32_t importance;   // 1..3
   uint8_t boardMark;    // the board's mark cell, 0..3
-  uint8_t padding73[7];
+  uint8_t padding73;
+  uint16_t noteCategory;  // the notebook's tab
+  uint8_t padding76[4];
   const char* string80;
   const char* string88;
-  uint16_t notInReport;  // the linked quest; not 0: kept out of the report
+  uint16_t linkedQuest;  // not 0: kept out of the report; reported once the linked quest is
+};
+
+// A text of a quest, several per quest in table order: step 0 is the description, the others the
+// progress steps, each reached once its flag is set.
+struct QuestText {
+  uint16_t questId;
+  uint16_t step;
+  uint8_t padding4[4];
+  const char* text;
+  uint16_t reachFlag;
+  uint8_t padding18[6];
+  const char* picture;
 };
 
 // A bracer rank, in ascending order of threshold.

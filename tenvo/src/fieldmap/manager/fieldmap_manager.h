@@ -1067,6 +1067,10 @@ class Manager : public vrx::Singleton<Manager> {
   campmenu::CampMenu* campMenu = nullptr;
   messagelog::MessageLogMenu* messageLogMenu = nullptr;
   menu::MenuBase* noteMenu = nullptr;
+  // The notebook openings refused by their page's flag, and the type of the last (-1 none); a
+  // watcher tells each refusal by the count.
+  uint32_t noteMenuRefusals = 0;
+  int32_t refusedNoteType = -1;
   // The shop screen (owned, through ShopMenuLink), made by Initialize or the first shop opened;
   // null while no link is installed. Stepped with its children once a frame in the field state.
   menu::MenuBase* shopMenu = nullptr;

@@ -71,6 +71,8 @@ bool Manager::OpenNoteMenu(int32_t type, int32_t value) {
   constexpr int32_t kGuardedTypes = static_cast<int32_t>(sizeof(kNoteFlags) / sizeof(kNoteFlags[0]));
   if (type >= 0 && type < kGuardedTypes && !scenario::GetFlag(kNoteFlags[type])) {
     PlayRefused();
+    ++noteMenuRefusals;
+    refusedNoteType = type;
     return false;
   }
   const NoteMenuLink* link = GetNoteMenuLink();

@@ -91,6 +91,7 @@ constexpr scenario::Store kScenarioStore = {
     [](uint32_t index, uint32_t value) { Manager::GetInstance()->SetGlobalWork(index, value); },
     [](uint32_t chrId) { return Manager::GetInstance()->GetTalkFlag(chrId); },
     [](uint32_t chrId, uint8_t bits) { Manager::GetInstance()->SetTalkFlags(chrId, bits); },
+    [](uint32_t flag) { Manager::GetInstance()->ClearScenarioFlag(flag); },
 };
 
 constexpr char kOnItemCountChanged[] = "system.OnItemCountChanged";

@@ -64,7 +64,7 @@ class SystemMenuTest : public campmenu_test::CampFixture {
     ASSERT_TRUE(tenvo_test::UseSampleLayout(ui_, "message", 8, &error)) << error;
     ASSERT_TRUE(tenvo_test::UseSampleLayout(ui_, "menu0", 30, &error)) << error;
     ASSERT_TRUE(tenvo_test::UseSampleLayout(ui_, "button_menu", 31, &error)) << error;
-    LoadSoundEffects({10000, 10001, 10002, 10004, 10019, 10020});
+    LoadSoundEffects({10000, 10001, 10002, 10004, 10019, 10020, 10030});
     SetParty({{1, 0}});
     // The game UI, whose message window and choice menus ask the questions.
     ASSERT_EQ(tenvo::ui::Manager::GetInstance(), nullptr);
@@ -362,9 +362,11 @@ TEST_F(SystemMenuTest, TheNotebookOpensOnItsHelpNotesAndThePageWaitsForIt) {
   Action(kConfirm, kFresh);
   Frame();
   Frame();
-  EXPECT_TRUE(Logged("notemenu: the notebook pages are not built yet (type 4)"));
-  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10000});
-  // The notebook finished at once: deleted, and the page goes back to its list.
+  // The help note's page is not built: the notebook closes through its states at once, and is
+  // deleted; the page goes back to its list.
+  for (int i = 0; i < 8 && Child(tenvo::notemenu::NoteMenu::kMenuId) != nullptr; ++i) Frame();
+  EXPECT_TRUE(Logged("notemenu: the notebook page 5 is not built yet"));
+  EXPECT_EQ(SoundEffects(), (std::vector<int32_t>{10000, 10030}));
   EXPECT_EQ(Child(tenvo::notemenu::NoteMenu::kMenuId), nullptr);
   ASSERT_TRUE(RunUntilSystem(SystemMenu::kStateMain));
   std::unique_ptr<tenvo::menu::MenuBase> note(System()->NewMenu(SystemMenu::kNotebookId));

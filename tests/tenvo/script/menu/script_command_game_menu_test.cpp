@@ -264,9 +264,9 @@ TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOp
     EXPECT_EQ(Int(kGame, 12, {}), 1);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
-    // A page that is built stays open until it is closed; the notebook goes with the next frame.
+    // Closed, the notebook fades back and runs its exit hooks (states 9 to 11), then goes.
     Notebook()->Close();
-    StepField();
+    for (int frame = 0; frame < 4; ++frame) StepField();
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread));
     EXPECT_EQ(Int(kGame, 12, {}), 0);
