@@ -449,6 +449,7 @@ void PlayJournal::Step() {
 
   WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu);
   if (!enteredMap_.IsEmpty() && fieldState == fieldmap::Manager::kStateField) StepField(*field);
+  itemPage_.Step(*this, *field);
 
   // Read in free play only: a map load's job changes the minimap on the loading thread.
   const minimap::Manager* minimap = minimap::Manager::GetInstance();

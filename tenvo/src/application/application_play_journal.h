@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "application/application_play_journal_battle.h"
+#include "application/application_play_journal_items.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/text/vrx_format.h"
 #include "core/text/vrx_string.h"
@@ -174,6 +175,7 @@ class PlayJournal {
   bool quiet_ = false;
   // The healing device whose process runs, until it has ended; null when none.
   const void* healing_ = nullptr;
+  ItemPageJournal itemPage_;
 };
 
 }  // namespace tenvo
