@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ constexpr int32_t kMage = 8;
 constexpr uint32_t kSalve = 1;
 constexpr uint32_t kSword = 10;
 constexpr uint32_t kCharm = 20;
+constexpr uint32_t kTonic = 21;   // 500 HP to the whole party
+constexpr uint32_t kLetter = 22;  // runs its own script
+constexpr uint32_t kSeed = 12345;
 constexpr uint16_t kSalveIcon = 33;
 constexpr int32_t kDown = 27;      // "menu_down"
 constexpr int32_t kDiscard = 75;   // "menu_action2"
@@ -75,7 +79,8 @@ class CampItemPageTest : public campmenu_test::CampGameFixture {
     LoadRows(tenvo::datatable::kHolderStatus, "StatusParam", sizeof(tenvo::datatable::StatusParam),
              {Row().Str(0, "hero").Str(32, "hero"), Row().Str(0, "mage").Str(32, "mage")});
     std::vector<Row> items = {Item(kSalve, 1, 1, "M", "D", kSingle, 122, 10), Item(kSword, 11, 8, "", ""),
-                              Item(kCharm, 1, 2, "M", "D", kSingle, 151, 5)};
+                              Item(kCharm, 1, 2, "M", "D", kSingle, 151, 5), Item(kTonic, 1, 1, "M", "D", 1, 122, 500),
+                              Item(kLetter, 1, 5, "M", "D").Str(192, "system.MyClose")};
     for (uint32_t i = 0; i < 8; ++i) items.push_back(Row().U32(0, 310 + i).U32(4, 0xFFFF).U32(184, 99999));
     LoadSections(tenvo::datatable::kHolderItem,
                  {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), items, {}},
@@ -89,6 +94,7 @@ class CampItemPageTest : public campmenu_test::CampGameFixture {
   }
   tenvo::savedata::Manager& Save() { return *tenvo::savedata::Manager::GetInstance(); }
   tenvo::battle::Status& Hero() { return save_->roster[1]; }
+  tenvo::battle::Status& Mage() { return save_->roster[2]; }
   ItemMenu* Items() const { return static_cast<ItemMenu*>(Page(CampMenu::kPageItem)); }
   bool RunUntilPage(int32_t state) {
     for (int i = 0; i < 90; ++i) {
@@ -305,6 +311,108 @@ TEST_F(CampItemPageTest, AStatusRaisingItemWorksOnlyWhereTheValueWouldRise) {
   EXPECT_FALSE(ItemMenu::WouldRaiseStatus(kCharm, 99));
   EXPECT_FALSE(ItemMenu::WouldRaiseStatus(kCharm, 0xFFFF));
   EXPECT_FALSE(ItemMenu::WouldRaiseStatus(4999, kHero));
+}
+
+TEST_F(CampItemPageTest, AWholePartyItemMarksEveryRowAndPicksTheSpeakerByTheSeed) {
+  const uint32_t r = std::mt19937(kSeed)();
+  const int32_t speaker = r % 2 == 0 ? kHero : kMage;
+  struct Case {
+    const char* name;
+    int32_t hp;
+    int32_t rescued;
+  };
+  // Both in danger and both lifted out of it; then nobody in danger: among all rows.
+  for (const Case& c : {Case{"both rescued", 100, 1}, Case{"nobody in danger", 400, 0}}) {
+    SCOPED_TRACE(c.name);
+    Hero().hp = Mage().hp = c.hp;
+    ASSERT_TRUE(Save().AddItem(kTonic, 2));
+    OpenOnItems();
+    ItemMenu* page = Items();
+    page->secondsClock = [] { return kSeed; };
+    ASSERT_EQ(FocusedId(), kTonic);
+    Confirm();
+    ASSERT_TRUE(RunUntilPage(ItemMenu::kStateUseItem));
+    EXPECT_FALSE(page->statusList->menu->inputEnabled);
+    EXPECT_EQ(page->statusList->menu->cursorIndex, 0);
+    EXPECT_EQ(page->cursorCopies.GetCount(), 1u);
+    ClearSoundEffects();
+    Confirm();
+    EXPECT_EQ(Hero().hp, c.hp + 500);
+    EXPECT_EQ(Mage().hp, c.hp + 500);
+    EXPECT_EQ(SoundEffects(), std::vector<int32_t>{1055});
+    EXPECT_EQ(Voice(), (std::vector<int32_t>{speaker, static_cast<int32_t>(kTonic), kSalveIcon, c.rescued}));
+    EXPECT_EQ(page->usedOn, ItemMenu::kNoChara);
+    // A copy is left: back to the target choice, the rows still marked; cancel leaves it.
+    ASSERT_TRUE(RunUntilPage(ItemMenu::kStateUseItem));
+    EXPECT_EQ(page->stateMachine.depth, 0);
+    Key(campmenu_test::kEscapeKey, kFresh);
+    Step();
+    ASSERT_TRUE(RunUntilPage(ItemMenu::kStateItemSelect));
+    EXPECT_TRUE(page->cursorCopies.IsEmpty());
+    delete camp_;
+    camp_ = nullptr;
+    Field().DestroyMenus();
+    ASSERT_TRUE(Save().RemoveItem(kTonic, 1));
+  }
+}
+
+TEST_F(CampItemPageTest, AStatusRaisingItemShowsItsPreviewAndItsMessage) {
+  ASSERT_TRUE(Save().AddItem(kCharm, 2));
+  OpenOnItems();
+  ItemMenu* page = Items();
+  ASSERT_EQ(FocusedId(), kCharm);
+  // Every row previews the STR it would reach, green where it rises.
+  tenvo::ui::StatusListItem* row = page->statusList->GetRow(0);
+  vrx::ui::Item* passive = row->rowRoot->Find("passive", vrx::ui::kFindWholeTree, false);
+  vrx::ui::Item* status = row->rowRoot->Find("status", vrx::ui::kFindWholeTree, false);
+  ASSERT_NE(passive, nullptr);
+  EXPECT_FALSE(passive->IsHidden());
+  EXPECT_TRUE(status->IsHidden());
+  auto* current = static_cast<vrx::ui::Number*>(passive->Find("current_num", vrx::ui::kFindWholeTree, false));
+  auto* expected = static_cast<vrx::ui::Number*>(passive->Find("expect_num", vrx::ui::kFindWholeTree, false));
+  EXPECT_EQ(std::stoi(expected->text.CStr()), std::stoi(current->text.CStr()) + 5);
+  EXPECT_NEAR(expected->color.target.y, 254.0f / 255.0f, 1e-4f);
+  EXPECT_NEAR(expected->color.target.x, 0.0f, 1e-4f);
+  Confirm();
+  ASSERT_TRUE(RunUntilPage(ItemMenu::kStateUseItem));
+  ClearSoundEffects();
+  Confirm();
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{20999});
+  EXPECT_EQ(page->stateMachine.GetRequestedState(), ItemMenu::kStateStatusRaised);
+  EXPECT_EQ(Save().GetItemCount(kCharm), 1u);
+  EXPECT_EQ(page->useCount, 1u);
+}
+
+TEST_F(CampItemPageTest, AnItemWithItsOwnScriptRunsItWithItsIdAndReturnsToTheList) {
+  ASSERT_TRUE(Save().AddItem(kLetter, 1));
+  OpenOnItems();
+  ItemMenu* page = Items();
+  ASSERT_EQ(FocusedId(), kLetter);
+  ClearSoundEffects();
+  Confirm();
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10000});
+  Step();
+  EXPECT_EQ(Work(2), 1);  // the script ran
+  ASSERT_TRUE(RunUntilPage(ItemMenu::kStateItemSelect));
+  EXPECT_TRUE(page->itemList->inputEnabled);
+}
+
+TEST_F(CampItemPageTest, AnEmptyTabHidesTheCursorsDimsTheKeyHelpAndRefusesTheDiscard) {
+  ASSERT_TRUE(Save().AddItem(kSalve, 1));
+  OpenOnItems();
+  ItemMenu* page = Items();
+  Press(kNextTab);
+  ASSERT_EQ(page->itemList->GetCurrentTabId(), 3);
+  EXPECT_EQ(page->itemList->GetRowCount(), 0);
+  EXPECT_EQ(page->cursor->alpha.target, 0.0f);
+  EXPECT_EQ(page->itemList->cursor->alpha.target, 0.0f);
+  vrx::ui::Item* use = page->GetLayout()->root->Find("use", vrx::ui::kFindWholeTree, false);
+  ASSERT_NE(use, nullptr);
+  EXPECT_FLOAT_EQ(use->color.target.x, 0.5f);
+  ClearSoundEffects();
+  Press(kDiscard);
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
+  EXPECT_EQ(page->GetState(), ItemMenu::kStateItemSelect);
 }
 
 }  // namespace
