@@ -17,8 +17,10 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_number.h"
+#include "core/ui/ui_sprite.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
+#include "datatable/text/datatable_notebook.h"
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/campmenu/campmenu_fixture.h"
@@ -39,6 +41,7 @@ constexpr uint32_t kSword = 10;
 constexpr uint32_t kCharm = 20;
 constexpr uint32_t kTonic = 21;   // 500 HP to the whole party
 constexpr uint32_t kLetter = 22;  // runs its own script
+constexpr uint32_t kStew = 23;    // a dish with a recipe
 constexpr uint32_t kSeed = 12345;
 constexpr uint16_t kSalveIcon = 33;
 constexpr int32_t kDown = 27;      // "menu_down"
@@ -80,11 +83,15 @@ class CampItemPageTest : public campmenu_test::CampGameFixture {
              {Row().Str(0, "hero").Str(32, "hero"), Row().Str(0, "mage").Str(32, "mage")});
     std::vector<Row> items = {Item(kSalve, 1, 1, "M", "D", kSingle, 122, 10), Item(kSword, 11, 8, "", ""),
                               Item(kCharm, 1, 2, "M", "D", kSingle, 151, 5), Item(kTonic, 1, 1, "M", "D", 1, 122, 500),
-                              Item(kLetter, 1, 5, "M", "D").Str(192, "system.MyClose")};
+                              Item(kLetter, 1, 5, "M", "D").Str(192, "system.MyClose"),
+                              Item(kStew, 1, 3, "M", "D", kSingle, 122, 10)};
     for (uint32_t i = 0; i < 8; ++i) items.push_back(Row().U32(0, 310 + i).U32(4, 0xFFFF).U32(184, 99999));
     LoadSections(tenvo::datatable::kHolderItem,
                  {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), items, {}},
                   {"ItemTabType", 12, {Row().I32(0, 1).I32(8, 2), Row().I32(0, 11).I32(8, 4)}, {}}});
+    LoadSections(tenvo::datatable::kHolderNoteMenu,
+                 {{"NoteCookItem", sizeof(tenvo::datatable::NoteCookItem), {Row().U8(0, 1).I32(4, kStew)}, {}},
+                  {"NoteCookRecipe", sizeof(tenvo::datatable::NoteCookRecipe), {Row().I32(0, kStew)}, {}}});
     SetParty({{kHero, 0}, {kMage, 0}}, 1000);
     LoadNames({chara_test::NameRow(kHero, "Hero", "hero_model", "", "hero", "", 1),
                chara_test::NameRow(kMage, "Mage", "mage_model", "", "mage", "", 2)});
@@ -413,6 +420,60 @@ TEST_F(CampItemPageTest, AnEmptyTabHidesTheCursorsDimsTheKeyHelpAndRefusesTheDis
   Press(kDiscard);
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
   EXPECT_EQ(page->GetState(), ItemMenu::kStateItemSelect);
+}
+
+TEST_F(CampItemPageTest, OpenedAndClosedAgainAndAgainThePageGivesItsLayoutsBack) {
+  ASSERT_TRUE(Save().AddItem(kSalve, 1));
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    OpenOnItems();
+    // Both ids are taken while the page lives.
+    EXPECT_FALSE(ui_.RegisterLayout("layout/camp_item.lay", ItemMenu::kLayoutId));
+    EXPECT_FALSE(ui_.RegisterLayout("layout/status_list.lay", ItemMenu::kStatusListLayoutId));
+    Key(campmenu_test::kEscapeKey, kFresh);
+    Step();
+    for (int i = 0; i < 60 && Items() != nullptr; ++i) Step();
+    ASSERT_EQ(Items(), nullptr);
+    for (int32_t id : {ItemMenu::kLayoutId, ItemMenu::kStatusListLayoutId}) {
+      ASSERT_TRUE(ui_.RegisterLayout(id == ItemMenu::kLayoutId ? "layout/camp_item.lay" : "layout/status_list.lay", id));
+      ui_.UnregisterLayout(id);
+    }
+    delete camp_;
+    camp_ = nullptr;
+    Field().DestroyMenus();
+  }
+}
+
+TEST_F(CampItemPageTest, ADishWithANewRecipeIsEatenEvenWithoutEffectAndTeachesIt) {
+  Hero().hp = 1000;
+  ASSERT_TRUE(Save().AddItem(kStew, 2));
+  OpenOnItems();
+  ItemMenu* page = Items();
+  ASSERT_EQ(FocusedId(), kStew);
+  vrx::ui::Item* recipe = page->GetLayout()->root->Find("recipe", vrx::ui::kFindWholeTree, false);
+  auto* icon = static_cast<vrx::ui::Sprite*>(recipe->Find("icon", 1, false));
+  EXPECT_FALSE(recipe->IsHidden());
+  EXPECT_EQ(icon->textureScroll.target.x, 0.0f);
+  Confirm();
+  ASSERT_TRUE(RunUntilPage(ItemMenu::kStateUseItem));
+  ClearSoundEffects();
+  Confirm();
+  // Nothing to heal, yet the dish goes and its recipe is learned, with the member's comment.
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10000});
+  EXPECT_EQ(page->stateMachine.GetRequestedState(), ItemMenu::kStateUnlockRecipe);
+  EXPECT_EQ(Save().GetItemCount(kStew), 1u);
+  EXPECT_TRUE(Save().IsItemCooked(kStew));
+  EXPECT_EQ(Voice(), (std::vector<int32_t>{kHero, static_cast<int32_t>(kStew), kSalveIcon, 0}));
+  Step();
+  EXPECT_TRUE(Logged("スクリプト関数名が不正 (system.UnLockRecipe)"));
+  EXPECT_EQ(icon->textureScroll.target.x, 1.0f);
+  // A copy left: back to the target choice; now known, the dish does nothing and stays.
+  ASSERT_TRUE(RunUntilPage(ItemMenu::kStateUseItem));
+  ClearSoundEffects();
+  Confirm();
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
+  EXPECT_EQ(page->stateMachine.GetRequestedState(), ItemMenu::kStateNoEffect);
+  EXPECT_EQ(Save().GetItemCount(kStew), 1u);
 }
 
 }  // namespace
