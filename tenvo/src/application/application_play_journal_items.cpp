@@ -32,22 +32,24 @@ void ItemPageJournal::Step(PlayJournal& journal, const fieldmap::Manager& field)
     discards_ = 0;
   }
   if (page == nullptr) return;
-  if (!opened_ && page->GetState() == campmenu::ItemMenu::kStateItemSelect) {
-    journal.Write("item page opened");
-    opened_ = true;
-  }
+  // The page's layouts load on the loading thread, whose pace is the machine's: only what the
+  // input does is written with its frame, so that a replay writes the same lines. The page is
+  // made in the frame the hub opens it; the first tab is taken in silently.
+  if (!opened_) journal.Write("item page opened");
+  opened_ = true;
   const campmenu::ItemMenu::ItemListMenu* list = page->itemList;
-  if (opened_ && list != nullptr && list->GetCurrentTabId() != tab_) {
-    tab_ = list->GetCurrentTabId();
-    journal.Write("item page tab %d: %d rows", tab_, list->GetRowCount());
+  if (list != nullptr && tab_ >= 0 && list->GetCurrentTabId() != tab_) {
+    journal.Write("item page tab %d: %d rows", list->GetCurrentTabId(), list->GetRowCount());
   }
+  if (list != nullptr) tab_ = list->GetCurrentTabId();
   char name[16];
   if (page->useCount != uses_) {
     uses_ = page->useCount;
     if (page->usedOn == campmenu::ItemMenu::kNoChara) {
       journal.Write("item used: %s on the party", ItemName(page->usedItem));
     } else {
-      journal.Write("item used: %s on %s", ItemName(page->usedItem), PlayJournal::NameOf(page->usedOn, name));
+      journal.Write("item used: %s on %s, HP %d -> %d", ItemName(page->usedItem), PlayJournal::NameOf(page->usedOn, name),
+                    page->usedHpBefore, page->usedHpAfter);
     }
   }
   if (page->discardCount != discards_) {

@@ -1,5 +1,5 @@
-// The camp item page's lines of the play journal: the page taking input, the tabs walked with the
-// rows each lists, the items used (on a member or the party) and the copies thrown away. It only
+// The camp item page's lines of the play journal: the page opened, the tabs walked with the rows
+// each lists, the items used (on a member or the party) and the copies thrown away. It only
 // reads the page of the camp menu, once a frame, and writes through the journal.
 #pragma once
 

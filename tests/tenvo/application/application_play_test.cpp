@@ -414,14 +414,14 @@ TEST(ApplicationPlayTest, TheCampItemsPlayWalksTheTabsUsesASalveAndThrowsOneAway
   ExpectNoContentGaps(run.log);
   EXPECT_TRUE(HasLine(journal, "camp page opened: items")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item page opened")) << run.log;
-  // The salves' tab (a heading and the salve row), the empty tab, the weapons with the sword Aster
-  // wears, and back.
-  EXPECT_EQ(CountLines(journal, "item page tab 2: 2 rows"), 2u) << run.log;
+  // From the salves' tab: the empty tab, the weapons with the sword Aster wears, and back to the
+  // salves (a heading and the salve row).
+  EXPECT_EQ(CountLines(journal, "item page tab 2: 2 rows"), 1u) << run.log;
   EXPECT_EQ(CountLines(journal, "item page tab 3: 0 rows"), 2u) << run.log;
   EXPECT_EQ(CountLines(journal, "item page tab 4: 2 rows"), 1u) << run.log;
   // One salve on Aster, below his max HP since the sword, and one thrown away after the question.
   EXPECT_EQ(CountLines(journal, "item used: "), 1u) << run.log;
-  EXPECT_TRUE(HasLine(journal, "item used: Healing Salve on Aster")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item used: Healing Salve on Aster, HP 260 -> 360")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 5 -> 4")) << run.log;
   EXPECT_TRUE(HasLine(journal, "message: Throw away one <I1>Healing Salve?")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item discarded: Healing Salve")) << run.log;

@@ -91,11 +91,13 @@ class ItemMenu : public PageMenu {
   vrx::ui::Item* fade = nullptr;
   vrx::ui::Item* cursor = nullptr;
   vrx::Array<vrx::ui::Item*> cursorCopies;
-  // What the page did, for the play journal: the uses that took an item (the item and the chara,
-  // 0xFFFF for the party) and the discards.
+  // What the page did, for the play journal: the uses that took an item (the item, the chara or
+  // 0xFFFF for the party, and that chara's HP before and after) and the discards.
   uint32_t useCount = 0;
   uint32_t usedItem = 0;
   uint32_t usedOn = kNoChara;
+  int32_t usedHpBefore = 0;
+  int32_t usedHpAfter = 0;
   uint32_t discardCount = 0;
   uint32_t discardedItem = 0;
   // The whole-party voice draws from a generator seeded by this clock (whole seconds); tests fix it.
@@ -141,7 +143,7 @@ class ItemMenu : public PageMenu {
   bool IsSingleTarget() const;
   void DecideItem();
   void RunUse();
-  void NoteUse(uint32_t itemId, uint32_t chrId);
+  void NoteUse(uint32_t itemId, uint32_t chrId, int32_t hpBefore);
   void PlayVoice(uint32_t speaker, const datatable::ItemTableData& item, bool rescued);
   void ContinueAfterUse();
   void RefreshStatusRows(uint32_t chrId);

@@ -350,6 +350,8 @@ void ItemMenu::RunUse() {
   const int32_t rows = menu->GetRowCount() < kItemUseMaxRows ? menu->GetRowCount() : kItemUseMaxRows;
   bool before[kItemUseMaxRows] = {};
   const bool targetBefore = ItemUseIsInDanger(target);
+  const battle::Status* targetRecord = ItemUseFindRecord(target);
+  const int32_t hpBefore = targetRecord != nullptr ? targetRecord->hp : 0;
   for (int32_t i = 0; i < rows; ++i) before[i] = ItemUseIsInDanger(static_cast<uint32_t>(statusList->GetRow(i)->charaId));
   const battle::Object::UseSkillResult result = UseItem(item.id, target);
   uint32_t speaker = target;
@@ -380,7 +382,7 @@ void ItemMenu::RunUse() {
         save->RemoveItem(item.id, 1);
         save->SetItemCooked(item.id);
       }
-      NoteUse(item.id, singleTarget_ ? target : kNoChara);
+      NoteUse(item.id, singleTarget_ ? target : kNoChara, hpBefore);
       if (itemList != nullptr) itemList->RefreshItem(&item, false);
       stateMachine.PushState(kStateUnlockRecipe);
       sound::PlaySE(kItemUseSeDecided);
@@ -391,7 +393,7 @@ void ItemMenu::RunUse() {
     }
     return;
   }
-  NoteUse(item.id, singleTarget_ ? target : kNoChara);
+  NoteUse(item.id, singleTarget_ ? target : kNoChara, hpBefore);
   if (itemList != nullptr) itemList->RefreshItem(&item, false);
   if (IsStatusRaiseItem(item.id)) {
     stateMachine.PushState(kStateStatusRaised);
@@ -403,9 +405,12 @@ void ItemMenu::RunUse() {
   PlayVoice(speaker, item, rescued);
 }
 
-void ItemMenu::NoteUse(uint32_t itemId, uint32_t chrId) {
+void ItemMenu::NoteUse(uint32_t itemId, uint32_t chrId, int32_t hpBefore) {
+  const battle::Status* record = ItemUseFindRecord(chrId);
   usedItem = itemId;
   usedOn = chrId;
+  usedHpBefore = hpBefore;
+  usedHpAfter = record != nullptr ? record->hp : 0;
   ++useCount;
 }
 
