@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "application/application_play_journal_battle.h"
+#include "application/application_play_journal_items.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/text/vrx_format.h"
 #include "core/text/vrx_string.h"
@@ -216,6 +217,8 @@ class PlayJournal {
   int32_t language_ = -1;
   uint32_t settingsSaves_ = 0;
   bool graphicsPending_ = false;
+
+  ItemPageJournal itemPage_;
 };
 
 }  // namespace tenvo

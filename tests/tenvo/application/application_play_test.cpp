@@ -187,7 +187,7 @@ bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
-                           "quest_play.txt"}) {
+                           "quest_play.txt", "camp_items_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -413,6 +413,35 @@ TEST(ApplicationPlayTest, TheCampPlayEquipsSetsQuartzCastsAnArtAndKeepsThemThrou
   EXPECT_EQ(savedParties[savedParties.size() - 2], loaded) << run.log;
   EXPECT_EQ(savedParties.back(), loaded) << run.log;
   EXPECT_NE(run.output.find("Frames run: 5200,"), std::string::npos) << run.output;
+}
+
+TEST(ApplicationPlayTest, TheCampItemsPlayWalksTheTabsUsesASalveAndThrowsOneAway) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("camp_items_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
+  EXPECT_TRUE(HasLine(journal, "camp page opened: items")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item page opened")) << run.log;
+  // From the salves' tab: the empty tab, the weapons with the sword Aster wears, and back to the
+  // salves (a heading and the salve row).
+  EXPECT_EQ(CountLines(journal, "item page tab 2: 2 rows"), 1u) << run.log;
+  EXPECT_EQ(CountLines(journal, "item page tab 3: 0 rows"), 2u) << run.log;
+  EXPECT_EQ(CountLines(journal, "item page tab 4: 2 rows"), 1u) << run.log;
+  // One salve on Aster, below his max HP since the sword, and one thrown away after the question.
+  EXPECT_EQ(CountLines(journal, "item used: "), 1u) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item used: Healing Salve on Aster, HP 260 -> 360")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 1: 5 -> 4")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "message: Throw away one <I1>Healing Salve?")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item discarded: Healing Salve")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "item 1: 4 -> 3")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp page left: items")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "camp menu closed")) << run.log;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("camp_items_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
 }
 
 TEST(ApplicationPlayTest, TheShopPlaySellsBuysExchangesSepithAndOpensAnOrbmentSlotAtTheVillageStore) {

@@ -7,6 +7,7 @@
 
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_dialogs.h"
 #include "campmenu/orbment/campmenu_orbment_arts_lists.h"
 #include "campmenu/orbment/campmenu_orbment_lists.h"
 #include "campmenu/orbment/campmenu_orbment_menu.h"
@@ -40,8 +41,6 @@ constexpr int32_t kCastLowHpPercent = 20;
 // The most status rows a cast looks at (a party's front line holds far fewer).
 constexpr int32_t kCastMaxRows = 64;
 constexpr float kCastGlide = 0.1f;
-constexpr float kCastCloneFade = 0.05f;
-constexpr int32_t kCastCursorMotionPlain = 0;
 // Not enough EP or CP: the page's own answer beside the battle rules' three.
 constexpr battle::Object::UseSkillResult kCastShortOfPoints = static_cast<battle::Object::UseSkillResult>(2);
 constexpr char kCastVoiceFunction[] = "system.PlayFoodEatVoice";
@@ -105,55 +104,13 @@ battle::Object::UseSkillResult OrbmentMenu::UseSkill(uint32_t skillId, uint32_t 
   return result;
 }
 
-void OrbmentMenu::PlaceCursorClones() {
-  DeleteCursorClones();
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  ui::StatusList::ListMenu* menu = statusList != nullptr ? statusList->menu : nullptr;
-  if (ui == nullptr || menu == nullptr || cursor == nullptr || menu->GetRowCount() == 0) return;
-  const ui::StatusListItem* first = statusList->GetRow(0);
-  const vmath::Vector3 rowBase = first != nullptr && first->rowRoot != nullptr ? first->rowRoot->translation.target
-                                                                               : vmath::Vector3(0.0f, 0.0f, 0.0f);
-  // Where the list's cursor sits on its row, in the row's own space.
-  const vmath::Vector3 onRow = (menu->cursorItem != nullptr ? menu->cursorItem->translation.target : rowBase) - rowBase;
-  for (int32_t i = 1; i < menu->GetRowCount(); ++i) {
-    ui::StatusListItem* row = statusList->GetRow(i);
-    if (row == nullptr || row->rowRoot == nullptr) continue;
-    vrx::ui::Item* clone = ui->CloneItem(cursor, true);
-    if (clone == nullptr) continue;
-    if (vrx::ui::Item* image = clone->Find("image", 1, false)) {
-      image->DeleteAllPlugins();
-      image->AddPlugin(new ui::plugin::CursorMotion(kCastCursorMotionPlain));
-    }
-    row->rowRoot->AddChild(clone, nullptr);
-    clone->translation.Set(onRow);
-    clone->StartTranslation(onRow, kCastGlide, vrx::kEasingQuadraticOut);
-    clone->alpha.Set(0.0f);
-    clone->alpha.Start(1.0f, kCastCloneFade, vrx::kEasingLinear);
-    const uint64_t count = cursorClones.GetCount();
-    if (cursorClones.Add(clone) == count) {
-      row->rowRoot->RemoveChild(clone);
-      delete clone;
-    }
-  }
-}
-
 void OrbmentMenu::StateTargetEnter(Self* base, float) {
   auto* self = static_cast<OrbmentMenu*>(base);
   ui::StatusList::ListMenu* menu = self->statusList != nullptr ? self->statusList->menu : nullptr;
   const datatable::SkillParam* skill = self->haveArtsList != nullptr ? self->haveArtsList->GetCursorSkill() : nullptr;
   self->castSingleTarget = skill != nullptr && IsSingleTargetSkill(skill->id);
   if (menu != nullptr) {
-    menu->SetInputEnable(true);
-    if (self->castSingleTarget) {
-      for (ui::ListMenuItem* row : menu->rows) row->OnUnfocus();
-      if (ui::ListMenuItem* row = menu->GetCursorItem()) row->OnFocus();
-    } else {
-      menu->SetCursorIndex(0, -1, false);
-      menu->MoveCursorItem(0.0f);
-      menu->SetInputEnable(false);
-      for (ui::ListMenuItem* row : menu->rows) row->OnFocus();
-      self->PlaceCursorClones();
-    }
+    BeginStatusTargetChoice(self->statusList, self->castSingleTarget, self->cursor, self->cursorClones);
     self->MoveCursorTo(self->GetListCursorTarget(menu), kCastGlide);
   }
   self->SetStripAside(true);
@@ -239,11 +196,7 @@ void OrbmentMenu::DecideCastTarget() {
 
 void OrbmentMenu::StateTargetLeave(Self* base, float) {
   auto* self = static_cast<OrbmentMenu*>(base);
-  if (ui::StatusList::ListMenu* menu = self->statusList != nullptr ? self->statusList->menu : nullptr) {
-    menu->SetInputEnable(false);
-    for (ui::ListMenuItem* row : menu->rows) row->OnUnfocus();
-  }
-  self->DeleteCursorClones();
+  EndStatusTargetChoice(self->statusList, self->cursorClones);
   self->SetStripAside(false);
   if (self->charaTab != nullptr) self->charaTab->SetInputEnable(true);
   self->SetKeyHelpMouse(true);

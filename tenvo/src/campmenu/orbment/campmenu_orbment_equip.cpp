@@ -8,6 +8,7 @@
 
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_page_dialog.h"
 #include "campmenu/orbment/campmenu_orbment_arts_lists.h"
 #include "campmenu/orbment/campmenu_orbment_lists.h"
 #include "campmenu/orbment/campmenu_orbment_menu.h"
@@ -53,8 +54,6 @@ constexpr uint32_t kEquipChoiceSlot = 0;
 constexpr uint32_t kEquipChoiceFlags = 0x801D;
 constexpr uint32_t kEquipPlainFlags = 0x8001;
 constexpr float kEquipAutoEquipY = 350.0f;
-constexpr int32_t kEquipYesRow = 0;
-constexpr int32_t kEquipNoRow = 1;
 constexpr uint32_t kEquipTextSize = 512;
 constexpr uint8_t kQuartzCategory = 18;
 constexpr uint32_t kFirstSepithQuartz = 310;
@@ -80,19 +79,11 @@ ui::Menu* EquipChoiceMenu() {
   return gameUi != nullptr ? gameUi->GetMenu(kEquipChoiceSlot) : nullptr;
 }
 
-// The yes/no choice's answer: waiting, yes, or no (also a cancel, a lost menu or a menu without
-// rows). A decided row of another id keeps the question open.
-enum class Answer { kWaiting, kYes, kNo };
+// Another row's decision keeps the question open.
+using Answer = YesNoAnswer;
 Answer ReadAnswer() {
-  ui::Menu* menu = EquipChoiceMenu();
-  if (menu == nullptr || menu->cancelled) return Answer::kNo;
-  if (!menu->decided) return Answer::kWaiting;
-  const ui::ListMenuItem* row = menu->GetCursorItem();
-  const int32_t id = row != nullptr ? row->id : kEquipNoRow;
-  if (id == kEquipYesRow) return Answer::kYes;
-  if (id == kEquipNoRow) return Answer::kNo;
-  menu->SetInputEnable(true);
-  return Answer::kWaiting;
+  const Answer answer = PollYesNo();
+  return answer == Answer::kKeep ? Answer::kWaiting : answer;
 }
 
 bool EquipPressed(uint8_t bits) { return (bits & ui::kKeyPressed) != 0; }
@@ -179,16 +170,7 @@ void OrbmentMenu::RefreshAfterEquip(bool slotShown, int32_t sound) {
 
 void OrbmentMenu::OpenEquipDialog(const char* text, float y, bool choice) {
   if (fade != nullptr) fade->alpha.Start(kEquipFadeShown, kEquipFadeTime, vrx::kEasingLinear);
-  ui::Manager* gameUi = ui::Manager::GetInstance();
-  ui::Message* message = gameUi != nullptr ? gameUi->GetMessage() : nullptr;
-  if (message == nullptr) return;
-  message->Reset();
-  message->SetPosition(-1.0f, y);
-  message->fixedAnchor = -1;
-  message->SetText(text != nullptr ? text : "");
-  message->SetFlags(choice ? kEquipChoiceFlags : kEquipPlainFlags);
-  message->Open(nullptr);
-  equipDialogOpen_ = true;
+  if (ShowPageMessage(text, y, choice ? kEquipChoiceFlags : kEquipPlainFlags)) equipDialogOpen_ = true;
 }
 
 float OrbmentMenu::GetBelowMessageY() const {

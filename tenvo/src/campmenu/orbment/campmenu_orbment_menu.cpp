@@ -9,6 +9,7 @@
 
 #include "battlestatus/battlestatus_record.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
+#include "campmenu/hub/campmenu_dialogs.h"
 #include "campmenu/orbment/campmenu_orbment_arts_lists.h"
 #include "campmenu/orbment/campmenu_orbment_cover_list.h"
 #include "campmenu/orbment/campmenu_orbment_info_lists.h"
@@ -718,12 +719,6 @@ void OrbmentMenu::DeleteInfoLists() {
   }
 }
 
-void OrbmentMenu::DeleteCursorClones() {
-  for (vrx::ui::Item* clone : cursorClones) {
-    if (clone->parent != nullptr) clone->parent->RemoveChild(clone);
-    delete clone;
-  }
-  cursorClones.Clear();
-}
+void OrbmentMenu::DeleteCursorClones() { DeleteCursorCopies(cursorClones); }
 
 }  // namespace tenvo::campmenu

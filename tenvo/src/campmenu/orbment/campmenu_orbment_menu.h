@@ -316,7 +316,6 @@ class OrbmentMenu : public PageMenu {
   // ---- Casting (campmenu_orbment_cast.cpp) ----
   void DecideCastTarget();
   void RefreshStatusRows(uint32_t chrId);
-  void PlaceCursorClones();
   static bool IsLowHp(uint32_t chrId);
 
   // The orbment chara's load callback: it reaches the view while the page lives.

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "campmenu/hub/campmenu_bare_page.h"
 #include "campmenu/hub/campmenu_page_menu.h"
 #include "campmenu/hub/campmenu_top_menu.h"
+#include "campmenu/item/campmenu_item_menu.h"
 #include "chara/actor/chara_actor.h"
 #include "core/ui/ui_text.h"
 #include "fieldmap/party/fieldmap_party.h"
@@ -33,6 +33,8 @@ using campmenu_test::kUntouched;
 class CampMenuTest : public campmenu_test::CampFixture {};
 
 TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage) {
+  std::string error;
+  for (const char* name : {"camp_item", "status_list"}) ASSERT_TRUE(tenvo_test::WriteSampleLayout(name, &error)) << error;
   OpenCamp(1);
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10020});
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
@@ -58,10 +60,9 @@ TEST_F(CampMenuTest, FromTheTopPageAChosenPageOpensAndItsEndReturnsToTheTopPage)
 
   // The item page takes input once the top page has gone; Escape leaves it, and the top page
   // opens again on its tab.
-  for (int i = 0; i < 60 && Page(CampMenu::kPageItem)->GetState() != tenvo::campmenu::BarePage::kStateMain; ++i) {
-    Frame();
-  }
-  ASSERT_EQ(Page(CampMenu::kPageItem)->GetState(), tenvo::campmenu::BarePage::kStateMain);
+  using tenvo::campmenu::ItemMenu;
+  for (int i = 0; i < 60 && Page(CampMenu::kPageItem)->GetState() != ItemMenu::kStateItemSelect; ++i) Frame();
+  ASSERT_EQ(Page(CampMenu::kPageItem)->GetState(), ItemMenu::kStateItemSelect);
   Key(campmenu_test::kEscapeKey, kFresh);
   ASSERT_TRUE(RunUntil(CampMenu::kStateTopMenu));
   ASSERT_TRUE(RunUntilTop(TopMenu::kStateMain));

@@ -42,7 +42,7 @@ class CampPagesTest : public campmenu_test::CampGameFixture {
     CampGameFixture::SetUp();
     LoadSoundEffects({10000, 10001, 10002, 10004, 10019, 10020, 10023, 10024, 10026});
     std::string error;
-    for (const char* name : {"camp_equip", "camp_costume", "camp_orbment", "camp_status", "camp_system", "option_menu",
+    for (const char* name : {"camp_equip", "camp_costume", "camp_item", "camp_orbment", "camp_status", "camp_system", "option_menu",
                              "status_window", "status_list", "chara_select"}) {
       ASSERT_TRUE(tenvo_test::WriteSampleLayout(name, &error)) << error;
     }
@@ -86,13 +86,14 @@ TEST_F(CampPagesTest, EveryTabOpensItsPageAndEscapeReturnsToTheTopPage) {
   };
   using tenvo::campmenu::CostumeMenu;
   using tenvo::campmenu::EquipMenu;
+  using tenvo::campmenu::ItemMenu;
   using tenvo::campmenu::OrbmentMenu;
   using tenvo::campmenu::StatusMenu;
   using tenvo::campmenu::SystemMenu;
   const Case cases[] = {
       {"equipment", CampMenu::kPageEquip, CampMenu::kStateEquipMenu, {EquipMenu::kStateSlotSelect}},
       {"orbment", CampMenu::kPageOrbment, CampMenu::kStateOrbmentMenu, {OrbmentMenu::kStateArts, OrbmentMenu::kStateQuartz}},
-      {"items", CampMenu::kPageItem, CampMenu::kStateItemMenu, {BarePage::kStateMain}},
+      {"items", CampMenu::kPageItem, CampMenu::kStateItemMenu, {ItemMenu::kStateItemSelect}},
       {"status", CampMenu::kPageStatus, CampMenu::kStateStatusMenu,
        {StatusMenu::kStateSCraftList, StatusMenu::kStateCraftList, StatusMenu::kStateOverdriveList,
         StatusMenu::kStateAbilityList}},
