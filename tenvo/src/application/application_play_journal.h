@@ -61,7 +61,7 @@ class PlayJournal {
   // frame, with the values they moved, and an art cast from the orbment page with its cost and the
   // HP it gave; the members are first looked at in the camp's first frame.
   void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
-  // A notebook page opened and the notebook closed.
+  // A notebook page opened and the notebook closed; the note shortcut panel shown and hidden.
   void WriteNotebook(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
@@ -113,6 +113,8 @@ class PlayJournal {
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;
+  // The note shortcut panel's state last seen.
+  int32_t noteShortcut_ = 0;
   int32_t shopState_ = -1;
   // The shop screen whose deals were written, and the serial of its last one written.
   const void* shopScreen_ = nullptr;
