@@ -735,6 +735,7 @@ void Application::DestroyManagers() {
     Destroyed("tenvo::SpeedUpIndicator");
   }
   ReleaseDeviceObjects();
+  ReleaseNoteShortcut();
   Destroy<minimap::Manager>("tenvo::minimap::Manager");
   if (events != nullptr) {
     delete events;
