@@ -53,6 +53,7 @@
 #include "application/application_camp_menu_link.h"
 #include "application/application_minigame_link.h"
 #include "application/application_note_menu_link.h"
+#include "application/application_note_shortcut_link.h"
 #include "application/application_shop_menu_link.h"
 #include "application/application_title_link.h"
 #include "application/application_option_link.h"
@@ -491,8 +492,8 @@ bool Application::CreateManagers() {
   if (!Created("tenvo::camera::Manager", Publish(new (std::nothrow) camera::Manager()))) return false;
   if (!Created("tenvo::fieldmap::Manager", Publish(new (std::nothrow) fieldmap::Manager()))) return false;
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    // The field's menus pause the game while they are open; the field HUD (the minimap) is made
-    // and released when the field asks.
+    // The field's menus pause the game while they are open; the field HUD (the minimap and the note
+    // shortcut panel beside it) is made and released when the field asks.
     field->setPause = PauseApplication;
     field->renderQuality = &renderQuality[0];
     field->hudLink.create = [] {
@@ -502,8 +503,12 @@ bool Application::CreateManagers() {
       Created("tenvo::minimap::Manager", minimap != nullptr);
       const auto* application = static_cast<const Application*>(vrx::Application::GetInstance());
       if (minimap != nullptr) minimap->Initialize(application != nullptr ? application->windowRatioX : 1.0f);
+      CreateNoteShortcut();
     };
-    field->hudLink.release = [] { Destroy<minimap::Manager>("tenvo::minimap::Manager"); };
+    field->hudLink.release = [] {
+      ReleaseNoteShortcut();
+      Destroy<minimap::Manager>("tenvo::minimap::Manager");
+    };
     // The map change's screen fades and loading screen.
     field->shellLink.fade = [](bool out, float seconds) {
       if (FadeManager* fades = FadeManager::GetInstance()) fades->SetFade(0, kFadeBlack, seconds, out ? 1.0f : 0.0f);
@@ -730,6 +735,7 @@ void Application::DestroyManagers() {
     Destroyed("tenvo::SpeedUpIndicator");
   }
   ReleaseDeviceObjects();
+  ReleaseNoteShortcut();
   Destroy<minimap::Manager>("tenvo::minimap::Manager");
   if (events != nullptr) {
     delete events;

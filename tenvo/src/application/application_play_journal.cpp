@@ -494,6 +494,11 @@ void PlayJournal::WriteNotebook(const fieldmap::Manager& field) {
                                                             : "main");
   }
   notePage_ = page;
+  // The note shortcut panel once shown and once hidden again.
+  const int32_t shortcut = field.NoteShortcutState();
+  if (shortcut != noteShortcut_ && shortcut == fieldmap::Manager::kNoteShortcutOpen) Write("note shortcut opened");
+  if (shortcut != noteShortcut_ && shortcut == fieldmap::Manager::kNoteShortcutClosed) Write("note shortcut closed");
+  noteShortcut_ = shortcut;
   if (noteOpen_ && field.noteMenu == nullptr) Write("notebook closed");
   noteOpen_ = field.noteMenu != nullptr;
   if (field.noteMenuRefusals != noteRefusals_) {

@@ -69,7 +69,8 @@ class PlayJournal {
   // frame, with the values they moved, and an art cast from the orbment page with its cost and the
   // HP it gave; the members are first looked at in the camp's first frame.
   void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
-  // A notebook page opened, the notebook closed, and an opening refused by its page's flag.
+  // A notebook page opened, the notebook closed, an opening refused by its page's flag, and the
+  // note shortcut panel shown and hidden.
   void WriteNotebook(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
@@ -137,6 +138,8 @@ class PlayJournal {
   uint8_t questStates_[256] = {};
   uint32_t questSteps_[256] = {};
   const char* objective_ = nullptr;
+  // The note shortcut panel's state last seen.
+  int32_t noteShortcut_ = 0;
   int32_t shopState_ = -1;
   // The shop screen whose deals were written, and the serial of its last one written.
   const void* shopScreen_ = nullptr;

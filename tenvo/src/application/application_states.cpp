@@ -250,8 +250,7 @@ void Application::FinishLoading() {
   }
   // The game-save images once more, now that the settings may have been written (the system icon
   // loaded with the save screens' icons above); the game UI starts in its manager's set-up, and a
-  // new quest manager's records start clear. The field HUD's element beside the minimap waits on
-  // the notebook's shortcut panel.
+  // new quest manager's records start clear.
   ResetGameImages();
   if (activevoice::Manager::GetInstance() == nullptr) {
     activevoice::Manager::SetInstance(new (std::nothrow) activevoice::Manager());

@@ -187,7 +187,8 @@ bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
-                           "quest_play.txt", "camp_items_play.txt"}) {
+                           "quest_play.txt", "camp_items_play.txt",
+                           "note_shortcut_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -371,6 +372,29 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("battle_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+// Held on sample01 the note-shortcut key shows the panel beside the minimap; the monster page's
+// key opens the notebook there; the panel folds away once the notebook is closed and the key is up.
+TEST(ApplicationPlayTest, TheNoteShortcutPlayOpensTheNotebookFromThePanel) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("note_shortcut_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  ExpectNoContentGaps(run.log);
+  const std::vector<std::string> journal = Journal(run.log, false);
+  std::vector<std::string> shortcut;
+  for (const std::string& line : journal) {
+    if (line.rfind("note", 0) == 0) shortcut.push_back(line);
+  }
+  EXPECT_EQ(shortcut, (std::vector<std::string>{"note shortcut opened", "notebook opened: monsters",
+                                                "notebook closed", "note shortcut closed", "note shortcut opened",
+                                                "note shortcut closed"}))
+      << run.log;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("note_shortcut_play.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(Journal(second.log), Journal(run.log));
 }

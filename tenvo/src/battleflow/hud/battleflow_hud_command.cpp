@@ -526,10 +526,9 @@ void CommandRing::ReadWorld(Inputs& in) {
     if (battles->hud != nullptr) in.chargeGauge = battles->hud->chargeGauge;
     if (battles->fieldBattle != nullptr) in.fieldBattleState = battles->fieldBattle->stateMachine.GetCurrentState();
   }
-  // Turning the shortcut's pivot waits on the notebook's shortcut panel.
   if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    in.noteShortcutState = field->noteShortcutState;
-    in.noteShortcutTurning = false;
+    in.noteShortcutState = field->NoteShortcutState();
+    in.noteShortcutTurning = field->IsNoteShortcutTurning();
   }
 }
 

@@ -149,7 +149,7 @@ KeyHelp::Inputs KeyHelp::Read(const Hud& hud) {
   in.canSBreak = hud.CanStartSBreak();
   in.canOpenSubInfo = hud.CanOpenSubInfo();
   if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    in.noteShortcutState = field->noteShortcutState;
+    in.noteShortcutState = field->NoteShortcutState();
     // A field job on the loading thread may be giving the player its chara meanwhile.
     in.playerHasChara = !field->PartyListsInJob() && field->player.GetChara() != nullptr;
   }

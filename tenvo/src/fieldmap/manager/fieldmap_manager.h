@@ -835,29 +835,59 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t GetNoteMenuResultFlags() const;
   // Deletes the open camp menu and notebook; the manager's destruction runs it.
   void DestroyMenus();
-  // The note shortcut ring: 0 closed, 1 opening, 2 open, 3 closing. The player opens it (from 0
-  // only) and closes it (from any state but 0). Waits on the notebook's shortcut panel (a field
-  // HUD element of the notemenu module), which carries it on from 1 to 2 and from 3 to 0.
+  // The note shortcut panel beside the minimap (notemenu::NoteShortcut), which sits above the
+  // field: the application installs the link while the panel exists. States: 0 hidden, 1 showing,
+  // 2 shown (its page keys read), 3 hiding. The player's hold shows and hides it. Without a link
+  // the field keeps the state itself: a showing panel is shown and a hiding one hidden on the next
+  // step, so that the note keys and the first-person toggle come back once the hold ends.
+  struct NoteShortcutLink {
+    void (*show)() = nullptr;
+    bool (*hide)() = nullptr;
+    // A map load: hidden at once.
+    void (*reset)() = nullptr;
+    void (*update)(float dt) = nullptr;
+    int32_t (*state)() = nullptr;
+    // The pivot's turn of a show or a hide is running.
+    bool (*turning)() = nullptr;
+  };
+  NoteShortcutLink noteShortcutLink;
   static constexpr int32_t kNoteShortcutClosed = 0;
   static constexpr int32_t kNoteShortcutOpening = 1;
   static constexpr int32_t kNoteShortcutOpen = 2;
   static constexpr int32_t kNoteShortcutClosing = 3;
+  // The unlinked state.
   int32_t noteShortcutState = kNoteShortcutClosed;
-  // Once per field frame: until the panel carries the ring on with its animation, an opening
-  // ring is open and a closing one closed on the next frame, so the note keys and the
-  // first-person toggle come back once the shortcut is let go.
-  void StepNoteShortcut() {
-    if (noteShortcutState == kNoteShortcutOpening) {
+  int32_t NoteShortcutState() const {
+    return noteShortcutLink.state != nullptr ? noteShortcutLink.state() : noteShortcutState;
+  }
+  bool IsNoteShortcutTurning() const { return noteShortcutLink.turning != nullptr && noteShortcutLink.turning(); }
+  // Once per field frame, right after the field's state step.
+  void StepNoteShortcut(float dt) {
+    if (noteShortcutLink.update != nullptr) {
+      noteShortcutLink.update(dt);
+    } else if (noteShortcutState == kNoteShortcutOpening) {
       noteShortcutState = kNoteShortcutOpen;
     } else if (noteShortcutState == kNoteShortcutClosing) {
       noteShortcutState = kNoteShortcutClosed;
     }
   }
   void OpenNoteShortcut() {
-    if (noteShortcutState == kNoteShortcutClosed) noteShortcutState = kNoteShortcutOpening;
+    if (noteShortcutLink.show != nullptr) {
+      noteShortcutLink.show();
+    } else if (noteShortcutState == kNoteShortcutClosed) {
+      noteShortcutState = kNoteShortcutOpening;
+    }
   }
-  void CloseNoteShortcut() {
-    if (noteShortcutState != kNoteShortcutClosed) noteShortcutState = kNoteShortcutClosing;
+  // False when the panel was hidden already.
+  bool CloseNoteShortcut() {
+    if (noteShortcutLink.hide != nullptr) return noteShortcutLink.hide();
+    if (noteShortcutState == kNoteShortcutClosed) return false;
+    noteShortcutState = kNoteShortcutClosing;
+    return true;
+  }
+  void ResetNoteShortcut() {
+    if (noteShortcutLink.reset != nullptr) noteShortcutLink.reset();
+    noteShortcutState = kNoteShortcutClosed;
   }
   // Cleans up and deletes the title menu.
   void DestroyTitleMenu();

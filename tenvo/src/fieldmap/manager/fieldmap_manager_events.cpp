@@ -149,6 +149,8 @@ void Manager::InstallCombatLink(bool install) {
 }
 
 void Manager::OnEventBegin(uint32_t kind, bool flag) {
+  // A shown or showing note shortcut panel starts hiding.
+  CloseNoteShortcut();
   if (kind == 1) {
     DisposeDropItems();
     if (scene_ != nullptr) {

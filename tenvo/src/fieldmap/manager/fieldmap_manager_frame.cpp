@@ -146,6 +146,7 @@ void Manager::Update(const UpdateContext& context) {
     if (const MinigameLink* link = GetMinigameLink()) link->update(minigames, dt);
   }
   stateMachine.Update(context);
+  StepNoteShortcut(context.steps[UpdateContext::kGameStep]);
   // The active voices run in every state of the field, the title's backdrop map included.
   if (updateActiveVoices != nullptr) updateActiveVoices(dt);
   // 6.

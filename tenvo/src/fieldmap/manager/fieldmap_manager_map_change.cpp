@@ -312,8 +312,9 @@ void Manager::CleanupScene() {
     framework->frameRateLimit = kLoadFrameRate;
   }
   if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) device->SetFrameRateLimit(kLoadFrameRate);
-  // 2.
+  // 2. The note shortcut panel folds away at once, mid-turn or not.
   DestroyMenus();
+  ResetNoteShortcut();
   if (loadMode != MapLoadMode::Title) DestroyTitleMenu();
   // 3.
   ApplyPlaceChangeFlags();

@@ -142,7 +142,6 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     }
     if (self->busy != 0) return;
     self->player.Update(context);
-    self->StepNoteShortcut();
     self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
     UpdateBattleField(dt);
     if (EscortFollowerDown(*self)) {

@@ -268,7 +268,7 @@ bool Player::HandleMenuInput(Manager* field) {
   if (artsPressed) return field->OpenCampMenu(kCampTabArts, "");
   if (helpPressed) return field->OpenNoteMenu(kNoteHelp, kNoNotePage);
 
-  const bool shortcutClosed = field->noteShortcutState == Manager::kNoteShortcutClosed;
+  const bool shortcutClosed = field->NoteShortcutState() == Manager::kNoteShortcutClosed;
   if (shortcutClosed && Pressed(ReadExtActionKeys(kExtFirstPerson))) {
     ToggleFirstPerson(field, hasMoveInput);
     return false;

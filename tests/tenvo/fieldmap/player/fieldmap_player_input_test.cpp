@@ -279,10 +279,10 @@ TEST_F(PlayerInputTest, TheNoteShortcutAndACapturedUiLeaveOnlyMovement) {
   EXPECT_EQ(Field().noteShortcutState, Manager::kNoteShortcutClosing);
   EXPECT_FALSE(player().noteShortcutLatch);
   // The field frame carries a closing ring to closed (an opening one to open).
-  Field().StepNoteShortcut();
+  Field().StepNoteShortcut(0.0f);
   EXPECT_EQ(Field().noteShortcutState, Manager::kNoteShortcutClosed);
   Field().OpenNoteShortcut();
-  Field().StepNoteShortcut();
+  Field().StepNoteShortcut(0.0f);
   EXPECT_EQ(Field().noteShortcutState, Manager::kNoteShortcutOpen);
 }
 
