@@ -4,6 +4,7 @@
 // ("table/t_constant_value.tbl", holder 23) and the activity entries ("table/t_uds.tbl", holder 49).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "datatable/manager/datatable_sectioned.h"
