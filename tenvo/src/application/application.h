@@ -331,6 +331,10 @@ class Application : public vrx::Application {
   // The render quality in force ([0], filled from the graphics options) and the one before the
   // option menu changed them ([1]).
   graphics::RenderQuality renderQuality[2];
+  // The render quality the scene renderer draws a frame with: renderQuality[0] as it stood when the
+  // frame was handed to the render thread, so that an option changed during the next update is not
+  // read half-written by the draw.
+  graphics::RenderQuality drawnRenderQuality;
 
   float realFrameTime = 0.0f;
   float scaledFrameTime = 0.0f;

@@ -317,6 +317,7 @@ int Application::PreRender(float) {
     gpuFrameTimer.Begin(renderer);
   }
   UpdateRenderSize();
+  drawnRenderQuality = renderQuality[0];
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance(); field != nullptr && renderer != nullptr) {
     field->RenderField(renderer, GetViewRecord());
   }

@@ -206,7 +206,8 @@ bool Application::InitializeField() {
   param.ssaoQuality = renderQuality[0].ssaoQuality;
   param.ssrQuality = renderQuality[0].ssrQuality;
   param.volumetricQuality = renderQuality[0].volumetricQuality;
-  field->sceneRenderer.renderQuality = &renderQuality[0];
+  drawnRenderQuality = renderQuality[0];
+  field->sceneRenderer.renderQuality = &drawnRenderQuality;
   field->Initialize(param);
   Called("tenvo::fieldmap::Manager::Initialize");
   return true;

@@ -6,11 +6,18 @@
 #include "core/vfx/module/vfx_module.h"
 #include "core/vfx/module/vfx_module_collider.h"
 #include "core/vfx/module/vfx_module_renderer.h"
+#include "core/vfx/vfx_gpu_particle_manager.h"
+#include "core/vfx/vfx_manager.h"
 #include "core/text/vrx_hash.h"
 
 namespace vrx::vfx {
 
-Emitter::~Emitter() { DestroyModules(); }
+Emitter::~Emitter() {
+  if (gpuWork != nullptr) {
+    if (Manager* manager = Manager::GetInstance()) manager->GetGPUParticleManager().DetachEmitter(this);
+  }
+  DestroyModules();
+}
 
 void Emitter::DestroyModules() {
   for (uint32_t i = 0; i < moduleCount; ++i) {

@@ -283,6 +283,17 @@ void GPUParticleManager::ReleaseEmitterWork(GPUEmitterWork* work) {
   emittersDirty_ = true;
 }
 
+void GPUParticleManager::DetachEmitter(Emitter* emitter) {
+  if (emitter == nullptr || emitter->gpuWork == nullptr || mutex_ == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  GPUEmitterWork* work = emitter->gpuWork;
+  emitter->gpuWork = nullptr;
+  if (emitterPool_.IsTaken(work) && work->emitter == emitter) {
+    work->emitter = nullptr;
+    emittersDirty_ = true;
+  }
+}
+
 void GPUParticleManager::ReleaseEmitterInstanceWork(GPUEmitterInstanceWork* work) {
   if (work == nullptr || mutex_ == nullptr) return;
   plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);

@@ -97,6 +97,9 @@ class GPUParticleManager {
   GPUEmitterWork* AcquireEmitterWork(Emitter* emitter);
   // Drops a reference; the last frees the work at once and the emitter forgets it.
   void ReleaseEmitterWork(GPUEmitterWork* work);
+  // An emitter's data going away while instances still hold its work: the work forgets the emitter,
+  // so that the instances' later release does not write into the freed data.
+  void DetachEmitter(Emitter* emitter);
   // The work leaves the live works for the pending ones (its slot may still be read by frames in
   // flight); a pointer the pool did not hand out, or a pending one, changes nothing.
   void ReleaseEmitterInstanceWork(GPUEmitterInstanceWork* work);
