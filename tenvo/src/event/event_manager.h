@@ -254,6 +254,8 @@ class Manager {
   uint8_t fieldRestored = 0;
   uint8_t beginOption = 0;
   uint8_t seamlessEnd = 0;
+  // The running event takes the skip and message-log inputs: set by the event command that allows
+  // its skip (ScpEventSkipEnable), cleared by BeginEvent, StartEvent and the story's end.
   uint8_t inputEnabled = 0;
   uint8_t ending = 0;
   uint8_t resumeSubScenes = 0;
@@ -270,8 +272,6 @@ class Manager {
   int32_t pulseCount = 0;
   // The flag the last FinishEvent kept; cleared by StartNextEvent.
   uint8_t finishFlag = 0;
-  // Set by a script to let the running event be skipped; BeginEvent clears it.
-  uint8_t skipEnabled = 0;
   PendingMapJump mapJump;
 
  private:
