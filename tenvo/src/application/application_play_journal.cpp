@@ -49,6 +49,12 @@
 #include "title/title_menu.h"
 
 namespace tenvo {
+namespace {
+
+// The save dialog's mode of a clear-data save (the script's save command with mode 2).
+constexpr int32_t kClearDataSaveMode = 2;
+
+}  // namespace
 
 namespace {
 
@@ -514,7 +520,12 @@ void PlayJournal::Step(const Application& application) {
   const int32_t titleState = field->titleMenu != nullptr ? field->titleMenu->stateMachine.GetCurrentState() : -1;
   if (titleState != titleState_) {
     if (titleState_ == title::Menu::kStateLanguageReload) Write("title reloaded");
-    if (titleState == title::Menu::kStateMain) Write("title menu");
+    if (titleState == title::Menu::kStateMain) {
+      Write("title menu");
+      // The title's search before its menu found the clear data of a finished scenario.
+      const savedata::Manager* save = savedata::Manager::GetInstance();
+      if (save != nullptr && save->saveLoad.clearDataFound) Write("title menu: clear data found");
+    }
     titleState_ = titleState;
   }
 
@@ -636,9 +647,12 @@ void PlayJournal::Step(const Application& application) {
   const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
   const char* text = message != nullptr && message->IsOpen() ? message->GetText() : "";
   if (std::strcmp(text, message_.CStr()) != 0) {
-    if (text[0] != '\0') Write("message: %s", text);
+    char plain[256];
+    StripTags(text, plain, sizeof plain);
+    if (text[0] != '\0') Write("message: %s", plain);
     message_ = text;
   }
+  StepStory(*field);
 
   if (savedata::Manager* save = savedata::Manager::GetInstance()) {
     const int32_t saveState = save->saveLoad.GetState();
@@ -654,6 +668,9 @@ void PlayJournal::Step(const Application& application) {
         savedSlot = save->GetAccessor()->GetSavedSlot();
       }
       if (saved && savedSlot >= 0) {
+        if (saveState_ == savedata::SaveLoadState::kSaveDialog && save->saveLoad.saveMode == kClearDataSaveMode) {
+          Write("clear data saved: slot %d", savedSlot);
+        }
         Write("saved slot %d: %s%03d/%s", savedSlot, savedata::kSaveSlotPrefix, savedSlot, savedata::kSaveDataFileName);
         WriteImage("saved", save->saveLoad.GetSaveBuffer());
       }
