@@ -691,6 +691,127 @@ TEST(ApplicationPlayTest, TheFieldPlayMeetsEveryActorOfTheWoodedHollowAndKeepsWh
   EXPECT_EQ(fromTitle(second.log), fromTitle(run.log));
 }
 
+// Whether `expected` appear in the journal in this order, each as the end of a line or, when it
+// ends with a space, as the start of one (other lines may come between them).
+bool HasInOrder(const std::vector<std::string>& journal, const std::vector<std::string>& expected) {
+  size_t next = 0;
+  for (const std::string& line : journal) {
+    if (next == expected.size()) break;
+    const std::string& want = expected[next];
+    const bool prefix = !want.empty() && want.back() == ' ';
+    const bool found = prefix ? line.rfind(want, 0) == 0
+                              : line.size() >= want.size() && line.compare(line.size() - want.size(), want.size(), want) == 0;
+    if (found) ++next;
+  }
+  return next == expected.size();
+}
+
+// The warnings and errors the run logged: the lines of its standard output other than the map
+// loads' notices and the summary.
+std::vector<std::string> Complaints(const ProgramRun& run) {
+  std::vector<std::string> lines;
+  std::istringstream in(run.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.rfind("Map Load ", 0) == 0 || line == "Scene Load Finish" || line.rfind("Frames run:", 0) == 0) {
+      continue;
+    }
+    // The story events' ends refresh the quests, whose rules come with the quest state.
+    if (line == "quest::Manager::RefreshQuests: the quest rules are not built yet") continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The speakers of the journal's lines of a kind ("popup: <speaker>: <text>").
+std::vector<std::string> Speakers(const std::vector<std::string>& journal, const std::string& kind) {
+  std::vector<std::string> speakers;
+  for (const std::string& line : journal) {
+    if (line.rfind(kind, 0) != 0) continue;
+    const std::string speaker = line.substr(kind.size(), line.find(": ", kind.size()) - kind.size());
+    if (std::find(speakers.begin(), speakers.end(), speaker) == speakers.end()) speakers.push_back(speaker);
+  }
+  return speakers;
+}
+
+TEST(ApplicationPlayTest, TheScenarioPlayRunsTheStoryOfSample02ToItsEndAndTheNextTitleFindsTheClearData) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("scenario_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  // The arrival with its cutscene, its balloons, the message log opened over the warden's, its
+  // subtitle;
+  // the chained errand with its help and time limit, stopped at the tree; the second entry
+  // without an event, the message log from the field; the farewell's clear-data save and the
+  // title that finds it.
+  EXPECT_TRUE(HasInOrder(journal, {"event started: 1 EV_S02_Arrival", "map name: Meadow's Edge",
+                                   "name visual: 3 nv_chapter01", "cutscene: sample02_intro played ", "popup: Rell: ",
+                                   "name visual: 0 nv_rell", "message log opened: page 0, ", "message log closed",
+                                   "popup: Aster: ", "popup: Brenna: ", "subtitle: Rell: ",
+                                   "message: Listen well: the old tree keeps the meadow's luck.", "event ended: 1",
+                                   "event started: 2 EV_S02_Errand", "help opened: 2", "event ended: 2",
+                                   "time limit: 30 started", "event started: 3 EV_S02_TreeFound",
+                                   "time limit: stopped at ", "event ended: 3", "map entered: sample01",
+                                   "map entered: sample02", "message log opened: page 0, ", "message log closed",
+                                   "event started: 5 EV_S02_Farewell", "clear data saved: slot 180", "event ended: 5",
+                                   "title menu", "title menu: clear data found"}))
+      << run.log;
+  // The balloons of two speakers at least, and the log over the arrival holds every line said.
+  EXPECT_GE(Speakers(journal, "popup: ").size(), 2u) << run.log;
+  const std::string opened = LastLine(journal, "message log opened: page 0, ");
+  EXPECT_GT(std::stoi(opened), 3) << run.log;
+  // The second entry plays no event: the arrival starts once.
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "event started: 1 EV_S02_Arrival"), 1) << run.log;
+  // No text keeps a tag, and nothing was refused, missing or wrong.
+  for (const std::string& line : journal) EXPECT_EQ(line.find('<'), std::string::npos) << line;
+  EXPECT_EQ(Complaints(run), std::vector<std::string>{}) << run.output;
+
+  // The same play again gives the same journal, frame for frame.
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("scenario_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+// The frame of the first journal line that ends with `text`; -1 when none.
+int FrameOf(const std::vector<std::string>& journal, const std::string& text) {
+  for (const std::string& line : journal) {
+    if (line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0) continue;
+    const size_t at = line.find("[frame ");
+    return at == std::string::npos ? -1 : std::stoi(line.substr(at + 7));
+  }
+  return -1;
+}
+
+TEST(ApplicationPlayTest, TheSkipPlayHurriesTheArrivalSkipsItFromTheSkipMenuAndLetsTheErrandsTimeRunOut) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("scenario_skip.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> framed = Journal(run.log);
+  const std::vector<std::string> journal = Journal(run.log, false);
+  // The held cancel pulses the party's three window lines on within a few frames each, where the
+  // player's reading takes about two seconds a line.
+  const int first = FrameOf(framed, "message: Is that the warden of the meadow?");
+  const int third = FrameOf(framed, "message: Then let us not keep him waiting any longer.");
+  ASSERT_GE(first, 0) << run.log;
+  ASSERT_GE(third, 0) << run.log;
+  EXPECT_LT(third - first, 60) << run.log;
+  // The event skip opens the skip menu; its first choice ends the arrival at its end function,
+  // which goes on with the errand, whose time then runs out.
+  EXPECT_TRUE(HasInOrder(journal, {"event started: 1 EV_S02_Arrival", "skip menu opened", "event ended: 1",
+                                   "event started: 2 EV_S02_Errand", "event skipped: 1", "help opened: 2",
+                                   "event ended: 2", "time limit: 30 started", "time limit: over",
+                                   "event started: 4 EV_S02_TooLate", "event ended: 4"}))
+      << run.log;
+  EXPECT_FALSE(HasLine(journal, "subtitle: Rell: Long ago, the meadow had no warden at all.")) << run.log;
+  for (const std::string& line : journal) EXPECT_EQ(line.find('<'), std::string::npos) << line;
+  EXPECT_EQ(Complaints(run), std::vector<std::string>{}) << run.output;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("scenario_skip.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), framed);
+}
+
 TEST(ApplicationPlayTest, KilledWhileTheAutosaveIsWrittenTheProgramLeavesASlotThatLoads) {
   test::TempDir folder;
   std::string error;
