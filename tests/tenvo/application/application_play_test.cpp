@@ -691,6 +691,16 @@ TEST(ApplicationPlayTest, TheFieldPlayMeetsEveryActorOfTheWoodedHollowAndKeepsWh
   EXPECT_EQ(fromTitle(second.log), fromTitle(run.log));
 }
 
+// Where two journals part: the first line that differs in each ("" when they agree).
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
+    const std::string left = i < a.size() ? a[i] : "(end)";
+    const std::string right = i < b.size() ? b[i] : "(end)";
+    if (left != right) return left + " | " + right;
+  }
+  return "";
+}
+
 // Whether `expected` appear in the journal in this order, each as the end of a line or, when it
 // ends with a space, as the start of one (other lines may come between them).
 bool HasInOrder(const std::vector<std::string>& journal, const std::vector<std::string>& expected) {
@@ -769,7 +779,7 @@ TEST(ApplicationPlayTest, TheScenarioPlayRunsTheStoryOfSample02ToItsEndAndTheNex
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("scenario_play.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
-  EXPECT_EQ(Journal(second.log), Journal(run.log));
+  EXPECT_EQ(FirstDifference(Journal(second.log), Journal(run.log)), "");
 }
 
 // The frame of the first journal line that ends with `text`; -1 when none.
@@ -809,7 +819,7 @@ TEST(ApplicationPlayTest, TheSkipPlayHurriesTheArrivalSkipsItFromTheSkipMenuAndL
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("scenario_skip.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
-  EXPECT_EQ(Journal(second.log), framed);
+  EXPECT_EQ(FirstDifference(Journal(second.log), framed), "");
 }
 
 TEST(ApplicationPlayTest, KilledWhileTheAutosaveIsWrittenTheProgramLeavesASlotThatLoads) {
