@@ -187,7 +187,7 @@ bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
-                           "quest_play.txt"}) {
+                           "quest_play.txt", "scenario_play.txt", "scenario_skip.txt"}) {
     if (play == name) return true;
   }
   return false;
