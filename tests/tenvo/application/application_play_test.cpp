@@ -209,6 +209,21 @@ size_t CountLines(const std::vector<std::string>& journal, const std::string& pr
   return count;
 }
 
+// Whether `expected` appear in the journal in this order, each as the end of a line or, when it
+// ends with a space, as the start of one (other lines may come between them).
+bool HasInOrder(const std::vector<std::string>& journal, const std::vector<std::string>& expected) {
+  size_t next = 0;
+  for (const std::string& line : journal) {
+    if (next == expected.size()) break;
+    const std::string& want = expected[next];
+    const bool prefix = !want.empty() && want.back() == ' ';
+    const bool found = prefix ? line.rfind(want, 0) == 0
+                              : line.size() >= want.size() && line.compare(line.size() - want.size(), want.size(), want) == 0;
+    if (found) ++next;
+  }
+  return next == expected.size();
+}
+
 // The lines a content gap would log: a sound effect without its row, a script hook not defined.
 void ExpectNoContentGaps(const std::string& log) {
   EXPECT_EQ(log.find("SEパラメータが見つかりません"), std::string::npos) << log;
@@ -363,11 +378,18 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   for (const char* member : {"Aster", "Brenna", "Corin"}) {
     EXPECT_TRUE(HasLine(journal, std::string("experience: ") + member + " +600")) << run.log;
   }
-  // A salve from the battle item menu on the member the beetle hurt.
-  EXPECT_TRUE(HasLine(journal, "battle item: 1 on Brenna")) << run.log;
+  // A salve from the battle item menu on the member its cursor starts on.
+  EXPECT_TRUE(HasLine(journal, "battle item: 1 on Corin")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 3 -> 2")) << run.log;
   EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << run.log;
   EXPECT_EQ(LastLine(journal, "field monsters: "), "0") << run.log;
+  // Around it the story of sample02: the arrival skipped, the errand given, the talk's own event
+  // (whose id the beetle's placement carries) ended before the battle, and the errand's time, run
+  // out during the battle, answered only after the battle's end.
+  EXPECT_TRUE(HasInOrder(journal, {"event skipped: 1", "event started: 6 TalkRell", "event ended: 6",
+                                   "battle started: event area02", "battle ended: won, defeated Beetle",
+                                   "event started: 4 EV_S02_TooLate"}))
+      << run.log;
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("battle_play.txt"), 600);
@@ -699,21 +721,6 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
     if (left != right) return left + " | " + right;
   }
   return "";
-}
-
-// Whether `expected` appear in the journal in this order, each as the end of a line or, when it
-// ends with a space, as the start of one (other lines may come between them).
-bool HasInOrder(const std::vector<std::string>& journal, const std::vector<std::string>& expected) {
-  size_t next = 0;
-  for (const std::string& line : journal) {
-    if (next == expected.size()) break;
-    const std::string& want = expected[next];
-    const bool prefix = !want.empty() && want.back() == ' ';
-    const bool found = prefix ? line.rfind(want, 0) == 0
-                              : line.size() >= want.size() && line.compare(line.size() - want.size(), want.size(), want) == 0;
-    if (found) ++next;
-  }
-  return next == expected.size();
 }
 
 // The warnings and errors the run logged: the lines of its standard output other than the map
