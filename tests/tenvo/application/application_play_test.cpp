@@ -224,6 +224,16 @@ bool HasInOrder(const std::vector<std::string>& journal, const std::vector<std::
   return next == expected.size();
 }
 
+// The frame of the first journal line that ends with `text`; -1 when none.
+int FrameOf(const std::vector<std::string>& journal, const std::string& text) {
+  for (const std::string& line : journal) {
+    if (line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0) continue;
+    const size_t at = line.find("[frame ");
+    return at == std::string::npos ? -1 : std::stoi(line.substr(at + 7));
+  }
+  return -1;
+}
+
 // The lines a content gap would log: a sound effect without its row, a script hook not defined.
 void ExpectNoContentGaps(const std::string& log) {
   EXPECT_EQ(log.find("SEパラメータが見つかりません"), std::string::npos) << log;
@@ -385,10 +395,13 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   EXPECT_EQ(LastLine(journal, "field monsters: "), "0") << run.log;
   // Around it the story of sample02: the arrival skipped, the errand given, the talk's own event
   // (whose id the beetle's placement carries) ended before the battle, and the errand's time, run
-  // out during the battle, answered only after the battle's end.
+  // out during the battle, answered from the event queue when the battle ends.
   EXPECT_TRUE(HasInOrder(journal, {"event skipped: 1", "event started: 6 TalkRell", "event ended: 6",
-                                   "battle started: event area02", "battle ended: won, defeated Beetle",
-                                   "event started: 4 EV_S02_TooLate"}))
+                                   "battle started: event area02", "time limit: over",
+                                   "event started: 4 EV_S02_TooLate", "event ended: 4"}))
+      << run.log;
+  const std::vector<std::string> framed = Journal(run.log);
+  EXPECT_EQ(FrameOf(framed, "event started: 4 EV_S02_TooLate"), FrameOf(framed, "battle ended: won, defeated Beetle"))
       << run.log;
 
   test::TempDir again;
@@ -787,16 +800,6 @@ TEST(ApplicationPlayTest, TheScenarioPlayRunsTheStoryOfSample02ToItsEndAndTheNex
   const ProgramRun second = RunProgram(again.Path(), PlayFile("scenario_play.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(FirstDifference(Journal(second.log), Journal(run.log)), "");
-}
-
-// The frame of the first journal line that ends with `text`; -1 when none.
-int FrameOf(const std::vector<std::string>& journal, const std::string& text) {
-  for (const std::string& line : journal) {
-    if (line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0) continue;
-    const size_t at = line.find("[frame ");
-    return at == std::string::npos ? -1 : std::stoi(line.substr(at + 7));
-  }
-  return -1;
 }
 
 TEST(ApplicationPlayTest, TheSkipPlayHurriesTheArrivalSkipsItFromTheSkipMenuAndLetsTheErrandsTimeRunOut) {
