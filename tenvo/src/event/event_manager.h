@@ -191,7 +191,8 @@ class Manager {
   const char* FindTriggeredEvent(const char* trigger);
   // Runs the condition function of the pending event when it belongs to the map.
   void PreparePendingEvent();
-  // Starts the event of the current id, here or through a map change. Always true.
+  // Starts the event of the current id, here or through a map change; while a turn battle runs it
+  // is queued for the battle's end instead. Always true.
   bool StartEvent();
   // Clears the finish flag and starts the event of the current id. Always true.
   bool StartNextEvent();
@@ -351,6 +352,7 @@ inline constexpr char kOnChrEventEntry[] = "system.OnChrEventEntry";
 inline constexpr char kMessageNoLookPoint[] = "ルックポイントが見つかりません(%s)";
 inline constexpr char kMessageNoEventBox[] = "イベントボックスが見つかりません(%s)";
 inline constexpr char kMessageNoNextEvent[] = "次のイベントが設定されていません。";
+inline constexpr char kMessageStartAfterBattle[] = "event %d waits in the queue for the turn battle's end";
 inline constexpr char kMessageNoChainNext[] = "イベントまとめてスキップの次のイベントが設定されていません。";
 inline constexpr char kMessageOpenMessageLog[] = "event::Manager OpenMessageLogMenu";
 inline constexpr char kSysEventMap[] = "sys_event";
