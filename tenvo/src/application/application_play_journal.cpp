@@ -458,7 +458,10 @@ void PlayJournal::WriteCostumePage(const fieldmap::Manager& field) {
     if (child->GetMenuId() == campmenu::CampMenu::kPageCostume) page = static_cast<const campmenu::CostumeMenu*>(child);
   }
   const int32_t state = page != nullptr ? page->GetState() : -1;
-  const uint32_t shown = page != nullptr ? page->chrId : campmenu::CostumeMenu::kNoChara;
+  // The page may pick its character a frame before the camp menu has opened it: it shows one
+  // only from the camp's costume state on.
+  const bool opened = page != nullptr && campState_ == campmenu::CampMenu::kStateCostumeMenu;
+  const uint32_t shown = opened ? page->chrId : campmenu::CostumeMenu::kNoChara;
   char name[16];
   if (shown != costumeChara_ && shown != campmenu::CostumeMenu::kNoChara) Write("costume page shows: %s", NameOf(shown, name));
   costumeChara_ = shown;

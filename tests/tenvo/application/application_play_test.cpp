@@ -498,7 +498,7 @@ TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpens
       "equipped: Aster slot 6 none -> 710, STR 24 -> 24, max HP 260 -> 260",
       "item 710: 1 -> 0",
       "costume page shows: Brenna",
-      "message: Aster is wearing <I17>Feather Clip. Take it?",
+      "message: Aster is wearing Feather Clip. Take it?",
       "equipped: Aster slot 6 710 -> none, STR 24 -> 24, max HP 260 -> 260",
       "equipped: Brenna slot 6 none -> 710, STR 17 -> 17, max HP 216 -> 216",
       "costume page shows: Aster",
