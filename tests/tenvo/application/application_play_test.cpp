@@ -562,7 +562,8 @@ TEST(ApplicationPlayTest, TheFullCampPlayReachesEveryPageTheOrbmentsListsTheForm
   }
   EXPECT_GE(CountLines(journal, "option: Graphics Preset (setting "), 2u) << run.log;
   EXPECT_EQ(LastLine(journal, "graphics options applied: "), "distance, detail, SSAO, SSR, anti-aliasing") << run.log;
-  EXPECT_NE(LastLine(journal, "message: Press the key for Menu Up (now <I"), "") << run.log;
+  // The prompt names the bound key by its icon tag, which the journal's message lines leave out.
+  EXPECT_TRUE(HasLine(journal, "message: Press the key for Menu Up (now ).")) << run.log;
   const std::string settings = ReadFile(FindFile(folder.Path(), "setting.json"));
   EXPECT_NE(settings.find("\"draw_distance\": 1"), std::string::npos) << settings;
   // Back on the field the wounded party talks to the villager again: she offers a rest, and the
