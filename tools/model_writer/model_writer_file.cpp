@@ -245,6 +245,10 @@ std::vector<uint8_t> WriteModelFile(const ModelFile& file, FileDamage damage) {
 
 namespace {
 
+// The frame rate the "keyframe" lines count in.
+constexpr float kFramesPerSecond = 30.0f;
+
+
 constexpr int kMaxIncludeDepth = 8;
 
 // The lines of `text`, with every include replaced by the lines of the file it names. `stack`
@@ -409,7 +413,7 @@ bool ParseModelFile(const std::string& text, ModelFile* file, std::string* error
       curve.name = words[1];
       curve.target = words[2];
       file->curves.push_back(curve);
-    } else if (keyword == "key" || keyword == "keydeg") {
+    } else if (keyword == "key" || keyword == "keydeg" || keyword == "keyframe") {
       if (file->curves.empty()) return fail(keyword + " outside a curve");
       CurveRecord& curve = file->curves.back();
       CurveKey key;
@@ -418,10 +422,13 @@ bool ParseModelFile(const std::string& text, ModelFile* file, std::string* error
       if (keyword == "keydeg" && curve.attr != 10) {
         return fail("keydeg in a curve of attribute " + std::to_string(curve.attr) + ": only rotations (10) take it");
       }
+      const char* when = keyword == "keyframe" ? "<frame>" : "<time>";
       if (n != 3 + components || !ParseFloat(words[1], &key.time) || !ParseI32(words[2], &key.interp) ||
           !ParseFloats(words, 3, components, values)) {
-        return fail("expected: " + keyword + " <time> <interp> <" + std::to_string(components) + " values>");
+        return fail("expected: " + keyword + " " + when + " <interp> <" + std::to_string(components) + " values>");
       }
+      // Face poses and clip ranges count frames at 30 a second; the stored time is in seconds.
+      if (keyword == "keyframe") key.time /= kFramesPerSecond;
       if (keyword == "keydeg") {
         QuaternionFromDegrees(values, key.value);
       } else {

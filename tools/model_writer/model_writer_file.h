@@ -110,6 +110,8 @@ std::vector<uint8_t> WriteModelFile(const ModelFile& file, FileDamage damage = F
 //     key <time> <interp> <values...>    (as many values as the attribute has components)
 //     keydeg <time> <interp> <x> <y> <z> (a rotation curve's key, attribute 10, as turns in
 //                                         degrees about x, then y, then z)
+//     keyframe <frame> <interp> <values...>   (a key at a frame of 30 a second, as face poses
+//                                         and clip ranges count them)
 //   renderdata <kind> <format> <mesh> <part> <byte count>   (the bytes a counting sequence)
 //   include <file>                       (the lines of another description, in place)
 //   override <material> <param> <values...>   (new values of a parameter the material has)

@@ -185,6 +185,9 @@ class ScriptAssembler {
 //   MNEMONIC [OPERAND ...]           the opcode's name in lower case, e.g. push 5, jump loop,
 //                                    call_script "file" "func" 2, command 0 3 1; "push" pushes
 //                                    4 bytes; "byte N ..." and "word VALUE" write raw code
+//   invoke GROUP COMMAND [VALUE ...] a native command with literal arguments: the values pushed
+//                                    last first, "command GROUP COMMAND n", "drop_values n" and
+//                                    the call's record (kind 3: group, command, the values)
 // VALUE: 12, -3, 0x1F (integers), 2.5, 1e3 (floats), "text" (\" \\ \n \t \xHH), none,
 // raw:WORD, @label (its address), fn:NAME (a function's index), global:NAME (a global's index).
 // False with "line N: reason" on an error.

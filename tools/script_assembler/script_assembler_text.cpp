@@ -239,6 +239,9 @@ size_t OperandCount(Operands operands) {
 
 class TextAssembler {
  public:
+  // The kind of a call record that describes a native command.
+  static constexpr uint16_t kNativeRecord = 3;
+
   TextAssembler(ScriptAssembler* out, std::string* error) : out_(out), error_(error) {}
 
   bool Statement(const std::vector<Token>& t) {
@@ -259,6 +262,7 @@ class TextAssembler {
       out_->Push(value);
       return true;
     }
+    if (head == "invoke") return Invoke(t);
     if (head == "byte") return Bytes(t);
     if (head == "word") {
       Word value;
@@ -341,6 +345,32 @@ class TextAssembler {
       }
       record.arguments.push_back(argument);
     }
+    out_->AddCallRecord(record);
+    return true;
+  }
+
+  // "invoke GROUP COMMAND [ARG ...]": a native command with literal arguments, as a compiler
+  // writes a call: the arguments pushed last first (argument 1 ends on top), the command, the
+  // values dropped again, and the call's record (group, command, arguments) for the function.
+  bool Invoke(const std::vector<Token>& t) {
+    if (!inFunction_) return Fail("invoke outside a function");
+    if (t.size() < 3) return Fail("usage: invoke GROUP COMMAND [ARG ...]");
+    int64_t group = 0, command = 0;
+    if (!Number(t[1], 0, 255, &group) || !Number(t[2], 0, 255, &command)) return false;
+    if (t.size() - 3 > 255) return Fail("invoke takes at most 255 arguments");
+    CallRecordSpec record;
+    record.kind = kNativeRecord;
+    record.arguments.push_back({Int(static_cast<int32_t>(group))});
+    record.arguments.push_back({Int(static_cast<int32_t>(command))});
+    for (size_t i = 3; i < t.size(); ++i) {
+      CallArgumentSpec argument;
+      if (!ParseValue(t[i], &argument.value, error_)) return false;
+      record.arguments.push_back(argument);
+    }
+    for (size_t i = record.arguments.size(); i > 2; --i) out_->Push(record.arguments[i - 1].value);
+    const auto count = static_cast<uint8_t>(t.size() - 3);
+    out_->Command(static_cast<uint8_t>(group), static_cast<uint8_t>(command), count);
+    if (count != 0) out_->DropValues(count);
     out_->AddCallRecord(record);
     return true;
   }

@@ -62,6 +62,7 @@
 #include "application/application_party_table_link.h"
 #include "shop/shop_command_shop.h"
 #include "shop/shop_online_manager.h"
+#include "platform/input/plat_input_replay.h"
 #include "platform/plat_thread.h"
 #include "platform/window/plat_cursor.h"
 #include "item/item_manager.h"
@@ -417,6 +418,8 @@ bool Application::CreateManagers() {
                                            LoadingThread::GetInstance()->Start())) {
     return false;
   }
+  // A recorded input runs on simulated time: a job ends in the frame that queued it.
+  LoadingThread::GetInstance()->SetWaitForJobs(journalled && plat::input::IsReplaying());
   if (!Created("tenvo::ASyncLoader", Publish(new (std::nothrow) ASyncLoader()))) return false;
   // The script manager's Initialize runs in the load state; here it only learns what of the
   // application its commands reach.

@@ -49,6 +49,12 @@
 #include "title/title_menu.h"
 
 namespace tenvo {
+namespace {
+
+// The save dialog's mode of a clear-data save (the script's save command with mode 2).
+constexpr int32_t kClearDataSaveMode = 2;
+
+}  // namespace
 
 namespace {
 
@@ -452,7 +458,10 @@ void PlayJournal::WriteCostumePage(const fieldmap::Manager& field) {
     if (child->GetMenuId() == campmenu::CampMenu::kPageCostume) page = static_cast<const campmenu::CostumeMenu*>(child);
   }
   const int32_t state = page != nullptr ? page->GetState() : -1;
-  const uint32_t shown = page != nullptr ? page->chrId : campmenu::CostumeMenu::kNoChara;
+  // The page may pick its character a frame before the camp menu has opened it: it shows one
+  // only from the camp's costume state on.
+  const bool opened = page != nullptr && campState_ == campmenu::CampMenu::kStateCostumeMenu;
+  const uint32_t shown = opened ? page->chrId : campmenu::CostumeMenu::kNoChara;
   char name[16];
   if (shown != costumeChara_ && shown != campmenu::CostumeMenu::kNoChara) Write("costume page shows: %s", NameOf(shown, name));
   costumeChara_ = shown;
@@ -519,7 +528,12 @@ void PlayJournal::Step(const Application& application) {
   const int32_t titleState = field->titleMenu != nullptr ? field->titleMenu->stateMachine.GetCurrentState() : -1;
   if (titleState != titleState_) {
     if (titleState_ == title::Menu::kStateLanguageReload) Write("title reloaded");
-    if (titleState == title::Menu::kStateMain) Write("title menu");
+    if (titleState == title::Menu::kStateMain) {
+      Write("title menu");
+      // The title's search before its menu found the clear data of a finished scenario.
+      const savedata::Manager* save = savedata::Manager::GetInstance();
+      if (save != nullptr && save->saveLoad.clearDataFound) Write("title menu: clear data found");
+    }
     titleState_ = titleState;
   }
 
@@ -642,9 +656,12 @@ void PlayJournal::Step(const Application& application) {
   const ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
   const char* text = message != nullptr && message->IsOpen() ? message->GetText() : "";
   if (std::strcmp(text, message_.CStr()) != 0) {
-    if (text[0] != '\0') Write("message: %s", text);
+    char plain[256];
+    StripTags(text, plain, sizeof plain);
+    if (text[0] != '\0') Write("message: %s", plain);
     message_ = text;
   }
+  StepStory(*field);
 
   if (savedata::Manager* save = savedata::Manager::GetInstance()) {
     const int32_t saveState = save->saveLoad.GetState();
@@ -660,6 +677,9 @@ void PlayJournal::Step(const Application& application) {
         savedSlot = save->GetAccessor()->GetSavedSlot();
       }
       if (saved && savedSlot >= 0) {
+        if (saveState_ == savedata::SaveLoadState::kSaveDialog && save->saveLoad.saveMode == kClearDataSaveMode) {
+          Write("clear data saved: slot %d", savedSlot);
+        }
         Write("saved slot %d: %s%03d/%s", savedSlot, savedata::kSaveSlotPrefix, savedSlot, savedata::kSaveDataFileName);
         WriteImage("saved", save->saveLoad.GetSaveBuffer());
       }

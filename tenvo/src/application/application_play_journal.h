@@ -5,12 +5,14 @@
 // saves and loads with what their images hold, the effects seen playing on each map and in each
 // battle, effects asked for that were never loaded, what happens to the field's actors: terrain
 // detail, grid cells, cut plants, broken objects, drops, items, look points, ladders, healing,
-// rolls, the monsters' kinds and the minimap's nodes, the notebook's pages and refusals, and the
-// quests' states, steps and objective) are written to the log, one line each with the frame they
-// were seen in, so that a watcher or a test can follow what the input did. Stepped by the update
-// after the states; it only reads the managers and the application.
+// rolls, the monsters' kinds and the minimap's nodes, the notebook's pages and refusals, the
+// quests' states, steps and objective, and the story's events, cutscenes, balloons, message log
+// and staging) are written to the log, one line each with the frame they were seen in, so that a
+// watcher or a test can follow what the input did. Stepped by the update after the states; it
+// only reads the managers and the application.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "application/application_play_journal_battle.h"
@@ -41,6 +43,9 @@ class PlayJournal {
 
   // Writes one line "play: <text>" with the frame number.
   void Write(const char* format, ...) VRX_PRINTF_FORMAT(2, 3);
+  // The text as a reader sees it: every tag ("<...>" closed by ">") left out, cut to `size` - 1
+  // bytes.
+  static void StripTags(const char* text, char* out, size_t size);
 
   // With VRX_PLAY_CPU=1 in the environment, the journal also writes the process's CPU time, in
   // all and thread by thread, after each of its lines, every second of frames and when a map
@@ -97,6 +102,15 @@ class PlayJournal {
   void WriteEffects(const char* place);
 
   int8_t cpuWanted_ = -1;  // -1 until the environment is read
+  // ---- application_play_journal_story.cpp ----
+  void StepStory(const fieldmap::Manager& field);
+  void StepEvents();
+  void StepCutscene(const fieldmap::Manager& field);
+  void StepSpeech();
+  void StepMessageLog(const fieldmap::Manager& field);
+  void StepStaging();
+  // "<kind>: <speaker>: <text without its tags>".
+  void WriteSpoken(const char* kind, const char* speaker, const char* text);
 
   // ---- The field world's actors (application_play_journal_field.cpp) ----
   // What was last seen of one actor: its state, or a bit set of up to 256 placements.
@@ -222,6 +236,30 @@ class PlayJournal {
   bool graphicsPending_ = false;
 
   ItemPageJournal itemPage_;
+
+  // The story's lines.
+  struct SpokenLine {
+    bool used = false;
+    uint32_t speaker = 0;
+    vrx::StaticString<256> text;
+  };
+  static constexpr uint32_t kPopupLines = 4;
+  int32_t storyEvent_ = 0;
+  int32_t skippedEvent_ = 0;
+  uint8_t skipChosen_ = 0;
+  bool skipMenu_ = false;
+  uint32_t cutsceneFrames_ = 0;
+  vrx::StaticString<64> cutsceneName_;
+  SpokenLine popupLines_[kPopupLines];
+  uint32_t popupNext_ = 0;
+  vrx::StaticString<256> subtitle_;
+  bool messageLogShown_ = false;
+  bool mapNameShown_ = false;
+  uint32_t nameVisualsShown_ = 0;
+  bool calenderShown_ = false;
+  uint32_t phonesShown_ = 0;
+  bool timeLimitRunning_ = false;
+  bool helpShown_ = false;
 };
 
 }  // namespace tenvo

@@ -8,6 +8,12 @@
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
+#include "chara/motion/chara_move_controller.h"
+#include "core/math/vrx_shake.h"
+#include "fieldmap/party/fieldmap_follower.h"
+#include "chara/model/chara_effect_controller.h"
+#include "chara/model/chara_attach_object.h"
+#include "chara/body/chara_look_ik_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -35,6 +41,17 @@ T ReadField(const uint8_t* row, uint32_t offset) {
   std::memcpy(&value, row + offset, sizeof value);
   return value;
 }
+
+// What ResetCharasForEvent plays and stops: the wait animation on the animation thread, the look
+// flag of an armed leader after an event begun with the option, the chara effects of the event's
+// local ids.
+constexpr uint32_t kAniThread = 2;
+constexpr char kAniWait[] = "AniWait";
+constexpr char kAniBattleWait[] = "AniBtlWait";
+constexpr float kWaitAniBlend = 0.4f;
+constexpr uint32_t kLookFlagArmedAfterEvent = 0x80;
+constexpr int32_t kCharaEffectKeyFirst = 16;
+constexpr int32_t kCharaEffectKeyLast = 31;
 
 // The chara flags bits a party scene sets and clears, one at a time.
 constexpr uint32_t kPartySceneBits[] = {0x10, 0x2};
@@ -309,7 +326,6 @@ bool Manager::BeginEvent(uint32_t kind, chara::Actor* owner, int32_t eventId, bo
     option = true;
   }
   beginOption = 0;
-  skipEnabled = 0;
   if (ui::Manager* ui = ui::Manager::GetInstance()) {
     ui->ClearSystemLog();
     ui->scriptWaiting = 0;
@@ -574,10 +590,28 @@ void Manager::AbortEvents(uint32_t mode) {
 
 void Manager::ReturnToField() {
   fieldRestored = 1;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr) {
+    field->RefreshPlace();
+    // The leader's move starts afresh here, so that the event boxes do not see a move from where
+    // the leader stood before the event.
+    field->player.UpdateLastPosition(true);
+  }
   // A seamless end continues the event's view; otherwise the field camera keeps its rotation and
   // goes back behind the leader.
   HandCameraBack(seamlessEnd != 0);
   ResetCharasForEvent(false, seamlessEnd != 0);
+  if (field != nullptr && seamlessEnd == 0) {
+    for (uint32_t i = 0; i < field->followerCount && i < fieldmap::Manager::kMaxFollowers; ++i) {
+      if (fieldmap::Follower* follower = field->followers[i]) follower->WarpToLeader(fieldmap::Follower::kWarpFaceLeader);
+    }
+  }
+  if (kind_ == 1) {
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->positionTrail.Clear();
+  }
+  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    for (vrx::ShakeGenerator& shake : cameras->shakes) shake = vrx::ShakeGenerator{};
+  }
   if (eventId_ == 0) return;
   for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
     const auto* setting = reinterpret_cast<const uint8_t*>(monster->monsterSetting);
@@ -597,10 +631,63 @@ void Manager::HandCameraBack(bool handOver) {
 }
 
 void Manager::ResetCharasForEvent(bool begin, bool option) {
-  // Resetting the selected charas (attach objects, the player's state, wait animations, follower
-  // controllers, effects) arrives with the character actor; what stays is the end of the entry.
-  (void)begin;
-  (void)option;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) {
+    entryCharas_.RemoveAll();
+    return;
+  }
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  const bool turnBattle = battles != nullptr && battles->turnBattleActive != 0;
+  const datatable::EventTableData* row = FindRow(eventId_);
+  const bool battleEnd = row != nullptr && row->endKind == datatable::kEventEndBattle;
+  vrx::Array<chara::Actor*> selected;
+  {
+    plat::ScopedLock lock(field->charaListLock);
+    for (chara::Actor* chara : field->charas) {
+      if (chara == nullptr) continue;
+      if (fieldRestored != 0) {
+        bool entered = false;
+        for (const EntryChara& entry : entryCharas_) {
+          entered = entered || (static_cast<uint32_t>(entry.chrId) == chara->chrId && entry.entered != 0);
+        }
+        if (!entered) continue;
+      } else if (chara->kind == chara::Actor::kKindNpc || chara->kind == chara::Actor::kKindMonster) {
+        continue;
+      }
+      selected.PushBack(chara);
+    }
+  }
+  for (chara::Actor* chara : selected) {
+    while (!chara->attachObjects.IsEmpty()) {
+      if (!chara->ReleaseAttachObject(chara->attachObjects[0]->id)) break;
+    }
+    bool resetChara = !option || (!begin && battleEnd);
+    if (chara->kind == chara::Actor::kKindLeader && !turnBattle) {
+      field->player.ResetState();
+      if (begin && option) {
+        chara->PlayAni(kAniThread, chara->IsArmed() ? kAniBattleWait : kAniWait, kWaitAniBlend, 1.0f, 0);
+      } else if (!begin && option && chara->IsArmed() && chara->lookIK != nullptr) {
+        chara->lookIK->flags |= kLookFlagArmedAfterEvent;
+      }
+    } else if (chara->kind == chara::Actor::kKindFollower) {
+      fieldmap::Follower* follower = nullptr;
+      for (uint32_t i = 0; i < field->followerCount && i < fieldmap::Manager::kMaxFollowers; ++i) {
+        if (field->followers[i] != nullptr && field->followers[i]->chara == chara) follower = field->followers[i];
+      }
+      if (follower != nullptr && !turnBattle) follower->ResetState();
+      if (begin) {
+        // The follower's battle stance is the field battle's; the chara keeps no flag of it.
+        if (option) {
+          chara->PlayAni(kAniThread, chara->IsArmed() ? kAniBattleWait : kAniWait, kWaitAniBlend, 1.0f, 0);
+        } else {
+          chara->Reset(0);
+        }
+      }
+      resetChara = false;
+    }
+    if (resetChara) chara->Reset(0);
+    if (chara->effectController != nullptr) chara->effectController->StopKeys(kCharaEffectKeyFirst, kCharaEffectKeyLast);
+  }
   entryCharas_.RemoveAll();
 }
 
@@ -616,8 +703,16 @@ bool Manager::ReleaseParticipants() {
 }
 
 bool Manager::AreParticipantsIdle() const {
-  // A chara is busy while a script moves it (flag 0x2000) and its move controller moves; the move
-  // controller arrives with the character actor, so no chara moves yet.
+  // A chara is busy while a script moves it (flag 0x2000) and its move controller moves.
+  if (stack_.IsEmpty()) return true;
+  const ParticipantSet& top = stack_[stack_.GetCount() - 1];
+  for (uint32_t i = 0; i < top.count; ++i) {
+    const chara::Actor* chara = top.entries[i].chara;
+    if (chara != nullptr && (chara->charaFlags & kCharaFlagScriptMove) != 0 && chara->moveController != nullptr &&
+        chara->moveController->IsMoving()) {
+      return false;
+    }
+  }
   return true;
 }
 

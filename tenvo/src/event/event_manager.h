@@ -191,7 +191,8 @@ class Manager {
   const char* FindTriggeredEvent(const char* trigger);
   // Runs the condition function of the pending event when it belongs to the map.
   void PreparePendingEvent();
-  // Starts the event of the current id, here or through a map change. Always true.
+  // Starts the event of the current id, here or through a map change; while a turn battle runs it
+  // is queued for the battle's end instead. Always true.
   bool StartEvent();
   // Clears the finish flag and starts the event of the current id. Always true.
   bool StartNextEvent();
@@ -254,6 +255,8 @@ class Manager {
   uint8_t fieldRestored = 0;
   uint8_t beginOption = 0;
   uint8_t seamlessEnd = 0;
+  // The running event takes the skip and message-log inputs: set by the event command that allows
+  // its skip (ScpEventSkipEnable), cleared by BeginEvent, StartEvent and the story's end.
   uint8_t inputEnabled = 0;
   uint8_t ending = 0;
   uint8_t resumeSubScenes = 0;
@@ -270,8 +273,6 @@ class Manager {
   int32_t pulseCount = 0;
   // The flag the last FinishEvent kept; cleared by StartNextEvent.
   uint8_t finishFlag = 0;
-  // Set by a script to let the running event be skipped; BeginEvent clears it.
-  uint8_t skipEnabled = 0;
   PendingMapJump mapJump;
 
  private:
@@ -351,6 +352,7 @@ inline constexpr char kOnChrEventEntry[] = "system.OnChrEventEntry";
 inline constexpr char kMessageNoLookPoint[] = "ルックポイントが見つかりません(%s)";
 inline constexpr char kMessageNoEventBox[] = "イベントボックスが見つかりません(%s)";
 inline constexpr char kMessageNoNextEvent[] = "次のイベントが設定されていません。";
+inline constexpr char kMessageStartAfterBattle[] = "event %d waits in the queue for the turn battle's end";
 inline constexpr char kMessageNoChainNext[] = "イベントまとめてスキップの次のイベントが設定されていません。";
 inline constexpr char kMessageOpenMessageLog[] = "event::Manager OpenMessageLogMenu";
 inline constexpr char kSysEventMap[] = "sys_event";

@@ -314,7 +314,10 @@ bool Manager::StartNextEvent() {
 }
 
 bool Manager::FinishEvent(bool flag) {
-  if (skipChosen != 0 || chainSkip != 0) flag = false;
+  // The finish the skip's "OnEventFinalize" asks for, once the player chose to skip, is the skip
+  // itself: the scene cleared, the end function run and the choice taken back.
+  if (skipChosen != 0) return SkipEvent(flag);
+  if (chainSkip != 0) flag = false;
   finishFlag = flag ? 1 : 0;
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (EffectController* fieldEffects = field != nullptr ? field->effects : nullptr) {

@@ -2,6 +2,7 @@
 // current map are live, which event a trigger starts, and the start and chaining of table events.
 #include <cstring>
 
+#include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
@@ -304,6 +305,15 @@ void Manager::PreparePendingEvent() {
 }
 
 bool Manager::StartEvent() {
+  // A story event's begin keeps only its own monsters on the field, which would take a running
+  // turn battle's from under it: the event waits in the queue, which the battle's end serves.
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles != nullptr && battles->turnBattleActive != 0 && queue != nullptr && FindRow(eventId_) != nullptr) {
+    VRX_LOG(2, kMessageStartAfterBattle, eventId_);
+    queue->SetEventQue(eventId_, false);
+    pendingStart = 0;
+    return true;
+  }
   seamlessEnd = 0;
   if (kind_ == 2 || kind_ == 3 || kind_ == 4) AbortEvents(kAbortBoth);
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->Reset();

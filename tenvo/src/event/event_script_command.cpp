@@ -10,6 +10,7 @@
 #include "core/file/path/file_path_check.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/scene/scene_animation_player.h"
+#include "event/event_cutscene_callback.h"
 #include "event/event_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
@@ -276,6 +277,7 @@ void CommandEvent::ScpEventCutsceneLoad(script::Thread* thread) {
     VRX_LOG(3, "cutscene: invalid name (%s)", name);
     return;
   }
+  CutsceneCallback::InstallOn(player);
   player->Load(path);
 }
 

@@ -214,7 +214,7 @@ void CommandEvent::ScpEventGetKind(script::Thread* thread) {
 void CommandEvent::ScpEventSkipEnable(script::Thread* /*thread*/) {
   Manager* events = FlowEvents();
   if (events == nullptr) return;
-  events->skipEnabled = 1;
+  events->inputEnabled = 1;
   if (script::Manager* scripts = script::Manager::GetInstance()) {
     for (uint32_t i = 0; i < kFlowSkipWorkCount; ++i) scripts->SetGlobalWork(i, Value::FromInt(-1).GetWord());
     scripts->ClearScenarioFlag(kFlowSkipClearedFlag);

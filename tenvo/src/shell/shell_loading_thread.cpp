@@ -85,7 +85,22 @@ uint32_t LoadingThread::AddJob(Job job, uint32_t groupMask, float priority) {
   wake_.Set();
   mutex_.Unlock();
   // The worker may have run and freed the record by now.
+  if (waitForJobs_.load()) {
+    const double deadline = vrx::GetTimeSeconds() + waitLimit_;
+    while (!IsJobDone(id)) {
+      if (vrx::GetTimeSeconds() > deadline) {
+        VRX_LOG(2, "LoadingThread::AddJob: job %u still runs after %.2f seconds; the caller goes on", id, waitLimit_);
+        break;
+      }
+      plat::YieldThread();
+    }
+  }
   return id;
+}
+
+void LoadingThread::SetWaitForJobs(bool wait, double limitSeconds) {
+  waitLimit_ = limitSeconds;
+  waitForJobs_.store(wait);
 }
 
 void LoadingThread::SetJobPriority(uint32_t id, float priority) {

@@ -47,6 +47,12 @@ class LoadingThread : public vrx::Singleton<LoadingThread> {
   // cancelled = false on the worker and true after the stop request, and 0 is returned. An empty
   // job is refused with a message (0).
   uint32_t AddJob(Job job, uint32_t groupMask, float priority);
+  // A replayed run (the application sets it on simulated time) has AddJob wait until the job has
+  // run, so that whoever polls for it finds it done in the frame that queued it, however fast the
+  // worker is: otherwise the same input meets a screen, an effect or a chara a frame earlier or
+  // later. A job still running after `limitSeconds` is left to run on, with a message.
+  static constexpr double kJobWaitSeconds = 60.0;
+  void SetWaitForJobs(bool wait, double limitSeconds = kJobWaitSeconds);
   // Changes the priority of the first queued job with the id for the next choice of the worker.
   void SetJobPriority(uint32_t id, float priority);
   // Gives every queued job that shares a bit with `mask` the priority, under the lock.
@@ -122,6 +128,8 @@ class LoadingThread : public vrx::Singleton<LoadingThread> {
   // The thread whose polls wait for their jobs (0: none).
   std::atomic<uint32_t> settlingThread_{0};
   uint32_t lastId_ = 0;
+  std::atomic<bool> waitForJobs_{false};
+  double waitLimit_ = kJobWaitSeconds;
 };
 
 }  // namespace tenvo

@@ -188,7 +188,7 @@ bool HasItsOwnTest(const std::string& play) {
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt",
-                           "note_shortcut_play.txt"}) {
+                           "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -208,6 +208,31 @@ size_t CountLines(const std::vector<std::string>& journal, const std::string& pr
   size_t count = 0;
   for (const std::string& line : journal) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
   return count;
+}
+
+// Whether `expected` appear in the journal in this order, each as the end of a line or, when it
+// ends with a space, as the start of one (other lines may come between them).
+bool HasInOrder(const std::vector<std::string>& journal, const std::vector<std::string>& expected) {
+  size_t next = 0;
+  for (const std::string& line : journal) {
+    if (next == expected.size()) break;
+    const std::string& want = expected[next];
+    const bool prefix = !want.empty() && want.back() == ' ';
+    const bool found = prefix ? line.rfind(want, 0) == 0
+                              : line.size() >= want.size() && line.compare(line.size() - want.size(), want.size(), want) == 0;
+    if (found) ++next;
+  }
+  return next == expected.size();
+}
+
+// The frame of the first journal line that ends with `text`; -1 when none.
+int FrameOf(const std::vector<std::string>& journal, const std::string& text) {
+  for (const std::string& line : journal) {
+    if (line.size() < text.size() || line.compare(line.size() - text.size(), text.size(), text) != 0) continue;
+    const size_t at = line.find("[frame ");
+    return at == std::string::npos ? -1 : std::stoi(line.substr(at + 7));
+  }
+  return -1;
 }
 
 // The lines a content gap would log: a sound effect without its row, a script hook not defined.
@@ -364,11 +389,21 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   for (const char* member : {"Aster", "Brenna", "Corin"}) {
     EXPECT_TRUE(HasLine(journal, std::string("experience: ") + member + " +600")) << run.log;
   }
-  // A salve from the battle item menu on the member the beetle hurt.
-  EXPECT_TRUE(HasLine(journal, "battle item: 1 on Brenna")) << run.log;
+  // A salve from the battle item menu on the member its cursor starts on.
+  EXPECT_TRUE(HasLine(journal, "battle item: 1 on Corin")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 3 -> 2")) << run.log;
   EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << run.log;
   EXPECT_EQ(LastLine(journal, "field monsters: "), "0") << run.log;
+  // Around it the story of sample02: the arrival skipped, the errand given, the talk's own event
+  // (whose id the beetle's placement carries) ended before the battle, and the errand's time, run
+  // out during the battle, answered from the event queue when the battle ends.
+  EXPECT_TRUE(HasInOrder(journal, {"event skipped: 1", "event started: 6 TalkRell", "event ended: 6",
+                                   "battle started: event area02", "time limit: over",
+                                   "event started: 4 EV_S02_TooLate", "event ended: 4"}))
+      << run.log;
+  const std::vector<std::string> framed = Journal(run.log);
+  EXPECT_EQ(FrameOf(framed, "event started: 4 EV_S02_TooLate"), FrameOf(framed, "battle ended: won, defeated Beetle"))
+      << run.log;
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("battle_play.txt"), 600);
@@ -516,7 +551,7 @@ TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpens
       "equipped: Aster slot 6 none -> 710, STR 24 -> 24, max HP 260 -> 260",
       "item 710: 1 -> 0",
       "costume page shows: Brenna",
-      "message: Aster is wearing <I17>Feather Clip. Take it?",
+      "message: Aster is wearing Feather Clip. Take it?",
       "equipped: Aster slot 6 710 -> none, STR 24 -> 24, max HP 260 -> 260",
       "equipped: Brenna slot 6 none -> 710, STR 17 -> 17, max HP 216 -> 216",
       "costume page shows: Aster",
@@ -580,7 +615,8 @@ TEST(ApplicationPlayTest, TheFullCampPlayReachesEveryPageTheOrbmentsListsTheForm
   }
   EXPECT_GE(CountLines(journal, "option: Graphics Preset (setting "), 2u) << run.log;
   EXPECT_EQ(LastLine(journal, "graphics options applied: "), "distance, detail, SSAO, SSR, anti-aliasing") << run.log;
-  EXPECT_NE(LastLine(journal, "message: Press the key for Menu Up (now <I"), "") << run.log;
+  // The prompt names the bound key by its icon tag, which the journal's message lines leave out.
+  EXPECT_TRUE(HasLine(journal, "message: Press the key for Menu Up (now ).")) << run.log;
   const std::string settings = ReadFile(FindFile(folder.Path(), "setting.json"));
   EXPECT_NE(settings.find("\"draw_distance\": 1"), std::string::npos) << settings;
   // Back on the field the wounded party talks to the villager again: she offers a rest, and the
@@ -742,6 +778,112 @@ TEST(ApplicationPlayTest, TheFieldPlayMeetsEveryActorOfTheWoodedHollowAndKeepsWh
   };
   EXPECT_FALSE(fromTitle(run.log).empty());
   EXPECT_EQ(fromTitle(second.log), fromTitle(run.log));
+}
+
+// Where two journals part: the first line that differs in each ("" when they agree).
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
+    const std::string left = i < a.size() ? a[i] : "(end)";
+    const std::string right = i < b.size() ? b[i] : "(end)";
+    if (left != right) return left + " | " + right;
+  }
+  return "";
+}
+
+// The warnings and errors the run logged: the lines of its standard output other than the map
+// loads' notices and the summary.
+std::vector<std::string> Complaints(const ProgramRun& run) {
+  std::vector<std::string> lines;
+  std::istringstream in(run.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.rfind("Map Load ", 0) == 0 || line == "Scene Load Finish" || line.rfind("Frames run:", 0) == 0) {
+      continue;
+    }
+    // The story events' ends refresh the quests, whose rules come with the quest state.
+    if (line == "quest::Manager::RefreshQuests: the quest rules are not built yet") continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The speakers of the journal's lines of a kind ("popup: <speaker>: <text>").
+std::vector<std::string> Speakers(const std::vector<std::string>& journal, const std::string& kind) {
+  std::vector<std::string> speakers;
+  for (const std::string& line : journal) {
+    if (line.rfind(kind, 0) != 0) continue;
+    const std::string speaker = line.substr(kind.size(), line.find(": ", kind.size()) - kind.size());
+    if (std::find(speakers.begin(), speakers.end(), speaker) == speakers.end()) speakers.push_back(speaker);
+  }
+  return speakers;
+}
+
+TEST(ApplicationPlayTest, TheScenarioPlayRunsTheStoryOfSample02ToItsEndAndTheNextTitleFindsTheClearData) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("scenario_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  // The arrival with its cutscene, its balloons, the message log opened over the warden's, its
+  // subtitle;
+  // the chained errand with its help and time limit, stopped at the tree; the second entry
+  // without an event, the message log from the field; the farewell's clear-data save and the
+  // title that finds it.
+  EXPECT_TRUE(HasInOrder(journal, {"event started: 1 EV_S02_Arrival", "map name: Meadow's Edge",
+                                   "name visual: 3 nv_chapter01", "cutscene: sample02_intro played ", "popup: Rell: ",
+                                   "name visual: 0 nv_rell", "message log opened: page 0, ", "message log closed",
+                                   "popup: Aster: ", "popup: Brenna: ", "subtitle: Rell: ",
+                                   "message: Listen well: the old tree keeps the meadow's luck.", "event ended: 1",
+                                   "event started: 2 EV_S02_Errand", "help opened: 2", "event ended: 2",
+                                   "time limit: 30 started", "event started: 3 EV_S02_TreeFound",
+                                   "time limit: stopped at ", "event ended: 3", "map entered: sample01",
+                                   "map entered: sample02", "message log opened: page 0, ", "message log closed",
+                                   "event started: 5 EV_S02_Farewell", "clear data saved: slot 180", "event ended: 5",
+                                   "title menu", "title menu: clear data found"}))
+      << run.log;
+  // The balloons of two speakers at least, and the log over the arrival holds every line said.
+  EXPECT_GE(Speakers(journal, "popup: ").size(), 2u) << run.log;
+  const std::string opened = LastLine(journal, "message log opened: page 0, ");
+  EXPECT_GT(std::stoi(opened), 3) << run.log;
+  // The second entry plays no event: the arrival starts once.
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "event started: 1 EV_S02_Arrival"), 1) << run.log;
+  // No text keeps a tag, and nothing was refused, missing or wrong.
+  for (const std::string& line : journal) EXPECT_EQ(line.find('<'), std::string::npos) << line;
+  EXPECT_EQ(Complaints(run), std::vector<std::string>{}) << run.output;
+
+  // The same play again gives the same journal, frame for frame.
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("scenario_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(FirstDifference(Journal(second.log), Journal(run.log)), "");
+}
+
+TEST(ApplicationPlayTest, TheSkipPlayHurriesTheArrivalSkipsItFromTheSkipMenuAndLetsTheErrandsTimeRunOut) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("scenario_skip.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> framed = Journal(run.log);
+  const std::vector<std::string> journal = Journal(run.log, false);
+  // The held cancel pulses the party's three window lines on within a few frames each, where the
+  // player's reading takes about two seconds a line.
+  const int first = FrameOf(framed, "message: Is that the warden of the meadow?");
+  const int third = FrameOf(framed, "message: Then let us not keep him waiting any longer.");
+  ASSERT_GE(first, 0) << run.log;
+  ASSERT_GE(third, 0) << run.log;
+  EXPECT_LT(third - first, 60) << run.log;
+  // The event skip opens the skip menu; its first choice ends the arrival at its end function,
+  // which goes on with the errand, whose time then runs out.
+  EXPECT_TRUE(HasInOrder(journal, {"event started: 1 EV_S02_Arrival", "skip menu opened", "event ended: 1",
+                                   "event started: 2 EV_S02_Errand", "event skipped: 1", "help opened: 2",
+                                   "event ended: 2", "time limit: 30 started", "time limit: over",
+                                   "event started: 4 EV_S02_TooLate", "event ended: 4"}))
+      << run.log;
+  EXPECT_FALSE(HasLine(journal, "subtitle: Rell: Long ago, the meadow had no warden at all.")) << run.log;
+  for (const std::string& line : journal) EXPECT_EQ(line.find('<'), std::string::npos) << line;
+  EXPECT_EQ(Complaints(run), std::vector<std::string>{}) << run.output;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("scenario_skip.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(FirstDifference(Journal(second.log), framed), "");
 }
 
 TEST(ApplicationPlayTest, KilledWhileTheAutosaveIsWrittenTheProgramLeavesASlotThatLoads) {

@@ -22,6 +22,8 @@
 #include "battleflow/result/battleflow_result_plate.h"
 #include "chara/actor/chara_actor.h"
 #include "core/input/input.h"
+#include "event/event_manager.h"
+#include "event/event_que.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
@@ -233,10 +235,15 @@ TEST_F(SampleBattleTest, TheWardensTalkOnSample02StartsTheEventBattleAgainstTheB
   tenvo::chara::Actor* warden = field_->FindChara(kWarden);
   ASSERT_NE(warden, nullptr);
   EXPECT_EQ(field_->FindChara(kEventBeetle), nullptr);
+  // The story events, as the application makes them once the field is up.
+  tenvo::event::EventQue queue;
+  tenvo::event::Manager events;
+  events.queue = &queue;
   ClearLog();
 
-  // His talk function, as a talk with him runs it: his line, confirmed, then the battle's start,
-  // which makes the beetle of the area's row and waits for its load.
+  // His talk function, as a talk with him runs it: a story event of its own with his line,
+  // confirmed, then the battle's start, which makes the beetle of the area's row (the row belongs
+  // to the talk's event, whose id stays the current one after its end) and waits for its load.
   ASSERT_TRUE(scripts_->RunFunctionOnThread(kTalkThread, "map.TalkRell", warden, nullptr, nullptr, 0));
   tenvo::ui::Message* message = nullptr;
   for (int i = 0; i < 60 && (message == nullptr || !message->IsOpen()); ++i) {
@@ -256,6 +263,8 @@ TEST_F(SampleBattleTest, TheWardensTalkOnSample02StartsTheEventBattleAgainstTheB
   EXPECT_TRUE(beetle->loaded.load());
   ASSERT_NE(beetle->monsterArea, nullptr);
   EXPECT_STREQ(beetle->monsterArea->GetName(), "area02");
+  EXPECT_EQ(events.GetEventId(), 6);
+  EXPECT_EQ(events.GetKind(), 0u);
   EXPECT_EQ(battles_.lastTurnBattleStart.flags, Manager::TurnBattleStartFlag::kEventBattle);
   std::vector<uint32_t> entered;
   for (const tenvo::battle::Chara* chara : battles_.charas) entered.push_back(chara->actor->chrId);

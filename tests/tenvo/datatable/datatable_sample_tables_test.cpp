@@ -4,6 +4,7 @@
 // with their battle skills, skills, places, tips and the title screen's entry.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <ios>
 #include <memory>
@@ -122,15 +123,19 @@ TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableWithTheRowsThePro
   EXPECT_EQ(tables->GetTipsTable()->GetCount(), 2u);
   ASSERT_NE(tables->GetTitleTable(), nullptr);
   EXPECT_EQ(tables->GetTitleTable()->GetSlotRowCount(0), 1u);
-  // The chapter-interval saves of the sample's chapter name its event's map.
+  // The chapter-interval saves of the sample's chapters name their events' maps: the prologue's
+  // chapter break on the first map, the first chapter's arrival on the second.
   ASSERT_NE(tables->GetChapterTable(), nullptr);
-  ASSERT_EQ(tables->GetChapterTable()->GetSlotRowCount(tenvo::datatable::ChapterTable::kChapter), 1u);
-  const auto& chapter =
-      tables->GetChapterTable()->SlotRow<tenvo::datatable::ChapterParam>(tenvo::datatable::ChapterTable::kChapter, 0);
+  ASSERT_EQ(tables->GetChapterTable()->GetSlotRowCount(tenvo::datatable::ChapterTable::kChapter), 2u);
   ASSERT_NE(tables->GetEventTable(), nullptr);
-  const tenvo::datatable::EventTableData* event = tables->GetEventTable()->FindEvent(chapter.eventId);
-  ASSERT_NE(event, nullptr);
-  EXPECT_STREQ(event->map, "sample01");
+  const char* const kChapterMaps[] = {"sample01", "sample02"};
+  for (uint32_t row = 0; row < 2; ++row) {
+    const auto& chapter =
+        tables->GetChapterTable()->SlotRow<tenvo::datatable::ChapterParam>(tenvo::datatable::ChapterTable::kChapter, row);
+    const tenvo::datatable::EventTableData* event = tables->GetEventTable()->FindEvent(chapter.eventId);
+    ASSERT_NE(event, nullptr) << row;
+    EXPECT_STREQ(event->map, kChapterMaps[row]) << row;
+  }
   // The sample help entry's pages stand out of order; its count is the highest.
   ASSERT_NE(tables->GetHelpTable(), nullptr);
   EXPECT_EQ(tables->GetHelpTable()->GetPageCount(1), 3u);

@@ -343,6 +343,31 @@ TEST_F(EventInputTest, TheSkipMenuPausesTheSoundAndTheGameAndClosingItResumesThe
   EXPECT_EQ(events_->chainSkip, 1);
 }
 
+// "OnEventFinalize" finishes the event once the player chose the skip: that finish is the skip,
+// which takes the choice back (else the event state would ask for the finalize again), clears the
+// scene and runs the end function; an ordinary finish leaves the scene as it is.
+TEST_F(EventInputTest, TheFinishTheFinalizeAsksForOnceTheSkipWasChosenIsTheSkip) {
+  LoadEvents({{1, "mapa", "Ev1", "", 0, 0, 0, 0, "", {}, {}, "", 80}});
+  BeginStory(1);
+  EXPECT_TRUE(events_->FinishEvent(true));
+  EXPECT_EQ(events_->ending, 0);
+  EXPECT_EQ(events_->finishFlag, 1);
+  EXPECT_EQ(Work(5), 12) << "the end function ran";
+  EXPECT_TRUE(scripts_->GetScenarioFlag(80));
+
+  scripts_->SetGlobalWork(5, event_test::IntWord(-1));
+  events_->skipChosen = 1;
+  timeScales_[0].current = 0.5f;
+  EXPECT_TRUE(events_->FinishEvent(true));
+  EXPECT_EQ(events_->skipChosen, 0);
+  EXPECT_EQ(events_->ending, 1);
+  EXPECT_EQ(events_->seamlessEnd, 0) << "a chosen skip is never seamless";
+  EXPECT_EQ(timeScales_[0].current, 1.0f) << "the scene was reset";
+  EXPECT_EQ(Work(5), 12);
+  Frame();
+  EXPECT_EQ(State(), Manager::kStateEvent) << "no second finalize";
+}
+
 TEST_F(EventInputTest, TheStoreOverlayOpensTheSkipMenuWhenTheKeyboardOptionAsks) {
   LoadEvents({{1, "mapa", "Ev1", "", 0, 0, 0, 0, "", {}, {}, "", 80}});
   BeginStory(1);

@@ -430,7 +430,8 @@ TEST_F(EventCommandTest, FlowQueriesAndFlags) {
   tenvo::script::Manager& scripts = *tenvo::script::Manager::GetInstance();
   scripts.SetScenarioFlag(382);
   Run(26, {});
-  EXPECT_EQ(events_->skipEnabled, 1);
+  // The flag the event's skip and message-log inputs wait on.
+  EXPECT_EQ(events_->inputEnabled, 1);
   EXPECT_FALSE(scripts.GetScenarioFlag(382));
   for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(vrx::script::Value(scripts.GetGlobalWork(i)).GetInt(), -1) << i;
 

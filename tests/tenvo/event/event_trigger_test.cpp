@@ -314,6 +314,25 @@ TEST_F(EventTriggerTest, APendingEventStartsOnItsMapAndKeepsAutomaticRowsBack) {
   EXPECT_EQ(events_->pendingStart, 0);
 }
 
+TEST_F(EventTriggerTest, AnEventStartedDuringATurnBattleWaitsInTheQueueForTheBattlesEnd) {
+  LoadEvents({{1, "mapa", "Ev1", "", 0}});
+  scripts_->SetGlobalWork(5, event_test::IntWord(-1));
+  EXPECT_TRUE(events_->SetNextEvent(1));
+  battle_.turnBattleActive = 1;
+  EXPECT_TRUE(events_->StartEvent());
+  RunThreads();
+  EXPECT_EQ(Work(5), -1) << "the event does not begin under the battle";
+  EXPECT_EQ(events_->pendingStart, 0) << "nor does a refresh start it";
+  ASSERT_EQ(queue_.GetEntries().GetCount(), 1u);
+  EXPECT_EQ(queue_.GetEntries()[0].id, 1);
+
+  // The battle's end serves the queue: the system script's ExecuteEventNext gets the id.
+  battle_.turnBattleActive = 0;
+  EXPECT_TRUE(queue_.OnTurnBattleEnd(tenvo::event::TurnBattleEnd{}));
+  RunThreads();
+  EXPECT_EQ(Work(0), 1);
+}
+
 TEST_F(EventTriggerTest, AChainSkipStartsEachEventAtItsEndWithItsFlagSet) {
   LoadEvents({
       {1, "mapa", "Ev1", "", 0, tenvo::datatable::kEventEndNext, 2, 0, "", {}, {}, "", 70},

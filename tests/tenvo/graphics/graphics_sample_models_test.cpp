@@ -161,7 +161,7 @@ TEST_F(SampleModelsTest, EveryClipBindsEachCurveToTheModelsItIsMadeFor) {
     }
     ++clips;
   }
-  EXPECT_EQ(clips, 9u);  // idle, walk, run, turn and talk; idle, walk, run and attack
+  EXPECT_EQ(clips, 10u);  // idle, walk, run, turn, talk and the face poses; idle, walk, run and attack
   // The objects' own curves are cut into clips by their model information.
   const struct {
     const char* model;

@@ -132,6 +132,28 @@ TEST_F(LoadingThreadTest, PollsOfTheSettlingThreadWaitForTheirJobsAndOtherThread
   releaser.join();
 }
 
+// A replayed run's jobs have run when AddJob returns; one that outlasts the limit is left queued
+// with a message, and the caller goes on.
+TEST_F(LoadingThreadTest, WaitingForJobsReturnsOnceTheJobHasRunOrItsLimitHasPassed) {
+  loading_.SetWaitForJobs(true);
+  std::atomic<bool> ran{false};
+  const uint32_t id = loading_.AddJob([&](bool cancelled) { ran.store(!cancelled); }, 0x1, 1.0f);
+  EXPECT_TRUE(ran.load());
+  EXPECT_TRUE(loading_.IsJobDone(id));
+
+  test::OutputCapture capture;
+  loading_.SetWaitForJobs(false);
+  HoldWorker();
+  loading_.SetWaitForJobs(true, 0.01);
+  const uint32_t late = loading_.AddJob([](bool) {}, 0x1, 1.0f);
+  EXPECT_FALSE(loading_.IsJobDone(late));
+  EXPECT_NE(capture.Debugger().find("still runs after"), std::string::npos);
+  loading_.SetWaitForJobs(false);
+  ReleaseWorker();
+  Drain();
+  EXPECT_TRUE(loading_.IsJobDone(late));
+}
+
 TEST_F(LoadingThreadTest, ARunningJobCannotBeCancelledFromAnotherThreadNorRunTwice) {
   const uint32_t holder = HoldWorker();
   EXPECT_FALSE(loading_.CancelJob(holder));

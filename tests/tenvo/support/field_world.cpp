@@ -34,6 +34,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/text/vrx_hash.h"
 #include "core/math/vrx_random.h"
+#include "event/event_script_command.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "item/item_manager.h"
@@ -388,6 +389,9 @@ bool World::StartBattle(std::string* error) {
     save->GetSystemData().Reset();
   }
   scripts->SetCommandGroup(tenvo::script::CommandBtl::kGroupId, new (std::nothrow) tenvo::script::CommandBtl);
+  // The event commands, as the application registers them; they act once a test makes the event
+  // manager.
+  scripts->SetCommandGroup(tenvo::event::CommandEvent::kGroupId, new (std::nothrow) tenvo::event::CommandEvent);
   ui = std::make_unique<vrx::ui::Manager>();
   vrx::ui::Manager::SetInstance(ui.get());
   gameUi = std::make_unique<tenvo::ui::Manager>();

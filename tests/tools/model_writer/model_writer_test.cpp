@@ -352,6 +352,20 @@ TEST(ModelWriterFileText, RotationKeysInDegreesTurnAboutXThenYThenZ) {
   EXPECT_EQ(second.time, 1.0f);
 }
 
+// A face model's poses are one-frame clips at frames of 30 a second: "keyframe" keys count in them.
+TEST(ModelWriterFileText, KeyframesCountThirtyFramesASecond) {
+  const ModelFile file = Parse(
+      "curve mouth Head 11 0 0\n"
+      "keyframe 150 1  1 1 1\n"
+      "keyframe 151 1  1 0.9 1\n");
+  ASSERT_EQ(file.curves[0].keys.size(), 2u);
+  EXPECT_FLOAT_EQ(file.curves[0].keys[0].time, 5.0f);
+  EXPECT_FLOAT_EQ(file.curves[0].keys[1].time, 151.0f / 30.0f);
+  EXPECT_FLOAT_EQ(file.curves[0].keys[1].inX, file.curves[0].keys[1].time);
+  EXPECT_EQ(file.curves[0].keys[1].interp, 1);
+  EXPECT_FLOAT_EQ(file.curves[0].keys[1].value[1], 0.9f);
+}
+
 TEST(ModelWriterFileText, IncludedDescriptionsTakeOverrides) {
   const std::map<std::string, std::string> files = {
       {"base.txt", "material cloth s\nparam color 7 1 0 0 1\nmesh m\npart 0\nbox 0 0 0 1 1 1\n"}};
@@ -383,6 +397,7 @@ TEST(ModelWriterFileText, RefusalsNameTheirLine) {
       {"dagnode a 0 -1\nposition 1 2\n", "line 2: expected: position <x> <y> <z>"},
       {"curve c t 10 0 0\nkey 0 0 1 2 3\n", "line 2: expected: key <time> <interp> <4 values>"},
       {"curve c t 9 0 0\nkeydeg 0 0 1 2 3\n", "line 2: keydeg in a curve of attribute 9: only rotations (10) take it"},
+      {"curve c t 9 0 0\nkeyframe 10 0 1 2\n", "line 2: expected: keyframe <frame> <interp> <3 values>"},
       {"renderdata 0 12 0 0 -1\n", "line 1: expected: renderdata <kind> <format> <mesh> <part> <byte count>"},
       {"mesh m\npart 0\nbox 1 0 0 0 1 1\n", "line 3: a box's minimum must lie below its maximum on every axis"},
       {"mesh m\npart 0\nbox 0 0 0 1 1\n", "line 3: expected: box <min x y z> <max x y z> [bone <joint>]"},

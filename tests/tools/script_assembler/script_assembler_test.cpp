@@ -152,6 +152,49 @@ function Helper
   EXPECT_EQ(a.labels.at("start"), a.functionCode[0]);
 }
 
+// "invoke" is the sequence written out by hand, with the call's record a compiler keeps for the
+// function: group, command and the literal arguments in argument order.
+TEST(ScriptAssembler, InvokePushesItsArgumentsLastFirstAndRecordsTheCall) {
+  sa::ScriptAssembler fromText;
+  std::string error;
+  ASSERT_TRUE(sa::AssembleText("function F\n  invoke 5 0 101 \"Hi\" 10 2.5\n  invoke 3 21\n  return", &fromText,
+                               &error))
+      << error;
+  sa::ScriptAssembler direct;
+  direct.BeginFunction("F");
+  direct.Push(sa::Float(2.5f));
+  direct.Push(sa::Int(10));
+  direct.Push(sa::Text("Hi"));
+  direct.Push(sa::Int(101));
+  direct.Command(5, 0, 4);
+  direct.DropValues(4);
+  direct.Command(3, 21, 0);
+  direct.AddCallRecord({.kind = 3,
+                        .arguments = {{sa::Int(5)}, {sa::Int(0)}, {sa::Int(101)}, {sa::Text("Hi")}, {sa::Int(10)},
+                                      {sa::Float(2.5f)}},
+                        .argumentCount = {},
+                        .argumentsOffset = {}});
+  direct.AddCallRecord({.kind = 3, .arguments = {{sa::Int(3)}, {sa::Int(21)}}, .argumentCount = {}, .argumentsOffset = {}});
+  direct.Return();
+  sa::ScriptImage a;
+  sa::ScriptImage b;
+  ASSERT_TRUE(fromText.Build(&a, &error)) << error;
+  ASSERT_TRUE(direct.Build(&b, &error)) << error;
+  EXPECT_EQ(a.bytes, b.bytes);
+
+  vrx::script::Script script;
+  ASSERT_TRUE(script.Setup(a.bytes.data(), static_cast<uint32_t>(a.bytes.size()), "invoke"));
+  vrx::script::FunctionInfo f;
+  ASSERT_TRUE(script.FindFunction("F", &f));
+  vrx::script::CallRecord record{};
+  ASSERT_TRUE(script.GetCallRecord(f, 0, &record));
+  EXPECT_EQ(record.kind, 3);
+  ASSERT_EQ(record.argumentCount, 6u);
+  vrx::script::CallArgument text{};
+  ASSERT_TRUE(script.GetCallArgument(record, 3, &text));
+  EXPECT_STREQ(script.GetText(Value(text.value)), "Hi");
+}
+
 // The image as the engine reads it: header, tables, names and hashes, texts, code last.
 TEST(ScriptAssembler, ImageLayoutIsWhatTheScriptObjectReads) {
   sa::ScriptAssembler assembler;
@@ -222,6 +265,10 @@ TEST(ScriptAssembler, MistakesAreReportedWithTheirLine) {
       {"param a", "line 1: param outside a function"},
       {"function F\n  add 1", "line 2: wrong operand count for add"},
       {"global", "line 1: usage: global NAME [string]"},
+      {"invoke 5 0", "line 1: invoke outside a function"},
+      {"function F\n  invoke 5", "line 2: usage: invoke GROUP COMMAND [ARG ...]"},
+      {"function F\n  invoke 5 300", "line 2: bad number 300"},
+      {"function F\n  invoke 5 0 oops", "line 2: bad value oops"},
       {"function F\n  param a = 1\n  param b", ""},
   };
   for (const TextError& c : cases) {

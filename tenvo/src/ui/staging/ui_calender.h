@@ -91,6 +91,11 @@ class Calender {
   static int32_t GetWeekday(int32_t year, int32_t month, int32_t day);
   static bool IsHoliday(int32_t month, int32_t day);
 
+  // The day the roll starts from and the one it rolls to.
+  int32_t GetStartMonth() const { return month_; }
+  int32_t GetStartDay() const { return day_; }
+  int32_t GetTargetMonth() const { return targetMonth_; }
+  int32_t GetTargetDay() const { return targetDay_; }
   int32_t GetDayOffset() const { return dayOffset_; }
   bool IsBackward() const { return backward_; }
   int32_t GetYear() const { return year_; }

@@ -214,6 +214,8 @@ class CutinList {
   // Steps every cut-in; one that reports closed is deleted.
   void Update(float dt);
   uint32_t GetCount() const { return items_.GetCount(); }
+  // The cut-in at a position of the creation order; null past the end.
+  Cutin* GetAt(uint32_t i) const { return i < items_.GetCount() ? items_[i] : nullptr; }
 
  private:
   vrx::Array<Cutin*> items_;

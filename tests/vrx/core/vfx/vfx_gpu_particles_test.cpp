@@ -23,6 +23,7 @@
 #include "core/vfx/vfx_gpu_emitter_params.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
+#include "core/math/vrx_random.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/d3d11/d3d11_resource.h"
 #include "vrx/core/vfx/module/vfx_renderer_fixture.h"
@@ -325,6 +326,16 @@ TEST_F(VfxGpuParticlesTest, TheSortRunsOneStagePerMergeAtGrowingArgumentOffsets)
     merges.emplace_back(kj[0], kj[1]);
   }
   EXPECT_EQ(merges, (std::vector<std::pair<uint32_t, uint32_t>>{{4096, 2048}, {8192, 4096}, {8192, 2048}}));
+}
+
+// The dispatch seed comes from the render side's own generator: however many frames dispatch
+// (the read-back decides it), the draws the update takes for spawns and lifetimes stay the same.
+TEST_F(VfxGpuParticlesTest, PreparingFramesLeavesTheEffectsGeneratorAlone) {
+  Restart(16, 0x8000);
+  Gpu().SetLiveParticleCount(1);
+  vrx::MersenneTwister before = manager_.GetRandom();
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  EXPECT_EQ(manager_.GetRandom().Next(), before.Next());
 }
 
 TEST_F(VfxGpuParticlesTest, EightOutstandingReadbacksHoldTheDispatchUntilALabelIsDone) {

@@ -567,7 +567,7 @@ void GPUParticleManager::PrepareFrame(Renderer* renderer, Manager& manager) {
     constants.maxParticleCount = particleCapacity_;
     constants.maxTrailCount = trailCapacity_;
     constants.gravityFactor = kGpuGravityFactor;
-    constants.baseRandomSeed = manager.GetRandom().Next() % kRandomSeedRange;
+    constants.baseRandomSeed = seedRandom_.Next() % kRandomSeedRange;
     constants.baseFps = kBaseFps;
     constants.maxPointCloudVertexCount = kPointCloudVertexCount;
     constants.inverseViewportSize[0] = manager.renderWidth != 0 ? 1.0f / static_cast<float>(manager.renderWidth) : 0.0f;

@@ -14,6 +14,7 @@
 #include "core/vfx/vfx_gpu_records.h"
 #include "core/vfx/vfx_pool.h"
 #include "core/vfx/vfx_trail_work.h"
+#include "core/math/vrx_random.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -37,6 +38,7 @@ class GPUParticleManager {
   static constexpr uint32_t kMaxParticles = 1u << 20;
   static constexpr uint32_t kReadbackSlotCount = 8;
   static constexpr uint32_t kPointCloudVertexCount = 4096;
+  static constexpr uint32_t kSeedRandomSeed = 321;
   static constexpr uint32_t kCameraCount = 32;
   static constexpr uint32_t kTrailPointsPerTrail = 64;
   static constexpr uint32_t kTrailVerticesPerTrail = 128;
@@ -223,6 +225,10 @@ class GPUParticleManager {
   uint32_t pendingCount_ = 0;
   ComputeShader* shaders_[kShaderCount] = {};
   uint32_t liveParticles_ = 0;
+  // The seed of each frame's dispatch comes from a generator of the render side's own: the frames
+  // that dispatch follow the read-back, whose pace is the device's, and a draw from the effects'
+  // generator there would move every spawn and lifetime the update draws after it.
+  MersenneTwister seedRandom_{kSeedRandomSeed};
   bool initShaderRun_ = false;
   bool emittersDirty_ = false;
   bool instancesDirty_ = false;
