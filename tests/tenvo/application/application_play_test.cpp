@@ -491,7 +491,7 @@ TEST(ApplicationPlayTest, TheCampItemsPlayWalksTheTabsUsesASalveAndThrowsOneAway
   EXPECT_EQ(CountLines(journal, "item used: "), 1u) << run.log;
   EXPECT_TRUE(HasLine(journal, "item used: Healing Salve on Aster, HP 260 -> 360")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 5 -> 4")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "message: Throw away one <I1>Healing Salve?")) << run.log;
+  EXPECT_TRUE(HasLine(journal, "message: Throw away one Healing Salve?")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item discarded: Healing Salve")) << run.log;
   EXPECT_TRUE(HasLine(journal, "item 1: 4 -> 3")) << run.log;
   EXPECT_TRUE(HasLine(journal, "camp page left: items")) << run.log;
