@@ -480,6 +480,31 @@ TEST_F(VfxGpuParticlesTest, EveryReleasedWorkComesBackOnItsOwnFourthCountedRecyc
   }
 }
 
+// An emitter's data freed while instances still hold its GPU work (an effect unloaded before its
+// released instances are destroyed): the work forgets the emitter, so the instances' later
+// release writes nothing into the freed data.
+TEST_F(VfxGpuParticlesTest, AnEmitterFreedBeforeItsInstancesLeavesItsWorkWithoutIt) {
+  Restart(2, 0x8000);
+  vrx::vfx::Manager* previous = vrx::vfx::Manager::GetInstance();
+  vrx::vfx::Manager::SetInstance(&manager_);
+  auto emitter = std::make_unique<vrx::vfx::Emitter>();
+  vrx::vfx::GPUEmitterWork* work = Gpu().AcquireEmitterWork(emitter.get());
+  ASSERT_NE(work, nullptr);
+  EXPECT_EQ(Gpu().AcquireEmitterWork(emitter.get()), work);
+  emitter.reset();
+  EXPECT_EQ(work->emitter, nullptr);
+  Gpu().ReleaseEmitterWork(work);
+  Gpu().ReleaseEmitterWork(work);
+  // The work went back to the pool: a new emitter takes a fresh one.
+  vrx::vfx::Emitter next;
+  vrx::vfx::GPUEmitterWork* again = Gpu().AcquireEmitterWork(&next);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->emitter, &next);
+  EXPECT_EQ(again->references, 1);
+  Gpu().ReleaseEmitterWork(again);
+  vrx::vfx::Manager::SetInstance(previous);
+}
+
 }  // namespace
 
 }  // namespace vfx_gpu_particles_test
