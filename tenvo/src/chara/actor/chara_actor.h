@@ -857,6 +857,14 @@ class Actor : public vrx::Actor {
   float rippleTimer = 0.0f;
   ConstrainMove* constrainMove = nullptr;
   LookIKController* lookIK = nullptr;
+  // What the other charas' look solvers read of this chara while the model jobs run, taken
+  // before the jobs start: the live transform, head node and fade are written by this chara's job.
+  struct LookSnapshot {
+    vmath::Vector3 point{0.0f, 0.0f, 0.0f};
+    bool fading = false;
+    bool taken = false;
+  };
+  LookSnapshot lookSnapshot;
   MoveController* moveController = nullptr;  // none for kinds 4 and 5
   TurnController* turnController = nullptr;  // none for kinds 4 and 5
   FaceController* faceController = nullptr;

@@ -58,7 +58,7 @@ bool IsAutoLookCandidate(const Actor& owner, const Actor& candidate, bool player
   if (!candidate.loaded.load() || candidate.hidden) return false;
   if (candidate.optionController != nullptr || !LookHasCollider(candidate)) return false;
   if (playerOnly && candidate.kind != kCharaKindPlayer) return false;
-  if (candidate.materialTweenA.current > 0.0f) return false;
+  if (LookIKController::IsFading(candidate)) return false;
   if (candidate.npcPlacement != nullptr && (candidate.npcPlacement->lettersA & kLookNpcUnlookable) != 0) return false;
   if (candidate.kind == kCharaKindMonster && candidate.battleObject != nullptr && candidate.battleObject->IsDead()) {
     return false;
@@ -82,7 +82,7 @@ void VisitAutoLookCandidate(Actor* candidate, void* context) {
   if (candidate == nullptr || !IsAutoLookCandidate(*look.owner, *candidate, (look.flags & LookIKController::kAutoPlayerOnly) != 0)) {
     return;
   }
-  const vmath::Vector3 d = LookIKController::GetLookPoint(*candidate) - search.root;
+  const vmath::Vector3 d = LookIKController::SnapshotLookPoint(*candidate) - search.root;
   const float t = vmath::Length(d);
   const bool current = candidate == look.autoTarget;
   if (current && t > search.keepRadius) {
@@ -160,6 +160,20 @@ vmath::Vector3 LookIKController::GetLookPoint(const Actor& chara) {
   return position;
 }
 
+void LookIKController::TakeLookSnapshot(Actor& chara) {
+  chara.lookSnapshot.point = GetLookPoint(chara);
+  chara.lookSnapshot.fading = chara.materialTweenA.current > 0.0f;
+  chara.lookSnapshot.taken = true;
+}
+
+vmath::Vector3 LookIKController::SnapshotLookPoint(const Actor& chara) {
+  return chara.lookSnapshot.taken ? chara.lookSnapshot.point : GetLookPoint(chara);
+}
+
+bool LookIKController::IsFading(const Actor& chara) {
+  return chara.lookSnapshot.taken ? chara.lookSnapshot.fading : chara.materialTweenA.current > 0.0f;
+}
+
 vrx::DAGNode* LookIKController::HeadNode() const {
   vrx::Array<vrx::LookIKSolver::Joint>& joints = solver->GetJoints();
   return joints[joints.GetCount() - 1].node;
@@ -219,7 +233,7 @@ void LookIKController::Update(float dt, vrx::IKSolver* s) {
 
 bool LookIKController::UpdateAutoTarget(float dt) {
   // a.
-  if (autoTarget != nullptr && (!autoTarget->loaded.load() || autoTarget->materialTweenA.current > 0.0f)) {
+  if (autoTarget != nullptr && (!autoTarget->loaded.load() || IsFading(*autoTarget))) {
     autoTarget = nullptr;
   }
   const FieldLink& field = GetFieldLink();
@@ -246,7 +260,7 @@ bool LookIKController::UpdateAutoTarget(float dt) {
     }
   }
   if (autoTarget == nullptr) return false;
-  solver->SetTarget(GetLookPoint(*autoTarget));
+  solver->SetTarget(SnapshotLookPoint(*autoTarget));
   return true;
 }
 
@@ -259,7 +273,7 @@ bool LookIKController::ComputeTarget(float dt, vmath::Vector3* out) {
   bool hasBase = false;
   vmath::Vector3 base;
   if ((flags & kActor) != 0) {
-    const vmath::Vector3 target = GetLookPoint(*targetActor);
+    const vmath::Vector3 target = SnapshotLookPoint(*targetActor);
     base = target;
     hasBase = true;
     const bool eventMode = field.eventMode != nullptr && field.eventMode() == 2;
@@ -295,7 +309,7 @@ bool LookIKController::ComputeTarget(float dt, vmath::Vector3* out) {
   } else if ((flags & kLeader) != 0) {
     Actor* leader = field.leaderChara != nullptr ? field.leaderChara() : nullptr;
     if (leader != nullptr) {
-      base = GetLookPoint(*leader);
+      base = SnapshotLookPoint(*leader);
       hasBase = true;
     }
   }

@@ -74,6 +74,13 @@ class LookIKController {
   // Where a chara's eyes are for others: its position while not loaded or hidden, else its head
   // node, else its position raised by its status height.
   static vmath::Vector3 GetLookPoint(const Actor& chara);
+  // Stores the chara's look point and fade for the look solvers of the model jobs; called on the
+  // update thread before they are dispatched.
+  static void TakeLookSnapshot(Actor& chara);
+  // The point the solvers aim at: the snapshot once one was taken, else the live point.
+  static vmath::Vector3 SnapshotLookPoint(const Actor& chara);
+  // Whether the chara is fading out (its first material tween running), from the snapshot likewise.
+  static bool IsFading(const Actor& chara);
 
   Actor* owner = nullptr;
   vrx::LookIKSolver* solver = nullptr;

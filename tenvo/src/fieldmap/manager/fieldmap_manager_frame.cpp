@@ -8,6 +8,7 @@
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
+#include "chara/body/chara_look_ik_controller.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/thread/vrx_job_manager.h"
@@ -294,6 +295,9 @@ void Manager::UpdateCharasParallel(float dt) {
     plat::ScopedLock lock(charaListLock);
     updateSnapshot.RemoveAll();
     for (chara::Actor* chara : charas) updateSnapshot.PushBack(chara);
+    // The look solvers in the jobs read the other charas' look points, which those charas' own
+    // jobs move: they read these copies instead.
+    for (chara::Actor* chara : updateSnapshot) chara::LookIKController::TakeLookSnapshot(*chara);
     if (!updateSnapshot.IsEmpty()) {
       const auto job = [this, dt](void*, uint32_t index) {
         chara::Actor* chara = updateSnapshot[index];
