@@ -357,6 +357,32 @@ TEST_F(CharaIKTest, TheAutomaticLookSwitchesToANearerCharaOnlyAfterThreeSeconds)
   EXPECT_EQ(look->autoTarget, first.get());
 }
 
+// The model jobs move every chara at once: a look solver aims where the others stood when the
+// jobs started, never at a transform another job is writing.
+TEST_F(CharaIKTest, TheAutomaticLookAimsAtTheSnapshotTakenBeforeTheModelJobs) {
+  auto chara = Make(1);
+  auto other = Make(2);
+  Move(*other, Vector3(0.0f, 0.0f, 2.0f));
+  field_.charas = {other.get()};
+  LookIKController* look = Look(*chara);
+  look->flags = LookIKController::kAuto2;
+  LookIKController::TakeLookSnapshot(*other);
+  const Vector3 before = LookIKController::GetLookPoint(*other);
+  Move(*other, Vector3(0.5f, 0.0f, 2.5f));
+  Frames(*chara, 1);
+  ASSERT_EQ(look->autoTarget, other.get());
+  ExpectNear(look->solver->GetTarget(), before, 1e-5f);
+  LookIKController::TakeLookSnapshot(*other);
+  Frames(*chara, 1);
+  ExpectNear(look->solver->GetTarget(), LookIKController::GetLookPoint(*other), 1e-5f);
+  // A fade-out seen in the snapshot rules the chara out until the next one.
+  other->materialTweenA.current = 1.0f;
+  LookIKController::TakeLookSnapshot(*other);
+  other->materialTweenA.current = 0.0f;
+  Frames(*chara, 1);
+  EXPECT_EQ(look->autoTarget, nullptr);
+}
+
 TEST_F(CharaIKTest, InAnEventATargetBehindIsLookedPastOnItsOwnSide) {
   auto chara = Make(1);
   auto target = Make(2);
