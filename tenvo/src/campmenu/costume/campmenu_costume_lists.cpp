@@ -300,82 +300,27 @@ CostumeMenu::ItemListItem* CostumeMenu::ItemListMenu::GetCursorRow() const {
 
 vmath::Vector3 CostumeMenu::ItemListMenu::GetCursorPosition() const { return GetListCursorPoint(cursor); }
 
-// ---- Wearer rows ----
-
-CostumeMenu::CharaListItem::CharaListItem(vrx::ui::Item* rowRoot, const ItemTableData* item, int32_t newChrId,
-                                          uint32_t newSlot)
-    : root(rowRoot), row(item), chrId(newChrId), slot(newSlot) {
-  face = rows::FillWearerRow(root, row, chrId, &faceIcon);
-}
-
-CostumeMenu::CharaListItem::~CharaListItem() {
-  ui::DeleteItem(root);
-  rows::ReleaseFace(face);
-}
-
 // ---- Wearer list ----
 
-CostumeMenu::CharaListMenu::CharaListMenu(vrx::ui::Item* listRoot, int32_t newPartyListIndex,
-                                          std::function<void()> callback)
-    : onCursorChanged(std::move(callback)), partyListIndex(newPartyListIndex) {
-  cursor = ui::FindChildItem(listRoot, "cursor");
-  pivot = ui::FindChildItem(cursor, "pivot");
-  scrollBar = ui::FindChildItem(listRoot, "scroll_bar");
-  bar = ui::FindItemBelow(scrollBar, "bar");
-  scrollArrow = ui::FindChildItem(listRoot, "scroll_arrow");
-  rows::SetupScrollArrow(scrollArrow);
-  SetupList(listRoot, kVisibleRows, kRowPitch);
-  topMargin = 1;
-  bottomMargin = 1;
-  party = FindPartyList(partyListIndex);
-}
+namespace {
 
-CostumeMenu::CharaListMenu::~CharaListMenu() { ClearItems(); }
-
-void CostumeMenu::CharaListMenu::SetupItems(uint32_t itemId) {
-  vrx::ui::Item* rowTemplate = ui::FindChildItem(root, "item_template");
-  ClearItems();
-  const item::Manager* items = item::Manager::GetInstance();
-  const ItemTableData* item = CostumeListsFindItem(itemId);
-  if (item == nullptr || items == nullptr || party == nullptr) return;
-  const uint32_t itemSlot = items->GetEquipSlot(static_cast<int32_t>(itemId), item);
-  if (itemSlot == item::Manager::kNoEquipSlot) return;
-  CostumeListsSetHeader(root, itemSlot);
-  AddItem(new CharaListItem(ui::CloneShownItem(rowTemplate), nullptr, static_cast<int32_t>(kCostumeNoChara), 0));
-  const bool attached = itemSlot == kCostumeListsAttachSlots[0];
-  const uint32_t* slots = attached ? kCostumeListsAttachSlots : &itemSlot;
-  const uint32_t slotCount = attached ? 3 : 1;
-  const uint32_t count = std::min(party->count, fieldmap::Party::kCapacity);
-  for (uint32_t i = 0; i < count; ++i) {
-    const fieldmap::PartyMember& member = party->entries[i];
-    if (member.chrId == fieldmap::Party::kNoChara) continue;
-    const bool reserve = (member.flags & fieldmap::Party::kReserve) != 0;
-    const bool regular = fieldmap::Party::IsRegularFlags(member.flags) && static_cast<int32_t>(i) < party->memberLimit;
-    if (!reserve && !regular) continue;
-    for (uint32_t s = 0; s < slotCount; ++s) {
-      if (CostumeListsWorn(member.chrId, slots[s]) == itemId) {
-        AddItem(new CharaListItem(ui::CloneShownItem(rowTemplate), item, member.chrId, slots[s]));
-      }
-    }
+uint32_t CostumeWornSlots(uint32_t itemSlot, uint32_t* slots) {
+  if (itemSlot != kCostumeListsAttachSlots[0]) {
+    slots[0] = itemSlot;
+    return 1;
   }
-  rows::SetupScrollBar(*this, scrollBar, kMinThumb);
-  SetCursorIndex(0, 0, false);
-  campmenu::MoveCursorItem(*this, ListShape::kWearer, cursor, scrollArrow, 0.0f);
-  if (ui::ListMenuItem* focused = GetCursorItem()) focused->OnFocus();
-  rows::Notify(onCursorChanged);
+  for (uint32_t i = 0; i < 3; ++i) slots[i] = kCostumeListsAttachSlots[i];
+  return 3;
+}
+bool CostumeWearsIn(int32_t chrId, uint32_t slot, uint32_t itemId) { return CostumeListsWorn(chrId, slot) == itemId; }
+void CostumeWearerHeader(vrx::ui::Item* listRoot, const ItemTableData&, uint32_t itemSlot) {
+  CostumeListsSetHeader(listRoot, itemSlot);
 }
 
-void CostumeMenu::CharaListMenu::OnNotify(int32_t kind) {
-  if (kind != kNotifyCursorMoved) return;
-  campmenu::MoveCursorItem(*this, ListShape::kWearer, cursor, scrollArrow, kCostumeListsCursorSeconds);
-  rows::Notify(onCursorChanged);
-  sound::PlaySE(kCostumeCursorSound);
-}
+}  // namespace
 
-CostumeMenu::CharaListItem* CostumeMenu::CharaListMenu::GetCursorRow() const {
-  return static_cast<CharaListItem*>(GetCursorItem());
-}
-
-vmath::Vector3 CostumeMenu::CharaListMenu::GetCursorPosition() const { return GetListCursorPoint(cursor); }
+const WearerListMenu::Kind CostumeMenu::CharaListMenu::kKind = {
+    CostumeMenu::CharaListMenu::kVisibleRows, CostumeListsFindItem, CostumeWornSlots, CostumeWearsIn,
+    CostumeWearerHeader};
 
 }  // namespace tenvo::campmenu

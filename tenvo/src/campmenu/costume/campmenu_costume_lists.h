@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "campmenu/costume/campmenu_costume_menu.h"
 #include "platform/vectormath/vectormath.h"
+#include "campmenu/hub/campmenu_wearer_list.h"
 #include "ui/list/ui_list_menu.h"
 
 namespace vrx {
@@ -166,53 +168,14 @@ class CostumeMenu::ItemListMenu : public ui::ListMenuBase {
   vrx::ui::Item* scrollArrow = nullptr;
 };
 
-// A party member that wears a costume, or the back row.
-class CostumeMenu::CharaListItem : public ui::ListMenuItem {
- public:
-  // Takes the row root; `item` null makes the back row.
-  CharaListItem(vrx::ui::Item* rowRoot, const datatable::ItemTableData* item, int32_t chrId, uint32_t slot);
-  ~CharaListItem() override;
-  CharaListItem(const CharaListItem&) = delete;
-  CharaListItem& operator=(const CharaListItem&) = delete;
-
-  vrx::ui::Item* GetItem() override { return root; }
-  bool IsBackRow() const { return row == nullptr; }
-
-  vrx::ui::Item* root = nullptr;
-  const datatable::ItemTableData* row = nullptr;
-  int32_t chrId = static_cast<int32_t>(kCostumeNoChara);
-  uint32_t slot = 0;
-  vrx::Texture* face = nullptr;  // one resource-cache reference
-  vrx::ui::Item* faceIcon = nullptr;
-};
-
-class CostumeMenu::CharaListMenu : public ui::ListMenuBase {
+// The members that wear a costume (attached parts: slots 6, 7, 8 in that order), after a back row.
+class CostumeMenu::CharaListMenu : public WearerListMenu {
  public:
   static constexpr int32_t kVisibleRows = 10;
-  static constexpr float kRowPitch = 50.0f;
-  static constexpr float kMinThumb = 60.0f;
+  static const Kind kKind;
 
-  CharaListMenu(vrx::ui::Item* listRoot, int32_t partyListIndex, std::function<void()> onCursorChanged);
-  ~CharaListMenu() override;
-
-  // The back row, then one row for each eligible member of the party list and each slot in which
-  // it wears the costume (attached parts: slots 6, 7, 8 in that order). Empty for no item, one
-  // that is not worn in a slot, one the item table lacks, or a selector that picks no party list.
-  void SetupItems(uint32_t itemId);
-  void UpdateItemAnimation(vrx::ui::Item*, float, float, int32_t) override {}
-  void OnNotify(int32_t kind) override;
-  CharaListItem* GetCursorRow() const;
-  vmath::Vector3 GetCursorPosition() const;
-
-  std::function<void()> onCursorChanged;
-  vrx::ui::Item* cursor = nullptr;
-  vrx::ui::Item* pivot = nullptr;
-  vrx::ui::Item* scrollBar = nullptr;
-  vrx::ui::Item* bar = nullptr;
-  vrx::ui::Item* scrollArrow = nullptr;
-  int32_t partyListIndex = -1;
-  // The list `partyListIndex` selects; null for none.
-  const fieldmap::Party* party = nullptr;
+  CharaListMenu(vrx::ui::Item* listRoot, int32_t partyListIndex, std::function<void()> onCursorChanged)
+      : WearerListMenu(kKind, listRoot, partyListIndex, std::move(onCursorChanged)) {}
 };
 
 }  // namespace tenvo::campmenu

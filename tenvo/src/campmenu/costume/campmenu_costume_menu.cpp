@@ -604,7 +604,7 @@ void CostumeMenu::StateCharaListIn(Self* base, float) {
     self->PlayClip("equip_chara_list_in");
     self->PlayClip("item_list_out");
     const ItemListItem* row = self->itemList->GetCursorRow();
-    self->charaList->SetupItems(row != nullptr && row->row != nullptr ? row->row->id : 0);
+    self->charaList->Setup(row != nullptr && row->row != nullptr ? row->row->id : 0);
     self->charaList->Open(kCostumePageSubListOpen);
     self->charaList->SetInputEnable(false);
     self->MoveCursorToClip("equip_chara_list_in");

@@ -19,6 +19,8 @@ class CharaSelectTab;
 
 namespace tenvo::campmenu {
 
+class WearerListItem;
+
 class CostumeMenu : public PageMenu {
  public:
   enum State : int32_t {
@@ -58,7 +60,7 @@ class CostumeMenu : public PageMenu {
   class CostumeListMenu;
   class ItemListItem;
   class ItemListMenu;
-  class CharaListItem;
+  using CharaListItem = WearerListItem;
   class CharaListMenu;
 
   explicit CostumeMenu(CampMenu* camp);

@@ -310,81 +310,23 @@ EquipMenu::ItemListItem* EquipMenu::ItemListMenu::GetCursorRow() const {
 
 vmath::Vector3 EquipMenu::ItemListMenu::GetCursorPosition() const { return GetListCursorPoint(cursor); }
 
-// ---- Wearer rows ----
-
-EquipMenu::CharaListItem::CharaListItem(vrx::ui::Item* rowRoot, const ItemTableData* item, int32_t newChrId,
-                                          uint32_t newSlot)
-    : root(rowRoot), row(item), chrId(newChrId), slot(newSlot) {
-  face = rows::FillWearerRow(root, row, chrId, &faceIcon);
-}
-
-EquipMenu::CharaListItem::~CharaListItem() {
-  ui::DeleteItem(root);
-  rows::ReleaseFace(face);
-}
-
 // ---- Wearer list ----
 
-EquipMenu::CharaListMenu::CharaListMenu(vrx::ui::Item* listRoot, int32_t newPartyListIndex,
-                                        std::function<void()> callback)
-    : partyListIndex(newPartyListIndex), onCursorChanged(std::move(callback)) {
-  cursor = ui::FindChildItem(listRoot, "cursor");
-  pivot = ui::FindChildItem(cursor, "pivot");
-  scrollBar = ui::FindChildItem(listRoot, "scroll_bar");
-  bar = ui::FindItemBelow(scrollBar, "bar");
-  scrollArrow = ui::FindChildItem(listRoot, "scroll_arrow");
-  rows::SetupScrollArrow(scrollArrow);
-  SetupList(listRoot, kVisibleRows, kRowPitch);
-  topMargin = 1;
-  bottomMargin = 1;
-  party = FindPartyList(partyListIndex);
+namespace {
+
+uint32_t EquipWornSlots(uint32_t itemSlot, uint32_t* slots) {
+  slots[0] = itemSlot;
+  if (itemSlot != kListsFirstAccessorySlot) return 1;
+  slots[1] = kListsSecondAccessorySlot;
+  return 2;
+}
+void EquipWearerHeader(vrx::ui::Item* listRoot, const ItemTableData& item, uint32_t) {
+  ListsSetHeader(listRoot, GetEquipCategoryHeaderKind(item.category));
 }
 
-EquipMenu::CharaListMenu::~CharaListMenu() { ClearItems(); }
+}  // namespace
 
-void EquipMenu::CharaListMenu::Setup(uint32_t itemId) {
-  vrx::ui::Item* rowTemplate = ui::FindChildItem(root, "item_template");
-  ClearItems();
-  const item::Manager* items = item::Manager::GetInstance();
-  const ItemTableData* item = ListsFindItem(itemId);
-  if (item == nullptr || items == nullptr || party == nullptr) return;
-  const uint32_t itemSlot = items->GetEquipSlot(static_cast<int32_t>(itemId), item);
-  if (itemSlot == item::Manager::kNoEquipSlot) return;
-  ListsSetHeader(root, GetEquipCategoryHeaderKind(item->category));
-  AddItem(new CharaListItem(ui::CloneShownItem(rowTemplate), nullptr, static_cast<int32_t>(kEquipNoChara), 0));
-  const uint32_t count = std::min(party->count, fieldmap::Party::kCapacity);
-  for (uint32_t i = 0; i < count; ++i) {
-    const fieldmap::PartyMember& member = party->entries[i];
-    if (member.chrId == fieldmap::Party::kNoChara) continue;
-    const bool reserve = (member.flags & fieldmap::Party::kReserve) != 0;
-    const bool regular = fieldmap::Party::IsRegularFlags(member.flags) && static_cast<int32_t>(i) < party->memberLimit;
-    if (!reserve && !regular) continue;
-    const uint32_t slots[] = {itemSlot == kListsFirstAccessorySlot ? kListsFirstAccessorySlot : itemSlot, kListsSecondAccessorySlot};
-    const uint32_t slotCount = itemSlot == kListsFirstAccessorySlot ? 2 : 1;
-    for (uint32_t s = 0; s < slotCount; ++s) {
-      if (ListsWearsIn(member.chrId, slots[s], itemId)) {
-        AddItem(new CharaListItem(ui::CloneShownItem(rowTemplate), item, member.chrId, slots[s]));
-      }
-    }
-  }
-  rows::SetupScrollBar(*this, scrollBar, kMinThumb);
-  SetCursorIndex(0, 0, false);
-  campmenu::MoveCursorItem(*this, ListShape::kWearer, cursor, scrollArrow, 0.0f);
-  if (ui::ListMenuItem* focused = GetCursorItem()) focused->OnFocus();
-  rows::Notify(onCursorChanged);
-}
-
-void EquipMenu::CharaListMenu::OnNotify(int32_t kind) {
-  if (kind != kNotifyCursorMoved) return;
-  campmenu::MoveCursorItem(*this, ListShape::kWearer, cursor, scrollArrow, kListsCursorSeconds);
-  rows::Notify(onCursorChanged);
-  sound::PlaySE(kEquipCursorSound);
-}
-
-EquipMenu::CharaListItem* EquipMenu::CharaListMenu::GetCursorRow() const {
-  return static_cast<CharaListItem*>(GetCursorItem());
-}
-
-vmath::Vector3 EquipMenu::CharaListMenu::GetCursorPosition() const { return GetListCursorPoint(cursor); }
+const WearerListMenu::Kind EquipMenu::CharaListMenu::kKind = {EquipMenu::CharaListMenu::kVisibleRows, ListsFindItem,
+                                                              EquipWornSlots, ListsWearsIn, EquipWearerHeader};
 
 }  // namespace tenvo::campmenu

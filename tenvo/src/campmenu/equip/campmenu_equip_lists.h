@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "campmenu/equip/campmenu_equip_menu.h"
 #include "platform/vectormath/vectormath.h"
+#include "campmenu/hub/campmenu_wearer_list.h"
 #include "ui/list/ui_list_menu.h"
 
 namespace vrx {
@@ -163,53 +165,14 @@ class EquipMenu::ItemListMenu : public ui::ListMenuBase {
   std::function<void()> onCursorChanged;
 };
 
-// A party member that wears an item, or the back row.
-class EquipMenu::CharaListItem : public ui::ListMenuItem {
- public:
-  // Takes the row root; `item` null makes the back row.
-  CharaListItem(vrx::ui::Item* rowRoot, const datatable::ItemTableData* item, int32_t chrId, uint32_t slot);
-  ~CharaListItem() override;
-  CharaListItem(const CharaListItem&) = delete;
-  CharaListItem& operator=(const CharaListItem&) = delete;
-
-  vrx::ui::Item* GetItem() override { return root; }
-  bool IsBackRow() const { return row == nullptr; }
-
-  vrx::ui::Item* root = nullptr;
-  const datatable::ItemTableData* row = nullptr;
-  int32_t chrId = static_cast<int32_t>(kEquipNoChara);
-  uint32_t slot = 0;
-  vrx::Texture* face = nullptr;  // one resource-cache reference
-  vrx::ui::Item* faceIcon = nullptr;
-};
-
-class EquipMenu::CharaListMenu : public ui::ListMenuBase {
+// The members that wear a item (accessories: slot 3, then slot 4), after a back row.
+class EquipMenu::CharaListMenu : public WearerListMenu {
  public:
   static constexpr int32_t kVisibleRows = 11;
-  static constexpr float kRowPitch = 50.0f;
-  static constexpr float kMinThumb = 60.0f;
+  static const Kind kKind;
 
-  CharaListMenu(vrx::ui::Item* listRoot, int32_t partyListIndex, std::function<void()> onCursorChanged);
-  ~CharaListMenu() override;
-
-  // The back row, then one row for each eligible member of the party list and each slot in which
-  // it wears the item (accessories: slot 3, then slot 4). Empty for no item, an item that is not
-  // worn in a slot, one the item table lacks, or a selector that picks no party list.
-  void Setup(uint32_t itemId);
-  void UpdateItemAnimation(vrx::ui::Item*, float, float, int32_t) override {}
-  void OnNotify(int32_t kind) override;
-  CharaListItem* GetCursorRow() const;
-  vmath::Vector3 GetCursorPosition() const;
-
-  vrx::ui::Item* cursor = nullptr;
-  vrx::ui::Item* pivot = nullptr;
-  vrx::ui::Item* scrollBar = nullptr;
-  vrx::ui::Item* bar = nullptr;
-  vrx::ui::Item* scrollArrow = nullptr;
-  int32_t partyListIndex = -1;
-  // The list `partyListIndex` selects; null for none.
-  const fieldmap::Party* party = nullptr;
-  std::function<void()> onCursorChanged;
+  CharaListMenu(vrx::ui::Item* listRoot, int32_t partyListIndex, std::function<void()> onCursorChanged)
+      : WearerListMenu(kKind, listRoot, partyListIndex, std::move(onCursorChanged)) {}
 };
 
 }  // namespace tenvo::campmenu

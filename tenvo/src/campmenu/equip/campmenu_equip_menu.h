@@ -17,6 +17,8 @@ class Item;
 }
 namespace tenvo::campmenu {
 
+class WearerListItem;
+
 class EquipMenu : public PageMenu {
  public:
   enum State : int32_t {
@@ -59,7 +61,7 @@ class EquipMenu : public PageMenu {
   class EquipListMenu;
   class ItemListItem;
   class ItemListMenu;
-  class CharaListItem;
+  using CharaListItem = WearerListItem;
   class CharaListMenu;
 
   explicit EquipMenu(CampMenu* camp);

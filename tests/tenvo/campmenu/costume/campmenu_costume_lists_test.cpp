@@ -266,7 +266,7 @@ TEST_F(CostumeListsTest, WearersAreTheEligibleMembersOnceForEachSlotTheyWearTheC
   Record(5).equip[6] = 540;  // a guest: never listed
   Record(6).equip[6] = 540;  // past the member limit
   wearers_ = std::make_unique<CostumeMenu::CharaListMenu>(Find("equip_chara_list"), 0, [this] { ++callbacks_; });
-  wearers_->SetupItems(540);
+  wearers_->Setup(540);
   std::vector<std::pair<int32_t, uint32_t>> rows;
   for (tenvo::ui::ListMenuItem* row : wearers_->rows) {
     auto* wearer = static_cast<CostumeMenu::CharaListItem*>(row);
@@ -279,10 +279,10 @@ TEST_F(CostumeListsTest, WearersAreTheEligibleMembersOnceForEachSlotTheyWearTheC
 
   Record(6).equip[9] = 520;
   Record(1).equip[9] = 520;
-  wearers_->SetupItems(520);
+  wearers_->Setup(520);
   EXPECT_EQ(wearers_->GetRowCount(), 2) << "the back row and chara 1";
   for (uint32_t none : {0u, 300u, 777u}) {
-    wearers_->SetupItems(none);
+    wearers_->Setup(none);
     EXPECT_EQ(wearers_->GetRowCount(), 0) << none;
   }
 }
