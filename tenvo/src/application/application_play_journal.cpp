@@ -686,6 +686,8 @@ void PlayJournal::Step(const Application& application) {
       if (saveState_ == savedata::SaveLoadState::kLoadSlot && saved) {
         Write("loaded slot %d", save->saveLoad.slotToLoad);
         WriteImage("loaded", save->GetLiveImage());
+        // A load enters the save's map anew, even the one the party stands on.
+        enteredMap_ = "";
       }
       if (saveState_ == savedata::SaveLoadState::kSaveDialog || saveState_ == savedata::SaveLoadState::kLoadDialog) {
         Write("%s dialog closed: %s", saveState_ == savedata::SaveLoadState::kSaveDialog ? "save" : "load",
@@ -742,6 +744,8 @@ void PlayJournal::Step(const Application& application) {
     if (battles->turnBattleActive != battleActive_) {
       if (battles->turnBattleActive != 0) {
         BattleJournal::WriteStart(*this, *battles);
+      } else if (battle_.Lost()) {
+        // Written at the game over, whatever its menu chose.
       } else if (battles->stateMachine.GetCurrentState() == battle::Manager::kStateGameOver) {
         Write("battle ended: lost");
       } else {

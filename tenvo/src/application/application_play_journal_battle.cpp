@@ -1,5 +1,8 @@
 #include "application/application_play_journal_battle.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "application/application_play_journal.h"
 #include "battle/combat/battle_object.h"
 #include "battle/manager/battle_hud.h"
@@ -7,6 +10,7 @@
 #include "battleflow/hud/battleflow_hud_overdrive.h"
 #include "battleflow/hud/battleflow_sepith_controller.h"
 #include "battleflow/hudinput/battleflow_sbreak_bar.h"
+#include "battleflow/turn/battleflow_game_over.h"
 #include "chara/actor/chara_actor.h"
 #include "core/text/vrx_string.h"
 #include "datatable/chara/datatable_skill.h"
@@ -59,6 +63,7 @@ void BattleJournal::Forget() {
   seenCount_ = 0;
   sbreakState_ = -1;
   overdriveShown_ = false;
+  lost_ = false;
   for (Gained& seen : gained_) seen = Gained{};
 }
 
@@ -127,6 +132,57 @@ void BattleJournal::StepExperience(PlayJournal& journal) {
   }
 }
 
+namespace {
+
+// The game-over menu's rows by their ids.
+const char* GameOverChoiceName(int32_t choice) {
+  switch (choice) {
+    case battle::GameOver::kRowRetry:
+      return "retry";
+    case battle::GameOver::kRowRetryEasier:
+      return "easier retry";
+    case battle::GameOver::kRowGoAhead:
+      return "go ahead";
+    case battle::GameOver::kRowLoadLatest:
+      return "load latest save";
+    case battle::GameOver::kRowTitle:
+      return "title";
+    default:
+      return "unknown";
+  }
+}
+
+// What an enemy weaken count leaves of the monsters' strength, in percent (10 % less a count, at
+// least 10 % kept), as their level set-up applies it.
+int32_t EnemyStrengthPercent(int32_t weaken) { return std::max(100 - 10 * weaken, 10); }
+
+}  // namespace
+
+void BattleJournal::StepGameOver(PlayJournal& journal, const battle::Manager& battles) {
+  const int32_t state = battles.stateMachine.GetCurrentState();
+  if (state != managerState_) {
+    if (state == battle::Manager::kStateGameOver && battles.turnBattleActive != 0 && !lost_) {
+      journal.Write("battle ended: lost");
+      lost_ = true;
+    }
+    if (state == battle::Manager::kStateRetry) {
+      journal.Write("battle retried");
+      lost_ = false;
+    }
+    managerState_ = state;
+  }
+  const int32_t choice = battles.gameOver != nullptr ? battles.gameOver->choice : 0;
+  if (choice != gameOverChoice_ && choice != 0) journal.Write("game over menu: %s", GameOverChoiceName(choice));
+  gameOverChoice_ = choice;
+  if (battles.enemyWeakenCount != weaken_) {
+    if (battles.enemyWeakenCount > weaken_) {
+      journal.Write("difficulty: enemy strength %d%% -> %d%%", EnemyStrengthPercent(weaken_),
+                    EnemyStrengthPercent(battles.enemyWeakenCount));
+    }
+    weaken_ = battles.enemyWeakenCount;
+  }
+}
+
 void BattleJournal::Step(PlayJournal& journal, const battle::Manager& battles) {
   if (battles.turnBattleActive != 0) {
     StepCharas(journal, battles);
@@ -135,6 +191,7 @@ void BattleJournal::Step(PlayJournal& journal, const battle::Manager& battles) {
   } else {
     Forget();
   }
+  StepGameOver(journal, battles);
   // Crystals fly on after the battle, and a field pick-up throws them too.
   const uint32_t crystals = battles.sepith != nullptr ? battles.sepith->GetActiveCount() : 0;
   if (crystals > crystals_) journal.Write("sepith crystals: %u more in flight", crystals - crystals_);

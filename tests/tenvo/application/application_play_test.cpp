@@ -185,7 +185,7 @@ std::vector<std::vector<std::string>> PlayGroups() {
 // The plays that tests of their own below run and check line by line.
 bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
-                           "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
+                           "sample_save_refused.txt", "battle_play.txt", "battle_lose.txt", "sample_shop.txt",
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt"}) {
@@ -407,6 +407,44 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("battle_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+// The ironhorn of sample05 wipes the party out; the game-over menu's easier retry weakens it and
+// puts the party back as the battle found it, the battle is lost again, and the menu's load of the
+// latest save loads the autosave made on the way in and enters its map; the same play again gives
+// the same journal.
+TEST(ApplicationPlayTest, TheLosePlayIsWipedOutRetriesEasierAndLoadsTheLatestSave) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("battle_lose.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  const std::vector<std::string> journal = Journal(run.log, false);
+  ExpectNoContentGaps(run.log);
+  EXPECT_EQ(run.log.find("見つかりません"), std::string::npos) << run.log;
+  EXPECT_TRUE(HasLine(journal, "battle monsters: Ironhorn")) << run.log;
+  const std::string autosave = LastLine(journal, "saved slot ");
+  ASSERT_FALSE(autosave.empty()) << run.log;
+  std::vector<std::string> milestones;
+  for (const std::string& line : journal) {
+    for (const char* prefix : {"battle started", "battle ended", "game over menu: ", "difficulty: ", "battle retried",
+                               "loaded slot ", "map entered: "}) {
+      if (line.rfind(prefix, 0) == 0) milestones.push_back(line);
+    }
+  }
+  const auto first = std::find(milestones.begin(), milestones.end(), "map entered: sample05");
+  ASSERT_NE(first, milestones.end()) << run.log;
+  EXPECT_EQ(std::vector<std::string>(first + 1, milestones.end()),
+            (std::vector<std::string>{"battle started", "battle ended: lost", "game over menu: easier retry",
+                                      "difficulty: enemy strength 100% -> 90%", "battle retried",
+                                      "battle ended: lost", "game over menu: load latest save",
+                                      "loaded slot " + autosave.substr(0, autosave.find(':')),
+                                      "map entered: sample05"}))
+      << run.log;
+  EXPECT_EQ(autosave.substr(0, autosave.find(':')), "170") << run.log;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("battle_lose.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(Journal(second.log), Journal(run.log));
 }

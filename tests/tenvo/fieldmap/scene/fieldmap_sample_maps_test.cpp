@@ -74,9 +74,10 @@ TEST_F(SampleMapsTest, EachMapLoadsEveryActorItListsWithItsModelsAndNavigationAn
   };
   // sample04's far half is a grid cell: its house loads only with the cell.
   const Map maps[] = {{"sample01", 5, 2, 1, 48 * 48 - 4 * 36},
-                      {"sample02", 2, 2, 1, 48 * 48},
+                      {"sample02", 2, 3, 1, 48 * 48},
                       {"sample03", 7, 1, 4, 64 * 64 - 2 * 36},
-                      {"sample04", 7, 10, 1, 24 * 40 - 8}};
+                      {"sample04", 7, 10, 1, 24 * 40 - 8},
+                      {"sample05", 1, 1, 1, 48 * 48}};
   for (const Map& map : maps) {
     SCOPED_TRACE(map.name);
     ClearLog();
