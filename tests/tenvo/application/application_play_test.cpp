@@ -413,9 +413,10 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
 
 // The ironhorn of sample05 wipes the party out; the game-over menu's easier retry weakens it and
 // puts the party back as the battle found it, the battle is lost again, and the menu's load of the
-// latest save loads the autosave made on the way in and enters its map; the same play again gives
-// the same journal.
-TEST(ApplicationPlayTest, TheLosePlayIsWipedOutRetriesEasierAndLoadsTheLatestSave) {
+// latest save loads the autosave made on the way in and enters its map. There the battle is lost
+// twice more around a plain retry, and the menu's last row returns to the title. The same play
+// again gives the same journal.
+TEST(ApplicationPlayTest, TheLosePlayRetriesLoadsTheLatestSaveAndReturnsToTheTitleFromTheGameOverMenu) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("battle_lose.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
@@ -428,7 +429,7 @@ TEST(ApplicationPlayTest, TheLosePlayIsWipedOutRetriesEasierAndLoadsTheLatestSav
   std::vector<std::string> milestones;
   for (const std::string& line : journal) {
     for (const char* prefix : {"battle started", "battle ended", "game over menu: ", "difficulty: ", "battle retried",
-                               "loaded slot ", "map entered: "}) {
+                               "loaded slot ", "map entered: ", "title menu"}) {
       if (line.rfind(prefix, 0) == 0) milestones.push_back(line);
     }
   }
@@ -439,7 +440,9 @@ TEST(ApplicationPlayTest, TheLosePlayIsWipedOutRetriesEasierAndLoadsTheLatestSav
                                       "difficulty: enemy strength 100% -> 90%", "battle retried",
                                       "battle ended: lost", "game over menu: load latest save",
                                       "loaded slot " + autosave.substr(0, autosave.find(':')),
-                                      "map entered: sample05"}))
+                                      "map entered: sample05", "battle started", "battle ended: lost",
+                                      "game over menu: retry", "battle retried", "battle ended: lost",
+                                      "game over menu: title", "title menu"}))
       << run.log;
   EXPECT_EQ(autosave.substr(0, autosave.find(':')), "170") << run.log;
 
