@@ -550,20 +550,27 @@ TEST(ApplicationPlayTest, ThePokerPlayBetsExchangesWinsARoundAndTakesThePrizeAtT
   // The deck is shuffled by the field's generator: a replay deals and judges the same hands.
   const std::string log = PlayTwice("poker_play.txt");
   const std::vector<std::string> journal = Journal(log, false);
-  // The new game's hundred medals; the bet of 10, a pair of jacks over the dealer's high card,
-  // the first prize of 20 taken, and the table left from its main menu.
+  // The new game's hundred medals; the dealer's lines in his balloon, the bet of 10, three fours
+  // over the dealer's two pairs, the first prize of 20 taken, and the table left from its main menu.
   std::vector<std::string> poker;
   for (const std::string& line : journal) {
-    if (line.rfind("poker ", 0) == 0 || line.rfind("medals: ", 0) == 0 || line.rfind("message: Play on", 0) == 0) {
+    if (line.rfind("poker ", 0) == 0 || line.rfind("medals: ", 0) == 0 || line.rfind("popup: Oswin: ", 0) == 0 ||
+        line.rfind("message: Play on", 0) == 0) {
       poker.push_back(line);
     }
   }
   const std::vector<std::string> expected = {
       "poker started: dealer 103, stake 100",
+      "popup: Oswin: Welcome to the poker table. Care for a game?",
+      "popup: Oswin: The bet is placed. Cards coming.",
       "poker bet: 10",
       "medals: 100 -> 90",
-      "poker hand: one pair against high card",
+      "popup: Oswin: Five cards chosen. My turn.",
+      "poker hand: three of a kind against two pair",
+      "popup: Oswin: You win this round.",
+      "popup: Oswin: Play on for a bigger prize?",
       "message: Play on for the next prize?",
+      "popup: Oswin: The prize is yours. Come again.",
       "medals: 90 -> 110",
       "poker ended",
   };
