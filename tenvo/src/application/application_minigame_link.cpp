@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "application/application.h"
 #include "fieldmap/manager/fieldmap_minigame_link.h"
 #include "minigame/minigame_manager.h"
 
@@ -14,7 +15,11 @@ minigame::Manager* CreateMinigames() {
   return manager;
 }
 
-void UpdateMinigames(minigame::Manager* manager, float dt) { manager->Update(dt); }
+void UpdateMinigames(minigame::Manager* manager, float dt) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  manager->pauseFlags = app != nullptr ? app->pauseFlags : 0;
+  manager->Update(dt);
+}
 
 void DestroyMinigames(minigame::Manager* manager) {
   if (minigame::Manager::GetInstance() == manager) minigame::Manager::SetInstance(nullptr);

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "application/application_play_journal_battle.h"
+#include "application/application_play_journal_cards.h"
 #include "application/application_play_journal_items.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/text/vrx_format.h"
@@ -260,6 +261,7 @@ class PlayJournal {
   uint32_t phonesShown_ = 0;
   bool timeLimitRunning_ = false;
   bool helpShown_ = false;
+  CardTableJournal cardTable_;
 };
 
 }  // namespace tenvo

@@ -42,6 +42,9 @@ class Manager : public vrx::Singleton<Manager> {
   Base* GetGame() const { return game_; }
 
   vrx::StateMachine<Manager, kStateCount> stateMachine;
+  // The application's pause flags, set before each update: while they are set a game steps the
+  // characters it shows itself.
+  uint32_t pauseFlags = 0;
 
  private:
   // What the loading job shares with the manager; held by both, so that the job may finish with

@@ -188,7 +188,8 @@ bool HasItsOwnTest(const std::string& play) {
                            "sample_save_refused.txt", "battle_play.txt", "battle_lose.txt", "sample_shop.txt",
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt",
-                           "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt"}) {
+                           "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
+                           "poker_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -240,6 +241,27 @@ void ExpectNoContentGaps(const std::string& log) {
   EXPECT_EQ(log.find("SEパラメータが見つかりません"), std::string::npos) << log;
   EXPECT_EQ(log.find("スクリプト関数名が不正"), std::string::npos) << log;
   EXPECT_EQ(log.find("link is not installed"), std::string::npos) << log;
+}
+
+// Plays the file twice over fresh folders and expects the same journal from both (which frame a
+// title effect's data arrives on is the loading thread's); the first run's log.
+std::string PlayTwice(const char* play) {
+  std::string logs[2];
+  for (std::string& log : logs) {
+    test::TempDir folder;
+    const ProgramRun run = RunProgram(folder.Path(), PlayFile(play), 600);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.output;
+    ExpectNoContentGaps(run.log);
+    log = run.log;
+  }
+  std::vector<std::string> runs[2];
+  for (int i = 0; i < 2; ++i) {
+    for (const std::string& line : Journal(logs[i])) {
+      if (line.find("] effect ") == std::string::npos) runs[i].push_back(line);
+    }
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  return logs[0];
 }
 
 TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASaveInTheCampMenuAndAContinueFromIt) {
@@ -565,25 +587,42 @@ TEST(ApplicationPlayTest, TheShopPlaySellsBuysExchangesSepithAndOpensAnOrbmentSl
   EXPECT_EQ(LastLine(journal, "shop "), "closed") << run.log;
 }
 
-TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpensTheModelView) {
-  std::string logs[2];
-  for (std::string& log : logs) {
-    test::TempDir folder;
-    const ProgramRun run = RunProgram(folder.Path(), PlayFile("camp_costume_play.txt"), 600);
-    ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
-    ExpectNoContentGaps(run.log);
-    log = run.log;
-  }
-  // A replayed play runs the same; which frame a title effect's data arrives on is the loading
-  // thread's.
-  std::vector<std::string> runs[2];
-  for (int i = 0; i < 2; ++i) {
-    for (const std::string& line : Journal(logs[i])) {
-      if (line.find("] effect ") == std::string::npos) runs[i].push_back(line);
+TEST(ApplicationPlayTest, ThePokerPlayBetsExchangesWinsARoundAndTakesThePrizeAtTheDealersTable) {
+  // The deck is shuffled by the field's generator: a replay deals and judges the same hands.
+  const std::string log = PlayTwice("poker_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
+  // The new game's hundred medals; the dealer's lines in his balloon, the bet of 10, three fours
+  // over the dealer's two pairs, the first prize of 20 taken, and the table left from its main menu.
+  std::vector<std::string> poker;
+  for (const std::string& line : journal) {
+    if (line.rfind("poker ", 0) == 0 || line.rfind("medals: ", 0) == 0 || line.rfind("popup: Oswin: ", 0) == 0 ||
+        line.rfind("message: Play on", 0) == 0) {
+      poker.push_back(line);
     }
   }
-  EXPECT_EQ(runs[0], runs[1]);
-  const std::vector<std::string> journal = Journal(logs[0], false);
+  const std::vector<std::string> expected = {
+      "poker started: dealer 103, stake 100",
+      "popup: Oswin: Welcome to the poker table. Care for a game?",
+      "popup: Oswin: The bet is placed. Cards coming.",
+      "poker bet: 10",
+      "medals: 100 -> 90",
+      "popup: Oswin: Five cards chosen. My turn.",
+      "poker hand: three of a kind against two pair",
+      "popup: Oswin: You win this round.",
+      "popup: Oswin: Play on for a bigger prize?",
+      "message: Play on for the next prize?",
+      "popup: Oswin: The prize is yours. Come again.",
+      "medals: 90 -> 110",
+      "poker ended",
+  };
+  EXPECT_EQ(poker, expected) << log;
+  EXPECT_EQ(log.find("UIアニメーションクリップが見つかりません"), std::string::npos) << log;
+  EXPECT_EQ(log.find("BGMパラメータが見つかりません"), std::string::npos) << log;
+}
+
+TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpensTheModelView) {
+  const std::string log = PlayTwice("camp_costume_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
   const std::vector<std::string> expected = {
       "camp page opened: costumes",
       "costume page shows: Aster",
@@ -606,7 +645,7 @@ TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpens
       "camp page left: costumes",
   };
   auto from = std::find(journal.begin(), journal.end(), expected.front());
-  ASSERT_NE(from, journal.end()) << logs[0];
+  ASSERT_NE(from, journal.end()) << log;
   EXPECT_EQ(std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(journal.end() - from, expected.size())),
             expected);
 }

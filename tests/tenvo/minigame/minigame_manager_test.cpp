@@ -71,14 +71,16 @@ TEST(MinigameManagerTest, OnlyTheThreeGameTypesStartAndAStartedGameIsBusyBeforeI
     games.CreateGame(type, {});
     EXPECT_NE(games.GetGame(), nullptr);
     EXPECT_TRUE(games.IsBusy());  // the load state is asked for: a script's wait holds already
-    // No loading thread runs here: the load runs in the first frame, fails (the least games), and
-    // the game ends without a set-up.
+    // No loading thread runs here: the load runs in the first frame, fails (the least games, and
+    // the poker table without its files), and the game ends without a set-up.
     for (int frame = 0; frame < 8 && games.IsBusy(); ++frame) games.Update(0.0f);
     EXPECT_FALSE(games.IsBusy());
     EXPECT_EQ(games.GetGame(), nullptr);
   }
   const std::string log = output.Debugger();
-  for (const char* line : {"minigame: the fishing game is not built yet", "minigame: the poker game is not built yet",
+  for (const char* line : {"minigame: the fishing game is not built yet",
+                           "minigame: the poker table cannot be played without \"table/t_minigame_poker.tbl\" and "
+                           "\"layout/poker.lay\"",
                            "minigame: the blackjack game is not built yet"}) {
     EXPECT_NE(log.find(line), std::string::npos) << log;
   }

@@ -165,6 +165,14 @@ bool WriteSampleLayouts(std::string* error) {
   for (const auto& entry : fs::directory_iterator(SampleLayoutsFolder())) {
     if (!WriteLayoutFrom(entry.path(), error)) return false;
   }
+  // The card games' pictures, which their layouts' sprites name, plain as the build writes them.
+  tools::dds::Description image;
+  image.encoding = tools::dds::Encoding::Masked32;
+  image.width = 4;
+  image.height = 4;
+  for (const char* name : {"minigame_cards", "minigame_poker_hands", "minigame_poker_stars"}) {
+    if (!WriteBytes(std::string("asset/dx11/image/") + name + ".dds", tools::dds::WriteDDS(image), error)) return false;
+  }
   return true;
 }
 

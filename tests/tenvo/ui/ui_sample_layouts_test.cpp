@@ -468,6 +468,11 @@ std::vector<LayoutCase> LayoutCases() {
       {"highspeed", 91, {}, {"loop", "in", "out"}},
       {"message_auto", 95, {}, {"in"}},
       {"preset_number", 200, {}, {}},
+      // The poker table (its items are held by minigame_poker_layout_test.cpp) and its tutorial,
+      // which the portrait manager shows as its portrait layout 0.
+      {"poker", 86, {{"help", kText}, {"dealer/frame"}},
+       {"card_deal", "card_open", "card_battle", "card_result", "card_reset", "card_fold"}},
+      {"poker_tutorial", 96, {{"page"}}, {"open", "close"}},
       // ---- Layouts their widgets load ----
       {"loading", 1,
        {{"tips"}, {"tips/title", kText}, {"text", kText}, {"icon"}, {"icon/chr0", kSprite}, {"gear"}},

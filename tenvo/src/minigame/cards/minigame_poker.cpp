@@ -22,9 +22,4 @@ Poker::Poker(const vrx::Array<uint32_t>& words, std::mt19937* givenEngine)
   }
 }
 
-bool Poker::Load() {
-  VRX_LOG(3, "minigame: the poker game is not built yet");
-  return false;
-}
-
 }  // namespace tenvo::minigame

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_state_machine.h"
 #include "minigame/cards/minigame_cards.h"
 #include "minigame/minigame_base.h"
+#include "sound/sound_music.h"
 
 namespace vrx::ui {
 class Item;
@@ -25,6 +27,15 @@ class Actor;
 
 namespace tenvo::datatable {
 class MinigamePokerTable;
+}
+
+namespace tenvo::ui {
+class Menu;
+class Popup;
+}  // namespace tenvo::ui
+
+namespace vrx::script {
+class Script;
 }
 
 namespace tenvo::minigame {
@@ -79,13 +90,60 @@ class Poker : public Base {
     int32_t face = 0;  // 0 just dealt, 1 face up, 2 back shown
   };
 
+  // The table's flow (minigame_poker_states.cpp; the talk, menus and medals in
+  // minigame_poker_talk.cpp).
+  enum MainState : int32_t {
+    kStateNone,
+    kStateOpening,
+    kStateMainMenu,
+    kStateDeal,
+    kStateOpenCards,
+    kStateHold,
+    kStateExchange,
+    kStateChooseFive,
+    kStateDealerTurn,
+    kStateShowdown,
+    kStateResult,
+    kStateReset,
+    kStateRoundMenu,
+    kStateMedals,
+    kStateFold,
+    kStateHelpWait,
+    kStateDealerMessage,
+    kStateQuestion,
+    kStateWaitFade,
+    kStateTutorialOpen,
+    kStateTutorialClose,
+    kStateClosing,
+    kStateFinished,
+    kMainStateCount,
+  };
+  // The round menu and the help return to: 0 between rounds, 1 the hold, 2 the five of six.
+  enum Context : int32_t { kContextIdle, kContextHold, kContextChoose };
+  enum QuestionKind : int32_t { kQuestionGiveUp, kQuestionPlayOn, kQuestionFold };
+  static constexpr int32_t kLayoutId = 86;
+  static constexpr int32_t kMusic = 400;
+
+  // One frame's input of the table: confirm (action 20), cancel, and a move: -1 up or left, +1
+  // down or right (repeat pulses), 0 none.
+  struct Input {
+    bool confirm = false;
+    bool cancel = false;
+    int32_t move = 0;
+  };
+
   // Words: the dealer's chara id (0xFFFF none), the stake item (0 the casino medals). The deck is
   // filled and shuffled with `engine`, the field's generator unless a test gives its own.
   explicit Poker(const vrx::Array<uint32_t>& arguments, std::mt19937* engine = nullptr);
+  ~Poker() override;
 
-  // Until the table's states, layout and messages are built (the poker game's flow), logs that the
-  // poker game is not built yet and answers false, so that the manager ends it at once.
+  // The table file, the layout template and the script; false (logged) without the table or the
+  // layout, so that the manager ends the game at once.
   bool Load() override;
+  void Setup() override;
+  void Release() override;
+  void Update(float dt) override;
+  bool IsFinished() override { return mainMachine.GetCurrentState() == kStateFinished; }
 
   // Hands and the dealer (minigame_poker_hand.cpp).
   // The class of the side's selected cards (up to five; empty places count as card 0).
@@ -157,6 +215,40 @@ class Poker : public Base {
 
   uint32_t GetStake() const { return ReadBalance(stakeItem); }
 
+  // The talk, menus and medals (minigame_poker_talk.cpp).
+  // State 13 one level up; the next state is then asked for on the level that was current.
+  void PushMedals(int32_t action);
+  // Back to the level below (when above 0).
+  void DropLevel();
+  // The effect of a dealer message and the state it leads to.
+  void ApplyMessage(int32_t id);
+  // Start of a run from the main menu: the bet's message, the round and the trick level.
+  void StartRun();
+  // The answer to the question of the current kind.
+  void AnswerQuestion(bool yes);
+  // A row of the main menu (or the round menu) decided; -1 a cancel.
+  void DecideMenu(bool roundMenu, int32_t id);
+  // The hold phase's and the five-of-six phase's input of one frame (minigame_poker_states.cpp).
+  void HandleHoldInput(const Input& input);
+  void HandleChooseInput(const Input& input);
+  // This frame's input: the hook when a test sets one, else the pad, keys and actions.
+  Input ReadInput() const;
+  // The balloon of the dealer's chara id among the UI manager's balloons; null when none.
+  ui::Popup* FindDealerPopup() const;
+  // PokerHelp line `line` in the help item (minigame_poker_table.cpp).
+  void ShowHelpLine(uint32_t line);
+
+  vrx::StateMachine<Poker, kMainStateCount> mainMachine;
+  std::unique_ptr<DealerPortrait> portrait;
+  vrx::script::Script* script = nullptr;
+  ui::Menu* menu = nullptr;
+  sound::BGMState savedMusic;
+  int32_t questionKind = 0;
+  int32_t context = kContextIdle;
+  // State 4's second run: the player's own cards turn.
+  bool ownCardsTurning = false;
+  Input (*inputSource)() = nullptr;
+
   chara::Actor* dealer = nullptr;
   // The loaded table (its help lines); not owned.
   const datatable::MinigamePokerTable* table = nullptr;
@@ -207,6 +299,34 @@ class Poker : public Base {
   void (*playSound)(int32_t id) = nullptr;
 
  private:
+  static void StateOpening(Poker* game, float dt);
+  static void StateMainMenu(Poker* game, float dt);
+  static void StateDeal(Poker* game, float dt);
+  static void StateOpenCards(Poker* game, float dt);
+  static void StateHold(Poker* game, float dt);
+  static void StateExchange(Poker* game, float dt);
+  static void StateChooseFive(Poker* game, float dt);
+  static void StateDealerTurn(Poker* game, float dt);
+  static void StateShowdown(Poker* game, float dt);
+  static void StateResult(Poker* game, float dt);
+  static void StateReset(Poker* game, float dt);
+  static void StateRoundMenu(Poker* game, float dt);
+  static void StateMedals(Poker* game, float dt);
+  static void StateFold(Poker* game, float dt);
+  static void StateHelpWait(Poker* game, float dt);
+  static void StateDealerMessage(Poker* game, float dt);
+  static void StateQuestion(Poker* game, float dt);
+  static void StateWaitFade(Poker* game, float dt);
+  static void StateTutorialOpen(Poker* game, float dt);
+  static void StateTutorialClose(Poker* game, float dt);
+  static void StateClosing(Poker* game, float dt);
+  // The four-row list menu of the main menu or the round menu, made anew in slot 0.
+  void OpenListMenu(const char* const* keys);
+  // The menu's answer once decided or cancelled: the row id (an empty menu or a row without an
+  // item reads 0), -1 a cancel; -2 while undecided. The menu is closed once answered.
+  int32_t TakeMenuAnswer();
+  void CloseMenu();
+  void StartHelp();
   static void StateHideDiscards(Poker* game, float dt);
   static void StateTrashPlayer(Poker* game, float dt);
   static void StateRefillPlayer(Poker* game, float dt);

@@ -49,6 +49,8 @@ void ShowHelp(vrx::ui::Text* help, const datatable::MinigamePokerTable* table, u
 
 }  // namespace
 
+void Poker::ShowHelpLine(uint32_t line) { ShowHelp(help, table, line); }
+
 void Poker::DealCards() {
   // Player, field, dealer in turn, three times; each field card also into both hands.
   for (uint32_t i = 0; i < kOwnCards; ++i) {

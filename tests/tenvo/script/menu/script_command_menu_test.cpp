@@ -201,20 +201,23 @@ TEST_F(MenuCommandTest, MiniGamesStartOnlyForTheirTypesAndTheWaitFollowsTheManag
   EXPECT_EQ(poker->stakeItem, 0u);
   Thread* wait = Start(kMinigame, 1, {});
   EXPECT_TRUE(Waiting(wait));
-  // The least game does not load: the manager ends it within a few frames and the wait returns.
+  // Without its table and layout the table does not load: the manager ends it within a few frames
+  // and the wait returns.
   for (int frame = 0; frame < 8 && games_.IsBusy(); ++frame) games_.Update(0.0f);
   EXPECT_FALSE(games_.IsBusy());
   EXPECT_EQ(games_.GetGame(), nullptr);
-  EXPECT_EQ(Count(Logged(), "minigame: the poker game is not built yet"), 1u);
+  constexpr char kPokerRefused[] =
+      "minigame: the poker table cannot be played without \"table/t_minigame_poker.tbl\" and \"layout/poker.lay\"";
+  EXPECT_EQ(Count(Logged(), kPokerRefused), 1u);
   wait->Run(0.0f);
   EXPECT_FALSE(Waiting(wait));
 
-  // Each game through the two commands: the wait holds until the least game has ended.
+  // Each game through the two commands: the wait holds until the game that cannot load has ended.
   const struct {
     const char* type;
     const char* message;
   } kGames[] = {{"0", "minigame: the fishing game is not built yet"},
-                {"1", "minigame: the poker game is not built yet"},
+                {"1", kPokerRefused},
                 {"2", "minigame: the blackjack game is not built yet"}};
   for (const auto& game : kGames) {
     SCOPED_TRACE(game.type);
