@@ -77,6 +77,9 @@ class PlayJournal {
   // A notebook page opened, the notebook closed, an opening refused by its page's flag, and the
   // note shortcut panel shown and hidden.
   void WriteNotebook(const fieldmap::Manager& field);
+  // The main note once it takes input: its top page (rank and points), each tab turned to and
+  // each quest shown.
+  void WriteMainNote(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
   // The camp's top page and its formation, a camp a script opened, and swaps in the party list.
@@ -147,6 +150,9 @@ class PlayJournal {
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;
+  // The main note's tab and quest last written while it takes input; -1 while it is not.
+  int32_t mainNoteCategory_ = -1;
+  int32_t mainNoteQuest_ = -1;
   uint32_t noteRefusals_ = 0;
   // Each quest's state bits and step mask, and the objective, as last written.
   uint8_t questStates_[256] = {};

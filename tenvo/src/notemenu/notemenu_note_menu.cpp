@@ -10,6 +10,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_notebook.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "notemenu/main/notemenu_main_note.h"
 #include "notemenu/notemenu_battle_note.h"
 #include "notemenu/notemenu_books_note.h"
 #include "notemenu/notemenu_cook_note.h"
@@ -170,11 +171,12 @@ bool NoteMenu::RunNextBooksHook() {
 
 menu::MenuBase* NoteMenu::NewMenu(int32_t id) {
   switch (id) {
+    case kPageMain: return new (std::nothrow) MainNote(this, value_);
     case kPageBattle: return new (std::nothrow) BattleNote(this, value_);
     case kPageCook: return new (std::nothrow) CookNote(this, value_);
     case kPageBooks: return new (std::nothrow) BooksNote(this, value_);
     default:
-      // The main note (1) and the help notes (5, 6, with helpSelection_) wait on their pages.
+      // The help notes (5, 6, with helpSelection_) wait on their pages.
       VRX_LOG(3, kMessagePageNotBuilt, id);
       return nullptr;
   }

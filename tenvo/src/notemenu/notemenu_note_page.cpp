@@ -225,6 +225,11 @@ bool NotePage::IsFinished() { return machine.GetCurrentState() == kNoteFinished;
 
 bool NotePage::PushWait() { return machine.PushState(kNoteWait); }
 
+void NotePage::RegisterPageLayout(const char* path, int32_t id) {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui != nullptr && ui->RegisterLayout(path, id)) layoutId = id;
+}
+
 bool NotePage::RunCloseRule(int32_t page, bool closeAsked) {
   NoteCloseRule::Step step = NoteCloseRule::Step::kStay;
   if (closeRule.IsPending()) {

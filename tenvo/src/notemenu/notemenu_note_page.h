@@ -112,6 +112,8 @@ class NotePage : public menu::MenuBase {
   virtual bool IsBuilt() const = 0;
   // Pushes Wait over the current level; false, with nothing pushed, at the top level.
   bool PushWait();
+  // The page's LoadResources: registers the page's layout file under its id and takes the id.
+  void RegisterPageLayout(const char* path, int32_t id);
   // The close part of Main: resumes a pending close hook, or on a cancel press starts the hook
   // of `page` (pushing Wait while it runs). Requests Out when the page may leave. True when Main
   // should take no further input this frame.
