@@ -158,6 +158,8 @@ class PlayJournal {
   uint8_t questStates_[256] = {};
   uint32_t questSteps_[256] = {};
   const char* objective_ = nullptr;
+  // The open report's state last seen; -1 while none is open.
+  int32_t reportState_ = -1;
   // The note shortcut panel's state last seen.
   int32_t noteShortcut_ = 0;
   int32_t shopState_ = -1;

@@ -679,6 +679,7 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndSho
                                                   "quest 1 step 2 reached",
                                                   "quest 160 step 1 reached",
                                                   "quest 1: cleared",
+                                                  "quest report shows: The Lost Fishing Net, 500 mira",
                                                   "quest 1: reported",
                                                   "item 1: 3 -> 4",
                                                   "quest 160: reported",
