@@ -17,6 +17,7 @@
 #include "datatable/items/datatable_shop.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
+#include "datatable/text/datatable_notebook.h"
 #include "datatable/text/datatable_quest.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
@@ -28,6 +29,7 @@
 #include "core/ui/ui_vertex_sprite.h"
 #include "menu/menu_menubase.h"
 #include "notemenu/main/notemenu_main_note.h"
+#include "notemenu/notemenu_help_note.h"
 #include "notemenu/notemenu_note_menu.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "core/savedata/savedata_accessor.h"
@@ -500,13 +502,16 @@ void PlayJournal::WriteNotebook(const fieldmap::Manager& field) {
   }
   if (page != notePage_ && page != 0) {
     using Note = notemenu::NoteMenu;
-    Write("notebook opened: %s", page == Note::kPageBattle ? "monsters"
-                                 : page == Note::kPageCook ? "cooking"
-                                 : page == Note::kPageBooks ? "books"
-                                                            : "main");
+    Write("notebook opened: %s", page == Note::kPageBattle                 ? "monsters"
+                                 : page == Note::kPageCook                 ? "cooking"
+                                 : page == Note::kPageBooks                ? "books"
+                                 : page == notemenu::HelpNote::kMenuIdField  ? "help"
+                                 : page == notemenu::HelpNote::kMenuIdBattle ? "battle help"
+                                                                             : "main");
   }
   notePage_ = page;
   WriteMainNote(field);
+  WriteHelpNote(field);
   // The note shortcut panel once shown and once hidden again.
   const int32_t shortcut = field.NoteShortcutState();
   if (shortcut != noteShortcut_ && shortcut == fieldmap::Manager::kNoteShortcutOpen) Write("note shortcut opened");
@@ -549,6 +554,31 @@ void PlayJournal::WriteMainNote(const fieldmap::Manager& field) {
   }
   mainNoteCategory_ = category;
   mainNoteQuest_ = quest;
+}
+
+void PlayJournal::WriteHelpNote(const fieldmap::Manager& field) {
+  const notemenu::HelpNote* help = nullptr;
+  if (field.noteMenu != nullptr) {
+    for (const menu::MenuBase* child : field.noteMenu->GetChildren()) {
+      const int32_t id = child->GetMenuId();
+      if (id == notemenu::HelpNote::kMenuIdField || id == notemenu::HelpNote::kMenuIdBattle) {
+        help = static_cast<const notemenu::HelpNote*>(child);
+      }
+    }
+  }
+  const notemenu::HelpNote::ListMenu* list = help != nullptr ? help->GetList() : nullptr;
+  const notemenu::HelpNote::ListItemBase* row = list != nullptr ? list->GetCursorRow() : nullptr;
+  const bool shown = row != nullptr && help->GetState() == notemenu::kNoteMain;
+  const int32_t topic = shown ? row->topic : -1;
+  const bool tip = shown && row->isTip;
+  if (shown && (topic != helpTopic_ || tip != helpTopicIsTip_)) {
+    const datatable::Manager* tables = datatable::Manager::GetInstance();
+    const datatable::HelpTable* topics = tables != nullptr ? tables->GetHelpTable() : nullptr;
+    const datatable::HelpTitle* title = !tip && topics != nullptr ? topics->FindTitle(static_cast<uint32_t>(topic)) : nullptr;
+    Write("help note topic: %s", title != nullptr && title->title != nullptr ? title->title : tip ? "tip" : "?");
+  }
+  helpTopic_ = topic;
+  helpTopicIsTip_ = tip;
 }
 
 void PlayJournal::Step(const Application& application) {

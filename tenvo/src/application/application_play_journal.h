@@ -80,6 +80,8 @@ class PlayJournal {
   // The main note once it takes input: its top page (rank and points), each tab turned to and
   // each quest shown.
   void WriteMainNote(const fieldmap::Manager& field);
+  // The help note's topic each time another one is under its cursor while it takes input.
+  void WriteHelpNote(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
   // The camp's top page and its formation, a camp a script opened, and swaps in the party list.
@@ -153,6 +155,8 @@ class PlayJournal {
   // The main note's tab and quest last written while it takes input; -1 while it is not.
   int32_t mainNoteCategory_ = -1;
   int32_t mainNoteQuest_ = -1;
+  int32_t helpTopic_ = -1;
+  bool helpTopicIsTip_ = false;
   uint32_t noteRefusals_ = 0;
   // Each quest's state bits and step mask, and the objective, as last written.
   uint8_t questStates_[256] = {};

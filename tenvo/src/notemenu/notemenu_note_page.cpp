@@ -21,6 +21,7 @@
 #include "shell/shell_async_loader.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_list_input.h"
+#include "ui/panels/ui_plugin.h"
 
 namespace tenvo::notemenu {
 namespace {
@@ -329,6 +330,26 @@ void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor, float o
   if (cursor == nullptr) return;
   cursor->StartTranslation(vmath::Vector3(0.0f, list.GetCursorOffsetY() + offset, 0.0f), kCursorItemTime,
                            kCursorItemEasing);
+}
+
+NoteListControls BindNoteListControls(vrx::ui::Item* listRoot) {
+  NoteListControls controls;
+  auto motion = [](vrx::ui::Item* item, int32_t mode) {
+    if (item != nullptr) item->AddPlugin(new ui::plugin::CursorMotion(mode));
+  };
+  controls.cursor = DirectChild(listRoot, "cursor");
+  motion(DirectChild(controls.cursor, "sprite"), 0);
+  controls.scrollArrow = DirectChild(listRoot, "scroll_arrow");
+  motion(DirectChild(controls.scrollArrow, "arrow"), 2);
+  controls.tabRoot = DirectChild(listRoot, "tab_root");
+  controls.buttonLeft = DirectChild(controls.tabRoot, "button_l");
+  controls.buttonRight = DirectChild(controls.tabRoot, "button_r");
+  for (vrx::ui::Item* button : {controls.buttonLeft, controls.buttonRight}) {
+    if (button == nullptr) continue;
+    motion(button, button == controls.buttonLeft ? 5 : 6);
+    button->AddPlugin(new ui::plugin::BlinkColor(1, false));
+  }
+  return controls;
 }
 
 // ---- Category strips ----

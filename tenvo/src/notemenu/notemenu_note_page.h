@@ -224,6 +224,18 @@ void StoreNoteMemory(uint32_t index, const Memory& memory);
 
 // ---- Layout operations ----
 
+// The controls of a page's list, direct children of its root: the cursor (its "sprite" sways by
+// cursor motion 0), the scroll arrow (its "arrow" by motion 2) and the category strip "tab_root"
+// with its buttons (motions 5 and 6, blinking by mode 1). Null where the layout lacks one.
+struct NoteListControls {
+  vrx::ui::Item* cursor = nullptr;
+  vrx::ui::Item* scrollArrow = nullptr;
+  vrx::ui::Item* tabRoot = nullptr;
+  vrx::ui::Item* buttonLeft = nullptr;
+  vrx::ui::Item* buttonRight = nullptr;
+};
+NoteListControls BindNoteListControls(vrx::ui::Item* listRoot);
+
 // The list's cursor item glides to (0, the cursor row's offset + `offset`, 0) over 0.1 s.
 void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor, float offset = 30.0f);
 

@@ -654,7 +654,7 @@ TEST(ApplicationPlayTest, TheTitlesOptionScreenChangesTheTextLanguageAndTheTitle
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
 }
 
-TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndShowsItInTheMainNote) {
+TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndShowsItInTheMainNoteBesideTheHelpNote) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("quest_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
@@ -662,7 +662,7 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndSho
   std::vector<std::string> milestones;
   for (const std::string& line : Journal(run.log, false)) {
     if (line.rfind("quest ", 0) == 0 || line.rfind("objective: ", 0) == 0 || line.rfind("notebook ", 0) == 0 ||
-        line.rfind("item 1: ", 0) == 0 || line.rfind("main note ", 0) == 0) {
+        line.rfind("item 1: ", 0) == 0 || line.rfind("main note ", 0) == 0 || line.rfind("help note ", 0) == 0) {
       milestones.push_back(line);
     }
   }
@@ -670,7 +670,8 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndSho
   // by itself; the net found on sample02 is the second step, and her next word reports the quest
   // on the report screen, whose rank-up gives a salve; the meadow quest linked to it follows.
   // Then the main note: its top page with the rank the two reported quests reach, the village's
-  // quest, the guild's, back to the village; then the monster page.
+  // quest, the guild's, back to the village; then the monster page, and the help note's basics and
+  // its next tab's battle topic.
   EXPECT_EQ(milestones, (std::vector<std::string>{"item 1: 0 -> 3",
                                                   "quest 1: accepted, started",
                                                   "quest 1 step 1 reached",
@@ -695,6 +696,10 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndSho
                                                   "main note quest: The Lost Fishing Net",
                                                   "notebook closed",
                                                   "notebook opened: monsters",
+                                                  "notebook closed",
+                                                  "notebook opened: help",
+                                                  "help note topic: Basics",
+                                                  "help note topic: Battles",
                                                   "notebook closed"}))
       << run.log;
   // (The objective turns to the net's return while sample01 loads, where the journal is quiet.)

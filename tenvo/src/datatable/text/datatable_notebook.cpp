@@ -47,7 +47,7 @@ constexpr vrx::datatable::SectionLayout kNoteSections[NoteMenuTable::kSlotCount]
     Section("NoteCookItem", sizeof(NoteCookItem), kCookItem),
     RowsOf<NoteCookRecipe>("NoteCookRecipe"),
     Section("NoteCookBonusChara", 0),
-    Section("NoteHelpCategory", 32, kStringsAt8To24),
+    Section("NoteHelpCategory", sizeof(NoteHelpCategory), kStringsAt8To24),
 };
 constexpr vrx::datatable::SectionLayout kBooksSections[BooksTable::kSlotCount] = {
     Section("BooksTitle", sizeof(BooksTitle), kStringAt8),

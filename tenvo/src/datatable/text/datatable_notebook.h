@@ -217,6 +217,16 @@ struct NoteCookRecipe {
 };
 static_assert(sizeof(NoteCookRecipe) == 68);
 
+// A tab of the help note: its category, the tab's text and reading, and the list's heading.
+struct NoteHelpCategory {
+  uint8_t id;
+  uint8_t padding1[7];
+  const char* tabText;
+  const char* tabRuby;
+  const char* heading;
+};
+static_assert(sizeof(NoteHelpCategory) == 32);
+
 class NoteMenuTable : public SectionedTable {
  public:
   enum Slot : uint32_t {
@@ -266,6 +276,10 @@ class NoteMenuTable : public SectionedTable {
     return GetRowSize(GetSlot(kCookChara)) >= sizeof(NoteCookChara) ? GetSlotRowCount(kCookChara) : 0;
   }
   const NoteCookChara& GetCookChara(uint32_t index) const { return SlotRow<NoteCookChara>(kCookChara, index); }
+  uint32_t GetHelpCategoryCount() const { return GetSlotRowCount(kHelpCategory); }
+  const NoteHelpCategory& GetHelpCategory(uint32_t index) const {
+    return SlotRow<NoteHelpCategory>(kHelpCategory, index);
+  }
   uint32_t GetMainCategoryCount() const { return GetSlotRowCount(kMainCategory); }
   const NoteMainCategory& GetMainCategory(uint32_t index) const {
     return SlotRow<NoteMainCategory>(kMainCategory, index);

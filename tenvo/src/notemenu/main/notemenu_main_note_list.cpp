@@ -18,7 +18,6 @@
 #include "sound/sound_manager.h"
 #include "ui/list/ui_item_size.h"
 #include "ui/list/ui_tab_control.h"
-#include "ui/panels/ui_plugin.h"
 
 namespace tenvo::notemenu {
 namespace {
@@ -34,10 +33,6 @@ constexpr float kMainRowUnfocusedWidth = 315.0f;
 constexpr int32_t kMainFirstGroup = 1;
 constexpr uint32_t kMainNoteMainHeading = vrx::NameHash("TXT_NOTE_MAIN_MAIN_QUEST");
 constexpr uint32_t kMainNoteSubHeading = vrx::NameHash("TXT_NOTE_MAIN_SUB_QUEST");
-
-void AttachMainListMotion(vrx::ui::Item* item, int32_t mode) {
-  if (item != nullptr) item->AddPlugin(new ui::plugin::CursorMotion(mode));
-}
 
 void SetMainMarkCell(vrx::ui::Item* item, float cell) {
   if (vrx::ui::Sprite* sprite = NoteSprite(item)) sprite->textureScroll.Set(vrx::Vector2(cell, 0.0f));
@@ -143,19 +138,13 @@ MainNote::RecordListItem::RecordListItem(vrx::ui::Item* rowItem, const char* lin
 MainNote::ListMenu::ListMenu(vrx::ui::Item* listRoot, int32_t initialQuest, const MainNoteMemory& memory,
                              Callback onChanged)
     : callback_(std::move(onChanged)) {
-  cursor_ = NoteChild(listRoot, "cursor");
-  AttachMainListMotion(NoteChild(cursor_, "sprite"), 0);
+  const NoteListControls controls = BindNoteListControls(listRoot);
+  cursor_ = controls.cursor;
   SetNoteShown(cursor_, false);
-  scrollArrow_ = NoteChild(listRoot, "scroll_arrow");
-  AttachMainListMotion(NoteChild(scrollArrow_, "arrow"), 2);
-  tabRoot_ = NoteChild(listRoot, "tab_root");
-  buttonLeft_ = NoteChild(tabRoot_, "button_l");
-  buttonRight_ = NoteChild(tabRoot_, "button_r");
-  for (vrx::ui::Item* button : {buttonLeft_, buttonRight_}) {
-    if (button == nullptr) continue;
-    AttachMainListMotion(button, button == buttonLeft_ ? 5 : 6);
-    button->AddPlugin(new ui::plugin::BlinkColor(1, false));
-  }
+  scrollArrow_ = controls.scrollArrow;
+  tabRoot_ = controls.tabRoot;
+  buttonLeft_ = controls.buttonLeft;
+  buttonRight_ = controls.buttonRight;
   scrollBar_ = NoteChild(listRoot, "scroll_bar");
   SetupList(listRoot, main_note::kVisibleRows, main_note::kRowPitch);
   rowTemplate_ = NoteChild(listRoot, "item_template");
