@@ -17,6 +17,8 @@
 #include "datatable/items/datatable_shop.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
+#include "datatable/text/datatable_notebook.h"
+#include "datatable/text/datatable_quest.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_tbox.h"
@@ -26,7 +28,10 @@
 #include "minimap/minimap_manager.h"
 #include "core/ui/ui_vertex_sprite.h"
 #include "menu/menu_menubase.h"
+#include "notemenu/main/notemenu_main_note.h"
+#include "notemenu/notemenu_help_note.h"
 #include "notemenu/notemenu_note_menu.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "core/savedata/savedata_accessor.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_saveload_state.h"
@@ -497,12 +502,16 @@ void PlayJournal::WriteNotebook(const fieldmap::Manager& field) {
   }
   if (page != notePage_ && page != 0) {
     using Note = notemenu::NoteMenu;
-    Write("notebook opened: %s", page == Note::kPageBattle ? "monsters"
-                                 : page == Note::kPageCook ? "cooking"
-                                 : page == Note::kPageBooks ? "books"
-                                                            : "main");
+    Write("notebook opened: %s", page == Note::kPageBattle                 ? "monsters"
+                                 : page == Note::kPageCook                 ? "cooking"
+                                 : page == Note::kPageBooks                ? "books"
+                                 : page == notemenu::HelpNote::kMenuIdField  ? "help"
+                                 : page == notemenu::HelpNote::kMenuIdBattle ? "battle help"
+                                                                             : "main");
   }
   notePage_ = page;
+  WriteMainNote(field);
+  WriteHelpNote(field);
   // The note shortcut panel once shown and once hidden again.
   const int32_t shortcut = field.NoteShortcutState();
   if (shortcut != noteShortcut_ && shortcut == fieldmap::Manager::kNoteShortcutOpen) Write("note shortcut opened");
@@ -516,6 +525,60 @@ void PlayJournal::WriteNotebook(const fieldmap::Manager& field) {
     Write("notebook refused: %s", type >= 0 && type < 4 ? kTypes[type] : "other");
     noteRefusals_ = field.noteMenuRefusals;
   }
+}
+
+void PlayJournal::WriteMainNote(const fieldmap::Manager& field) {
+  const notemenu::MainNote* main = nullptr;
+  if (field.noteMenu != nullptr) {
+    for (const menu::MenuBase* child : field.noteMenu->GetChildren()) {
+      if (child->GetMenuId() == notemenu::MainNote::kMenuId) main = static_cast<const notemenu::MainNote*>(child);
+    }
+  }
+  if (main == nullptr || main->GetState() != notemenu::kNoteMain) {
+    if (main == nullptr) mainNoteCategory_ = mainNoteQuest_ = -1;
+    return;
+  }
+  if (mainNoteCategory_ < 0) Write("main note opened");
+  const int32_t category = main->GetCategory();
+  const int32_t quest = category != 0 ? main->GetQuest() : 0;
+  if (category != mainNoteCategory_) {
+    if (category == 0) {
+      Write("main note top page: rank %s, %u bracer points", main->GetRankText(), notemenu::MainNote::GetTotalBracerPoints());
+    } else {
+      Write("main note tab: category %d", category);
+    }
+  }
+  if (quest != 0 && (quest != mainNoteQuest_ || category != mainNoteCategory_)) {
+    const datatable::QuestTitle* title = quest::Manager::FindTitle(static_cast<uint32_t>(quest));
+    Write("main note quest: %s", title != nullptr && title->string8 != nullptr ? title->string8 : "?");
+  }
+  mainNoteCategory_ = category;
+  mainNoteQuest_ = quest;
+}
+
+void PlayJournal::WriteHelpNote(const fieldmap::Manager& field) {
+  const notemenu::HelpNote* help = nullptr;
+  if (field.noteMenu != nullptr) {
+    for (const menu::MenuBase* child : field.noteMenu->GetChildren()) {
+      const int32_t id = child->GetMenuId();
+      if (id == notemenu::HelpNote::kMenuIdField || id == notemenu::HelpNote::kMenuIdBattle) {
+        help = static_cast<const notemenu::HelpNote*>(child);
+      }
+    }
+  }
+  const notemenu::HelpNote::ListMenu* list = help != nullptr ? help->GetList() : nullptr;
+  const notemenu::HelpNote::ListItemBase* row = list != nullptr ? list->GetCursorRow() : nullptr;
+  const bool shown = row != nullptr && help->GetState() == notemenu::kNoteMain;
+  const int32_t topic = shown ? row->topic : -1;
+  const bool tip = shown && row->isTip;
+  if (shown && (topic != helpTopic_ || tip != helpTopicIsTip_)) {
+    const datatable::Manager* tables = datatable::Manager::GetInstance();
+    const datatable::HelpTable* topics = tables != nullptr ? tables->GetHelpTable() : nullptr;
+    const datatable::HelpTitle* title = !tip && topics != nullptr ? topics->FindTitle(static_cast<uint32_t>(topic)) : nullptr;
+    Write("help note topic: %s", title != nullptr && title->title != nullptr ? title->title : tip ? "tip" : "?");
+  }
+  helpTopic_ = topic;
+  helpTopicIsTip_ = tip;
 }
 
 void PlayJournal::Step(const Application& application) {

@@ -78,6 +78,11 @@ class PlayJournal {
   // A notebook page opened, the notebook closed, an opening refused by its page's flag, and the
   // note shortcut panel shown and hidden.
   void WriteNotebook(const fieldmap::Manager& field);
+  // The main note once it takes input: its top page (rank and points), each tab turned to and
+  // each quest shown.
+  void WriteMainNote(const fieldmap::Manager& field);
+  // The help note's topic each time another one is under its cursor while it takes input.
+  void WriteHelpNote(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
   // The camp's top page and its formation, a camp a script opened, and swaps in the party list.
@@ -148,11 +153,18 @@ class PlayJournal {
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;
+  // The main note's tab and quest last written while it takes input; -1 while it is not.
+  int32_t mainNoteCategory_ = -1;
+  int32_t mainNoteQuest_ = -1;
+  int32_t helpTopic_ = -1;
+  bool helpTopicIsTip_ = false;
   uint32_t noteRefusals_ = 0;
   // Each quest's state bits and step mask, and the objective, as last written.
   uint8_t questStates_[256] = {};
   uint32_t questSteps_[256] = {};
   const char* objective_ = nullptr;
+  // The open report's state last seen; -1 while none is open.
+  int32_t reportState_ = -1;
   // The note shortcut panel's state last seen.
   int32_t noteShortcut_ = 0;
   int32_t shopState_ = -1;

@@ -1,10 +1,12 @@
-// The play journal's quest lines: the bits each quest gained, the steps it reached and the
-// objective of the moment.
+// The play journal's quest lines: the bits each quest gained, the steps it reached, the objective
+// of the moment and each quest the report screen shows.
 #include <cstdint>
 
 #include "application/application_play_journal.h"
 #include "core/text/vrx_string.h"
+#include "datatable/text/datatable_quest.h"
 #include "notemenu/notemenu_quest_manager.h"
+#include "notemenu/notemenu_quest_report.h"
 #include "quest/quest_record.h"
 
 namespace tenvo {
@@ -39,6 +41,16 @@ void PlayJournal::WriteQuests(bool quiet) {
       if ((reached >> step) & 1u) Write("quest %u step %u reached", id, step);
     }
   }
+  const quest::Report* report = quests->GetReport();
+  const int32_t reportState = report != nullptr ? report->GetState() : -1;
+  if (reportState != reportState_ && reportState == quest::Report::kStateQuest && !quiet) {
+    const vrx::Array<uint32_t>& shown = report->GetQuests();
+    const uint32_t id = report->GetIndex() < shown.GetCount() ? shown[report->GetIndex()] : 0;
+    const datatable::QuestTitle* title = quest::Manager::FindTitle(id);
+    Write("quest report shows: %s, %d mira", title != nullptr && title->string8 != nullptr ? title->string8 : "?",
+          quest::Manager::GetMiraReward(id));
+  }
+  reportState_ = reportState;
   const char* objective = quest::Manager::GetCurrentNaviText(false);
   if (objective != objective_ && !quiet) Write("objective: %s", objective != nullptr ? objective : "none");
   objective_ = objective;

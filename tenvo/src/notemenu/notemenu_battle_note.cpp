@@ -261,11 +261,7 @@ void BattleNote::Update(float dt) {
   UpdateCharaEntries(dt);
 }
 
-void BattleNote::LoadResources() {
-  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
-    if (ui->RegisterLayout(kLayoutPath, kLayoutId)) layoutId = kLayoutId;
-  }
-}
+void BattleNote::LoadResources() { RegisterPageLayout(kLayoutPath, kLayoutId); }
 
 bool BattleNote::CreatePageLayout() {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();

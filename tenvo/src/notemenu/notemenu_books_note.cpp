@@ -203,11 +203,7 @@ BooksNote::~BooksNote() {
   imageLoader_.Release();
 }
 
-void BooksNote::LoadResources() {
-  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
-    if (ui->RegisterLayout(kLayoutPath, kLayoutId)) layoutId = kLayoutId;
-  }
-}
+void BooksNote::LoadResources() { RegisterPageLayout(kLayoutPath, kLayoutId); }
 
 void BooksNote::Update(float dt) {
   machine.Update(dt);

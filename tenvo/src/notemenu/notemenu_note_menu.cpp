@@ -10,9 +10,11 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_notebook.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "notemenu/main/notemenu_main_note.h"
 #include "notemenu/notemenu_battle_note.h"
 #include "notemenu/notemenu_books_note.h"
 #include "notemenu/notemenu_cook_note.h"
+#include "notemenu/notemenu_help_note.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
@@ -170,11 +172,13 @@ bool NoteMenu::RunNextBooksHook() {
 
 menu::MenuBase* NoteMenu::NewMenu(int32_t id) {
   switch (id) {
+    case kPageMain: return new (std::nothrow) MainNote(this, value_);
     case kPageBattle: return new (std::nothrow) BattleNote(this, value_);
     case kPageCook: return new (std::nothrow) CookNote(this, value_);
     case kPageBooks: return new (std::nothrow) BooksNote(this, value_);
+    case HelpNote::kMenuIdField: return new (std::nothrow) HelpNote(this, 0, helpSelection_);
+    case HelpNote::kMenuIdBattle: return new (std::nothrow) HelpNote(this, 1, helpSelection_);
     default:
-      // The main note (1) and the help notes (5, 6, with helpSelection_) wait on their pages.
       VRX_LOG(3, kMessagePageNotBuilt, id);
       return nullptr;
   }

@@ -21,6 +21,7 @@
 #include "shell/shell_async_loader.h"
 #include "ui/list/ui_item_access.h"
 #include "ui/list/ui_list_input.h"
+#include "ui/panels/ui_plugin.h"
 
 namespace tenvo::notemenu {
 namespace {
@@ -225,6 +226,11 @@ bool NotePage::IsFinished() { return machine.GetCurrentState() == kNoteFinished;
 
 bool NotePage::PushWait() { return machine.PushState(kNoteWait); }
 
+void NotePage::RegisterPageLayout(const char* path, int32_t id) {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui != nullptr && ui->RegisterLayout(path, id)) layoutId = id;
+}
+
 bool NotePage::RunCloseRule(int32_t page, bool closeAsked) {
   NoteCloseRule::Step step = NoteCloseRule::Step::kStay;
   if (closeRule.IsPending()) {
@@ -324,6 +330,26 @@ void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor, float o
   if (cursor == nullptr) return;
   cursor->StartTranslation(vmath::Vector3(0.0f, list.GetCursorOffsetY() + offset, 0.0f), kCursorItemTime,
                            kCursorItemEasing);
+}
+
+NoteListControls BindNoteListControls(vrx::ui::Item* listRoot) {
+  NoteListControls controls;
+  auto motion = [](vrx::ui::Item* item, int32_t mode) {
+    if (item != nullptr) item->AddPlugin(new ui::plugin::CursorMotion(mode));
+  };
+  controls.cursor = DirectChild(listRoot, "cursor");
+  motion(DirectChild(controls.cursor, "sprite"), 0);
+  controls.scrollArrow = DirectChild(listRoot, "scroll_arrow");
+  motion(DirectChild(controls.scrollArrow, "arrow"), 2);
+  controls.tabRoot = DirectChild(listRoot, "tab_root");
+  controls.buttonLeft = DirectChild(controls.tabRoot, "button_l");
+  controls.buttonRight = DirectChild(controls.tabRoot, "button_r");
+  for (vrx::ui::Item* button : {controls.buttonLeft, controls.buttonRight}) {
+    if (button == nullptr) continue;
+    motion(button, button == controls.buttonLeft ? 5 : 6);
+    button->AddPlugin(new ui::plugin::BlinkColor(1, false));
+  }
+  return controls;
 }
 
 // ---- Category strips ----

@@ -112,6 +112,8 @@ class NotePage : public menu::MenuBase {
   virtual bool IsBuilt() const = 0;
   // Pushes Wait over the current level; false, with nothing pushed, at the top level.
   bool PushWait();
+  // The page's LoadResources: registers the page's layout file under its id and takes the id.
+  void RegisterPageLayout(const char* path, int32_t id);
   // The close part of Main: resumes a pending close hook, or on a cancel press starts the hook
   // of `page` (pushing Wait while it runs). Requests Out when the page may leave. True when Main
   // should take no further input this frame.
@@ -221,6 +223,18 @@ template <typename Memory>
 void StoreNoteMemory(uint32_t index, const Memory& memory);
 
 // ---- Layout operations ----
+
+// The controls of a page's list, direct children of its root: the cursor (its "sprite" sways by
+// cursor motion 0), the scroll arrow (its "arrow" by motion 2) and the category strip "tab_root"
+// with its buttons (motions 5 and 6, blinking by mode 1). Null where the layout lacks one.
+struct NoteListControls {
+  vrx::ui::Item* cursor = nullptr;
+  vrx::ui::Item* scrollArrow = nullptr;
+  vrx::ui::Item* tabRoot = nullptr;
+  vrx::ui::Item* buttonLeft = nullptr;
+  vrx::ui::Item* buttonRight = nullptr;
+};
+NoteListControls BindNoteListControls(vrx::ui::Item* listRoot);
 
 // The list's cursor item glides to (0, the cursor row's offset + `offset`, 0) over 0.1 s.
 void MoveCursorItem(const ui::ListMenuBase& list, vrx::ui::Item* cursor, float offset = 30.0f);

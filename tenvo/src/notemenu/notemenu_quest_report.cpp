@@ -1,9 +1,15 @@
 #include "notemenu/notemenu_quest_report.h"
 
+#include "achievement/achievement_manager.h"
 #include "core/debug/debug_print.h"
+#include "core/math/vrx_math.h"
+#include "core/text/vrx_safe_format.h"
+#include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
 #include "datatable/text/datatable_quest.h"
+#include "notemenu/notemenu_note_page.h"
 #include "shell/shell_loading_thread.h"
 #include "notemenu/notemenu_quest_link.h"
 #include "notemenu/notemenu_quest_manager.h"
@@ -32,8 +38,38 @@ constexpr int32_t kCountEasing = vrx::kEasingCosineInOut;
 constexpr float kRankUpTime = 1.0f;
 constexpr float kRankMoveTime = 0.4f;
 constexpr float kCloseTime = 0.2f;
+// The meter sprite's texture rectangle: x, y and height fixed, the width the fill of its length.
+constexpr float kMeterX = 648.0f;
+constexpr float kMeterY = 66.0f;
+constexpr float kMeterLength = 252.0f;
+constexpr float kMeterHeight = 26.0f;
+constexpr uint32_t kTrophyTopRank = 3;
+
+using notemenu::NoteChild;
+using notemenu::SetNoteNumber;
+using notemenu::SetNoteShown;
+using notemenu::SetNoteText;
+
+// The report's groups sit no deeper than the root's grandchildren.
+vrx::ui::Item* FindGroup(vrx::ui::Layout* layout, const char* name) {
+  return layout != nullptr && layout->root != nullptr ? layout->root->Find(name, 2, false) : nullptr;
+}
+
+vrx::ui::Item* FindUnder(vrx::ui::Item* item, const char* name) {
+  return item != nullptr ? item->Find(name, vrx::ui::kFindWholeTree, false) : nullptr;
+}
+
+void SetAlphaNow(vrx::ui::Item* item, float alpha) {
+  if (item != nullptr) item->alpha.Set(alpha);
+}
 
 }  // namespace
+
+float Report::UnitX(int32_t mira) {
+  int32_t digits = 1;
+  for (uint32_t rest = mira < 0 ? 0u : static_cast<uint32_t>(mira); rest >= 10; rest /= 10) ++digits;
+  return static_cast<float>(digits) * 20.0f - 145.0f;
+}
 
 Report::Report(Manager* quests, int32_t style, const uint32_t* named, uint32_t count)
     : quests_(quests), style_(style) {
@@ -78,7 +114,53 @@ void Report::Update(float dt) {
   const int32_t before = counter_.current;
   counter_.Step(dt);
   fill_.Update(dt);
-  if (counter_.current != before) sound::PlaySE(kSePoints);
+  ShowMeter();
+  if (counter_.current != before) {
+    SetNoteNumber(items_.child, counter_.current);
+    sound::PlaySE(kSePoints);
+  }
+}
+
+void Report::ShowMeter() {
+  if (vrx::ui::Sprite* meter = notemenu::NoteSprite(items_.meter)) {
+    meter->textureRect = vmath::Vector4(kMeterX, kMeterY, fill_.current * kMeterLength, kMeterHeight);
+  }
+}
+
+void Report::ReportTopRank(int32_t rank) const {
+  if (rank != Manager::kTopRank) return;
+  if (const achievement::Manager* achievements = achievement::Manager::GetInstance()) {
+    achievements->ReportPlatform(kTrophyTopRank);
+  }
+}
+
+void Report::BindItems() {
+  vrx::ui::Item* info = FindGroup(reportLayout_, "report_info");
+  if (hasReports_ && info != nullptr) {
+    items_.title = FindUnder(info, "quest_title");
+    items_.requester = FindUnder(FindUnder(info, "requester"), "name");
+    vrx::ui::Item* points = FindUnder(info, "get_bp");
+    items_.points = FindUnder(points, "num");
+    items_.add = FindUnder(points, "add");
+    items_.addEnd = FindUnder(points, "add_end");
+    items_.addNumber = FindUnder(points, "add_num");
+    vrx::ui::Item* reward = FindUnder(info, "reward");
+    items_.mira = FindUnder(reward, "num");
+    items_.unit = FindUnder(reward, "unit");
+  }
+  vrx::ui::Item* list = FindGroup(reportLayout_, "list_info");
+  items_.rankName = FindUnder(FindUnder(list, "rank"), "name");
+  vrx::ui::Item* meter = FindUnder(list, "rank_meter");
+  items_.child = FindUnder(meter, "child");
+  items_.parent = FindUnder(meter, "parent");
+  items_.meter = FindUnder(meter, "meter");
+  items_.next = FindUnder(meter, "next");
+  items_.max = FindUnder(meter, "max");
+  items_.total = FindUnder(NoteChild(list, "get_total_bp"), "num");
+  items_.help = FindUnder(FindGroup(reportLayout_, "help"), "text");
+  vrx::ui::Item* rankUpRoot = rankUpLayout_ != nullptr ? rankUpLayout_->root : nullptr;
+  items_.rankCell = FindUnder(rankUpRoot, "rank");
+  items_.effectPoint = FindUnder(rankUpRoot, "eff_point");
 }
 
 void Report::RegisterLayouts(Loading* loading) {
@@ -122,6 +204,7 @@ void Report::BuildScreen() {
     }
   }
   hasReports_ = !GetQuests().IsEmpty();
+  BindItems();
   ShowQuest(CurrentQuest(), false);
   SetupRankMeter();
 }
@@ -134,7 +217,26 @@ uint32_t Report::CurrentQuest() const {
 void Report::ShowQuest(uint32_t quest, bool pay) {
   if (!hasReports_) return;
   const datatable::QuestTitle* title = Manager::FindTitle(quest);
-  if (title == nullptr || !pay) return;
+  if (title == nullptr) return;
+  SetNoteText(items_.title, title->string8);
+  SetNoteText(items_.requester, title->string16);
+  SetNoteNumber(items_.points, title->basePoints);
+  const QuestRecord* record = quests_->quests.Find(quest);
+  const uint16_t bonus = record != nullptr ? record->bonus : 0;
+  for (vrx::ui::Item* item : {items_.add, items_.addEnd, items_.addNumber}) SetNoteShown(item, bonus != 0);
+  if (bonus != 0) {
+    char text[16];
+    vrx::SafeFormat(text, sizeof text, "+%d", {static_cast<int>(bonus)});
+    SetNoteText(items_.addNumber, text);
+  }
+  SetNoteNumber(items_.mira, title->miraReward);
+  if (items_.unit != nullptr) {
+    vmath::Vector3 at = items_.unit->translation.current;
+    at.x = UnitX(title->miraReward);
+    at.z = 1.0f;
+    items_.unit->translation.Set(at);
+  }
+  if (!pay) return;
   if (savedata::Manager* save = savedata::Manager::GetInstance()) save->AddMira(title->miraReward);
 }
 
@@ -143,8 +245,10 @@ void Report::SetupRankMeter() {
   quests_->ComputeBracerRank(&total, &rank_);
   shownRank_ = rank_;
   totalShown_ = total;
+  SetNoteNumber(items_.total, total);
   const datatable::QuestRank* row = Manager::FindRank(rank_);
   if (row == nullptr) return;
+  SetNoteText(items_.rankName, row->name);
   const datatable::QuestRank* next = Manager::FindRank(rank_ + 1);
   const int32_t points = pointsToAdd_ != 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(total) - row->threshold);
   counter_ = vrx::TweenInt{points, points, points, 0.0f, 0.0f, vrx::kEasingLinear};
@@ -153,10 +257,15 @@ void Report::SetupRankMeter() {
     span_ = static_cast<int32_t>(next->threshold - row->threshold);
     nextRankExists_ = true;
     fill = span_ != 0 ? static_cast<float>(points) / static_cast<float>(span_) : 1.0f;
+    SetNoteNumber(items_.parent, span_);
   } else {
     nextRankExists_ = false;
   }
+  SetAlphaNow(items_.next, nextRankExists_ ? 1.0f : 0.0f);
+  SetAlphaNow(items_.max, nextRankExists_ ? 0.0f : 1.0f);
   fill_.Start(fill, 0.0f, vrx::kEasingLinear);
+  SetNoteNumber(items_.child, counter_.current);
+  ShowMeter();
 }
 
 void Report::CountPoints() {
@@ -184,6 +293,7 @@ void Report::CountPoints() {
   int32_t total = 0;
   int32_t rank = 0;
   quests_->ComputeBracerRank(&total, &rank);
+  ReportTopRank(rank);
   if (rank == Manager::kTopRank && rank_ == Manager::kTopRank) fill_.Start(1.0f, 0.0f, vrx::kEasingLinear);
 }
 
@@ -232,6 +342,9 @@ void Report::StateRankUp(Report* self, float) {
     int32_t rank = 0;
     self->quests_->ComputeBracerRank(&total, &rank);
     self->shownRank_ = rank == self->shownRank_ ? rank + 1 : rank;
+    if (vrx::ui::Sprite* cell = notemenu::NoteSprite(self->items_.rankCell)) {
+      cell->textureScroll.Set(vrx::Vector2(0.0f, static_cast<float>(1 - self->shownRank_)));
+    }
   }
   if (self->machine_.stateCounter >= kRankUpTime) self->machine_.ChangeState(kStateRankShown);
 }
@@ -247,7 +360,13 @@ void Report::StateRankShown(Report* self, float) {
 }
 
 void Report::StateRankMove(Report* self, float) {
-  if (self->IsEntry()) self->PlayClip(self->rankUpLayout_, "move");
+  if (self->IsEntry()) {
+    self->PlayClip(self->rankUpLayout_, "move");
+    int32_t total = 0;
+    int32_t rank = 0;
+    self->quests_->ComputeBracerRank(&total, &rank);
+    self->ReportTopRank(rank);
+  }
   if (self->machine_.stateCounter >= kRankMoveTime) self->machine_.ChangeState(kStateReward);
 }
 
@@ -299,6 +418,7 @@ void Report::StateRankList(Report* self, float) {
     self->quests_->ComputeBracerRank(&total, &self->rank_);
     self->shownRank_ = self->rank_;
     self->totalShown_ = total;
+    SetNoteNumber(self->items_.total, total);
     return;
   }
   if (!CancelPressed()) return;

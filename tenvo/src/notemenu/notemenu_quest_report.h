@@ -15,8 +15,9 @@
 #include "core/math/vrx_tween.h"
 
 namespace vrx::ui {
+class Item;
 class Layout;
-}
+}  // namespace vrx::ui
 
 namespace tenvo::quest {
 
@@ -80,6 +81,11 @@ class Report {
   int32_t GetSpan() const { return span_; }
   float GetFill() const { return fill_.current; }
   int32_t GetTotalShown() const { return totalShown_; }
+  vrx::ui::Layout* GetReportLayout() const { return reportLayout_; }
+  vrx::ui::Layout* GetRankUpLayout() const { return rankUpLayout_; }
+
+  // The reward's "unit" stands this far right of its number's last digit: x = digits x 20 - 145.
+  static float UnitX(int32_t mira);
 
  private:
   // Written by the loading job, which may outlive the report at shut-down.
@@ -102,8 +108,34 @@ class Report {
   static void StateClose(Report* self, float dt);
   static void StateVoice(Report* self, float dt);
 
+  // The items the report fills, found once the layouts are there; null where a layout lacks one.
+  struct Items {
+    vrx::ui::Item* title = nullptr;
+    vrx::ui::Item* requester = nullptr;
+    vrx::ui::Item* points = nullptr;
+    vrx::ui::Item* add = nullptr;
+    vrx::ui::Item* addEnd = nullptr;
+    vrx::ui::Item* addNumber = nullptr;
+    vrx::ui::Item* mira = nullptr;
+    vrx::ui::Item* unit = nullptr;
+    vrx::ui::Item* rankName = nullptr;
+    vrx::ui::Item* child = nullptr;
+    vrx::ui::Item* parent = nullptr;
+    vrx::ui::Item* meter = nullptr;
+    vrx::ui::Item* next = nullptr;
+    vrx::ui::Item* max = nullptr;
+    vrx::ui::Item* total = nullptr;
+    vrx::ui::Item* help = nullptr;
+    vrx::ui::Item* rankCell = nullptr;
+    vrx::ui::Item* effectPoint = nullptr;
+  };
+
   bool IsEntry() const { return machine_.GetFramesInState() == 0; }
   static void RegisterLayouts(Loading* loading);
+  void BindItems();
+  void ShowMeter();
+  // Trophy 3 once the bracer rank has reached the top.
+  void ReportTopRank(int32_t rank) const;
   void BuildScreen();
   uint32_t CurrentQuest() const;
   void ShowQuest(uint32_t quest, bool pay);
@@ -115,6 +147,7 @@ class Report {
 
   Manager* quests_;
   vrx::StateMachine<Report, kStateCount> machine_;
+  Items items_;
   vrx::ui::Layout* reportLayout_ = nullptr;
   vrx::ui::Layout* rankUpLayout_ = nullptr;
   std::shared_ptr<Loading> loading_ = std::make_shared<Loading>();

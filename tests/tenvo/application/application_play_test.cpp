@@ -734,7 +734,7 @@ TEST(ApplicationPlayTest, TheTitlesOptionScreenChangesTheTextLanguageAndTheTitle
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
 }
 
-TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndIsRefusedALockedNotebookPage) {
+TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndShowsItInTheMainNoteBesideTheHelpNote) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("quest_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
@@ -742,14 +742,16 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndIsR
   std::vector<std::string> milestones;
   for (const std::string& line : Journal(run.log, false)) {
     if (line.rfind("quest ", 0) == 0 || line.rfind("objective: ", 0) == 0 || line.rfind("notebook ", 0) == 0 ||
-        line.rfind("item 1: ", 0) == 0) {
+        line.rfind("item 1: ", 0) == 0 || line.rfind("main note ", 0) == 0 || line.rfind("help note ", 0) == 0) {
       milestones.push_back(line);
     }
   }
   // The new game's salves; Mira's first word starts her quest with its first step, and the guild's meadow quest is taken
   // by itself; the net found on sample02 is the second step, and her next word reports the quest
   // on the report screen, whose rank-up gives a salve; the meadow quest linked to it follows.
-  // Then the notebook refuses its locked main note and shows the monster page.
+  // Then the main note: its top page with the rank the two reported quests reach, the village's
+  // quest, the guild's, back to the village; then the monster page, and the help note's basics and
+  // its next tab's battle topic.
   EXPECT_EQ(milestones, (std::vector<std::string>{"item 1: 0 -> 3",
                                                   "quest 1: accepted, started",
                                                   "quest 1 step 1 reached",
@@ -758,12 +760,26 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndIsR
                                                   "quest 1 step 2 reached",
                                                   "quest 160 step 1 reached",
                                                   "quest 1: cleared",
+                                                  "quest report shows: The Lost Fishing Net, 500 mira",
                                                   "quest 1: reported",
                                                   "item 1: 3 -> 4",
                                                   "quest 160: reported",
                                                   "objective: none",
-                                                  "notebook refused: main",
+                                                  "notebook opened: main",
+                                                  "main note opened",
+                                                  "main note top page: rank Eighth-rank bracer, 12 bracer points",
+                                                  "main note tab: category 1",
+                                                  "main note quest: The Lost Fishing Net",
+                                                  "main note tab: category 2",
+                                                  "main note quest: Walk the Meadow Path",
+                                                  "main note tab: category 1",
+                                                  "main note quest: The Lost Fishing Net",
+                                                  "notebook closed",
                                                   "notebook opened: monsters",
+                                                  "notebook closed",
+                                                  "notebook opened: help",
+                                                  "help note topic: Basics",
+                                                  "help note topic: Battles",
                                                   "notebook closed"}))
       << run.log;
   // (The objective turns to the net's return while sample01 loads, where the journal is quiet.)

@@ -108,13 +108,11 @@ TEST_F(NoteMenuTest, APageThatCannotBeMadeOrATypeWithoutOneClosesTheNotebookAtOn
   EXPECT_TRUE(notebook.IsFinished());
   EXPECT_LE(frames, 6);
   EXPECT_FLOAT_EQ(ui_.groupFades[0].target, 1.0f);
-  // An id that names no page is null, with one line; the main note and the help notes wait on
-  // their pages.
+  // An id that names no page is null, with one line.
   NoteMenu real(NoteMenu::kTypeCook, -1);
   ClearLog();
   EXPECT_EQ(real.NewMenu(7), nullptr);
   EXPECT_EQ(CountLogged("notemenu: the notebook page 7 is not built yet"), 1);
-  for (int32_t page : {NoteMenu::kPageMain, 5, 6}) EXPECT_EQ(real.NewMenu(page), nullptr) << page;
 
   // A type outside 0-5 is refused with a line and goes straight to its closing states.
   NoteMenu stray(9, -1);

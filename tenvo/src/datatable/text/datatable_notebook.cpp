@@ -36,10 +36,10 @@ constexpr vrx::datatable::SectionLayout kHelpSections[HelpTable::kSlotCount] = {
     Section("RealTimeHelpTableData", sizeof(RealTimeHelpTableData), kStringAt8),
 };
 constexpr vrx::datatable::SectionLayout kNoteSections[NoteMenuTable::kSlotCount] = {
-    Section("NoteMainCategory", 24, kStringsAt8And16),
-    Section("NoteMainBadge", 0),
-    Section("NoteMainAffiliation", 8, kStringAt0),
-    Section("NoteMainHistory", 8, kStringAt0),
+    Section("NoteMainCategory", sizeof(NoteMainCategory), kStringsAt8And16),
+    RowsOf<NoteMainBadge>("NoteMainBadge"),
+    Section("NoteMainAffiliation", sizeof(NoteMainAffiliation), kStringAt0),
+    Section("NoteMainHistory", sizeof(NoteMainHistory), kStringAt0),
     Section("NoteBattleCategory", sizeof(NoteBattleCategory), kStringsAt8And16),
     Section("NoteMonsRecordData", sizeof(NoteMonsRecordData), kMonsRecord),
     Section("NoteCookCategory", sizeof(NoteCookCategory), kStringsAt8To24),
@@ -47,7 +47,7 @@ constexpr vrx::datatable::SectionLayout kNoteSections[NoteMenuTable::kSlotCount]
     Section("NoteCookItem", sizeof(NoteCookItem), kCookItem),
     RowsOf<NoteCookRecipe>("NoteCookRecipe"),
     Section("NoteCookBonusChara", 0),
-    Section("NoteHelpCategory", 32, kStringsAt8To24),
+    Section("NoteHelpCategory", sizeof(NoteHelpCategory), kStringsAt8To24),
 };
 constexpr vrx::datatable::SectionLayout kBooksSections[BooksTable::kSlotCount] = {
     Section("BooksTitle", sizeof(BooksTitle), kStringAt8),

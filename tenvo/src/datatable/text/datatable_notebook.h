@@ -107,14 +107,39 @@ class HelpTable : public SectionedTable {
   const RealTimeHelpTableData* FindRealTimeHelp(int32_t key) const;
 };
 
-// A tab of the monster page: a category of monsters, its name and reading.
-struct NoteBattleCategory {
+// A category tab of a notebook page: its id, the tab's name and its reading.
+struct NoteTabCategory {
   uint8_t id;
   uint8_t padding1[7];
   const char* name;
   const char* ruby;
 };
-static_assert(sizeof(NoteBattleCategory) == 24);
+static_assert(sizeof(NoteTabCategory) == 24);
+// The main note's tabs: category 0 is the top page, the others list the quests of that notebook
+// category.
+using NoteMainCategory = NoteTabCategory;
+
+// The bracer badge shown (0 or 1) while the flag is set; the last row with its flag set wins.
+struct NoteMainBadge {
+  uint8_t badge;
+  uint8_t padding1;
+  uint16_t flag;
+};
+static_assert(sizeof(NoteMainBadge) == 4);
+
+// A text of the main note's top page gated by a scenario flag (0: none): the affiliation (the last
+// row whose flag is set) and the history lines (every row whose flag is set).
+struct NoteMainFlaggedText {
+  const char* text;
+  uint16_t flag;
+  uint8_t padding10[6];
+};
+static_assert(sizeof(NoteMainFlaggedText) == 16);
+using NoteMainAffiliation = NoteMainFlaggedText;
+using NoteMainHistory = NoteMainFlaggedText;
+
+// A tab of the monster page: a category of monsters.
+using NoteBattleCategory = NoteTabCategory;
 
 struct NoteMonsRecordData {
   // Never listed on the monster page.
@@ -192,6 +217,16 @@ struct NoteCookRecipe {
 };
 static_assert(sizeof(NoteCookRecipe) == 68);
 
+// A tab of the help note: its category, the tab's text and reading, and the list's heading.
+struct NoteHelpCategory {
+  uint8_t id;
+  uint8_t padding1[7];
+  const char* tabText;
+  const char* tabRuby;
+  const char* heading;
+};
+static_assert(sizeof(NoteHelpCategory) == 32);
+
 class NoteMenuTable : public SectionedTable {
  public:
   enum Slot : uint32_t {
@@ -241,6 +276,22 @@ class NoteMenuTable : public SectionedTable {
     return GetRowSize(GetSlot(kCookChara)) >= sizeof(NoteCookChara) ? GetSlotRowCount(kCookChara) : 0;
   }
   const NoteCookChara& GetCookChara(uint32_t index) const { return SlotRow<NoteCookChara>(kCookChara, index); }
+  uint32_t GetHelpCategoryCount() const { return GetSlotRowCount(kHelpCategory); }
+  const NoteHelpCategory& GetHelpCategory(uint32_t index) const {
+    return SlotRow<NoteHelpCategory>(kHelpCategory, index);
+  }
+  uint32_t GetMainCategoryCount() const { return GetSlotRowCount(kMainCategory); }
+  const NoteMainCategory& GetMainCategory(uint32_t index) const {
+    return SlotRow<NoteMainCategory>(kMainCategory, index);
+  }
+  uint32_t GetMainBadgeCount() const { return GetSlotRowCount(kMainBadge); }
+  const NoteMainBadge& GetMainBadge(uint32_t index) const { return SlotRow<NoteMainBadge>(kMainBadge, index); }
+  uint32_t GetMainAffiliationCount() const { return GetSlotRowCount(kMainAffiliation); }
+  const NoteMainAffiliation& GetMainAffiliation(uint32_t index) const {
+    return SlotRow<NoteMainAffiliation>(kMainAffiliation, index);
+  }
+  uint32_t GetMainHistoryCount() const { return GetSlotRowCount(kMainHistory); }
+  const NoteMainHistory& GetMainHistory(uint32_t index) const { return SlotRow<NoteMainHistory>(kMainHistory, index); }
   uint32_t GetBattleCategoryCount() const { return GetSlotRowCount(kBattleCategory); }
   const NoteBattleCategory& GetBattleCategory(uint32_t index) const {
     return SlotRow<NoteBattleCategory>(kBattleCategory, index);

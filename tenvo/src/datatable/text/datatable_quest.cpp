@@ -41,4 +41,28 @@ constexpr vrx::datatable::SectionLayout kQuestSections[QuestTable::kSlotCount] =
 
 QuestTable::QuestTable(void* image, uint64_t size) : SectionedTable(image, size, kQuestSections, kSlotCount) {}
 
+uint32_t QuestTable::CountQuestTexts(uint32_t quest) const {
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < GetSlotRowCount(kText); ++i) count += SlotRow<QuestText>(kText, i).questId == (quest & 0xFFFFu) ? 1 : 0;
+  return count;
+}
+
+const QuestText* QuestTable::FindQuestText(uint32_t quest, uint32_t step) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kText); ++i) {
+    const QuestText& row = SlotRow<QuestText>(kText, i);
+    if (row.questId == (quest & 0xFFFFu) && row.step == (step & 0xFFFFu)) return &row;
+  }
+  return nullptr;
+}
+
+const QuestText* QuestTable::FindNthQuestText(uint32_t quest, uint32_t n) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kText); ++i) {
+    const QuestText& row = SlotRow<QuestText>(kText, i);
+    if (row.questId != (quest & 0xFFFFu)) continue;
+    if (n == 0) return &row;
+    --n;
+  }
+  return nullptr;
+}
+
 }  // namespace tenvo::datatable

@@ -96,6 +96,12 @@ class QuestTable : public SectionedTable {
  public:
   enum Slot : uint32_t { kRank, kChapterRank, kTitle, kText, kNaviText, kReportVoice, kSlotCount };
   QuestTable(void* image, uint64_t size);
+
+  // The QuestText rows of a quest (its low 16 bits), in table order: their count, the first of a
+  // step (null when none) and the n-th from 0 (null beyond the count).
+  uint32_t CountQuestTexts(uint32_t quest) const;
+  const QuestText* FindQuestText(uint32_t quest, uint32_t step) const;
+  const QuestText* FindNthQuestText(uint32_t quest, uint32_t n) const;
 };
 
 }  // namespace tenvo::datatable

@@ -362,10 +362,10 @@ TEST_F(SystemMenuTest, TheNotebookOpensOnItsHelpNotesAndThePageWaitsForIt) {
   Action(kConfirm, kFresh);
   Frame();
   Frame();
-  // The help note's page is not built: the notebook closes through its states at once, and is
-  // deleted; the page goes back to its list.
+  // The help note's page has no layout here: it finishes at once, the notebook closes through its
+  // states and is deleted; the page goes back to its list.
   for (int i = 0; i < 8 && Child(tenvo::notemenu::NoteMenu::kMenuId) != nullptr; ++i) Frame();
-  EXPECT_TRUE(Logged("notemenu: the notebook page 5 is not built yet"));
+  EXPECT_FALSE(Logged("notemenu: the notebook page 5 is not built yet"));
   EXPECT_EQ(SoundEffects(), (std::vector<int32_t>{10000, 10030}));
   EXPECT_EQ(Child(tenvo::notemenu::NoteMenu::kMenuId), nullptr);
   ASSERT_TRUE(RunUntilSystem(SystemMenu::kStateMain));
