@@ -46,6 +46,7 @@
 #include "platform/plat_thread.h"
 #include "core/text/vrx_hash.h"
 #include "shop/shop_chara_list.h"
+#include "shop/shop_chara_windows.h"
 #include "shop/shop_data.h"
 #include "shop/shop_menu.h"
 #include "shop/shop_tab_type.h"
@@ -647,6 +648,18 @@ void PlayJournal::Step(const Application& application) {
       Write("shop opened: %s", row != nullptr && row->name != nullptr ? row->name : "");
     }
     if (shopState == shop::Menu::kStateEnd) Write("shop closed");
+    if (shopState == shop::Menu::kStateCustomizeChara && shopScreen->customizeWindow != nullptr) {
+      // The copies of the worn piece the player chooses from: a member's, or the bag's.
+      char rows[128] = {};
+      for (const ui::ListMenuItem* row : shopScreen->customizeWindow->list.rows) {
+        const uint32_t chrId = static_cast<const shop::CustomizeCharaWindow::ListItem*>(row)->chrId;
+        char name[16];
+        const size_t used = std::strlen(rows);
+        std::snprintf(rows + used, sizeof(rows) - used, "%s%s", used > 0 ? ", " : "",
+                      chrId == shop::CustomizeCharaWindow::kBagRow ? "bag" : NameOf(chrId, name));
+      }
+      Write("shop customise asks whose: %s", rows);
+    }
     shopState_ = shopState;
   }
   if (shopScreen != shopScreen_) {
@@ -667,6 +680,10 @@ void PlayJournal::Step(const Application& application) {
       const char* verb = deal.tab == shop::kTabBuy ? "bought" : deal.tab == shop::kTabSell ? "sold" : "made";
       Write("shop %s: %u %s, mira %+lld", verb, deal.count, item != nullptr && item->name != nullptr ? item->name : "",
             static_cast<long long>(deal.mira));
+      char wearer[16];
+      if (deal.tab == shop::kTabCustomize && deal.chrId != shop::Menu::kNoChara) {
+        Write("shop customised in place: %s", NameOf(deal.chrId, wearer));
+      }
     }
   }
 

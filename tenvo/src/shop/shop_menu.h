@@ -273,6 +273,8 @@ class Menu : public menu::MenuBase {
     uint32_t item = 0;
     uint32_t count = 0;  // what the inventory took or gave
     int64_t mira = 0;    // paid (negative) or earned
+    // A customisation's wearer whose piece was reworked in place (0xFFFF: the bag's copy).
+    uint32_t chrId = kNoChara;
   };
   Deal lastDeal;
   // The last orbment slot the service opened, for whoever follows the shop (the play journal).

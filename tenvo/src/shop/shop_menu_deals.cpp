@@ -285,6 +285,7 @@ void Menu::RecordDeal(int32_t tab, uint32_t item, uint32_t count, int64_t mira) 
   lastDeal.item = item;
   lastDeal.count = count;
   lastDeal.mira = mira;
+  lastDeal.chrId = kNoChara;
   ++lastDeal.serial;
 }
 
@@ -425,6 +426,7 @@ bool Menu::ExecuteCustomize(const datatable::ItemTableData& item) {
     return false;
   }
   sound::PlaySE(kSeCustomized);
+  uint32_t replacedOn = kNoChara;
   const uint32_t used = UsedMaterials(*trade);
   for (uint32_t k = 0; k < used; ++k) {
     const datatable::TradeItem::Material& pair = trade->materials[k];
@@ -443,14 +445,14 @@ bool Menu::ExecuteCustomize(const datatable::ItemTableData& item) {
         if (slot != std::end(record->equip)) {
           const uint32_t j = static_cast<uint32_t>(slot - std::begin(record->equip));
           items->RemoveEquip(chr, j);
-          items->SetEquip(chr, j, item.id, false);
+          if (items->SetEquip(chr, j, item.id, false)) replacedOn = customizeChara;
         }
       } else if (record != nullptr) {
         uint32_t* slot = std::find(std::begin(record->quartz), std::end(record->quartz), pair.item);
         if (slot != std::end(record->quartz)) {
           const uint32_t j = static_cast<uint32_t>(slot - std::begin(record->quartz));
           items->RemoveOrbmentQuartz(chr, j);
-          items->SetOrbmentQuartz(chr, j, item.id, false);
+          if (items->SetOrbmentQuartz(chr, j, item.id, false)) replacedOn = customizeChara;
         }
       }
     }
@@ -470,6 +472,7 @@ bool Menu::ExecuteCustomize(const datatable::ItemTableData& item) {
     if (achievement::Manager* achievements = achievement::Manager::GetInstance()) achievements->UpdateWork(work, 0);
   }
   RecordDeal(kTabCustomize, item.id, 1, 0);
+  lastDeal.chrId = replacedOn;
   return true;
 }
 

@@ -525,7 +525,7 @@ TEST(ApplicationPlayTest, TheShopPlaySellsBuysExchangesSepithAndOpensAnOrbmentSl
   EXPECT_EQ(LastLine(journal, "shop "), "closed") << run.log;
 }
 
-TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalveAndPutsTheBoughtKnifeAndRingOnAster) {
+TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnifeAndRingOnAsterAndReworksHisRing) {
   std::string logs[2];
   for (std::string& log : logs) {
     test::TempDir folder;
@@ -560,6 +560,10 @@ TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalveAndPutsTheBoughtKn
             expected);
   EXPECT_TRUE(HasLine(journal, "shop equipped: Copper Ring on Aster, slot 3")) << logs[0];
   EXPECT_TRUE(HasLine(journal, "item 405: 1 -> 0")) << logs[0];
+  // The ring he wears is customised where it sits, his the one copy to choose.
+  EXPECT_TRUE(HasLine(journal, "shop customise asks whose: Aster")) << logs[0];
+  EXPECT_TRUE(HasLine(journal, "shop made: 1 Silver Ring, mira +0")) << logs[0];
+  EXPECT_TRUE(HasLine(journal, "shop customised in place: Aster")) << logs[0];
   EXPECT_EQ(LastLine(journal, "shop "), "closed") << logs[0];
 }
 

@@ -41,6 +41,7 @@ constexpr uint32_t kTrinket = 3;   // base 1,001, stacks to 5
 constexpr uint32_t kMedal = 4;     // one purchase only
 constexpr uint32_t kSword = 500;   // a weapon anyone may wear
 constexpr uint32_t kFineSword = 501;
+constexpr uint32_t kOldBlade = 502;  // stacks to 1
 constexpr uint32_t kRing = 600;
 constexpr uint32_t kOre = 700;     // material A
 constexpr uint32_t kWood = 701;    // material B
@@ -92,7 +93,7 @@ class ShopDealsTest : public shop_test::ShopFixture {
                    sizeof(tenvo::datatable::ItemTableData),
                    {ItemRow(kSalve, 1, 1, 99, 1000), ItemRow(kPebble, 1, 1, 99, 10), ItemRow(kTrinket, 1, 1, 5, 1001),
                     ItemRow(kMedal, 1, 1, 9, 100, "L2"), ItemRow(kSword, 11, 8, 9, 100).I32(136, 5),
-                    ItemRow(kFineSword, 11, 8, 9, 100).I32(136, 9), ItemRow(kRing, 14, 11, 9, 100).I32(148, 4),
+                    ItemRow(kFineSword, 11, 8, 9, 100).I32(136, 9), ItemRow(kOldBlade, 11, 8, 1, 100), ItemRow(kRing, 14, 11, 9, 100).I32(148, 4),
                     ItemRow(kOre, 19, 19, 99, 10), ItemRow(kWood, 19, 19, 99, 10), ItemRow(kTool, 19, 19, 99, 10)},
                    {}},
                   // The sell list's first tab is the camp's tab 2, the usable items.
@@ -117,7 +118,8 @@ class ShopDealsTest : public shop_test::ShopFixture {
                    {shop::TradeRow(kTool, {{kOre, 3}, {kWood, 1}}), shop::TradeRow(kFineSword, {{kSword, 1}})}, {}}});
     LoadRows(tenvo::datatable::kHolderText, "TextTableData", 16,
              {Row().Str(0, "TXT_SHOP_BUY_MIRA_SHORT").Str(8, "No mira for %s."),
-              Row().Str(0, "TXT_SHOP_BUY_ITEM_FULL").Str(8, "No room for %s.")});
+              Row().Str(0, "TXT_SHOP_BUY_ITEM_FULL").Str(8, "No room for %s."),
+              Row().Str(0, "TXT_CAMP_EQUIP_REMOVE_ITEM_MAX").Str(8, "No room for the old piece.")});
     for (uint32_t i = 0; i < 3; ++i) {
       tenvo::battle::Status& record = save_->roster[i];
       record.chrId = i;
@@ -301,6 +303,38 @@ TEST_F(ShopDealsTest, TwoBoughtRingsGoIntoBothAccessorySlotsThroughTheSlotWindow
   // All placed: the list comes back.
   ASSERT_TRUE(RunUntil(Menu::kStateItemList, 10)) << LogText();
   EXPECT_EQ(save_->GetItemCount(kRing), 0u);
+}
+
+TEST_F(ShopDealsTest, APieceWhoseOldOneFindsNoRoomStaysBoughtAndThePlayerMayLeave) {
+  // Member 0's old blade cannot go back: the one copy it stacks to is held.
+  save_->SetItemCount(kOldBlade, 1);
+  ASSERT_TRUE(tenvo::item::Manager::GetInstance()->SetEquip(0, 0, kOldBlade, false));
+  save_->SetItemCount(kOldBlade, 1);
+  SetMira(1000);
+  ASSERT_NO_FATAL_FAILURE(Open(shop_test::kShopId));
+  ASSERT_NO_FATAL_FAILURE(EnterList(tenvo::shop::kTabBuy, Menu::kStateItemList, kSword));
+  ASSERT_NO_FATAL_FAILURE(Ask(1));
+  ASSERT_NO_FATAL_FAILURE(Agree(Menu::kStateEquipChara));
+  Frames(2);
+  ASSERT_EQ(Shop()->charaList->GetCursorChara(), 0u);
+  ClearSoundEffects();
+  Decide();
+  Frame();
+  EXPECT_EQ(Shop()->GetState(), Menu::kStateMessage);
+  EXPECT_STREQ(gameUi_.GetMessage()->GetText(), "No room for the old piece.");
+  EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10019});
+  EXPECT_EQ(Record(0).equip[0], kOldBlade);
+  EXPECT_EQ(Shop()->pendingCount, 1);
+  EXPECT_FALSE(Shop()->charaList->list.inputEnabled);
+  // Read: the list takes the choice again; a cancel leaves the sword in the bag.
+  gameUi_.GetMessage()->Reset();
+  Frames(2);
+  EXPECT_EQ(Shop()->GetState(), Menu::kStateEquipChara);
+  EXPECT_TRUE(Shop()->charaList->list.inputEnabled);
+  Cancel();
+  ASSERT_TRUE(RunUntil(Menu::kStateItemList, 10)) << LogText();
+  EXPECT_EQ(save_->GetItemCount(kSword), 1u);
+  EXPECT_EQ(Shop()->lastEquip.serial, 0u);
 }
 
 TEST_F(ShopDealsTest, ACustomisedWornSwordTakesItsPlaceInTheWearersHand) {
