@@ -43,11 +43,15 @@
 #include "core/file/stream/file_open_record.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
+#include "ui/list/ui_item_size.h"
 #include "ui/panels/ui_status_list.h"
 #include "platform/input/plat_input_replay.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_output.h"
 #include "platform/plat_thread.h"
+#include "core/text/vrx_hash.h"
+#include "shop/shop_chara_list.h"
+#include "shop/shop_chara_windows.h"
 #include "shop/shop_data.h"
 #include "shop/shop_menu.h"
 #include "shop/shop_tab_type.h"
@@ -456,6 +460,25 @@ void PlayJournal::WriteEffects(const char* place) {
   Write("effect without data: %u", id);
 }
 
+void PlayJournal::WriteShopPreview(const shop::Menu& screen) {
+  const shop::CharaList::ListMenuItem* row = screen.charaList != nullptr ? screen.charaList->list.GetCursorRow() : nullptr;
+  if (row == nullptr || row->expect == nullptr) return;
+  const shop::ExpectStatus& expect = *row->expect;
+  char lines[256] = {};
+  for (int32_t j = 0; j < expect.shownCount; ++j) {
+    const uint32_t param = expect.shownParams[j];
+    const char* label = datatable::Manager::FindText(vrx::NameHash(shop::ExpectStatus::GetLabelKey(param)));
+    const size_t used = std::strlen(lines);
+    std::snprintf(lines + used, sizeof(lines) - used, "%s%s %d -> %d", j > 0 ? ", " : "", label != nullptr ? label : "",
+                  expect.current[param], expect.expected[param]);
+  }
+  const datatable::ItemTableData* item = shop::FindItemRow(screen.lastPreview.item);
+  char name[16];
+  Write("shop preview: %s on %s, frame %d: %s", item != nullptr && item->name != nullptr ? item->name : "",
+        NameOf(screen.lastPreview.chrId, name), static_cast<int>(ui::GetItemWidth(row->frameWindow)),
+        expect.shownCount > 0 ? lines : "no change");
+}
+
 void PlayJournal::WriteCostumePage(const fieldmap::Manager& field) {
   const campmenu::CostumeMenu* page = nullptr;
   for (uint64_t i = 0; field.campMenu != nullptr && i < field.campMenu->GetChildren().GetCount(); ++i) {
@@ -689,6 +712,18 @@ void PlayJournal::Step(const Application& application) {
       Write("shop opened: %s", row != nullptr && row->name != nullptr ? row->name : "");
     }
     if (shopState == shop::Menu::kStateEnd) Write("shop closed");
+    if (shopState == shop::Menu::kStateCustomizeChara && shopScreen->customizeWindow != nullptr) {
+      // The copies of the worn piece the player chooses from: a member's, or the bag's.
+      char rows[128] = {};
+      for (const ui::ListMenuItem* row : shopScreen->customizeWindow->list.rows) {
+        const uint32_t chrId = static_cast<const shop::CustomizeCharaWindow::ListItem*>(row)->chrId;
+        char name[16];
+        const size_t used = std::strlen(rows);
+        std::snprintf(rows + used, sizeof(rows) - used, "%s%s", used > 0 ? ", " : "",
+                      chrId == shop::CustomizeCharaWindow::kBagRow ? "bag" : NameOf(chrId, name));
+      }
+      Write("shop customise asks whose: %s", rows);
+    }
     shopState_ = shopState;
   }
   if (shopScreen != shopScreen_) {
@@ -696,6 +731,8 @@ void PlayJournal::Step(const Application& application) {
     shopScreen_ = shopScreen;
     shopDeal_ = 0;
     shopSlot_ = 0;
+    shopEquip_ = 0;
+    shopPreview_ = 0;
   }
   if (shopScreen != nullptr && shopScreen->lastDeal.serial != shopDeal_) {
     shopDeal_ = shopScreen->lastDeal.serial;
@@ -707,6 +744,10 @@ void PlayJournal::Step(const Application& application) {
       const char* verb = deal.tab == shop::kTabBuy ? "bought" : deal.tab == shop::kTabSell ? "sold" : "made";
       Write("shop %s: %u %s, mira %+lld", verb, deal.count, item != nullptr && item->name != nullptr ? item->name : "",
             static_cast<long long>(deal.mira));
+      char wearer[16];
+      if (deal.tab == shop::kTabCustomize && deal.chrId != shop::Menu::kNoChara) {
+        Write("shop customised in place: %s", NameOf(deal.chrId, wearer));
+      }
     }
   }
 
@@ -714,6 +755,18 @@ void PlayJournal::Step(const Application& application) {
     shopSlot_ = shopScreen->lastSlot.serial;
     char name[16];
     Write("orbment slot opened: %s slot %d", NameOf(shopScreen->lastSlot.chrId, name), shopScreen->lastSlot.slot);
+  }
+  if (shopScreen != nullptr && shopScreen->lastPreview.serial != shopPreview_) {
+    shopPreview_ = shopScreen->lastPreview.serial;
+    WriteShopPreview(*shopScreen);
+  }
+  if (shopScreen != nullptr && shopScreen->lastEquip.serial != shopEquip_) {
+    shopEquip_ = shopScreen->lastEquip.serial;
+    const shop::Menu::Equipped& equipped = shopScreen->lastEquip;
+    const datatable::ItemTableData* item = shop::FindItemRow(equipped.item);
+    char name[16];
+    Write("shop equipped: %s on %s, slot %u", item != nullptr && item->name != nullptr ? item->name : "",
+          NameOf(equipped.chrId, name), static_cast<unsigned>(equipped.slot));
   }
 
   const ui::Manager* gameUi = ui::Manager::GetInstance();

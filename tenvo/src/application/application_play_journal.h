@@ -32,6 +32,9 @@ class OptionMenu;
 namespace fieldmap {
 class Manager;
 }  // namespace fieldmap
+namespace shop {
+class Menu;
+}  // namespace shop
 
 class PlayJournal {
  public:
@@ -85,6 +88,9 @@ class PlayJournal {
   void WriteHelpNote(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
+  // The shop's chara list row under the cursor while a bought piece waits for its wearer: the
+  // lines its comparison shows and the frame's width.
+  void WriteShopPreview(const shop::Menu& screen);
   // The camp's top page and its formation, a camp a script opened, and swaps in the party list.
   void WriteCampPages(const fieldmap::Manager& field, bool campOpened);
   // The option screen of the title or of the camp's system page: its opening, each setting it
@@ -172,6 +178,8 @@ class PlayJournal {
   const void* shopScreen_ = nullptr;
   uint32_t shopDeal_ = 0;
   uint32_t shopSlot_ = 0;
+  uint32_t shopEquip_ = 0;
+  uint32_t shopPreview_ = 0;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;
   bool itemsSeen_ = false;

@@ -1,5 +1,6 @@
 #include "shop/shop_menu.h"
 
+#include <cstdio>
 #include <new>
 
 #include "campmenu/hub/campmenu_camp_menu.h"
@@ -13,6 +14,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
 #include "core/math/vrx_tween.h"
+#include "datatable/items/datatable_item.h"
 #include "datatable/items/datatable_shop.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -24,8 +26,11 @@
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "shell/shell_loading_thread.h"
+#include "shop/shop_chara_list.h"
+#include "shop/shop_chara_windows.h"
 #include "shop/shop_check_window.h"
 #include "shop/shop_cost_windows.h"
+#include "shop/shop_data.h"
 #include "shop/shop_exchange_window.h"
 #include "shop/shop_item_list.h"
 #include "shop/shop_normal_window.h"
@@ -97,6 +102,9 @@ Menu::Menu() : MenuBase(0) {
   stateMachine.states[kStateCustomizeList] = &StateList;
   stateMachine.states[kStateTradeList] = &StateList;
   stateMachine.states[kStateConfirm] = &StateConfirm;
+  stateMachine.states[kStateEquipChara] = &StateEquipChara;
+  stateMachine.states[kStateEquipSlot] = &StateEquipSlot;
+  stateMachine.states[kStateCustomizeChara] = &StateCustomizeChara;
   stateMachine.states[kStateMessage] = &StateMessage;
   stateMachine.states[kStateExchange] = &StateExchange;
   stateMachine.states[kStateSlotSetup] = &StateSlotSetup;
@@ -198,6 +206,9 @@ void Menu::Update(float dt) {
   if (itemWindow != nullptr) itemWindow->Update(dt);
   if (quartzCostWindow != nullptr) quartzCostWindow->list.Update(dt);
   if (exchange != nullptr) exchange->Update(dt);
+  if (equipSlotWindow != nullptr) equipSlotWindow->Update(dt);
+  if (customizeWindow != nullptr) customizeWindow->Update(dt);
+  if (charaList != nullptr) charaList->Update(dt);
   // Before the screen's state, which reads the answer in the frame it was given.
   if (checkWindow != nullptr) checkWindow->Update(dt);
   UpdateCharaListAnimation();
@@ -228,13 +239,19 @@ void Menu::RefreshMira() {
 void Menu::SetAddValue(uint64_t value) {
   vrx::ui::Item* line = ui::FindChildItem(miraWindow, "add_value");
   ui::ShowItem(line, value != 0);
-  if (value != 0) ui::SetItemText(line, ("+" + std::to_string(value)).c_str());
+  if (value == 0) return;
+  char text[24];
+  std::snprintf(text, sizeof(text), "+%llu", static_cast<unsigned long long>(value));
+  ui::SetItemText(line, text);
 }
 
 void Menu::SetSubValue(uint64_t value) {
   vrx::ui::Item* line = ui::FindChildItem(miraWindow, "sub_value");
   ui::ShowItem(line, value != 0);
-  if (value != 0) ui::SetItemText(line, ("-" + std::to_string(value)).c_str());
+  if (value == 0) return;
+  char text[24];
+  std::snprintf(text, sizeof(text), "-%llu", static_cast<unsigned long long>(value));
+  ui::SetItemText(line, text);
 }
 
 void Menu::ShowMessage(const char* text) {
@@ -273,15 +290,39 @@ void Menu::OnListCursorMoved() {
   helpText->strKeyHash = 0;
   helpText->SetText(text.CStr());
   helpText->SetHidden(false);
-  // Waits on the chara list: the buy, sell and customise rows' comparison comes with
-  // it.
+  const datatable::ItemTableData* item = row->item;
   switch (GetCurrentTabType()) {
+    case kTabBuy:
+    case kTabSell:
+      if (charaList != nullptr) {
+        if (charaList->singleMode != 0) charaList->ShowParty();
+        charaList->FocusFirstEquippable(item);
+        charaList->ComparePreview(item, -1);
+      }
+      if (GetCurrentTabType() == kTabBuy) {
+        charaListShown = IsWornKind(*item);
+        if (charaList != nullptr) charaList->compareMode = charaListShown;
+      }
+      break;
     case kTabCustomize:
+      if (tradeCostWindow != nullptr) tradeCostWindow->Show(item, 1);
+      if (charaList == nullptr) break;
+      // A weapon is made for its chara; other worn pieces show the first member until a copy is
+      // chosen.
+      if (item->category == 11) {
+        charaList->ShowSingle(item->chrRestriction);
+      } else if (IsWornKind(*item)) {
+        charaList->ShowSingle(kNoChara);
+      } else {
+        break;
+      }
+      charaList->ComparePreview(item, -1);
+      break;
     case kTabTrade:
-      if (tradeCostWindow != nullptr) tradeCostWindow->Show(row->item, 1);
+      if (tradeCostWindow != nullptr) tradeCostWindow->Show(item, 1);
       break;
     case kTabQuartz:
-      if (quartzCostWindow != nullptr) quartzCostWindow->ShowQuartzCost(row->item);
+      if (quartzCostWindow != nullptr) quartzCostWindow->ShowQuartzCost(item);
       break;
     default: break;
   }
@@ -415,13 +456,20 @@ void Menu::BuildScreen() {
   charaListAnimationRoot = ui::FindChildItem(root, "chara_list_animation_root");
   itemWindow = new (std::nothrow) NormalWindow(this, normalWindow, shopRow, [this] { OnListCursorMoved(); });
   if (itemWindow != nullptr && shopType != nullptr) itemWindow->Setup(shopType->tabs[0]);
+  vrx::ui::Item* charaListRoot = ui::FindItemBelow(charaListAnimationRoot, "chara_list");
+  charaList = new (std::nothrow) CharaList(charaListRoot, [this] { OnCharaCursorMoved(); });
+  if (charaList != nullptr && !charaList->Create(charaImages)) {
+    VRX_LOG(2, "shop: the layout has no chara list; the party is not compared");
+    delete charaList;
+    charaList = nullptr;
+  }
   exchange = new (std::nothrow) ExchangeWindow(exchangeWindow, shopRow, nullptr);
   if (exchange != nullptr && !exchange->Setup()) {
     delete exchange;
     exchange = nullptr;
   }
-  // Waits on the chara, exchange, slot and customise windows: they are made
-  // here, in the screen's order, once they are built.
+  equipSlotWindow = new (std::nothrow) EquipSlotWindow(ui::FindItemBelow(root, "equip_slot_window_root"),
+                                                       [this] { OnSlotCursorMoved(); });
   quartzCostWindow = new (std::nothrow) QuartzCostWindow(ui::FindChildItem(root, "quartz_cost_window"));
   if (quartzCostWindow != nullptr && !quartzCostWindow->Setup()) {
     VRX_LOG(2, "shop: the layout has no quartz cost rows; the sepith costs stay unshown");
@@ -430,6 +478,7 @@ void Menu::BuildScreen() {
   vrx::ui::Item* tradeRoot = ui::FindChildItem(root, "trade_cost_window");
   vrx::ui::Item* tradeBase = ui::FindChildItem(tradeRoot, "base");
   tradeCostWindow = new (std::nothrow) TradeCostWindow(tradeRoot, tradeBase, ui::FindChildItem(tradeBase, "item_holder"));
+  customizeWindow = new (std::nothrow) CustomizeCharaWindow(customizeCharaWindow, [this] { OnCustomizeCharaCursorMoved(); });
   SetupTabStrip();
   statusWindowRoot = ui::FindChildItem(root, "status_window_root");
   struct Place {
@@ -492,6 +541,10 @@ void Menu::StateTopMenu(Menu* self, float) {
     self->FadeCommonCursor(false, kFadeTime);
     self->RefreshTabHelp();
     self->charaListShown = false;
+    if (self->charaList != nullptr) {
+      self->charaList->compareMode = false;
+      self->charaList->list.ClearPreview();
+    }
     ui::FadeItem(self->topFade, 0.0f, kFadeTime, vrx::kEasingLinear);
   }
   // A close hook that went on running: its answer once it has ended.
@@ -583,8 +636,11 @@ void Menu::AttemptClose() {
 void Menu::StateMessage(Menu* self, float) {
   if (IsMessageShowing()) return;
   ui::FadeItem(self->topFade, 0.0f, kFadeTime, vrx::kEasingLinear);
-  // Waits on the chara list and the slot window: the list the message interrupted
-  // takes input again here.
+  // The list the message interrupted takes input again.
+  if (self->resumeState == kStateEquipChara && self->charaList != nullptr) self->charaList->SetInput(true);
+  if (self->resumeState == kStateEquipSlot && self->equipSlotWindow != nullptr) self->equipSlotWindow->SetInput(true);
+  if (self->resumeState == kStateItemList && self->itemWindow != nullptr) self->itemWindow->SetActive(true);
+  self->resumeState = kStateNone;
   self->stateMachine.PopState();
 }
 
@@ -686,6 +742,15 @@ void Menu::Release() {
   tradeCostWindow = nullptr;
   delete exchange;
   exchange = nullptr;
+  delete charaList;
+  charaList = nullptr;
+  if (equipSlotWindow != nullptr) equipSlotWindow->Close();
+  delete equipSlotWindow;
+  equipSlotWindow = nullptr;
+  delete customizeWindow;
+  customizeWindow = nullptr;
+  equipItem = nullptr;
+  resumeState = kStateNone;
   delete charaSelectTab;
   charaSelectTab = nullptr;
   delete charaImages;

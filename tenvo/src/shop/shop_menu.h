@@ -48,7 +48,10 @@ class StatusPanel;
 
 namespace tenvo::shop {
 
+class CharaList;
 class CheckWindow;
+class CustomizeCharaWindow;
+class EquipSlotWindow;
 class ExchangeWindow;
 class NormalWindow;
 class QuartzCostWindow;
@@ -199,8 +202,20 @@ class Menu : public menu::MenuBase {
   void ShowTabWindow(int32_t type);
   void SetContentHeader(int32_t type);
   // The item list's cursor moved: the help line shows its item's help (hidden without an item)
-  // while the list takes input.
+  // while the list takes input, and the chara list and cost windows follow the item.
   void OnListCursorMoved();
+  // The chara list's cursor moved: the status panels compare the item on that chara.
+  void OnCharaCursorMoved();
+  // The slot window's cursor moved: the panels compare the item in that slot.
+  void OnSlotCursorMoved();
+  // The customise window's cursor moved: the chara list shows that copy's wearer.
+  void OnCustomizeCharaCursorMoved();
+  // Both status panels show chara `chrId`; the after panel wears the item in `slot` (below 10).
+  void SetStatusCompare(uint32_t chrId, uint32_t itemId, uint32_t slot);
+  // Whether the chara may wear the item (the shop's one wear test).
+  static bool CanWear(uint32_t chrId, const datatable::ItemTableData* item);
+  // The equipment slot a piece of the item's category is compared in on the chara (10 none).
+  static uint32_t GetCompareSlot(uint32_t chrId, const datatable::ItemTableData& item);
   // The current tab's type; kTabNone without tabs.
   int32_t GetCurrentTabType() const;
   // SE 10004 and RefreshTabHelp when the player moved to another tab.
@@ -228,6 +243,9 @@ class Menu : public menu::MenuBase {
   CheckWindow* checkWindow = nullptr;              // owned
   TradeCostWindow* tradeCostWindow = nullptr;      // owned
   ExchangeWindow* exchange = nullptr;              // owned
+  CharaList* charaList = nullptr;                  // owned
+  EquipSlotWindow* equipSlotWindow = nullptr;      // owned
+  CustomizeCharaWindow* customizeWindow = nullptr; // owned
 
   // Layout items of the shop layout (its instance owns them).
   vrx::ui::Text* helpText = nullptr;
@@ -255,6 +273,8 @@ class Menu : public menu::MenuBase {
     uint32_t item = 0;
     uint32_t count = 0;  // what the inventory took or gave
     int64_t mira = 0;    // paid (negative) or earned
+    // A customisation's wearer whose piece was reworked in place (0xFFFF: the bag's copy).
+    uint32_t chrId = kNoChara;
   };
   Deal lastDeal;
   // The last orbment slot the service opened, for whoever follows the shop (the play journal).
@@ -264,6 +284,21 @@ class Menu : public menu::MenuBase {
     int32_t slot = -1;
   };
   OpenedSlot lastSlot;
+  // The last bought piece put on a member, and the last comparison the chara list showed while the
+  // player chose who receives one, for whoever follows the shop (the play journal).
+  struct Equipped {
+    uint32_t serial = 0;
+    uint32_t chrId = kNoChara;
+    uint32_t item = 0;
+    uint32_t slot = 0;
+  };
+  Equipped lastEquip;
+  struct Preview {
+    uint32_t serial = 0;
+    uint32_t chrId = kNoChara;
+    uint32_t item = 0;
+  };
+  Preview lastPreview;
   // The slot service's slot under the view's cursor (-1 none), and whether the view was bound to
   // the visit's layout and model.
   int32_t selectedSlot = -1;
@@ -271,6 +306,8 @@ class Menu : public menu::MenuBase {
 
   // The count still to equip after a purchase; also the count shown as held.
   int32_t pendingCount = 0;
+  // The bought piece the equip step places (a table row; null outside it).
+  const datatable::ItemTableData* equipItem = nullptr;
   // A customisation's receiver (0xFFFF none), and the worn material it replaces with its count.
   uint32_t customizeChara = kNoChara;
   uint32_t customizeSource = 0;
@@ -301,8 +338,13 @@ class Menu : public menu::MenuBase {
   uint32_t scriptFlags = 0;
   // The chara list slides in rather than out.
   bool charaListShown = false;
+  // The list state (6 the chara list, 7 the slot window) that takes input again after a message.
+  int32_t resumeState = kStateNone;
   uint32_t openVoice = 0;
   uint32_t guestVoice = 0;
+  // Why the last deal was refused, for the player (null when it was not, or says nothing).
+  const char* refusal = nullptr;
+  char refusalText[256] = {};
   // A close hook that was still running when the top menu asked it; the top menu reads its answer
   // once the thread has ended.
   bool closeHookPending = false;
@@ -321,6 +363,11 @@ class Menu : public menu::MenuBase {
   static void StateExchange(Menu* self, float dt);
   // State 16 (shop_menu_deals.cpp): the yes/no question over the chosen goods, then the deal.
   static void StateConfirm(Menu* self, float dt);
+  // States 6 and 7: who receives a bought piece, and which accessory slot it goes to.
+  static void StateEquipChara(Menu* self, float dt);
+  static void StateEquipSlot(Menu* self, float dt);
+  // State 11: which copy of the worn source a customisation reworks.
+  static void StateCustomizeChara(Menu* self, float dt);
   static void StateEquipMenu(Menu* self, float dt);
   static void StateClose(Menu* self, float dt);
   static void StateWaitScript(Menu* self, float dt);
@@ -358,6 +405,16 @@ class Menu : public menu::MenuBase {
   const datatable::ItemTableData* GetDealItem() const;
   // The question of the current tab over the cursor row's item and the chosen count.
   void OpenCheck();
+  // Puts one bought piece on chara `chrId` in `slot` from the inventory; a failure shows the
+  // message, plays the refusal and comes back to `resume` once it is read.
+  bool EquipBought(uint32_t chrId, uint32_t slot, int32_t resume);
+  // The equip step ends: the chara list lets go and the list comes back.
+  void LeaveEquip();
+  // Whether a member of the current party may wear the bought piece.
+  bool CanAnyMemberWear(const datatable::ItemTableData& item) const;
+  // The refusal of a deal the player should read: SE 10019, the dimmed screen and the message;
+  // the list state at `resume` takes input again once it is read (kStateNone: none).
+  void ShowRefusal(const char* text, int32_t resume);
   // The chosen goods' panel: icon, name, kind and the pending count.
   void SetupSelectedItemWindow();
   void RefreshHaveNum();

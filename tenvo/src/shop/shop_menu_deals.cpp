@@ -51,6 +51,9 @@ constexpr int32_t kWorkCustomQuartz = 63;
 constexpr int32_t kWorkCustomWeapon = 60;
 constexpr int32_t kWorkCustomAccessory = 62;
 constexpr int32_t kWorkCustomArmour = 61;
+// Why a buy is refused at the counter.
+constexpr char kBuyShortKey[] = "TXT_SHOP_BUY_MIRA_SHORT";
+constexpr char kBuyFullKey[] = "TXT_SHOP_BUY_ITEM_FULL";
 // The text languages whose check texts name the count before the goods.
 constexpr uint8_t kCountFirstLanguages[] = {1, 2, 4};
 
@@ -203,14 +206,43 @@ void Menu::StateConfirm(Menu* self, float) {
     check->finished = false;
     check->Close();
   }
+  const int32_t tab = self->GetCurrentTabType();
+  // The row the deal was about: the list is rebuilt by the deal.
+  const datatable::ItemTableData* item = self->GetDealItem();
+  const uint32_t serial = self->lastDeal.serial;
+  self->refusal = nullptr;
   const bool hookRunning = answer == CheckWindow::kResultYes && self->ExecuteTransaction();
+  const bool gave = self->lastDeal.serial != serial && self->lastDeal.count > 0;
+  if (tab == kTabCustomize) {
+    // The customise list starts over; the got-item hook runs on by itself.
+    if (self->itemWindow != nullptr) self->itemWindow->SetActive(true);
+    ui::FadeItem(self->selectedItemWindow, 0.0f, kPanelFadeOut, vrx::kEasingLinear);
+    self->stateMachine.Reset(kStateCustomizeList);
+    return;
+  }
   ui::SetItemAlpha(self->commonCursor, 1.0f);
   self->SetAddValue(0);
   self->SetSubValue(0);
-  // Waits on the chara list: a bought piece a member can wear goes on to its
-  // equip step here; until then it stays in the inventory.
+  if (tab == kTabBuy && gave && item != nullptr && IsWornKind(*item) && self->CanAnyMemberWear(*item)) {
+    // The pieces the inventory took go on to the members now.
+    self->equipItem = item;
+    self->pendingCount = static_cast<int32_t>(std::min<uint32_t>(self->lastDeal.count, INT32_MAX));
+    self->RefreshHaveNum();
+    if (self->itemWindow != nullptr) self->itemWindow->SetActive(false);
+    self->stateMachine.ChangeState(kStateEquipChara);
+    self->PlayClip("selected_item_window_slide");
+    if (hookRunning) self->stateMachine.PushState(kStateWaitScript);
+    return;
+  }
   if (self->itemWindow != nullptr) self->itemWindow->SetActive(true);
   ui::FadeItem(self->selectedItemWindow, 0.0f, kPanelFadeOut, vrx::kEasingLinear);
+  if (self->refusal != nullptr) {
+    // A deal refused at the counter says why; the list takes input once it is read.
+    if (self->itemWindow != nullptr) self->itemWindow->SetActive(false);
+    self->ShowRefusal(self->refusal, kStateItemList);
+    self->stateMachine.ChangeState(kStateMessage);
+    return;
+  }
   // The list comes back once the got-item hook has ended.
   if (hookRunning) {
     self->stateMachine.ChangeState(kStateWaitScript);
@@ -253,20 +285,33 @@ void Menu::RecordDeal(int32_t tab, uint32_t item, uint32_t count, int64_t mira) 
   lastDeal.item = item;
   lastDeal.count = count;
   lastDeal.mira = mira;
+  lastDeal.chrId = kNoChara;
   ++lastDeal.serial;
 }
 
 bool Menu::ExecuteBuy(const datatable::ItemTableData& item, uint32_t count) {
   savedata::Manager* save = savedata::Manager::GetInstance();
-  const int64_t price = ShopPrice(shopRow != nullptr ? shopRow->priceRate : 100, item.price);
+  const uint32_t rate = shopRow != nullptr ? shopRow->priceRate : 100;
+  const int64_t price = ShopPrice(rate, item.price);
   const uint32_t held = GetHeldCount(item.id);
-  const bool fits = held < item.stackLimit;
-  if (count == 0 || !fits || ShopBuyTotal(shopRow != nullptr ? shopRow->priceRate : 100, item.price, count) > save->GetMira() ||
-      !save->AddItem(item.id, static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX)))) {
-    sound::PlaySE(kSeRefused);
+  // A script may have spent the mira or filled the stack since the list took the decision.
+  const char* why = nullptr;
+  if (count > 0 && held >= item.stackLimit) {
+    why = kBuyFullKey;
+  } else if (count > 0 && ShopBuyTotal(rate, item.price, count) > save->GetMira()) {
+    why = kBuyShortKey;
+  }
+  if (count == 0 || why != nullptr || !save->AddItem(item.id, static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX)))) {
+    if (why != nullptr) {
+      vrx::SafeFormat(refusalText, sizeof(refusalText), datatable::Manager::FindText(vrx::NameHash(why)), {item.name});
+      refusal = refusalText;
+    } else {
+      sound::PlaySE(kSeRefused);
+    }
     return false;
   }
-  const uint32_t added = GetHeldCount(item.id) - std::min(held, GetHeldCount(item.id));
+  const uint32_t after = GetHeldCount(item.id);
+  const uint32_t added = after - std::min(held, after);
   const int64_t total = price * added;
   save->RemoveMira(ToMiraArgument(static_cast<uint64_t>(total)));
   save->SetItemBought(item.id);
@@ -381,6 +426,7 @@ bool Menu::ExecuteCustomize(const datatable::ItemTableData& item) {
     return false;
   }
   sound::PlaySE(kSeCustomized);
+  uint32_t replacedOn = kNoChara;
   const uint32_t used = UsedMaterials(*trade);
   for (uint32_t k = 0; k < used; ++k) {
     const datatable::TradeItem::Material& pair = trade->materials[k];
@@ -399,14 +445,14 @@ bool Menu::ExecuteCustomize(const datatable::ItemTableData& item) {
         if (slot != std::end(record->equip)) {
           const uint32_t j = static_cast<uint32_t>(slot - std::begin(record->equip));
           items->RemoveEquip(chr, j);
-          items->SetEquip(chr, j, item.id, false);
+          if (items->SetEquip(chr, j, item.id, false)) replacedOn = customizeChara;
         }
       } else if (record != nullptr) {
         uint32_t* slot = std::find(std::begin(record->quartz), std::end(record->quartz), pair.item);
         if (slot != std::end(record->quartz)) {
           const uint32_t j = static_cast<uint32_t>(slot - std::begin(record->quartz));
           items->RemoveOrbmentQuartz(chr, j);
-          items->SetOrbmentQuartz(chr, j, item.id, false);
+          if (items->SetOrbmentQuartz(chr, j, item.id, false)) replacedOn = customizeChara;
         }
       }
     }
@@ -426,6 +472,7 @@ bool Menu::ExecuteCustomize(const datatable::ItemTableData& item) {
     if (achievement::Manager* achievements = achievement::Manager::GetInstance()) achievements->UpdateWork(work, 0);
   }
   RecordDeal(kTabCustomize, item.id, 1, 0);
+  lastDeal.chrId = replacedOn;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/math/vrx_tween.h"
 #include "core/ui/ui_item.h"
 #include "datatable/items/datatable_item.h"
+#include "shop/shop_chara_list.h"
 #include "shop/shop_cost_windows.h"
 #include "shop/shop_data.h"
 #include "shop/shop_item_list.h"
@@ -35,7 +36,7 @@ void Menu::EnterList(int32_t type) {
   if (type == kTabCustomize || type == kTabTrade) PlayClip("trade_cost_window_in");
   if (type == kTabQuartz) PlayClip("quartz_cost_window_in");
   PlayClip("shop_title_out");
-  // Waits on the chara list: its cursor goes to its first row here.
+  if (charaList != nullptr && type != kTabQuartz) charaList->list.SetCursorIndex(0, -1, false);
   switch (type) {
     case kTabQuartz: stateMachine.ChangeState(kStateQuartzList); break;
     case kTabCustomize: stateMachine.ChangeState(kStateCustomizeList); break;
@@ -58,8 +59,12 @@ void Menu::StateList(Menu* self, float) {
     if ((state == kStateCustomizeList || state == kStateTradeList) && self->tradeCostWindow != nullptr) {
       self->tradeCostWindow->Show(CurrentItem(window), 1);
     }
-    // Waits on the chara list: the buy list's comparison flag and the customise
-    // receiver are set here.
+    if (state == kStateCustomizeList) self->customizeChara = kNoChara;
+    if (state == kStateItemList && self->GetCurrentTabType() == kTabBuy) {
+      const datatable::ItemTableData* item = CurrentItem(window);
+      self->charaListShown = item != nullptr && IsWornKind(*item);
+      if (self->charaList != nullptr) self->charaList->compareMode = self->charaListShown;
+    }
   }
   if (state == kStateCustomizeList) {
     const datatable::ItemTableData* item = CurrentItem(window);
@@ -76,13 +81,16 @@ void Menu::StateList(Menu* self, float) {
     self->PlayClip("top_tab_in");
     if (state == kStateQuartzList) self->PlayClip("quartz_cost_window_out");
     if (state == kStateCustomizeList || state == kStateTradeList) self->PlayClip("trade_cost_window_out");
+    if (state == kStateItemList && self->charaList != nullptr) self->charaList->compareMode = false;
     self->stateMachine.ChangeState(kStateTopMenu);
   } else if (answer == NormalWindow::kResultDecided) {
     window->SetActive(false);
-    self->customizeChara = kNoChara;
-    // Waits on the customise receiver window: until the player can choose, the
-    // worn piece of the first member wearing it is customised.
-    if (state == kStateCustomizeList && self->FindCustomizeSource()) self->customizeChara = FindWearer(self->customizeSource);
+    if (state == kStateItemList && self->charaList != nullptr) self->charaList->compareMode = false;
+    // A worn source asks which copy is reworked.
+    if (state == kStateCustomizeList && self->FindCustomizeSource()) {
+      self->stateMachine.ChangeState(kStateCustomizeChara);
+      return;
+    }
     self->stateMachine.PushState(kStateConfirm);
   }
 }

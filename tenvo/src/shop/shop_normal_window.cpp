@@ -38,6 +38,7 @@ constexpr float kWindowFadeIn = 0.2f;
 constexpr float kCountOffsetX = 450.0f;
 constexpr float kFullMessageDim = 0.3f;
 constexpr char kFullMessageKey[] = "TXT_SHOP_BUY_ITEM_FULL";
+constexpr char kShortMessageKey[] = "TXT_SHOP_BUY_MIRA_SHORT";
 constexpr uint32_t kFullMessageSize = 512;
 
 const datatable::ShopItem& OfferOf(const NormalWindow::ListItemBase* row) {
@@ -234,14 +235,15 @@ void NormalWindow::Refuse() {
   if (list != nullptr) list->SetInputEnable(true);
 }
 
-void NormalWindow::ShowFullMessage() {
+void NormalWindow::ShowFullMessage() { ShowRefusalMessage(kFullMessageKey); }
+
+void NormalWindow::ShowRefusalMessage(const char* key) {
   sound::PlaySE(kSeRefused);
   if (list != nullptr) list->SetInputEnable(false);
   if (screen != nullptr) ui::FadeItem(screen->topFade, kFullMessageDim, kCommonCursorFade, vrx::kEasingLinear);
   const datatable::ItemTableData* item = GetCursorItem();
   char text[kFullMessageSize];
-  vrx::SafeFormat(text, sizeof(text), datatable::Manager::FindText(vrx::NameHash(kFullMessageKey)),
-                  {item != nullptr ? item->name : ""});
+  vrx::SafeFormat(text, sizeof(text), datatable::Manager::FindText(vrx::NameHash(key)), {item != nullptr ? item->name : ""});
   if (screen != nullptr) screen->ShowMessage(text);
   stateMachine.PushState(kStateMessageWait);
 }
@@ -269,9 +271,13 @@ bool NormalWindow::ListFrame(bool cancelNeedsInput) {
 void NormalWindow::StateBuyList(NormalWindow* self, float) {
   if (!self->ListFrame(true)) return;
   const ListItemBase* row = self->list->GetCursorRow();
-  if (row->IsBlocked()) {
+  const int32_t check = CheckBuyItem(self->shop, OfferOf(row), row->item);
+  if (row->IsBlocked() && check == kOfferShort) {
+    // The one refusal the player cannot see on the row: the mira do not reach.
+    self->ShowRefusalMessage(kShortMessageKey);
+  } else if (row->IsBlocked()) {
     self->Refuse();
-  } else if (CheckBuyItem(self->shop, OfferOf(row), row->item) == kOfferStackFull) {
+  } else if (check == kOfferStackFull) {
     self->ShowFullMessage();
   } else {
     sound::PlaySE(kSeDecide);

@@ -129,6 +129,9 @@ class NormalWindow {
   bool OpenCount(uint64_t maximum);
   // The stack-full message over the dimmed screen, with the wait state pushed.
   void ShowFullMessage();
+  // The refusal sound and the message of the text key (formatted with the cursor row's name); the
+  // list takes input again once it is read.
+  void ShowRefusalMessage(const char* key);
   // The trade and customise lists' check of the decided row: the stack-full message, or the
   // refusal of materials short; true, with the decision sound, when the row may go on.
   bool AcceptTradeRow();

@@ -189,7 +189,7 @@ bool HasItsOwnTest(const std::string& play) {
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
-                           "poker_play.txt"}) {
+                           "poker_play.txt", "shop_equip_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -618,6 +618,48 @@ TEST(ApplicationPlayTest, ThePokerPlayBetsExchangesWinsARoundAndTakesThePrizeAtT
   EXPECT_EQ(poker, expected) << log;
   EXPECT_EQ(log.find("UIアニメーションクリップが見つかりません"), std::string::npos) << log;
   EXPECT_EQ(log.find("BGMパラメータが見つかりません"), std::string::npos) << log;
+}
+
+TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnifeAndRingOnAsterAndReworksHisRing) {
+  std::string logs[2];
+  for (std::string& log : logs) {
+    test::TempDir folder;
+    const ProgramRun run = RunProgram(folder.Path(), PlayFile("shop_equip_play.txt"), 600);
+    ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+    ExpectNoContentGaps(run.log);
+    log = run.log;
+  }
+  EXPECT_EQ(Journal(logs[0]), Journal(logs[1]));
+  const std::vector<std::string> journal = Journal(logs[0], false);
+  // The empty purse refuses the salve with its message; the salves and the sepith pay for the
+  // knife, whose preview on Aster shows its two raised parameters, and for the ring, which the
+  // slot window puts into his first accessory slot.
+  const std::vector<std::string> expected = {
+      "shop opened: Village Store",
+      "message: You do not have enough mira for Healing Salve.",
+      "shop sold: 4 Healing Salve, mira +52",
+      "item 1: 5 -> 1",
+      "sepith exchanged: 40 sepith, mira +200",
+      "shop bought: 1 Hunting Knife, mira -120",
+      "item 404: 0 -> 1",
+      "shop preview: Hunting Knife on Aster, frame 390: STR 24 -> 32, AGL 6 -> 8",
+      "shop equipped: Hunting Knife on Aster, slot 0",
+      "item 404: 1 -> 0",
+      "shop bought: 1 Copper Ring, mira -80",
+      "item 405: 0 -> 1",
+      "shop preview: Copper Ring on Aster, frame 390: DEF 13 -> 15, ADF 10 -> 14",
+  };
+  auto from = std::find(journal.begin(), journal.end(), expected.front());
+  ASSERT_NE(from, journal.end()) << logs[0];
+  EXPECT_EQ(std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(journal.end() - from, expected.size())),
+            expected);
+  EXPECT_TRUE(HasLine(journal, "shop equipped: Copper Ring on Aster, slot 3")) << logs[0];
+  EXPECT_TRUE(HasLine(journal, "item 405: 1 -> 0")) << logs[0];
+  // The ring he wears is customised where it sits, his the one copy to choose.
+  EXPECT_TRUE(HasLine(journal, "shop customise asks whose: Aster")) << logs[0];
+  EXPECT_TRUE(HasLine(journal, "shop made: 1 Silver Ring, mira +0")) << logs[0];
+  EXPECT_TRUE(HasLine(journal, "shop customised in place: Aster")) << logs[0];
+  EXPECT_EQ(LastLine(journal, "shop "), "closed") << logs[0];
 }
 
 TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpensTheModelView) {

@@ -30,6 +30,7 @@
 #include "tenvo/support/field_world.h"
 #include "ui/list/ui_item_ops.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/message/ui_message.h"
 
 namespace shop_sample_test {
 namespace {
@@ -180,7 +181,7 @@ TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTh
     int32_t tab;
     std::vector<uint32_t> rows;  // 0 a heading
   };
-  for (const ListCase& c : {ListCase{1, {0, 1, 2}}, ListCase{2, {0, 1}}, ListCase{9, {0, 402}}, ListCase{6, {}},
+  for (const ListCase& c : {ListCase{1, {0, 1, 2, 0, 404, 0, 405}}, ListCase{2, {0, 1}}, ListCase{9, {0, 402}}, ListCase{6, {}},
                             ListCase{7, {0, 403}}}) {
     for (int i = 0; i < 8 && Shop()->GetCurrentTabType() != c.tab; ++i) {
       // A press, as the pad reports it: pressed, its repeat pulse and held.
@@ -209,7 +210,7 @@ TEST_F(ShopSampleTest, TheShopkeeperOpensTheVillageStoreAndTheShopClosesBackToTh
   EXPECT_EQ(field_->campMenu, nullptr);
   // Once each of the goods he shows was looked at, his goods are no longer new (the sword to
   // customise shows only once an Iron Sword was had).
-  for (uint32_t item : {1u, 2u, 402u}) save_->SetItemSeen(item);
+  for (uint32_t item : {1u, 2u, 402u, 404u, 405u}) save_->SetItemSeen(item);
   keeper->UpdateShopMarkerState();
   EXPECT_TRUE(keeper->shopMarker);
   save_->SetItemSeen(403);
@@ -367,12 +368,19 @@ TEST_F(ShopSampleTest, ABuyWhoseMiraWentBeforeTheDealIsRefused) {
   ASSERT_NO_FATAL_FAILURE(AskFirstRow(Menu::kStateItemList, 0));
   save_->RemoveMira(80);
   ClearSoundEffects();
-  ASSERT_NO_FATAL_FAILURE(Answer(kConfirmAction, Menu::kStateItemList));
+  // The refusal says why; the list takes input again once the message is read.
+  ASSERT_NO_FATAL_FAILURE(Answer(kConfirmAction, Menu::kStateMessage));
+  const tenvo::ui::Message* message = tenvo::ui::Manager::GetInstance()->FindMessage();
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(message->GetText(), "You do not have enough mira for Healing Salve.");
   EXPECT_EQ(save_->GetItemCount(1), held);
   EXPECT_EQ(save_->GetMira(), 20u);
   EXPECT_FALSE(save_->IsItemBought(1));
   EXPECT_EQ(Shop()->lastDeal.serial, 0u);
   EXPECT_EQ(SoundEffects(), (std::vector<int32_t>{10000, 10019}));
+  Frames(40);
+  world_.Press(field_world::World::PadOf(kConfirmAction));
+  ASSERT_TRUE(RunUntilShop(Menu::kStateItemList, 60)) << LogText();
 }
 
 }  // namespace
