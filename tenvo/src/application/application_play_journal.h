@@ -236,6 +236,7 @@ class PlayJournal {
   bool graphicsPending_ = false;
 
   ItemPageJournal itemPage_;
+  AchievementPageJournal achievementPage_;
 
   // The story's lines.
   struct SpokenLine {

@@ -187,7 +187,7 @@ bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
-                           "quest_play.txt", "camp_items_play.txt",
+                           "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt"}) {
     if (play == name) return true;
   }
@@ -240,6 +240,35 @@ void ExpectNoContentGaps(const std::string& log) {
   EXPECT_EQ(log.find("SEパラメータが見つかりません"), std::string::npos) << log;
   EXPECT_EQ(log.find("スクリプト関数名が不正"), std::string::npos) << log;
   EXPECT_EQ(log.find("link is not installed"), std::string::npos) << log;
+}
+
+// Runs the play twice, each over a fresh user folder, and expects the same journal; which frame a
+// title effect's data arrives on is the loading thread's, so those lines are left out. The first
+// run's log.
+std::string RunPlayTwiceAlike(const char* play) {
+  std::string logs[2];
+  std::vector<std::string> runs[2];
+  for (int i = 0; i < 2; ++i) {
+    test::TempDir folder;
+    const ProgramRun run = RunProgram(folder.Path(), PlayFile(play), 600);
+    EXPECT_EQ(run.exitCode, 0) << run.log << run.output;
+    ExpectNoContentGaps(run.log);
+    logs[i] = run.log;
+    for (const std::string& line : Journal(logs[i])) {
+      if (line.find("] effect ") == std::string::npos) runs[i].push_back(line);
+    }
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  return logs[0];
+}
+
+// From its first line on, the journal reads `expected`.
+void ExpectLinesFrom(const std::vector<std::string>& journal, const std::vector<std::string>& expected,
+                     const std::string& log) {
+  auto from = std::find(journal.begin(), journal.end(), expected.front());
+  ASSERT_NE(from, journal.end()) << log;
+  EXPECT_EQ(std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(journal.end() - from, expected.size())),
+            expected);
 }
 
 TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASaveInTheCampMenuAndAContinueFromIt) {
@@ -503,6 +532,27 @@ TEST(ApplicationPlayTest, TheCampItemsPlayWalksTheTabsUsesASalveAndThrowsOneAway
   EXPECT_EQ(Journal(second.log), Journal(run.log));
 }
 
+TEST(ApplicationPlayTest, TheAchievementPlayWinsABattleTakesTheFirstVictorysRewardAndShowsThePlayRecords) {
+  const std::string log = RunPlayTwiceAlike("camp_achievement_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
+  EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << log;
+  // The page opens on the waiting rewards and gives the first victory's two salves (on the box's
+  // five); its row leaves the tab, where the treasure hunter's, which gives nothing, stays. The
+  // records list the header and three records, the secret one hidden.
+  const std::vector<std::string> expected = {
+      "achievement page opened",
+      "camp page opened: achievements",
+      "achievement reward: 2 Healing Salve",
+      "item 1: 5 -> 7",
+      "achievement tab 1 after the reward: 1 rows",
+      "play records: 4 rows, 0 earned, 1 hidden",
+      "camp page left: achievements",
+      "camp menu closed",
+  };
+  ExpectLinesFrom(journal, expected, log);
+  EXPECT_EQ(log.find("content is not built"), std::string::npos) << log;
+}
+
 TEST(ApplicationPlayTest, TheShopPlaySellsBuysExchangesSepithAndOpensAnOrbmentSlotAtTheVillageStore) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_shop.txt"), 600);
@@ -525,24 +575,8 @@ TEST(ApplicationPlayTest, TheShopPlaySellsBuysExchangesSepithAndOpensAnOrbmentSl
 }
 
 TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpensTheModelView) {
-  std::string logs[2];
-  for (std::string& log : logs) {
-    test::TempDir folder;
-    const ProgramRun run = RunProgram(folder.Path(), PlayFile("camp_costume_play.txt"), 600);
-    ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
-    ExpectNoContentGaps(run.log);
-    log = run.log;
-  }
-  // A replayed play runs the same; which frame a title effect's data arrives on is the loading
-  // thread's.
-  std::vector<std::string> runs[2];
-  for (int i = 0; i < 2; ++i) {
-    for (const std::string& line : Journal(logs[i])) {
-      if (line.find("] effect ") == std::string::npos) runs[i].push_back(line);
-    }
-  }
-  EXPECT_EQ(runs[0], runs[1]);
-  const std::vector<std::string> journal = Journal(logs[0], false);
+  const std::string log = RunPlayTwiceAlike("camp_costume_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
   const std::vector<std::string> expected = {
       "camp page opened: costumes",
       "costume page shows: Aster",
@@ -564,10 +598,7 @@ TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpens
       "costume model view left",
       "camp page left: costumes",
   };
-  auto from = std::find(journal.begin(), journal.end(), expected.front());
-  ASSERT_NE(from, journal.end()) << logs[0];
-  EXPECT_EQ(std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(journal.end() - from, expected.size())),
-            expected);
+  ExpectLinesFrom(journal, expected, log);
 }
 
 TEST(ApplicationPlayTest, TheFullCampPlayReachesEveryPageTheOrbmentsListsTheFormationAndTheOptionScreen) {
@@ -592,7 +623,7 @@ TEST(ApplicationPlayTest, TheFullCampPlayReachesEveryPageTheOrbmentsListsTheForm
   EXPECT_EQ(CountLines(journal, "art cast: Breeze by Aster on "), 3u) << run.log;
   EXPECT_TRUE(HasLine(journal, "art cast: Breeze by Aster on Aster (all), EP 80 -> 50, Aster HP 260 -> 320")) << run.log;
   EXPECT_TRUE(HasLine(journal, "art cast: Breeze by Aster on Corin (all), EP 80 -> 50, no HP changed")) << run.log;
-  // The formation swapped and swapped back; the bare pages opened and left.
+  // The formation swapped and swapped back; the item, achievement and costume pages opened and left.
   EXPECT_TRUE(HasLine(journal, "formation: Aster <-> Brenna")) << run.log;
   EXPECT_TRUE(HasLine(journal, "formation: Brenna <-> Aster")) << run.log;
   for (const char* page : {"formation", "items", "achievements", "costumes", "system"}) {
