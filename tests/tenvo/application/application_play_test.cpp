@@ -596,6 +596,7 @@ TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpens
       "costume model view key help shown",
       "costume model view camera: x 0.50, height 1.50, distance 4.00",
       "costume model view left",
+      "costume model view reset: x 0.00, height 1.50, distance 4.00",
       "camp page left: costumes",
   };
   ExpectLinesFrom(journal, expected, log);
