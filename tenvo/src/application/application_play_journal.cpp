@@ -511,6 +511,14 @@ void PlayJournal::WriteCostumePage(const fieldmap::Manager& field) {
   } else {
     costumeCameraMoving_ = false;
   }
+  // The framing the member's row gives, back once the model has faded out and in again.
+  const int32_t previewState = page != nullptr ? page->preview.machine.GetCurrentState() : -1;
+  if (costumePreviewState_ == campmenu::CostumeModelView::kStateReset && previewState != costumePreviewState_ &&
+      page != nullptr) {
+    Write("costume model view reset: x %.2f, height %.2f, distance %.2f", page->preview.modelX,
+          page->preview.cameraHeight, page->preview.cameraDistance);
+  }
+  costumePreviewState_ = previewState;
   const bool keyHelp = page == nullptr || page->modelKeyHelpShown;
   if (keyHelp != costumeKeyHelp_ && state == campmenu::CostumeMenu::kStateModelConfirm) {
     Write("costume model view key help %s", keyHelp ? "shown" : "hidden");
@@ -656,6 +664,7 @@ void PlayJournal::Step(const Application& application) {
   WriteOptions(*field, application);
   itemPage_.Step(*this, *field);
   cardTable_.Step(*this);
+  achievementPage_.Step(*this, *field);
 
   // Read in free play only: a map load's job changes the minimap on the loading thread.
   const minimap::Manager* minimap = minimap::Manager::GetInstance();

@@ -156,6 +156,7 @@ class PlayJournal {
   // The model view's camera (x offset, height, distance) as last seen, written once it holds still.
   float costumeCamera_[3] = {};
   bool costumeCameraMoving_ = false;
+  int32_t costumePreviewState_ = -1;
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;
@@ -257,6 +258,7 @@ class PlayJournal {
   bool graphicsPending_ = false;
 
   ItemPageJournal itemPage_;
+  AchievementPageJournal achievementPage_;
 
   // The story's lines.
   struct SpokenLine {

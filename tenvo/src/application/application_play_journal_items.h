@@ -1,6 +1,7 @@
-// The camp item page's lines of the play journal: the page opened, the tabs walked with the rows
-// each lists, the items used (on a member or the party) and the copies thrown away. It only
-// reads the page of the camp menu, once a frame, and writes through the journal.
+// The camp item and achievement pages' lines of the play journal: the item page opened, the tabs
+// walked with the rows each lists, the items used (on a member or the party) and the copies thrown
+// away; the achievement page opened, its tabs, the rewards received and the play records shown.
+// They only read the pages of the camp menu, once a frame, and write through the journal.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,20 @@ class ItemPageJournal {
   int32_t tab_ = -1;
   uint32_t uses_ = 0;
   uint32_t discards_ = 0;
+};
+
+class AchievementPageJournal {
+ public:
+  // Looks at the camp's achievement page and writes what changed; forgets a page that is gone.
+  void Step(PlayJournal& journal, const fieldmap::Manager& field);
+
+ private:
+  const void* page_ = nullptr;
+  bool listed_ = false;
+  int32_t tab_ = -1;
+  int32_t list_ = 0;
+  uint32_t rewards_ = 0;
+  bool rebuildPending_ = false;
 };
 
 }  // namespace tenvo

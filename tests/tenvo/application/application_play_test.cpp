@@ -187,7 +187,7 @@ bool HasItsOwnTest(const std::string& play) {
   for (const char* name : {"sample_play.txt", "sample_quit_saving.txt", "sample_continue.txt", "sample_camp.txt",
                            "sample_save_refused.txt", "battle_play.txt", "battle_lose.txt", "sample_shop.txt",
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
-                           "quest_play.txt", "camp_items_play.txt",
+                           "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
                            "poker_play.txt", "shop_equip_play.txt"}) {
     if (play == name) return true;
@@ -262,6 +262,15 @@ std::string PlayTwice(const char* play) {
   }
   EXPECT_EQ(runs[0], runs[1]);
   return logs[0];
+}
+
+// From its first line on, the journal reads `expected`.
+void ExpectLinesFrom(const std::vector<std::string>& journal, const std::vector<std::string>& expected,
+                     const std::string& log) {
+  auto from = std::find(journal.begin(), journal.end(), expected.front());
+  ASSERT_NE(from, journal.end()) << log;
+  EXPECT_EQ(std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(journal.end() - from, expected.size())),
+            expected);
 }
 
 TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASaveInTheCampMenuAndAContinueFromIt) {
@@ -566,6 +575,27 @@ TEST(ApplicationPlayTest, TheCampItemsPlayWalksTheTabsUsesASalveAndThrowsOneAway
   EXPECT_EQ(Journal(second.log), Journal(run.log));
 }
 
+TEST(ApplicationPlayTest, TheAchievementPlayWinsABattleTakesTheFirstVictorysRewardAndShowsThePlayRecords) {
+  const std::string log = PlayTwice("camp_achievement_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
+  EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << log;
+  // The page opens on the waiting rewards and gives the first victory's two salves (on the box's
+  // five); its row leaves the tab, where the treasure hunter's, which gives nothing, stays. The
+  // records list the header and three records, the secret one hidden.
+  const std::vector<std::string> expected = {
+      "achievement page opened",
+      "camp page opened: achievements",
+      "achievement reward: 2 Healing Salve",
+      "item 1: 5 -> 7",
+      "achievement tab 1 after the reward: 1 rows",
+      "play records: 4 rows, 0 earned, 1 hidden",
+      "camp page left: achievements",
+      "camp menu closed",
+  };
+  ExpectLinesFrom(journal, expected, log);
+  EXPECT_EQ(log.find("content is not built"), std::string::npos) << log;
+}
+
 TEST(ApplicationPlayTest, TheShopPlaySellsBuysExchangesSepithAndOpensAnOrbmentSlotAtTheVillageStore) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("sample_shop.txt"), 600);
@@ -684,12 +714,10 @@ TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpens
       "costume model view key help shown",
       "costume model view camera: x 0.50, height 1.50, distance 4.00",
       "costume model view left",
+      "costume model view reset: x 0.00, height 1.50, distance 4.00",
       "camp page left: costumes",
   };
-  auto from = std::find(journal.begin(), journal.end(), expected.front());
-  ASSERT_NE(from, journal.end()) << log;
-  EXPECT_EQ(std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(journal.end() - from, expected.size())),
-            expected);
+  ExpectLinesFrom(journal, expected, log);
 }
 
 TEST(ApplicationPlayTest, TheFullCampPlayReachesEveryPageTheOrbmentsListsTheFormationAndTheOptionScreen) {
@@ -714,7 +742,7 @@ TEST(ApplicationPlayTest, TheFullCampPlayReachesEveryPageTheOrbmentsListsTheForm
   EXPECT_EQ(CountLines(journal, "art cast: Breeze by Aster on "), 3u) << run.log;
   EXPECT_TRUE(HasLine(journal, "art cast: Breeze by Aster on Aster (all), EP 80 -> 50, Aster HP 260 -> 320")) << run.log;
   EXPECT_TRUE(HasLine(journal, "art cast: Breeze by Aster on Corin (all), EP 80 -> 50, no HP changed")) << run.log;
-  // The formation swapped and swapped back; the bare pages opened and left.
+  // The formation swapped and swapped back; the item, achievement and costume pages opened and left.
   EXPECT_TRUE(HasLine(journal, "formation: Aster <-> Brenna")) << run.log;
   EXPECT_TRUE(HasLine(journal, "formation: Brenna <-> Aster")) << run.log;
   for (const char* page : {"formation", "items", "achievements", "costumes", "system"}) {

@@ -13,6 +13,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/input/input.h"
+#include "core/input/input_records.h"
 #include "core/math/vrx_tween.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
@@ -140,7 +141,10 @@ void CostumeMenu::Update(float dt) {
   PageMenu::Update(dt);
   const int32_t state = GetState();
   if (state == kStateClose || state == kStateFinished) return;
-  preview.Update(dt, slotList != nullptr && slotList->inputEnabled);
+  const bool slotsTakeInput = slotList != nullptr && slotList->inputEnabled;
+  preview.Update(dt, state == kStateModelConfirm ? EquipModelView::MouseTurn::kAlways
+                     : slotsTakeInput            ? EquipModelView::MouseTurn::kDrag
+                                                 : EquipModelView::MouseTurn::kOff);
   chrId = preview.chrId;
   if (preview.machine.GetCurrentState() == EquipModelView::kStateControl &&
       (state == kStateSlotSelect || state == kStateModelConfirm)) {
@@ -150,7 +154,7 @@ void CostumeMenu::Update(float dt) {
 
 void CostumeMenu::UpdatePreviewCamera(float dt, bool modelView) {
   if (CostumePagePressed(kCostumePageResetAction)) {
-    ResetPreviewCamera();
+    preview.RequestReset();
     sound::PlaySE(kCostumePageSeDecided);
     return;
   }
@@ -158,7 +162,10 @@ void CostumeMenu::UpdatePreviewCamera(float dt, bool modelView) {
   // the model view the pan and the zoom.
   CostumeCameraInput input;
   float turn = 0.0f;
-  EquipModelView::ReadTurnInput(!modelView && slotList != nullptr && slotList->inputEnabled, &turn, &input.v);
+  const EquipModelView::MouseTurn mouse = modelView                                     ? EquipModelView::MouseTurn::kAlways
+                                          : slotList != nullptr && slotList->inputEnabled ? EquipModelView::MouseTurn::kDrag
+                                                                                          : EquipModelView::MouseTurn::kOff;
+  EquipModelView::ReadTurnInput(mouse, &turn, &input.v, CostumeModelView::kMouseTiltFactor);
   if (modelView) {
     const vrx::Input* device = vrx::Input::GetInstance();
     const vrx::InputVector stick = device != nullptr ? device->GetLeftStick() : vrx::InputVector{};
@@ -166,7 +173,16 @@ void CostumeMenu::UpdatePreviewCamera(float dt, bool modelView) {
                  (CostumePageHeld(kCostumePageMoveLeft) ? 1.0f : 0.0f);
     input.panV = stick.y + (CostumePageHeld(kCostumePageMoveBack) ? 1.0f : 0.0f) -
                  (CostumePageHeld(kCostumePageMoveForward) ? 1.0f : 0.0f);
-    input.zoom = CostumePageHeld(kCostumePageZoomOut) ? 1 : CostumePageHeld(kCostumePageZoomIn) ? -1 : 0;
+    // The first input held wins.
+    if (CostumePageHeld(kCostumePageZoomOut)) {
+      input.zoom = CostumeCameraInput::kZoomKeys;
+    } else if ((ui::ReadKeyCode(vrx::kInputWheelForward) & ui::kKeyHeld) != 0) {
+      input.zoom = -CostumeCameraInput::kZoomWheel;
+    } else if (CostumePageHeld(kCostumePageZoomIn)) {
+      input.zoom = -CostumeCameraInput::kZoomKeys;
+    } else if ((ui::ReadKeyCode(vrx::kInputWheelBackward) & ui::kKeyHeld) != 0) {
+      input.zoom = CostumeCameraInput::kZoomWheel;
+    }
   }
   CostumeCamera camera{preview.modelX, preview.cameraHeight, preview.modelZ,
                        preview.cameraPitch, preview.modelYaw, preview.cameraDistance};
@@ -176,11 +192,6 @@ void CostumeMenu::UpdatePreviewCamera(float dt, bool modelView) {
   preview.modelZ = camera.z;
   preview.cameraPitch = camera.pitch;
   preview.cameraDistance = camera.distance;
-  preview.ApplyModelCamera();
-}
-
-void CostumeMenu::ResetPreviewCamera() {
-  preview.ReadChrData();
   preview.ApplyModelCamera();
 }
 
@@ -321,11 +332,7 @@ void CostumeMenu::SetPreviewChara(int32_t newChrId) {
 void CostumeMenu::RefreshAfterChange(uint32_t slot) {
   // A new outfit is a new model: the hub reloads it and the preview fades it out and in. Attached
   // parts and slot 9 dress the shown model in place.
-  if (slot == kFirstCostumeSlot) {
-    SetPreviewChara(GetSelectedChara());
-  } else if (chara::Actor* actor = preview.FindLoadedActor()) {
-    actor->UpdateCostume();
-  }
+  preview.RefreshPreviewCostume(slot);
   if (slotList != nullptr) {
     slotList->SetupItems(GetSelectedChara());
     slotList->Update(0.0f);
@@ -769,7 +776,8 @@ void CostumeMenu::StateModelConfirmOut(Self* base, float) {
         cursor->alpha.Set(1.0f);
       }
     }
-    self->ResetPreviewCamera();
+    // The member's own framing comes back with a fade.
+    self->preview.RequestReset();
   }
   if (self->IsClipPlaying("model_confirm_out")) return;
   self->stateMachine.ChangeState(kStateSlotSelect);

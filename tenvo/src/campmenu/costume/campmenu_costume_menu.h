@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "campmenu/costume/campmenu_costume_preview.h"
 #include "campmenu/equip/campmenu_equip_model_view.h"
 #include "campmenu/hub/campmenu_page_menu.h"
 #include "platform/vectormath/vectormath.h"
@@ -92,9 +93,10 @@ class CostumeMenu : public PageMenu {
   CharaListMenu* charaList = nullptr;
   // The state after the wearer list slides out: 4 (slot list) or 7 (candidates).
   int32_t charaListReturnState = 0;
-  // The member's model: the equipment page's model window turns it and fades it between members;
-  // the page tilts, pans, raises and zooms it (campmenu_costume_preview.h).
-  EquipModelView preview;
+  // The member's model: the equipment page's model window framed by the member's menu camera
+  // turns it and fades it between members; the page tilts, pans, raises and zooms it
+  // (campmenu_costume_preview.h).
+  CostumeModelView preview;
   vrx::ui::Item* commonCursor = nullptr;
   vrx::ui::Item* fade = nullptr;
   vrx::ui::Item* keyHelpNormal = nullptr;
@@ -135,7 +137,6 @@ class CostumeMenu : public PageMenu {
   // The tilt on the slot list, and the pan and zoom in the model view, once the model shows; the
   // reset key frames the member as its ChrData row says.
   void UpdatePreviewCamera(float dt, bool modelView);
-  void ResetPreviewCamera();
   // The preview after a change in `slot`; the slot list refilled and the change's sound.
   void RefreshAfterChange(uint32_t slot);
   void SetKeyHelpEnable(bool on);

@@ -148,7 +148,8 @@ void EquipMenu::Update(float dt) {
   PageMenu::Update(dt);
   const int32_t state = GetState();
   if (state == kStateClose || state == kStateFinished) return;
-  modelView.Update(dt, slotListA != nullptr && slotListA->inputEnabled);
+  modelView.Update(dt, slotListA != nullptr && slotListA->inputEnabled ? EquipModelView::MouseTurn::kDrag
+                                                                        : EquipModelView::MouseTurn::kOff);
   chrId = modelView.chrId;
 }
 

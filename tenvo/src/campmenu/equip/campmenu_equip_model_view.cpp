@@ -76,8 +76,8 @@ void EquipModelView::ShowChara(uint32_t newChrId) {
   machine.ChangeState(previous == kNoChara && screen < 0 ? kStateSetup : kStateFadeOut);
 }
 
-void EquipModelView::Update(float dt, bool mouseTurns) {
-  mouseTurns_ = mouseTurns;
+void EquipModelView::Update(float dt, MouseTurn mouse) {
+  mouse_ = mouse;
   machine.Update(dt);
   machine.stateCounter += dt;
 }
@@ -97,7 +97,7 @@ float EquipModelView::TurnYaw(float yaw, float h, float dt) {
   return ViewWrapDegrees(turned / kViewDegrees) * kViewDegrees;
 }
 
-void EquipModelView::ReadTurnInput(bool mouseTurns, float* h, float* v) {
+void EquipModelView::ReadTurnInput(MouseTurn mouse, float* h, float* v, float mouseYFactor) {
   float x = 0.0f;
   float y = 0.0f;
   if (ViewHeld(kActionCameraLeft)) x -= 1.0f;
@@ -110,18 +110,20 @@ void EquipModelView::ReadTurnInput(bool mouseTurns, float* h, float* v) {
     x += stick.x;
     y += stick.y;
   }
-  if (mouseTurns && input != nullptr && ui::IsMouseUsable()) {
+  bool counts = mouse == MouseTurn::kAlways;
+  if (mouse == MouseTurn::kDrag) {
     const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-    const vrx::ui::MouseDispatcher* mouse = ui != nullptr ? ui->GetMouseDispatcher() : nullptr;
+    const vrx::ui::MouseDispatcher* dispatcher = ui != nullptr ? ui->GetMouseDispatcher() : nullptr;
     const bool overArea =
-        mouse != nullptr && const_cast<vrx::ui::MouseDispatcher*>(mouse)->GetHoverTargetItem() != nullptr;
-    const bool dragging = mouse == nullptr || !mouse->IsEnabled() || ui::IsLeftButtonHeld();
-    if (!overArea && dragging) {
-      // The input keeps no mouse scale of its own, so the factor min(max(1 / scale, 0.5), 1) is 1.
-      const vrx::InputVector motion = input->GetMouseMotion();
-      x += motion.x * kMouseFactor;
-      y += motion.y * kMouseFactor;
-    }
+        dispatcher != nullptr && const_cast<vrx::ui::MouseDispatcher*>(dispatcher)->GetHoverTargetItem() != nullptr;
+    const bool dragging = dispatcher == nullptr || !dispatcher->IsEnabled() || ui::IsLeftButtonHeld();
+    counts = !overArea && dragging;
+  }
+  if (counts && input != nullptr && ui::IsMouseUsable()) {
+    // The input keeps no mouse scale of its own, so the factor min(max(1 / scale, 0.5), 1) is 1.
+    const vrx::InputVector motion = input->GetMouseMotion();
+    x += motion.x * kMouseFactor;
+    y += motion.y * mouseYFactor;
   }
   *h = std::clamp(x, -1.0f, 1.0f);
   *v = std::clamp(y, -1.0f, 1.0f);
@@ -204,7 +206,7 @@ void EquipModelView::StateSetup(EquipModelView* self, float dt) {
   }
   self->ReadChrData();
   self->ApplyModelCamera();
-  actor->PlayAni(0, kIdleAnimation, 0.0f, 1.0f, 0);
+  actor->PlayAni(0, self->idleAnimation, 0.0f, 1.0f, 0);
   actor->ResetDynamicBone(1, 1);
   actor->UpdateStates(dt);
   actor->Update(dt);
@@ -224,7 +226,7 @@ void EquipModelView::StateFadeIn(EquipModelView* self, float) {
 void EquipModelView::StateControl(EquipModelView* self, float dt) {
   float h = 0.0f;
   float v = 0.0f;
-  ReadTurnInput(self->mouseTurns_, &h, &v);
+  ReadTurnInput(self->mouse_, &h, &v);
   // The vertical input only tells that the player steers; the model turns by the horizontal one.
   if (h * h + v * v <= 0.0f) return;
   self->modelYaw = TurnYaw(self->modelYaw, h, dt);

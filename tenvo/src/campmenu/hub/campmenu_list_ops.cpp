@@ -1,9 +1,11 @@
 #include "campmenu/hub/campmenu_list_ops.h"
 
 #include "core/ui/ui_item.h"
+#include "core/ui/ui_sprite.h"
 #include "core/math/vrx_tween.h"
 #include "datatable/items/datatable_item.h"
 #include "savedata/savedata_manager.h"
+#include "ui/list/ui_item_ops.h"
 #include "ui/list/ui_list_menu.h"
 
 namespace tenvo::campmenu {
@@ -33,6 +35,14 @@ vmath::Vector3 GetPivotListCursorPoint(const vrx::ui::Item* cursor) {
   const vmath::Vector3 point = GetListCursorPoint(cursor);
   vrx::ui::Item* pivot = cursor != nullptr ? const_cast<vrx::ui::Item*>(cursor)->Find("pivot", 1, false) : nullptr;
   return pivot != nullptr ? point + pivot->translation.current : point;
+}
+
+void ShowTabImage(vrx::ui::Item* image, const vmath::Vector3& home, bool focused, float row, float lift) {
+  constexpr float kTabSlideSeconds = 0.1f;
+  if (image == nullptr) return;
+  if (vrx::ui::Sprite* sprite = ui::AsSprite(image)) sprite->textureScroll.Set(vrx::Vector2{focused ? 0.0f : 1.0f, row});
+  image->StartTranslation(vmath::Vector3(home.x, home.y + (focused ? lift : 0.0f), 0.0f), kTabSlideSeconds,
+                          vrx::kEasingQuadraticOut);
 }
 
 bool IsItemOutOfStock(const datatable::ItemTableData* item) {

@@ -1,6 +1,7 @@
 // What the camp screens' lists share (the equipment, orbment, item and costume screens, and the
-// shop's lists): where a list's cursor item goes for each of the three list shapes, the point a
-// screen's shared cursor aims at, and whether the item of a list row is out of stock.
+// shop's lists, the achievement lists): where a list's cursor item goes for each of the three list
+// shapes, the point a screen's shared cursor aims at, the look of a strip tab's image, and whether
+// the item of a list row is out of stock.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,9 @@ void MoveCursorItem(const ui::ListMenuBase& list, ListShape shape, vrx::ui::Item
 vmath::Vector3 GetListCursorPoint(const vrx::ui::Item* cursor);
 // The same point plus the local position of the cursor's "pivot" child.
 vmath::Vector3 GetPivotListCursorPoint(const vrx::ui::Item* cursor);
+// A strip tab's image: its sheet cell at once (column 0 focused, 1 idle; `row` the tab's row of
+// the sheet) and a glide over 0.1 s to its home, lifted by `lift` while focused, at z 0.
+void ShowTabImage(vrx::ui::Item* image, const vmath::Vector3& home, bool focused, float row, float lift);
 // False for a row without an item (a remove row); true, logged by the save data, for an id of
 // 5000 or more; else whether none is held (the counter for sepith).
 bool IsItemOutOfStock(const datatable::ItemTableData* item);

@@ -1,6 +1,5 @@
 // What the camp menu sees of each of its pages: a menu of the camp tree with a state machine whose
-// two closing states tell the hub the page is done. A page whose content is not built yet is a
-// BarePage (campmenu_bare_page.h); the top page (TopMenu) has its own opening.
+// two closing states tell the hub the page is done; the top page (TopMenu) has its own opening.
 #pragma once
 
 #include <cstdint>

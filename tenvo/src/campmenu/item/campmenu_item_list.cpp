@@ -160,23 +160,14 @@ ItemMenu::TabItem::TabItem(vrx::ui::Item* tabRoot, int32_t id) : root(tabRoot), 
   image = ui::FindChildItem(root, "image");
   if (image == nullptr) return;
   rest = image->translation.current;
-  if (vrx::ui::Sprite* sprite = ui::AsSprite(image)) sprite->textureScroll.Set(vrx::Vector2{1.0f, static_cast<float>(tabId - 2)});
-  image->StartTranslation(vmath::Vector3(rest.x, rest.y, 0.0f), kSlideSeconds, vrx::kEasingQuadraticOut);
+  ShowTabImage(image, rest, false, static_cast<float>(tabId - 2), kFocusLift);
 }
 
 ItemMenu::TabItem::~TabItem() { ui::DeleteItem(root); }
 
-void ItemMenu::TabItem::OnFocus() {
-  if (image == nullptr) return;
-  if (vrx::ui::Sprite* sprite = ui::AsSprite(image)) sprite->textureScroll.Set(vrx::Vector2{0.0f, static_cast<float>(tabId - 2)});
-  image->StartTranslation(vmath::Vector3(rest.x, rest.y + kFocusLift, 0.0f), kSlideSeconds, vrx::kEasingQuadraticOut);
-}
+void ItemMenu::TabItem::OnFocus() { ShowTabImage(image, rest, true, static_cast<float>(tabId - 2), kFocusLift); }
 
-void ItemMenu::TabItem::OnUnfocus() {
-  if (image == nullptr) return;
-  if (vrx::ui::Sprite* sprite = ui::AsSprite(image)) sprite->textureScroll.Set(vrx::Vector2{1.0f, static_cast<float>(tabId - 2)});
-  image->StartTranslation(vmath::Vector3(rest.x, rest.y, 0.0f), kSlideSeconds, vrx::kEasingQuadraticOut);
-}
+void ItemMenu::TabItem::OnUnfocus() { ShowTabImage(image, rest, false, static_cast<float>(tabId - 2), kFocusLift); }
 
 // ---- The list ----
 

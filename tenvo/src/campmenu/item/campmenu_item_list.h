@@ -78,7 +78,6 @@ class ItemMenu::SeparatorItem : public ItemBase {
 class ItemMenu::TabItem : public ui::TabControllItem {
  public:
   static constexpr float kFocusLift = 12.0f;
-  static constexpr float kSlideSeconds = 0.1f;
 
   // Takes the tab's root.
   TabItem(vrx::ui::Item* tabRoot, int32_t tabId);

@@ -1,11 +1,26 @@
 // The costume page's camera steps at dt 1/30 from held input: the tilt and turn on the slot list,
-// and the pan, height and zoom of the model view, each held until it reaches its limit.
+// and the pan, height and zoom of the model view, each held until it reaches its limit; and the
+// model window's framing from the member's menu camera, kept for a member without one.
 #include "campmenu/costume/campmenu_costume_preview.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <string>
+
+#include <memory>
+#include <vector>
+
+#include "camera/camera_controller.h"
+#include "campmenu/hub/campmenu_camp_menu.h"
+#include "core/ui/ui_sprite.h"
+#include "datatable/chara/datatable_chara.h"
+#include "datatable/manager/datatable_manager.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "tenvo/campmenu/campmenu_fixture.h"
+#include "tenvo/campmenu/model_view_fixture.h"
 
 namespace campmenu_costume_preview_test {
 namespace {
@@ -52,8 +67,8 @@ TEST(CostumeCameraTest, PanHeightAndZoomMoveOnlyInTheModelViewWithinTheirLimits)
       {"left", [](CostumeCameraInput& in) { in.panH = -1.0f; }, [](const CostumeCamera& c) { return c.x; }, -0.5f},
       {"up", [](CostumeCameraInput& in) { in.panV = 1.0f; }, [](const CostumeCamera& c) { return c.height; }, 1.5f},
       {"down", [](CostumeCameraInput& in) { in.panV = -1.0f; }, [](const CostumeCamera& c) { return c.height; }, 0.5f},
-      {"out", [](CostumeCameraInput& in) { in.zoom = 1; }, [](const CostumeCamera& c) { return c.distance; }, 6.5f},
-      {"in", [](CostumeCameraInput& in) { in.zoom = -1; }, [](const CostumeCamera& c) { return c.distance; }, 2.25f},
+      {"out", [](CostumeCameraInput& in) { in.zoom = CostumeCameraInput::kZoomKeys; }, [](const CostumeCamera& c) { return c.distance; }, 6.5f},
+      {"in", [](CostumeCameraInput& in) { in.zoom = -CostumeCameraInput::kZoomKeys; }, [](const CostumeCamera& c) { return c.distance; }, 2.25f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -64,8 +79,120 @@ TEST(CostumeCameraTest, PanHeightAndZoomMoveOnlyInTheModelViewWithinTheirLimits)
     EXPECT_FLOAT_EQ(c.value(still), c.value(CostumeCamera{})) << "the slot list only turns and tilts";
   }
   CostumeCameraInput zoom;
-  zoom.zoom = 1;
+  zoom.zoom = CostumeCameraInput::kZoomKeys;
   EXPECT_NEAR(Hold(zoom, true, 1).distance, 3.6f, 1e-5f) << "0.1 a frame";
+  zoom.zoom = -CostumeCameraInput::kZoomWheel;
+  EXPECT_NEAR(Hold(zoom, true, 1).distance, 3.35f, 1e-5f) << "0.15 a frame by the wheel";
+}
+
+class CostumeModelViewTest : public campmenu_test::CampFixture {
+ protected:
+  int32_t CountLogged(const std::string& line) const {
+    int32_t count = 0;
+    for (const std::string& logged : LogLines()) count += logged == line ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_F(CostumeModelViewTest, TheMenuCameraFramesTheMemberAndOneWithoutARowKeepsTheLastFraming) {
+  using tenvo::campmenu::CostumeModelView;
+  LoadRows(tenvo::datatable::kHolderChrData, "ChrDataParam", sizeof(tenvo::datatable::ChrDataParam),
+           {table_test::Row().U16(0, 7).F32(4, 0.4f).F32(8, 9.0f).F32(24, 1.2f).F32(28, 3.0f).F32(32, 10.0f).F32(36, 370.0f)});
+  CostumeModelView view(nullptr);
+  EXPECT_STREQ(view.idleAnimation, "AniCampWait");
+  EXPECT_FLOAT_EQ(view.cameraHeight, 1.0f);
+  EXPECT_FLOAT_EQ(view.cameraDistance, 3.5f);
+  view.chrId = 7;
+  view.modelX = 0.3f;
+  view.ReadChrData();
+  EXPECT_FLOAT_EQ(view.modelX, 0.0f);
+  EXPECT_FLOAT_EQ(view.cameraHeight, 1.2f);
+  EXPECT_FLOAT_EQ(view.cameraDistance, 3.0f);
+  EXPECT_NEAR(view.cameraPitch, 0.17453293f, 1e-6f);
+  EXPECT_NEAR(view.modelYaw, 0.17453293f, 1e-5f);
+  // Member 8 has no row: the framing stays, and the page says so once.
+  view.chrId = 8;
+  view.cameraPitch = 0.5f;
+  view.ReadChrData();
+  view.ReadChrData();
+  EXPECT_FLOAT_EQ(view.cameraHeight, 1.2f);
+  EXPECT_FLOAT_EQ(view.cameraPitch, 0.5f);
+  EXPECT_EQ(CountLogged("campmenu: chara 8 has no ChrData row; the costume page keeps its camera"), 1);
+}
+
+// The model window over the hub's chara cache and a live off-screen renderer; the hero's menu
+// camera frames him from 3.0 at height 1.2.
+class CostumeModelViewSequenceTest : public campmenu_test::ModelViewFixture<tenvo::campmenu::CostumeModelView> {
+ protected:
+  static constexpr uint32_t kHero = 7;
+  static constexpr uint32_t kMage = 8;
+  using View = tenvo::campmenu::CostumeModelView;
+
+  void SetUp() override {
+    ModelViewFixture::SetUp();
+    LoadRows(tenvo::datatable::kHolderChrData, "ChrDataParam", sizeof(tenvo::datatable::ChrDataParam),
+             {table_test::Row().U16(0, kHero).F32(24, 1.2f).F32(28, 3.0f).F32(32, 10.0f).F32(36, 0.0f)});
+    MakeView();
+  }
+  const Renderer::Screen& Screen() const { return *renderer_.GetScreen(static_cast<uint32_t>(view_->screen)); }
+  bool Loaded(uint32_t chrId) const {
+    for (const tenvo::campmenu::CampChara* entry : camp_->charas) {
+      if (entry->chrId == chrId) return entry->state.load() == tenvo::campmenu::CampChara::kLoaded;
+    }
+    return false;
+  }
+
+};
+
+TEST_F(CostumeModelViewSequenceTest, ANewOutfitPausesTheScreenReloadsTheModelAndShowsItAgain) {
+  view_->ShowChara(kHero);
+  ASSERT_TRUE(RunUntilControl());
+  const int32_t screen = view_->screen;
+  ASSERT_GE(screen, 0);
+  EXPECT_FLOAT_EQ(view_->cameraHeight, 1.2f);
+  EXPECT_FLOAT_EQ(view_->cameraDistance, 3.0f);
+  // An attached part dresses the model in place: no fade, no pause.
+  view_->RefreshPreviewCostume(7);
+  Run(1);
+  EXPECT_EQ(view_->machine.GetCurrentState(), View::kStateControl);
+  EXPECT_EQ(Screen().paused, 0);
+  EXPECT_FLOAT_EQ(sprite_.alpha.current, 1.0f);
+
+  states_.clear();
+  view_->RefreshPreviewCostume(View::kOutfitSlot);
+  EXPECT_NE(Screen().paused, 0);
+  EXPECT_EQ(view_->machine.GetRequestedState(), View::kStateResume);
+  // Another chara's load queued behind the reload completes as well.
+  camp_->CreateChara(kMage, {});
+  Run(1);
+  ASSERT_TRUE(RunUntilControl());
+  ASSERT_FALSE(states_.empty());
+  EXPECT_EQ(states_.front(), View::kStateResume);
+  EXPECT_EQ(view_->screen, screen);
+  EXPECT_EQ(Screen().paused, 0);
+  EXPECT_TRUE(Loaded(kHero));
+  EXPECT_TRUE(Loaded(kMage));
+  Run(8);
+  EXPECT_FLOAT_EQ(sprite_.alpha.current, 1.0f);
+}
+
+TEST_F(CostumeModelViewSequenceTest, AResetFadesOutFramesTheMemberAsItsRowSaysAndFadesIn) {
+  view_->ShowChara(kHero);
+  ASSERT_TRUE(RunUntilControl());
+  view_->cameraDistance = 6.0f;
+  view_->modelX = 0.5f;
+  states_.clear();
+  view_->RequestReset();
+  Run(1);
+  EXPECT_EQ(view_->machine.GetCurrentState(), View::kStateReset);
+  EXPECT_LT(sprite_.alpha.current, 1.0f);
+  EXPECT_FLOAT_EQ(view_->cameraDistance, 6.0f) << "the framing changes once the model has faded out";
+  ASSERT_TRUE(RunUntilControl());
+  EXPECT_FLOAT_EQ(view_->cameraDistance, 3.0f);
+  EXPECT_FLOAT_EQ(view_->modelX, 0.0f);
+  EXPECT_FLOAT_EQ(renderer_.GetCameraController(static_cast<uint32_t>(view_->screen))->data->distance.current, 3.0f);
+  Run(8);
+  EXPECT_FLOAT_EQ(sprite_.alpha.current, 1.0f);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "platform/vectormath/vectormath.h"
 #include "tenvo/campmenu/campmenu_fixture.h"
+#include "tenvo/campmenu/model_view_fixture.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/list_input_fixture.h"
 #include "vrx/core/datatable/table_fixture.h"
@@ -106,7 +107,7 @@ TEST_F(EquipModelViewTest, OnlyTheHorizontalInputsTurnAndTheMouseOnlyWhileAllowe
     MouseMotion(c.mouseX, 0.0f);
     float h = 9.0f;
     float v = 9.0f;
-    EquipModelView::ReadTurnInput(c.mouseTurns, &h, &v);
+    EquipModelView::ReadTurnInput(c.mouseTurns ? EquipModelView::MouseTurn::kDrag : EquipModelView::MouseTurn::kOff, &h, &v);
     EXPECT_NEAR(h, c.h, 1e-5f);
     EXPECT_NEAR(v, c.v, 1e-5f);
   }
@@ -136,64 +137,30 @@ TEST_F(EquipModelViewTest, TheFramingComesFromTheChrDataRowWithDefaultsWithoutOn
 TEST_F(EquipModelViewTest, WithoutAMemberNoScreenIsSetUp) {
   EquipModelView view(nullptr);
   view.ShowChara(EquipModelView::kNoChara);
-  for (int i = 0; i < 3; ++i) view.Update(1.0f / 60.0f, true);
+  for (int i = 0; i < 3; ++i) view.Update(1.0f / 60.0f, EquipModelView::MouseTurn::kDrag);
   EXPECT_EQ(view.machine.GetCurrentState(), EquipModelView::kStateIdle);
   EXPECT_EQ(view.screen, -1);
   // A member whose model never loads keeps the window in set-up, without a screen.
   view.ShowChara(7);
-  view.Update(1.0f / 60.0f, true);
+  view.Update(1.0f / 60.0f, EquipModelView::MouseTurn::kDrag);
   EXPECT_EQ(view.machine.GetCurrentState(), EquipModelView::kStateSetup);
   EXPECT_EQ(view.screen, -1);
 }
 
 
-// The view over the camp hub's chara cache (loaded on its loading thread) with a live off-screen
-// renderer of a 1280 x 720 render size and a free-standing "chara_sprite".
-class EquipModelViewSequenceTest : public campmenu_test::CampFixture {
+// The view over the hub's chara cache and a live off-screen renderer.
+class EquipModelViewSequenceTest : public campmenu_test::ModelViewFixture<EquipModelView> {
  protected:
   static constexpr uint32_t kHero = 7;
   static constexpr uint32_t kMage = 8;
-  static constexpr float kStep = 1.0f / 30.0f;
 
   void SetUp() override {
-    CampFixture::SetUp();
-    graphics_.SetRenderSize(1280, 720);
-    tenvo::graphics::Manager::SetInstance(&graphics_);
-    OffScreenRenderer::SetInstance(&renderer_);
+    ModelViewFixture::SetUp();
     // The hero stands 0.25 right, framed from 3.5 at height 1.1, 10 degrees down, turned -30; the
     // mage has no row.
     LoadRows(tenvo::datatable::kHolderChrData, "ChrDataParam", sizeof(tenvo::datatable::ChrDataParam),
              {table_test::Row().U16(0, kHero).F32(4, 0.25f).F32(8, 1.1f).F32(12, 3.5f).F32(16, -10.0f).F32(20, -30.0f)});
-    camp_ = new CampMenu(1, nullptr, 0, false);
-    view_ = std::make_unique<EquipModelView>(camp_);
-    view_->sprite = &sprite_;
-    view_->spriteWidth = 1920.0f;
-    view_->spriteHeight = 1080.0f;
-  }
-  void TearDown() override {
-    view_.reset();
-    delete camp_;
-    camp_ = nullptr;
-    RunLoadingJobs();
-    OffScreenRenderer::SetInstance(nullptr);
-    tenvo::graphics::Manager::SetInstance(nullptr);
-    CampFixture::TearDown();
-  }
-  // One frame as the page runs it: the view, the layout's fades, the screens' cameras and the
-  // hub's loading jobs. The states the view was in after each frame are recorded once each.
-  void Run(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      view_->Update(kStep, false);
-      sprite_.alpha.Update(kStep);
-      renderer_.GetImpl().Update(kStep);
-      RunLoadingJobs();
-      const int32_t state = view_->machine.GetCurrentState();
-      if (states_.empty() || states_.back() != state) states_.push_back(state);
-    }
-  }
-  bool RunUntilControl() {
-    for (int i = 0; i < 60 && view_->machine.GetCurrentState() != EquipModelView::kStateControl; ++i) Run(1);
-    return view_->machine.GetCurrentState() == EquipModelView::kStateControl;
+    MakeView();
   }
   tenvo::chara::Actor* ActorOf(uint32_t chrId) const {
     for (const tenvo::campmenu::CampChara* entry : camp_->charas) {
@@ -227,11 +194,6 @@ class EquipModelViewSequenceTest : public campmenu_test::CampFixture {
     return degrees;
   }
 
-  tenvo::graphics::Manager graphics_;
-  OffScreenRenderer renderer_;
-  vrx::ui::Sprite sprite_;
-  std::unique_ptr<EquipModelView> view_;
-  std::vector<int32_t> states_;
 };
 
 TEST_F(EquipModelViewSequenceTest, AChangeOfCharaFadesOutSetsUpTheNewScreenFramedByItsRowAndFadesIn) {

@@ -12,7 +12,6 @@
 #include "campmenu/achievement/campmenu_achievement_menu.h"
 #include "campmenu/costume/campmenu_costume_menu.h"
 #include "campmenu/equip/campmenu_equip_menu.h"
-#include "campmenu/hub/campmenu_bare_page.h"
 #include "campmenu/hub/campmenu_system_menu.h"
 #include "campmenu/item/campmenu_item_menu.h"
 #include "campmenu/orbment/campmenu_orbment_menu.h"
@@ -30,7 +29,7 @@ using campmenu_test::kConfirm;
 using campmenu_test::kEscapeKey;
 using campmenu_test::kTabRight;
 using table_test::Row;
-using tenvo::campmenu::BarePage;
+using tenvo::campmenu::AchievementMenu;
 using tenvo::campmenu::CampMenu;
 using tenvo::campmenu::TopMenu;
 
@@ -42,7 +41,7 @@ class CampPagesTest : public campmenu_test::CampGameFixture {
     CampGameFixture::SetUp();
     LoadSoundEffects({10000, 10001, 10002, 10004, 10019, 10020, 10023, 10024, 10026});
     std::string error;
-    for (const char* name : {"camp_equip", "camp_costume", "camp_item", "camp_orbment", "camp_status", "camp_system", "option_menu",
+    for (const char* name : {"camp_achievement", "camp_equip", "camp_costume", "camp_item", "camp_orbment", "camp_status", "camp_system", "option_menu",
                              "status_window", "status_list", "chara_select"}) {
       ASSERT_TRUE(tenvo_test::WriteSampleLayout(name, &error)) << error;
     }
@@ -54,7 +53,6 @@ class CampPagesTest : public campmenu_test::CampGameFixture {
     SetParty({{kHero, 0}});
     LoadNames({chara_test::NameRow(kHero, "Hero", "hero_model", "", "hero", "", 1)});
     Field().parties[0].memberLimit = 1;
-    tenvo::campmenu::ForgetPageNotBuiltNotes();
     ClearSoundEffects();
   }
   // A frame of the camp and of the game UI.
@@ -97,7 +95,7 @@ TEST_F(CampPagesTest, EveryTabOpensItsPageAndEscapeReturnsToTheTopPage) {
       {"status", CampMenu::kPageStatus, CampMenu::kStateStatusMenu,
        {StatusMenu::kStateSCraftList, StatusMenu::kStateCraftList, StatusMenu::kStateOverdriveList,
         StatusMenu::kStateAbilityList}},
-      {"achievements", CampMenu::kPageAchievement, CampMenu::kStateAchievementMenu, {BarePage::kStateMain}},
+      {"achievements", CampMenu::kPageAchievement, CampMenu::kStateAchievementMenu, {AchievementMenu::kStateRewardList}},
       {"costumes", CampMenu::kPageCostume, CampMenu::kStateCostumeMenu, {CostumeMenu::kStateSlotSelect}},
       {"system", CampMenu::kPageSystem, CampMenu::kStateSystemMenu, {SystemMenu::kStateMain}},
   };
@@ -148,7 +146,7 @@ TEST_F(CampPagesTest, EveryTabOpensItsPageAndEscapeReturnsToTheTopPage) {
   EXPECT_TRUE(RunUntilDone([&] { return camp_->IsFinished(); }));
 }
 
-TEST_F(CampPagesTest, ABarePageKeptByTheCloseHookStaysOpenUntilTheHookLetsItGo) {
+TEST_F(CampPagesTest, ThePageKeptByTheCloseHookStaysOpenUntilTheHookLetsItGo) {
   Scripts()->SetGlobalWork(5, Int(0));  // the close hook keeps the page
   OpenOnTopPage();
   Top()->strip->currentTab = 4;  // achievements
@@ -156,17 +154,17 @@ TEST_F(CampPagesTest, ABarePageKeptByTheCloseHookStaysOpenUntilTheHookLetsItGo) 
   Frame();
   ASSERT_TRUE(RunUntilDone([&] {
     const auto* page = Page(CampMenu::kPageAchievement);
-    return page != nullptr && page->GetState() == BarePage::kStateMain;
+    return page != nullptr && page->GetState() == AchievementMenu::kStateRewardList;
   }));
   // The open hook heard the page's number.
   EXPECT_EQ(Work(3), tenvo::campmenu::AchievementMenu::kOpenHookTab);
-  EXPECT_TRUE(Logged("campmenu: the achievement page's content is not built yet"));
+  EXPECT_FALSE(Logged("content is not built"));
 
   Key(kEscapeKey, kFresh);
   Frame();
   for (int i = 0; i < 10; ++i) Frame();
   ASSERT_NE(Page(CampMenu::kPageAchievement), nullptr);
-  EXPECT_EQ(Page(CampMenu::kPageAchievement)->GetState(), BarePage::kStateMain);
+  EXPECT_EQ(Page(CampMenu::kPageAchievement)->GetState(), AchievementMenu::kStateRewardList);
   EXPECT_EQ(Work(1), 5);  // the close code of the achievement page
 
   Scripts()->SetGlobalWork(5, Int(1));

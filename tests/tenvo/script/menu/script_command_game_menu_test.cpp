@@ -12,7 +12,6 @@
 #include "battle/manager/battle_result_dialog.h"
 #include "application/application_camp_menu_link.h"
 #include "application/application_note_menu_link.h"
-#include "campmenu/hub/campmenu_bare_page.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "campmenu/hub/campmenu_formation_menu.h"
 #include "campmenu/hub/campmenu_page_menu.h"
@@ -37,8 +36,6 @@ class GameMenuCommandTest : public script_test::CommandFixture {
  protected:
   void SetUp() override {
     CommandFixture::SetUp();
-    // Each test reads the pages' notes in its own log, whatever ran before it.
-    tenvo::campmenu::ForgetPageNotBuiltNotes();
     gPauseFlags = gPauseMask = 0xFFFFFFFFu;
     field_->setPause = [](uint32_t flags, uint32_t mask) {
       gPauseFlags = flags;
@@ -111,7 +108,7 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
     EXPECT_EQ(gPauseFlags, 119u);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
-    // The other pages' content is not built: the page says so and closes, the menu closes with
+    // The pages find no layout here and close, the menu closes with
     // it, and its state deletes it, resumes and pops back to the field. The top page and the
     // formation wait for the player, who leaves them here.
     for (int frame = 0; frame < 30 && field_->campMenu != nullptr; ++frame) {
