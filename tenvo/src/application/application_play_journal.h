@@ -77,6 +77,9 @@ class PlayJournal {
   // A notebook page opened, the notebook closed, an opening refused by its page's flag, and the
   // note shortcut panel shown and hidden.
   void WriteNotebook(const fieldmap::Manager& field);
+  // The map menu opened and closed, the travel spot under its lists' cursor, and the fast travel
+  // it asked the field for.
+  void WriteMapMenu(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
   // The camp's top page and its formation, a camp a script opened, and swaps in the party list.
@@ -144,6 +147,11 @@ class PlayJournal {
   // The model view's camera (x offset, height, distance) as last seen, written once it holds still.
   float costumeCamera_[3] = {};
   bool costumeCameraMoving_ = false;
+  // The map menu as last seen: open, the travel it chose (spot id, 0 none) and the spot under the
+  // cursor of its lists.
+  bool mapMenuOpen_ = false;
+  int32_t mapMenuJump_ = 0;
+  const void* mapMenuSpot_ = nullptr;
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;
