@@ -82,6 +82,7 @@ Menu::Menu(vrx::ui::Layout* sceneLayout, MapData* map, std::function<void()> clo
   }
   yaw.Set(vmath::Quat::RotationY(heading));
   pitch.Set(vmath::Quat::RotationX(kStartPitch));
+  SetZoomLimits();
   distance.Set(defaultDistance);
   vmath::Vector3 at(0.0f, 0.0f, 0.0f);
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();

@@ -72,10 +72,13 @@ class Menu {
   static constexpr float kBarsExtent = 300.0f;
   static constexpr int32_t kBarsAllFour = 2;
   static constexpr int32_t kDiscSegments = 64;
-  // Zoom limits of a map that is not a region map, until the map change sets them.
+  // Zoom limits of a map that is not a region map, and of a region map (its place row's 0x20).
   static constexpr float kMaxDistance = 1600.0f;
   static constexpr float kMinDistance = 450.0f;
   static constexpr float kDefaultDistance = 875.0f;
+  static constexpr float kRegionMaxDistance = 4000.0f;
+  static constexpr float kRegionMinDistance = 400.0f;
+  static constexpr float kRegionDefaultDistance = 1300.0f;
 
   static constexpr int32_t kSeOpen = 10010;
   static constexpr int32_t kSeDecide = 10000;
@@ -180,6 +183,8 @@ class Menu {
   static constexpr float kFullZoomSeconds = 0.2f;
   static constexpr float kTapHold = 0.115f;
   static constexpr float kTapGap = -0.11f;
+  // The zoom limits and the start distance of the shown map's kind (minimap_menu_world.cpp).
+  void SetZoomLimits();
   // Pans, turns and zooms the view by one frame of input (the tweens start over 0.1 s).
   void StepView(float dt, const ViewInput& input);
 

@@ -17,6 +17,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "minimap/hud/minimap_map_data.h"
 #include "minimap/menu/minimap_spot_list.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/sample_content.h"
@@ -317,6 +318,25 @@ TEST(MinimapMenuViewTest, TheTurnStopsAt30And70DegreesAndTheZoomStaysInItsLimits
   }
   EXPECT_GT(moved[0], 0.0f);
   EXPECT_NEAR(moved[1], 4.0f * moved[0], 0.01f);
+}
+
+TEST(MinimapMenuViewTest, ARegionMapZoomsFartherThanAnyOtherMap) {
+  tenvo::minimap::MapData map;
+  map.placeFound = true;
+  const struct {
+    uint32_t letters;
+    float start, max, min;
+  } cases[] = {{0x20, 1300.0f, 4000.0f, 400.0f}, {0, 875.0f, 1600.0f, 450.0f}};
+  for (const auto& c : cases) {
+    map.place.letters = c.letters;
+    const Menu menu(nullptr, &map);
+    EXPECT_EQ(menu.defaultDistance, c.start);
+    EXPECT_EQ(menu.distance.current, c.start);
+    EXPECT_EQ(menu.maxDistance, c.max);
+    EXPECT_EQ(menu.minDistance, c.min);
+  }
+  const Menu none;
+  EXPECT_EQ(none.maxDistance, 1600.0f);
 }
 
 TEST(MinimapMenuViewTest, TwoQuickTapsOfTheZoomKeyZoomAllTheWay) {
