@@ -710,6 +710,7 @@ void PlayJournal::Step(const Application& application) {
   }
 
   WriteNotebook(*field);
+  WriteMapMenu(*field);
   WriteCostumePage(*field);
   WriteQuests(field->titleMenu != nullptr || loading(fieldState));
   // The field's shop screens are the shop link's.

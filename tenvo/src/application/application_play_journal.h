@@ -86,6 +86,9 @@ class PlayJournal {
   void WriteMainNote(const fieldmap::Manager& field);
   // The help note's topic each time another one is under its cursor while it takes input.
   void WriteHelpNote(const fieldmap::Manager& field);
+  // The map menu opened and closed, the travel spot under its lists' cursor, and the fast travel
+  // it asked the field for.
+  void WriteMapMenu(const fieldmap::Manager& field);
   // The camp's costume page: the member its model shows, and its model view opened and left.
   void WriteCostumePage(const fieldmap::Manager& field);
   // The shop's chara list row under the cursor while a bought piece waits for its wearer: the
@@ -157,6 +160,11 @@ class PlayJournal {
   float costumeCamera_[3] = {};
   bool costumeCameraMoving_ = false;
   int32_t costumePreviewState_ = -1;
+  // The map menu as last seen: open, the travel it chose (spot id, 0 none) and the spot under the
+  // cursor of its lists.
+  bool mapMenuOpen_ = false;
+  int32_t mapMenuJump_ = 0;
+  const void* mapMenuSpot_ = nullptr;
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;

@@ -1,5 +1,6 @@
 // The play journal's lines of the full-screen menus beyond the camp's pages: the formation and a
-// camp a script opened, the option screen's changes and what the application does with them.
+// camp a script opened, the option screen's changes and what the application does with them, and
+// the map menu's travel.
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,10 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "graphics/manager/graphics_render_quality.h"
+#include "datatable/world/datatable_mapjump.h"
+#include "minimap/menu/minimap_menu.h"
+#include "minimap/menu/minimap_spot_list.h"
+#include "minimap/minimap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "script/manager/script_manager.h"
@@ -219,6 +224,33 @@ void PlayJournal::WriteOptions(const fieldmap::Manager& field, const Application
     Write("graphics options applied: %s", what.CStr());
   }
   graphicsPending_ = field.graphicsOptionsPending;
+}
+
+void PlayJournal::WriteMapMenu(const fieldmap::Manager& field) {
+  const minimap::Manager* minimap = minimap::Manager::GetInstance();
+  const minimap::Menu* menu = minimap != nullptr ? minimap->mapMenu.get() : nullptr;
+  if (menu != nullptr && !mapMenuOpen_) Write("map menu opened");
+  if (menu != nullptr) {
+    const int32_t state = menu->GetState();
+    const bool listed = state == minimap::Menu::kStateSpotList || state == minimap::Menu::kStateDestinationList;
+    const minimap::SpotEntry* spot = listed ? menu->selectedSpot : nullptr;
+    if (spot != nullptr && spot != mapMenuSpot_) Write("map menu spot: %s", spot->name);
+    mapMenuSpot_ = spot;
+    mapMenuJump_ = menu->jumped != 0 ? menu->jumpSpotId : 0;
+  }
+  if (menu == nullptr && mapMenuOpen_) {
+    Write("map menu closed");
+    const datatable::Manager* tables = datatable::Manager::GetInstance();
+    const datatable::MapJumpTable* table = tables != nullptr ? tables->GetMapJumpTable() : nullptr;
+    const datatable::MapJumpSpotData* row =
+        table != nullptr && mapMenuJump_ != 0 ? table->FindSpot(mapMenuJump_, field.placeJumpVariant) : nullptr;
+    if (row != nullptr && row->destinationMap != nullptr) {
+      Write("fast travel: %s -> %s", field.currentMapName.CStr(), row->destinationMap);
+    }
+    mapMenuJump_ = 0;
+    mapMenuSpot_ = nullptr;
+  }
+  mapMenuOpen_ = menu != nullptr;
 }
 
 }  // namespace tenvo

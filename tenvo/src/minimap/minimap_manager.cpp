@@ -54,7 +54,11 @@ Manager::Manager() {
   field->minimapLink.openMapMenu = [](void* context) { static_cast<Manager*>(context)->OpenMenu(); };
   field->minimapLink.hasMapMenu = [](void* context) { return static_cast<Manager*>(context)->mapMenu != nullptr; };
   field->minimapLink.mapMenuResult = [](void* context, int32_t* spotId) {
-    return static_cast<Manager*>(context)->TakeMapMenuResult(spotId);
+    auto* self = static_cast<Manager*>(context);
+    if (spotId != nullptr) *spotId = self->jumpSpotId;
+    const int32_t result = self->jumped;
+    self->jumped = 0;
+    return result;
   };
   field->minimapLink.addAdapter = [](void* context, IconAdapter* adapter) {
     static_cast<Manager*>(context)->AddAdapterMarker(adapter);
@@ -294,15 +298,32 @@ void Manager::RemoveCharaMarkers(const chara::Actor* chara) {
 
 void Manager::OpenMenu() {
   if (mapMenu != nullptr) return;
-  mapMenuResult = MapMenu::kResultNone;
-  VRX_LOG(3, "minimap: the map menu is not built yet");
+  jumped = 0;
+  jumpSpotId = 0;
+  // The spots in force are enabled before the menu lists them.
+  Menu::CallScript("system.MapJumpState", nullptr, 0, nullptr);
+  mapMenu.reset(new (std::nothrow) Menu(sceneLayout, GetCurrentMap(), [this] { OnMenuClosed(); }, GetNorthAngle(), this));
+  if (mapMenu == nullptr) VRX_LOG(3, "minimap: the map menu could not be made");
 }
 
-int32_t Manager::TakeMapMenuResult(int32_t* spotId) {
-  const int32_t result = mapMenuResult;
-  if (spotId != nullptr) *spotId = mapMenuSpot;
-  mapMenuResult = MapMenu::kResultNone;
-  return result;
+void Manager::OnMenuClosed() {
+  if (sceneLayout == nullptr) return;
+  sceneLayout->width = sceneLayout->designWidth = static_cast<int32_t>(kTargetSize);
+  sceneLayout->height = sceneLayout->designHeight = static_cast<int32_t>(kTargetSize);
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+    if (sceneLayout->camera != nullptr && sceneLayout->camera != &camera) ui->UnregisterCamera(sceneLayout->camera);
+    sceneLayout->camera = &camera;
+    sceneLayout->cameraSlot = ui->RegisterCamera(&camera, 1.0f, 1.0f);
+  }
+  sceneLayout->SetupCamera();
+}
+
+void Manager::UpdateMapMenu(float dt) {
+  if (mapMenu == nullptr) return;
+  mapMenu->Update(dt);
+  if (!mapMenu->IsClosed()) return;
+  jumpSpotId = mapMenu->jumpSpotId;
+  jumped = mapMenu->jumped;
 }
 
 void Manager::DestroyItem(vrx::ui::Item*& item) {
@@ -332,6 +353,8 @@ void Manager::ClearMapData() {
   trailCount = 0;
   ready = false;
   menuDrawing = false;
+  // A menu taken away open leaves the scene layout its own view first.
+  if (mapMenu != nullptr && mapMenu->GetState() != Menu::kStateClosed) OnMenuClosed();
   mapMenu.reset();
 }
 
@@ -382,21 +405,19 @@ void Manager::SetupMapItems() {
 }
 
 void Manager::ReleaseClosedMapMenu() {
-  if (mapMenu == nullptr || mapMenu->state != MapMenu::kStateClosed) return;
-  mapMenuResult = mapMenu->result;
-  mapMenuSpot = mapMenu->spotId;
-  jumped = mapMenu->result == MapMenu::kResultTravel ? 1 : 0;
-  jumpSpotId = mapMenu->spotId;
+  if (mapMenu == nullptr || !mapMenu->IsClosed()) return;
+  jumpSpotId = mapMenu->jumpSpotId;
+  jumped = mapMenu->jumped;
   mapMenu.reset();
 }
 
 void Manager::RenderViews(vrx::Renderer*) {
-  if (mapMenu != nullptr && mapMenu->state != MapMenu::kStateClosing && mapMenu->state != MapMenu::kStateClosed) {
-    // The map menu's 3D view waits on the map menu's screens.
+  ReleaseClosedMapMenu();
+  if (mapMenu != nullptr && mapMenu->GetState() != Menu::kStateClose) {
+    // Drawing the menu's view of its shown map waits on the minimap's render flow.
     menuDrawing = true;
     return;
   }
-  ReleaseClosedMapMenu();
   menuDrawing = false;
   // Drawing the HUD's view into its target waits on the minimap's render flow.
 }

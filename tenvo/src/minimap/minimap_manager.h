@@ -17,6 +17,7 @@
 #include "minimap/hud/minimap_map_data.h"
 #include "minimap/hud/minimap_overlays.h"
 #include "minimap/hud/minimap_place_name.h"
+#include "minimap/menu/minimap_menu.h"
 #include "minimap/minimap_mapjump_spots.h"
 
 namespace vrx {
@@ -53,23 +54,6 @@ struct Marker {
   IconAdapter* adapter = nullptr;  // the owning actor's adapter; not owned
   const chara::Actor* chara = nullptr;  // the field chara it marks instead; not owned
   int32_t state = kStateNew;
-};
-
-// The map menu (fast travel) while it is open. States 15 and 16 close it: in 16 it is deleted and
-// its result kept for the field.
-struct MapMenu {
-  static constexpr int32_t kStateClosing = 15;
-  static constexpr int32_t kStateClosed = 16;
-  static constexpr int32_t kResultNone = 0;
-  static constexpr int32_t kResultTravel = 1;
-
-  int32_t state = 0;
-  int32_t result = kResultNone;
-  int32_t spotId = 0;  // the spot a travel result goes to
-  // The menu's view camera: its look-at target and its distance from it, which the overlays and
-  // markers read (the map view moves them).
-  vmath::Vector3 cameraTarget{0.0f, 0.0f, 0.0f};
-  float cameraDistance = 0.0f;
 };
 
 class Manager : public vrx::Singleton<Manager> {
@@ -175,16 +159,19 @@ class Manager : public vrx::Singleton<Manager> {
   // A marker of a field chara, once; the chara's markers are marked removed (it is destroyed).
   void AddCharaMarker(const chara::Actor* chara);
   void RemoveCharaMarkers(const chara::Actor* chara);
-  // Opens the map menu. Its screens are not built yet: nothing opens, and the result stays none
-  // (logged), so that the field goes on at once.
+  // Opens the map menu over the current map (nothing while one is open); the last result is
+  // cleared.
   void OpenMenu();
-  // The result of the last map menu that closed, taken once: the next read answers none.
-  int32_t TakeMapMenuResult(int32_t* spotId);
+  // The menu's close has begun: the HUD's scene layout gets back its own size and camera.
+  void OnMenuClosed();
+  // Steps an open menu and copies {jumpSpotId, jumped} in the frame it has finished.
+  void UpdateMapMenu(float dt);
   // One frame (nothing before SetupMapItems): the HUD frame, a closed map menu let go, the map of
   // the scene under the player, the maps' fades, the camera and the markers.
   void Update(float dt);
-  // The views of a frame the field draws: an open map menu's view (its flag set), else, with a
-  // menu in state 16 deleted first, the HUD's own view (the flag cleared).
+  // The views of a frame the field draws, before that frame's update: a menu in state 16 is
+  // deleted; an open menu's view (its flag set) in other states than 15 and 16, else the HUD's
+  // own view (the flag cleared).
   void RenderViews(vrx::Renderer* renderer);
 
   // Owned; the index in this list is the map index.
@@ -192,7 +179,7 @@ class Manager : public vrx::Singleton<Manager> {
   Renderer* renderer = nullptr;  // owned
   HudFrame* hud = nullptr;       // owned
   // While open; null when closed.
-  std::unique_ptr<MapMenu> mapMenu;
+  std::unique_ptr<Menu> mapMenu;
   int32_t currentMap = -1;
   int32_t playerMap = 0;
   // Maps above it were added by the map menu for browsing.
@@ -221,11 +208,10 @@ class Manager : public vrx::Singleton<Manager> {
   bool ready = false;
   // Set while the last drawn frame showed the map menu's view.
   bool menuDrawing = false;
-  // The map menu's travel result, copied in the frame its menu reaches state 16.
+  // The map menu's travel result, copied in the frame its menu reaches state 16; the field's
+  // map-menu state reads it once the menu is gone.
   int32_t jumpSpotId = 0;
   int32_t jumped = 0;
-  int32_t mapMenuResult = MapMenu::kResultNone;
-  int32_t mapMenuSpot = 0;
 
   // The adapter has a marker that is not being removed and shows an icon.
   bool ShowsAdapterIcon(const IconAdapter* adapter) const;

@@ -189,7 +189,7 @@ bool HasItsOwnTest(const std::string& play) {
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
-                           "poker_play.txt", "shop_equip_play.txt"}) {
+                           "poker_play.txt", "shop_equip_play.txt", "map_travel_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -502,6 +502,31 @@ TEST(ApplicationPlayTest, TheNoteShortcutPlayOpensTheNotebookFromThePanel) {
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("note_shortcut_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+// On sample01 the map key opens the map menu; its spot list shows the meadow's edge, the one
+// open spot, and agreeing to travel there closes the menu for the field to travel to sample02.
+TEST(ApplicationPlayTest, TheMapTravelPlayGoesFromTheMapMenuToSample02) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("map_travel_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  ExpectNoContentGaps(run.log);
+  const std::vector<std::string> journal = Journal(run.log, false);
+  std::vector<std::string> travel;
+  for (const std::string& line : journal) {
+    if (line.rfind("map menu", 0) == 0 || line.rfind("fast travel", 0) == 0 || line.rfind("map entered", 0) == 0) {
+      travel.push_back(line);
+    }
+  }
+  EXPECT_EQ(travel, (std::vector<std::string>{"map entered: sample01", "map menu opened", "map menu spot: Meadow's Edge",
+                                              "map menu closed", "fast travel: sample01 -> sample02",
+                                              "map entered: sample02"}))
+      << run.log;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("map_travel_play.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(Journal(second.log), Journal(run.log));
 }

@@ -84,6 +84,7 @@ void Manager::Update(float dt) {
   // all the same: a closed map menu (the field's states read its result even in frames the field
   // does not draw) and the markers of destroyed actors, which must not outlive their owners.
   ReleaseClosedMapMenu();
+  UpdateMapMenu(dt);
   for (uint64_t i = markers.GetCount(); i-- > 0;) {
     if (markers[i].state == Marker::kStateRemoved) markers.Erase(&markers[i]);
   }

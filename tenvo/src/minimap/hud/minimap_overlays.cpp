@@ -163,10 +163,10 @@ OverlayView Manager::GetOverlayView() const {
   view.browsingOther = currentMap > lastFieldMap && currentMap != playerMap;
   if (mapMenu != nullptr) {
     view.menuOpen = true;
-    const bool closing = mapMenu->state == MapMenu::kStateClosing || mapMenu->state == MapMenu::kStateClosed;
+    const bool closing = mapMenu->GetState() == Menu::kStateClose || mapMenu->GetState() == Menu::kStateClosed;
     view.menuOnOverview = !closing && IsOverview(map);
-    view.menuFar = mapMenu->cameraDistance >= kOverviewFarDistance;
-    view.menuTargetHeight = mapMenu->cameraTarget.y / scale.current;
+    view.menuFar = mapMenu->distance.current >= kOverviewFarDistance;
+    view.menuTargetHeight = mapMenu->lookAt.current.y / scale.current;
   }
   return view;
 }

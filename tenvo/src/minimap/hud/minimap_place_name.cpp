@@ -155,7 +155,7 @@ void Manager::UpdatePlaceNames() {
   const bool open = mapMenu != nullptr;
   if (placeNamesRoot != nullptr && placeNamesRoot->IsHidden() == open) placeNamesRoot->SetHidden(!open);
   if (!open) return;
-  const float distance = mapMenu->cameraDistance;
+  const float distance = mapMenu->distance.current;
   for (PlaceName& entry : placeNames) {
     vrx::ui::Text* text = entry.text;
     if (text == nullptr) continue;

@@ -525,32 +525,41 @@ TEST_F(FieldManagerTest, TheMapMenuTravelsToItsSpotOrClosesWithThePauseLifted) {
     EXPECT_EQ(gPauses, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}}));
     EXPECT_EQ(field_->busy, 0u);
   };
-  // The menu's screens are not built: it does not open, and the state closes at once.
+  // Without its layout file the menu's layout does not load: the menu opens, closes by itself without a
+  // jump, and the state closes with it.
   ASSERT_TRUE(field_->PushState(Manager::kStateMapMenu));
   ClearLog();
+  // The layout's job (which the worker may finish before the menu's first look or after it),
+  // then the close and the finish; a frame after that lets the menu go.
+  Step();
+  ASSERT_NE(minimap.mapMenu, nullptr);
+  RunLoadingJobs();
+  for (int i = 0; i < 8 && minimap.mapMenu != nullptr; ++i) Step();
+  ASSERT_EQ(minimap.mapMenu, nullptr);
+  EXPECT_TRUE(Logged("minimap: the map menu's layout 64 did not load; the menu closes"));
   closesWithThePauseLifted();
-  EXPECT_TRUE(Logged("minimap: the map menu is not built yet"));
   EXPECT_TRUE(battles_.hud == nullptr || battles_.hud->commandPartHidden);
 
-  // A menu that closes with a travel to a spot of the table jumps there; the map change replaces
-  // the stack.
-  const auto travel = [&](int32_t result, int32_t spot) {
-    minimap.mapMenu = std::make_unique<tenvo::minimap::MapMenu>();
+  // A menu that finishes with a jump to a spot of the table travels there; the map change
+  // replaces the stack.
+  const auto travel = [&](int32_t jumped, int32_t spot) {
     EXPECT_TRUE(field_->PushState(Manager::kStateMapMenu));
-    Step(3);
+    Step();
+    ASSERT_NE(minimap.mapMenu, nullptr);
     EXPECT_EQ(field_->GetCurrentState(), Manager::kStateMapMenu);
-    minimap.mapMenu->result = result;
-    minimap.mapMenu->spotId = spot;
-    minimap.mapMenu->state = tenvo::minimap::MapMenu::kStateClosed;
-    Step();  // the minimap lets the closed menu go after the states have run
+    minimap.mapMenu->jumped = jumped;
+    minimap.mapMenu->jumpSpotId = spot;
+    minimap.mapMenu->ResetState(tenvo::minimap::Menu::kStateClosed);
+    // The minimap copies the finished menu's result, and lets the menu go before the next update.
+    Step(2);
     EXPECT_EQ(minimap.mapMenu, nullptr);
   };
-  travel(tenvo::minimap::MapMenu::kResultNone, 3);
+  travel(0, 3);
   closesWithThePauseLifted();
   // A spot without a row closes the menu as a cancel does, rather than keep the world paused.
-  travel(tenvo::minimap::MapMenu::kResultTravel, 7);
+  travel(1, 7);
   closesWithThePauseLifted();
-  travel(tenvo::minimap::MapMenu::kResultTravel, 3);
+  travel(1, 3);
   Step();
   EXPECT_EQ(field_->busy, Manager::kBusyMapJump);
   EXPECT_STREQ(field_->nextMapName.CStr(), "t0300");

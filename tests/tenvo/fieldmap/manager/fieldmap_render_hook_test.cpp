@@ -349,22 +349,29 @@ TEST_F(RenderHookTest, TheMapsAmbientOcclusionAndTheGlowInForceReachTheirPasses)
 }
 
 TEST_F(RenderHookTest, ADrawnFrameShowsTheOpenMapMenuOrLetsAClosedOneGo) {
+  using tenvo::minimap::Menu;
   tenvo::minimap::Manager minimap;
-  minimap.mapMenu = std::make_unique<tenvo::minimap::MapMenu>();
+  minimap.mapMenu = std::make_unique<Menu>();
+  minimap.mapMenu->ResetState(Menu::kStateMain);
+  minimap.mapMenu->Update(0.0f);
   Frame();
   EXPECT_TRUE(minimap.menuDrawing);
-  minimap.mapMenu->state = tenvo::minimap::MapMenu::kStateClosing;
+  // While it closes the HUD draws its own view again.
+  minimap.mapMenu->ResetState(Menu::kStateClose);
+  minimap.mapMenu->Update(0.0f);
   Frame();
   EXPECT_FALSE(minimap.menuDrawing);
   ASSERT_NE(minimap.mapMenu, nullptr);
-  minimap.mapMenu->state = tenvo::minimap::MapMenu::kStateClosed;
-  minimap.mapMenu->result = tenvo::minimap::MapMenu::kResultTravel;
-  minimap.mapMenu->spotId = 7;
+  // A finished menu goes in the render preparation, its result kept for the field.
+  minimap.mapMenu->jumped = 1;
+  minimap.mapMenu->jumpSpotId = 7;
+  minimap.mapMenu->ResetState(Menu::kStateClosed);
+  minimap.mapMenu->Update(0.0f);
   Frame();
   EXPECT_EQ(minimap.mapMenu, nullptr);
-  int32_t spot = 0;
-  EXPECT_EQ(minimap.TakeMapMenuResult(&spot), tenvo::minimap::MapMenu::kResultTravel);
-  EXPECT_EQ(spot, 7);
+  EXPECT_FALSE(minimap.menuDrawing);
+  EXPECT_EQ(minimap.jumped, 1);
+  EXPECT_EQ(minimap.jumpSpotId, 7);
 }
 
 // A loading-thread job that changes the field scene while the main thread draws it would add and

@@ -401,8 +401,10 @@ TEST_F(MinimapHudTest, PlaceNamesShowOutsideEveryRegionAndInVisitedOnesOnly) {
   // The map menu shows them: the outline follows its camera's distance, and the detail name
   // fades out from 1800 on.
   EXPECT_TRUE(minimap_->placeNamesRoot->IsHidden());
-  minimap_->mapMenu = std::make_unique<tenvo::minimap::MapMenu>();
-  minimap_->mapMenu->cameraDistance = 800.0f;
+  minimap_->mapMenu = std::make_unique<tenvo::minimap::Menu>();
+  minimap_->mapMenu->ResetState(tenvo::minimap::Menu::kStateMain);
+  minimap_->mapMenu->maxDistance = 4000.0f;  // a region map's
+  minimap_->mapMenu->distance.Set(800.0f);
   for (int i = 0; i < 7; ++i) Update();
   EXPECT_FALSE(minimap_->placeNamesRoot->IsHidden());
   EXPECT_FLOAT_EQ(inside->outlineThickness, 200.0f);
@@ -414,7 +416,7 @@ TEST_F(MinimapHudTest, PlaceNamesShowOutsideEveryRegionAndInVisitedOnesOnly) {
   } distances[] = {{1800.0f, 0.0f}, {1799.0f, 1.0f}, {4000.0f, 0.0f}};
   for (const auto& c : distances) {
     SCOPED_TRACE(c.distance);
-    minimap_->mapMenu->cameraDistance = c.distance;
+    minimap_->mapMenu->distance.Set(c.distance);
     for (int i = 0; i < 7; ++i) Update();  // 0.1 s and a frame
     EXPECT_FLOAT_EQ(outside->alpha.current, c.detail);
     EXPECT_FLOAT_EQ(inside->alpha.current, 1.0f);

@@ -27,7 +27,7 @@ namespace minimap_overlays_test {
 namespace {
 
 using tenvo::minimap::Manager;
-using tenvo::minimap::MapMenu;
+using tenvo::minimap::Menu;
 using tenvo::minimap::OverlayView;
 
 constexpr float kFrame = 1.0f / 60.0f;
@@ -183,12 +183,14 @@ TEST_F(MinimapOverlaysTest, TheFarPlayerIconShowsOnlyOnOverviewMapsOfTheOpenMenu
   EXPECT_TRUE(icon->IsHidden());
   EXPECT_EQ(icon->alpha.current, 0.0f);
 
-  minimap_->mapMenu = std::make_unique<MapMenu>();
-  minimap_->mapMenu->cameraDistance = 1799.0f;
+  minimap_->mapMenu = std::make_unique<Menu>();
+  minimap_->mapMenu->ResetState(Menu::kStateMain);
+  minimap_->mapMenu->maxDistance = 4000.0f;  // a region map's
+  minimap_->mapMenu->distance.Set(1799.0f);
   Update(10);
   EXPECT_FALSE(icon->IsHidden());
   EXPECT_EQ(icon->alpha.current, 0.0f);
-  minimap_->mapMenu->cameraDistance = 1800.0f;
+  minimap_->mapMenu->distance.Set(1800.0f);
   Update(6);  // 0.1 s
   EXPECT_FLOAT_EQ(icon->alpha.current, 1.0f);
   EXPECT_EQ(icon->translation.current.x, 4.0f);
