@@ -390,7 +390,7 @@ void Manager::ReleaseClosedMapMenu() {
   mapMenu.reset();
 }
 
-void Manager::RenderViews(vrx::Renderer*) {
+void Manager::RenderViews(vrx::Renderer* target) {
   if (mapMenu != nullptr && mapMenu->state != MapMenu::kStateClosing && mapMenu->state != MapMenu::kStateClosed) {
     // The map menu's 3D view waits on the map menu's screens.
     menuDrawing = true;
@@ -398,7 +398,17 @@ void Manager::RenderViews(vrx::Renderer*) {
   }
   ReleaseClosedMapMenu();
   menuDrawing = false;
-  // Drawing the HUD's view into its target waits on the minimap's render flow.
+  if (renderer == nullptr) return;
+  renderer->heightScale = scale.current;
+  renderer->fadeStartH = fadeStartH.current;
+  renderer->fadeEndH = fadeEndH.current;
+  renderer->PrepareFrame(target, *this, &camera, false);
+}
+
+void Manager::RenderView(vrx::Renderer* target) {
+  // The map menu's renderer, drawn while `menuDrawing` is set, waits on the map menu's screens.
+  if (menuDrawing || renderer == nullptr) return;
+  renderer->Render(target);
 }
 
 }  // namespace tenvo::minimap

@@ -183,9 +183,12 @@ class Manager : public vrx::Singleton<Manager> {
   // One frame (nothing before SetupMapItems): the HUD frame, a closed map menu let go, the map of
   // the scene under the player, the maps' fades, the camera and the markers.
   void Update(float dt);
-  // The views of a frame the field draws: an open map menu's view (its flag set), else, with a
-  // menu in state 16 deleted first, the HUD's own view (the flag cleared).
+  // The field's render preparation: an open map menu's view (its flag set), else, with a menu in
+  // state 16 deleted first, the HUD's renderer prepared with the scale and height fades (the flag
+  // cleared).
   void RenderViews(vrx::Renderer* renderer);
+  // The application's render step, after the field scene: the view RenderViews prepared.
+  void RenderView(vrx::Renderer* renderer);
 
   // Owned; the index in this list is the map index.
   vrx::Array<MapData*> maps;
