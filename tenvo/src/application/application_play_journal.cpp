@@ -22,7 +22,9 @@
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "minimap/hud/minimap_map_data.h"
+#include "minimap/hud/minimap_renderer.h"
 #include "minimap/minimap_manager.h"
 #include "core/ui/ui_vertex_sprite.h"
 #include "menu/menu_menubase.h"
@@ -575,12 +577,18 @@ void PlayJournal::Step(const Application& application) {
   if (minimap != nullptr && fieldState == fieldmap::Manager::kStateField && minimap->ready) {
     const minimap::MapData* shown = minimap->GetCurrentMap();
     const int32_t index = shown != nullptr ? minimap->currentMap : -1;
-    if (index != minimapMap_ && shown != nullptr) {
-      Write("minimap shows map %d of %u: %s", index, static_cast<uint32_t>(minimap->maps.GetCount()),
-            shown->sceneName.CStr());
+    // A map of another scene counts as a new map though a new field numbers its maps from 0 again.
+    const char* name = shown != nullptr ? shown->sceneName.CStr() : "";
+    const bool changed = index != minimapMap_ || std::strcmp(name, minimapName_.CStr()) != 0;
+    if (changed && shown != nullptr) {
+      Write("minimap shows map %d of %u: %s", index, static_cast<uint32_t>(minimap->maps.GetCount()), name);
     }
-    if (index != minimapMap_) minimapVisited_ = 0;
+    if (changed) {
+      minimapVisited_ = 0;
+      minimapDrawn_ = false;
+    }
     minimapMap_ = index;
+    minimapName_ = name;
     uint32_t visited = 0;
     if (shown != nullptr) {
       for (const minimap::NodeRegion& region : shown->nodes) visited += region.fade.target >= 1.0f ? 1 : 0;
@@ -591,6 +599,13 @@ void PlayJournal::Step(const Application& application) {
                        minimap->trail != nullptr && minimap->trail->indexLimit > 0;
     if (drawn && !minimapOverlaysSeen_) Write("minimap draws the camera fan and the trail");
     minimapOverlaysSeen_ = minimapOverlaysSeen_ || drawn;
+    // The render preparation ran before this frame's update began.
+    const minimap::Renderer* view = minimap->renderer;
+    if (view != nullptr && view->IsDrawn() && !minimapDrawn_ && view->GetMeshBatch() != nullptr) {
+      Write("minimap drawn: map %d, %u meshes into %ux%u", index,
+            static_cast<uint32_t>(view->GetMeshBatch()->GetHolders().GetCount()), view->GetWidth(), view->GetHeight());
+      minimapDrawn_ = true;
+    }
   }
 
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;

@@ -188,7 +188,8 @@ bool HasItsOwnTest(const std::string& play) {
                            "sample_save_refused.txt", "battle_play.txt", "sample_shop.txt",
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt",
-                           "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt"}) {
+                           "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
+                           "minimap_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -430,6 +431,35 @@ TEST(ApplicationPlayTest, TheNoteShortcutPlayOpensTheNotebookFromThePanel) {
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("note_shortcut_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+// The minimap over a walk of the meadow and across its exit: each map's minimap shown and drawn
+// into its target, the meadow's north region visited on the way, the next map's minimap after the
+// change; the same input gives the same journal.
+TEST(ApplicationPlayTest, TheMinimapPlayDrawsEachMapsMinimapAndVisitsTheMeadowsRegions) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("minimap_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  ExpectNoContentGaps(run.log);
+  const std::vector<std::string> journal = Journal(run.log, false);
+  std::vector<std::string> minimap;
+  for (const std::string& line : journal) {
+    if (line.rfind("minimap", 0) == 0 || line.rfind("map entered", 0) == 0) minimap.push_back(line);
+  }
+  EXPECT_EQ(minimap, (std::vector<std::string>{
+                         "map entered: sample01", "minimap shows map 0 of 2: sample01",
+                         "minimap regions visited on map 0: 1", "minimap drawn: map 0, 2 meshes into 256x256",
+                         "minimap draws the camera fan and the trail", "minimap node visited: sample01 1",
+                         "minimap regions visited on map 0: 2", "map entered: sample02",
+                         "minimap shows map 0 of 1: sample02", "minimap regions visited on map 0: 1",
+                         "minimap drawn: map 0, 1 meshes into 256x256"}))
+      << run.log;
+  EXPECT_EQ(run.log.find("minimap: the"), std::string::npos) << run.log;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("minimap_play.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(Journal(second.log), Journal(run.log));
 }
