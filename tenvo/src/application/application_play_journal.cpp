@@ -26,6 +26,7 @@
 #include "minimap/hud/minimap_map_data.h"
 #include "minimap/hud/minimap_renderer.h"
 #include "minimap/minimap_manager.h"
+#include "core/ui/ui_sprite.h"
 #include "core/ui/ui_vertex_sprite.h"
 #include "menu/menu_menubase.h"
 #include "notemenu/notemenu_note_menu.h"
@@ -606,6 +607,26 @@ void PlayJournal::Step(const Application& application) {
             static_cast<uint32_t>(view->GetMeshBatch()->GetHolders().GetCount()), view->GetWidth(), view->GetHeight());
       minimapDrawn_ = true;
     }
+    // The icons shown on the minimap, as a set of ids in order.
+    int32_t ids[minimap::kIconParamCount] = {};
+    uint32_t idCount = 0;
+    for (const minimap::Marker& marker : minimap->markers) {
+      if (marker.icon == nullptr || marker.icon->IsHidden() || marker.iconId <= 0) continue;
+      if (std::find(ids, ids + idCount, marker.iconId) == ids + idCount && idCount < minimap::kIconParamCount) {
+        ids[idCount++] = marker.iconId;
+      }
+    }
+    std::sort(ids, ids + idCount);
+    vrx::StaticString<128> shownIcons;
+    for (uint32_t i = 0; i < idCount; ++i) {
+      char id[16];
+      std::snprintf(id, sizeof(id), i == 0 ? "%d" : " %d", ids[i]);
+      shownIcons.Append(id);
+    }
+    if (std::strcmp(shownIcons.CStr(), minimapIcons_.CStr()) != 0 && idCount > 0) {
+      Write("minimap markers: %s", shownIcons.CStr());
+    }
+    minimapIcons_ = shownIcons.CStr();
   }
 
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;

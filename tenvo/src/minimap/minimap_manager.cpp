@@ -247,7 +247,12 @@ void Manager::AddAdapterMarker(IconAdapter* adapter) {
   for (const Marker& marker : markers) {
     if (marker.adapter == adapter && marker.state != Marker::kStateRemoved) return;
   }
-  markers.PushBack(Marker{id, adapter, nullptr, Marker::kStateNew});
+  Marker marker;
+  marker.iconId = id;
+  marker.param = FindIconParam(id);
+  marker.adapter = adapter;
+  marker.mapIndex = currentMap;
+  markers.PushBack(marker);
 }
 
 bool Manager::ShowsAdapterIcon(const IconAdapter* adapter) const {
@@ -283,6 +288,7 @@ void Manager::AddCharaMarker(const chara::Actor* chara) {
   }
   Marker marker;
   marker.chara = chara;
+  marker.mapIndex = currentMap;
   markers.PushBack(marker);
 }
 
@@ -337,6 +343,8 @@ void Manager::ClearMapData() {
 
 void Manager::SetupMapItems() {
   ClearPlaceNames();
+  // The markers' icons go with the old icons root; the next update makes them again.
+  for (Marker& marker : markers) ForgetMarkerIcon(marker);
   DestroyItem(iconsRoot);
   DestroyItem(placeNamesRoot);
   DestroyItem(lookFovTemplate);

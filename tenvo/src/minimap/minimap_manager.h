@@ -15,6 +15,7 @@
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_singleton.h"
 #include "minimap/hud/minimap_map_data.h"
+#include "minimap/hud/minimap_marker.h"
 #include "minimap/hud/minimap_overlays.h"
 #include "minimap/hud/minimap_place_name.h"
 #include "minimap/minimap_mapjump_spots.h"
@@ -43,17 +44,6 @@ class HudFrame;
 class IconAdapter;
 class Renderer;
 struct MapData;
-
-// An icon on the minimap and what owns it.
-struct Marker {
-  static constexpr int32_t kStateNew = 0;
-  static constexpr int32_t kStateRemoved = 2;
-
-  int32_t iconId = 0;  // shown now; 0 none
-  IconAdapter* adapter = nullptr;  // the owning actor's adapter; not owned
-  const chara::Actor* chara = nullptr;  // the field chara it marks instead; not owned
-  int32_t state = kStateNew;
-};
 
 // The map menu (fast travel) while it is open. States 15 and 16 close it: in 16 it is deleted and
 // its result kept for the field.
@@ -244,7 +234,11 @@ class Manager : public vrx::Singleton<Manager> {
   // -1 without one.
   int32_t FindPlayerMapIndex() const;
   void UpdateCamera();
+  // The markers (minimap_marker.cpp): those marked removed erased with their icons; each icon
+  // made and hung under the icons root, following its owner, its id, scale, turn and fades.
+  void EraseRemovedMarkers();
   void UpdateMarkers();
+  static void ForgetMarkerIcon(Marker& marker);
   // The overlays (minimap_overlays.cpp): what they read of the menu and map this frame, the fan at
   // the player turned with the field camera, the trail rewritten when the save data's ring moved,
   // and the far-player icon, made at map load and shown on overview maps of the open menu.

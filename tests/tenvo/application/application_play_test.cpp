@@ -327,10 +327,11 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   EXPECT_EQ(LastLine(journal, "loaded field: "), LastLine(journal, "saved field: ")) << run.log;
   EXPECT_FALSE(HasLine(journal, "item 1: 5 -> 3")) << run.log;
   // The continued map: the box stands opened; the beetle's area, whose row becomes active again
-  // with the map, refills once the continue has placed the party (the effects aside).
+  // with the map, refills once the continue has placed the party (the effects and the minimap's
+  // icons aside).
   std::vector<std::string> milestones;
   for (const std::string& line : journal) {
-    if (line.rfind("effect ", 0) != 0) milestones.push_back(line);
+    if (line.rfind("effect ", 0) != 0 && line.rfind("minimap markers: ", 0) != 0) milestones.push_back(line);
   }
   const auto continued = std::find(milestones.begin(), milestones.end(), "loaded field: " + LastLine(journal, "saved field: "));
   ASSERT_NE(continued, milestones.end()) << run.log;
@@ -436,7 +437,8 @@ TEST(ApplicationPlayTest, TheNoteShortcutPlayOpensTheNotebookFromThePanel) {
 }
 
 // The minimap over a walk of the meadow and across its exit: each map's minimap shown and drawn
-// into its target, the meadow's north region visited on the way, the next map's minimap after the
+// into its target with the icons of the player, the party, the villagers, the beetle and the
+// treasure box, the meadow's north region visited on the way, the next map's minimap after the
 // change; the same input gives the same journal.
 TEST(ApplicationPlayTest, TheMinimapPlayDrawsEachMapsMinimapAndVisitsTheMeadowsRegions) {
   test::TempDir folder;
@@ -451,10 +453,11 @@ TEST(ApplicationPlayTest, TheMinimapPlayDrawsEachMapsMinimapAndVisitsTheMeadowsR
   EXPECT_EQ(minimap, (std::vector<std::string>{
                          "map entered: sample01", "minimap shows map 0 of 2: sample01",
                          "minimap regions visited on map 0: 1", "minimap drawn: map 0, 2 meshes into 256x256",
+                         "minimap markers: 400 403 405 424 425", "minimap markers: 400 403 405 408 424 425",
                          "minimap draws the camera fan and the trail", "minimap node visited: sample01 1",
                          "minimap regions visited on map 0: 2", "map entered: sample02",
                          "minimap shows map 0 of 1: sample02", "minimap regions visited on map 0: 1",
-                         "minimap drawn: map 0, 1 meshes into 256x256"}))
+                         "minimap drawn: map 0, 1 meshes into 256x256", "minimap markers: 400 403 425"}))
       << run.log;
   EXPECT_EQ(run.log.find("minimap: the"), std::string::npos) << run.log;
 

@@ -672,3 +672,96 @@ TEST_F(MinimapRendererTest, ATargetTheDeviceRefusesLogsOnceAndLaterFramesDrawNot
 
 }  // namespace
 }  // namespace minimap_hud_test
+
+namespace minimap_hud_test {
+namespace {
+
+using tenvo::minimap::IconParam;
+using tenvo::minimap::Marker;
+
+class PlacedIcon : public FixedIcon {
+ public:
+  PlacedIcon(int32_t id, const vmath::Vector3& at) : FixedIcon(id), at(at) {}
+  vmath::Vector3 GetPosition() const override { return at; }
+  vmath::Vector3 at;
+};
+
+TEST(MinimapMarkerIconTest, TheTableGivesEachIdsFirstRowAndTheDistanceFadeIsLinearInTheSquaredDistance) {
+  ASSERT_NE(tenvo::minimap::FindIconParam(426), nullptr);
+  EXPECT_EQ(tenvo::minimap::FindIconParam(426)->depth, 20.0f);
+  EXPECT_EQ(tenvo::minimap::FindIconParam(400)->width, 2);
+  EXPECT_TRUE(tenvo::minimap::FindIconParam(400)->turn);
+  EXPECT_EQ(tenvo::minimap::FindIconParam(433), nullptr);
+  const IconParam& treasure = *tenvo::minimap::FindIconParam(408);
+  const struct {
+    float distance;
+    float alpha;
+  } fades[] = {{0.0f, 1.0f}, {70.0f, 1.0f}, {85.0f, 1.0f - (85.0f * 85.0f - 4900.0f) / (10000.0f - 4900.0f)},
+               {100.0f, 0.0f}, {130.0f, 0.0f}};
+  for (const auto& f : fades) {
+    EXPECT_NEAR(tenvo::minimap::DistanceFadeAlpha(treasure, f.distance * f.distance), f.alpha, 1e-5f) << f.distance;
+  }
+  EXPECT_NEAR(tenvo::minimap::DistanceFadeAlpha(treasure, 85.0f * 85.0f), 0.5441f, 1e-4f);
+  EXPECT_EQ(tenvo::minimap::DistanceFadeAlpha(*tenvo::minimap::FindIconParam(426), 1e12f), 1.0f);
+  // The height band: 3 above the start fades out over a band of 5.
+  EXPECT_FLOAT_EQ(tenvo::minimap::HeightBandAlpha(10.0f, 0.0f, 3.0f, 5.0f), 0.0f);
+  EXPECT_FLOAT_EQ(tenvo::minimap::HeightBandAlpha(5.5f, 0.0f, 3.0f, 5.0f), 0.5f);
+  EXPECT_FLOAT_EQ(tenvo::minimap::HeightBandAlpha(10.0f, 0.0f, 3.0f, 0.0f), 1.0f);
+
+  // An id the table lacks keeps the previous row; without one nothing is stored; 0 hides.
+  Marker marker;
+  tenvo::minimap::SetMarkerIcon(marker, 433);
+  EXPECT_EQ(marker.iconId, 0);
+  EXPECT_EQ(marker.param, nullptr);
+  tenvo::minimap::SetMarkerIcon(marker, 415);
+  EXPECT_EQ(marker.iconId, 415);
+  tenvo::minimap::SetMarkerIcon(marker, 433);
+  EXPECT_EQ(marker.iconId, 433);
+  EXPECT_EQ(marker.param, tenvo::minimap::FindIconParam(415));
+  tenvo::minimap::SetMarkerIcon(marker, 0);
+  EXPECT_EQ(marker.iconId, 0);
+}
+
+TEST_F(MinimapHudTest, MarkersHangTheirIconsUnderTheIconsRootFollowTheirOwnersAndGoWithThem) {
+  Scene scene;
+  ASSERT_EQ(AddMap(scene, "mm_a", 0.5f), 0);
+  minimap_->SetupMapItems();
+  PlacedIcon exit(415, vmath::Vector3(10.0f, 0.0f, 4.0f));
+  minimap_->AddAdapterMarker(&exit);
+  const uint64_t before = minimap_->iconsRoot->children.GetCount();
+  Update();
+  ASSERT_EQ(minimap_->markers.GetCount(), 1u);
+  Marker& marker = minimap_->markers[0];
+  ASSERT_NE(marker.icon, nullptr);
+  EXPECT_EQ(marker.state, Marker::kStateAttached);
+  EXPECT_EQ(marker.mapIndex, 0);
+  EXPECT_EQ(minimap_->iconsRoot->children.GetCount(), before + 1);
+  EXPECT_FALSE(marker.icon->IsHidden());
+  // Upright, at its owner, scaled by the row over the map scale, fading in.
+  EXPECT_NE(marker.icon->flags & vrx::ui::kItemFlagBillboard, 0u);
+  EXPECT_EQ(marker.icon->translation.target.x, 10.0f);
+  EXPECT_EQ(marker.icon->translation.target.z, 4.0f);
+  EXPECT_FLOAT_EQ(marker.icon->scale.target.x, 9.0f / 0.5f);
+  EXPECT_EQ(marker.icon->alpha.target, 1.0f);
+  EXPECT_FLOAT_EQ(marker.icon->alpha.duration, 0.3f);
+  // The owner moves and changes its icon; an id of 0 hides the icon.
+  exit.at = vmath::Vector3(-3.0f, 0.0f, 1.0f);
+  Update();
+  EXPECT_EQ(marker.icon->translation.target.x, -3.0f);
+  exit.id = 0;
+  Update();
+  EXPECT_TRUE(marker.icon->IsHidden());
+  // A new icons root makes the icon again; the marker's removal takes its icon away.
+  minimap_->SetupMapItems();
+  exit.id = 415;
+  Update();
+  ASSERT_NE(minimap_->markers[0].icon, nullptr);
+  const uint64_t shown = minimap_->iconsRoot->children.GetCount();
+  minimap_->RemoveAdapterMarkers(&exit);
+  Update();
+  EXPECT_TRUE(minimap_->markers.IsEmpty());
+  EXPECT_EQ(minimap_->iconsRoot->children.GetCount(), shown - 1);
+}
+
+}  // namespace
+}  // namespace minimap_hud_test
