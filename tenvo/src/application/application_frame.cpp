@@ -357,6 +357,7 @@ int Application::Render() {
       }
       field->sceneRenderer.Render(renderer);
       field->secondRenderer.Render(renderer);
+      if (minimap::Manager* minimap = minimap::Manager::GetInstance()) minimap->RenderView(renderer);
     } else {
       field->sceneRenderer.RenderWithoutScene(renderer);
     }

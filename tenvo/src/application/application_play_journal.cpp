@@ -24,8 +24,11 @@
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "core/graphics/mesh/mesh_batch.h"
 #include "minimap/hud/minimap_map_data.h"
+#include "minimap/hud/minimap_renderer.h"
 #include "minimap/minimap_manager.h"
+#include "core/ui/ui_sprite.h"
 #include "core/ui/ui_vertex_sprite.h"
 #include "menu/menu_menubase.h"
 #include "notemenu/main/notemenu_main_note.h"
@@ -671,12 +674,18 @@ void PlayJournal::Step(const Application& application) {
   if (minimap != nullptr && fieldState == fieldmap::Manager::kStateField && minimap->ready) {
     const minimap::MapData* shown = minimap->GetCurrentMap();
     const int32_t index = shown != nullptr ? minimap->currentMap : -1;
-    if (index != minimapMap_ && shown != nullptr) {
-      Write("minimap shows map %d of %u: %s", index, static_cast<uint32_t>(minimap->maps.GetCount()),
-            shown->sceneName.CStr());
+    // A map of another scene counts as a new map though a new field numbers its maps from 0 again.
+    const char* name = shown != nullptr ? shown->sceneName.CStr() : "";
+    const bool changed = index != minimapMap_ || std::strcmp(name, minimapName_.CStr()) != 0;
+    if (changed && shown != nullptr) {
+      Write("minimap shows map %d of %u: %s", index, static_cast<uint32_t>(minimap->maps.GetCount()), name);
     }
-    if (index != minimapMap_) minimapVisited_ = 0;
+    if (changed) {
+      minimapVisited_ = 0;
+      minimapDrawn_ = false;
+    }
     minimapMap_ = index;
+    minimapName_ = name;
     uint32_t visited = 0;
     if (shown != nullptr) {
       for (const minimap::NodeRegion& region : shown->nodes) visited += region.fade.target >= 1.0f ? 1 : 0;
@@ -687,6 +696,33 @@ void PlayJournal::Step(const Application& application) {
                        minimap->trail != nullptr && minimap->trail->indexLimit > 0;
     if (drawn && !minimapOverlaysSeen_) Write("minimap draws the camera fan and the trail");
     minimapOverlaysSeen_ = minimapOverlaysSeen_ || drawn;
+    // The render preparation ran before this frame's update began.
+    const minimap::Renderer* view = minimap->renderer;
+    if (view != nullptr && view->IsDrawn() && !minimapDrawn_ && view->GetMeshBatch() != nullptr) {
+      Write("minimap drawn: map %d, %u meshes into %ux%u", index,
+            static_cast<uint32_t>(view->GetMeshBatch()->GetHolders().GetCount()), view->GetWidth(), view->GetHeight());
+      minimapDrawn_ = true;
+    }
+    // The icons shown on the minimap, as a set of ids in order.
+    int32_t ids[minimap::kIconParamCount] = {};
+    uint32_t idCount = 0;
+    for (const minimap::Marker& marker : minimap->markers) {
+      if (marker.icon == nullptr || marker.icon->IsHidden() || marker.iconId <= 0) continue;
+      if (std::find(ids, ids + idCount, marker.iconId) == ids + idCount && idCount < minimap::kIconParamCount) {
+        ids[idCount++] = marker.iconId;
+      }
+    }
+    std::sort(ids, ids + idCount);
+    vrx::StaticString<128> shownIcons;
+    for (uint32_t i = 0; i < idCount; ++i) {
+      char id[16];
+      std::snprintf(id, sizeof(id), i == 0 ? "%d" : " %d", ids[i]);
+      shownIcons.Append(id);
+    }
+    if (std::strcmp(shownIcons.CStr(), minimapIcons_.CStr()) != 0 && idCount > 0) {
+      Write("minimap markers: %s", shownIcons.CStr());
+    }
+    minimapIcons_ = shownIcons.CStr();
   }
 
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;

@@ -152,6 +152,11 @@ class PlayJournal {
   // The shown map's regions faded in as visited, as last written; the overlays seen drawn.
   uint32_t minimapVisited_ = 0;
   bool minimapOverlaysSeen_ = false;
+  // The shown map's scene name, and whether the renderer has drawn it into its target.
+  vrx::StaticString<32> minimapName_;
+  bool minimapDrawn_ = false;
+  // The ids of the icons the minimap showed, as last written.
+  vrx::StaticString<128> minimapIcons_;
   int32_t campState_ = -1;
   int32_t costumeState_ = -1;
   uint32_t costumeChara_ = 0xFFFF;

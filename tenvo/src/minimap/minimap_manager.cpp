@@ -251,7 +251,12 @@ void Manager::AddAdapterMarker(IconAdapter* adapter) {
   for (const Marker& marker : markers) {
     if (marker.adapter == adapter && marker.state != Marker::kStateRemoved) return;
   }
-  markers.PushBack(Marker{id, adapter, nullptr, Marker::kStateNew});
+  Marker marker;
+  marker.iconId = id;
+  marker.param = FindIconParam(id);
+  marker.adapter = adapter;
+  marker.mapIndex = currentMap;
+  markers.PushBack(marker);
 }
 
 bool Manager::ShowsAdapterIcon(const IconAdapter* adapter) const {
@@ -287,6 +292,7 @@ void Manager::AddCharaMarker(const chara::Actor* chara) {
   }
   Marker marker;
   marker.chara = chara;
+  marker.mapIndex = currentMap;
   markers.PushBack(marker);
 }
 
@@ -335,6 +341,8 @@ void Manager::DestroyItem(vrx::ui::Item*& item) {
 }
 
 void Manager::ClearMapData() {
+  plat::ScopedLock lock(viewLock);
+  viewPrepared = false;
   for (MapData* map : maps) delete map;
   maps.RemoveAll();
   markers.RemoveAll();
@@ -359,7 +367,11 @@ void Manager::ClearMapData() {
 }
 
 void Manager::SetupMapItems() {
+  plat::ScopedLock lock(viewLock);
+  viewPrepared = false;
   ClearPlaceNames();
+  // The markers' icons go with the old icons root; the next update makes them again.
+  for (Marker& marker : markers) ForgetMarkerIcon(marker);
   DestroyItem(iconsRoot);
   DestroyItem(placeNamesRoot);
   DestroyItem(lookFovTemplate);
@@ -411,7 +423,8 @@ void Manager::ReleaseClosedMapMenu() {
   mapMenu.reset();
 }
 
-void Manager::RenderViews(vrx::Renderer*) {
+void Manager::RenderViews(vrx::Renderer* target) {
+  viewPrepared = false;
   ReleaseClosedMapMenu();
   if (mapMenu != nullptr && mapMenu->GetState() != Menu::kStateClose) {
     // Drawing the menu's view of its shown map waits on the minimap's render flow.
@@ -419,7 +432,19 @@ void Manager::RenderViews(vrx::Renderer*) {
     return;
   }
   menuDrawing = false;
-  // Drawing the HUD's view into its target waits on the minimap's render flow.
+  if (renderer == nullptr) return;
+  renderer->heightScale = scale.current;
+  renderer->fadeStartH = fadeStartH.current;
+  renderer->fadeEndH = fadeEndH.current;
+  renderer->PrepareFrame(target, *this, &camera, false);
+  viewPrepared = true;
+}
+
+void Manager::RenderView(vrx::Renderer* target) {
+  // The map menu's renderer, drawn while `menuDrawing` is set, waits on the map menu's screens.
+  plat::ScopedLock lock(viewLock);
+  if (!viewPrepared || renderer == nullptr) return;
+  renderer->Render(target);
 }
 
 }  // namespace tenvo::minimap

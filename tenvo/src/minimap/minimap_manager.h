@@ -15,10 +15,12 @@
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_singleton.h"
 #include "minimap/hud/minimap_map_data.h"
+#include "minimap/hud/minimap_marker.h"
 #include "minimap/hud/minimap_overlays.h"
 #include "minimap/hud/minimap_place_name.h"
 #include "minimap/menu/minimap_menu.h"
 #include "minimap/minimap_mapjump_spots.h"
+#include "platform/plat_sync.h"
 
 namespace vrx {
 class Renderer;
@@ -44,17 +46,6 @@ class HudFrame;
 class IconAdapter;
 class Renderer;
 struct MapData;
-
-// An icon on the minimap and what owns it.
-struct Marker {
-  static constexpr int32_t kStateNew = 0;
-  static constexpr int32_t kStateRemoved = 2;
-
-  int32_t iconId = 0;  // shown now; 0 none
-  IconAdapter* adapter = nullptr;  // the owning actor's adapter; not owned
-  const chara::Actor* chara = nullptr;  // the field chara it marks instead; not owned
-  int32_t state = kStateNew;
-};
 
 class Manager : public vrx::Singleton<Manager> {
  public:
@@ -171,8 +162,10 @@ class Manager : public vrx::Singleton<Manager> {
   void Update(float dt);
   // The views of a frame the field draws, before that frame's update: a menu in state 16 is
   // deleted; an open menu's view (its flag set) in other states than 15 and 16, else the HUD's
-  // own view (the flag cleared).
+  // renderer prepared with the scale and height fades (the flag cleared).
   void RenderViews(vrx::Renderer* renderer);
+  // The application's render step, after the field scene: the view RenderViews prepared.
+  void RenderView(vrx::Renderer* renderer);
 
   // Owned; the index in this list is the map index.
   vrx::Array<MapData*> maps;
@@ -208,6 +201,12 @@ class Manager : public vrx::Singleton<Manager> {
   bool ready = false;
   // Set while the last drawn frame showed the map menu's view.
   bool menuDrawing = false;
+  // The render step draws the HUD's view (its batch over the maps' meshes and UI layer 80) on the
+  // main thread while the frame's update runs: the update's releases of the maps and the layer's
+  // items wait for that draw under this lock, and the draw happens only for a frame RenderViews
+  // prepared.
+  plat::Mutex viewLock;
+  bool viewPrepared = false;
   // The map menu's travel result, copied in the frame its menu reaches state 16; the field's
   // map-menu state reads it once the menu is gone.
   int32_t jumpSpotId = 0;
@@ -227,7 +226,11 @@ class Manager : public vrx::Singleton<Manager> {
   // -1 without one.
   int32_t FindPlayerMapIndex() const;
   void UpdateCamera();
+  // The markers (minimap_marker.cpp): those marked removed erased with their icons; each icon
+  // made and hung under the icons root, following its owner, its id, scale, turn and fades.
+  void EraseRemovedMarkers();
   void UpdateMarkers();
+  static void ForgetMarkerIcon(Marker& marker);
   // The overlays (minimap_overlays.cpp): what they read of the menu and map this frame, the fan at
   // the player turned with the field camera, the trail rewritten when the save data's ring moved,
   // and the far-player icon, made at map load and shown on overview maps of the open menu.

@@ -189,7 +189,7 @@ bool HasItsOwnTest(const std::string& play) {
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
-                           "poker_play.txt", "shop_equip_play.txt", "map_travel_play.txt"}) {
+                           "poker_play.txt", "shop_equip_play.txt", "map_travel_play.txt", "minimap_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -357,10 +357,11 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   EXPECT_EQ(LastLine(journal, "loaded field: "), LastLine(journal, "saved field: ")) << run.log;
   EXPECT_FALSE(HasLine(journal, "item 1: 5 -> 3")) << run.log;
   // The continued map: the box stands opened; the beetle's area, whose row becomes active again
-  // with the map, refills once the continue has placed the party (the effects aside).
+  // with the map, refills once the continue has placed the party (the effects and the minimap's
+  // icons aside).
   std::vector<std::string> milestones;
   for (const std::string& line : journal) {
-    if (line.rfind("effect ", 0) != 0) milestones.push_back(line);
+    if (line.rfind("effect ", 0) != 0 && line.rfind("minimap markers: ", 0) != 0) milestones.push_back(line);
   }
   const auto continued = std::find(milestones.begin(), milestones.end(), "loaded field: " + LastLine(journal, "saved field: "));
   ASSERT_NE(continued, milestones.end()) << run.log;
@@ -527,6 +528,37 @@ TEST(ApplicationPlayTest, TheMapTravelPlayGoesFromTheMapMenuToSample02) {
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("map_travel_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+// The minimap over a walk of the meadow and across its exit: each map's minimap shown and drawn
+// into its target with the icons of the player, the party, the villagers, the beetle and the
+// treasure box, the meadow's north region visited on the way, the next map's minimap after the
+// change; the same input gives the same journal.
+TEST(ApplicationPlayTest, TheMinimapPlayDrawsEachMapsMinimapAndVisitsTheMeadowsRegions) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("minimap_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  ExpectNoContentGaps(run.log);
+  const std::vector<std::string> journal = Journal(run.log, false);
+  std::vector<std::string> minimap;
+  for (const std::string& line : journal) {
+    if (line.rfind("minimap", 0) == 0 || line.rfind("map entered", 0) == 0) minimap.push_back(line);
+  }
+  EXPECT_EQ(minimap, (std::vector<std::string>{
+                         "map entered: sample01", "minimap shows map 0 of 2: sample01",
+                         "minimap regions visited on map 0: 1", "minimap drawn: map 0, 2 meshes into 256x256",
+                         "minimap markers: 400 403 405 424 425", "minimap markers: 400 403 405 408 424 425",
+                         "minimap draws the camera fan and the trail", "minimap node visited: sample01 1",
+                         "minimap regions visited on map 0: 2", "map entered: sample02",
+                         "minimap shows map 0 of 1: sample02", "minimap regions visited on map 0: 1",
+                         "minimap drawn: map 0, 1 meshes into 256x256", "minimap markers: 400 403 425"}))
+      << run.log;
+  EXPECT_EQ(run.log.find("minimap: the"), std::string::npos) << run.log;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("minimap_play.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(Journal(second.log), Journal(run.log));
 }

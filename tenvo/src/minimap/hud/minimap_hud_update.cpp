@@ -85,9 +85,7 @@ void Manager::Update(float dt) {
   // does not draw) and the markers of destroyed actors, which must not outlive their owners.
   ReleaseClosedMapMenu();
   UpdateMapMenu(dt);
-  for (uint64_t i = markers.GetCount(); i-- > 0;) {
-    if (markers[i].state == Marker::kStateRemoved) markers.Erase(&markers[i]);
-  }
+  EraseRemovedMarkers();
   if (!ready) return;
   if (hud != nullptr) hud->Update(dt);
   // The map menu's own frame waits on the map menu.
@@ -145,18 +143,6 @@ void Manager::UpdateCamera() {
   camera.Update();
   if (hud != nullptr && hud->frame != nullptr) {
     hud->frame->StartRotationZ(northUp ? 0.0f : north + vrx::kPi + yaw, 0.0f, vrx::kKeepEasing);
-  }
-}
-
-void Manager::UpdateMarkers() {
-  // The minimap scene is the field scaled by the map: items under the root stand at field
-  // positions.
-  const float mapScale = scale.current;
-  if (sceneLayout != nullptr && sceneLayout->root != nullptr && sceneLayout->root->scale.target.x != mapScale) {
-    sceneLayout->root->StartScale(vmath::Vector3(mapScale, mapScale, mapScale), 0.0f, vrx::kKeepEasing);
-  }
-  for (Marker& marker : markers) {
-    if (marker.adapter != nullptr) marker.iconId = marker.adapter->GetIconId();
   }
 }
 

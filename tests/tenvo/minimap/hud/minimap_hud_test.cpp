@@ -1,18 +1,26 @@
 // The minimap HUD manager over the field bench: its maps from scene blocks, the switch between
 // them (at once when the player walks into another scene, cross-faded between models from the
 // menu), the camera that looks down on the player and the ring turned with the view, and the HUD
-// frame shown and hidden by scenario flags 11 and 90, over the sample content's minimap layout.
+// frame shown and hidden by scenario flags 11 and 90, over the sample content's minimap layout;
+// and its renderer's frame as the stand-in device records it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
+#include "core/graphics/dx11/render_device_dx11.h"
+#include "core/graphics/dx11/texture_dx11.h"
+#include "core/graphics/mesh/mesh.h"
+#include "core/graphics/mesh/mesh_batch.h"
+#include "core/graphics/model/model_instance.h"
+#include "core/graphics/render_device.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -20,14 +28,17 @@
 #include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "graphics/manager/graphics_manager.h"
 #include "minimap/hud/minimap_hud_frame.h"
 #include "minimap/hud/minimap_node_region.h"
 #include "minimap/hud/minimap_renderer.h"
 #include "minimap/minimap_manager.h"
 #include "core/graphics/render_resource.h"
+#include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_flags.h"
 #include "script/manager/script_manager.h"
 #include "core/graphics/mesh/material.h"
 #include "core/ui/ui_text.h"
@@ -474,6 +485,284 @@ TEST_F(MinimapHudTest, AResizeRemakesTheTargetAndRebindsTheDiscKeepingTheOldOneW
   EXPECT_EQ(disc.texture, shown);
   EXPECT_EQ(renderer.GetWidth(), 256u);
   EXPECT_EQ(CountLogged("minimap: the render target (512x512) could not be created"), 1);
+}
+
+}  // namespace
+}  // namespace minimap_hud_test
+
+namespace minimap_hud_test {
+namespace {
+
+namespace d3d = plat::d3d11;
+using tenvo::minimap::Renderer;
+
+TEST(MinimapRendererConstantsTest, TheFadeWordsFollowTheBandAndTheScale) {
+  const struct {
+    float start;
+    float end;
+    float scale;
+    bool noFade;
+    float words[4];
+  } cases[] = {
+      {3.0f, 8.0f, 1.0f, false, {2.0f, 3.0f, 0.2f, 1.0f / 30.0f}},
+      {3.0f, 8.0f, 1.0f, true, {2.0f, 0.0f, 0.0f, 0.0f}},
+      {5.0f, 5.0f, 1.0f, false, {2.0f, 5.0f, 1.0f, 1.0f / 30.0f}},
+      {3.0f, 8.0f, 2.0f, false, {2.0f, 6.0f, 0.1f, 1.0f / 30.0f}},
+  };
+  const vmath::Matrix4 viewProjection = vmath::Matrix4::Translation(vmath::Vector3(1.0f, 2.0f, 3.0f));
+  for (const auto& c : cases) {
+    float out[Renderer::kConstantFloats] = {};
+    Renderer::BuildConstants(viewProjection, 2.0f, c.start, c.end, c.scale, c.noFade, out);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[16 + i], c.words[i]) << c.start << " " << c.scale << " " << i;
+    // Transposed: the translation is the matrix's last row, so it lands at floats 3, 7 and 11.
+    EXPECT_EQ(out[3], 1.0f);
+    EXPECT_EQ(out[7], 2.0f);
+    EXPECT_EQ(out[11], 3.0f);
+  }
+}
+
+// The HUD's renderer over a device that records: the graphics manager's pool for its FXAA source.
+class MinimapRendererTest : public MinimapHudTest {
+ protected:
+  MinimapRendererTest() { rendering_ = true; }
+  void SetUp() override {
+    MinimapHudTest::SetUp();
+    graphics_ = std::make_unique<tenvo::graphics::Manager>();
+    tenvo::graphics::Manager::SetInstance(graphics_.get());
+    graphics_->Initialize();
+    graphics_->SetRenderSize(1920, 1080);
+    context_ = static_cast<vrx::RenderDeviceDX11*>(vrx::RenderDevice::GetInstance())->GetImmediateContext();
+    renderer_ = vrx::RenderDevice::GetInstance()->GetImmediateRenderer();
+    ASSERT_NE(renderer_, nullptr);
+    // The renderer was made before the pool existed; it is made again with it.
+    ASSERT_TRUE(minimap_->renderer->Initialize(256, 256));
+    minimap_->hud->BindTexture(minimap_->renderer->GetTexture());
+  }
+  void TearDown() override {
+    d3d::Environment::Get().SetRecordCapacity(d3d::kRecordNothing);
+    minimap_.reset();
+    tenvo::graphics::Manager::SetInstance(nullptr);
+    graphics_.reset();
+    MinimapHudTest::TearDown();
+  }
+  // The field's render preparation and the application's render step for the minimap, recorded.
+  void Frame() {
+    context_->ClearLog();
+    d3d::Environment::Get().SetRecordCapacity(d3d::kRecordEverything);
+    minimap_->RenderViews(renderer_);
+    minimap_->RenderView(renderer_);
+    d3d::Environment::Get().SetRecordCapacity(d3d::kRecordNothing);
+  }
+  static const d3d::Resource* ResourceOf(vrx::RenderTarget* target) {
+    return static_cast<vrx::TextureDX11*>(target->GetTexture())->GetResource();
+  }
+  // The colour clears in order: the resource cleared and its colour.
+  std::vector<std::pair<const d3d::Resource*, std::vector<float>>> Clears() const {
+    std::vector<std::pair<const d3d::Resource*, std::vector<float>>> clears;
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      if (entry.command != d3d::Command::ClearRenderTargetView) continue;
+      clears.emplace_back(static_cast<const d3d::View*>(entry.objects[0])->PeekResource(),
+                          std::vector<float>{entry.values[0], entry.values[1], entry.values[2], entry.values[3]});
+    }
+    return clears;
+  }
+  std::vector<float> DepthClears() const {
+    std::vector<float> clears;
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      if (entry.command == d3d::Command::ClearDepthStencilView) clears.push_back(entry.values[0]);
+    }
+    return clears;
+  }
+
+  std::unique_ptr<tenvo::graphics::Manager> graphics_;
+  d3d::DeviceContext* context_ = nullptr;
+  vrx::Renderer* renderer_ = nullptr;
+};
+
+TEST_F(MinimapRendererTest, AFrameDrawsThroughAPooledTargetIntoTheColourTargetAndGivesThePoolBack) {
+  Scene scene;
+  ASSERT_EQ(AddMap(scene, "mm_a"), 0);
+  minimap_->SetupMapItems();
+  Update();
+  Renderer& renderer = *minimap_->renderer;
+  ASSERT_TRUE(renderer.IsReady());
+  Frame();
+  EXPECT_TRUE(renderer.IsDrawn());
+  const std::vector<float> clear(std::begin(Renderer::kClearColor), std::end(Renderer::kClearColor));
+  const auto clears = Clears();
+  ASSERT_EQ(clears.size(), 2u);
+  // The pooled source first, then the colour target FXAA writes into.
+  EXPECT_NE(clears[0].first, ResourceOf(renderer.GetColorTarget()));
+  EXPECT_EQ(clears[1].first, ResourceOf(renderer.GetColorTarget()));
+  EXPECT_EQ(clears[0].second, clear);
+  EXPECT_EQ(clears[1].second, clear);
+  EXPECT_EQ(DepthClears(), std::vector<float>{0.0f});
+  // The pooled target is free again: the pool hands the same entry out without growing.
+  const uint32_t pooled = graphics_->GetPooledCount();
+  tenvo::graphics::PooledRenderTarget* entry = graphics_->AcquireRenderTarget(Renderer::kColorFormat, 256, 256, false);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(graphics_->GetPooledCount(), pooled);
+  EXPECT_EQ(ResourceOf(entry->target), clears[0].first);
+  entry->inUse = false;
+  // The constants: the camera target's height and the manager's fades (0 and 0 at the start).
+  EXPECT_FLOAT_EQ(renderer.GetConstantFloats()[16], minimap_->camera.target.y);
+  EXPECT_FLOAT_EQ(renderer.GetConstantFloats()[19], 1.0f / 30.0f);
+
+  // Flag 11 keeps the last picture: nothing is cleared or drawn.
+  tenvo::scenario::SetFlag(Manager::kFlagHidden);
+  Frame();
+  EXPECT_FALSE(renderer.IsDrawn());
+  EXPECT_TRUE(Clears().empty());
+  EXPECT_TRUE(DepthClears().empty());
+  tenvo::scenario::ClearFlag(Manager::kFlagHidden);
+  Frame();
+  EXPECT_EQ(Clears().size(), 2u);
+}
+
+TEST_F(MinimapRendererTest, MeshesTakeTheirMapsAndRegionsFadesInModelOrder) {
+  Scene scene;
+  ASSERT_EQ(AddMap(scene, "mm_a"), 0);
+  minimap_->SetupMapItems();
+  tenvo::minimap::MapData& map = *minimap_->maps[0];
+  const vrx::Array<vrx::MeshInstance*>& meshes = map.modelInstance->GetMeshInstances();
+  ASSERT_EQ(meshes.GetCount(), 4u);  // map0, map12, floor, map
+  ASSERT_EQ(map.nodes.GetCount(), 3u);
+  map.nodes[0].fade.Set(1.0f);  // map0
+  map.nodes[1].fade.Set(0.0f);  // map12
+  map.nodes[2].fade.Set(0.5f);  // map
+  meshes[2]->color = vmath::Vector4(0.25f, 0.5f, 0.75f, 1.0f);
+  const vrx::MeshBatch& batch = *minimap_->renderer->GetMeshBatch();
+
+  map.alpha.Set(0.0f);
+  Frame();
+  EXPECT_TRUE(batch.GetHolders().IsEmpty());
+
+  map.alpha.Set(1.0f);
+  Frame();
+  ASSERT_EQ(batch.GetHolders().GetCount(), 4u);
+  EXPECT_EQ(meshes[0]->color.w, 1.0f);
+  // A region at 0 is still drawn, transparent.
+  EXPECT_EQ(batch.GetHolders()[1].meshInstance, meshes[1]);
+  EXPECT_EQ(meshes[1]->color.w, 0.0f);
+  EXPECT_EQ(meshes[3]->color.w, 0.5f);
+  // A mesh outside every region keeps its colour.
+  EXPECT_EQ(meshes[2]->color.x, 0.25f);
+  EXPECT_EQ(meshes[2]->color.w, 1.0f);
+  for (uint64_t i = 0; i < meshes.GetCount(); ++i) {
+    EXPECT_EQ(meshes[i]->sortDepth, static_cast<float>(i));
+    EXPECT_FALSE(meshes[i]->depthSort);
+  }
+}
+
+TEST_F(MinimapRendererTest, ATargetTheDeviceRefusesLogsOnceAndLaterFramesDrawNothing) {
+  Scene scene;
+  ASSERT_EQ(AddMap(scene, "mm_a"), 0);
+  minimap_->SetupMapItems();
+  Renderer& renderer = *minimap_->renderer;
+  ClearLog();
+  d3d::Environment::Get().FailCall(d3d::Call::CreateRenderTargetView);
+  EXPECT_FALSE(renderer.Initialize(256, 256));
+  EXPECT_FALSE(renderer.IsReady());
+  for (int frame = 0; frame < 3; ++frame) {
+    Update();
+    Frame();
+    EXPECT_FALSE(renderer.IsDrawn());
+    EXPECT_TRUE(Clears().empty());
+  }
+  EXPECT_EQ(CountLogged("minimap: the render target (256x256) could not be created"), 1);
+}
+
+}  // namespace
+}  // namespace minimap_hud_test
+
+namespace minimap_hud_test {
+namespace {
+
+using tenvo::minimap::IconParam;
+using tenvo::minimap::Marker;
+
+class PlacedIcon : public FixedIcon {
+ public:
+  PlacedIcon(int32_t id, const vmath::Vector3& at) : FixedIcon(id), at(at) {}
+  vmath::Vector3 GetPosition() const override { return at; }
+  vmath::Vector3 at;
+};
+
+TEST(MinimapMarkerIconTest, TheTableGivesEachIdsFirstRowAndTheDistanceFadeIsLinearInTheSquaredDistance) {
+  ASSERT_NE(tenvo::minimap::FindIconParam(426), nullptr);
+  EXPECT_EQ(tenvo::minimap::FindIconParam(426)->depth, 20.0f);
+  EXPECT_EQ(tenvo::minimap::FindIconParam(400)->width, 2);
+  EXPECT_TRUE(tenvo::minimap::FindIconParam(400)->turn);
+  EXPECT_EQ(tenvo::minimap::FindIconParam(433), nullptr);
+  const IconParam& treasure = *tenvo::minimap::FindIconParam(408);
+  const struct {
+    float distance;
+    float alpha;
+  } fades[] = {{0.0f, 1.0f}, {70.0f, 1.0f}, {85.0f, 1.0f - (85.0f * 85.0f - 4900.0f) / (10000.0f - 4900.0f)},
+               {100.0f, 0.0f}, {130.0f, 0.0f}};
+  for (const auto& f : fades) {
+    EXPECT_NEAR(tenvo::minimap::DistanceFadeAlpha(treasure, f.distance * f.distance), f.alpha, 1e-5f) << f.distance;
+  }
+  EXPECT_NEAR(tenvo::minimap::DistanceFadeAlpha(treasure, 85.0f * 85.0f), 0.5441f, 1e-4f);
+  EXPECT_EQ(tenvo::minimap::DistanceFadeAlpha(*tenvo::minimap::FindIconParam(426), 1e12f), 1.0f);
+  // The height band: 3 above the start fades out over a band of 5.
+  EXPECT_FLOAT_EQ(tenvo::minimap::HeightBandAlpha(10.0f, 0.0f, 3.0f, 5.0f), 0.0f);
+  EXPECT_FLOAT_EQ(tenvo::minimap::HeightBandAlpha(5.5f, 0.0f, 3.0f, 5.0f), 0.5f);
+  EXPECT_FLOAT_EQ(tenvo::minimap::HeightBandAlpha(10.0f, 0.0f, 3.0f, 0.0f), 1.0f);
+
+  // An id the table lacks keeps the previous row; without one nothing is stored; 0 hides.
+  Marker marker;
+  tenvo::minimap::SetMarkerIcon(marker, 433);
+  EXPECT_EQ(marker.iconId, 0);
+  EXPECT_EQ(marker.param, nullptr);
+  tenvo::minimap::SetMarkerIcon(marker, 415);
+  EXPECT_EQ(marker.iconId, 415);
+  tenvo::minimap::SetMarkerIcon(marker, 433);
+  EXPECT_EQ(marker.iconId, 433);
+  EXPECT_EQ(marker.param, tenvo::minimap::FindIconParam(415));
+  tenvo::minimap::SetMarkerIcon(marker, 0);
+  EXPECT_EQ(marker.iconId, 0);
+}
+
+TEST_F(MinimapHudTest, MarkersHangTheirIconsUnderTheIconsRootFollowTheirOwnersAndGoWithThem) {
+  Scene scene;
+  ASSERT_EQ(AddMap(scene, "mm_a", 0.5f), 0);
+  minimap_->SetupMapItems();
+  PlacedIcon exit(415, vmath::Vector3(10.0f, 0.0f, 4.0f));
+  minimap_->AddAdapterMarker(&exit);
+  const uint64_t before = minimap_->iconsRoot->children.GetCount();
+  Update();
+  ASSERT_EQ(minimap_->markers.GetCount(), 1u);
+  Marker& marker = minimap_->markers[0];
+  ASSERT_NE(marker.icon, nullptr);
+  EXPECT_EQ(marker.state, Marker::kStateAttached);
+  EXPECT_EQ(marker.mapIndex, 0);
+  EXPECT_EQ(minimap_->iconsRoot->children.GetCount(), before + 1);
+  EXPECT_FALSE(marker.icon->IsHidden());
+  // Upright, at its owner, scaled by the row over the map scale, fading in.
+  EXPECT_NE(marker.icon->flags & vrx::ui::kItemFlagBillboard, 0u);
+  EXPECT_EQ(marker.icon->translation.target.x, 10.0f);
+  EXPECT_EQ(marker.icon->translation.target.z, 4.0f);
+  EXPECT_FLOAT_EQ(marker.icon->scale.target.x, 9.0f / 0.5f);
+  EXPECT_EQ(marker.icon->alpha.target, 1.0f);
+  EXPECT_FLOAT_EQ(marker.icon->alpha.duration, 0.3f);
+  // The owner moves and changes its icon; an id of 0 hides the icon.
+  exit.at = vmath::Vector3(-3.0f, 0.0f, 1.0f);
+  Update();
+  EXPECT_EQ(marker.icon->translation.target.x, -3.0f);
+  exit.id = 0;
+  Update();
+  EXPECT_TRUE(marker.icon->IsHidden());
+  // A new icons root makes the icon again; the marker's removal takes its icon away.
+  minimap_->SetupMapItems();
+  exit.id = 415;
+  Update();
+  ASSERT_NE(minimap_->markers[0].icon, nullptr);
+  const uint64_t shown = minimap_->iconsRoot->children.GetCount();
+  minimap_->RemoveAdapterMarkers(&exit);
+  Update();
+  EXPECT_TRUE(minimap_->markers.IsEmpty());
+  EXPECT_EQ(minimap_->iconsRoot->children.GetCount(), shown - 1);
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+#include "minimap/hud/minimap_marker.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "chara/actor/chara_actor.h"
+#include "core/math/vrx_math.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
+#include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "minimap/hud/minimap_overlays.h"
+#include "minimap/minimap_manager.h"
+#include "platform/vectormath/vectormath.h"
+
+namespace tenvo::minimap {
+
+namespace {
+
+constexpr float kMarkerHalfPi = vrx::kPi * 0.5f;
+constexpr float kMarkerCellPixels = 48.0f;
+constexpr int32_t kMarkerPivot = 8;
+constexpr float kMarkerFadeSeconds = 0.3f;
+constexpr float kTreasureLift = 1.5f;
+constexpr int32_t kFirstEventIcon = 426;
+constexpr int32_t kLastEventIcon = 428;
+
+bool IsLiftedIcon(int32_t id) { return id >= 408 && id <= 410; }
+
+}  // namespace
+
+// Searched from the top: the first row of an id is its row.
+const IconParam kIconParams[kIconParamCount] = {
+    {400, -kMarkerHalfPi, -kMarkerHalfPi, 2.0f, 9.0f, 2, 2, -1.0f, -1.0f, true, false, false, true},
+    {403, -kMarkerHalfPi, 0.0f, 0.0f, 7.0f, 1, 1, 330.0f, 380.0f, false, false, true, true},
+    {404, -kMarkerHalfPi, 0.0f, 0.0f, 7.0f, 1, 1, 330.0f, 380.0f, false, false, true, true},
+    {405, 0.0f, 0.0f, 3.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, true, true},
+    {406, 0.0f, 0.0f, 3.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, true, true},
+    {407, 0.0f, 0.0f, 3.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, true, true},
+    {424, -kMarkerHalfPi, 0.0f, 0.0f, 7.0f, 1, 1, 70.0f, 100.0f, true, false, false, true},
+    {425, -kMarkerHalfPi, 0.0f, 0.0f, 7.0f, 1, 1, -1.0f, -1.0f, true, false, false, true},
+    {426, 0.0f, 0.0f, 20.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, false, false},
+    {427, 0.0f, 0.0f, 9.0f, 9.0f, 1, 1, 330.0f, 380.0f, false, true, false, false},
+    {428, 0.0f, 0.0f, 8.0f, 9.0f, 1, 1, 330.0f, 380.0f, false, true, false, false},
+    {408, 0.0f, 0.0f, 7.0f, 9.0f, 1, 1, 70.0f, 100.0f, false, true, true, false},
+    {409, 0.0f, 0.0f, 7.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, true, false},
+    {410, 0.0f, 0.0f, 7.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, true, true},
+    {415, 0.0f, 0.0f, 7.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, true, true},
+    {411, 0.0f, 0.0f, 7.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, true, true},
+    {412, 0.0f, 0.0f, 3.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, false, true},
+    {413, 0.0f, 0.0f, 3.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, false, true},
+    {414, 0.0f, 0.0f, 3.0f, 9.0f, 1, 1, -1.0f, -1.0f, false, true, false, true},
+    {402, 0.0f, 0.0f, 3.0f, 5.0f, 1, 1, 70.0f, 100.0f, false, true, false, false},
+};
+
+const IconParam* FindIconParam(int32_t id) {
+  for (const IconParam& param : kIconParams) {
+    if (param.id == id) return &param;
+  }
+  return nullptr;
+}
+
+float DistanceFadeAlpha(const IconParam& param, float squaredDistance) {
+  if (param.fadeStart < 0.0f) return 1.0f;
+  const float start = param.fadeStart * param.fadeStart;
+  const float end = param.fadeEnd * param.fadeEnd;
+  if (squaredDistance > end) return 0.0f;
+  if (squaredDistance <= start || !(end > start)) return 1.0f;
+  return 1.0f - (squaredDistance - start) / (end - start);
+}
+
+float HeightBandAlpha(float height, float reference, float fadeStart, float band) {
+  if (!(band > 0.0f)) return 1.0f;
+  return 1.0f - std::clamp((std::fabs(height - reference) - fadeStart) / band, 0.0f, 1.0f);
+}
+
+vrx::ui::Sprite* CreateMarkerSprite() {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui == nullptr) return nullptr;
+  auto* icon = static_cast<vrx::ui::Sprite*>(ui->CreateItem(vrx::ui::kSpriteTypeHash, nullptr));
+  if (icon == nullptr) return nullptr;
+  icon->name = "marker";
+  icon->pivot = kMarkerPivot;
+  icon->flags |= vrx::ui::kItemFlagWorldUnits | vrx::ui::kItemFlagDistanceScale;
+  icon->scaleBeginDistance = 400.0f;
+  icon->scaleEndDistance = 4000.0f;
+  icon->minDistanceScale = 0.6f;
+  icon->maxDistanceScale = 2.8f;
+  icon->alpha.Set(0.0f);
+  icon->SetHidden(true);
+  return icon;
+}
+
+void SetMarkerIcon(Marker& marker, int32_t id) {
+  if (id == marker.iconId) return;
+  vrx::ui::Sprite* icon = marker.icon;
+  if (id == 0) {
+    if (icon != nullptr) icon->SetHidden(true);
+    marker.iconId = 0;
+    return;
+  }
+  const IconParam* param = FindIconParam(id);
+  if (param != nullptr) marker.param = param;
+  if (marker.param == nullptr) return;
+  marker.iconId = id;
+  if (icon == nullptr) return;
+  icon->SetHidden(false);
+  icon->SetIcon(static_cast<uint32_t>(id), static_cast<float>(marker.param->width) * kMarkerCellPixels,
+                static_cast<float>(marker.param->height) * kMarkerCellPixels);
+  if (marker.param->upright) {
+    icon->flags |= vrx::ui::kItemFlagBillboard;
+  } else {
+    icon->flags &= ~vrx::ui::kItemFlagBillboard;
+  }
+  icon->depthOffset = marker.param->depth;
+  icon->rotation.Set(vmath::Quat::RotationY(marker.param->rotationY) * vmath::Quat::RotationX(marker.param->rotationX));
+}
+
+void Manager::ForgetMarkerIcon(Marker& marker) {
+  marker.icon = nullptr;
+  marker.iconId = 0;
+  marker.param = nullptr;
+  if (marker.state == Marker::kStateAttached) marker.state = Marker::kStateNew;
+}
+
+void Manager::EraseRemovedMarkers() {
+  for (uint64_t i = markers.GetCount(); i-- > 0;) {
+    Marker& marker = markers[i];
+    if (marker.state != Marker::kStateRemoved) continue;
+    vrx::ui::Item* icon = marker.icon;
+    DestroyItem(icon);
+    markers.Erase(&marker);
+  }
+}
+
+void Manager::UpdateMarkers() {
+  // The minimap scene is the field scaled by the map: items under the root stand at field
+  // positions.
+  const float mapScale = scale.current;
+  if (sceneLayout != nullptr && sceneLayout->root != nullptr && sceneLayout->root->scale.target.x != mapScale) {
+    sceneLayout->root->StartScale(vmath::Vector3(mapScale, mapScale, mapScale), 0.0f, vrx::kKeepEasing);
+  }
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
+  const vmath::Vector3 reference = player != nullptr ? player->GetTransform()->position : vmath::Vector3(0.0f);
+  const OverlayView view = GetOverlayView();
+  float referenceHeight = reference.y;
+  float band = fadeEndH.current - fadeStartH.current;
+  if (view.menuOpen) referenceHeight = view.menuTargetHeight;
+  if (view.menuOnOverview) band = 0.0f;
+  for (Marker& marker : markers) {
+    if (marker.state == Marker::kStateRemoved) continue;
+    if (marker.icon == nullptr && iconsRoot != nullptr) {
+      marker.icon = CreateMarkerSprite();
+      const int32_t id = marker.iconId;
+      marker.iconId = 0;
+      if (marker.icon != nullptr) {
+        iconsRoot->AddChild(marker.icon, nullptr);
+        vrx::ui::NoteDrawChange();
+      }
+      SetMarkerIcon(marker, id);
+    }
+    if (marker.icon != nullptr) marker.state = Marker::kStateAttached;
+    int32_t id = 0;
+    vmath::Vector3 position(0.0f);
+    float yaw = 0.0f;
+    if (marker.chara != nullptr) {
+      id = marker.chara->GetMapIconId();
+      // Read only: the actor has no const form of its transform.
+      position = const_cast<chara::Actor*>(marker.chara)->GetTransform()->position;
+      yaw = marker.chara->GetYaw();
+    } else if (marker.adapter != nullptr) {
+      id = marker.adapter->GetIconId();
+      position = marker.adapter->GetPosition();
+      if (IsLiftedIcon(id)) position.y += kTreasureLift;
+    }
+    SetMarkerIcon(marker, id < 0 ? 0 : id);
+    vrx::ui::Sprite* icon = marker.icon;
+    const IconParam* param = marker.param;
+    if (icon == nullptr || param == nullptr || marker.iconId == 0) continue;
+    icon->StartTranslation(position, 0.0f, vrx::kKeepEasing);
+    const float size = param->scale / mapScale;
+    if (icon->scale.target.x != size) icon->StartScale(vmath::Vector3(size, size, size), 0.0f, vrx::kKeepEasing);
+    if (param->turn && marker.chara != nullptr) {
+      icon->rotation.Set(vmath::Quat::RotationY(yaw + param->rotationY) * vmath::Quat::RotationX(param->rotationX));
+    }
+    const vmath::Vector3 offset = position - reference;
+    float alpha = DistanceFadeAlpha(*param, vmath::Dot(offset, offset));
+    alpha *= HeightBandAlpha(position.y, referenceHeight, fadeStartH.current, band);
+    if (view.menuOpen && marker.iconId >= kFirstEventIcon && marker.iconId <= kLastEventIcon) alpha = 1.0f;
+    if (view.menuOnOverview && view.menuFar && param->overviewFar) alpha = 0.0f;
+    if (std::fabs(alpha - icon->alpha.target) > FLT_EPSILON) {
+      icon->alpha.Start(alpha, kMarkerFadeSeconds, vrx::kEasingLinear);
+    }
+  }
+}
+
+}  // namespace tenvo::minimap
