@@ -569,6 +569,7 @@ void PlayJournal::Step(const Application& application) {
   if (fieldState == fieldmap::Manager::kStateCampMenu) WriteCampPages(*field, campOpened);
   WriteOptions(*field, application);
   itemPage_.Step(*this, *field);
+  minigame_.Step(*this, *field);
 
   // Read in free play only: a map load's job changes the minimap on the loading thread.
   const minimap::Manager* minimap = minimap::Manager::GetInstance();

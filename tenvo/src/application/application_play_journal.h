@@ -17,6 +17,7 @@
 
 #include "application/application_play_journal_battle.h"
 #include "application/application_play_journal_items.h"
+#include "application/application_play_journal_minigame.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/text/vrx_format.h"
 #include "core/text/vrx_string.h"
@@ -236,6 +237,7 @@ class PlayJournal {
   bool graphicsPending_ = false;
 
   ItemPageJournal itemPage_;
+  MinigameJournal minigame_;
 
   // The story's lines.
   struct SpokenLine {

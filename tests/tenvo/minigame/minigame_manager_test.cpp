@@ -78,8 +78,8 @@ TEST(MinigameManagerTest, OnlyTheThreeGameTypesStartAndAStartedGameIsBusyBeforeI
     EXPECT_EQ(games.GetGame(), nullptr);
   }
   const std::string log = output.Debugger();
-  for (const char* line : {"minigame: the fishing game is not built yet", "minigame: the poker game is not built yet",
-                           "minigame: the blackjack game is not built yet"}) {
+  for (const char* line : {"minigame: the fishing script \"minigame/fishing\" could not be loaded",
+                           "minigame: the poker game is not built yet", "minigame: the blackjack game is not built yet"}) {
     EXPECT_NE(log.find(line), std::string::npos) << log;
   }
 }
