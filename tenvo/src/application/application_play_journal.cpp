@@ -668,6 +668,7 @@ void PlayJournal::Step(const Application& application) {
   itemPage_.Step(*this, *field);
   cardTable_.Step(*this);
   achievementPage_.Step(*this, *field);
+  minigame_.Step(*this, *field);
 
   // Read in free play only: a map load's job changes the minimap on the loading thread.
   const minimap::Manager* minimap = minimap::Manager::GetInstance();

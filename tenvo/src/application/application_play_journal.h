@@ -18,6 +18,7 @@
 #include "application/application_play_journal_battle.h"
 #include "application/application_play_journal_cards.h"
 #include "application/application_play_journal_items.h"
+#include "application/application_play_journal_minigame.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/text/vrx_format.h"
 #include "core/text/vrx_string.h"
@@ -272,6 +273,7 @@ class PlayJournal {
 
   ItemPageJournal itemPage_;
   AchievementPageJournal achievementPage_;
+  MinigameJournal minigame_;
 
   // The story's lines.
   struct SpokenLine {

@@ -189,7 +189,7 @@ bool HasItsOwnTest(const std::string& play) {
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
-                           "poker_play.txt", "shop_equip_play.txt", "map_travel_play.txt", "minimap_play.txt"}) {
+                           "poker_play.txt", "shop_equip_play.txt", "map_travel_play.txt", "minimap_play.txt", "fishing_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -559,6 +559,33 @@ TEST(ApplicationPlayTest, TheMinimapPlayDrawsEachMapsMinimapAndVisitsTheMeadowsR
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("minimap_play.txt"), 600);
+  ASSERT_EQ(second.exitCode, 0) << second.log;
+  EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+// The fishing play: the pond's shore starts the game with the first bait; a cast with an earthworm
+// uses one up before the flight, and a second game is cancelled while aiming. Both end, and the
+// replay gives the same run.
+TEST(ApplicationPlayTest, TheFishingPlayStartsTheGameAtThePondCastsWithABaitAndCancelsASecondGame) {
+  test::TempDir folder;
+  const ProgramRun run = RunProgram(folder.Path(), PlayFile("fishing_play.txt"), 600);
+  ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
+  ExpectNoContentGaps(run.log);
+  std::vector<std::string> fishing;
+  for (const std::string& line : Journal(run.log, false)) {
+    if (line.rfind("fishing", 0) == 0 || line.rfind("item 310", 0) == 0 || line == "look point: fishing_spot01") {
+      fishing.push_back(line);
+    }
+  }
+  EXPECT_EQ(fishing, (std::vector<std::string>{"look point: fishing_spot01", "item 3101: 0 -> 5", "item 3102: 0 -> 1",
+                                               "fishing started", "item 3101: 5 -> 4",
+                                               "fishing cast: Earthworm, 9.3 m, 4 left", "fishing quits from state 4",
+                                               "fishing ended", "look point: fishing_spot01", "fishing started",
+                                               "fishing cancelled", "fishing quits from state 3", "fishing ended"}))
+      << run.log;
+
+  test::TempDir again;
+  const ProgramRun second = RunProgram(again.Path(), PlayFile("fishing_play.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(Journal(second.log), Journal(run.log));
 }

@@ -78,7 +78,7 @@ TEST(MinigameManagerTest, OnlyTheThreeGameTypesStartAndAStartedGameIsBusyBeforeI
     EXPECT_EQ(games.GetGame(), nullptr);
   }
   const std::string log = output.Debugger();
-  for (const char* line : {"minigame: the fishing game is not built yet",
+  for (const char* line : {"minigame: the fishing script \"minigame/fishing\" could not be loaded",
                            "minigame: the poker table cannot be played without \"table/t_minigame_poker.tbl\" and "
                            "\"layout/poker.lay\"",
                            "minigame: the blackjack game is not built yet"}) {

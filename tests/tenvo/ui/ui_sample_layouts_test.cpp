@@ -648,6 +648,20 @@ std::vector<LayoutCase> LayoutCases() {
        {{"item_template/face", kSprite}, {"items"}, {"key_icon>key_l", 0, true}, {"key_icon>key_r", 0, true},
         {"scroll_bar/bar", kWindow}, {"scroll_bar/cursor", kWindow, true}, {"scroll_bar/mouse_wheel", 0, true}},
        {}},
+      {"fishing", 88,
+       {{"wait"}, {"play"}, {"play/ling/ling"}, {"play/ling/range_nohit", kCircle}, {"play/ling/range_hit", kCircle},
+        {"play/gauge/gauge", kCircle}, {"play/dir/dir"}, {"play/ripple"}, {"result/fish_name/name", kText},
+        {"result/valiable/length", kText}, {"result/valiable/fisher", kText}, {"result/valiable/fish_point", kText},
+        {"result/stamp/main", kSprite}, {"result/thumbnail", kSprite}, {"result/item/item_name", kText},
+        {"result/item/item_num", kText}, {"result/item/item_icon", kSprite}, {"result/sepith/sepith_earth", kText},
+        {"result/sepith/sepith_mass", kText}, {"base/item_name", kText}, {"base/item_num", kText}},
+       {"hitting", "fish_escape", "hook_failed"}},
+      {"mg_fishing_cast", 90,
+       {{"key_help/cast"}, {"dialog/item_template"}, {"dialog/item_list"}, {"dialog/window"},
+        {"dialog/item_template/icon", kSprite}, {"dialog/item_template/prob", kSprite},
+        {"dialog/item_template/chance"}, {"change_bait/text", kText}, {"change_bait/bait_name", kText},
+        {"change_bait/bait_num", kText}, {"change_bait/key_help"}},
+       {"in", "cursor_loop"}},
   };
 }
 

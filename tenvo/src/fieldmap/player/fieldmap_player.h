@@ -496,6 +496,9 @@ class Player : public CharaInterface {
 
 // Installs (or removes) the field's side of the battle cursor's lock-on (fieldmap_player_target.cpp).
 void InstallPlayerLockOnLink(bool install);
+// The movement keys as a stick (x right, y toward the camera; each -1, 0 or 1), as the player's
+// locomotion reads them (fieldmap_player_locomotion.cpp).
+void ReadMoveKeys(float* x, float* y);
 
 inline constexpr char kMessageLeaderIncapacitated[] = "フィールド：操作キャラ(%s)が戦闘不能";
 inline constexpr char kMessageJustAvoid[] = "フィールド：ジャスト回避 (%.2f/%.2fs)";

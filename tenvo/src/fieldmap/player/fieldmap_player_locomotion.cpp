@@ -195,9 +195,7 @@ void Player::SetSpeedTarget(float target, int32_t easing) {
   if (std::fabs(speed.target - target) > kSpeedEpsilon) speed.Start(target, kSpeedLeg, easing);
 }
 
-void Player::UpdateMoveInput(float dt, bool control) {
-  const vrx::Input* input = vrx::Input::GetInstance();
-  const vrx::InputVector stick = input != nullptr ? input->GetLeftStick() : vrx::InputVector{};
+void ReadMoveKeys(float* x, float* y) {
   const auto held = [](int32_t action) { return (ReadExtActionInput(action) & vrx::kKeyStateHeld) != 0; };
   float kx = 0.0f;
   float ky = 0.0f;
@@ -205,6 +203,17 @@ void Player::UpdateMoveInput(float dt, bool control) {
   if (held(kActionMoveBack)) ky += 1.0f;
   if (held(kActionMoveRight)) kx = 1.0f;
   if (held(kActionMoveLeft)) kx -= 1.0f;
+  *x = kx;
+  *y = ky;
+}
+
+void Player::UpdateMoveInput(float dt, bool control) {
+  const vrx::Input* input = vrx::Input::GetInstance();
+  const vrx::InputVector stick = input != nullptr ? input->GetLeftStick() : vrx::InputVector{};
+  const auto held = [](int32_t action) { return (ReadExtActionInput(action) & vrx::kKeyStateHeld) != 0; };
+  float kx = 0.0f;
+  float ky = 0.0f;
+  ReadMoveKeys(&kx, &ky);
   const float keyLength = std::sqrt(kx * kx + ky * ky);
   if (held(kActionMoveWalk) && keyLength >= 0.5f) {
     kx *= 0.5f / keyLength;

@@ -73,7 +73,7 @@ TEST_F(SampleMapsTest, EachMapLoadsEveryActorItListsWithItsModelsAndNavigationAn
     size_t nodes;  // the walkable nodes of its grid
   };
   // sample04's far half is a grid cell: its house loads only with the cell.
-  const Map maps[] = {{"sample01", 5, 2, 1, 48 * 48 - 4 * 36},
+  const Map maps[] = {{"sample01", 6, 3, 1, 48 * 48 - 4 * 36},
                       {"sample02", 2, 3, 1, 48 * 48},
                       {"sample03", 7, 1, 4, 64 * 64 - 2 * 36},
                       {"sample04", 7, 10, 1, 24 * 40 - 8},

@@ -212,11 +212,12 @@ TEST_F(MenuCommandTest, MiniGamesStartOnlyForTheirTypesAndTheWaitFollowsTheManag
   wait->Run(0.0f);
   EXPECT_FALSE(Waiting(wait));
 
-  // Each game through the two commands: the wait holds until the game that cannot load has ended.
+  // Each game through the two commands: the wait holds until the game has ended (fishing: its
+  // script is missing here, so its load fails and it ends without a set-up).
   const struct {
     const char* type;
     const char* message;
-  } kGames[] = {{"0", "minigame: the fishing game is not built yet"},
+  } kGames[] = {{"0", "minigame: the fishing script \"minigame/fishing\" could not be loaded"},
                 {"1", kPokerRefused},
                 {"2", "minigame: the blackjack game is not built yet"}};
   for (const auto& game : kGames) {
