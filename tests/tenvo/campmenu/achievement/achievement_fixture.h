@@ -17,10 +17,12 @@
 #include "core/ui/ui_text.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/manager/datatable_progress.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "tenvo/campmenu/campmenu_fixture.h"
 #include "ui/panels/ui_item_get_dialog.h"
+#include "tools/table_writer/table_writer.h"
 
 namespace achievement_test {
 
