@@ -1,15 +1,15 @@
 // The play journal: while a recorded input drives the program, the milestones of the run (the
-// title's menu, the maps entered with their boxes and monsters, the messages shown, the battles
-// and their results, the camp menu's pages, the equipment, quartz, arts cast and formation swaps
-// in the camp, the option screen's changes, key bindings, saved settings and language changes,
-// saves and loads with what their images hold, the effects seen playing on each map and in each
-// battle, effects asked for that were never loaded, what happens to the field's actors: terrain
-// detail, grid cells, cut plants, broken objects, drops, items, look points, ladders, healing,
-// rolls, the monsters' kinds and the minimap's nodes, the notebook's pages and refusals, the
-// quests' states, steps and objective, and the story's events, cutscenes, balloons, message log
+// title's menu, the maps entered with their boxes and monsters, the messages shown, the battles and
+// their results, the camp menu's pages, the equipment, quartz, arts cast and formation swaps in the
+// camp, the option screen's changes, key bindings, saved settings and language changes, saves and
+// loads with what their images hold, the effects seen playing on each map and in each battle,
+// effects asked for that were never loaded, what happens to the field's actors: terrain detail,
+// grid cells, cut plants, broken objects, drops, items, look points, ladders, healing, rolls and
+// field attacks, the monsters' kinds and the minimap's nodes, the notebook's pages and refusals,
+// the quests' states, steps and objective, and the story's events, cutscenes, balloons, message log
 // and staging) are written to the log, one line each with the frame they were seen in, so that a
-// watcher or a test can follow what the input did. Stepped by the update after the states; it
-// only reads the managers and the application.
+// watcher or a test can follow what the input did. Stepped by the update after the states; it only
+// reads the managers and the application.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // The play journal's lines of the field world's actors: the terrains' detail, the grid cells, the
 // plants cut, the objects broken, the drops taken, the field items and look points, the ladders,
-// the healing devices, the leader's rolls, what the monsters of the other kinds do and the minimap
-// nodes visited; and what an image keeps of the plants, objects and nodes of its map.
+// the healing devices, the leader's rolls and field attacks, what the monsters of the other kinds
+// do and the minimap nodes visited; and what an image keeps of the plants, objects and nodes of its
+// map.
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,12 @@ int32_t DetailOf(const fieldmap::TerrainActor& terrain) {
   if (state == fieldmap::TerrainActor::kStateHighModel) return 1;
   if (state == fieldmap::TerrainActor::kStateLowModel) return 0;
   return -1;
+}
+
+// The leader's strike, charge strike and the strike that follows a combination attack.
+bool IsAttackState(int32_t state) {
+  return state == fieldmap::Player::kStateFieldAttack || state == fieldmap::Player::kStateChargeAttack ||
+         state == fieldmap::Player::kStateCombiAttackFollow;
 }
 
 // What a monster of the other kinds is doing, as its line names it; null for anything else.
@@ -239,7 +246,8 @@ void PlayJournal::StepField(const fieldmap::Manager& field) {
     healing_ = nullptr;
   }
 
-  // The leader's ladders, rolls and just avoids.
+  // The leader's ladders, rolls, field attacks and just avoids. A chained attack stays in the
+  // attack states; the attack is over once the leader has left them.
   const int32_t state = player.states.GetCurrentState();
   if (state != playerState_) {
     const fieldmap::EventBox* ladder = player.GetLadder();
@@ -247,6 +255,9 @@ void PlayJournal::StepField(const fieldmap::Manager& field) {
     if (state == fieldmap::Player::kStateLadderUpStart) line("ladder: %s up", box);
     if (state == fieldmap::Player::kStateLadderDownStart) line("ladder: %s down", box);
     if (state == fieldmap::Player::kStateRolling || state == fieldmap::Player::kStateBackRolling) line("roll");
+    const bool attacking = IsAttackState(state);
+    if (attacking && !IsAttackState(playerState_)) line("field attack");
+    if (!attacking && IsAttackState(playerState_)) line("field attack over");
     playerState_ = state;
   }
   const bool justAvoiding = player.justAvoidAfterTime > 0.0f;

@@ -436,6 +436,9 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   const std::vector<std::string> framed = Journal(run.log);
   EXPECT_EQ(FrameOf(framed, "event started: 4 EV_S02_TooLate"), FrameOf(framed, "battle ended: won, defeated Beetle"))
       << run.log;
+  // The strike pressed just after the battle and that event ends: the event shows the party its
+  // begin hid, so the leader is stepped and is free again.
+  EXPECT_TRUE(HasInOrder(journal, {"event ended: 4", "field attack", "field attack over"})) << run.log;
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("battle_play.txt"), 600);
