@@ -1,6 +1,6 @@
 // The costume page opened from the camp hub over the sample layouts: dressing a slot, the remove
 // key and its refusals, taking a costume over from its wearer, the back row, the model view (its
-// pan across the screen's turned camera) and closing through the
+// pan across the screen's turned camera, the order of its zoom inputs) and closing through the
 // close hook.
 #include "campmenu/costume/campmenu_costume_menu.h"
 
@@ -313,6 +313,10 @@ class CostumeModelViewPageTest : public CostumeMenuTest {
  protected:
   using Renderer = tenvo::graphics::OffScreenRenderer;
   static constexpr int32_t kMoveRight = 37;  // "move_right"
+  static constexpr int32_t kZoomIn = 78;     // "menu_zoom_in"
+  static constexpr int32_t kZoomOut = 79;    // "menu_zoom_out"
+  static constexpr int32_t kWheelForward = 289;
+  static constexpr int32_t kWheelBackward = 290;
   // Page frames are 1/60 s: half a 1/30 s step each.
   static constexpr float kTicks = 0.5f;
 
@@ -380,6 +384,32 @@ TEST_F(CostumeModelViewPageTest, ThePanMovesTheModelAcrossTheScreenAsTheCameraIs
   EXPECT_NEAR(std::cos(ScreenCamera().GetEulerAngles().y), std::cos(yaw), 1e-4f);
   EXPECT_FLOAT_EQ(ScreenCamera().data->lookAt.current.x, lookAt.x);
   EXPECT_FLOAT_EQ(ScreenCamera().data->lookAt.current.z, lookAt.z);
+}
+
+TEST_F(CostumeModelViewPageTest, OfTwoZoomInputsHeldAtOnceOnlyTheFirstInItsOrderCounts) {
+  OpenModelView();
+  struct Case {
+    const char* what;
+    std::vector<int32_t> exts;
+    std::vector<int32_t> keys;
+    float perTick;
+  };
+  const Case cases[] = {
+      {"out key before the wheel forward", {kZoomOut}, {kWheelForward}, 0.1f},
+      {"wheel forward before the in key", {kZoomIn}, {kWheelForward}, -0.15f},
+      {"in key before the wheel backward", {kZoomIn}, {kWheelBackward}, -0.1f},
+      {"wheel backward alone", {}, {kWheelBackward}, 0.15f},
+      {"all four", {kZoomOut, kZoomIn}, {kWheelForward, kWheelBackward}, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float before = Preview().cameraDistance;
+    for (int32_t ext : c.exts) Ext(ext, kRepeatHeld);
+    for (int32_t key : c.keys) Key(key, kRepeatHeld);
+    ViewFrame();
+    EXPECT_NEAR(Preview().cameraDistance - before, c.perTick * kTicks, 1e-5f);
+    EXPECT_FLOAT_EQ(ScreenCamera().data->distance.current, Preview().cameraDistance);
+  }
 }
 
 TEST_F(CostumeMenuTest, TheCloseHookKeepsThePageOnZeroAndClosesItOnOne) {
