@@ -186,7 +186,11 @@ void CostumeMenu::UpdatePreviewCamera(float dt, bool modelView) {
   }
   CostumeCamera camera{preview.modelX, preview.cameraHeight, preview.modelZ,
                        preview.cameraPitch, preview.modelYaw, preview.cameraDistance};
-  if (!StepCostumeCamera(camera, input, modelView, dt)) return;
+  float rightX = 0.0f;
+  float rightZ = 0.0f;
+  // Without an across from the screen's camera the pan only raises and lowers.
+  if (modelView) preview.GetPanRight(&rightX, &rightZ);
+  if (!StepCostumeCamera(camera, input, modelView, dt, rightX, rightZ)) return;
   preview.modelX = camera.x;
   preview.cameraHeight = camera.height;
   preview.modelZ = camera.z;

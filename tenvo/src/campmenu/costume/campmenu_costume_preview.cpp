@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera/camera_controller.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
@@ -12,6 +13,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace tenvo::campmenu {
 namespace {
@@ -22,6 +24,7 @@ constexpr float kPreviewHeightStep = 2.0f * 3.14159265358979f / 180.0f;
 constexpr float kPreviewPanStep = 0.05f;
 constexpr float kPreviewDegrees = 3.14159265358979f / 180.0f;
 constexpr float kPreviewTicksPerSecond = 30.0f;
+constexpr float kPreviewMinLength = 1e-6f;
 
 float PreviewWrap(float radians) {
   if (!std::isfinite(radians)) return 0.0f;
@@ -88,6 +91,24 @@ void CostumeModelView::ReadChrData() {
   cameraDistance = row->menuCamera[1];
   cameraPitch = row->menuCamera[2] * kPreviewDegrees;
   modelYaw = PreviewWrap(row->menuCamera[3] * kPreviewDegrees);
+}
+
+bool CostumeModelView::GetPanRight(float* rightX, float* rightZ) const {
+  graphics::OffScreenRenderer* screens = graphics::OffScreenRenderer::GetInstance();
+  const camera::Controller* controller =
+      screens != nullptr && screen >= 0 ? screens->GetCameraController(static_cast<uint32_t>(screen)) : nullptr;
+  if (controller == nullptr || controller->data == nullptr) return false;
+  const camera::CameraData& data = *controller->data;
+  const vmath::Vector3 toEye = data.eye.current - data.lookAt.current;
+  const float eyeDistance = vmath::Length(toEye);
+  if (!(eyeDistance > kPreviewMinLength)) return false;
+  const vmath::Vector3 right = vmath::Cross(data.up.current, toEye * (1.0f / eyeDistance));
+  const float length = vmath::Length(right);
+  // An up vector along the view (or a broken camera) gives no across.
+  if (!(length > kPreviewMinLength)) return false;
+  *rightX = right.x / length;
+  *rightZ = right.z / length;
+  return true;
 }
 
 void CostumeModelView::RestartModel(chara::Actor* actor, const char* animation, float dt) {

@@ -42,7 +42,8 @@ struct CostumeCameraInput {
 
 // Steps the camera by the input over dt (full input: 5 degrees of turn and tilt, 0.05 of pan
 // along (rightX, rightZ) and 2 degrees' worth of height per 1/30 s, the zoom as given); pan and
-// zoom only in the model view. True when a value changed.
+// zoom only in the model view. The default across is that of the screen's unturned camera, which
+// looks along -z. True when a value changed.
 bool StepCostumeCamera(CostumeCamera& camera, const CostumeCameraInput& input, bool modelView, float dt,
                        float rightX = 1.0f, float rightZ = 0.0f);
 
@@ -69,6 +70,10 @@ class CostumeModelView : public EquipModelView {
 
   explicit CostumeModelView(CampMenu* camp);
   void ReadChrData() override;
+  // The screen's across on the floor (x, z): up crossed with the way from the look-at point to the
+  // eye, normalised, so that a pan follows the camera as it stands. False without a screen or
+  // when the camera gives no across.
+  bool GetPanRight(float* rightX, float* rightZ) const;
   // After a change in costume slot `slot`: attached parts (6-9) are put on the shown model in
   // place; a new outfit (5) pauses the screen, fades the model out, has the hub reload it and
   // shows it again once loaded. Nothing while the model is being set up or not loaded.

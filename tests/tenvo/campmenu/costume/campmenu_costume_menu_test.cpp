@@ -1,20 +1,28 @@
 // The costume page opened from the camp hub over the sample layouts: dressing a slot, the remove
-// key and its refusals, taking a costume over from its wearer, the back row, the model view and
-// closing through the close hook.
+// key and its refusals, taking a costume over from its wearer, the back row, the model view (its
+// pan across the screen's turned camera, the order of its zoom inputs) and closing through the
+// close hook.
 #include "campmenu/costume/campmenu_costume_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "battlestatus/battlestatus_record.h"
+#include "camera/camera_controller.h"
 #include "campmenu/costume/campmenu_costume_lists.h"
+#include "campmenu/costume/campmenu_costume_preview.h"
+#include "chara/actor/chara_actor.h"
 #include "core/ui/ui_layout.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/campmenu/campmenu_fixture.h"
 #include "ui/list/ui_chara_select_tab.h"
@@ -297,6 +305,111 @@ TEST_F(CostumeMenuTest, TheModelViewOpensTogglesItsKeyHelpAndGoesBackToTheSlots)
   EXPECT_EQ(SoundEffects(), std::vector<int32_t>{10001});
   ASSERT_TRUE(RunUntilPage(CostumeMenu::kStateSlotSelect));
   EXPECT_TRUE(Page7()->slotList->inputEnabled);
+}
+
+// The page over a live off-screen renderer, so that the member's model shows and the model
+// view's camera input reaches it.
+class CostumeModelViewPageTest : public CostumeMenuTest {
+ protected:
+  using Renderer = tenvo::graphics::OffScreenRenderer;
+  static constexpr int32_t kMoveRight = 37;  // "move_right"
+  static constexpr int32_t kZoomIn = 78;     // "menu_zoom_in"
+  static constexpr int32_t kZoomOut = 79;    // "menu_zoom_out"
+  static constexpr int32_t kWheelForward = 289;
+  static constexpr int32_t kWheelBackward = 290;
+  // Page frames are 1/60 s: half a 1/30 s step each.
+  static constexpr float kTicks = 0.5f;
+
+  void SetUp() override {
+    CostumeMenuTest::SetUp();
+    graphics_.SetRenderSize(1280, 720);
+    tenvo::graphics::Manager::SetInstance(&graphics_);
+    Renderer::SetInstance(&renderer_);
+  }
+  void TearDown() override {
+    delete camp_;
+    camp_ = nullptr;
+    RunLoadingJobs();
+    Renderer::SetInstance(nullptr);
+    tenvo::graphics::Manager::SetInstance(nullptr);
+    CostumeMenuTest::TearDown();
+  }
+  // A page frame, then the screens' cameras and drawing.
+  void ViewFrame() {
+    Step();
+    renderer_.GetImpl().Update(campmenu_test::kFrameTime);
+    renderer_.GetImpl().PrepareScreens(nullptr);
+  }
+  // The model view open with the hero's model taking its camera input.
+  void OpenModelView() {
+    OpenOnCostumes();
+    Press(kModelKey);
+    ASSERT_TRUE(RunUntilPage(CostumeMenu::kStateModelConfirm));
+    for (int i = 0; i < 60 && Preview().machine.GetCurrentState() != tenvo::campmenu::EquipModelView::kStateControl; ++i) {
+      ViewFrame();
+    }
+    ASSERT_EQ(Preview().machine.GetCurrentState(), tenvo::campmenu::EquipModelView::kStateControl);
+    ASSERT_GE(Preview().screen, 0);
+  }
+  tenvo::campmenu::CostumeModelView& Preview() const { return Page7()->preview; }
+  tenvo::camera::Controller& ScreenCamera() {
+    return *renderer_.GetCameraController(static_cast<uint32_t>(Preview().screen));
+  }
+
+  tenvo::graphics::Manager graphics_;
+  Renderer renderer_;
+};
+
+TEST_F(CostumeModelViewPageTest, ThePanMovesTheModelAcrossTheScreenAsTheCameraIsTurned) {
+  OpenModelView();
+  // The screen's camera turned 0.6 past its unturned half circle: its across is
+  // up x (eye - look-at) = (-cos yaw, 0, sin yaw).
+  const float yaw = 3.14159265f + 0.6f;
+  ScreenCamera().Rotate(vmath::Vector3(0.0f, yaw, 0.0f), 0.0f, 0);
+  ViewFrame();
+  const vmath::Vector3 lookAt = ScreenCamera().data->lookAt.current;
+  for (int i = 0; i < 4; ++i) {
+    Ext(kMoveRight, kRepeatHeld);
+    ViewFrame();
+  }
+  const float travel = 4.0f * 0.05f * kTicks;
+  EXPECT_NEAR(Preview().modelX, -std::cos(yaw) * travel, 1e-4f);
+  EXPECT_NEAR(Preview().modelZ, std::sin(yaw) * travel, 1e-4f);
+  EXPECT_GT(std::fabs(Preview().modelZ), 0.05f) << "a turned camera pans along z as well";
+  tenvo::chara::Actor* actor = Preview().FindLoadedActor();
+  ASSERT_NE(actor, nullptr);
+  EXPECT_FLOAT_EQ(actor->GetTransform()->position.x, Preview().modelX);
+  EXPECT_FLOAT_EQ(actor->GetTransform()->position.z, Preview().modelZ);
+  // The camera stays where it was turned; only the model moves.
+  EXPECT_NEAR(std::cos(ScreenCamera().GetEulerAngles().y), std::cos(yaw), 1e-4f);
+  EXPECT_FLOAT_EQ(ScreenCamera().data->lookAt.current.x, lookAt.x);
+  EXPECT_FLOAT_EQ(ScreenCamera().data->lookAt.current.z, lookAt.z);
+}
+
+TEST_F(CostumeModelViewPageTest, OfTwoZoomInputsHeldAtOnceOnlyTheFirstInItsOrderCounts) {
+  OpenModelView();
+  struct Case {
+    const char* what;
+    std::vector<int32_t> exts;
+    std::vector<int32_t> keys;
+    float perTick;
+  };
+  const Case cases[] = {
+      {"out key before the wheel forward", {kZoomOut}, {kWheelForward}, 0.1f},
+      {"wheel forward before the in key", {kZoomIn}, {kWheelForward}, -0.15f},
+      {"in key before the wheel backward", {kZoomIn}, {kWheelBackward}, -0.1f},
+      {"wheel backward alone", {}, {kWheelBackward}, 0.15f},
+      {"all four", {kZoomOut, kZoomIn}, {kWheelForward, kWheelBackward}, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float before = Preview().cameraDistance;
+    for (int32_t ext : c.exts) Ext(ext, kRepeatHeld);
+    for (int32_t key : c.keys) Key(key, kRepeatHeld);
+    ViewFrame();
+    EXPECT_NEAR(Preview().cameraDistance - before, c.perTick * kTicks, 1e-5f);
+    EXPECT_FLOAT_EQ(ScreenCamera().data->distance.current, Preview().cameraDistance);
+  }
 }
 
 TEST_F(CostumeMenuTest, TheCloseHookKeepsThePageOnZeroAndClosesItOnOne) {

@@ -1,10 +1,12 @@
 // The costume page's camera steps at dt 1/30 from held input: the tilt and turn on the slot list,
 // and the pan, height and zoom of the model view, each held until it reaches its limit; and the
-// model window's framing from the member's menu camera, kept for a member without one.
+// model window's framing from the member's menu camera, kept for a member without one; a new
+// outfit's reload, a member change while one is pending, and the reset.
 #include "campmenu/costume/campmenu_costume_preview.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -135,6 +137,14 @@ class CostumeModelViewSequenceTest : public campmenu_test::ModelViewFixture<tenv
     MakeView();
   }
   const Renderer::Screen& Screen() const { return *renderer_.GetScreen(static_cast<uint32_t>(view_->screen)); }
+  int32_t ScreensInUse() const {
+    int32_t count = 0;
+    for (uint32_t i = 0; i < Renderer::kScreenCount; ++i) {
+      const Renderer::Screen* screen = renderer_.GetScreen(i);
+      count += screen != nullptr && screen->InUse() ? 1 : 0;
+    }
+    return count;
+  }
   bool Loaded(uint32_t chrId) const {
     for (const tenvo::campmenu::CampChara* entry : camp_->charas) {
       if (entry->chrId == chrId) return entry->state.load() == tenvo::campmenu::CampChara::kLoaded;
@@ -172,6 +182,34 @@ TEST_F(CostumeModelViewSequenceTest, ANewOutfitPausesTheScreenReloadsTheModelAnd
   EXPECT_EQ(Screen().paused, 0);
   EXPECT_TRUE(Loaded(kHero));
   EXPECT_TRUE(Loaded(kMage));
+  Run(8);
+  EXPECT_FLOAT_EQ(sprite_.alpha.current, 1.0f);
+}
+
+TEST_F(CostumeModelViewSequenceTest, AMemberChangeDuringAPendingOutfitReloadEndsInTheNewMembersSetup) {
+  view_->ShowChara(kHero);
+  ASSERT_TRUE(RunUntilControl());
+  const tenvo::chara::Actor* hero = view_->FindLoadedActor();
+  ASSERT_NE(hero, nullptr);
+  view_->RefreshPreviewCostume(View::kOutfitSlot);
+  ASSERT_EQ(view_->machine.GetRequestedState(), View::kStateResume);
+  // The tab moves on before the reload has run.
+  states_.clear();
+  view_->ShowChara(kMage);
+  Run(1);
+  ASSERT_TRUE(RunUntilControl());
+  EXPECT_EQ(view_->chrId, kMage);
+  EXPECT_EQ(std::count(states_.begin(), states_.end(), View::kStateResume), 0) << "the hero's reload is not waited on";
+  EXPECT_NE(std::find(states_.begin(), states_.end(), View::kStateSetup), states_.end());
+  ASSERT_GE(view_->screen, 0);
+  const tenvo::chara::Actor* mage = view_->FindLoadedActor();
+  ASSERT_NE(mage, nullptr);
+  EXPECT_NE(mage, hero);
+  ASSERT_EQ(Screen().drawList.GetCount(), 1u);
+  EXPECT_EQ(Screen().drawList[0], mage) << "the screen shows the new member, not the reloaded hero";
+  EXPECT_EQ(Screen().paused, 0);
+  EXPECT_EQ(ScreensInUse(), 1) << "the paused screen was released";
+  EXPECT_TRUE(renderer_.IsCharaUnused(hero)) << "no screen holds the hero, so the hub may drop him";
   Run(8);
   EXPECT_FLOAT_EQ(sprite_.alpha.current, 1.0f);
 }
