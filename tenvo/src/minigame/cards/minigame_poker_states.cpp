@@ -497,6 +497,10 @@ void Poker::StateFold(Poker* game, float) {
     ShowCardBack(game->slots[i].sprite);
     game->slots[i].face = 2;
   }
+  // The holds were the folded hand's: the fresh cards start with none, their markers gone.
+  for (uint32_t i = 0; i < kHandSize; ++i) {
+    if (game->slots[kPlayerFirst + i].selected) game->SetCardSelected(i, false);
+  }
   game->folded = true;
   game->cursor = 0;
   game->UpdateHoldCursor(false);

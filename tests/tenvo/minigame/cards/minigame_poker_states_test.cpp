@@ -5,20 +5,24 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
+#include "core/math/vrx_math.h"
 #include "core/script/script_value.h"
 #include "core/templates/vrx_array.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "datatable/world/datatable_minigame.h"
 #include "datatable/world/datatable_sound.h"
+#include "minigame/cards/minigame_cards.h"
 #include "minigame/cards/minigame_poker.h"
 #include "savedata/savedata_game_data.h"
 #include "sound/sound_music.h"
@@ -231,6 +235,97 @@ TEST_F(PokerStatesTest, ARaiseAndAFoldAreTakenWithExactlyTheirCostAndARaiseAtSix
   game_->HandleHoldInput(confirm);
   EXPECT_EQ(Sounds(), std::vector<int32_t>{10019});
   EXPECT_EQ(game_->messageId, 22);
+}
+
+TEST_F(PokerStatesTest, AFoldPaysItsCostAndDealsNineFreshCardsFaceDownFromTheDeckPosition) {
+  Open(100);
+  ASSERT_TRUE(RunUntil(Poker::kStateMainMenu));
+  game_->DecideMenu(false, 0);
+  ASSERT_TRUE(RunUntil(Poker::kStateHold, 400));
+  const uint32_t afterBet = Medals();
+  ASSERT_EQ(game_->deck.position, 9u);
+  // A run two stars in with a prize built, and the first card held when the fold is asked for.
+  game_->streak = 2;
+  game_->counters.Set(WagerCounters::kPrize, 40);
+  game_->SetCardSelected(1, true);
+  for (int frame = 0; frame < 30; ++frame) Step();
+  game_->cursor = 6;
+  NextInput().confirm = true;
+  ASSERT_TRUE(RunUntil(Poker::kStateQuestion, 5));
+  EXPECT_EQ(game_->questionKind, Poker::kQuestionFold);
+  Step();
+  ASSERT_NE(game_->menu, nullptr);
+  game_->menu->cursorIndex = 0;
+  game_->menu->decided = true;
+  Sounds().clear();
+  // Yes: message 3 (no balloon without a dealer), the fold cost's count, then the fold itself.
+  ASSERT_TRUE(RunUntil(Poker::kStateFold, 120));
+  EXPECT_EQ(game_->messageId, 3);
+  EXPECT_EQ(Medals(), afterBet - static_cast<uint32_t>(Medal().foldCost));
+  EXPECT_EQ(game_->deck.position, 9u);
+  // The fold shuffles the whole deck with the table's engine but deals on from where it stood.
+  tenvo::minigame::Deck expected = game_->deck;
+  std::mt19937 engine = engine_;
+  tenvo::minigame::ShuffleDeck(expected, engine);
+  ASSERT_TRUE(RunUntil(Poker::kStateDeal, 120));
+  EXPECT_EQ(std::count(Sounds().begin(), Sounds().end(), 43080), 3);
+  EXPECT_TRUE(std::equal(std::begin(expected.cards), std::end(expected.cards), std::begin(game_->deck.cards)));
+  EXPECT_EQ(game_->deck.position, 18u);
+  const uint32_t order[9] = {0, 12, 6, 1, 13, 7, 2, 14, 8};
+  for (uint32_t j = 0; j < 9; ++j) EXPECT_EQ(game_->slots[order[j]].card, expected.cards[9 + j]) << order[j];
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(game_->slots[3 + i].card, game_->slots[12 + i].card);
+    EXPECT_EQ(game_->slots[9 + i].card, game_->slots[12 + i].card);
+  }
+  // The player's hand and the field lie face down (the back cell keeps the row of the face last
+  // shown); nothing of the folded hand stays held, its marker included.
+  for (uint32_t slot : {0u, 1u, 2u, 3u, 4u, 5u, 12u, 13u, 14u}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(game_->slots[slot].face, 2);
+    ASSERT_NE(game_->slots[slot].sprite, nullptr);
+    const vmath::Vector4 cell = game_->slots[slot].sprite->textureRect;
+    EXPECT_FLOAT_EQ(cell.x, 3484.0f);
+    EXPECT_FLOAT_EQ(cell.z, 268.0f);
+    EXPECT_FLOAT_EQ(cell.w, 418.0f);
+  }
+  for (uint32_t slot = 0; slot < 6; ++slot) EXPECT_FALSE(game_->slots[slot].selected) << slot;
+  ASSERT_NE(game_->holdMarkers[1], nullptr);
+  EXPECT_FLOAT_EQ(game_->holdMarkers[1]->alpha.target, 0.0f);
+  EXPECT_FLOAT_EQ(game_->slots[1].sprite->translation.current.y, 734.0f);
+  EXPECT_TRUE(game_->folded);
+  EXPECT_EQ(game_->cursor, 0u);
+  // What the run built stays: the stars, the prize and the round; only the cost was paid.
+  EXPECT_EQ(game_->streak, 2);
+  EXPECT_EQ(game_->counters.Current(WagerCounters::kPrize), 40);
+  EXPECT_EQ(game_->round, 1);
+  EXPECT_EQ(Medals(), afterBet - static_cast<uint32_t>(Medal().foldCost));
+
+  // The new cards turn up and the hold phase offers no second fold.
+  ASSERT_TRUE(RunUntil(Poker::kStateHold, 300));
+  for (int frame = 0; frame < 30; ++frame) Step();
+  for (uint32_t slot : {0u, 1u, 2u, 12u, 13u, 14u}) {
+    EXPECT_EQ(game_->slots[slot].face, 1) << slot;
+    EXPECT_FLOAT_EQ(game_->slots[slot].sprite->textureRect.x,
+                    tenvo::minigame::CardFaceRect(game_->slots[slot].card).x) << slot;
+    EXPECT_FLOAT_EQ(game_->slots[slot].sprite->textureRect.y,
+                    tenvo::minigame::CardFaceRect(game_->slots[slot].card).y) << slot;
+  }
+  ASSERT_NE(game_->buttons[3], nullptr);
+  EXPECT_FLOAT_EQ(game_->buttons[3]->textureRect.y, 1934.0f);
+  game_->cursor = 5;
+  NextInput().move = 1;
+  Step();
+  EXPECT_EQ(game_->cursor, 0u);
+  NextInput().move = -1;
+  Step();
+  EXPECT_EQ(game_->cursor, 5u);
+  // A draw deals the next round of the run at once: its hold phase still shows the fold used.
+  game_->playerClass = game_->dealerClass = Poker::kOnePair;
+  Enter(Poker::kStateReset);
+  ASSERT_TRUE(RunUntil(Poker::kStateHold, 400));
+  Step();
+  EXPECT_TRUE(game_->folded);
+  EXPECT_FLOAT_EQ(game_->buttons[3]->textureRect.y, 1934.0f);
 }
 
 TEST_F(PokerStatesTest, GivingUpARunIsAskedAndNoGoesBackToTheRound) {
