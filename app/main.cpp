@@ -5,7 +5,7 @@
 #include <string>
 
 #include "application/application.h"
-#include "application/application_play_journal.h"
+#include "application/journal/application_play_journal.h"
 #include "core/app/framework.h"
 #include "core/app/main_win32.h"
 #include "core/text/vrx_string.h"

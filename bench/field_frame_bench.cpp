@@ -1,4 +1,4 @@
-// The field's frame on the sample world: the field world (tests/tenvo/support/field_world.h) loads
+// The field's frame on the sample world: the field world (tests/tenvo/support/field/field_world.h) loads
 // "sample01" through the loading thread with the sample content as the build writes it, the party
 // of three set up by the game's party commands, the villager and the beetle on the map; then the
 // leader walks as the field walk test does (north for two seconds, to the villager, to the
@@ -30,7 +30,7 @@
 // The battle case (BM_SampleTurnBattleFrame) starts a new game, walks the party up to the beetle
 // of "sample01", starts the turn battle with the encounter button and times every frame of the
 // battle until the field is back, the player's side commanded through the HUD by a player at the
-// stand-in pad and keyboard (tests/tenvo/support/field_world_player.h: a craft, a salve, attacks).
+// stand-in pad and keyboard (tests/tenvo/support/field/field_world_player.h: a craft, a salve, attacks).
 // Its update counter holds the field, the battle manager with its HUD and both UIs, its render
 // counter the scene and the UI's layers; it fails unless the party wins.
 #include <benchmark/benchmark.h>
@@ -49,8 +49,8 @@
 #include "chara/motion/chara_move_controller.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "scenario/scenario_flags.h"
-#include "tenvo/support/field_world.h"
-#include "tenvo/support/field_world_player.h"
+#include "tenvo/support/field/field_world.h"
+#include "tenvo/support/field/field_world_player.h"
 #include "tools/table_writer/table_writer.h"
 
 namespace {

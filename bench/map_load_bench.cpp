@@ -1,4 +1,4 @@
-// A map load as the program makes it: the field world (tests/tenvo/support/field_world.h) with the
+// A map load as the program makes it: the field world (tests/tenvo/support/field/field_world.h) with the
 // sample content as the build writes it and the party of a new game jumps to "sample01" or
 // "sample02" through the field's own map change (the request, the fade, the loading thread's job
 // with the scene file, models, textures, tables, scripts and charas, to "Map Load End" and the
@@ -29,7 +29,7 @@
 #include "core/file/stream/file_open_record.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "tenvo/support/field_world.h"
+#include "tenvo/support/field/field_world.h"
 
 namespace {
 

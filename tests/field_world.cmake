@@ -1,13 +1,13 @@
 # The field world: a field map to load and run frames on, with the sample content's writers, without
-# the test framework (tests/tenvo/support/field_world.h). The field tests' bench wraps it; the
+# the test framework (tests/tenvo/support/field/field_world.h). The field tests' bench wraps it; the
 # benchmarks and fuzz targets link it. Only sample_content.cpp is told where the sample content's
 # readable sources (and the game's own sources, which the tables of what the code names are checked
 # against) lie, so that no other file's compilation depends on the checkout's path.
 set(VRX_FIELD_WORLD_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VRX_SAMPLE_CONTENT_SOURCE ${VRX_FIELD_WORLD_DIR}/tenvo/support/sample_content.cpp)
 add_library(tenvo_field_world STATIC
-  ${VRX_FIELD_WORLD_DIR}/tenvo/support/field_world.cpp
-  ${VRX_FIELD_WORLD_DIR}/tenvo/support/field_world_player.cpp
+  ${VRX_FIELD_WORLD_DIR}/tenvo/support/field/field_world.cpp
+  ${VRX_FIELD_WORLD_DIR}/tenvo/support/field/field_world_player.cpp
   ${VRX_SAMPLE_CONTENT_SOURCE}
 )
 target_include_directories(tenvo_field_world PUBLIC ${VRX_FIELD_WORLD_DIR})

@@ -24,7 +24,7 @@
 #include "core/templates/vrx_state_machine.h"
 #include "core/text/vrx_string.h"
 #include "core/math/vrx_tween.h"
-#include "application/application_play_journal.h"
+#include "application/journal/application_play_journal.h"
 #include "fieldmap/manager/fieldmap_renderer.h"
 #include "graphics/manager/graphics_dynamic_resolution.h"
 #include "graphics/manager/graphics_render_quality.h"

@@ -15,7 +15,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "shell/shell_button_icons.h"
 #include "tenvo/support/fake_input.h"
-#include "tenvo/support/message_layout.h"
+#include "tenvo/support/ui/message_layout.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "platform/input/plat_keyboard_layout.h"

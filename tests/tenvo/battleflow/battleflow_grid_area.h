@@ -9,7 +9,7 @@
 #include "battle/field/battle_turn_area_actor.h"
 #include "core/scene/scene_navigation_path.h"
 #include "platform/vectormath/vectormath.h"
-#include "tenvo/support/navigation_grid.h"
+#include "tenvo/support/field/navigation_grid.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace battleflow_test {

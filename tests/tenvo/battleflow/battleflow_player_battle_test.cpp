@@ -25,9 +25,9 @@
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "ui/list/ui_menu.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/field_world.h"
-#include "tenvo/support/field_world_player.h"
+#include "tenvo/support/field/field_bench.h"
+#include "tenvo/support/field/field_world.h"
+#include "tenvo/support/field/field_world_player.h"
 
 namespace battleflow_player_battle_test {
 namespace {

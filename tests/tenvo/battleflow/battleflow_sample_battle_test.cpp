@@ -1,6 +1,6 @@
 // A turn battle on the sample world, end to end: the field bench's real loading thread, tables,
 // scripts and scenes of the sample content as the build writes them, with the battle started as
-// the application starts it (tests/tenvo/support/field_world.h) and nothing of the battle
+// the application starts it (tests/tenvo/support/field/field_world.h) and nothing of the battle
 // registered by hand. After a new game the party walks up to the beetle of "sample01" and starts
 // the battle with the monsters engaging it; the battle runs on the spot, the player's side by its
 // AI, speaking its battle lines, to its result, and the field takes over again; a lost battle
@@ -34,8 +34,8 @@
 #include "ui/list/ui_menu.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/field_world.h"
+#include "tenvo/support/field/field_bench.h"
+#include "tenvo/support/field/field_world.h"
 
 namespace battleflow_sample_battle_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "camera/camera_field_link.h"
-#include "tenvo/support/camera_fixture.h"
+#include "tenvo/support/field/camera_fixture.h"
 #include "core/math/vrx_math.h"
 #include "support/output_capture.h"
 

@@ -8,7 +8,7 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/math/vrx_math.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 

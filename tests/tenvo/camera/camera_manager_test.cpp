@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tenvo/support/camera_fixture.h"
+#include "tenvo/support/field/camera_fixture.h"
 #include "core/vfx/vfx_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "savedata/savedata_manager.h"

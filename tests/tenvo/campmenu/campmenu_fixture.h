@@ -20,8 +20,8 @@
 #include "fieldmap/party/fieldmap_party.h"
 #include "item/item_manager.h"
 #include "script/manager/script_manager.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/field/field_bench.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "tenvo/support/sample_content.h"
 #include "ui/manager/ui_manager.h"
 

@@ -21,8 +21,8 @@
 #include "datatable/world/datatable_sound.h"
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/field_world.h"
+#include "tenvo/support/field/field_bench.h"
+#include "tenvo/support/field/field_world.h"
 #include "tenvo/support/sample_content.h"
 
 namespace campmenu_sample_content_test {

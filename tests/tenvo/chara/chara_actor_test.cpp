@@ -14,7 +14,7 @@
 
 #include "battle/combat/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "chara/actor/chara_links.h"
 #include "core/animation/animation_curve.h"
 #include "core/graphics/model/dag_node.h"

@@ -10,7 +10,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
 #include "chara/actor/chara_links.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/mesh/material.h"

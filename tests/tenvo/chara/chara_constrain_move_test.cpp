@@ -9,7 +9,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "script/chara/script_command_chr.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/animation/animation_curve.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_animation.h"

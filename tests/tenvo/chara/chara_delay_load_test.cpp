@@ -14,7 +14,7 @@
 #include "chara/actor/chara_actor.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_npc.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "script/manager/script_manager.h"
 
 namespace chara_delay_load_test {

@@ -21,7 +21,7 @@
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "chara/model/chara_effect_controller.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_links.h"
 #include "core/graphics/light.h"

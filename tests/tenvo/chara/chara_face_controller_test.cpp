@@ -15,7 +15,7 @@
 #include "chara/model/chara_attach_object.h"
 #include "chara/actor/chara_links.h"
 #include "chara/model/chara_shared_resources.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/animation/animation_curve.h"
 #include "core/audio/engine/audio.h"
 #include "core/graphics/model/dag_node.h"

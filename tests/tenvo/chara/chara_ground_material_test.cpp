@@ -17,8 +17,8 @@
 #include "graphics/scene/graphics_scene_renderer.h"
 #include "graphics/visibility/graphics_instance_feedback.h"
 #include "platform/d3d11/d3d11_environment.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/graphics_draw_log.h"
+#include "tenvo/support/field/field_bench.h"
+#include "tenvo/support/graphics/graphics_draw_log.h"
 
 namespace chara_ground_material_test {
 namespace {

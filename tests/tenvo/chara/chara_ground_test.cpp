@@ -11,7 +11,7 @@
 #include "core/math/vrx_transform.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace chara_ground_test {
 namespace {

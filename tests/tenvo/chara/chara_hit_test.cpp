@@ -9,7 +9,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace chara_hit_test {
 namespace {

@@ -16,7 +16,7 @@
 #include "chara/body/chara_foot_ik_controller.h"
 #include "chara/actor/chara_links.h"
 #include "chara/body/chara_look_ik_controller.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/graphics/model/dag_node.h"

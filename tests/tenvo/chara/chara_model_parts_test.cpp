@@ -10,7 +10,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
 #include "chara/model/chara_shared_resources.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/scene_elements_accumulator.h"

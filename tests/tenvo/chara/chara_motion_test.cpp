@@ -8,7 +8,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_dynamic_bone.h"

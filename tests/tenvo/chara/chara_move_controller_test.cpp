@@ -14,7 +14,7 @@
 #include "core/collision/collision_ray.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "script/manager/script_thread.h"
 
 namespace chara_move_controller_test {

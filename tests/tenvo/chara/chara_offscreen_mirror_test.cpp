@@ -12,7 +12,7 @@
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/math/vrx_math.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 
 namespace chara_offscreen_mirror_test {
 namespace {

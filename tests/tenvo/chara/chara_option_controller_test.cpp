@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "chara/actor/chara_actor.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"

@@ -5,7 +5,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model/model_instance.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace chara_probes_test {
 namespace {

@@ -20,7 +20,7 @@
 #include "graphics/visibility/graphics_mesh_instance.h"
 #include "core/graphics/model/dag_node.h"
 #include "core/graphics/model/model_instance.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "tenvo/support/sample_content.h"
 
 namespace chara_sample_models_test {

@@ -10,7 +10,7 @@
 #include "battle/combat/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model/model.h"
 #include "core/graphics/model/model_ik_solver.h"

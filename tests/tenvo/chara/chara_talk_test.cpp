@@ -11,7 +11,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "chara/motion/chara_turn_controller.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/script/script_value.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/text/datatable_name.h"
@@ -21,7 +21,7 @@
 #include "ui/manager/ui_chara_icon.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"
-#include "tenvo/support/message_layout.h"
+#include "tenvo/support/ui/message_layout.h"
 #include "core/ui/ui_manager.h"
 #include "tools/table_writer/table_writer_shop.h"
 

@@ -8,7 +8,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/math/vrx_math.h"

@@ -14,7 +14,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
 #include "chara/actor/chara_links.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/audio/engine/audio.h"
 #include "core/app/framework.h"
 #include "core/graphics/model/model_instance.h"

@@ -10,7 +10,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_dynamic_bone_modifier.h"
 #include "chara/actor/chara_links.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "core/graphics/model/model_dynamic_bone.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/math/vrx_random.h"

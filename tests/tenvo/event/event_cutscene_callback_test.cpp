@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cutscene/cutscene_player.h"
-#include "tenvo/support/event_fixture.h"
+#include "tenvo/support/field/event_fixture.h"
 
 namespace event_cutscene_callback_test {
 namespace {

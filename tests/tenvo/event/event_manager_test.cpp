@@ -12,7 +12,7 @@
 #include "camera/camera_manager.h"
 #include "chara/motion/chara_option_controller.h"
 #include "datatable/world/datatable_npc.h"
-#include "tenvo/support/event_fixture.h"
+#include "tenvo/support/field/event_fixture.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "script/manager/script_thread.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tenvo/support/event_fixture.h"
+#include "tenvo/support/field/event_fixture.h"
 #include "shell/shell_loading_thread.h"
 #include "script/manager/script_thread.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tenvo/support/event_fixture.h"
+#include "tenvo/support/field/event_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "chara/actor/chara_actor.h"

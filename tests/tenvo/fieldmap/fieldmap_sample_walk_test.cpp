@@ -40,7 +40,7 @@
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "ui/panels/ui_item_get_dialog.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"

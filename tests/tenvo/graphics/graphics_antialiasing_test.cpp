@@ -8,7 +8,7 @@
 
 #include "core/graphics/camera.h"
 #include "graphics/post/graphics_antialiasing.h"
-#include "tenvo/support/graphics_screen_pass_fixture.h"
+#include "tenvo/support/graphics/graphics_screen_pass_fixture.h"
 
 namespace graphics_antialiasing_test {
 namespace {

@@ -11,8 +11,8 @@
 #include "graphics/visibility/graphics_area_masks.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
-#include "tenvo/support/graphics_screen_pass_fixture.h"
-#include "tenvo/support/navigation_grid.h"
+#include "tenvo/support/graphics/graphics_screen_pass_fixture.h"
+#include "tenvo/support/field/navigation_grid.h"
 #include "shell/shell_loading_thread.h"
 #include "tools/navigation_writer/navigation_writer.h"
 

@@ -12,7 +12,7 @@
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/post/graphics_dof.h"
 #include "graphics/post/graphics_motion_blur.h"
-#include "tenvo/support/graphics_screen_pass_fixture.h"
+#include "tenvo/support/graphics/graphics_screen_pass_fixture.h"
 
 namespace graphics_camera_effects_test {
 namespace {

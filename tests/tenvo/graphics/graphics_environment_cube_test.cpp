@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tenvo/support/graphics_scene_fixture.h"
+#include "tenvo/support/graphics/graphics_scene_fixture.h"
 
 namespace graphics_environment_cube_test {
 namespace {

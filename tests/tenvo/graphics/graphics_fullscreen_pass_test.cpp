@@ -9,7 +9,7 @@
 #include "core/graphics/render_resource.h"
 #include "graphics/manager/graphics_manager.h"
 #include "platform/d3d11/d3d11_resource.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 
 namespace graphics_fullscreen_pass_test {
 namespace {

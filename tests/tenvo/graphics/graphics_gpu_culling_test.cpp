@@ -11,8 +11,8 @@
 #include "core/graphics/dx11/texture_dx11.h"
 #include "graphics/visibility/graphics_hiz.h"
 #include "graphics/visibility/graphics_occlusion_query.h"
-#include "tenvo/support/graphics_draw_log.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_draw_log.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 #include "platform/d3d11/d3d11_environment.h"
 
 namespace graphics_gpu_culling_test {

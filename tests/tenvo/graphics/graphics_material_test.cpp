@@ -11,7 +11,7 @@
 
 #include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/shader_reflection.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 
 namespace graphics_material_test {
 namespace {

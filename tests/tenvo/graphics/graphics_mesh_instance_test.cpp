@@ -15,8 +15,8 @@
 #include "core/graphics/render_device.h"
 #include "graphics/visibility/graphics_hiz.h"
 #include "graphics/visibility/graphics_mesh_instance.h"
-#include "tenvo/support/graphics_draw_log.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_draw_log.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_static_mesh_batch.h"
 

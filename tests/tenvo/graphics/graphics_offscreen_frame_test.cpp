@@ -11,7 +11,7 @@
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "graphics/lighting/graphics_ssao.h"
-#include "tenvo/support/graphics_screen_pass_fixture.h"
+#include "tenvo/support/graphics/graphics_screen_pass_fixture.h"
 
 namespace graphics_offscreen_frame_test {
 namespace {

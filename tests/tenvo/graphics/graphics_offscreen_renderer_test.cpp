@@ -13,7 +13,7 @@
 #include "core/graphics/render_resource.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/manager/graphics_manager.h"
-#include "tenvo/support/graphics_draw_log.h"
+#include "tenvo/support/graphics/graphics_draw_log.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
 namespace graphics_offscreen_renderer_test {

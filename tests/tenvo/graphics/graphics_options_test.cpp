@@ -12,7 +12,7 @@
 #include "graphics/manager/graphics_render_quality.h"
 #include "graphics/lighting/graphics_ssao.h"
 #include "graphics/lighting/graphics_ssr.h"
-#include "tenvo/support/graphics_scene_fixture.h"
+#include "tenvo/support/graphics/graphics_scene_fixture.h"
 #include "savedata/savedata_manager.h"
 
 namespace graphics_options_test {

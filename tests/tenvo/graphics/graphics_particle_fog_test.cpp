@@ -13,8 +13,8 @@
 #include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/mesh/material.h"
 #include "core/graphics/dx11/texture_dx11.h"
-#include "tenvo/support/graphics_draw_log.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_draw_log.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 
 namespace graphics_particle_fog_test {
 namespace {

@@ -23,7 +23,7 @@
 #include "core/graphics/model/model_animation.h"
 #include "core/graphics/model/model_instance.h"
 #include "graphics/visibility/graphics_mesh_instance.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 #include "tenvo/support/sample_content.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -47,8 +47,8 @@
 #include "graphics/post/graphics_screen_filters.h"
 #include "graphics/scene/graphics_scene_renderer.h"
 #include "graphics/visibility/graphics_instance_feedback.h"
-#include "tenvo/support/graphics_draw_log.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_draw_log.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 #include "platform/d3d11/d3d11_frame_trace.h"
 
 namespace graphics_scene_renderer_frame_test {

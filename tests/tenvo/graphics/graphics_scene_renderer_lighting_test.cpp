@@ -9,7 +9,7 @@
 
 #include "core/graphics/shadow/shadowmap_renderer.h"
 #include "graphics/scene/graphics_scene_renderer.h"
-#include "tenvo/support/graphics_scene_fixture.h"
+#include "tenvo/support/graphics/graphics_scene_fixture.h"
 
 namespace graphics_scene_renderer_lighting_test {
 namespace {

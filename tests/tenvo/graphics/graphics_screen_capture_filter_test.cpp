@@ -7,7 +7,7 @@
 
 #include "graphics/post/graphics_screen_capture_filter.h"
 #include "graphics/post/graphics_screen_filters.h"
-#include "tenvo/support/graphics_screen_pass_fixture.h"
+#include "tenvo/support/graphics/graphics_screen_pass_fixture.h"
 
 namespace graphics_screen_capture_filter_test {
 namespace {

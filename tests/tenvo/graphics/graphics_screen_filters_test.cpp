@@ -7,7 +7,7 @@
 #include "graphics/scene/graphics_deferred_shadow.h"
 #include "graphics/post/graphics_fxaa.h"
 #include "graphics/post/graphics_screen_filters.h"
-#include "tenvo/support/graphics_screen_pass_fixture.h"
+#include "tenvo/support/graphics/graphics_screen_pass_fixture.h"
 
 namespace graphics_screen_filters_test {
 namespace {

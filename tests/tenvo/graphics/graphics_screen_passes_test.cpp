@@ -21,9 +21,9 @@
 #include "graphics/lighting/graphics_ssao.h"
 #include "graphics/lighting/graphics_ssr.h"
 #include "graphics/post/graphics_tone_mapping.h"
-#include "tenvo/support/graphics_draw_log.h"
-#include "tenvo/support/graphics_fixture.h"
-#include "tenvo/support/graphics_screen_pass_fixture.h"
+#include "tenvo/support/graphics/graphics_draw_log.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_screen_pass_fixture.h"
 
 namespace graphics_screen_passes_test {
 namespace {

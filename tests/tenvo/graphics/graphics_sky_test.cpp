@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/graphics/dx11/gpu_buffer_dx11.h"
-#include "tenvo/support/graphics_scene_fixture.h"
+#include "tenvo/support/graphics/graphics_scene_fixture.h"
 
 namespace graphics_sky_test {
 namespace {

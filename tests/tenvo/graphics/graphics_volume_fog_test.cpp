@@ -14,8 +14,8 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/dx11/texture_dx11.h"
-#include "tenvo/support/graphics_draw_log.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_draw_log.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 
 namespace graphics_volume_fog_test {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "application/application_status_table_link.h"
+#include "application/links/application_status_table_link.h"
 #include "core/ui/ui_circle.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -22,7 +22,7 @@
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_progress.h"
 #include "item/item_manager.h"
-#include "tenvo/support/messagelog_fixture.h"
+#include "tenvo/support/ui/messagelog_fixture.h"
 
 namespace messagelog_battle_result_test {
 namespace {

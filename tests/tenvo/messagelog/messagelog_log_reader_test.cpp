@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "savedata/savedata_message_log.h"
-#include "tenvo/support/messagelog_fixture.h"
+#include "tenvo/support/ui/messagelog_fixture.h"
 
 namespace messagelog_log_reader_test {
 namespace {

@@ -23,7 +23,7 @@
 #include "script/manager/script_manager.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
-#include "tenvo/support/messagelog_fixture.h"
+#include "tenvo/support/ui/messagelog_fixture.h"
 #include "support/audio_test_engine.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/manager/ui_manager.h"

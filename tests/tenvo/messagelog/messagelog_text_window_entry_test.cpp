@@ -12,7 +12,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
-#include "tenvo/support/messagelog_fixture.h"
+#include "tenvo/support/ui/messagelog_fixture.h"
 
 namespace messagelog_text_window_entry_test {
 namespace {

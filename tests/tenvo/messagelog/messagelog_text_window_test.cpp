@@ -20,7 +20,7 @@
 #include "core/text/vrx_hash.h"
 #include "messagelog/messagelog_input.h"
 #include "savedata/savedata_message_log.h"
-#include "tenvo/support/messagelog_fixture.h"
+#include "tenvo/support/ui/messagelog_fixture.h"
 
 namespace messagelog_text_window_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "application/application_note_menu_link.h"
+#include "application/links/application_note_menu_link.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "application/application_note_menu_link.h"
+#include "application/links/application_note_menu_link.h"
 #include "core/text/vrx_hash.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_number.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "application/application_note_menu_link.h"
+#include "application/links/application_note_menu_link.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_number.h"

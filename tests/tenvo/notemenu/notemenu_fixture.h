@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "application/application_note_menu_link.h"
+#include "application/links/application_note_menu_link.h"
 #include "core/script/script_value.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -24,8 +24,8 @@
 #include "core/ui/ui_manager.h"
 #include "script/manager/script_manager.h"
 #include "shell/shell_async_loader.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/field/field_bench.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace notemenu_test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "application/application_note_menu_link.h"
+#include "application/links/application_note_menu_link.h"
 #include "core/input/input_records.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"

@@ -13,7 +13,7 @@
 #include "savedata/savedata_manager.h"
 #include "support/output_capture.h"
 #include "tenvo/support/fake_input.h"
-#include "tenvo/support/scenario_flag_store.h"
+#include "tenvo/support/field/scenario_flag_store.h"
 
 namespace savedata_manager_settings_test {
 namespace {

@@ -34,7 +34,7 @@
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tenvo/support/sample_content.h"
-#include "tenvo/support/scenario_flag_store.h"
+#include "tenvo/support/field/scenario_flag_store.h"
 #include "tools/save_slot_writer/save_slot_writer.h"
 
 namespace savedata_saveload_state_test {

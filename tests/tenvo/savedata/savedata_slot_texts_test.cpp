@@ -12,7 +12,7 @@
 #include "datatable/text/datatable_quest.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/support/item_fixture.h"
-#include "tenvo/support/scenario_flag_store.h"
+#include "tenvo/support/field/scenario_flag_store.h"
 
 namespace savedata_slot_texts_test {
 namespace {

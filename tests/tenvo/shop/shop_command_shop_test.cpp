@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "application/application_shop_menu_link.h"
+#include "application/links/application_shop_menu_link.h"
 #include "camera/camera_controller.h"
 #include "core/math/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "shop/shop_menu.h"
-#include "tenvo/support/ui_command_fixture.h"
+#include "tenvo/support/ui/ui_command_fixture.h"
 #include "tools/table_writer/table_writer_shop.h"
 
 namespace shop_command_shop_test {

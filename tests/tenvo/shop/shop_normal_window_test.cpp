@@ -19,7 +19,7 @@
 #include "shop/shop_tab_type.h"
 #include "tenvo/shop/shop_fixture.h"
 #include "tenvo/shop/shop_window_fixture.h"
-#include "tenvo/support/message_layout.h"
+#include "tenvo/support/ui/message_layout.h"
 #include "tools/table_writer/table_writer_orbment.h"
 #include "tools/table_writer/table_writer_shop.h"
 #include "ui/message/ui_message.h"

@@ -1,6 +1,6 @@
 // The village store of the sample world, end to end: the field bench's real loading thread and the
 // sample content's tables, scripts, layouts and maps as the build writes them, with the input read
-// as the application reads it (tests/tenvo/support/field_world.h). After a new game the leader
+// as the application reads it (tests/tenvo/support/field/field_world.h). After a new game the leader
 // walks up to the shopkeeper of "sample01" and presses the shop button: the field opens his shop,
 // "system.ShopMenuOpen" shows the screen on the sample shop layout, and the player leaves it again.
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@
 #include "shop/shop_item_list.h"
 #include "shop/shop_menu.h"
 #include "shop/shop_normal_window.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/field_world.h"
+#include "tenvo/support/field/field_bench.h"
+#include "tenvo/support/field/field_world.h"
 #include "ui/list/ui_item_ops.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/message/ui_message.h"

@@ -13,8 +13,8 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_text.h"
 #include "tenvo/support/item_fixture.h"
-#include "tenvo/support/list_input_fixture.h"
-#include "tenvo/support/menu_sound_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
+#include "tenvo/support/ui/menu_sound_fixture.h"
 #include "tenvo/support/sample_content.h"
 
 namespace shop_window_test {

@@ -18,7 +18,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/script/script_command.h"
 #include "core/script/script_value.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "tenvo/support/item_fixture.h"
 #include "notemenu/notemenu_command_quest.h"
 #include "notemenu/notemenu_quest_manager.h"

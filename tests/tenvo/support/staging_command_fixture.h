@@ -12,7 +12,7 @@
 
 #include "core/script/script_thread.h"
 #include "script/manager/script_thread.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace staging_test {
 

@@ -13,8 +13,8 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "savedata/savedata_saveload_state.h"
-#include "tenvo/support/menu_sound_fixture.h"
-#include "tenvo/support/ui_command_fixture.h"
+#include "tenvo/support/ui/menu_sound_fixture.h"
+#include "tenvo/support/ui/ui_command_fixture.h"
 #include "ui/panels/ui_plugin.h"
 
 namespace title_lists_test {

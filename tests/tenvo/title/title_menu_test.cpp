@@ -12,7 +12,7 @@
 
 #include "datatable/manager/datatable_progress.h"
 #include "notemenu/notemenu_quest_manager.h"
-#include "tenvo/support/ui_command_fixture.h"
+#include "tenvo/support/ui/ui_command_fixture.h"
 
 namespace title_menu_test {
 namespace {

@@ -64,7 +64,7 @@ class Hud {
 
   // The field map sits above the battle: start-up installs the reader of its selected list, which
   // writes at most `capacity` members in order and answers how many
-  // (application/application_party_table_link.h). Unset, the list reads as empty. While a job of
+  // (application/links/application_party_table_link.h). Unset, the list reads as empty. While a job of
   // the field on the loading thread may be rewriting the lists (a map load restoring a save), it
   // answers kPartyInJob instead and the plates stay as they are until the field takes them back.
   static constexpr uint32_t kPartyInJob = 0xFFFFFFFFu;

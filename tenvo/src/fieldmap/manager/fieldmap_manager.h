@@ -961,7 +961,7 @@ class Manager : public vrx::Singleton<Manager> {
   HudElement fieldHudElement;
 
   // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
-  // at start-up (application/application_party_table_link.h); null does nothing.
+  // at start-up (application/links/application_party_table_link.h); null does nothing.
   static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
   // What a map change that is not a plain one asks of the active voices, which sit above the
   // field: every slot freed, then the story voices the save data kept queued again. The

@@ -17,7 +17,7 @@ struct PartyMember {
 
 // What the party list reads of the character table and changes of the scenario flags. The field map
 // sits below both, so the game's start-up installs these
-// (application/application_party_table_link.h); without them the table sort puts every member at
+// (application/links/application_party_table_link.h); without them the table sort puts every member at
 // the default key and the table pass does nothing.
 struct PartyTableLink {
   // The number of character rows, and row `row`'s character, out-of-party flag and sort key.

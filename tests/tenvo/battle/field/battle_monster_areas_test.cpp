@@ -5,8 +5,8 @@
 
 #include "battle/manager/battle_manager.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
-#include "tenvo/support/monster_area_fixture.h"
-#include "tenvo/support/navigation_grid.h"
+#include "tenvo/support/field/monster_area_fixture.h"
+#include "tenvo/support/field/navigation_grid.h"
 #include "platform/plat_thread.h"
 #include "tools/navigation_writer/navigation_writer.h"
 

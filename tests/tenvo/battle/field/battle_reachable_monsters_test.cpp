@@ -7,8 +7,8 @@
 #include "battle/field/battle_field_battle.h"
 #include "battle/manager/battle_manager.h"
 #include "core/scene/scene_navigation_path.h"
-#include "tenvo/support/navigation_grid.h"
-#include "tenvo/support/scenario_flag_store.h"
+#include "tenvo/support/field/navigation_grid.h"
+#include "tenvo/support/field/scenario_flag_store.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace battle_reachable_monsters_test {

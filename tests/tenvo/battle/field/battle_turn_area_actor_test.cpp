@@ -11,11 +11,11 @@
 #include "battle/field/battle_turn_area_actor.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 #include "graphics/visibility/graphics_area_masks.h"
-#include "tenvo/support/graphics_screen_pass_fixture.h"
-#include "tenvo/support/navigation_grid.h"
+#include "tenvo/support/graphics/graphics_screen_pass_fixture.h"
+#include "tenvo/support/field/navigation_grid.h"
 #include "support/output_capture.h"
 #include "tools/navigation_writer/navigation_writer.h"
-#include "application/application_turn_area_link.h"
+#include "application/links/application_turn_area_link.h"
 
 namespace battle_turn_area_actor_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "battle/manager/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "tenvo/support/fake_input.h"
-#include "tenvo/support/scenario_flag_store.h"
+#include "tenvo/support/field/scenario_flag_store.h"
 
 namespace battle_hud_test {
 namespace {

@@ -20,7 +20,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace battleflow_ai_summon_test {
 namespace {

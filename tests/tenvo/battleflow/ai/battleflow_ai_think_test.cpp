@@ -27,7 +27,7 @@
 #include "tenvo/battleflow/battleflow_grid_area.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 #include "tenvo/support/sample_content.h"
-#include "tenvo/support/navigation_grid.h"
+#include "tenvo/support/field/navigation_grid.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/table_writer/table_writer.h"
 

@@ -11,7 +11,7 @@
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_monster_setting.h"
 #include "tenvo/sound/sound_music_fixture.h"
-#include "tenvo/support/stand_in_monster.h"
+#include "tenvo/support/field/stand_in_monster.h"
 
 namespace battleflow_battle_music_test {
 namespace {

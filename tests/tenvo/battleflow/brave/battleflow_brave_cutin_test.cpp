@@ -28,7 +28,7 @@
 #include "script/manager/script_thread.h"
 #include "shell/shell_key_config.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
-#include "tenvo/support/bench_effects.h"
+#include "tenvo/support/graphics/bench_effects.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"

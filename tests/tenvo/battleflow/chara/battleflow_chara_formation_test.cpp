@@ -23,7 +23,7 @@
 #include "fieldmap/player/fieldmap_player.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace {
 

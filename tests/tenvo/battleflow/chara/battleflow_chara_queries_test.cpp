@@ -20,8 +20,8 @@
 #include "script/manager/script_thread.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 #include "tenvo/battleflow/battleflow_grid_area.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/navigation_grid.h"
+#include "tenvo/support/field/field_bench.h"
+#include "tenvo/support/field/navigation_grid.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace battleflow_queries_test {

@@ -16,7 +16,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
-#include "tenvo/support/bench_effects.h"
+#include "tenvo/support/graphics/bench_effects.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"
-#include "tenvo/support/monster_area_fixture.h"
+#include "tenvo/support/field/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace battleflow_field_battle_areas_test {

@@ -17,7 +17,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "savedata/savedata_manager.h"
 #include "support/output_capture.h"
-#include "tenvo/support/scenario_flag_store.h"
+#include "tenvo/support/field/scenario_flag_store.h"
 
 namespace battleflow_field_battle_test {
 namespace {

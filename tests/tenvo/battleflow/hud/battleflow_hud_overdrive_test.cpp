@@ -14,7 +14,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/help_window_fixture.h"
+#include "tenvo/support/ui/help_window_fixture.h"
 
 namespace battleflow_hud_overdrive_test {
 namespace {

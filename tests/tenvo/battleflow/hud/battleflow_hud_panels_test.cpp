@@ -23,7 +23,7 @@
 #include "datatable/world/datatable_place.h"
 #include "support/output_capture.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/popup_layout.h"
+#include "tenvo/support/ui/popup_layout.h"
 #include "ui/panels/ui_plugin.h"
 #include "vrx/core/datatable/table_fixture.h"
 

@@ -18,7 +18,7 @@
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace battleflow_hud_widget_test {

@@ -24,7 +24,7 @@
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "support/audio_test_engine.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "tools/vfx_writer/vfx_writer.h"
 
 namespace battleflow_sepith_controller_test {

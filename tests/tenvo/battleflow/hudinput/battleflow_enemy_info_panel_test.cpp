@@ -22,7 +22,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/help_window_fixture.h"
+#include "tenvo/support/ui/help_window_fixture.h"
 
 namespace battleflow_enemy_info_panel_test {
 namespace {

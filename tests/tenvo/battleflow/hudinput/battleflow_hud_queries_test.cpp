@@ -21,7 +21,7 @@
 #include "datatable/chara/datatable_skill.h"
 #include "savedata/savedata_game_data.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/message/ui_message_help.h"
 

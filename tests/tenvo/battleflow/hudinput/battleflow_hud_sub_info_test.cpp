@@ -22,7 +22,7 @@
 #include "core/ui/ui_text.h"
 #include "datatable/chara/datatable_battle.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/help_window_fixture.h"
+#include "tenvo/support/ui/help_window_fixture.h"
 
 namespace battleflow_hud_sub_info_test {
 namespace {

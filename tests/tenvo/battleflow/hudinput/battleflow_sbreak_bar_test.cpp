@@ -16,8 +16,8 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
-#include "tenvo/support/help_window_fixture.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/ui/help_window_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "ui/list/ui_list_input.h"
 

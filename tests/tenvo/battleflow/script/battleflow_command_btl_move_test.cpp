@@ -21,7 +21,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_thread.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace battleflow_command_btl_move_test {
 namespace {

@@ -26,7 +26,7 @@
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
-#include "tenvo/support/monster_area_fixture.h"
+#include "tenvo/support/field/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace battleflow_command_btl_start_test {

@@ -19,7 +19,7 @@
 #include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "battleflow/manager/battleflow_link.h"
 #include "battleflow/script/battleflow_script_command.h"
 

@@ -18,7 +18,7 @@
 #include "core/ui/ui_window.h"
 #include "datatable/chara/datatable_skill.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/help_window_fixture.h"
+#include "tenvo/support/ui/help_window_fixture.h"
 
 namespace battleflow_presentation_test {
 namespace {

@@ -37,7 +37,7 @@
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
-#include "tenvo/support/monster_area_fixture.h"
+#include "tenvo/support/field/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace battleflow_turn_battle_run_test {

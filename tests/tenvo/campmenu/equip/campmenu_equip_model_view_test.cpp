@@ -27,7 +27,7 @@
 #include "tenvo/campmenu/campmenu_fixture.h"
 #include "tenvo/campmenu/model_view_fixture.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace campmenu_equip_model_view_test {

@@ -11,7 +11,7 @@
 #include "datatable/items/datatable_item.h"
 #include "support/output_capture.h"
 #include "tenvo/support/item_fixture.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "ui/list/ui_list_menu.h"
 
 namespace campmenu_list_ops_test {

@@ -26,7 +26,7 @@
 #include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
-#include "tenvo/support/chara_image_fixture.h"
+#include "tenvo/support/field/chara_image_fixture.h"
 #include "tenvo/support/sample_content.h"
 
 namespace campmenu_party_plate_test {

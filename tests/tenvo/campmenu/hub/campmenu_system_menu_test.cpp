@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "application/application_title_link.h"
+#include "application/links/application_title_link.h"
 #include "battle/manager/battle_manager.h"
 #include "campmenu/option/campmenu_option_link.h"
 #include "campmenu/option/campmenu_option_menu.h"

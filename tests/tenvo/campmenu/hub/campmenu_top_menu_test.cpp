@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "application/application_camp_menu_link.h"
+#include "application/links/application_camp_menu_link.h"
 #include "battle/manager/battle_manager.h"
 #include "campmenu/hub/campmenu_party_plate.h"
 #include "campmenu/hub/campmenu_saving.h"

@@ -31,7 +31,7 @@
 #include "scenario/scenario_flags.h"
 #include "tenvo/campmenu/option/option_layout_fixture.h"
 #include "tenvo/support/fake_input.h"
-#include "tenvo/support/menu_sound_fixture.h"
+#include "tenvo/support/ui/menu_sound_fixture.h"
 #include "tenvo/support/sample_content.h"
 
 namespace campmenu_option_rows_game_test {

@@ -19,7 +19,7 @@
 #include "graphics/manager/graphics_render_quality.h"
 #include "savedata/savedata_game_data.h"
 #include "tenvo/campmenu/option/option_layout_fixture.h"
-#include "tenvo/support/menu_sound_fixture.h"
+#include "tenvo/support/ui/menu_sound_fixture.h"
 
 namespace campmenu_option_rows_test {
 namespace {

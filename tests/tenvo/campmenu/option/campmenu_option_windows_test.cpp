@@ -26,9 +26,9 @@
 #include "savedata/savedata_game_data.h"
 #include "scenario/scenario_flags.h"
 #include "tenvo/campmenu/option/option_layout_fixture.h"
-#include "tenvo/support/menu_layout_fixture.h"
-#include "tenvo/support/menu_sound_fixture.h"
-#include "tenvo/support/message_layout.h"
+#include "tenvo/support/ui/menu_layout_fixture.h"
+#include "tenvo/support/ui/menu_sound_fixture.h"
+#include "tenvo/support/ui/message_layout.h"
 #include "ui/list/ui_menu.h"
 #include "ui/message/ui_message.h"
 

@@ -13,7 +13,7 @@
 #include "datatable/items/datatable_item_orbment.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "tenvo/campmenu/orbment/orbment_lists_fixture.h"
-#include "tenvo/support/scenario_flag_store.h"
+#include "tenvo/support/field/scenario_flag_store.h"
 #include "ui/list/ui_list_menu.h"
 
 namespace campmenu_orbment_arts_lists_test {

@@ -39,8 +39,8 @@
 #include "shell/shell_async_loader.h"
 #include "shop/shop_menu.h"
 #include "tenvo/support/fake_input.h"
-#include "tenvo/support/field_bench.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/field/field_bench.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "tenvo/support/sample_content.h"
 #include "vrx/core/datatable/table_fixture.h"
 

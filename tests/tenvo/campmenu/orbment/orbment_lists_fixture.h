@@ -25,7 +25,7 @@
 #include "fieldmap/party/fieldmap_party.h"
 #include "tenvo/support/item_fixture.h"
 #include "tenvo/support/sample_content.h"
-#include "tenvo/support/scenario_flag_store.h"
+#include "tenvo/support/field/scenario_flag_store.h"
 
 namespace orbment_lists_test {
 

@@ -22,8 +22,8 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
 #include "scenario/scenario_flags.h"
-#include "tenvo/support/chara_image_fixture.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/field/chara_image_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "tenvo/support/sample_content.h"
 
 namespace campmenu_status_lists_test {

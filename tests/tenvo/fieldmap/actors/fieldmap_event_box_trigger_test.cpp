@@ -13,7 +13,7 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "scenario/scenario_event_kind_link.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "script/manager/script_manager.h"

@@ -14,11 +14,11 @@
 #include "core/file/json/json_impl_text.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "graphics/lighting/graphics_particlefogrenderer.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 
 namespace fieldmap_fog_actor_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/file/json/json_impl_text.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
-#include "tenvo/support/graphics_fixture.h"
+#include "tenvo/support/graphics/graphics_fixture.h"
 
 namespace fieldmap_godray_actor_test {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/file/json/json_impl_text.h"
 #include "core/graphics/camera.h"
 #include "core/scene/scene.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "graphics/lighting/graphics_environment_cube.h"
 #include "graphics/scene/graphics_scene_accumulator.h"

@@ -20,7 +20,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_minigame.h"
 #include "chara/model/chara_effect_controller.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/scene/fieldmap_scene.h"

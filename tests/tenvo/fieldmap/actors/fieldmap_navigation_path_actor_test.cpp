@@ -6,7 +6,7 @@
 #include "core/file/json/json_impl.h"
 #include "core/file/json/json_impl_text.h"
 #include "core/scene/scene_navigation_path.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"

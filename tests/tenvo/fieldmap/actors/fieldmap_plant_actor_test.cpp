@@ -17,7 +17,7 @@
 #include "core/scene/scene_data_stream.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/world/datatable_breakobject.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 #include "tools/field_save_writer/field_save_writer.h"

@@ -14,7 +14,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "core/resource/resource_cache.h"
 #include "core/ui/ui_json.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "shell/shell_view_record.h"

@@ -9,7 +9,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "core/scene/scene_navigation_path.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"

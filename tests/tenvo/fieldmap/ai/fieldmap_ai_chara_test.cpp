@@ -16,12 +16,12 @@
 #include "core/script/script_value.h"
 #include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "savedata/savedata_manager.h"
-#include "tenvo/support/stand_in_monster.h"
+#include "tenvo/support/field/stand_in_monster.h"
 
 namespace fieldmap_ai_chara_test {
 namespace {

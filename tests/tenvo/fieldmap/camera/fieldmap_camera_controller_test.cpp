@@ -12,7 +12,7 @@
 #include "battle/manager/battle_target_cursor.h"
 #include "chara/actor/chara_links.h"
 #include "core/math/vrx_math.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 

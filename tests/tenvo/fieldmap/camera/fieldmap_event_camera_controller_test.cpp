@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/math/vrx_math.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 
 namespace fieldmap_event_camera_controller_test {

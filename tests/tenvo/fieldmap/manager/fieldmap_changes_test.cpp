@@ -12,7 +12,7 @@
 #include "datatable/world/datatable_event.h"
 #include "datatable/manager/datatable_manager.h"
 #include "scenario/scenario_event_kind_link.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "shell/shell_loading_thread.h"
 #include "platform/plat_sync.h"

@@ -14,7 +14,7 @@
 #include "core/resource/resource_cache.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/chara/datatable_battle.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/objects/fieldmap_door.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"

@@ -16,7 +16,7 @@
 #include "core/vfx/vfx_particle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace fieldmap_common_effects_test {
 namespace {

@@ -18,7 +18,7 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
-#include "tenvo/support/map_command_fixture.h"
+#include "tenvo/support/field/map_command_fixture.h"
 #include "ui/manager/ui_chara_icon.h"
 #include "ui/manager/ui_manager.h"
 #include "core/scene/scene_animation_player.h"

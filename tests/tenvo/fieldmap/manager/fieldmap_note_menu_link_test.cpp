@@ -10,7 +10,7 @@
 
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "menu/menu_menubase.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace fieldmap_note_menu_link_test {
 namespace {

@@ -18,7 +18,7 @@
 #include "datatable/world/datatable_npc.h"
 #include "chara/model/chara_effect_controller.h"
 #include "scenario/scenario_event_kind_link.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/objects/fieldmap_drop_item.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/scene/fieldmap_scene.h"

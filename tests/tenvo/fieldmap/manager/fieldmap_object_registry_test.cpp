@@ -15,7 +15,7 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 #include "fieldmap/actors/fieldmap_plant_actor.h"
-#include "tenvo/support/map_command_fixture.h"
+#include "tenvo/support/field/map_command_fixture.h"
 #include "minimap/minimap_manager.h"
 
 namespace fieldmap_object_registry_test {

@@ -10,7 +10,7 @@
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -17,7 +17,7 @@
 #include "core/graphics/dx11/gpu_buffer_dx11.h"
 #include "core/graphics/render_device.h"
 #include "core/scene/scene_actor.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_environment.h"

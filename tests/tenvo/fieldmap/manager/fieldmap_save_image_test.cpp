@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "application/application_save_image_link.h"
-#include "application/application_note_menu_link.h"
+#include "application/links/application_save_image_link.h"
+#include "application/links/application_note_menu_link.h"
 #include "battle/manager/battle_hud.h"
 #include "chara/actor/chara_actor.h"
 #include "core/savedata/win32/savedata_accessor_win32.h"
@@ -32,7 +32,7 @@
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tenvo/support/sample_content.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace fieldmap_save_image_test {
 namespace {

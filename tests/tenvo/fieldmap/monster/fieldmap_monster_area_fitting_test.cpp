@@ -10,7 +10,7 @@
 #include "battle/field/battle_turn_area.h"
 #include "core/graphics/model/model_instance.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
-#include "tenvo/support/monster_area_fixture.h"
+#include "tenvo/support/field/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace fieldmap_monster_area_fitting_test {

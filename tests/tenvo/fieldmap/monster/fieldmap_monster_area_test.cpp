@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/collision/collision_collider.h"
-#include "tenvo/support/monster_area_fixture.h"
+#include "tenvo/support/field/monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace fieldmap_monster_area_test {

@@ -20,7 +20,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/chara/datatable_monster_setting.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"

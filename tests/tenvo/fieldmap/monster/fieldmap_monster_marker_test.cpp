@@ -15,7 +15,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "chara/model/chara_effect_controller.h"
 #include "scenario/scenario_event_kind_link.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "savedata/savedata_manager.h"
 

@@ -17,11 +17,11 @@
 #include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
-#include "tenvo/support/monster_area_fixture.h"
+#include "tenvo/support/field/monster_area_fixture.h"
 #include "savedata/savedata_manager.h"
 
 namespace fieldmap_monster_moves_test {

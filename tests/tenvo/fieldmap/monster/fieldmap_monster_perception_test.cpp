@@ -16,12 +16,12 @@
 #include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/party/fieldmap_party.h"
-#include "tenvo/support/monster_area_fixture.h"
+#include "tenvo/support/field/monster_area_fixture.h"
 
 namespace fieldmap_monster_perception_test {
 namespace {

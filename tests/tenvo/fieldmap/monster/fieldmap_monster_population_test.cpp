@@ -21,7 +21,7 @@
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/monster/fieldmap_monster.h"
-#include "tenvo/support/monster_area_fixture.h"
+#include "tenvo/support/field/monster_area_fixture.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"

@@ -21,7 +21,7 @@
 #include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "tools/field_save_writer/field_save_writer.h"

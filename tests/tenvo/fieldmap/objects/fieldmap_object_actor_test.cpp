@@ -13,7 +13,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "objectop/objectop_recorder.h"
 

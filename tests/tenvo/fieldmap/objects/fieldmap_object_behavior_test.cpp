@@ -24,7 +24,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_breakobject.h"
 #include "datatable/chara/datatable_skill.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/objects/fieldmap_break_object.h"
 #include "fieldmap/objects/fieldmap_door.h"
 #include "fieldmap/objects/fieldmap_healing.h"

@@ -16,7 +16,7 @@
 #include "core/graphics/mesh/mesh.h"
 #include "core/graphics/model/model_instance.h"
 #include "core/scene/scene_data_stream.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/scene/fieldmap_scene.h"

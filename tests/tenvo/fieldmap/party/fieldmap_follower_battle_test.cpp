@@ -22,7 +22,7 @@
 #include "core/math/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
@@ -34,7 +34,7 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
-#include "tenvo/support/stand_in_monster.h"
+#include "tenvo/support/field/stand_in_monster.h"
 
 namespace fieldmap_follower_battle_test {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/math/vrx_math.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"

@@ -15,7 +15,7 @@
 #include "core/script/script_value.h"
 #include "datatable/chara/datatable_battle.h"
 #include "scenario/scenario_event_kind_link.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/player/fieldmap_player.h"

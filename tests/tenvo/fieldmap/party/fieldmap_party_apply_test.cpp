@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "minimap/minimap_manager.h"

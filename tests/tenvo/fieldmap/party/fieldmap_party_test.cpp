@@ -11,7 +11,7 @@
 
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
-#include "application/application_party_table_link.h"
+#include "application/links/application_party_table_link.h"
 #include "script/manager/script_manager.h"
 #include "savedata/savedata_party_record.h"
 #include "support/output_capture.h"

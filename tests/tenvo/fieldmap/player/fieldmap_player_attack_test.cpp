@@ -22,7 +22,7 @@
 #include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "fieldmap/party/fieldmap_follower.h"
@@ -32,7 +32,7 @@
 #include "savedata/savedata_manager.h"
 #include "script/chara/script_command_chr.h"
 #include "script/manager/script_manager.h"
-#include "tenvo/support/stand_in_monster.h"
+#include "tenvo/support/field/stand_in_monster.h"
 #include "tenvo/support/tactical_bonus_rows.h"
 
 namespace fieldmap_player_attack_test {

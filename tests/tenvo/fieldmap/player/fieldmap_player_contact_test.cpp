@@ -15,7 +15,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/math/vrx_math.h"
 #include "core/math/vrx_tween.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "datatable/chara/datatable_battle.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/party/fieldmap_party.h"

@@ -10,7 +10,7 @@
 #include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"

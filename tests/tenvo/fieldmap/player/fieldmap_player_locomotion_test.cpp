@@ -16,7 +16,7 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/math/vrx_math.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"

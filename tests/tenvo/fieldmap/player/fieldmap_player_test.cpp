@@ -25,7 +25,7 @@
 #include "core/math/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/party/fieldmap_follower.h"

@@ -13,7 +13,7 @@
 
 #include "core/file/json/json_impl_text.h"
 #include "datatable/manager/datatable_manager.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 

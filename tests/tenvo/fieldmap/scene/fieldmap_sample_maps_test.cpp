@@ -21,7 +21,7 @@
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 
 namespace fieldmap_sample_maps_test {
 namespace {

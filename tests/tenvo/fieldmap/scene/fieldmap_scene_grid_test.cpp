@@ -16,7 +16,7 @@
 #include "core/resource/resource_cache.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_vfx_actor.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/actors/fieldmap_fog_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -8,7 +8,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "chara/model/chara_effect_controller.h"
 #include "fieldmap/scene/fieldmap_environment.h"
-#include "tenvo/support/map_command_fixture.h"
+#include "tenvo/support/field/map_command_fixture.h"
 #include "tools/vfx_writer/vfx_writer.h"
 
 namespace fieldmap_scene_rain_test {

@@ -15,7 +15,7 @@
 #include "core/file/json/json_impl_text.h"
 #include "datatable/manager/datatable_manager.h"
 #include "scenario/scenario_event_kind_link.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "minimap/minimap_manager.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 

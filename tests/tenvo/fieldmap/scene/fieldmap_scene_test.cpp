@@ -22,7 +22,7 @@
 #include "core/resource/resource_cache.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 

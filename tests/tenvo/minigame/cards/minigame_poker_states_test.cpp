@@ -27,7 +27,7 @@
 #include "savedata/savedata_game_data.h"
 #include "sound/sound_music.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/popup_layout.h"
+#include "tenvo/support/ui/popup_layout.h"
 #include "tenvo/sound/sound_music_fixture.h"
 #include "tenvo/support/sample_content.h"
 #include "tools/table_writer/table_writer.h"

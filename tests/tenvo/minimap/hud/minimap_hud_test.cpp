@@ -42,7 +42,7 @@
 #include "script/manager/script_manager.h"
 #include "core/graphics/mesh/material.h"
 #include "core/ui/ui_text.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "tenvo/support/sample_content.h"
 #include "tools/model_writer/model_writer_file.h"
 

@@ -20,7 +20,7 @@
 #include "minimap/minimap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "savedata/savedata_position_trail.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "tenvo/support/sample_content.h"
 
 namespace minimap_overlays_test {

@@ -15,7 +15,7 @@
 #include "minimap/hud/minimap_map_data.h"
 #include "minimap/minimap_manager.h"
 #include "minimap/scene/minimap_map_change.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace minimap_scene_data_test {

@@ -16,7 +16,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "tenvo/support/script_command_fixture.h"
 #include "tools/script_assembler/script_assembler.h"
 

@@ -12,7 +12,7 @@
 #include "core/collision/collision_collider.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "tenvo/support/script_command_fixture.h"
 
 namespace script_command_chr_follow_test {

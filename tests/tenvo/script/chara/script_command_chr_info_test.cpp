@@ -22,7 +22,7 @@
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
 #include "tenvo/support/script_command_fixture.h"
-#include "tenvo/support/stand_in_monster.h"
+#include "tenvo/support/field/stand_in_monster.h"
 
 namespace script_command_chr_info_test {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/graphics/model/model_instance.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "tenvo/support/script_command_fixture.h"
 
 namespace script_command_chr_material_test {

@@ -23,7 +23,7 @@
 #include "platform/plat_thread.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
-#include "tenvo/support/chara_fixture.h"
+#include "tenvo/support/field/chara_fixture.h"
 #include "tenvo/support/script_command_fixture.h"
 
 namespace script_command_chr_skin_test {

@@ -18,7 +18,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "script/chara/script_command_chr.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/field/field_bench.h"
 #include "tenvo/support/script_command_fixture.h"
 
 namespace script_command_chr_turn_test {

@@ -14,7 +14,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
-#include "application/application_party_table_link.h"
+#include "application/links/application_party_table_link.h"
 #include "script/manager/script_command_groups.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/support/script_file_fixture.h"

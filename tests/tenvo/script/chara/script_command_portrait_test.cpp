@@ -10,7 +10,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "ui/staging/ui_portrait_manager.h"
-#include "tenvo/support/ui_command_fixture.h"
+#include "tenvo/support/ui/ui_command_fixture.h"
 
 namespace script_command_portrait_test {
 namespace {

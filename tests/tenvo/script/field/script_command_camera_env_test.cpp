@@ -11,7 +11,7 @@
 #include "core/math/vrx_math.h"
 #include "fieldmap/scene/fieldmap_environment_override.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
-#include "tenvo/support/map_command_fixture.h"
+#include "tenvo/support/field/map_command_fixture.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
 namespace script_command_camera_env_test {

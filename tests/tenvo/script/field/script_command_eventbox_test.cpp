@@ -16,7 +16,7 @@
 #include "core/math/vrx_math.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
-#include "tenvo/support/map_command_fixture.h"
+#include "tenvo/support/field/map_command_fixture.h"
 #include "minimap/minimap_manager.h"
 #include "savedata/savedata_manager.h"
 

@@ -16,7 +16,7 @@
 #include "datatable/world/datatable_place.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
-#include "tenvo/support/map_command_fixture.h"
+#include "tenvo/support/field/map_command_fixture.h"
 
 namespace script_command_map_test {
 namespace {

@@ -17,7 +17,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "chara/model/chara_effect_controller.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
-#include "tenvo/support/map_command_fixture.h"
+#include "tenvo/support/field/map_command_fixture.h"
 #include "objectop/objectop_recorder.h"
 #include "script/field/script_command_map.h"
 #include "tools/vfx_writer/vfx_writer.h"

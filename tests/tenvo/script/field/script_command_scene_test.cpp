@@ -12,7 +12,7 @@
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "fieldmap/actors/fieldmap_fog_actor.h"
-#include "tenvo/support/map_command_fixture.h"
+#include "tenvo/support/field/map_command_fixture.h"
 
 namespace script_command_scene_test {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "application/application_message_log_link.h"
+#include "application/links/application_message_log_link.h"
 #include "battle/manager/battle_manager.h"
 #include "battle/manager/battle_result_dialog.h"
-#include "application/application_camp_menu_link.h"
-#include "application/application_note_menu_link.h"
+#include "application/links/application_camp_menu_link.h"
+#include "application/links/application_note_menu_link.h"
 #include "campmenu/hub/campmenu_camp_menu.h"
 #include "campmenu/hub/campmenu_formation_menu.h"
 #include "campmenu/hub/campmenu_page_menu.h"

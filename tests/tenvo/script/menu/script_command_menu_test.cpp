@@ -17,8 +17,8 @@
 #include "minigame/fishing/minigame_fishing.h"
 #include "minigame/minigame_command.h"
 #include "ui/list/ui_menu.h"
-#include "tenvo/support/menu_layout_fixture.h"
-#include "tenvo/support/ui_command_fixture.h"
+#include "tenvo/support/ui/menu_layout_fixture.h"
+#include "tenvo/support/ui/ui_command_fixture.h"
 
 namespace script_command_menu_test {
 namespace {

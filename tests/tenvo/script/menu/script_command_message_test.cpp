@@ -22,7 +22,7 @@
 #include "tenvo/support/item_fixture.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
-#include "tenvo/support/message_layout.h"
+#include "tenvo/support/ui/message_layout.h"
 #include "script/manager/script_command_groups.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"

@@ -25,7 +25,7 @@
 #include "ui/staging/ui_map_name_effect.h"
 #include "ui/staging/ui_name_visual.h"
 #include "ui/staging/ui_time_limit.h"
-#include "tenvo/support/ui_command_fixture.h"
+#include "tenvo/support/ui/ui_command_fixture.h"
 
 namespace script_command_ui_test {
 namespace {

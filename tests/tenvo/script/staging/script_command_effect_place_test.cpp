@@ -18,7 +18,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "core/math/vrx_tween.h"
 #include "script/staging/script_command_effect.h"
-#include "tenvo/support/effect_command_fixture.h"
+#include "tenvo/support/graphics/effect_command_fixture.h"
 
 namespace script_command_effect_place_test {
 namespace {

@@ -19,7 +19,7 @@
 #include "event/event_manager.h"
 #include "event/event_que.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "tenvo/support/effect_command_fixture.h"
+#include "tenvo/support/graphics/effect_command_fixture.h"
 
 namespace script_command_effect_test {
 namespace {

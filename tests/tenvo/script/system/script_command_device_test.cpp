@@ -25,7 +25,7 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "item/item_manager.h"
-#include "tenvo/support/map_command_fixture.h"
+#include "tenvo/support/field/map_command_fixture.h"
 #include "savedata/savedata_manager.h"
 #include "support/output_capture.h"
 #include "ui/panels/ui_item_get_dialog.h"

@@ -16,7 +16,7 @@
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "core/ui/ui_window.h"
 #include "fieldmap/party/fieldmap_party.h"
-#include "tenvo/support/chara_image_fixture.h"
+#include "tenvo/support/field/chara_image_fixture.h"
 #include "tenvo/support/fake_input.h"
 #include "ui/panels/ui_plugin.h"
 

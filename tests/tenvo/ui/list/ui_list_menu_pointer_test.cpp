@@ -10,7 +10,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_mouse_action.h"
 #include "core/ui/ui_sprite.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "ui/list/ui_list_input.h"
 #include "ui/list/ui_list_menu.h"
 

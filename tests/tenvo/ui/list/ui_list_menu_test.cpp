@@ -12,7 +12,7 @@
 
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 #include "ui/list/ui_tab_control.h"
 
 namespace ui_list_menu_test {

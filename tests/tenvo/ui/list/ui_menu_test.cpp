@@ -20,9 +20,9 @@
 #include "datatable/world/datatable_sound.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
-#include "tenvo/support/list_input_fixture.h"
-#include "tenvo/support/menu_layout_fixture.h"
-#include "tenvo/support/ui_command_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
+#include "tenvo/support/ui/menu_layout_fixture.h"
+#include "tenvo/support/ui/ui_command_fixture.h"
 #include "ui/list/ui_item_size.h"
 #include "ui/panels/ui_plugin.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_mouse_action.h"
-#include "tenvo/support/list_input_fixture.h"
+#include "tenvo/support/ui/list_input_fixture.h"
 
 namespace ui_tab_control_test {
 namespace {

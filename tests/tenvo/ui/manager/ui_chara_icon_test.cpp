@@ -15,7 +15,7 @@
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "sound/sound_manager.h"
 #include "support/output_capture.h"
-#include "tenvo/support/chara_icon_layout.h"
+#include "tenvo/support/ui/chara_icon_layout.h"
 #include "tenvo/support/game_fixture.h"
 #include "ui/manager/ui_manager.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/plat_thread.h"
-#include "tenvo/support/chara_image_fixture.h"
+#include "tenvo/support/field/chara_image_fixture.h"
 
 namespace ui_chara_resource_holder_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/text/vrx_string.h"
 #include "datatable/chara/datatable_battle.h"
-#include "tenvo/support/chara_image_fixture.h"
+#include "tenvo/support/field/chara_image_fixture.h"
 #include "ui/manager/ui_manager.h"
 
 namespace ui_manager_chara_images_test {

@@ -13,10 +13,10 @@
 #include "core/ui/ui_text.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "tenvo/support/fake_event_link.h"
+#include "tenvo/support/field/fake_event_link.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
-#include "tenvo/support/message_layout.h"
+#include "tenvo/support/ui/message_layout.h"
 #include "ui/list/ui_menu.h"
 #include "ui/message/ui_message.h"
 

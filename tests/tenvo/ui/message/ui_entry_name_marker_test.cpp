@@ -18,7 +18,7 @@
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "tenvo/support/fake_event_link.h"
+#include "tenvo/support/field/fake_event_link.h"
 #include "tenvo/support/game_fixture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

@@ -21,7 +21,7 @@
 #include "support/audio_test_engine.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/loading_thread_harness.h"
-#include "tenvo/support/popup_layout.h"
+#include "tenvo/support/ui/popup_layout.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "ui/message/ui_message.h"
 #include "vrx/core/datatable/table_fixture.h"

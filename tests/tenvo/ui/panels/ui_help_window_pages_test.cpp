@@ -11,7 +11,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_sprite.h"
 #include "savedata/savedata_manager.h"
-#include "tenvo/support/help_window_fixture.h"
+#include "tenvo/support/ui/help_window_fixture.h"
 #include "ui/panels/ui_icon_data_finder.h"
 
 namespace ui_help_window_pages_test {

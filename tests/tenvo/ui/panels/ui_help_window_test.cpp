@@ -13,7 +13,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/text/vrx_hash.h"
 #include "savedata/savedata_manager.h"
-#include "tenvo/support/help_window_fixture.h"
+#include "tenvo/support/ui/help_window_fixture.h"
 
 namespace ui_help_window_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "fieldmap/party/fieldmap_party.h"
 #include "ui/manager/ui_chara_resource_holder.h"
 #include "ui/panels/ui_plugin.h"
-#include "tenvo/support/status_widget_fixture.h"
+#include "tenvo/support/ui/status_widget_fixture.h"
 
 namespace ui_status_list_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/math/vrx_math.h"
-#include "tenvo/support/status_widget_fixture.h"
+#include "tenvo/support/ui/status_widget_fixture.h"
 #include "ui/panels/ui_gauge.h"
 
 namespace ui_status_panel_test {

@@ -26,7 +26,7 @@
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "tenvo/support/item_fixture.h"
-#include "tenvo/support/system_log_layout.h"
+#include "tenvo/support/ui/system_log_layout.h"
 
 namespace ui_system_log_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "shell/shell_async_loader.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
-#include "tenvo/support/ui_command_fixture.h"
+#include "tenvo/support/ui/ui_command_fixture.h"
 
 namespace ui_calender_test {
 namespace {

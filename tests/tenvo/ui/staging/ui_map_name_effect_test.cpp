@@ -13,7 +13,7 @@
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
 #include "shell/shell_async_loader.h"
-#include "tenvo/support/staging_widget_fixture.h"
+#include "tenvo/support/ui/staging_widget_fixture.h"
 #include "ui/manager/ui_manager.h"
 
 namespace ui_map_name_effect_test {

@@ -12,7 +12,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
-#include "tenvo/support/staging_widget_fixture.h"
+#include "tenvo/support/ui/staging_widget_fixture.h"
 #include "ui/manager/ui_manager.h"
 
 namespace ui_name_visual_test {

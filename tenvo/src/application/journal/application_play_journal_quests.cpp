@@ -1,0 +1,59 @@
+// The play journal's quest lines: the bits each quest gained, the steps it reached, the objective
+// of the moment and each quest the report screen shows.
+#include <cstdint>
+
+#include "application/journal/application_play_journal.h"
+#include "core/text/vrx_string.h"
+#include "datatable/text/datatable_quest.h"
+#include "notemenu/notemenu_quest_manager.h"
+#include "notemenu/notemenu_quest_report.h"
+#include "quest/quest_record.h"
+
+namespace tenvo {
+
+void PlayJournal::WriteQuests(bool quiet) {
+  static_assert(sizeof(questStates_) / sizeof(questStates_[0]) == quest::kQuestCount);
+  const quest::Manager* quests = quest::Manager::GetInstance();
+  if (quests == nullptr) return;
+  static constexpr struct {
+    uint8_t bit;
+    const char* name;
+  } kBits[] = {{quest::kQuestAccepted, "accepted"}, {quest::kQuestStarted, "started"},
+               {quest::kQuestCleared, "cleared"},   {quest::kQuestFailed, "failed"},
+               {quest::kQuestReported, "reported"}};
+  for (uint32_t id = 0; id < quest::kQuestCount; ++id) {
+    const quest::QuestRecord& record = *quests->quests.Find(id);
+    const uint8_t gained = static_cast<uint8_t>(record.state & ~questStates_[id]);
+    const uint32_t reached = record.stepMask & ~questSteps_[id];
+    questStates_[id] = record.state;
+    questSteps_[id] = record.stepMask;
+    if (quiet) continue;
+    if (gained != 0) {
+      vrx::StaticString<96> names;
+      for (const auto& bit : kBits) {
+        if ((gained & bit.bit) == 0) continue;
+        if (!names.IsEmpty()) names.Append(", ");
+        names.Append(bit.name);
+      }
+      if (!names.IsEmpty()) Write("quest %u: %s", id, names.CStr());
+    }
+    for (uint32_t step = 0; step < quest::kStepSlotCount; ++step) {
+      if ((reached >> step) & 1u) Write("quest %u step %u reached", id, step);
+    }
+  }
+  const quest::Report* report = quests->GetReport();
+  const int32_t reportState = report != nullptr ? report->GetState() : -1;
+  if (reportState != reportState_ && reportState == quest::Report::kStateQuest && !quiet) {
+    const vrx::Array<uint32_t>& shown = report->GetQuests();
+    const uint32_t id = report->GetIndex() < shown.GetCount() ? shown[report->GetIndex()] : 0;
+    const datatable::QuestTitle* title = quest::Manager::FindTitle(id);
+    Write("quest report shows: %s, %d mira", title != nullptr && title->string8 != nullptr ? title->string8 : "?",
+          quest::Manager::GetMiraReward(id));
+  }
+  reportState_ = reportState;
+  const char* objective = quest::Manager::GetCurrentNaviText(false);
+  if (objective != objective_ && !quiet) Write("objective: %s", objective != nullptr ? objective : "none");
+  objective_ = objective;
+}
+
+}  // namespace tenvo
