@@ -1,24 +1,28 @@
 // The quest board: the screen a script opens at a bracer guild's board. It lists the quests
-// offered on the current map in a grid of four columns, lets the player take the quest under the
-// cursor and closes on cancel. The quest manager owns it; the field update steps it each frame
-// and deletes it once it has reached its final state. The layout is loaded as UI template 82;
-// without a layout instance the board still runs its states (nothing is shown).
+// offered on the current map in a grid of four columns (BoardListMenu), shows the details of the
+// quest under the cursor, lets the player take it and closes on cancel. The quest manager owns it;
+// the field update steps it each frame and deletes it once it has reached its final state. The
+// layout is loaded as UI template 82; a layout that cannot be made ends the board at once, and
+// without a UI manager the board still runs its states (nothing is shown).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_state_machine.h"
 
 namespace vrx::ui {
+class Item;
 class Layout;
-}
+}  // namespace vrx::ui
 namespace tenvo {
 struct ASyncLoadRequest;
 }
 
 namespace tenvo::quest {
 
+class BoardListMenu;
 class Manager;
 
 class Check {
@@ -52,15 +56,20 @@ class Check {
   void Update(float dt);
   int32_t GetState() const { return machine_.GetCurrentState(); }
   const vrx::Array<uint32_t>& GetQuestIds() const { return questIds_; }
-  int32_t GetCursor() const { return cursor_; }
+  int32_t GetCursor() const;
+  const BoardListMenu* GetList() const { return list_.get(); }
+  vrx::ui::Layout* GetLayout() const { return layout_; }
 
   // Grid moves of the cursor (direction -1 or +1); wrap lets a move leave the grid's edge.
   void MoveRow(int32_t direction, bool wrap);
   void MoveColumn(int32_t direction, bool wrap);
-  // Takes the quest under the cursor: Accepted, its start flag set, and Started when the board is
-  // deleted if its start flag is the one the quest starts with. Nothing for an accepted quest or
+  // Takes the quest under the cursor: Accepted, its accept flag set, and Started when the board is
+  // deleted if its accept flag is the one the quest starts with. Nothing for an accepted quest or
   // while the tutorial runs.
   void Decide();
+  // The details panel of the quest: title, importance, requester, reward, points, deadline,
+  // description, stamp and state, and the panel's clip by whether the quest is taken.
+  void ShowDetails(uint32_t quest);
 
  private:
   static void StateLoad(Check* self, float dt);
@@ -73,7 +82,6 @@ class Check {
   bool IsEntry() const { return machine_.GetFramesInState() == 0; }
   void BuildList(const char* mapName);
   void Instantiate();
-  void MoveCursorTo(int32_t index);
   void PlayClip(const char* name);
   bool IsClipPlaying(const char* name);
 
@@ -83,11 +91,24 @@ class Check {
   vrx::ui::Layout* layout_ = nullptr;
   bool registered_ = false;
   vrx::Array<uint32_t> questIds_;
-  // Quests taken whose start comes when the board is deleted.
-  vrx::Array<uint32_t> startOnClose_;
-  int32_t cursor_ = 0;
-  bool inputEnabled_ = false;
-  bool skipNextInput_ = false;
+  std::unique_ptr<BoardListMenu> list_;
+  // The list has its rows (the layout step ran with quests to list).
+  bool listBuilt_ = false;
+  // The cancel of the browse state was taken: no more input while the board closes.
+  bool closing_ = false;
+  struct Details {
+    vrx::ui::Item* info = nullptr;
+    vrx::ui::Item* name = nullptr;
+    vrx::ui::Item* importance = nullptr;
+    vrx::ui::Item* requester = nullptr;
+    vrx::ui::Item* reward = nullptr;
+    vrx::ui::Item* rewardUnknown = nullptr;
+    vrx::ui::Item* points = nullptr;
+    vrx::ui::Item* deadline = nullptr;
+    vrx::ui::Item* explain = nullptr;
+    vrx::ui::Item* stamp = nullptr;
+    vrx::ui::Item* state = nullptr;
+  } details_;
 };
 
 inline constexpr char kMessageBoardLayoutMissing[] = "quest::Check: the layout %d could not be made";
