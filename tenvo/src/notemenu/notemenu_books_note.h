@@ -110,6 +110,8 @@ class BooksNote : public NotePage {
   TitleListMenu* GetList() const { return list_; }
   int32_t GetPage() const { return page_; }
   int32_t GetBook() const { return book_; }
+  // The page count of the title under the cursor; 0 without one.
+  int32_t CursorPageCount() const;
   bool IsSingle() const { return single_; }
   vrx::ui::Sprite* GetImage() const { return image_; }
   const NoteImageLoader& GetImageLoader() const { return imageLoader_; }
@@ -123,8 +125,6 @@ class BooksNote : public NotePage {
   static void StateMain(NotePage* page, float dt);
   static void StateOut(NotePage* page, float dt);
   static void StateLoadPageImage(BooksNote* self, float dt);
-  // The page count of the title under the cursor; 0 without one.
-  int32_t CursorPageCount() const;
 
   TitleListMenu* list_ = nullptr;  // owned
   vrx::StateMachine<BooksNote, 2> imageMachine_;

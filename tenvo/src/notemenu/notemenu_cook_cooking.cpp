@@ -265,8 +265,11 @@ void CookNote::RollCooking(uint32_t dish) {
   const datatable::NoteCookItem* row = FindCookItem(dish);
   if (row == nullptr) return;
   const uint8_t aptitude = row->GetAptitude(selectedCook_);
-  const uint32_t seed =
-      seedSource ? seedSource() : static_cast<uint32_t>(static_cast<int64_t>(vrx::GetTimeSeconds()));
+  // The field's generator, which a recorded play seeds, so that a replay cooks the same batch.
+  fieldmap::Manager* field = CookingField();
+  const uint32_t seed = seedSource ? seedSource()
+                        : field != nullptr ? static_cast<uint32_t>(field->random())
+                                           : static_cast<uint32_t>(static_cast<int64_t>(vrx::GetTimeSeconds()));
   std::mt19937 draws(seed);
   for (uint32_t k = 0; k < cookedCount_; ++k) {
     if (aptitude == kAptitudeSpecialty) {

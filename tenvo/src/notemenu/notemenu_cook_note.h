@@ -280,7 +280,8 @@ class CookNote : public menu::MenuBase {
   void ApplyCooking(uint32_t dish);
   // The bonus characters in the party whose support level `points` more would raise.
   void CheckSupportLevelUp(uint32_t points);
-  // Where the draws' generator is seeded from: the monotonic seconds unless a test fixes it.
+  // Where the draws' generator is seeded from: the field's generator (the monotonic seconds without
+  // a field) unless a test fixes it.
   std::function<uint32_t()> seedSource;
 
   // The cook index's NoteCookChara row's chr id; 0xFFFF without one.

@@ -189,7 +189,8 @@ bool HasItsOwnTest(const std::string& play) {
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
-                           "poker_play.txt", "shop_equip_play.txt", "map_travel_play.txt", "minimap_play.txt", "fishing_play.txt"}) {
+                           "poker_play.txt", "shop_equip_play.txt", "map_travel_play.txt", "minimap_play.txt", "fishing_play.txt",
+                           "notebook_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -369,14 +370,18 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   EXPECT_EQ(*(continued + 1), "map entered: sample01") << run.log;
   EXPECT_EQ(*(continued + 2), "box tbox01 shows opened") << run.log;
   EXPECT_EQ(*(continued + 3), "field monsters: 1") << run.log;
-  // Then the notebook's pages from the field, each opened and closed: the monster page, the books
-  // page, and the cooking page, where the fish stew's specialist makes the harbor chowder for the
-  // first time (its ingredients used once, its bonus shown).
+  // Then the notebook's pages from the field, each opened and closed and each writing its record:
+  // the monster page, the books page turned to its last page, and the cooking page, where the fish
+  // stew's specialist makes the harbor chowder for the first time (its ingredients used once, its
+  // bonus shown, the specialist's work counted).
   const std::vector<std::string> notebook(continued + 4, milestones.end());
-  EXPECT_EQ(notebook, (std::vector<std::string>{"notebook opened: monsters", "notebook closed", "notebook opened: books",
-                                                "notebook closed", "notebook opened: cooking",
-                                                "message: The party's DEF rose by 2.", "item 613: 0 -> 1",
-                                                "item 621: 4 -> 3", "item 623: 3 -> 2", "notebook closed"}))
+  EXPECT_EQ(notebook, (std::vector<std::string>{"notebook opened: monsters", "note page record: monsters 1 0",
+                                                "notebook closed", "notebook opened: books", "book page: 1 1/2",
+                                                "book page: 1 2/2", "note page record: books 1 1", "notebook closed",
+                                                "notebook opened: cooking", "cooking page opened on: 0 0",
+                                                "message: The party's DEF rose by 2.", "dish cooked: 613 first",
+                                                "cooking works: 1 0 0 1", "item 613: 0 -> 1", "item 621: 4 -> 3",
+                                                "item 623: 2 -> 1", "note page record: cooking 1 611", "notebook closed"}))
       << run.log;
   // Every effect the play asks for has its data, and effects play on the map and in the battle:
   // the beetle's engagement line, an AT bonus taken, a block of the brave gauge.
@@ -500,7 +505,7 @@ TEST(ApplicationPlayTest, TheNoteShortcutPlayOpensTheNotebookFromThePanel) {
     if (line.rfind("note", 0) == 0) shortcut.push_back(line);
   }
   EXPECT_EQ(shortcut, (std::vector<std::string>{"note shortcut opened", "notebook opened: monsters",
-                                                "notebook closed", "note shortcut closed", "note shortcut opened",
+                                                "note page record: monsters 0 0", "notebook closed", "note shortcut closed", "note shortcut opened",
                                                 "note shortcut closed"}))
       << run.log;
 
@@ -633,33 +638,155 @@ TEST(ApplicationPlayTest, TheCampPlayEquipsSetsQuartzCastsAnArtAndKeepsThemThrou
   EXPECT_NE(run.output.find("Frames run: 5200,"), std::string::npos) << run.output;
 }
 
-TEST(ApplicationPlayTest, TheCampItemsPlayWalksTheTabsUsesASalveAndThrowsOneAway) {
+// The lines a missing piece of content or code would log: an animation, a layout, a clip, an
+// item's row or a hook not found, a reward refused by the item table, a part not built.
+void ExpectNothingMissing(const std::string& log) {
+  ExpectNoContentGaps(log);
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("play", 0) == 0) continue;
+    EXPECT_EQ(line.find("見つかりません"), std::string::npos) << line;
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+    EXPECT_EQ(line.find("not built"), std::string::npos) << line;
+    EXPECT_EQ(line.find("is not in the item table"), std::string::npos) << line;
+  }
+}
+
+// The journal's lines from the first that starts with `first` on, of those that start with one of
+// `prefixes`.
+std::vector<std::string> LinesFrom(const std::vector<std::string>& journal, const std::string& first,
+                                   const std::vector<std::string>& prefixes) {
+  std::vector<std::string> lines;
+  bool started = false;
+  for (const std::string& line : journal) {
+    started = started || line.rfind(first, 0) == 0;
+    if (!started) continue;
+    for (const std::string& prefix : prefixes) {
+      if (line.rfind(prefix, 0) == 0) {
+        lines.push_back(line);
+        break;
+      }
+    }
+  }
+  return lines;
+}
+
+// After the battle that leaves Corin wounded: a salve heals her and one is thrown away; the summer
+// outfit goes on Aster, over to Brenna after the question and off her again; the first victory's
+// reward is received and the play records shown and left. The save keeps what the pages changed:
+// the continue loads the same items, HP and equipment, and its achievement page gives nothing more.
+TEST(ApplicationPlayTest, TheCampItemsPlayUsesASalveHandsTheOutfitOverAndReceivesTheRewardThroughAContinue) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("camp_items_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
   const std::vector<std::string> journal = Journal(run.log, false);
-  ExpectNoContentGaps(run.log);
-  EXPECT_TRUE(HasLine(journal, "camp page opened: items")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "item page opened")) << run.log;
-  // From the salves' tab: the empty tab, the weapons with the sword Aster wears, and back to the
-  // salves (a heading and the salve row).
-  EXPECT_EQ(CountLines(journal, "item page tab 2: 2 rows"), 1u) << run.log;
-  EXPECT_EQ(CountLines(journal, "item page tab 3: 0 rows"), 2u) << run.log;
-  EXPECT_EQ(CountLines(journal, "item page tab 4: 2 rows"), 1u) << run.log;
-  // One salve on Aster, below his max HP since the sword, and one thrown away after the question.
-  EXPECT_EQ(CountLines(journal, "item used: "), 1u) << run.log;
-  EXPECT_TRUE(HasLine(journal, "item used: Healing Salve on Aster, HP 260 -> 360")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "item 1: 5 -> 4")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "message: Throw away one Healing Salve?")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "item discarded: Healing Salve")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "item 1: 4 -> 3")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "camp page left: items")) << run.log;
-  EXPECT_TRUE(HasLine(journal, "camp menu closed")) << run.log;
+  ExpectNothingMissing(run.log);
+  EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << run.log;
+  // From the salves' tab: the empty tab, the weapons with the Iron Sword, and back to the salves.
+  EXPECT_TRUE(HasInOrder(journal, {"item page tab 3: 0 rows", "item page tab 4: 2 rows", "item page tab 3: 0 rows",
+                                   "item page tab 2: 2 rows"}))
+      << run.log;
+  const std::vector<std::string> expected = {
+      "camp page opened: items",
+      "hp: Corin 179 -> 228",
+      "item used: Healing Salve on Corin, HP 179 -> 228",
+      "item 1: 5 -> 4",
+      "message: Throw away one Healing Salve?",
+      "item discarded: Healing Salve",
+      "item 1: 4 -> 3",
+      "camp page left: items",
+      "camp page opened: costumes",
+      "equipped: Aster slot 5 none -> 700, STR 24 -> 24, max HP 260 -> 260",
+      "item 700: 1 -> 0",
+      "message: Aster is wearing Summer Outfit. Take it?",
+      "equipped: Aster slot 5 700 -> none, STR 24 -> 24, max HP 260 -> 260",
+      "unequipped: Aster slot 5",
+      "equipped: Brenna slot 5 none -> 700, STR 17 -> 17, max HP 216 -> 216",
+      "equipped: Brenna slot 5 700 -> none, STR 17 -> 17, max HP 216 -> 216",
+      "unequipped: Brenna slot 5",
+      "item 700: 0 -> 1",
+      "camp page left: costumes",
+      "camp page opened: achievements",
+      "achievement reward received: 0",
+      "achievement reward: 2 Healing Salve",
+      "item 1: 3 -> 5",
+      "camp page view: play records",
+      "camp page view: achievements",
+      "camp page left: achievements",
+      "camp page opened: system",
+      "loaded slot 0",
+      "camp page opened: achievements",
+      "camp page left: achievements",
+  };
+  EXPECT_EQ(LinesFrom(journal, "camp page opened: items",
+                      {"camp page ", "hp: ", "item used: ", "item 1:", "item 700:", "message: Throw", "message: Aster",
+                       "item discarded: ", "equipped: ", "unequipped: ", "achievement reward", "loaded slot"}),
+            expected)
+      << run.log;
+  // The save after the pages and the continue from it: the same salves, HP and (bare) equipment.
+  EXPECT_NE(LastLine(journal, "saved image: ").find("item 1 x5"), std::string::npos) << run.log;
+  EXPECT_EQ(LastLine(journal, "loaded image: "), LastLine(journal, "saved image: ")) << run.log;
+  EXPECT_NE(LastLine(journal, "saved party: ").find("2 HP 228/228"), std::string::npos) << run.log;
+  EXPECT_EQ(LastLine(journal, "loaded party: "), LastLine(journal, "saved party: ")) << run.log;
 
   test::TempDir again;
   const ProgramRun second = RunProgram(again.Path(), PlayFile("camp_items_play.txt"), 600);
   ASSERT_EQ(second.exitCode, 0) << second.log;
   EXPECT_EQ(Journal(second.log), Journal(run.log));
+}
+
+// After the battle that records the beetle: its page writes its record; the almanac is read to
+// its last page and back; the fish stew is cooked twice by Aster with its first-cooking bonus,
+// and once more refused for want of herbs. After a save and a continue the cooking page opens on
+// the dish it was left on, and the counts are those saved.
+TEST(ApplicationPlayTest, TheNotebookPlayReadsTheMonsterAndBooksPagesAndCooksTheKnownDishTwice) {
+  const std::string log = PlayTwice("notebook_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
+  ExpectNothingMissing(log);
+  EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << log;
+  std::vector<std::string> notebook = LinesFrom(
+      journal, "notebook opened: monsters",
+      {"notebook ", "note page ", "book page: ", "cooking ", "dish cooked: ", "item 6", "message: The party", "loaded slot"});
+  // The batch of two: the stew and its failure dish up by two together.
+  const std::string stew = LastLine(journal, "item 611: ");
+  const std::string failed = LastLine(journal, "item 614: ");
+  const int made = stew.empty() ? 0 : std::stoi(stew.substr(stew.find("-> ") + 3));
+  const int spoilt = failed.empty() ? 0 : std::stoi(failed.substr(failed.find("-> ") + 3));
+  EXPECT_EQ(made + spoilt, 2) << log;
+  std::vector<std::string> batch;
+  if (made > 0) batch.push_back("item 611: 0 -> " + std::to_string(made));
+  if (spoilt > 0) batch.push_back("item 614: 0 -> " + std::to_string(spoilt));
+  std::vector<std::string> expected = {
+      "notebook opened: monsters",
+      "note page record: monsters 1 0",
+      "notebook closed",
+      "notebook opened: books",
+      "book page: 1 1/2",
+      "book page: 1 2/2",
+      "book page: 1 1/2",
+      "note page record: books 1 1",
+      "notebook closed",
+      "notebook opened: cooking",
+      "cooking page opened on: 0 0",
+      "message: The party's Max HP rose by 20.",
+      "dish cooked: 611 first",
+      "cooking works: " + std::to_string(made) + " " + std::to_string(spoilt) + " 2 0",
+  };
+  expected.insert(expected.end(), batch.begin(), batch.end());
+  const std::vector<std::string> rest = {
+      "item 621: 4 -> 2",
+      "item 623: 2 -> 0",
+      "note page record: cooking 1 611",
+      "notebook closed",
+      "loaded slot 0",
+      "notebook opened: cooking",
+      "cooking page opened on: 1 611",
+      "notebook closed",
+  };
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(notebook, expected) << log;
+  EXPECT_EQ(LastLine(journal, "loaded image: "), LastLine(journal, "saved image: ")) << log;
+  EXPECT_EQ(LastLine(journal, "loaded party: "), LastLine(journal, "saved party: ")) << log;
 }
 
 TEST(ApplicationPlayTest, TheAchievementPlayWinsABattleTakesTheFirstVictorysRewardAndShowsThePlayRecords) {
@@ -672,9 +799,11 @@ TEST(ApplicationPlayTest, TheAchievementPlayWinsABattleTakesTheFirstVictorysRewa
   const std::vector<std::string> expected = {
       "achievement page opened",
       "camp page opened: achievements",
+      "achievement reward received: 0",
       "achievement reward: 2 Healing Salve",
       "item 1: 5 -> 7",
       "achievement tab 1 after the reward: 1 rows",
+      "camp page view: play records",
       "play records: 4 rows, 0 earned, 1 hidden",
       "camp page left: achievements",
       "camp menu closed",
@@ -792,9 +921,11 @@ TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpens
       "costume page shows: Brenna",
       "message: Aster is wearing Feather Clip. Take it?",
       "equipped: Aster slot 6 710 -> none, STR 24 -> 24, max HP 260 -> 260",
+      "unequipped: Aster slot 6",
       "equipped: Brenna slot 6 none -> 710, STR 17 -> 17, max HP 216 -> 216",
       "costume page shows: Aster",
       "equipped: Aster slot 5 700 -> none, STR 24 -> 24, max HP 260 -> 260",
+      "unequipped: Aster slot 5",
       "item 700: 0 -> 1",
       "costume model view opened: Aster",
       "costume model view key help hidden",

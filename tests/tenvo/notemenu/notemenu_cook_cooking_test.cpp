@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ using namespace notemenu_test;
 // Seeds whose first two draws are the rolls 70, 71 and 30, 31.
 constexpr uint32_t kSeedRolls70And71 = 5037;
 constexpr uint32_t kSeedRolls30And31 = 34965;
+// Leaves the page's seed to the field's generator.
+constexpr uint32_t kFieldsGenerator = 0xFFFFFFFFu;
 
 // The cooking scene runs until work 6 is 0 and writes its cook to work 3; a voice writes its kind
 // to work 0.
@@ -92,7 +95,7 @@ class CookingTest : public CookFixture {
   }
   // From Main over the cursor's dish: the cook `cook` (after the first), a count, the cooking.
   void StartCooking(int32_t cook, uint32_t count, uint32_t seed) {
-    Page()->seedSource = [seed] { return seed; };
+    if (seed != kFieldsGenerator) Page()->seedSource = [seed] { return seed; };
     Decide();
     ASSERT_EQ(Page()->GetState(), CookNote::kStateSelectCook);
     for (int32_t i = 0; i < cook; ++i) Press(260);
@@ -162,6 +165,34 @@ TEST_F(CookingTest, TheDrawsFollowTheCooksAptitude) {
     save_->SetItemCount(11, 0);
     save_->SetItemCount(14, 0);
   }
+}
+
+// Without a fixed seed the batch is seeded by one draw of the field's generator, which a recorded
+// play seeds: the same generator state cooks the same batch.
+TEST_F(CookingTest, TheFieldsGeneratorSeedsTheBatch) {
+  LoadCooking({0, 1}, {0}, {{1, 11, 14, 0, {0}, {{501, 1}}}});
+  Know({11});
+  Give(501, 24);
+  std::mt19937 reference(7);
+  const uint32_t expectedSeed = reference();
+  CookNote::CookResult results[3];
+  for (uint32_t run = 0; run < 3; ++run) {
+    Field().random.seed(7);
+    Open(11);
+    results[run] = Cook(0, 8, run < 2 ? kFieldsGenerator : expectedSeed);
+    if (run < 2) {
+      EXPECT_EQ(Field().random(), reference()) << "one draw per batch";
+    }
+    reference.seed(7);
+    reference();
+    notebook_.reset();
+  }
+  for (const CookNote::CookResult& result : results) {
+    EXPECT_EQ(result.success + result.failure, 8u);
+    EXPECT_EQ(result.success, results[2].success);
+  }
+  EXPECT_GT(results[2].success, 0u);
+  EXPECT_GT(results[2].failure, 0u);
 }
 
 TEST_F(CookingTest, ASpecialtyCookMakesTheUnknownSpecialtyOnceThenOnlyTheDish) {

@@ -301,6 +301,7 @@ void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) 
         Write("equipped: %s slot %u %s -> %s, STR %d -> %d, max HP %d -> %d", NameOf(chrId, name),
               static_cast<unsigned>(slot), itemText(seen.equip[slot], from), itemText(record->equip[slot], to),
               seen.str, record->str, seen.maxHp, record->maxHp);
+        if (record->equip[slot] == 0) Write("unequipped: %s slot %u", NameOf(chrId, name), static_cast<unsigned>(slot));
       }
       for (uint32_t slot = 0; slot < battle::Status::kQuartzSlotCount; ++slot) {
         if (record->quartz[slot] == seen.quartz[slot]) continue;
@@ -309,6 +310,7 @@ void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) 
         if (movedCount < kMovedCapacity) moved[movedCount++] = {chrId, slot, seen.quartz[slot], record->quartz[slot]};
       }
       if (cast && record->hp != seen.hp && healedCount < kMembersSeen) healed[healedCount++] = {chrId, seen.hp, record->hp};
+      if (record->hp != seen.hp) Write("hp: %s %d -> %d", NameOf(chrId, name), seen.hp, record->hp);
     }
     if (cast && chrId == orbment->GetChara() && seen.chrId == chrId) {
       epBefore = seen.ep;
@@ -669,6 +671,7 @@ void PlayJournal::Step(const Application& application) {
   cardTable_.Step(*this);
   achievementPage_.Step(*this, *field);
   minigame_.Step(*this, *field);
+  notebook_.Step(*this, *field);
 
   // Read in free play only: a map load's job changes the minimap on the loading thread.
   const minimap::Manager* minimap = minimap::Manager::GetInstance();

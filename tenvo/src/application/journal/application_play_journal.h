@@ -19,6 +19,7 @@
 #include "application/journal/application_play_journal_cards.h"
 #include "application/journal/application_play_journal_items.h"
 #include "application/journal/application_play_journal_minigame.h"
+#include "application/journal/application_play_journal_notebook.h"
 #include "battlestatus/battlestatus_record.h"
 #include "core/text/vrx_format.h"
 #include "core/text/vrx_string.h"
@@ -76,7 +77,8 @@ class PlayJournal {
   // The boxes of the map just entered as they stand.
   void WriteField(const fieldmap::Manager& field);
   // While the camp menu is open: each party member's equipment and quartz changed since the last
-  // frame, with the values they moved, and an art cast from the orbment page with its cost and the
+  // frame, with the values they moved (and a slot emptied once more as unequipped), the HP each
+  // member's record changed to, and an art cast from the orbment page with its cost and the
   // HP it gave; the members are first looked at in the camp's first frame.
   void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
   // A notebook page opened, the notebook closed, an opening refused by its page's flag, and the
@@ -274,6 +276,7 @@ class PlayJournal {
   ItemPageJournal itemPage_;
   AchievementPageJournal achievementPage_;
   MinigameJournal minigame_;
+  NotebookJournal notebook_;
 
   // The story's lines.
   struct SpokenLine {

@@ -10,6 +10,7 @@
 #include "datatable/items/datatable_item.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "item/item_tables.h"
+#include "savedata/savedata_manager.h"
 
 namespace tenvo {
 namespace {
@@ -84,6 +85,18 @@ void AchievementPageJournal::Step(PlayJournal& journal, const fieldmap::Manager&
     rebuildPending_ = false;
   }
   if (page == nullptr) return;
+  // The rewards received as the play data holds them: those of earlier visits are taken silently
+  // in the frame the page opens.
+  if (const savedata::Manager* save = savedata::Manager::GetInstance()) {
+    static_assert(sizeof received_ * 8 >= savedata::kAchievementCount);
+    for (uint32_t index = 0; index < savedata::kAchievementCount; ++index) {
+      uint64_t& word = received_[index / 64];
+      const uint64_t bit = uint64_t{1} << (index % 64);
+      const bool received = (save->achievements[index] & 2) != 0;
+      if (received && (word & bit) == 0 && listed_) journal.Write("achievement reward received: %u", static_cast<unsigned>(index));
+      word = received ? word | bit : word & ~bit;
+    }
+  }
   // The page is made in the frame the hub opens it; its lists are built once its layout has
   // loaded, on a frame the loading thread decides, and are read only when the input changes them.
   if (!listed_) journal.Write("achievement page opened");
@@ -112,6 +125,7 @@ void AchievementPageJournal::Step(PlayJournal& journal, const fieldmap::Manager&
   }
   if (page->currentList != list_) {
     list_ = page->currentList;
+    journal.Write("camp page view: %s", list_ == campmenu::AchievementMenu::kListRecords ? "play records" : "achievements");
     const campmenu::AchievementMenu::RecordListMenu* records = page->recordList;
     if (list_ == campmenu::AchievementMenu::kListRecords && records != nullptr) {
       int32_t hidden = 0;
@@ -121,8 +135,6 @@ void AchievementPageJournal::Step(PlayJournal& journal, const fieldmap::Manager&
         hidden += record->data != nullptr && campmenu::AchievementMenu::RecordListMenu::IsHidden(*record->data, record->earned) ? 1 : 0;
       }
       journal.Write("play records: %d rows, %d earned, %d hidden", records->GetRowCount(), CountEarned(*records), hidden);
-    } else {
-      journal.Write("achievement list shown");
     }
   }
 }
