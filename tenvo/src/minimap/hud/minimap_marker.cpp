@@ -10,10 +10,13 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "minimap/hud/minimap_overlays.h"
 #include "minimap/minimap_manager.h"
+#include "quest/quest_record.h"
+#include "savedata/savedata_manager.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::minimap {
@@ -27,6 +30,9 @@ constexpr float kMarkerFadeSeconds = 0.3f;
 constexpr float kTreasureLift = 1.5f;
 constexpr int32_t kFirstEventIcon = 426;
 constexpr int32_t kLastEventIcon = 428;
+
+// Quest ids a marker row may wait on.
+constexpr int32_t kLastQuestMarkerId = 255;
 
 bool IsLiftedIcon(int32_t id) { return id >= 408 && id <= 410; }
 
@@ -61,6 +67,16 @@ const IconParam* FindIconParam(int32_t id) {
     if (param.id == id) return &param;
   }
   return nullptr;
+}
+
+bool IsMarkerRowValid(const datatable::MarkerTableData& row) {
+  if (!datatable::ScenarioConditionHolds(row.listA, row.countA, row.listB, row.countB)) return false;
+  if (row.questId <= 0 || row.questId > kLastQuestMarkerId) return true;
+  // The live quest book, as the save image reads it; without one no quest counts as over.
+  const quest::QuestBook* book =
+      savedata::Manager::imageLink.questBook != nullptr ? savedata::Manager::imageLink.questBook() : nullptr;
+  const quest::QuestRecord* record = book != nullptr ? book->Find(static_cast<uint32_t>(row.questId)) : nullptr;
+  return record == nullptr || (record->state & quest::kQuestOver) == 0;
 }
 
 float DistanceFadeAlpha(const IconParam& param, float squaredDistance) {
@@ -123,6 +139,7 @@ void Manager::ForgetMarkerIcon(Marker& marker) {
   marker.icon = nullptr;
   marker.iconId = 0;
   marker.param = nullptr;
+  marker.dualIcon = false;
   if (marker.state == Marker::kStateAttached) marker.state = Marker::kStateNew;
 }
 
@@ -176,8 +193,12 @@ void Manager::UpdateMarkers() {
       id = marker.adapter->GetIconId();
       position = marker.adapter->GetPosition();
       if (IsLiftedIcon(id)) position.y += kTreasureLift;
+    } else if (!marker.rows.IsEmpty()) {
+      id = EventMarkerIcon(marker);
+      position = marker.position;
     }
     SetMarkerIcon(marker, id < 0 ? 0 : id);
+    if (!marker.rows.IsEmpty()) UpdateDualEventIcon(marker);
     vrx::ui::Sprite* icon = marker.icon;
     const IconParam* param = marker.param;
     if (icon == nullptr || param == nullptr || marker.iconId == 0) continue;
@@ -192,6 +213,10 @@ void Manager::UpdateMarkers() {
     alpha *= HeightBandAlpha(position.y, referenceHeight, fadeStartH.current, band);
     if (view.menuOpen && marker.iconId >= kFirstEventIcon && marker.iconId <= kLastEventIcon) alpha = 1.0f;
     if (view.menuOnOverview && view.menuFar && param->overviewFar) alpha = 0.0f;
+    if (!ShowsEventMarkerHere(marker)) {
+      icon->alpha.Set(0.0f);
+      continue;
+    }
     if (std::fabs(alpha - icon->alpha.target) > FLT_EPSILON) {
       icon->alpha.Start(alpha, kMarkerFadeSeconds, vrx::kEasingLinear);
     }

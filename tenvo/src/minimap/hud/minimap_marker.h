@@ -6,8 +6,14 @@
 
 #include <cstdint>
 
+#include "core/templates/vrx_array.h"
+#include "platform/vectormath/vectormath.h"
+
 namespace tenvo::chara {
 class Actor;
+}
+namespace tenvo::datatable {
+struct MarkerTableData;
 }
 namespace vrx::ui {
 class Item;
@@ -48,6 +54,10 @@ float DistanceFadeAlpha(const IconParam& param, float squaredDistance);
 // a positive band.
 float HeightBandAlpha(float height, float reference, float fadeStart, float band);
 
+// A marker-table row counts while its scenario-flag condition holds and its quest id is 0, above
+// 255, or names a quest that is not over (cleared, reported or failed).
+bool IsMarkerRowValid(const datatable::MarkerTableData& row);
+
 // An icon on the minimap and what owns it.
 struct Marker {
   static constexpr int32_t kStateNew = 0;
@@ -64,7 +74,20 @@ struct Marker {
   int32_t state = kStateNew;
   // The map index current when the marker was made; -1 none.
   int32_t mapIndex = -1;
+  // An event marker's marker-table rows, in the order they joined it, and where it stands.
+  vrx::Array<const datatable::MarkerTableData*> rows;
+  vmath::Vector3 position{0.0f};
+  // The small quest-event icon hangs under the main-event icon.
+  bool dualIcon = false;
 };
+
+// Event markers placed within this of another's position on every axis join it.
+inline constexpr float kEventMarkerMergeDistance = 0.5f;
+
+// The icon an event marker shows: the lowest id among its valid rows (0 none).
+int32_t EventMarkerIcon(const Marker& marker);
+// Both a main-event and a quest-event row of the marker are valid.
+bool HasDualEventRows(const Marker& marker);
 
 // The marker's icon sprite: pivot centre, world placed, scaled with the viewing distance,
 // transparent and hidden until its id is set. Null without the UI manager.
