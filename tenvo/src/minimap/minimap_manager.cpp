@@ -351,6 +351,11 @@ void Manager::ClearMapData() {
   viewPrepared = false;
   for (MapData* map : maps) delete map;
   maps.RemoveAll();
+  // The rim arrows hang under the HUD, which stays.
+  for (Marker& marker : markers) {
+    vrx::ui::Item* arrow = marker.outsideArrow;
+    DestroyItem(arrow);
+  }
   markers.RemoveAll();
   ClearPlaceNames();
   // The camera fan, the trail and the far-player icon hang under the icons root.

@@ -163,6 +163,20 @@ class Manager : public vrx::Singleton<Manager> {
   void PlaceEventMarkers(const vrx::Array<const datatable::MarkerTableData*>& rows,
                          const vrx::Array<fieldmap::EventBox*>& boxes);
 
+  // What the map menu lists (minimap_menu_markers.cpp): a marker or a spot marker; valid until the
+  // next update or rebuild.
+  struct MenuMarker {
+    const SpotMarker* spot;
+    const Marker* marker;
+  };
+  // Whether a marker made for the current map has a valid row of the event icon (426 main, 427
+  // quest, 428 sub), or without rows is a chara marker showing that icon.
+  bool HasMainEventMarker() const;
+  bool HasQuestEventMarker() const;
+  bool HasSubEventMarker() const;
+  // The shown markers of icons 426, 427 and 405 to 407, then every spot marker.
+  void ListMenuMarkers(vrx::Array<MenuMarker>& out) const;
+
   // The spot markers of the current map's region (minimap_spot.cpp): rebuilt under a new hidden
   // "spot_marker" root by the map load, SwitchMap and OpenMenu (nothing without a current map).
   void BuildSpotMarkers();
@@ -259,6 +273,11 @@ class Manager : public vrx::Singleton<Manager> {
   static void ForgetMarkerIcon(Marker& marker);
   // The 0.6-scale quest icon under a main-event icon while both rows hold; gone when they do not.
   void UpdateDualEventIcon(Marker& marker);
+  // With the map menu closed or closing an event icon (426 to 428) shows as its rim arrow on the
+  // HUD, at the point's projection kept within the disc, fading to `alpha` over 0.2 s, and its 3D
+  // icon goes transparent (true); otherwise the arrow hides.
+  bool UpdateOutsideMarker(Marker& marker, const vmath::Vector3& position, float alpha);
+  bool HasEventMarker(int32_t icon) const;
   // An event marker shows only on a map its first row lists (always when there are no maps).
   bool ShowsEventMarkerHere(const Marker& marker) const;
   // The overlays (minimap_overlays.cpp): what they read of the menu and map this frame, the fan at

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/math/vrx_math.h"
 #include "core/templates/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -68,6 +69,10 @@ struct Marker {
   // The icon sprite placed in the minimap scene, made and hung under the icons root by the first
   // update after the marker is made; the icons root owns it from then on.
   vrx::ui::Sprite* icon = nullptr;
+  // The flat copy of an event icon (426 to 428) on the HUD, on its disc's rim while the event lies
+  // outside it; made with the icon, hung under the HUD's outside_marker_root by the next update,
+  // which owns it from then on.
+  vrx::ui::Sprite* outsideArrow = nullptr;
   const IconParam* param = nullptr;  // the row of `iconId`
   IconAdapter* adapter = nullptr;  // the owning actor's adapter; not owned
   const chara::Actor* chara = nullptr;  // the field chara it marks instead; not owned
@@ -81,6 +86,11 @@ struct Marker {
   bool dualIcon = false;
 };
 
+// Where the rim arrow of a point projected to (x, y) on a disc of half size (w, h) sits (screen
+// units of 256): the point itself while within w of the centre (w, h), else on the rim in its
+// direction.
+vrx::Vector2 OutsideArrowPosition(float x, float y, float w, float h);
+
 // Event markers placed within this of another's position on every axis join it.
 inline constexpr float kEventMarkerMergeDistance = 0.5f;
 
@@ -93,7 +103,8 @@ bool HasDualEventRows(const Marker& marker);
 // transparent and hidden until its id is set. Null without the UI manager.
 vrx::ui::Sprite* CreateMarkerSprite();
 // Shows the id's cell on the marker's sprite as its row says (upright or flat, its depth and
-// turn); id 0 hides it. An id the table lacks keeps the previous row, and without one the id is
+// turn), and on its rim arrow (made for 426 to 428 when missing) at half size, 100 above the row's
+// depth; id 0 hides both. An id the table lacks keeps the previous row, and without one the id is
 // not stored.
 void SetMarkerIcon(Marker& marker, int32_t id);
 
