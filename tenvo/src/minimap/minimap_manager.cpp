@@ -432,6 +432,8 @@ void Manager::ReleaseClosedMapMenu() {
   if (mapMenu == nullptr || !mapMenu->IsClosed()) return;
   jumpSpotId = mapMenu->jumpSpotId;
   jumped = mapMenu->jumped;
+  // The render step may still be drawing the menu's view.
+  plat::ScopedLock lock(viewLock);
   mapMenu.reset();
 }
 
@@ -439,8 +441,17 @@ void Manager::RenderViews(vrx::Renderer* target) {
   viewPrepared = false;
   ReleaseClosedMapMenu();
   if (mapMenu != nullptr && mapMenu->GetState() != Menu::kStateClose) {
-    // Drawing the menu's view of its shown map waits on the minimap's render flow.
     menuDrawing = true;
+    Renderer* view = mapMenu->renderer;
+    if (view == nullptr) return;
+    // The shown map's own height fades, none on a region map.
+    const MapData* shown = mapMenu->shownMap;
+    const MapSettings* settings = shown != nullptr ? shown->settings : nullptr;
+    view->heightScale = shown != nullptr ? shown->GetScale() : 1.0f;
+    view->fadeStartH = settings != nullptr ? settings->fadeStartH : MapSettings{}.fadeStartH;
+    view->fadeEndH = settings != nullptr ? settings->fadeEndH : MapSettings{}.fadeEndH;
+    view->PrepareFrame(target, *this, &mapMenu->camera, mapMenu->IsRegionMap());
+    viewPrepared = true;
     return;
   }
   menuDrawing = false;
@@ -453,10 +464,10 @@ void Manager::RenderViews(vrx::Renderer* target) {
 }
 
 void Manager::RenderView(vrx::Renderer* target) {
-  // The map menu's renderer, drawn while `menuDrawing` is set, waits on the map menu's screens.
   plat::ScopedLock lock(viewLock);
-  if (!viewPrepared || renderer == nullptr) return;
-  renderer->Render(target);
+  Renderer* view = menuDrawing ? (mapMenu != nullptr ? mapMenu->renderer : nullptr) : renderer;
+  if (!viewPrepared || view == nullptr) return;
+  view->Render(target);
 }
 
 }  // namespace tenvo::minimap

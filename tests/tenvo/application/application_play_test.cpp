@@ -518,8 +518,11 @@ TEST(ApplicationPlayTest, TheNoteShortcutPlayOpensTheNotebookFromThePanel) {
   EXPECT_EQ(Journal(second.log), Journal(run.log));
 }
 
-// On sample01 the map key opens the map menu; its spot list shows the meadow's edge, the one
-// open spot, and agreeing to travel there closes the menu for the field to travel to sample02.
+// On sample01 the map key opens the map menu on the meadow house's map; its view pans and turns,
+// changes to the meadow country's region map, shows the world map, goes back to the region map
+// and to the house's map, and changes to the region map again (held since the first change);
+// on the region map the meadow's edge, the one open spot, is found at the view's centre, and
+// agreeing to travel there closes the menu for the field to travel to sample02.
 TEST(ApplicationPlayTest, TheMapTravelPlayGoesFromTheMapMenuToSample02) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("map_travel_play.txt"), 600);
@@ -532,9 +535,14 @@ TEST(ApplicationPlayTest, TheMapTravelPlayGoesFromTheMapMenuToSample02) {
       travel.push_back(line);
     }
   }
-  EXPECT_EQ(travel, (std::vector<std::string>{"map entered: sample01", "map menu opened", "map menu spot: Meadow's Edge",
-                                              "map menu closed", "fast travel: sample01 -> sample02",
-                                              "map entered: sample02"}))
+  EXPECT_EQ(travel, (std::vector<std::string>{
+                        "map entered: sample01", "map menu opened", "map menu spots: 0 1", "map menu map: sample01",
+                        "map menu view: local", "map menu map: a0001", "map menu view: region",
+                        "map menu spot: Meadow's Edge", "map menu view: world", "map menu view: region",
+                        "map menu map: sample01",
+                        "map menu view: local", "map menu map: a0001", "map menu view: region",
+                        "map menu spot: Meadow's Edge", "map menu closed", "fast travel: Meadow's Edge to sample02",
+                        "map entered: sample02"}))
       << run.log;
 
   test::TempDir again;

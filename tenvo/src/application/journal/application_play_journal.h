@@ -169,11 +169,15 @@ class PlayJournal {
   float costumeCamera_[3] = {};
   bool costumeCameraMoving_ = false;
   int32_t costumePreviewState_ = -1;
-  // The map menu as last seen: open, the travel it chose (spot id, 0 none) and the spot under the
-  // cursor of its lists.
+  // The map menu as last seen: open, the travel it chose (spot id, 0 none), the spot selected in
+  // its lists or on its view, the map it shows and its view's kind (0 none, 1 local, 2 region,
+  // 3 world).
   bool mapMenuOpen_ = false;
   int32_t mapMenuJump_ = 0;
   const void* mapMenuSpot_ = nullptr;
+  const void* mapMenuMap_ = nullptr;
+  int32_t mapMenuView_ = 0;
+  bool mapMenuSpotsWritten_ = false;
   // The notebook's page shown (its menu id, 0 none) and whether a notebook is up.
   int32_t notePage_ = 0;
   bool noteOpen_ = false;

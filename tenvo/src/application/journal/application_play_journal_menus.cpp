@@ -229,26 +229,47 @@ void PlayJournal::WriteOptions(const fieldmap::Manager& field, const Application
 void PlayJournal::WriteMapMenu(const fieldmap::Manager& field) {
   const minimap::Manager* minimap = minimap::Manager::GetInstance();
   const minimap::Menu* menu = minimap != nullptr ? minimap->mapMenu.get() : nullptr;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MapJumpTable* table = tables != nullptr ? tables->GetMapJumpTable() : nullptr;
   if (menu != nullptr && !mapMenuOpen_) Write("map menu opened");
-  if (menu != nullptr) {
+  // What the menu shows is written once it runs (its layout bound and its entries collected).
+  if (menu != nullptr && menu->running) {
+    if (!mapMenuSpotsWritten_) {
+      mapMenuSpotsWritten_ = true;
+      uint32_t areas = 0;
+      uint32_t spots = 0;
+      for (const minimap::SpotEntry& entry : menu->GetEntries()) ++(entry.kind == minimap::SpotEntry::kKindArea ? areas : spots);
+      Write("map menu spots: %u %u", areas, spots);
+    }
+    const minimap::MapData* shown = menu->shownMap;
+    if (shown != nullptr && shown != mapMenuMap_) Write("map menu map: %s", shown->sceneName.CStr());
+    mapMenuMap_ = shown;
     const int32_t state = menu->GetState();
-    const bool listed = state == minimap::Menu::kStateSpotList || state == minimap::Menu::kStateDestinationList;
-    const minimap::SpotEntry* spot = listed ? menu->selectedSpot : nullptr;
+    const bool world = state >= minimap::Menu::kStateWorldMapIn && state <= minimap::Menu::kStateWorldMap;
+    const int32_t view = world ? 3 : menu->IsRegionMap() ? 2 : 1;
+    // The view's kind is written once the menu is back in its main state or on the world map.
+    if (view != mapMenuView_ && (world || state == minimap::Menu::kStateMain)) {
+      static constexpr const char* kViews[] = {"", "local", "region", "world"};
+      Write("map menu view: %s", kViews[view]);
+      mapMenuView_ = view;
+    }
+    const minimap::SpotEntry* spot = menu->selectedSpot;
     if (spot != nullptr && spot != mapMenuSpot_) Write("map menu spot: %s", spot->name);
     mapMenuSpot_ = spot;
     mapMenuJump_ = menu->jumped != 0 ? menu->jumpSpotId : 0;
   }
   if (menu == nullptr && mapMenuOpen_) {
     Write("map menu closed");
-    const datatable::Manager* tables = datatable::Manager::GetInstance();
-    const datatable::MapJumpTable* table = tables != nullptr ? tables->GetMapJumpTable() : nullptr;
     const datatable::MapJumpSpotData* row =
         table != nullptr && mapMenuJump_ != 0 ? table->FindSpot(mapMenuJump_, field.placeJumpVariant) : nullptr;
     if (row != nullptr && row->destinationMap != nullptr) {
-      Write("fast travel: %s -> %s", field.currentMapName.CStr(), row->destinationMap);
+      Write("fast travel: %s to %s", row->string16 != nullptr ? row->string16 : "", row->destinationMap);
     }
     mapMenuJump_ = 0;
     mapMenuSpot_ = nullptr;
+    mapMenuMap_ = nullptr;
+    mapMenuView_ = 0;
+    mapMenuSpotsWritten_ = false;
   }
   mapMenuOpen_ = menu != nullptr;
 }

@@ -45,19 +45,22 @@ struct PlaceTableData {
   const uint16_t* listB;
   uint32_t countB;
   float value;  // an override inherits its base's when its own is 0 or less
-  uint8_t reserved80[8];
+  int32_t regionId;        // the world-map region holding the place; 0 none
+  int32_t entranceSpotId;  // the map-jump spot of the place's entrance; 0 none
   uint32_t letters;
   uint32_t lettersHigh;
   const char* displayName;
   const char* string104;
   uint64_t reserved112;
   const char* string120;
-  uint8_t reserved128[32];
+  float worldMapPosition[2];  // the place on the world-map picture, in its pixels
+  uint8_t reserved136[24];
   uint64_t value160;
 };
 static_assert(sizeof(PlaceTableData) == 168);
 static_assert(offsetof(PlaceTableData, mapPosition) == 32 && offsetof(PlaceTableData, listA) == 48 && offsetof(PlaceTableData, listB) == 64 &&
-              offsetof(PlaceTableData, value) == 76 && offsetof(PlaceTableData, letters) == 88 &&
+              offsetof(PlaceTableData, value) == 76 && offsetof(PlaceTableData, regionId) == 80 &&
+              offsetof(PlaceTableData, worldMapPosition) == 128 && offsetof(PlaceTableData, letters) == 88 &&
               offsetof(PlaceTableData, displayName) == 96 && offsetof(PlaceTableData, string120) == 120);
 
 class PlaceTable : public SingleSectionTable {

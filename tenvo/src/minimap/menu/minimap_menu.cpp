@@ -23,8 +23,10 @@
 #include "minimap/menu/minimap_spot_list.h"
 #include "minimap/minimap_manager.h"
 #include "minimap/scene/minimap_map_change.h"
+#include "platform/plat_thread.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
+#include "shell/shell_async_loader.h"
 #include "shell/shell_loading_thread.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_item_access.h"
@@ -64,7 +66,11 @@ Menu::Menu(vrx::ui::Layout* sceneLayout, MapData* map, std::function<void()> clo
   states.states[kStateConfirm] = &Menu::StateConfirm;
   states.states[kStateMapJumpCheck] = &Menu::StateMapJumpCheck;
   states.states[kStateMapJumpVoice] = &Menu::StateMapJumpVoice;
-  for (int32_t state = kStateMapChange; state <= kStateWorldMapOut; ++state) states.states[state] = &Menu::StateNotBuilt;
+  states.states[kStateMapChange] = &Menu::StateMapChange;
+  states.states[kStateWorldMapLoad] = &Menu::StateWorldMapLoad;
+  states.states[kStateWorldMapIn] = &Menu::StateWorldMapIn;
+  states.states[kStateWorldMap] = &Menu::StateWorldMap;
+  states.states[kStateWorldMapOut] = &Menu::StateWorldMapOut;
   states.states[kStateMapJump] = &Menu::StateMapJump;
   states.states[kStateClose] = &Menu::StateClose;
   thumbStates.user = this;
@@ -132,8 +138,16 @@ Menu::~Menu() {
   if (opened) CallScript(kMenuCloseSoundHook, nullptr, 0, nullptr);
   delete renderer;
   renderer = nullptr;
-  delete mapChange;
-  mapChange = nullptr;
+  // A queued read runs cancelled; a running one reads through the manager, so it ends first.
+  if (LoadingThread* thread = LoadingThread::GetInstance(); thread != nullptr && mapChangeJob != 0) {
+    thread->CancelJob(mapChangeJob);
+    while (!thread->IsJobDone(mapChangeJob)) plat::YieldThread();
+  }
+  mapChange.reset();
+  if (ASyncLoader* loader = ASyncLoader::GetInstance(); loader != nullptr && worldMapRequest != nullptr) {
+    loader->ReleaseRequest(worldMapRequest);
+  }
+  worldMapRequest = nullptr;
   delete entries_;
   thumbStates.Reset(kThumbNone);
   if (ui != nullptr) ui->UnregisterCamera(&camera);
@@ -143,8 +157,12 @@ void Menu::Update(float dt) {
   states.Update(dt);
   states.stateCounter += dt;
   if (fieldmap::Manager::updateActiveVoices != nullptr) fieldmap::Manager::updateActiveVoices(dt);
-  // The thumbnails of the spot window wait on the map menu's windows.
-  if (running) thumbStates.Update(dt);
+  if (running) {
+    UpdateKeyHelp();
+    UpdateSpotWindow();
+    // The thumbnails of the spot window wait on the spots' thumbnail pictures.
+    thumbStates.Update(dt);
+  }
   lookAt.Update(dt);
   distance.Update(dt);
   pitch.Update(dt);
@@ -154,7 +172,7 @@ void Menu::Update(float dt) {
   const float heading = std::atan2(ahead.x, ahead.z) + northOffset;
   if (northItem != nullptr) northItem->StartRotationZ(heading, 0.0f, vrx::kEasingLinear);
   if (pivotItem != nullptr) pivotItem->StartRotationZ(heading, 0.0f, vrx::kEasingLinear);
-  // The arrows to events outside the view wait on the map menu's windows.
+  // The arrows to events outside the view wait on the minimap's event markers.
 }
 
 void Menu::UpdateCamera() {
@@ -232,17 +250,7 @@ bool Menu::BindLayout() {
   layout = ui != nullptr ? ui->CreateLayout(kLayoutId, kLayoutGroupMask, true) : nullptr;
   vrx::ui::Item* root = layout != nullptr ? layout->root : nullptr;
   if (root == nullptr) return false;
-  if (shownMap != nullptr && shownMap->placeFound) {
-    const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-    const datatable::PlaceTableData* place = field != nullptr ? field->currentPlace : nullptr;
-    const char* name = place != nullptr ? place->displayName : nullptr;
-    // Without a current place the map's own name shows, but not over the player's own map.
-    const bool own = manager == nullptr || shownMap->GetIndex() != manager->playerMap;
-    if (place == nullptr && own) name = shownMap->place.displayName;
-    if (auto* text = ui::FindNamedItemOfKind<vrx::ui::Text>(root, "place_name", vrx::ui::kTextTypeHash)) {
-      if (name != nullptr) text->SetText(name);
-    }
-  }
+  UpdatePlaceName();
   BindMinimapSprite();
   centerCursor = MenuFind(root, "center_cursor");
   spotWindow = MenuFind(root, "spot_window");
@@ -264,7 +272,7 @@ bool Menu::BindLayout() {
   northItem = root->Find("north", 3, false);
   pivotItem = root->Find("pivot", 3, false);
   root->alpha.Set(0.0f);
-  // The legend and the arrows to events outside the view wait on the map menu's windows.
+  // The legend and the arrows to events outside the view wait on the minimap's event markers.
   if (manager != nullptr) {
     const datatable::Manager* tables = datatable::Manager::GetInstance();
     CollectSpotEntries(manager->mapJumpSpots, tables != nullptr ? tables->GetMapJumpTable() : nullptr,
@@ -276,13 +284,31 @@ bool Menu::BindLayout() {
   spotList = new (std::nothrow) SpotListMenu(MenuFind(root, "spot_list"), this, [this] { OnSpotCursorMoved(); });
   if (destinationList != nullptr) destinationList->SetInputEnable(false);
   if (spotList != nullptr) spotList->SetInputEnable(false);
-  mapChange = new (std::nothrow) MapChangeHelper(this, manager);
-  // The spot window's event list, the floors and the key help wait on the map menu's windows.
+  mapChange = std::make_shared<MapChangeHelper>(this, manager);
+  // The spot window's event list and the floors wait on the spot markers and the map's floors.
+  if (spotWindow != nullptr) spotWindow->alpha.Set(0.0f);
   if (centerCursor != nullptr) {
     centerCursor->translation.Set(vmath::Vector3(static_cast<float>(layout->width) * 0.5f,
                                                  static_cast<float>(layout->height) * 0.5f, 0.0f));
   }
   return true;
+}
+
+void Menu::UpdatePlaceName() {
+  vrx::ui::Item* root = layout != nullptr ? layout->root : nullptr;
+  if (root == nullptr || shownMap == nullptr || !shownMap->placeFound) return;
+  const char* name = shownMap->place.displayName;
+  if (IsLocalMap()) {
+    // The field's place on its own map; without one the map's own name, but not over the
+    // player's own map.
+    const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+    const datatable::PlaceTableData* place = field != nullptr ? field->currentPlace : nullptr;
+    const bool own = manager == nullptr || shownMap->GetIndex() != manager->playerMap;
+    name = place != nullptr ? place->displayName : own ? name : nullptr;
+  }
+  if (auto* text = ui::FindNamedItemOfKind<vrx::ui::Text>(root, "place_name", vrx::ui::kTextTypeHash)) {
+    if (name != nullptr) text->SetText(name);
+  }
 }
 
 void Menu::BindMinimapSprite() {
@@ -327,12 +353,6 @@ void Menu::StateClose(Menu* self, float) {
   }
   self->running = false;
   self->states.ChangeState(kStateClosed);
-}
-
-void Menu::StateNotBuilt(Menu* self, float) {
-  // The map change and the world map wait on "Map menu: map change, world map and windows".
-  VRX_LOG(3, "minimap: the map menu's state %d is not built yet", self->states.GetCurrentState());
-  self->states.ChangeState(kStateMain);
 }
 
 }  // namespace tenvo::minimap

@@ -22,6 +22,10 @@ class Sprite;
 class Text;
 }  // namespace vrx::ui
 
+namespace tenvo {
+struct ASyncLoadRequest;
+}  // namespace tenvo
+
 namespace tenvo::minimap {
 
 class Manager;
@@ -84,6 +88,15 @@ class Menu {
   static constexpr int32_t kSeDecide = 10000;
   static constexpr int32_t kSeCancel = 10001;
   static constexpr int32_t kSeRefused = 10019;
+  // Extended actions the view and the world map both read: menu_action1 and the view reset.
+  static constexpr int32_t kActionMenu1 = 74;
+  static constexpr int32_t kActionViewReset = 81;
+  static constexpr int32_t kSeSelect = 10002;
+  static constexpr int32_t kSeWorldMap = 10028;
+  static constexpr int32_t kSeRegionMap = 40433;
+  static constexpr int32_t kSeViewReset = 40387;
+  // The scene a region without a region map of its own shows.
+  static constexpr char kDefaultRegionMap[] = "a0000";
 
   // `map` is the manager's current map (null without one); `northOffset` its north + pi. A menu
   // made without a scene layout or manager (as the tests make one) shows nothing and only runs.
@@ -146,7 +159,10 @@ class Menu {
   bool jumpAtClose = false;
   vrx::StateMachine<Menu, kThumbStateCount> thumbStates;
   vrx::ui::Sprite* thumbnail = nullptr;
-  MapChangeHelper* mapChange = nullptr;  // owned
+  // Shared with its loading job, which may still be queued when the menu goes.
+  std::shared_ptr<MapChangeHelper> mapChange;
+  uint32_t mapChangeJob = 0;
+  ASyncLoadRequest* worldMapRequest = nullptr;  // released by the menu
   vrx::ui::Item* worldMap = nullptr;
   vrx::ui::Item* worldMapSprite = nullptr;
   vrx::ui::Item* worldPlayerIcon = nullptr;
@@ -183,8 +199,55 @@ class Menu {
   static constexpr float kFullZoomSeconds = 0.2f;
   static constexpr float kTapHold = 0.115f;
   static constexpr float kTapGap = -0.11f;
-  // The zoom limits and the start distance of the shown map's kind (minimap_menu_world.cpp).
+  // The map kinds, the map change and the world map (minimap_menu_world.cpp).
+  // The zoom limits and the start distance of the shown map's kind.
   void SetZoomLimits();
+  // The shown map is the player's, a field map or none (not a map a map change added).
+  bool IsLocalMap() const;
+  bool IsRegionMap() const;
+  // The next map change's scene; false (logged, nothing changed) for a name of 32 characters or
+  // more, which would name another scene once cut.
+  bool SetMapName(const char* name);
+  // The shown map's start view: distance, look-at (the player, or on a region map the current
+  // place there), pitch, yaw and north.
+  void ResetCamera();
+  // The view reset of action 81: the look-at point back to the player or the current place.
+  void ResetView();
+  // The scene of the region's region map (the first place row of the region flagged 0x20), else
+  // kDefaultRegionMap.
+  static const char* FindRegionMapName(int32_t region);
+  // The "place_name" text: the shown map's place, or the field's on the player's own map.
+  void UpdatePlaceName();
+  // The world map picture: a zoom step in or out, the sprite placed (clamped to the picture) over
+  // `seconds`, and the picture centred on the current place.
+  void ZoomWorldMap(bool in);
+  void SetWorldMapPosition(vmath::Vector3 point, float seconds);
+  void CenterWorldMap(float seconds, bool zoomIn);
+  // One frame of the world map's pan (each in [-1, 1]); nothing while a centring glides.
+  void PanWorldMap(float dt, float moveX, float moveY);
+  // Direction snapping: among the spots' screen points (0 to 1, y down) the one the direction
+  // (kDirection*) points to from the base point, by the lowest score |dy| wy + |dx| wx with the
+  // cross axis weighted by max(0.4, its share of the distance); the later spot wins a tie. -1 when
+  // none lies that way. `skip` is the selected spot's index (-1 none).
+  enum Direction : int32_t { kDirectionNone = 0, kDirectionUp, kDirectionDown, kDirectionLeft, kDirectionRight };
+  struct ScreenPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+  };
+  static int32_t PickSpotInDirection(const ScreenPoint* points, uint32_t count, int32_t skip, ScreenPoint base,
+                                     int32_t direction, float width, float height);
+  // The spot the direction keys snap to this frame (a pad's, or the keyboard's with menu_action3
+  // held); null without a direction or a spot that way.
+  const SpotEntry* FindSpotInDirection() const;
+  // The spot entry standing at the centre of the view within `radius` layout pixels; null when
+  // none. A spot stands at its destination on its own map and at its destination place on a
+  // region map.
+  const SpotEntry* FindSpotAtCenter(float radius) const;
+  // Where the entry stands in the shown map's units; false when it is not on the shown map.
+  bool GetSpotPosition(const SpotEntry& entry, vmath::Vector3* out) const;
+  // The frame's view input from the sticks, the keys, the wheel and the pad (the world map reads
+  // its pan and zoom too).
+  static ViewInput ReadViewInput();
   // Pans, turns and zooms the view by one frame of input (the tweens start over 0.1 s).
   void StepView(float dt, const ViewInput& input);
 
@@ -200,8 +263,21 @@ class Menu {
   static void StateMapJumpVoice(Menu* self, float dt);
   static void StateMapJump(Menu* self, float dt);
   static void StateClose(Menu* self, float dt);
-  // The map change and the world map wait on their screens: each logs and returns to the view.
-  static void StateNotBuilt(Menu* self, float dt);
+  static void StateMapChange(Menu* self, float dt);
+  static void StateWorldMapLoad(Menu* self, float dt);
+  static void StateWorldMapIn(Menu* self, float dt);
+  static void StateWorldMap(Menu* self, float dt);
+  static void StateWorldMapOut(Menu* self, float dt);
+
+  // The windows (minimap_menu_windows.cpp), each frame while the menu runs: the spot window opens
+  // on a selected spot and closes without one; the key help's texts, brightness and shown items
+  // follow the state and the shown map.
+  void UpdateSpotWindow();
+  void SetSpotWindowTexts(const SpotEntry& entry);
+  void UpdateKeyHelp();
+  // The spot the spot window shows, and whether the window is open.
+  const SpotEntry* shownSpot = nullptr;
+  bool spotWindowOpen = false;
 
   // The entries the lists and the view offer: the shown region's usable areas and spots.
   const vrx::Array<SpotEntry>& GetEntries() const;
@@ -233,6 +309,9 @@ class Menu {
   vrx::Array<SpotEntry>* entries_ = nullptr;  // owned
   // The zoom keys held last frame (bits as tapFlags).
   uint8_t tapHeld_ = 0;
+  // The text keys the key helps show, so that a text is set only when it changes.
+  const char* spotListKeyText_ = nullptr;
+  const char* mapChangeKeyText_ = nullptr;
 };
 
 }  // namespace tenvo::minimap

@@ -61,7 +61,7 @@ const datatable::MapJumpSpotData* TravelFindSpotRow(int32_t id) {
 
 void Menu::OnSpotCursorMoved() {
   if (spotList != nullptr) selectedSpot = spotList->GetCursorEntry();
-  // The spot window and its thumbnail wait on "Map menu: map change, world map and windows".
+  // The spot window's thumbnail waits on the spots' thumbnail pictures.
 }
 
 void Menu::OnDestinationCursorMoved() {
@@ -238,8 +238,8 @@ void Menu::StateMapJumpVoice(Menu* self, float) {
     datatable::PlaceTableData there{};
     const bool found = row != nullptr && TravelFindPlaceOfMap(row->destinationMap, &there);
     const bool moved = here != nullptr && found &&
-                       (std::fabs(here->mapPosition[0] - there.mapPosition[0]) > kTravelPositionEpsilon ||
-                        std::fabs(here->mapPosition[1] - there.mapPosition[1]) > kTravelPositionEpsilon);
+                       (std::fabs(here->worldMapPosition[0] - there.worldMapPosition[0]) > kTravelPositionEpsilon ||
+                        std::fabs(here->worldMapPosition[1] - there.worldMapPosition[1]) > kTravelPositionEpsilon);
     if (!moved) return;
     CallScript(kTravelVoiceHook, nullptr, 0, nullptr);
   }

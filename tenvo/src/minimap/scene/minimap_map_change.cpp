@@ -61,7 +61,12 @@ bool Menu::MapChangeHelper::ApplyLoadedMap() {
     loadedMap = nullptr;
   }
   if (mapIndex == -1) return true;
-  // The menu's current map and its "place_name" wait on the map menu's map change.
+  if (menu_ != nullptr) {
+    menu_->shownMap = manager_->FindMapByIndex(mapIndex);
+    menu_->SetZoomLimits();
+    menu_->ResetCamera();
+    menu_->UpdatePlaceName();
+  }
   manager_->SwitchMap(mapIndex);
   return true;
 }

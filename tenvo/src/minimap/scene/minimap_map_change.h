@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/text/vrx_string.h"
 #include "minimap/menu/minimap_menu.h"
@@ -30,10 +31,15 @@ class Menu::MapChangeHelper {
   // does not fit, a missing file or block, or a model that does not load leave no map.
   void ReadSceneFile(bool skip);
   // Update thread; nothing until ready. A loaded map joins the manager's list with the next
-  // index, which the request keeps; then, with an index, the manager switches to that map.
+  // index, which the request keeps; then, with an index, the map becomes the menu's shown map
+  // with its zoom limits, camera and place name, and the manager switches to it.
   // False before ready.
   bool ApplyLoadedMap();
   bool IsReady() const { return ready_.load(std::memory_order_acquire) != 0; }
+  // Update thread: the map of the request's scene among the manager's maps is used at once (ready
+  // set); else a loading job (group 4, priority 10000) reads the scene. Returns the job's id, 0
+  // when none was queued.
+  static uint32_t LoadMiniMap(const std::shared_ptr<MapChangeHelper>& request);
   // Before the job is queued: the request starts over for `name`.
   void Reset(const char* name);
 

@@ -16,9 +16,11 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "minimap/hud/minimap_map_data.h"
 #include "minimap/menu/minimap_spot_list.h"
+#include "minimap/scene/minimap_map_change.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/sample_content.h"
 #include "ui/list/ui_item_size.h"
@@ -133,6 +135,130 @@ class MinimapMenuTest : public game_test::GameFixture {
   tenvo::fieldmap::Manager::ScriptLink link_;
   const tenvo::fieldmap::Manager::ScriptLink* previousLink_ = nullptr;
 };
+
+// The view's pitch in degrees, from its current rotation about X.
+float PitchOf(const Menu& menu) { return 2.0f * std::asin(menu.pitch.current.x) * 57.29578f; }
+
+// The world map over the sample layout's picture (1920 x 1080 at the layout's middle): a zoom step
+// is 3.5 % of the scale within [0.5, 1], a frame of full pan at scale 1 moves the picture by 15
+// pixels, and a pan while the picture glides from a centring does nothing.
+TEST_F(MinimapMenuTest, TheWorldMapZoomsWithinItsLimitsAndPansOnlyOnceACentringHasEnded) {
+  Menu menu;
+  menu.worldMap = Root("world_map");
+  menu.worldMapSprite = Root("world_map_sprite");
+  ASSERT_NE(menu.worldMap, nullptr);
+  ASSERT_NE(menu.worldMapSprite, nullptr);
+  menu.CenterWorldMap(0.0f, false);
+  EXPECT_EQ(menu.worldMap->scale.current.x, 1.0f);
+  menu.ZoomWorldMap(false);
+  EXPECT_NEAR(menu.worldMap->scale.current.x, 0.965f, 1e-6f);
+  EXPECT_EQ(menu.worldMap->scale.current.y, menu.worldMap->scale.current.x);
+  for (int i = 0; i < 100; ++i) menu.ZoomWorldMap(false);
+  EXPECT_EQ(menu.worldMap->scale.current.x, 0.5f);
+  for (int i = 0; i < 100; ++i) menu.ZoomWorldMap(true);
+  EXPECT_EQ(menu.worldMap->scale.current.x, 1.0f);
+
+  const float x = menu.worldMapSprite->translation.current.x;
+  menu.PanWorldMap(1.0f / 60.0f, 1.0f, 0.0f);
+  EXPECT_NEAR(menu.worldMapSprite->translation.current.x, x - 15.0f, 1e-4f);
+  // The picture never leaves its frame: a long pan stops at half its width.
+  for (int i = 0; i < 600; ++i) menu.PanWorldMap(1.0f / 60.0f, 1.0f, 0.0f);
+  EXPECT_EQ(menu.worldMapSprite->translation.current.x, -960.0f);
+
+  menu.CenterWorldMap(0.3f, false);
+  const vmath::Vector3 gliding = menu.worldMapSprite->translation.target;
+  menu.PanWorldMap(1.0f / 60.0f, 1.0f, 1.0f);
+  EXPECT_EQ(menu.worldMapSprite->translation.target.x, gliding.x);
+  EXPECT_EQ(menu.worldMapSprite->translation.target.y, gliding.y);
+  // Leaving zooms in by half over the same time.
+  menu.CenterWorldMap(0.3f, true);
+  EXPECT_EQ(menu.worldMap->scale.target.x, 1.5f);
+  EXPECT_EQ(menu.worldMap->scale.duration, 0.3f);
+}
+
+// The spot window opens on the first selected spot, stays open from spot to spot (a locked spot's
+// infos grey, its name on one line) and closes without one; the key help offers the region map
+// on a field map of a region and the world map on the region map, bright only in the main state.
+TEST_F(MinimapMenuTest, TheSpotWindowFollowsTheSelectionAndTheKeyHelpTheShownMap) {
+  tenvo::minimap::MapData map;
+  map.placeFound = true;
+  map.place.regionId = 1;
+  tenvo::datatable::PlaceTableData here{};
+  here.regionId = 1;
+  field_.currentPlace = &here;
+  Menu menu(nullptr, &map);
+  menu.spotWindow = Root("spot_window");
+  menu.mapChangeKeyHelp = Root("map_change_keyhelp");
+  menu.mapBackKeyHelp = Root("map_back_keyhelp");
+  menu.spotWindow->alpha.Set(0.0f);
+  const SpotEntry first = Spot(1, "Meadow");
+  SpotEntry second = Spot(2, "Old\nMill");
+  second.locked = true;
+  menu.selectedSpot = &first;
+  menu.UpdateSpotWindow();
+  EXPECT_TRUE(menu.spotWindowOpen);
+  EXPECT_EQ(menu.spotWindow->alpha.target, 1.0f);
+  menu.spotWindow->alpha.Update(1.0f);
+  menu.selectedSpot = &second;
+  menu.UpdateSpotWindow();
+  EXPECT_TRUE(menu.spotWindow->alpha.IsFinished());  // not opened again
+  const auto* name = static_cast<const vrx::ui::Text*>(menu.spotWindow->Find("spot_name", vrx::ui::kFindWholeTree, false));
+  EXPECT_STREQ(name->GetText(), "Old Mill");
+  EXPECT_EQ(menu.spotWindow->Find("infos", vrx::ui::kFindWholeTree, false)->color.current.x, 0.5f);
+  menu.selectedSpot = nullptr;
+  menu.UpdateSpotWindow();
+  EXPECT_FALSE(menu.spotWindowOpen);
+  EXPECT_EQ(menu.spotWindow->alpha.target, 0.0f);
+
+  const auto keyText = [&] {
+    return std::string(static_cast<const vrx::ui::Text*>(
+                           menu.mapChangeKeyHelp->Find("text", vrx::ui::kFindWholeTree, false))->GetText());
+  };
+  menu.ResetState(Menu::kStateMain);
+  Run(menu, 1);
+  menu.UpdateKeyHelp();
+  EXPECT_FALSE(menu.mapChangeKeyHelp->IsHidden());
+  EXPECT_EQ(keyText(), "TXT_MAPJUMP_KEYHELP_REGION_MAP");
+  EXPECT_TRUE(menu.mapBackKeyHelp->IsHidden());
+  EXPECT_EQ(menu.mapChangeKeyHelp->color.target.x, 1.0f);
+  map.place.letters = 0x20;
+  menu.ResetState(Menu::kStateWorldMapOut);
+  Run(menu, 1);
+  menu.UpdateKeyHelp();
+  EXPECT_EQ(keyText(), "TXT_MAPJUMP_KEYHELP_WORLD_MAP");
+  EXPECT_EQ(menu.mapChangeKeyHelp->color.target.x, 0.5f);
+  // Without the current place's region there is no map to change to.
+  here.regionId = 0;
+  menu.UpdateKeyHelp();
+  EXPECT_TRUE(menu.mapChangeKeyHelp->IsHidden());
+  field_.currentPlace = nullptr;
+}
+
+// A shown map's fresh camera looks north as its north_dir says; a map name that would be cut is
+// refused and leaves the request as it was.
+TEST_F(MinimapMenuTest, TheCameraResetFacesTheMapsNorthAndALongMapNameIsRefused) {
+  tenvo::minimap::MapData map;
+  map.settings = new tenvo::minimap::MapSettings();
+  map.settings->northDir = 0.0f;
+  map.settings->scale = 2.0f;
+  Menu menu(nullptr, &map);
+  menu.ResetCamera();
+  // The rotation about Y by -pi: (0, sin(-pi / 2), 0, cos(-pi / 2)).
+  EXPECT_NEAR(menu.yaw.current.y, -1.0f, 1e-6f);
+  EXPECT_NEAR(menu.yaw.current.w, 0.0f, 1e-6f);
+  EXPECT_NEAR(menu.northOffset, 3.14159265f, 1e-6f);
+  EXPECT_NEAR(PitchOf(menu), 45.0f, 0.01f);
+  EXPECT_EQ(menu.distance.current, menu.defaultDistance);
+
+  menu.mapChange = std::make_shared<Menu::MapChangeHelper>(&menu, nullptr);
+  ASSERT_TRUE(menu.SetMapName("a0001"));
+  EXPECT_STREQ(menu.mapChange->sceneName.CStr(), "a0001");
+  const std::string longName(32, 'a');
+  EXPECT_FALSE(menu.SetMapName(longName.c_str()));
+  EXPECT_TRUE(menu.SetMapName(longName.substr(0, 31).c_str()));
+  EXPECT_EQ(std::string(menu.mapChange->sceneName.CStr()).size(), 31u);
+}
+
 
 TEST_F(MinimapMenuTest, TheWindowFitsTheRowsUpToTheVisibleCount) {
   std::vector<SpotEntry> nine;
@@ -337,6 +463,32 @@ TEST(MinimapMenuViewTest, ARegionMapZoomsFartherThanAnyOtherMap) {
   }
   const Menu none;
   EXPECT_EQ(none.maxDistance, 1600.0f);
+}
+
+// From the centre of a 1920 x 1080 layout, "up" prefers a spot 100 px straight above (score 40) to
+// one 50 px above and 50 px aside (about 85.4); of two equal scores the later spot wins; nothing
+// lies below, and the selected spot itself is never picked.
+TEST(MinimapMenuViewTest, DirectionSnappingPrefersTheStraighterSpotAndTheLaterOfATie) {
+  using Point = Menu::ScreenPoint;
+  const Point centre{0.5f, 0.5f};
+  const auto pick = [&](const std::vector<Point>& points, int32_t direction, int32_t skip = -1) {
+    return Menu::PickSpotInDirection(points.data(), static_cast<uint32_t>(points.size()), skip, centre, direction,
+                                     1920.0f, 1080.0f);
+  };
+  const Point straight{0.5f, 0.5f - 100.0f / 1080.0f};
+  const Point aside{0.5f + 50.0f / 1920.0f, 0.5f - 50.0f / 1080.0f};
+  EXPECT_EQ(pick({aside, straight}, Menu::kDirectionUp), 1);
+  EXPECT_EQ(pick({straight, aside}, Menu::kDirectionUp), 0);
+  // Points a binary fraction apart score exactly alike.
+  const Point left{0.5f - 0.03125f, 0.4375f};
+  const Point right{0.5f + 0.03125f, 0.4375f};
+  EXPECT_EQ(pick({left, right}, Menu::kDirectionUp), 1);
+  EXPECT_EQ(pick({right, left}, Menu::kDirectionUp), 1);
+  EXPECT_EQ(pick({straight, aside}, Menu::kDirectionDown), -1);
+  EXPECT_EQ(pick({straight, aside}, Menu::kDirectionRight), 1);
+  EXPECT_EQ(pick({straight, aside}, Menu::kDirectionUp, 0), 1);
+  EXPECT_EQ(pick({Point{0.5f, -0.1f}}, Menu::kDirectionUp), -1);  // off the screen
+  EXPECT_EQ(pick({straight}, Menu::kDirectionNone), -1);
 }
 
 TEST(MinimapMenuViewTest, TwoQuickTapsOfTheZoomKeyZoomAllTheWay) {

@@ -15,6 +15,7 @@
 #include "minimap/hud/minimap_map_data.h"
 #include "minimap/minimap_manager.h"
 #include "minimap/scene/minimap_map_change.h"
+#include "platform/plat_thread.h"
 #include "tenvo/support/field/field_bench.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
@@ -135,6 +136,48 @@ TEST_F(MinimapSceneDataTest, ARequestThatFindsNoMapEndsReadyAndChangesNothing) {
   skipped.Reset("town");
   skipped.ReadSceneFile(true);
   EXPECT_TRUE(skipped.IsReady());
+}
+
+// The map menu's change to another map and back: the first change reads the other scene and shows
+// its map with a fresh camera; the way back and a second change find their maps held and read
+// nothing; a scene without a MiniMap block leaves the shown map.
+TEST_F(MinimapSceneDataTest, TheMenuChangesToAnotherMapAndBackReadingItOnlyOnce) {
+  WriteScene("region", R"({"Scene": {"MiniMap": {"filename": "mm_a", "north_dir": 1}}})");
+  WriteScene("plain", R"({"Scene": {}})");
+  MapData* home = tenvo::minimap::LoadMapData("mm_a");
+  ASSERT_NE(home, nullptr);
+  home->sceneName = "home";
+  home->settings = new tenvo::minimap::MapSettings();
+  home->settings->minimapId = 0;
+  minimap_->maps.PushBack(home);
+  Menu menu(nullptr, home);
+  menu.manager = minimap_.get();
+  menu.mapChange = std::make_shared<Menu::MapChangeHelper>(&menu, minimap_.get());
+  const auto change = [&](const char* name) {
+    ASSERT_TRUE(menu.SetMapName(name));
+    menu.ResetState(Menu::kStateMapChange);
+    for (int i = 0; i < 3 && menu.GetState() != Menu::kStateMain; ++i) {
+      menu.Update(1.0f / 60.0f);
+      while (!loading_.IsJobDone(menu.mapChangeJob)) plat::YieldThread();
+    }
+    ASSERT_EQ(menu.GetState(), Menu::kStateMain) << name;
+  };
+  change("region");
+  ASSERT_EQ(minimap_->maps.GetCount(), 2u);
+  EXPECT_EQ(menu.shownMap, minimap_->maps[1]);
+  EXPECT_EQ(minimap_->currentMap, 1);
+  EXPECT_FALSE(menu.IsLocalMap());
+  EXPECT_NEAR(menu.northOffset, 1.0f + 3.14159265f, 1e-6f);
+  change("home");
+  EXPECT_EQ(menu.shownMap, home);
+  EXPECT_TRUE(menu.IsLocalMap());
+  change("region");
+  EXPECT_EQ(minimap_->maps.GetCount(), 2u);
+  EXPECT_EQ(menu.shownMap, minimap_->maps[1]);
+  change("plain");
+  EXPECT_EQ(minimap_->maps.GetCount(), 2u);
+  EXPECT_EQ(menu.shownMap, minimap_->maps[1]);
+  EXPECT_EQ(minimap_->currentMap, 1);
 }
 
 }  // namespace
