@@ -521,8 +521,10 @@ TEST(ApplicationPlayTest, TheNoteShortcutPlayOpensTheNotebookFromThePanel) {
 // On sample01 the map key opens the map menu on the meadow house's map; its view pans and turns,
 // changes to the meadow country's region map, shows the world map, goes back to the region map
 // and to the house's map, and changes to the region map again (held since the first change);
-// on the region map the meadow's edge, the one open spot, is found at the view's centre, and
-// agreeing to travel there closes the menu for the field to travel to sample02.
+// the view's centre finds the meadow gate, the spot of the map the party stands on, wherever the
+// view stands on the house's map and the region map; a short pan south on the region map finds the
+// meadow's edge at the place of sample02, and agreeing to travel there closes the menu for the
+// field to travel to sample02.
 TEST(ApplicationPlayTest, TheMapTravelPlayGoesFromTheMapMenuToSample02) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("map_travel_play.txt"), 600);
@@ -536,13 +538,13 @@ TEST(ApplicationPlayTest, TheMapTravelPlayGoesFromTheMapMenuToSample02) {
     }
   }
   EXPECT_EQ(travel, (std::vector<std::string>{
-                        "map entered: sample01", "map menu opened", "map menu spots: 0 1", "map menu map: sample01",
-                        "map menu view: local", "map menu map: a0001", "map menu view: region",
-                        "map menu spot: Meadow's Edge", "map menu view: world", "map menu view: region",
-                        "map menu map: sample01",
-                        "map menu view: local", "map menu map: a0001", "map menu view: region",
-                        "map menu spot: Meadow's Edge", "map menu closed", "fast travel: Meadow's Edge to sample02",
-                        "map entered: sample02"}))
+                        "map entered: sample01", "map menu opened", "map menu spots: 0 3", "map menu map: sample01",
+                        "map menu view: local", "map menu spot: Meadow Gate", "map menu map: a0001",
+                        "map menu view: region", "map menu spot: Meadow Gate", "map menu view: world",
+                        "map menu view: region", "map menu map: sample01", "map menu view: local",
+                        "map menu spot: Meadow Gate", "map menu map: a0001", "map menu view: region",
+                        "map menu spot: Meadow Gate", "map menu spot: Meadow's Edge", "map menu closed",
+                        "fast travel: Meadow's Edge to sample02", "map entered: sample02"}))
       << run.log;
 
   test::TempDir again;
