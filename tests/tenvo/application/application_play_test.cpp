@@ -1022,7 +1022,7 @@ TEST(ApplicationPlayTest, TheTitlesOptionScreenChangesTheTextLanguageAndTheTitle
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
 }
 
-TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndShowsItInTheMainNoteBesideTheHelpNote) {
+TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItTakesTheNextOnTheBoardAndShowsTheNotes) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("quest_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
@@ -1036,7 +1036,9 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndSho
   }
   // The new game's salves; Mira's first word starts her quest with its first step, and the guild's meadow quest is taken
   // by itself; the net found on sample02 is the second step, and her next word reports the quest
-  // on the report screen, whose rank-up gives a salve; the meadow quest linked to it follows.
+  // on the report screen, whose rank-up gives a salve; the meadow quest linked to it follows. Her
+  // thanks open the board by her door, which offers her next quest but not the reported one; it
+  // is taken and starts as the board closes.
   // Then the main note: its top page with the rank the two reported quests reach, the village's
   // quest, the guild's, back to the village; then the monster page, and the help note's basics and
   // its next tab's battle topic.
@@ -1053,6 +1055,11 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndSho
                                                   "item 1: 3 -> 4",
                                                   "quest 160: reported",
                                                   "objective: none",
+                                                  "quest board opened: sample01, 1 offered",
+                                                  "quest 2: accepted",
+                                                  "quest taken: 2 Beetles on the Path",
+                                                  "quest 2: started",
+                                                  "quest board closed",
                                                   "notebook opened: main",
                                                   "main note opened",
                                                   "main note top page: rank Eighth-rank bracer, 12 bracer points",

@@ -104,7 +104,8 @@ class PlayJournal {
   // settings written, the text language and the graphics options the field applied.
   void WriteOptions(const fieldmap::Manager& field, const Application& application);
   static const campmenu::OptionMenu* FindOptionMenu(const fieldmap::Manager& field, bool* fromTitle);
-  // The state bits each quest gained, the steps it reached, and the objective when it changed;
+  // The state bits each quest gained, the steps it reached, the quest board's opening, the quests
+  // taken on it and its closing, and the objective when it changed;
   // `quiet` takes them up without a line (the title's new game and a save's restore during a map
   // load are not the play's progress).
   void WriteQuests(bool quiet);
@@ -188,6 +189,9 @@ class PlayJournal {
   const char* objective_ = nullptr;
   // The open report's state last seen; -1 while none is open.
   int32_t reportState_ = -1;
+  // A board is open, and its opening was written (once its layout step had run).
+  bool boardSeen_ = false;
+  bool boardAnnounced_ = false;
   // The note shortcut panel's state last seen.
   int32_t noteShortcut_ = 0;
   int32_t shopState_ = -1;

@@ -1,10 +1,12 @@
-// The play journal's quest lines: the bits each quest gained, the steps it reached, the objective
-// of the moment and each quest the report screen shows.
+// The play journal's quest lines: the bits each quest gained, the steps it reached, the quest
+// board's opening with its offer, the quests taken on it and its closing, the objective of the
+// moment and each quest the report screen shows.
 #include <cstdint>
 
 #include "application/journal/application_play_journal.h"
 #include "core/text/vrx_string.h"
 #include "datatable/text/datatable_quest.h"
+#include "notemenu/notemenu_quest_board.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "notemenu/notemenu_quest_report.h"
 #include "quest/quest_record.h"
@@ -15,6 +17,15 @@ void PlayJournal::WriteQuests(bool quiet) {
   static_assert(sizeof(questStates_) / sizeof(questStates_[0]) == quest::kQuestCount);
   const quest::Manager* quests = quest::Manager::GetInstance();
   if (quests == nullptr) return;
+  const quest::Check* board = quests->GetBoard();
+  // The board has its offer once its layout step has run.
+  if (board != nullptr && !boardAnnounced_ && board->GetState() > quest::Check::kStateLoad) {
+    boardAnnounced_ = true;
+    if (!quiet) {
+      Write("quest board opened: %s, %u offered", board->GetMapName(),
+            static_cast<uint32_t>(board->GetQuestIds().GetCount()));
+    }
+  }
   static constexpr struct {
     uint8_t bit;
     const char* name;
@@ -36,6 +47,10 @@ void PlayJournal::WriteQuests(bool quiet) {
         names.Append(bit.name);
       }
       if (!names.IsEmpty()) Write("quest %u: %s", id, names.CStr());
+      if ((gained & quest::kQuestAccepted) != 0 && board != nullptr) {
+        const datatable::QuestTitle* title = quest::Manager::FindTitle(id);
+        Write("quest taken: %u %s", id, title != nullptr && title->string8 != nullptr ? title->string8 : "?");
+      }
     }
     for (uint32_t step = 0; step < quest::kStepSlotCount; ++step) {
       if ((reached >> step) & 1u) Write("quest %u step %u reached", id, step);
@@ -51,6 +66,9 @@ void PlayJournal::WriteQuests(bool quiet) {
           quest::Manager::GetMiraReward(id));
   }
   reportState_ = reportState;
+  if (board == nullptr && boardSeen_ && !quiet) Write("quest board closed");
+  boardSeen_ = board != nullptr;
+  if (board == nullptr) boardAnnounced_ = false;
   const char* objective = quest::Manager::GetCurrentNaviText(false);
   if (objective != objective_ && !quiet) Write("objective: %s", objective != nullptr ? objective : "none");
   objective_ = objective;
