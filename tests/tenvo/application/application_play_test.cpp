@@ -1030,7 +1030,8 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItTakesT
   std::vector<std::string> milestones;
   for (const std::string& line : Journal(run.log, false)) {
     if (line.rfind("quest ", 0) == 0 || line.rfind("objective: ", 0) == 0 || line.rfind("notebook ", 0) == 0 ||
-        line.rfind("item 1: ", 0) == 0 || line.rfind("main note ", 0) == 0 || line.rfind("help note ", 0) == 0) {
+        line.rfind("item 1: ", 0) == 0 || line.rfind("main note ", 0) == 0 || line.rfind("help note ", 0) == 0 ||
+        line.rfind("rank up: ", 0) == 0) {
       milestones.push_back(line);
     }
   }
@@ -1050,9 +1051,13 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItTakesT
                                                   "quest 1 step 2 reached",
                                                   "quest 160 step 1 reached",
                                                   "quest 1: cleared",
+                                                  "quest report opened: 1 to report",
                                                   "quest report shows: The Lost Fishing Net, 500 mira",
                                                   "quest 1: reported",
+                                                  "quest reported: 1 mira +500, points +10",
+                                                  "rank up: Eighth-rank bracer, reward 1",
                                                   "item 1: 3 -> 4",
+                                                  "quest report closed",
                                                   "quest 160: reported",
                                                   "objective: none",
                                                   "quest board opened: sample01, 1 offered",

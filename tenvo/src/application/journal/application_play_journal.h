@@ -105,7 +105,8 @@ class PlayJournal {
   void WriteOptions(const fieldmap::Manager& field, const Application& application);
   static const campmenu::OptionMenu* FindOptionMenu(const fieldmap::Manager& field, bool* fromTitle);
   // The state bits each quest gained, the steps it reached, the quest board's opening, the quests
-  // taken on it and its closing, and the objective when it changed;
+  // taken on it and its closing, the report's opening, the quests it paid, its rank-ups and its
+  // closing, and the objective when it changed;
   // `quiet` takes them up without a line (the title's new game and a save's restore during a map
   // load are not the play's progress).
   void WriteQuests(bool quiet);
@@ -192,6 +193,9 @@ class PlayJournal {
   // A board is open, and its opening was written (once its layout step had run).
   bool boardSeen_ = false;
   bool boardAnnounced_ = false;
+  // The same of the report screen.
+  bool reportSeen_ = false;
+  bool reportAnnounced_ = false;
   // The note shortcut panel's state last seen.
   int32_t noteShortcut_ = 0;
   int32_t shopState_ = -1;
