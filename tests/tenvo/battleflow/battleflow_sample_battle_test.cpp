@@ -281,12 +281,13 @@ TEST_F(SampleBattleTest, TheWardensTalkOnSample02StartsTheEventBattleAgainstTheB
   EXPECT_EQ(LoggedWarnings(), "");
 }
 
-// The errand's time run out (row 4, which the battle's end serves from the event queue when the
-// time ran out during the battle) is a story event: its begin hides the party, and its script has
-// to show the party again before its end. A party left hidden is not stepped: the leader's script
+// The story events of sample02 that hand the field back (the errand, row 2; the tree found, row 3;
+// the errand's time run out, row 4, which the battle's end serves from the event queue when the
+// time ran out during the battle): each begin hides the party, and each script has to show the
+// whole party again before its end. A member left hidden is not stepped: the leader's script
 // threads stand still, so a field attack started after the event waits in its Ani function for
-// ever and the leader can no longer move or open a menu.
-TEST_F(SampleBattleTest, TheTooLateEventShowsThePartyAgainAndTheLeadersFieldAttackThenEnds) {
+// ever and the leader can no longer move or open a menu. The rows run in the story's order.
+TEST_F(SampleBattleTest, TheStoryEventsOfSample02ShowThePartyAgainAndTheLeadersFieldAttackThenEnds) {
   ASSERT_TRUE(world_.NewGame(&error_)) << error_;
   EnterField();
   field_->MapJump("sample02", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
@@ -296,28 +297,31 @@ TEST_F(SampleBattleTest, TheTooLateEventShowsThePartyAgainAndTheLeadersFieldAtta
   tenvo::event::Manager events;
   events.queue = &queue;
 
-  // Started as the queue starts it; whatever it shows confirmed until it is over.
-  ASSERT_TRUE(events.SetNextEvent(4));
-  ASSERT_TRUE(events.StartEvent());
-  ASSERT_EQ(events.GetKind(), 1u);
-  for (int press = 0; press < 40 && events.GetKind() != 0; ++press) {
-    for (int i = 0; i < 15 && events.GetKind() != 0; ++i) world_.frame();
-    if (events.GetKind() != 0) world_.Press(field_world::World::PadOf(tenvo::ui::Message::kActionConfirm));
-  }
-  ASSERT_EQ(events.GetKind(), 0u) << LogText();
-  for (int i = 0; i < 10; ++i) world_.frame();
+  for (const uint32_t row : {2u, 3u, 4u}) {
+    SCOPED_TRACE(row);
+    // Started as the queue starts it; whatever it shows confirmed until it is over.
+    ASSERT_TRUE(events.SetNextEvent(row));
+    ASSERT_TRUE(events.StartEvent());
+    ASSERT_EQ(events.GetKind(), 1u);
+    for (int press = 0; press < 40 && events.GetKind() != 0; ++press) {
+      for (int i = 0; i < 15 && events.GetKind() != 0; ++i) world_.frame();
+      if (events.GetKind() != 0) world_.Press(field_world::World::PadOf(tenvo::ui::Message::kActionConfirm));
+    }
+    ASSERT_EQ(events.GetKind(), 0u) << LogText();
+    for (int i = 0; i < 10; ++i) world_.frame();
 
-  for (uint32_t chrId : kParty) {
-    const tenvo::chara::Actor* chara = field_->FindChara(chrId);
-    ASSERT_NE(chara, nullptr) << chrId;
-    EXPECT_EQ(chara->charaFlags & tenvo::chara::Actor::kCharaFlagDisable, 0u) << chrId;
-    EXPECT_EQ(chara->GetFlags() & vrx::kActorNoUpdate, 0u) << chrId;
+    for (uint32_t chrId : kParty) {
+      const tenvo::chara::Actor* chara = field_->FindChara(chrId);
+      ASSERT_NE(chara, nullptr) << chrId;
+      EXPECT_EQ(chara->charaFlags & tenvo::chara::Actor::kCharaFlagDisable, 0u) << chrId;
+      EXPECT_EQ(chara->GetFlags() & vrx::kActorNoUpdate, 0u) << chrId;
+    }
+    // The strike is over well within a second.
+    world_.Press(field_world::World::PadOf(0));
+    ASSERT_TRUE(world_.LeaderSwinging()) << LogText();
+    for (int i = 0; i < 60 && world_.LeaderSwinging(); ++i) world_.frame();
+    EXPECT_FALSE(world_.LeaderSwinging()) << LogText();
   }
-  // The strike is over well within a second.
-  world_.Press(field_world::World::PadOf(0));
-  ASSERT_TRUE(world_.LeaderSwinging()) << LogText();
-  for (int i = 0; i < 60 && world_.LeaderSwinging(); ++i) world_.frame();
-  EXPECT_FALSE(world_.LeaderSwinging()) << LogText();
 }
 
 TEST_F(SampleBattleTest, ARetryAfterTheFallPutsThePartyBackAsTheBattleBegan) {
