@@ -266,14 +266,23 @@ TEST_F(SampleBattleTest, TheWardensTalkOnSample02StartsTheEventBattleAgainstTheB
   EXPECT_STREQ(beetle->monsterArea->GetName(), "area02");
   EXPECT_EQ(events.GetEventId(), 6);
   EXPECT_EQ(events.GetKind(), 0u);
-  EXPECT_EQ(battles_.lastTurnBattleStart.flags, Manager::TurnBattleStartFlag::kEventBattle);
+  EXPECT_EQ(battles_.lastTurnBattleStart.flags,
+            Manager::TurnBattleStartFlag::kEventBattle | Manager::TurnBattleStartFlag::kResultDialog);
   std::vector<uint32_t> entered;
   for (const tenvo::battle::Chara* chara : battles_.charas) entered.push_back(chara->actor->chrId);
   EXPECT_EQ(entered, (std::vector<uint32_t>{0, 1, 2, kEventBeetle}));
 
-  // The battle runs to its result; the talk, which waited for its end, is over with it.
+  // The battle runs to its result, whose dialog (the start's flag) waits for a confirm; the talk,
+  // which waited for the battle's end, is over with it.
   const BattleRun run = world_.RunTurnBattle(kBattleFrames);
-  EXPECT_EQ(run.states.back(), Manager::kStateField) << LogText();
+  EXPECT_EQ(run.states.back(), Manager::kStateEventBattleEnd) << LogText();
+  for (int press = 0; press < 20 && battles_.turnBattleActive != 0; ++press) {
+    for (int i = 0; i < 15; ++i) world_.frame();
+    world_.Press(field_world::World::PadOf(kActionConfirm));
+  }
+  for (int i = 0; i < 60 && battles_.turnBattleActive != 0; ++i) world_.frame();
+  EXPECT_EQ(battles_.turnBattleActive, 0) << LogText();
+  EXPECT_EQ(battles_.stateMachine.GetCurrentState(), Manager::kStateField) << LogText();
   EXPECT_EQ(field_->FindChara(kEventBeetle), nullptr);
   for (int i = 0; i < 5; ++i) world_.frame();
   const std::vector<std::string> running = RunningFunctions();
