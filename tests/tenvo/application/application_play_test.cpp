@@ -409,7 +409,8 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
 
 // The warden's talk on sample02 starts the event battle of its monster area: the beetle its row
 // sets out walks up to the party, which beats it by commands, a craft that teaches the party and a
-// salve from the item menu, and the field comes back; the same play again gives the same journal.
+// salve from the item menu; its result dialog opens the message log on the battle-result page, and
+// the field comes back; the same play again gives the same journal.
 TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("battle_play.txt"), 600);
@@ -431,6 +432,10 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   EXPECT_TRUE(HasLine(journal, "item 1: 3 -> 2")) << run.log;
   EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << run.log;
   EXPECT_EQ(LastLine(journal, "field monsters: "), "0") << run.log;
+  // The result dialog's message-log key opens the log on its battle-result page, left before the
+  // dialog closes and the battle ends.
+  EXPECT_TRUE(HasInOrder(journal, {"message log opened: page 2, ", "message log closed", "battle ended: won, "}))
+      << run.log;
   // Around it the story of sample02: the arrival skipped, the errand given, the talk's own event
   // (whose id the beetle's placement carries) ended before the battle, and the errand's time, run
   // out during the battle, answered from the event queue when the battle ends.

@@ -908,25 +908,36 @@ void PlayJournal::Step(const Application& application) {
       Write("field monsters: %d", monsters);
       monsters_ = monsters;
     }
+    // The battle's record names the enemies it defeated; none is an escape.
+    const auto defeatedNames = [](vrx::StaticString<200>* out) {
+      *out = "";
+      const savedata::Manager* save = savedata::Manager::GetInstance();
+      for (uint32_t i = 0; save != nullptr && i < savedata::kBattleRecordEnemyCount; ++i) {
+        const savedata::DefeatedEnemyEntry& enemy = save->GetLiveImage().battleRecord.defeatedEnemies[i];
+        if (enemy.chrId == 0) break;
+        char name[sizeof enemy.name + 3] = {};
+        std::snprintf(name, sizeof name, "%s%.*s", out->IsEmpty() ? "" : ", ", static_cast<int>(sizeof enemy.name),
+                      enemy.name);
+        out->Append(name);
+      }
+    };
+    if (battles->turnBattleActive != 0) {
+      vrx::StaticString<200> defeated;
+      defeatedNames(&defeated);
+      if (!defeated.IsEmpty()) battleDefeated_ = defeated.CStr();
+    }
     if (battles->turnBattleActive != battleActive_) {
       if (battles->turnBattleActive != 0) {
+        battleDefeated_ = "";
         BattleJournal::WriteStart(*this, *battles);
       } else if (battle_.Lost()) {
         // Written at the game over, whatever its menu chose.
       } else if (battles->stateMachine.GetCurrentState() == battle::Manager::kStateGameOver) {
         Write("battle ended: lost");
       } else {
-        // The battle's record names the enemies it defeated; none is an escape.
-        const savedata::Manager* save = savedata::Manager::GetInstance();
         vrx::StaticString<200> defeated;
-        for (uint32_t i = 0; save != nullptr && i < savedata::kBattleRecordEnemyCount; ++i) {
-          const savedata::DefeatedEnemyEntry& enemy = save->GetLiveImage().battleRecord.defeatedEnemies[i];
-          if (enemy.chrId == 0) break;
-          char name[sizeof enemy.name + 3] = {};
-          std::snprintf(name, sizeof name, "%s%.*s", defeated.IsEmpty() ? "" : ", ", static_cast<int>(sizeof enemy.name),
-                        enemy.name);
-          defeated.Append(name);
-        }
+        defeatedNames(&defeated);
+        if (defeated.IsEmpty()) defeated = battleDefeated_.CStr();
         if (defeated.IsEmpty()) {
           Write("battle ended: escaped");
         } else {

@@ -210,6 +210,9 @@ class PlayJournal {
   bool itemsSeen_ = false;
   uint16_t itemCounts_[savedata::kItemRecordCount] = {};
   uint8_t battleActive_ = 0;
+  // The enemies the running battle's record names as defeated, as last seen while it ran: a result
+  // dialog resets the record before the battle ends.
+  vrx::StaticString<200> battleDefeated_;
   int32_t monsters_ = -1;
   int32_t saveState_ = -1;
   uint32_t saveFailures_ = 0;
