@@ -189,8 +189,8 @@ bool HasItsOwnTest(const std::string& play) {
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
-                           "poker_play.txt", "shop_equip_play.txt", "map_travel_play.txt", "minimap_play.txt", "fishing_play.txt",
-                           "notebook_play.txt"}) {
+                           "poker_play.txt", "shop_equip_play.txt", "shop_play.txt", "map_travel_play.txt", "minimap_play.txt",
+                           "fishing_play.txt", "notebook_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -364,7 +364,8 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   for (const std::string& line : journal) {
     if (line.rfind("effect ", 0) != 0 && line.rfind("minimap markers: ", 0) != 0) milestones.push_back(line);
   }
-  const auto continued = std::find(milestones.begin(), milestones.end(), "loaded field: " + LastLine(journal, "saved field: "));
+  // The continue brings back the state the last save kept.
+  const auto continued = std::find(milestones.begin(), milestones.end(), "loaded state: " + LastLine(journal, "saved state: "));
   ASSERT_NE(continued, milestones.end()) << run.log;
   ASSERT_GE(std::distance(continued, milestones.end()), 4) << run.log;
   EXPECT_EQ(*(continued + 1), "map entered: sample01") << run.log;
@@ -881,7 +882,11 @@ TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnife
     log = run.log;
   }
   EXPECT_EQ(Journal(logs[0]), Journal(logs[1]));
-  const std::vector<std::string> journal = Journal(logs[0], false);
+  // The tabs walked between the deals aside (the services play follows them).
+  std::vector<std::string> journal;
+  for (const std::string& line : Journal(logs[0], false)) {
+    if (line.rfind("shop tab: ", 0) != 0) journal.push_back(line);
+  }
   // The empty purse refuses the salve with its message; the salves and the sepith pay for the
   // knife, whose preview on Aster shows its two raised parameters, and for the ring, which the
   // slot window puts into his first accessory slot.
@@ -890,14 +895,20 @@ TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnife
       "message: You do not have enough mira for Healing Salve.",
       "shop sold: 4 Healing Salve, mira +52",
       "item 1: 5 -> 1",
+      "mira: 0 -> 52",
       "sepith exchanged: 40 sepith, mira +200",
+      "sepith plain: 40 -> 0",
+      "mira: 52 -> 252",
       "shop bought: 1 Hunting Knife, mira -120",
       "item 404: 0 -> 1",
+      "mira: 252 -> 132",
       "shop preview: Hunting Knife on Aster, frame 390: STR 24 -> 32, AGL 6 -> 8",
+      "equipped: Aster slot 0 none -> 404, STR 24 -> 32, max HP 260 -> 260",
       "shop equipped: Hunting Knife on Aster, slot 0",
       "item 404: 1 -> 0",
       "shop bought: 1 Copper Ring, mira -80",
       "item 405: 0 -> 1",
+      "mira: 132 -> 52",
       "shop preview: Copper Ring on Aster, frame 390: DEF 13 -> 15, ADF 10 -> 14",
   };
   auto from = std::find(journal.begin(), journal.end(), expected.front());
@@ -911,6 +922,58 @@ TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnife
   EXPECT_TRUE(HasLine(journal, "shop made: 1 Silver Ring, mira +0")) << logs[0];
   EXPECT_TRUE(HasLine(journal, "shop customised in place: Aster")) << logs[0];
   EXPECT_EQ(LastLine(journal, "shop "), "closed") << logs[0];
+}
+
+TEST(ApplicationPlayTest, TheShopServicesPlayDealsAtEveryTabKeepsItThroughASaveAndVisitsAgainWithoutADeal) {
+  const std::string log = PlayTwice("shop_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
+  // Each deal moves the purse, the bag, the sepith and the equipment as the managers hold them:
+  // the plain sepith at 5 mira each; two salves at 50; the ring into Aster's accessory slot; the
+  // sword sold at a quarter of its 300; the quartz for 10 earth and 30 fire; the ring reworked in
+  // its slot for 10 earth; two salves traded for a Tonic; the slot for 100 earth; and what is left
+  // (3 earth at 10, 2 fire at 12.5) in one payment.
+  EXPECT_TRUE(HasInOrder(journal, {
+      "shop opened: Village Store", "shop tab: buy",
+      "sepith exchanged: 40 sepith, mira +200", "sepith plain: 40 -> 0", "mira: 0 -> 200",
+      "shop bought: 2 Healing Salve, mira -100", "item 1: 5 -> 7", "mira: 200 -> 100",
+      "shop bought: 1 Copper Ring, mira -80", "item 405: 0 -> 1", "mira: 100 -> 20",
+      "equipped: Aster slot 3 none -> 405, ", "item 405: 1 -> 0",
+      "message: You do not have enough mira for Healing Salve.",
+      "shop tab: sell", "shop sold: 1 Iron Sword, mira +75", "item 10: 1 -> 0", "mira: 20 -> 95",
+      "shop tab: quartz", "item 402: 0 -> 1", "sepith earth: 123 -> 113", "sepith fire: 32 -> 2",
+      "shop tab: customise", "equipped: Aster slot 3 405 -> 406, ", "shop made: 1 Silver Ring, mira +0",
+      "sepith earth: 113 -> 103",
+      "shop tab: trade", "shop made: 1 Tonic, mira +0", "item 1: 7 -> 5", "item 403: 0 -> 1",
+      "shop tab: slot", "orbment slot opened: Aster slot 2", "sepith earth: 103 -> 3",
+      "shop tab: exchange", "sepith exchanged: 5 sepith, mira +55", "sepith earth: 3 -> 0", "sepith fire: 2 -> 0",
+      "mira: 95 -> 150", "shop closed"}))
+      << log;
+  // The refused salve moves nothing.
+  const auto refused = std::find(journal.begin(), journal.end(), "message: You do not have enough mira for Healing Salve.");
+  const auto sold = std::find(refused, journal.end(), "shop sold: 1 Iron Sword, mira +75");
+  ASSERT_NE(sold, journal.end()) << log;
+  for (auto line = refused; line != sold; ++line) {
+    EXPECT_NE(line->rfind("mira: ", 0), 0u) << *line;
+    EXPECT_NE(line->rfind("item ", 0), 0u) << *line;
+  }
+  // The save keeps what the shop changed, and the continue brings back the same.
+  const std::string kept =
+      "mira 150, sepith 0 0 0 0 0 0 0 0, slots Aster 0/1/2 Brenna 0/1 Corin 0/1, equipment Aster 3:406 Brenna - "
+      "Corin -, achievements none, dishes none";
+  EXPECT_EQ(LastLine(journal, "saved state: "), kept) << log;
+  EXPECT_EQ(LastLine(journal, "loaded state: "), kept) << log;
+  // The second visit walks every tab in strip order and leaves without a deal.
+  const auto again = std::find(journal.rbegin(), journal.rend(), "shop opened: Village Store").base();
+  ASSERT_TRUE(HasInOrder(journal, {"loaded state: ", "shop opened: Village Store"})) << log;
+  std::vector<std::string> tabs;
+  for (auto line = again; line != journal.end(); ++line) {
+    if (line->rfind("shop tab: ", 0) == 0) tabs.push_back(line->substr(10));
+    for (const char* moved : {"mira: ", "item ", "sepith ", "shop bought", "shop sold", "shop made", "equipped: "}) {
+      EXPECT_NE(line->rfind(moved, 0), 0u) << *line;
+    }
+  }
+  EXPECT_EQ(tabs, (std::vector<std::string>{"buy", "sell", "quartz", "customise", "trade", "exchange", "slot"}));
+  EXPECT_EQ(LastLine(journal, "shop "), "closed") << log;
 }
 
 TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpensTheModelView) {

@@ -304,6 +304,11 @@ void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) 
         if (record->equip[slot] == 0) Write("unequipped: %s slot %u", NameOf(chrId, name), static_cast<unsigned>(slot));
       }
       for (uint32_t slot = 0; slot < battle::Status::kQuartzSlotCount; ++slot) {
+        if (record->slotLevel[slot] != 0 && seen.slotLevel[slot] == 0) {
+          Write("orbment slot opened: %s slot %u", NameOf(chrId, name), static_cast<unsigned>(slot));
+        }
+      }
+      for (uint32_t slot = 0; slot < battle::Status::kQuartzSlotCount; ++slot) {
         if (record->quartz[slot] == seen.quartz[slot]) continue;
         Write("quartz set: %s slot %u %s -> %s, max HP %d -> %d", NameOf(chrId, name), static_cast<unsigned>(slot),
               itemText(seen.quartz[slot], from), itemText(record->quartz[slot], to), seen.maxHp, record->maxHp);
@@ -319,6 +324,7 @@ void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) 
     seen.chrId = chrId;
     std::memcpy(seen.equip, record->equip, sizeof seen.equip);
     std::memcpy(seen.quartz, record->quartz, sizeof seen.quartz);
+    std::memcpy(seen.slotLevel, record->slotLevel, sizeof seen.slotLevel);
     seen.hp = record->hp;
     seen.maxHp = record->maxHp;
     seen.ep = record->ep;
@@ -663,7 +669,8 @@ void PlayJournal::Step(const Application& application) {
     fieldState_ = fieldState;
   }
 
-  WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu);
+  // The camp's pages and the shop's services change the members' equipment and orbment slots.
+  WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu || field->shopMenu != nullptr);
   if (!enteredMap_.IsEmpty() && fieldState == fieldmap::Manager::kStateField) StepField(*field);
   if (fieldState == fieldmap::Manager::kStateCampMenu) WriteCampPages(*field, campOpened);
   WriteOptions(*field, application);
@@ -776,11 +783,11 @@ void PlayJournal::Step(const Application& application) {
     }
     shopState_ = shopState;
   }
+  WriteShopTab(shopScreen);
   if (shopScreen != shopScreen_) {
     // Another screen counts its deals from 0.
     shopScreen_ = shopScreen;
     shopDeal_ = 0;
-    shopSlot_ = 0;
     shopEquip_ = 0;
     shopPreview_ = 0;
   }
@@ -801,11 +808,6 @@ void PlayJournal::Step(const Application& application) {
     }
   }
 
-  if (shopScreen != nullptr && shopScreen->lastSlot.serial != shopSlot_) {
-    shopSlot_ = shopScreen->lastSlot.serial;
-    char name[16];
-    Write("orbment slot opened: %s slot %d", NameOf(shopScreen->lastSlot.chrId, name), shopScreen->lastSlot.slot);
-  }
   if (shopScreen != nullptr && shopScreen->lastPreview.serial != shopPreview_) {
     shopPreview_ = shopScreen->lastPreview.serial;
     WriteShopPreview(*shopScreen);
@@ -849,10 +851,12 @@ void PlayJournal::Step(const Application& application) {
         }
         Write("saved slot %d: %s%03d/%s", savedSlot, savedata::kSaveSlotPrefix, savedSlot, savedata::kSaveDataFileName);
         WriteImage("saved", save->saveLoad.GetSaveBuffer());
+        WriteState("saved", save->saveLoad.GetSaveBuffer());
       }
       if (saveState_ == savedata::SaveLoadState::kLoadSlot && saved) {
         Write("loaded slot %d", save->saveLoad.slotToLoad);
         WriteImage("loaded", save->GetLiveImage());
+        WriteState("loaded", save->GetLiveImage());
         // A load enters the save's map anew, even the one the party stands on.
         enteredMap_ = "";
       }
@@ -882,6 +886,7 @@ void PlayJournal::Step(const Application& application) {
       itemCounts_[id] = count;
     }
     itemsSeen_ = true;
+    WriteCounters(live);
   }
 
   {
