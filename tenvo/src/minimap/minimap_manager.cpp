@@ -281,8 +281,9 @@ void Manager::BuildMapItems(const fieldmap::Scene* scene, const vrx::Array<field
   ClearPlaceNames();
   AddPlaceTableNames();
   AddEventBoxNames(boxes);
-  // The spot markers, the event markers and the treasure-box markers wait on the minimap's
-  // markers.
+  PlaceMapEventMarkers(boxes);
+  BuildSpotMarkers();
+  // The treasure boxes' markers come through their adapters.
 }
 
 void Manager::AddCharaMarker(const chara::Actor* chara) {
@@ -309,7 +310,12 @@ void Manager::OpenMenu() {
   // The spots in force are enabled before the menu lists them.
   Menu::CallScript("system.MapJumpState", nullptr, 0, nullptr);
   mapMenu.reset(new (std::nothrow) Menu(sceneLayout, GetCurrentMap(), [this] { OnMenuClosed(); }, GetNorthAngle(), this));
-  if (mapMenu == nullptr) VRX_LOG(3, "minimap: the map menu could not be made");
+  if (mapMenu == nullptr) {
+    VRX_LOG(3, "minimap: the map menu could not be made");
+    return;
+  }
+  BuildSpotMarkers();
+  ScaleSpotMarkers();
 }
 
 void Manager::OnMenuClosed() {
@@ -345,11 +351,17 @@ void Manager::ClearMapData() {
   viewPrepared = false;
   for (MapData* map : maps) delete map;
   maps.RemoveAll();
+  // The rim arrows hang under the HUD, which stays.
+  for (Marker& marker : markers) {
+    vrx::ui::Item* arrow = marker.outsideArrow;
+    DestroyItem(arrow);
+  }
   markers.RemoveAll();
   ClearPlaceNames();
   // The camera fan, the trail and the far-player icon hang under the icons root.
   DestroyItem(iconsRoot);
   DestroyItem(placeNamesRoot);
+  spots.RemoveAll();
   DestroyItem(spotMarkerRoot);
   DestroyItem(lookFovTemplate);
   cameraDir = nullptr;

@@ -18,6 +18,7 @@
 #include "minimap/hud/minimap_marker.h"
 #include "minimap/hud/minimap_overlays.h"
 #include "minimap/hud/minimap_place_name.h"
+#include "minimap/hud/minimap_spot.h"
 #include "minimap/menu/minimap_menu.h"
 #include "minimap/minimap_mapjump_spots.h"
 #include "platform/plat_sync.h"
@@ -27,6 +28,9 @@ class Renderer;
 }
 namespace tenvo::chara {
 class Actor;
+}
+namespace tenvo::datatable {
+struct MarkerTableData;
 }
 namespace tenvo::fieldmap {
 class EventBox;
@@ -150,6 +154,41 @@ class Manager : public vrx::Singleton<Manager> {
   // A marker of a field chara, once; the chara's markers are marked removed (it is destroyed).
   void AddCharaMarker(const chara::Actor* chara);
   void RemoveCharaMarkers(const chara::Actor* chara);
+  // The event markers (minimap_event_marker.cpp): for the current map's place, each row not shown
+  // yet placed by its kind (at its position, at the live event box of its name plus its position,
+  // at the live look point of its name; on a browsed map at their node records), logging a box or
+  // look point the player's map lacks; a row without a radius within 0.5 on every axis of an
+  // event marker joins it.
+  void PlaceMapEventMarkers(const vrx::Array<fieldmap::EventBox*>& boxes);
+  void PlaceEventMarkers(const vrx::Array<const datatable::MarkerTableData*>& rows,
+                         const vrx::Array<fieldmap::EventBox*>& boxes);
+
+  // What the map menu lists (minimap_menu_markers.cpp): a marker or a spot marker; valid until the
+  // next update or rebuild.
+  struct MenuMarker {
+    const SpotMarker* spot;
+    const Marker* marker;
+  };
+  // Whether a marker made for the current map has a valid row of the event icon (426 main, 427
+  // quest, 428 sub), or without rows is a chara marker showing that icon.
+  bool HasMainEventMarker() const;
+  bool HasQuestEventMarker() const;
+  bool HasSubEventMarker() const;
+  // The shown markers of icons 426, 427 and 405 to 407, then every spot marker.
+  void ListMenuMarkers(vrx::Array<MenuMarker>& out) const;
+
+  // The spot markers of the current map's region (minimap_spot.cpp): rebuilt under a new hidden
+  // "spot_marker" root by the map load, SwitchMap and OpenMenu (nothing without a current map).
+  void BuildSpotMarkers();
+  // While the map menu is open: each marker with items fades over 0.1 s to what the menu camera's
+  // distance shows, its label's outline 100 x d / 400; the root shows with the menu only.
+  void UpdateSpotMarkers();
+  // Every marker with items at scale 6 / map scale.
+  void ScaleSpotMarkers();
+  bool IsAreaSelectable(int32_t areaId) const;
+  bool HasSelectableSpots() const;
+  const SpotMarker* FindSpotMarker(int32_t spotId) const;
+
   // Opens the map menu over the current map (nothing while one is open); the last result is
   // cleared.
   void OpenMenu();
@@ -183,6 +222,7 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::ui::Item* placeNamesRoot = nullptr;
   vrx::Array<PlaceName> placeNames;
   vrx::ui::Item* spotMarkerRoot = nullptr;
+  vrx::Array<SpotMarker> spots;
   vrx::ui::Sprite* farPlayerIcon = nullptr;
   vrx::ui::Item* cameraDir = nullptr;
   // Detached; the sight fans of monsters are copied from it. Owned.
@@ -231,6 +271,15 @@ class Manager : public vrx::Singleton<Manager> {
   void EraseRemovedMarkers();
   void UpdateMarkers();
   static void ForgetMarkerIcon(Marker& marker);
+  // The 0.6-scale quest icon under a main-event icon while both rows hold; gone when they do not.
+  void UpdateDualEventIcon(Marker& marker);
+  // With the map menu closed or closing an event icon (426 to 428) shows as its rim arrow on the
+  // HUD, at the point's projection kept within the disc, fading to `alpha` over 0.2 s, and its 3D
+  // icon goes transparent (true); otherwise the arrow hides.
+  bool UpdateOutsideMarker(Marker& marker, const vmath::Vector3& position, float alpha);
+  bool HasEventMarker(int32_t icon) const;
+  // An event marker shows only on a map its first row lists (always when there are no maps).
+  bool ShowsEventMarkerHere(const Marker& marker) const;
   // The overlays (minimap_overlays.cpp): what they read of the menu and map this frame, the fan at
   // the player turned with the field camera, the trail rewritten when the save data's ring moved,
   // and the far-player icon, made at map load and shown on overview maps of the open menu.

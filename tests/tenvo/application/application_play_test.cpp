@@ -362,7 +362,10 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
   // icons aside).
   std::vector<std::string> milestones;
   for (const std::string& line : journal) {
-    if (line.rfind("effect ", 0) != 0 && line.rfind("minimap markers: ", 0) != 0) milestones.push_back(line);
+    if (line.rfind("effect ", 0) != 0 && line.rfind("minimap markers: ", 0) != 0 &&
+        line.rfind("minimap spot markers: ", 0) != 0) {
+      milestones.push_back(line);
+    }
   }
   // The continue brings back the state the last save kept.
   const auto continued = std::find(milestones.begin(), milestones.end(), "loaded state: " + LastLine(journal, "saved state: "));
@@ -547,9 +550,10 @@ TEST(ApplicationPlayTest, TheMapTravelPlayGoesFromTheMapMenuToSample02) {
 }
 
 // The minimap over a walk of the meadow and across its exit: each map's minimap shown and drawn
-// into its target with the icons of the player, the party, the villagers, the beetle and the
-// treasure box, the meadow's north region visited on the way, the next map's minimap after the
-// change; the same input gives the same journal.
+// into its target with the icons of the player, the party, the villagers, the beetle, the treasure
+// box and the meadow's main and quest events; the spot markers of the meadow country, the meadow
+// gate's drawn with its main event; the meadow's north region visited on the way, the next map's
+// minimap after the change; the same input gives the same journal.
 TEST(ApplicationPlayTest, TheMinimapPlayDrawsEachMapsMinimapAndVisitsTheMeadowsRegions) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("minimap_play.txt"), 600);
@@ -563,11 +567,14 @@ TEST(ApplicationPlayTest, TheMinimapPlayDrawsEachMapsMinimapAndVisitsTheMeadowsR
   EXPECT_EQ(minimap, (std::vector<std::string>{
                          "map entered: sample01", "minimap shows map 0 of 2: sample01",
                          "minimap regions visited on map 0: 1", "minimap drawn: map 0, 2 meshes into 256x256",
-                         "minimap markers: 400 403 405 424 425", "minimap markers: 400 403 405 408 424 425",
+                         "minimap markers: 400 403 405 424 425 426 427",
+                         "minimap spot markers: spot 2, spot 3 drawn 426, spot 4",
+                         "minimap markers: 400 403 405 408 424 425 426 427",
                          "minimap draws the camera fan and the trail", "minimap node visited: sample01 1",
                          "minimap regions visited on map 0: 2", "map entered: sample02",
                          "minimap shows map 0 of 1: sample02", "minimap regions visited on map 0: 1",
-                         "minimap drawn: map 0, 1 meshes into 256x256", "minimap markers: 400 403 425"}))
+                         "minimap drawn: map 0, 1 meshes into 256x256", "minimap markers: 400 403 425",
+                         "minimap spot markers: spot 2 drawn, spot 3, spot 4 drawn"}))
       << run.log;
   EXPECT_EQ(run.log.find("minimap: the"), std::string::npos) << run.log;
 

@@ -102,22 +102,48 @@ TEST_F(PlaceTableTest, FindPlaceParamFallsBackToTheMainPlaceAndInheritsFromItsBa
 
 TEST(MarkerTable, CollectsEveryRowHoldingTheKeyOnce) {
   Row twice;
-  twice.Array(8, 16, 4, {5, 9, 5}).Str(24, "twice");
+  twice.Array(8, 16, 4, {5, 9, 5}).Str(64, "twice");
   Row other;
-  other.Array(8, 16, 4, {static_cast<uint32_t>(-5)}).Str(24, "other");
+  other.Array(8, 16, 4, {static_cast<uint32_t>(-5)}).Str(64, "other");
   Row once;
-  once.Array(8, 16, 4, {1, 5}).Str(24, "once").Str(64, "icon");
+  once.Array(8, 16, 4, {1, 5}).Str(64, "once");
   auto table =
       table_test::BuildSections<MarkerTable>({{"MarkerTableData", sizeof(MarkerTableData), {twice, other, once}, {}}});
   ASSERT_NE(table, nullptr);
   vrx::Array<const MarkerTableData*> out;
   table->CollectByKey(5, out);
   ASSERT_EQ(out.GetCount(), 2u);
-  EXPECT_STREQ(out[0]->string24, "twice");
-  EXPECT_STREQ(out[1]->string64, "icon");
+  EXPECT_STREQ(out[0]->target, "twice");
+  EXPECT_STREQ(out[1]->target, "once");
   table->CollectByKey(-5, out);
   ASSERT_EQ(out.GetCount(), 3u);
-  EXPECT_STREQ(out[2]->string24, "other");
+  EXPECT_STREQ(out[2]->target, "other");
+}
+
+// The columns the markers read, both flag lists as u16 arrays.
+TEST(MarkerTable, DecodesTheMarkerColumns) {
+  Row row;
+  row.U16(0, 426).U8(2, 3).U16(4, 7).U16(6, 2).Array(8, 16, 4, {11}).I32(20, 300);
+  row.U16Array(24, 32, {100, 101}).U16(36, 5).U16Array(40, 48, {102}).F32(52, 20.0f).F32(56, -1.0f).F32(60, 4.0f);
+  row.Str(64, "box").F32(72, 1.0f).F32(76, 2.0f).F32(80, 3.0f);
+  auto table = table_test::BuildSections<MarkerTable>({{"MarkerTableData", sizeof(MarkerTableData), {row}, {}}});
+  ASSERT_NE(table, nullptr);
+  const MarkerTableData& data = table->GetData(0);
+  EXPECT_EQ(data.iconId, kMarkerIconMainEvent);
+  EXPECT_EQ(data.placement, kMarkerAtEventBox);
+  EXPECT_EQ(data.npcId, 7);
+  EXPECT_EQ(data.areaId, 2u);
+  EXPECT_EQ(data.questId, 300);
+  ASSERT_EQ(data.countA, 2u);
+  EXPECT_EQ(data.listA[1], 101u);
+  ASSERT_EQ(data.countB, 1u);
+  EXPECT_EQ(data.listB[0], 102u);
+  EXPECT_EQ(data.spotId, 5u);
+  EXPECT_FLOAT_EQ(data.radius, 20.0f);
+  EXPECT_FLOAT_EQ(data.innerRadius, -1.0f);
+  EXPECT_FLOAT_EQ(data.heightLimit, 4.0f);
+  EXPECT_STREQ(data.target, "box");
+  EXPECT_FLOAT_EQ(data.position[2], 3.0f);
 }
 
 Row Spot(int32_t id, uint8_t variant, const char* map, const char* letters = "") {

@@ -27,6 +27,7 @@
 #include "core/graphics/mesh/mesh_batch.h"
 #include "minimap/hud/minimap_map_data.h"
 #include "minimap/hud/minimap_renderer.h"
+#include "minimap/hud/minimap_spot.h"
 #include "minimap/minimap_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_vertex_sprite.h"
@@ -734,6 +735,21 @@ void PlayJournal::Step(const Application& application) {
       Write("minimap markers: %s", shownIcons.CStr());
     }
     minimapIcons_ = shownIcons.CStr();
+    // The spot markers as the map menu shows them: kind and id, with the event icons of those
+    // drawn on the current map.
+    vrx::StaticString<128> spotList;
+    for (const minimap::SpotMarker& spot : minimap->spots) {
+      char entry[40];
+      std::snprintf(entry, sizeof(entry), "%s%s %d%s%s%s", spotList.GetLength() == 0 ? "" : ", ",
+                    spot.kind == minimap::SpotMarker::kKindArea ? "area" : "spot", spot.id,
+                    spot.hasItems ? " drawn" : "", spot.hasItems && spot.mainEvent ? " 426" : "",
+                    spot.hasItems && spot.questEvent ? " 427" : "");
+      spotList.Append(entry);
+    }
+    if (std::strcmp(spotList.CStr(), minimapSpots_.CStr()) != 0 && spotList.GetLength() > 0) {
+      Write("minimap spot markers: %s", spotList.CStr());
+    }
+    minimapSpots_ = spotList.CStr();
   }
 
   const int32_t campState = field->campMenu != nullptr ? field->campMenu->stateMachine.GetCurrentState() : -1;

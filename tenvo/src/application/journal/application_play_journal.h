@@ -177,6 +177,7 @@ class PlayJournal {
   bool minimapDrawn_ = false;
   // The ids of the icons the minimap showed, as last written.
   vrx::StaticString<128> minimapIcons_;
+  vrx::StaticString<128> minimapSpots_;
   int32_t campState_ = -1;
   int32_t costumeState_ = -1;
   uint32_t costumeChara_ = 0xFFFF;

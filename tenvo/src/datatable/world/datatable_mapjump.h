@@ -32,14 +32,16 @@ inline constexpr uint32_t kMapJumpSpotLetterP = 0x40;
 struct MapJumpAreaData {
   int32_t areaId;  // 0: no area
   int32_t region;
-  const char* string8;
-  const char* string16;
-  uint8_t reserved24[16];
+  const char* string8;  // the area's name
+  const char* map;  // the scene its marker stands on
+  float position[3];
+  uint32_t reserved36;
   uint32_t letters;
   uint32_t lettersHigh;
   const char* string48;
 };
-static_assert(sizeof(MapJumpAreaData) == 56 && offsetof(MapJumpAreaData, letters) == 40);
+static_assert(sizeof(MapJumpAreaData) == 56 && offsetof(MapJumpAreaData, position) == 24 &&
+              offsetof(MapJumpAreaData, letters) == 40);
 
 // A row of "MapJumpSpotData" after the build.
 struct MapJumpSpotData {

@@ -26,8 +26,8 @@ constexpr FieldLayout kPlaceFields[] = {
 // The single unnamed section: directory entry 0.
 constexpr SectionLayout kPlaceSection = {nullptr, sizeof(PlaceTableData), kPlaceFields, std::size(kPlaceFields)};
 
-constexpr FieldLayout kMarkerFields[] = {ArrayField(8, 16, sizeof(int32_t)), StringField(24), StringField(40),
-                                         StringField(64)};
+constexpr FieldLayout kMarkerFields[] = {ArrayField(8, 16, sizeof(int32_t)), ArrayField(24, 32, sizeof(uint16_t)),
+                                         ArrayField(40, 48, sizeof(uint16_t)), StringField(64)};
 constexpr SectionLayout kMarkerSection = {"MarkerTableData", sizeof(MarkerTableData), kMarkerFields,
                                           std::size(kMarkerFields)};
 

@@ -80,19 +80,44 @@ class PlaceTable : public SingleSectionTable {
   bool FindPlaceParam(PlaceTableData* out, const char* map, const char* subArea) const;
 };
 
-// A row of "MarkerTableData" after the build.
+// Marker-table icons: main, quest and sub events.
+inline constexpr int16_t kMarkerIconMainEvent = 426;
+inline constexpr int16_t kMarkerIconQuestEvent = 427;
+inline constexpr int16_t kMarkerIconSubEvent = 428;
+// Where a marker row stands.
+inline constexpr uint8_t kMarkerAtNpc = 1;
+inline constexpr uint8_t kMarkerAtPosition = 2;
+inline constexpr uint8_t kMarkerAtEventBox = 3;
+inline constexpr uint8_t kMarkerAtLookPoint = 4;
+
+// A row of "MarkerTableData" after the build: an event marker shown on the places of its key
+// list while its scenario-flag condition holds.
 struct MarkerTableData {
-  uint64_t reserved0;
-  const int32_t* keys;
+  int16_t iconId;
+  uint8_t placement;  // kMarkerAt*
+  uint8_t reserved3;
+  int16_t npcId;
+  uint16_t areaId;  // map-jump area; 0 none
+  const int32_t* keys;  // place ids
   uint32_t keyCount;
-  uint32_t reserved20;
-  const char* string24;
-  uint64_t reserved32;
-  const char* string40;
-  uint8_t reserved48[16];
-  const char* string64;
+  int32_t questId;  // 0 none
+  const uint16_t* listA;
+  uint32_t countA;
+  uint16_t spotId;  // map-jump spot; 0 none
+  uint16_t reserved38;
+  const uint16_t* listB;
+  uint32_t countB;
+  float radius;  // 0 or less: none
+  float innerRadius;  // -1: the radius
+  float heightLimit;  // -1: none
+  const char* target;  // the event box or look point it stands at
+  float position[3];  // an offset from the event box
+  uint32_t reserved84;
 };
-static_assert(sizeof(MarkerTableData) == 72);
+static_assert(sizeof(MarkerTableData) == 88 && offsetof(MarkerTableData, keys) == 8 &&
+              offsetof(MarkerTableData, listA) == 24 && offsetof(MarkerTableData, spotId) == 36 &&
+              offsetof(MarkerTableData, listB) == 40 && offsetof(MarkerTableData, radius) == 52 &&
+              offsetof(MarkerTableData, target) == 64 && offsetof(MarkerTableData, position) == 72);
 
 class MarkerTable : public SingleSectionTable {
  public:

@@ -56,8 +56,9 @@ void Manager::SwitchMap(int32_t index) {
   currentMap = index;
   ApplyMapSettings(*next);
   CallScriptFunction(kMapJumpStateFunction);
-  // The spot markers' rebuild and a browsed map's event markers wait on the minimap's spots and
-  // markers.
+  BuildSpotMarkers();
+  ScaleSpotMarkers();
+  // A browsed map's event markers wait on the minimap's markers.
   if (index > lastFieldMap && index != playerMap) AddBrowsingMapNames();
   UpdateMapModels(0.0f);
   UpdatePlaceNameVisibility();
@@ -108,7 +109,7 @@ void Manager::Update(float dt) {
   UpdateCameraDirection(view);
   UpdateTrail(view);
   UpdateMapModels(dt);
-  // The spot markers wait on the minimap's spots.
+  UpdateSpotMarkers();
   UpdatePlaceNames();
   UpdateFarPlayerIcon(view);
   UpdateVisitedNodes();

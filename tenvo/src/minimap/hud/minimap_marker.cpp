@@ -10,10 +10,16 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
+#include "core/ui/ui_vertex_sprite.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "minimap/hud/minimap_hud_frame.h"
 #include "minimap/hud/minimap_overlays.h"
+#include "minimap/menu/minimap_menu.h"
 #include "minimap/minimap_manager.h"
+#include "quest/quest_record.h"
+#include "savedata/savedata_manager.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::minimap {
@@ -27,6 +33,13 @@ constexpr float kMarkerFadeSeconds = 0.3f;
 constexpr float kTreasureLift = 1.5f;
 constexpr int32_t kFirstEventIcon = 426;
 constexpr int32_t kLastEventIcon = 428;
+constexpr float kArrowScale = 0.5f;
+constexpr float kArrowDepthLift = 100.0f;
+constexpr float kArrowFadeSeconds = 0.2f;
+constexpr float kScreenUnits = 256.0f;
+
+// Quest ids a marker row may wait on.
+constexpr int32_t kLastQuestMarkerId = 255;
 
 bool IsLiftedIcon(int32_t id) { return id >= 408 && id <= 410; }
 
@@ -63,6 +76,16 @@ const IconParam* FindIconParam(int32_t id) {
   return nullptr;
 }
 
+bool IsMarkerRowValid(const datatable::MarkerTableData& row) {
+  if (!datatable::ScenarioConditionHolds(row.listA, row.countA, row.listB, row.countB)) return false;
+  if (row.questId <= 0 || row.questId > kLastQuestMarkerId) return true;
+  // The live quest book, as the save image reads it; without one no quest counts as over.
+  const quest::QuestBook* book =
+      savedata::Manager::imageLink.questBook != nullptr ? savedata::Manager::imageLink.questBook() : nullptr;
+  const quest::QuestRecord* record = book != nullptr ? book->Find(static_cast<uint32_t>(row.questId)) : nullptr;
+  return record == nullptr || (record->state & quest::kQuestOver) == 0;
+}
+
 float DistanceFadeAlpha(const IconParam& param, float squaredDistance) {
   if (param.fadeStart < 0.0f) return 1.0f;
   const float start = param.fadeStart * param.fadeStart;
@@ -94,11 +117,31 @@ vrx::ui::Sprite* CreateMarkerSprite() {
   return icon;
 }
 
+vrx::Vector2 OutsideArrowPosition(float x, float y, float w, float h) {
+  const float dx = x - w;
+  const float dy = y - h;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (length <= w || !(length > 0.0f)) return vrx::Vector2(x, y);
+  const float rim = w / length;
+  return vrx::Vector2(w + dx * rim, h + dy * rim);
+}
+
 void SetMarkerIcon(Marker& marker, int32_t id) {
   if (id == marker.iconId) return;
   vrx::ui::Sprite* icon = marker.icon;
+  if (id >= kFirstEventIcon && id <= kLastEventIcon && marker.outsideArrow == nullptr) {
+    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+      marker.outsideArrow = static_cast<vrx::ui::Sprite*>(ui->CreateItem(vrx::ui::kSpriteTypeHash, nullptr));
+      if (marker.outsideArrow != nullptr) {
+        marker.outsideArrow->name = "outside_marker";
+        marker.outsideArrow->alpha.Set(0.0f);
+      }
+    }
+  }
+  vrx::ui::Sprite* arrow = marker.outsideArrow;
   if (id == 0) {
     if (icon != nullptr) icon->SetHidden(true);
+    if (arrow != nullptr) arrow->SetHidden(true);
     marker.iconId = 0;
     return;
   }
@@ -106,10 +149,18 @@ void SetMarkerIcon(Marker& marker, int32_t id) {
   if (param != nullptr) marker.param = param;
   if (marker.param == nullptr) return;
   marker.iconId = id;
+  const float cellWidth = static_cast<float>(marker.param->width) * kMarkerCellPixels;
+  const float cellHeight = static_cast<float>(marker.param->height) * kMarkerCellPixels;
+  if (arrow != nullptr) {
+    arrow->SetHidden(false);
+    arrow->SetIcon(static_cast<uint32_t>(id), cellWidth, cellHeight);
+    arrow->StartScale(vmath::Vector3(kArrowScale, kArrowScale, kArrowScale), 0.0f, vrx::kKeepEasing);
+    arrow->pivot = kMarkerPivot;
+    arrow->depthOffset = marker.param->depth + kArrowDepthLift;
+  }
   if (icon == nullptr) return;
   icon->SetHidden(false);
-  icon->SetIcon(static_cast<uint32_t>(id), static_cast<float>(marker.param->width) * kMarkerCellPixels,
-                static_cast<float>(marker.param->height) * kMarkerCellPixels);
+  icon->SetIcon(static_cast<uint32_t>(id), cellWidth, cellHeight);
   if (marker.param->upright) {
     icon->flags |= vrx::ui::kItemFlagBillboard;
   } else {
@@ -123,6 +174,7 @@ void Manager::ForgetMarkerIcon(Marker& marker) {
   marker.icon = nullptr;
   marker.iconId = 0;
   marker.param = nullptr;
+  marker.dualIcon = false;
   if (marker.state == Marker::kStateAttached) marker.state = Marker::kStateNew;
 }
 
@@ -132,6 +184,8 @@ void Manager::EraseRemovedMarkers() {
     if (marker.state != Marker::kStateRemoved) continue;
     vrx::ui::Item* icon = marker.icon;
     DestroyItem(icon);
+    vrx::ui::Item* arrow = marker.outsideArrow;
+    DestroyItem(arrow);
     markers.Erase(&marker);
   }
 }
@@ -164,6 +218,11 @@ void Manager::UpdateMarkers() {
       SetMarkerIcon(marker, id);
     }
     if (marker.icon != nullptr) marker.state = Marker::kStateAttached;
+    if (marker.outsideArrow != nullptr && marker.outsideArrow->parent == nullptr && hud != nullptr &&
+        hud->outsideMarkerRoot != nullptr) {
+      hud->outsideMarkerRoot->AddChild(marker.outsideArrow, nullptr);
+      vrx::ui::NoteDrawChange();
+    }
     int32_t id = 0;
     vmath::Vector3 position(0.0f);
     float yaw = 0.0f;
@@ -176,8 +235,12 @@ void Manager::UpdateMarkers() {
       id = marker.adapter->GetIconId();
       position = marker.adapter->GetPosition();
       if (IsLiftedIcon(id)) position.y += kTreasureLift;
+    } else if (!marker.rows.IsEmpty()) {
+      id = EventMarkerIcon(marker);
+      position = marker.position;
     }
     SetMarkerIcon(marker, id < 0 ? 0 : id);
+    if (!marker.rows.IsEmpty()) UpdateDualEventIcon(marker);
     vrx::ui::Sprite* icon = marker.icon;
     const IconParam* param = marker.param;
     if (icon == nullptr || param == nullptr || marker.iconId == 0) continue;
@@ -190,12 +253,45 @@ void Manager::UpdateMarkers() {
     const vmath::Vector3 offset = position - reference;
     float alpha = DistanceFadeAlpha(*param, vmath::Dot(offset, offset));
     alpha *= HeightBandAlpha(position.y, referenceHeight, fadeStartH.current, band);
+    if (!ShowsEventMarkerHere(marker)) {
+      icon->alpha.Set(0.0f);
+      if (marker.outsideArrow != nullptr) marker.outsideArrow->alpha.Set(0.0f);
+      continue;
+    }
+    if (UpdateOutsideMarker(marker, position, alpha)) continue;
     if (view.menuOpen && marker.iconId >= kFirstEventIcon && marker.iconId <= kLastEventIcon) alpha = 1.0f;
     if (view.menuOnOverview && view.menuFar && param->overviewFar) alpha = 0.0f;
     if (std::fabs(alpha - icon->alpha.target) > FLT_EPSILON) {
       icon->alpha.Start(alpha, kMarkerFadeSeconds, vrx::kEasingLinear);
     }
   }
+}
+
+bool Manager::UpdateOutsideMarker(Marker& marker, const vmath::Vector3& position, float alpha) {
+  vrx::ui::Sprite* arrow = marker.outsideArrow;
+  if (arrow == nullptr) return false;
+  const int32_t menuState = mapMenu != nullptr ? mapMenu->GetState() : Menu::kStateClosed;
+  const bool onHud = marker.iconId >= kFirstEventIcon && marker.iconId <= kLastEventIcon &&
+                     (menuState == Menu::kStateClose || menuState == Menu::kStateClosed);
+  if (!onHud) {
+    arrow->SetHidden(true);
+    return false;
+  }
+  arrow->SetHidden(false);
+  marker.icon->alpha.Set(0.0f);
+  const vmath::Vector4 screen = camera.WorldToScreen(position * scale.current);
+  float w = kScreenUnits * 0.5f;
+  float h = kScreenUnits * 0.5f;
+  if (hud != nullptr && hud->minimapImage != nullptr) {
+    const vrx::ui::Sprite& disc = *hud->minimapImage;
+    const bool scaled = (disc.spriteFlags & vrx::ui::kSpriteFlagSizeFromRect) != 0;
+    w = disc.width * 0.5f * (scaled ? disc.textureScale.current.x : 1.0f);
+    h = disc.height * 0.5f * (scaled ? disc.textureScale.current.y : 1.0f);
+  }
+  const vrx::Vector2 at = OutsideArrowPosition(screen.x * kScreenUnits, screen.y * kScreenUnits, w, h);
+  arrow->StartTranslation(vmath::Vector3(at.x, at.y, 0.0f), 0.0f, vrx::kKeepEasing);
+  arrow->alpha.Start(alpha, kArrowFadeSeconds, vrx::kEasingLinear);
+  return true;
 }
 
 }  // namespace tenvo::minimap

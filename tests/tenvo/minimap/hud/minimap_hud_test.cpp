@@ -42,6 +42,8 @@
 #include "script/manager/script_manager.h"
 #include "core/graphics/mesh/material.h"
 #include "core/ui/ui_text.h"
+#include "datatable/world/datatable_place.h"
+#include "vrx/core/datatable/table_fixture.h"
 #include "tenvo/support/field/field_bench.h"
 #include "tenvo/support/sample_content.h"
 #include "tools/model_writer/model_writer_file.h"
@@ -763,6 +765,124 @@ TEST_F(MinimapHudTest, MarkersHangTheirIconsUnderTheIconsRootFollowTheirOwnersAn
   Update();
   EXPECT_TRUE(minimap_->markers.IsEmpty());
   EXPECT_EQ(minimap_->iconsRoot->children.GetCount(), shown - 1);
+}
+
+// Event markers from marker-table rows of the map's place: rows standing within 0.5 on every axis
+// share one marker showing the lowest icon, a main event with a quest event carries the small
+// quest icon while both rows hold, rows 0.6 apart make two markers, a missing event box is logged
+// and a row of another place never shows.
+TEST_F(MinimapHudTest, EventRowsStandingTogetherShareAMarkerWithTheLowestIconAndTheDualIcon) {
+  Scene scene;
+  ASSERT_EQ(AddMap(scene, "mm_a"), 0);
+  Map(0, 5);
+  minimap_->SetupMapItems();
+  const auto event = [](uint16_t icon, uint8_t kind, const vmath::Vector3& at, std::vector<uint64_t> places,
+                        std::vector<uint64_t> setFlags = {}) {
+    table_test::Row row;
+    row.U16(0, icon).U8(2, kind).Array(8, 16, 4, places).F32(72, at.x).F32(76, at.y).F32(80, at.z).Str(64, "nobox");
+    if (!setFlags.empty()) row.U16Array(24, 32, setFlags);
+    return row;
+  };
+  auto table = table_test::BuildSections<tenvo::datatable::MarkerTable>(
+      {{"MarkerTableData",
+        sizeof(tenvo::datatable::MarkerTableData),
+        {event(427, 2, vmath::Vector3(1.0f, 0.0f, 1.0f), {5}, {900}), event(426, 2, vmath::Vector3(1.4f, 0.4f, 0.6f), {5}),
+         event(428, 2, vmath::Vector3(1.6f, 0.0f, 1.0f), {5}), event(426, 3, vmath::Vector3(0.0f), {5}),
+         event(426, 1, vmath::Vector3(0.0f), {5}), event(428, 2, vmath::Vector3(50.0f, 0.0f, 0.0f), {6})},
+        {}}});
+  ASSERT_NE(table, nullptr);
+  vrx::Array<const tenvo::datatable::MarkerTableData*> rows;
+  for (uint32_t i = 0; i < table->GetCount(); ++i) rows.PushBack(&table->GetData(i));
+  tenvo::scenario::SetFlag(900);
+  const vrx::Array<tenvo::fieldmap::EventBox*> boxes;
+  minimap_->PlaceEventMarkers(rows, boxes);
+  EXPECT_EQ(CountLogged("イベントマーカーを配置するイベントボックスが見つかりません（nobox）"), 1);
+  // Placing again adds nothing: every row is shown already.
+  minimap_->PlaceEventMarkers(rows, boxes);
+  ASSERT_EQ(minimap_->markers.GetCount(), 3u);
+  Update();
+  Marker& together = minimap_->markers[0];
+  EXPECT_EQ(together.rows.GetCount(), 2u);
+  EXPECT_EQ(together.iconId, 426);
+  ASSERT_NE(together.icon, nullptr);
+  EXPECT_EQ(together.icon->translation.target.x, 1.0f);
+  ASSERT_EQ(together.icon->children.GetCount(), 1u);
+  EXPECT_FLOAT_EQ(together.icon->children[0]->scale.target.x, 0.6f);
+  // With the map menu closed the event shows as its rim arrow; the other place's row stays
+  // transparent, arrow and all.
+  EXPECT_EQ(minimap_->markers[1].iconId, 428);
+  ASSERT_NE(minimap_->markers[1].outsideArrow, nullptr);
+  EXPECT_EQ(minimap_->markers[1].outsideArrow->alpha.target, 1.0f);
+  EXPECT_EQ(minimap_->markers[2].icon->alpha.current, 0.0f);
+  EXPECT_EQ(minimap_->markers[2].icon->alpha.target, 0.0f);
+  EXPECT_EQ(minimap_->markers[2].outsideArrow->alpha.target, 0.0f);
+  // The map menu's queries: each event kind of this map, and the shown main event listed.
+  EXPECT_TRUE(minimap_->HasMainEventMarker());
+  EXPECT_TRUE(minimap_->HasQuestEventMarker());
+  EXPECT_TRUE(minimap_->HasSubEventMarker());
+  vrx::Array<Manager::MenuMarker> listed;
+  minimap_->ListMenuMarkers(listed);
+  ASSERT_EQ(listed.GetCount(), 1u);
+  EXPECT_EQ(listed[0].marker, &together);
+  EXPECT_EQ(listed[0].spot, nullptr);
+  // The quest row's flag goes: the small icon goes with it, the main icon stays.
+  tenvo::scenario::ClearFlag(900);
+  Update();
+  EXPECT_EQ(together.iconId, 426);
+  EXPECT_TRUE(together.icon->children.IsEmpty());
+  EXPECT_FALSE(together.dualIcon);
+  EXPECT_FALSE(minimap_->HasQuestEventMarker());
+}
+
+// An event icon shows on the HUD as its rim arrow while the map menu is closed: on the icon's
+// projection inside the disc, on the rim at radius w in its direction outside it; its 3D icon is
+// transparent meanwhile.
+TEST_F(MinimapHudTest, AnEventOutsideTheDiscShowsItsArrowOnTheRimAndInsideOnItsProjection) {
+  EXPECT_EQ(tenvo::minimap::OutsideArrowPosition(130.0f, 120.0f, 128.0f, 128.0f).x, 130.0f);
+  const vrx::Vector2 rim = tenvo::minimap::OutsideArrowPosition(128.0f + 300.0f, 128.0f + 400.0f, 128.0f, 128.0f);
+  EXPECT_FLOAT_EQ(rim.x, 128.0f + 128.0f * 0.6f);
+  EXPECT_FLOAT_EQ(rim.y, 128.0f + 128.0f * 0.8f);
+
+  Scene scene;
+  ASSERT_EQ(AddMap(scene, "mm_a"), 0);
+  Map(0, 5);
+  minimap_->SetupMapItems();
+  const auto event = [](float x) {
+    table_test::Row row;
+    row.U16(0, 426).U8(2, 2).Array(8, 16, 4, {5}).F32(72, x);
+    return row;
+  };
+  auto table = table_test::BuildSections<tenvo::datatable::MarkerTable>(
+      {{"MarkerTableData", sizeof(tenvo::datatable::MarkerTableData), {event(102.0f), event(4000.0f)}, {}}});
+  ASSERT_NE(table, nullptr);
+  vrx::Array<const tenvo::datatable::MarkerTableData*> rows;
+  for (uint32_t i = 0; i < table->GetCount(); ++i) rows.PushBack(&table->GetData(i));
+  minimap_->PlaceEventMarkers(rows, vrx::Array<tenvo::fieldmap::EventBox*>());
+  Update();
+  Update();
+  ASSERT_EQ(minimap_->markers.GetCount(), 2u);
+  const vrx::ui::Sprite& disc = *minimap_->hud->minimapImage;
+  const float w = disc.width * 0.5f * disc.textureScale.current.x;
+  const float h = disc.height * 0.5f * disc.textureScale.current.y;
+  for (const Marker& marker : minimap_->markers) {
+    ASSERT_NE(marker.outsideArrow, nullptr);
+    EXPECT_EQ(marker.outsideArrow->parent, minimap_->hud->outsideMarkerRoot);
+    EXPECT_FALSE(marker.outsideArrow->IsHidden());
+    EXPECT_EQ(marker.outsideArrow->alpha.target, 1.0f);
+    EXPECT_FLOAT_EQ(marker.outsideArrow->scale.target.x, 0.5f);
+    EXPECT_EQ(marker.icon->alpha.current, 0.0f);
+  }
+  const vmath::Vector3 near = minimap_->markers[0].outsideArrow->translation.target;
+  const vmath::Vector4 projected = minimap_->camera.WorldToScreen(vmath::Vector3(102.0f, 0.0f, 0.0f) * minimap_->scale.current);
+  EXPECT_FLOAT_EQ(near.x, projected.x * 256.0f);
+  EXPECT_FLOAT_EQ(near.y, projected.y * 256.0f);
+  EXPECT_LT(std::hypot(near.x - w, near.y - h), w);
+  const vmath::Vector3 far = minimap_->markers[1].outsideArrow->translation.target;
+  EXPECT_NEAR(std::hypot(far.x - w, far.y - h), w, 1e-3f);
+  // The markers' removal takes the arrows off the HUD.
+  const uint64_t arrows = minimap_->hud->outsideMarkerRoot->children.GetCount();
+  minimap_->ClearMapData();
+  EXPECT_EQ(minimap_->hud->outsideMarkerRoot->children.GetCount(), arrows - 2);
 }
 
 }  // namespace
