@@ -585,24 +585,28 @@ TEST(ApplicationPlayTest, TheMinimapPlayDrawsEachMapsMinimapAndVisitsTheMeadowsR
 }
 
 // The fishing play: the pond's shore starts the game with the first bait; a cast with an earthworm
-// uses one up before the flight, and a second game is cancelled while aiming. Both end, and the
-// replay gives the same run.
-TEST(ApplicationPlayTest, TheFishingPlayStartsTheGameAtThePondCastsWithABaitAndCancelsASecondGame) {
+// uses one up before the flight, the float lands, a fish bites and is hooked, fought and landed,
+// the result pays the fish and its reward into the save data, and "Stop" on the continue menu ends
+// the game. The replay gives the same run.
+TEST(ApplicationPlayTest, TheFishingPlayCastsHooksAndLandsAFishPaysTheRewardAndStops) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("fishing_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
   ExpectNoContentGaps(run.log);
+  EXPECT_EQ(run.log.find("not built yet"), std::string::npos) << run.log;
   std::vector<std::string> fishing;
   for (const std::string& line : Journal(run.log, false)) {
-    if (line.rfind("fishing", 0) == 0 || line.rfind("item 310", 0) == 0 || line == "look point: fishing_spot01") {
+    if (line.rfind("fish", 0) == 0 || line.rfind("item 3", 0) == 0 || line.rfind("item 1: 3 ", 0) == 0 ||
+        line == "look point: fishing_spot01") {
       fishing.push_back(line);
     }
   }
   EXPECT_EQ(fishing, (std::vector<std::string>{"look point: fishing_spot01", "item 3101: 0 -> 5", "item 3102: 0 -> 1",
                                                "fishing started", "item 3101: 5 -> 4",
-                                               "fishing cast: Earthworm, 9.3 m, 4 left", "fishing quits from state 4",
-                                               "fishing ended", "look point: fishing_spot01", "fishing started",
-                                               "fishing cancelled", "fishing quits from state 3", "fishing ended"}))
+                                               "fishing cast: Earthworm, 9.3 m, 4 left", "fishing bite: Reed Pike",
+                                               "fishing hooked: Reed Pike", "item 1: 3 -> 5", "item 3002: 0 -> 1",
+                                               "fish caught: Reed Pike 66.0 1", "fishing asks to go on",
+                                               "fishing quits from state 20", "fishing ended"}))
       << run.log;
 
   test::TempDir again;
