@@ -189,8 +189,8 @@ bool HasItsOwnTest(const std::string& play) {
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
-                           "poker_play.txt", "shop_equip_play.txt", "shop_play.txt", "map_travel_play.txt", "minimap_play.txt",
-                           "fishing_play.txt", "notebook_play.txt"}) {
+                           "poker_play.txt", "blackjack_play.txt", "shop_equip_play.txt", "shop_play.txt",
+                           "map_travel_play.txt", "minimap_play.txt", "fishing_play.txt", "notebook_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -881,6 +881,41 @@ TEST(ApplicationPlayTest, ThePokerPlayBetsExchangesWinsARoundAndTakesThePrizeAtT
   EXPECT_EQ(poker, expected) << log;
   EXPECT_EQ(log.find("UIアニメーションクリップが見つかりません"), std::string::npos) << log;
   EXPECT_EQ(log.find("BGMパラメータが見つかりません"), std::string::npos) << log;
+}
+
+TEST(ApplicationPlayTest, TheBlackJackPlayBetsHitsStandsWinsAHandAndTakesThePrizeAtTheSecondDealersTable) {
+  // The deck and the dealer's plan come from the field's generator: a replay deals the same hand.
+  const std::string log = PlayTwice("blackjack_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
+  // The new game's hundred medals; the stake of 10, a hit to 17 and a stand, the dealer's bust at
+  // 22, the first prize of 20 taken, and the table left from its main menu.
+  std::vector<std::string> table;
+  for (const std::string& line : journal) {
+    if (line.rfind("blackjack ", 0) == 0 || line.rfind("medals: ", 0) == 0 || line.rfind("popup: Marla: ", 0) == 0 ||
+        line.rfind("message: Play on", 0) == 0) {
+      table.push_back(line);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "blackjack started: dealer 104, stake 100",
+      "popup: Marla: Welcome to the blackjack table.",
+      "popup: Marla: The stake is placed. Cards coming.",
+      "blackjack bet: 10",
+      "medals: 100 -> 90",
+      "popup: Marla: You stand. My turn.",
+      "blackjack hand: 17 against 22 won",
+      "popup: Marla: The house busts. You win.",
+      "popup: Marla: Well played. The next win pays more.",
+      "message: Play on for the next prize?",
+      "popup: Marla: The prize is yours. Come again.",
+      "medals: 90 -> 110",
+      "blackjack ended",
+  };
+  EXPECT_EQ(table, expected) << log;
+  for (const char* gap : {"UIアニメーションクリップが見つかりません", "BGMパラメータが見つかりません", "not built",
+                          "ディーラーのポップアップが見つかりません", "the blackjack layout has no"}) {
+    EXPECT_EQ(log.find(gap), std::string::npos) << gap << "\n" << log;
+  }
 }
 
 TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnifeAndRingOnAsterAndReworksHisRing) {
