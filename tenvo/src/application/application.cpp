@@ -48,6 +48,7 @@
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
 #include "minigame/minigame_command.h"
+#include "minigame/minigame_manager.h"
 #include "minimap/minimap_manager.h"
 #include "application/application_now_loading.h"
 #include "application/links/application_camp_menu_link.h"
@@ -755,6 +756,8 @@ void Application::DestroyManagers() {
   Destroy<battle::Manager>("tenvo::battle::Manager");
   if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
   // The game UI's widgets read the field, the scripts and the tables: they go first.
+  // A table left open when the program ends goes while its layout and balloons still exist.
+  if (minigame::Manager* games = minigame::Manager::GetInstance()) games->ReleaseGame();
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) {
     gameUi->Finalize();
     Destroyed("tenvo::ui::Manager::Finalize");

@@ -28,7 +28,9 @@ Manager::Manager() {
   stateMachine.stack[0].requested = kStateNone;
 }
 
-Manager::~Manager() {
+Manager::~Manager() { ReleaseGame(); }
+
+void Manager::ReleaseGame() {
   if (game_ == nullptr) return;
   WaitForLoad();
   game_->Release();

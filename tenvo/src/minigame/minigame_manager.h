@@ -40,6 +40,9 @@ class Manager : public vrx::Singleton<Manager> {
   bool IsBusy() const;
   // The current game; null when none.
   Base* GetGame() const { return game_; }
+  // Releases and deletes a game still present (after its load, if one runs, has returned): the
+  // shutdown does it while the UI that the game's layout lives in is still there.
+  void ReleaseGame();
 
   vrx::StateMachine<Manager, kStateCount> stateMachine;
   // The application's pause flags, set before each update: while they are set a game steps the

@@ -295,7 +295,8 @@ bool NoteImageLoader::Request(vrx::ui::Sprite* sprite, const char* name) {
     VRX_LOG(3, kMessagePictureNameTooLong, name);
     return false;
   }
-  if (!vrx::CheckDataPath(name)) return false;
+  // No name: no picture (and no load of a file named by its extension alone).
+  if (name[0] == '\0' || !vrx::CheckDataPath(name)) return false;
   ASyncLoader* loader = ASyncLoader::GetInstance();
   request_ = loader != nullptr ? loader->LoadTexture(name_.CStr(), kGroupMask) : nullptr;
   return request_ != nullptr;

@@ -135,6 +135,7 @@ Check::~Check() {
 }
 
 void Check::Open(const char* mapName) {
+  mapName_ = mapName != nullptr ? mapName : "";
   BuildList(mapName);
   list_ = std::make_unique<BoardListMenu>(this, quests_);
   machine_.ChangeState(kStateLoad);

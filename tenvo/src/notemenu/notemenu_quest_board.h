@@ -11,6 +11,7 @@
 
 #include "core/templates/vrx_array.h"
 #include "core/templates/vrx_state_machine.h"
+#include "core/text/vrx_string.h"
 
 namespace vrx::ui {
 class Item;
@@ -56,6 +57,8 @@ class Check {
   void Update(float dt);
   int32_t GetState() const { return machine_.GetCurrentState(); }
   const vrx::Array<uint32_t>& GetQuestIds() const { return questIds_; }
+  // The map whose board this is.
+  const char* GetMapName() const { return mapName_.CStr(); }
   int32_t GetCursor() const;
   const BoardListMenu* GetList() const { return list_.get(); }
   vrx::ui::Layout* GetLayout() const { return layout_; }
@@ -91,6 +94,7 @@ class Check {
   vrx::ui::Layout* layout_ = nullptr;
   bool registered_ = false;
   vrx::Array<uint32_t> questIds_;
+  vrx::StaticString<32> mapName_;
   std::unique_ptr<BoardListMenu> list_;
   // The list has its rows (the layout step ran with quests to list).
   bool listBuilt_ = false;

@@ -1,5 +1,7 @@
 #include "notemenu/notemenu_quest_report.h"
 
+#include <algorithm>
+
 #include "achievement/achievement_manager.h"
 #include "core/debug/debug_print.h"
 #include "core/math/vrx_math.h"
@@ -89,7 +91,9 @@ Report::Report(Manager* quests, int32_t style, const uint32_t* named, uint32_t c
   machine_.stack[0].requested = kStateIdle;
   for (uint32_t i = 0; i < count; ++i) {
     namedQuests_.PushBack(named[i]);
-    if (QuestRecord* record = quests_->quests.Find(named[i])) record->state |= kQuestCleared;
+    QuestRecord* record = quests_->quests.Find(named[i]);
+    if (record != nullptr && (record->state & kQuestReported) != 0) reportedBefore_.PushBack(named[i]);
+    if (record != nullptr) record->state |= kQuestCleared;
   }
   named_ = count != 0;
 }
@@ -104,6 +108,10 @@ Report::~Report() {
   ui->DestroyReleasedLayouts();
   if (loading_->reportRegistered) ui->UnregisterLayout(kReportLayoutId);
   if (loading_->rankUpRegistered) ui->UnregisterLayout(kRankUpLayoutId);
+}
+
+bool Report::WasReportedBefore(uint32_t quest) const {
+  return std::find(reportedBefore_.begin(), reportedBefore_.end(), quest) != reportedBefore_.end();
 }
 
 void Report::Open() { machine_.ChangeState(kStateLoad); }
@@ -236,7 +244,7 @@ void Report::ShowQuest(uint32_t quest, bool pay) {
     at.z = 1.0f;
     items_.unit->translation.Set(at);
   }
-  if (!pay) return;
+  if (!pay || WasReportedBefore(quest)) return;
   if (savedata::Manager* save = savedata::Manager::GetInstance()) save->AddMira(title->miraReward);
 }
 
@@ -274,7 +282,7 @@ void Report::CountPoints() {
     if (const datatable::QuestTitle* title = Manager::FindTitle(quest)) {
       const QuestRecord* record = quests_->quests.Find(quest);
       quests_->SetQuestState(quest, kQuestReported);
-      pointsToAdd_ = title->basePoints + (record != nullptr ? record->bonus : 0);
+      pointsToAdd_ = WasReportedBefore(quest) ? 0 : title->basePoints + (record != nullptr ? record->bonus : 0);
     }
   }
   const int32_t counter = counter_.current;
@@ -378,7 +386,11 @@ void Report::StateReward(Report* self, float) {
       if (row->alternateRewardItem != 0 && save != nullptr && save->GetItemCount(item) != 0) {
         item = row->alternateRewardItem;
       }
-      OpenItemGetDialog(static_cast<int32_t>(item));
+      if (item >= kFirstBadRewardItem) {
+        VRX_LOG(3, kMessageBadRewardItem, static_cast<int32_t>(item));
+      } else {
+        OpenItemGetDialog(static_cast<int32_t>(item));
+      }
     }
     self->PushVoice(kVoiceReward);
     return;

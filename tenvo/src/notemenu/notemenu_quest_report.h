@@ -151,7 +151,10 @@ class Report {
   vrx::ui::Layout* reportLayout_ = nullptr;
   vrx::ui::Layout* rankUpLayout_ = nullptr;
   std::shared_ptr<Loading> loading_ = std::make_shared<Loading>();
+  bool WasReportedBefore(uint32_t quest) const;
   vrx::Array<uint32_t> namedQuests_;
+  // Named quests reported before this report: shown, but they pay and count nothing again.
+  vrx::Array<uint32_t> reportedBefore_;
   vrx::Array<uint32_t> listedQuests_;
   int32_t style_ = 0;
   int32_t voiceCase_ = kVoiceNothing;
@@ -170,6 +173,9 @@ class Report {
   bool stampPlayed_ = false;
 };
 
+// Reward items are held in the save image's item counts, which end below this id.
+inline constexpr uint32_t kFirstBadRewardItem = 5000;
+inline constexpr char kMessageBadRewardItem[] = "不正なアイテムIDでセーブデータにアクセスしようとしています(%d)";
 inline constexpr char kMessageReportLayoutMissing[] = "quest::Report: the layout %d could not be made";
 
 }  // namespace tenvo::quest

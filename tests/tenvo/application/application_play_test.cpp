@@ -189,8 +189,8 @@ bool HasItsOwnTest(const std::string& play) {
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
-                           "poker_play.txt", "shop_equip_play.txt", "map_travel_play.txt", "minimap_play.txt", "fishing_play.txt",
-                           "notebook_play.txt"}) {
+                           "poker_play.txt", "blackjack_play.txt", "shop_equip_play.txt", "shop_play.txt",
+                           "map_travel_play.txt", "minimap_play.txt", "fishing_play.txt", "notebook_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -367,7 +367,8 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
       milestones.push_back(line);
     }
   }
-  const auto continued = std::find(milestones.begin(), milestones.end(), "loaded field: " + LastLine(journal, "saved field: "));
+  // The continue brings back the state the last save kept.
+  const auto continued = std::find(milestones.begin(), milestones.end(), "loaded state: " + LastLine(journal, "saved state: "));
   ASSERT_NE(continued, milestones.end()) << run.log;
   ASSERT_GE(std::distance(continued, milestones.end()), 4) << run.log;
   EXPECT_EQ(*(continued + 1), "map entered: sample01") << run.log;
@@ -412,7 +413,8 @@ TEST(ApplicationPlayTest, TheSamplePlayRunsFromTheTitleThroughTheFieldABattleASa
 
 // The warden's talk on sample02 starts the event battle of its monster area: the beetle its row
 // sets out walks up to the party, which beats it by commands, a craft that teaches the party and a
-// salve from the item menu, and the field comes back; the same play again gives the same journal.
+// salve from the item menu; its result dialog opens the message log on the battle-result page, and
+// the field comes back; the same play again gives the same journal.
 TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("battle_play.txt"), 600);
@@ -434,6 +436,10 @@ TEST(ApplicationPlayTest, TheBattlePlayFightsTheWardensEventBattleOnSample02) {
   EXPECT_TRUE(HasLine(journal, "item 1: 3 -> 2")) << run.log;
   EXPECT_TRUE(HasLine(journal, "battle ended: won, defeated Beetle")) << run.log;
   EXPECT_EQ(LastLine(journal, "field monsters: "), "0") << run.log;
+  // The result dialog's message-log key opens the log on its battle-result page, left before the
+  // dialog closes and the battle ends.
+  EXPECT_TRUE(HasInOrder(journal, {"message log opened: page 2, ", "message log closed", "battle ended: won, "}))
+      << run.log;
   // Around it the story of sample02: the arrival skipped, the errand given, the talk's own event
   // (whose id the beetle's placement carries) ended before the battle, and the errand's time, run
   // out during the battle, answered from the event queue when the battle ends.
@@ -589,24 +595,28 @@ TEST(ApplicationPlayTest, TheMinimapPlayDrawsEachMapsMinimapAndVisitsTheMeadowsR
 }
 
 // The fishing play: the pond's shore starts the game with the first bait; a cast with an earthworm
-// uses one up before the flight, and a second game is cancelled while aiming. Both end, and the
-// replay gives the same run.
-TEST(ApplicationPlayTest, TheFishingPlayStartsTheGameAtThePondCastsWithABaitAndCancelsASecondGame) {
+// uses one up before the flight, the float lands, a fish bites and is hooked, fought and landed,
+// the result pays the fish and its reward into the save data, and "Stop" on the continue menu ends
+// the game. The replay gives the same run.
+TEST(ApplicationPlayTest, TheFishingPlayCastsHooksAndLandsAFishPaysTheRewardAndStops) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("fishing_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
   ExpectNoContentGaps(run.log);
+  EXPECT_EQ(run.log.find("not built yet"), std::string::npos) << run.log;
   std::vector<std::string> fishing;
   for (const std::string& line : Journal(run.log, false)) {
-    if (line.rfind("fishing", 0) == 0 || line.rfind("item 310", 0) == 0 || line == "look point: fishing_spot01") {
+    if (line.rfind("fish", 0) == 0 || line.rfind("item 3", 0) == 0 || line.rfind("item 1: 3 ", 0) == 0 ||
+        line == "look point: fishing_spot01") {
       fishing.push_back(line);
     }
   }
   EXPECT_EQ(fishing, (std::vector<std::string>{"look point: fishing_spot01", "item 3101: 0 -> 5", "item 3102: 0 -> 1",
                                                "fishing started", "item 3101: 5 -> 4",
-                                               "fishing cast: Earthworm, 9.3 m, 4 left", "fishing quits from state 4",
-                                               "fishing ended", "look point: fishing_spot01", "fishing started",
-                                               "fishing cancelled", "fishing quits from state 3", "fishing ended"}))
+                                               "fishing cast: Earthworm, 9.3 m, 4 left", "fishing bite: Reed Pike",
+                                               "fishing hooked: Reed Pike", "item 1: 3 -> 5", "item 3002: 0 -> 1",
+                                               "fish caught: Reed Pike 66.0 1", "fishing asks to go on",
+                                               "fishing quits from state 20", "fishing ended"}))
       << run.log;
 
   test::TempDir again;
@@ -883,6 +893,41 @@ TEST(ApplicationPlayTest, ThePokerPlayBetsExchangesWinsARoundAndTakesThePrizeAtT
   EXPECT_EQ(log.find("BGMパラメータが見つかりません"), std::string::npos) << log;
 }
 
+TEST(ApplicationPlayTest, TheBlackJackPlayBetsHitsStandsWinsAHandAndTakesThePrizeAtTheSecondDealersTable) {
+  // The deck and the dealer's plan come from the field's generator: a replay deals the same hand.
+  const std::string log = PlayTwice("blackjack_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
+  // The new game's hundred medals; the stake of 10, a hit to 17 and a stand, the dealer's bust at
+  // 22, the first prize of 20 taken, and the table left from its main menu.
+  std::vector<std::string> table;
+  for (const std::string& line : journal) {
+    if (line.rfind("blackjack ", 0) == 0 || line.rfind("medals: ", 0) == 0 || line.rfind("popup: Marla: ", 0) == 0 ||
+        line.rfind("message: Play on", 0) == 0) {
+      table.push_back(line);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "blackjack started: dealer 104, stake 100",
+      "popup: Marla: Welcome to the blackjack table.",
+      "popup: Marla: The stake is placed. Cards coming.",
+      "blackjack bet: 10",
+      "medals: 100 -> 90",
+      "popup: Marla: You stand. My turn.",
+      "blackjack hand: 17 against 22 won",
+      "popup: Marla: The house busts. You win.",
+      "popup: Marla: Well played. The next win pays more.",
+      "message: Play on for the next prize?",
+      "popup: Marla: The prize is yours. Come again.",
+      "medals: 90 -> 110",
+      "blackjack ended",
+  };
+  EXPECT_EQ(table, expected) << log;
+  for (const char* gap : {"UIアニメーションクリップが見つかりません", "BGMパラメータが見つかりません", "not built",
+                          "ディーラーのポップアップが見つかりません", "the blackjack layout has no"}) {
+    EXPECT_EQ(log.find(gap), std::string::npos) << gap << "\n" << log;
+  }
+}
+
 TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnifeAndRingOnAsterAndReworksHisRing) {
   std::string logs[2];
   for (std::string& log : logs) {
@@ -893,7 +938,11 @@ TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnife
     log = run.log;
   }
   EXPECT_EQ(Journal(logs[0]), Journal(logs[1]));
-  const std::vector<std::string> journal = Journal(logs[0], false);
+  // The tabs walked between the deals aside (the services play follows them).
+  std::vector<std::string> journal;
+  for (const std::string& line : Journal(logs[0], false)) {
+    if (line.rfind("shop tab: ", 0) != 0) journal.push_back(line);
+  }
   // The empty purse refuses the salve with its message; the salves and the sepith pay for the
   // knife, whose preview on Aster shows its two raised parameters, and for the ring, which the
   // slot window puts into his first accessory slot.
@@ -902,14 +951,20 @@ TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnife
       "message: You do not have enough mira for Healing Salve.",
       "shop sold: 4 Healing Salve, mira +52",
       "item 1: 5 -> 1",
+      "mira: 0 -> 52",
       "sepith exchanged: 40 sepith, mira +200",
+      "sepith plain: 40 -> 0",
+      "mira: 52 -> 252",
       "shop bought: 1 Hunting Knife, mira -120",
       "item 404: 0 -> 1",
+      "mira: 252 -> 132",
       "shop preview: Hunting Knife on Aster, frame 390: STR 24 -> 32, AGL 6 -> 8",
+      "equipped: Aster slot 0 none -> 404, STR 24 -> 32, max HP 260 -> 260",
       "shop equipped: Hunting Knife on Aster, slot 0",
       "item 404: 1 -> 0",
       "shop bought: 1 Copper Ring, mira -80",
       "item 405: 0 -> 1",
+      "mira: 132 -> 52",
       "shop preview: Copper Ring on Aster, frame 390: DEF 13 -> 15, ADF 10 -> 14",
   };
   auto from = std::find(journal.begin(), journal.end(), expected.front());
@@ -923,6 +978,58 @@ TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnife
   EXPECT_TRUE(HasLine(journal, "shop made: 1 Silver Ring, mira +0")) << logs[0];
   EXPECT_TRUE(HasLine(journal, "shop customised in place: Aster")) << logs[0];
   EXPECT_EQ(LastLine(journal, "shop "), "closed") << logs[0];
+}
+
+TEST(ApplicationPlayTest, TheShopServicesPlayDealsAtEveryTabKeepsItThroughASaveAndVisitsAgainWithoutADeal) {
+  const std::string log = PlayTwice("shop_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
+  // Each deal moves the purse, the bag, the sepith and the equipment as the managers hold them:
+  // the plain sepith at 5 mira each; two salves at 50; the ring into Aster's accessory slot; the
+  // sword sold at a quarter of its 300; the quartz for 10 earth and 30 fire; the ring reworked in
+  // its slot for 10 earth; two salves traded for a Tonic; the slot for 100 earth; and what is left
+  // (3 earth at 10, 2 fire at 12.5) in one payment.
+  EXPECT_TRUE(HasInOrder(journal, {
+      "shop opened: Village Store", "shop tab: buy",
+      "sepith exchanged: 40 sepith, mira +200", "sepith plain: 40 -> 0", "mira: 0 -> 200",
+      "shop bought: 2 Healing Salve, mira -100", "item 1: 5 -> 7", "mira: 200 -> 100",
+      "shop bought: 1 Copper Ring, mira -80", "item 405: 0 -> 1", "mira: 100 -> 20",
+      "equipped: Aster slot 3 none -> 405, ", "item 405: 1 -> 0",
+      "message: You do not have enough mira for Healing Salve.",
+      "shop tab: sell", "shop sold: 1 Iron Sword, mira +75", "item 10: 1 -> 0", "mira: 20 -> 95",
+      "shop tab: quartz", "item 402: 0 -> 1", "sepith earth: 123 -> 113", "sepith fire: 32 -> 2",
+      "shop tab: customise", "equipped: Aster slot 3 405 -> 406, ", "shop made: 1 Silver Ring, mira +0",
+      "sepith earth: 113 -> 103",
+      "shop tab: trade", "shop made: 1 Tonic, mira +0", "item 1: 7 -> 5", "item 403: 0 -> 1",
+      "shop tab: slot", "orbment slot opened: Aster slot 2", "sepith earth: 103 -> 3",
+      "shop tab: exchange", "sepith exchanged: 5 sepith, mira +55", "sepith earth: 3 -> 0", "sepith fire: 2 -> 0",
+      "mira: 95 -> 150", "shop closed"}))
+      << log;
+  // The refused salve moves nothing.
+  const auto refused = std::find(journal.begin(), journal.end(), "message: You do not have enough mira for Healing Salve.");
+  const auto sold = std::find(refused, journal.end(), "shop sold: 1 Iron Sword, mira +75");
+  ASSERT_NE(sold, journal.end()) << log;
+  for (auto line = refused; line != sold; ++line) {
+    EXPECT_NE(line->rfind("mira: ", 0), 0u) << *line;
+    EXPECT_NE(line->rfind("item ", 0), 0u) << *line;
+  }
+  // The save keeps what the shop changed, and the continue brings back the same.
+  const std::string kept =
+      "mira 150, sepith 0 0 0 0 0 0 0 0, slots Aster 0/1/2 Brenna 0/1 Corin 0/1, equipment Aster 3:406 Brenna - "
+      "Corin -, achievements none, dishes none";
+  EXPECT_EQ(LastLine(journal, "saved state: "), kept) << log;
+  EXPECT_EQ(LastLine(journal, "loaded state: "), kept) << log;
+  // The second visit walks every tab in strip order and leaves without a deal.
+  const auto again = std::find(journal.rbegin(), journal.rend(), "shop opened: Village Store").base();
+  ASSERT_TRUE(HasInOrder(journal, {"loaded state: ", "shop opened: Village Store"})) << log;
+  std::vector<std::string> tabs;
+  for (auto line = again; line != journal.end(); ++line) {
+    if (line->rfind("shop tab: ", 0) == 0) tabs.push_back(line->substr(10));
+    for (const char* moved : {"mira: ", "item ", "sepith ", "shop bought", "shop sold", "shop made", "equipped: "}) {
+      EXPECT_NE(line->rfind(moved, 0), 0u) << *line;
+    }
+  }
+  EXPECT_EQ(tabs, (std::vector<std::string>{"buy", "sell", "quartz", "customise", "trade", "exchange", "slot"}));
+  EXPECT_EQ(LastLine(journal, "shop "), "closed") << log;
 }
 
 TEST(ApplicationPlayTest, TheCostumePlayDressesAsterHandsTheClipToBrennaAndOpensTheModelView) {
@@ -1039,7 +1146,7 @@ TEST(ApplicationPlayTest, TheTitlesOptionScreenChangesTheTextLanguageAndTheTitle
   EXPECT_TRUE(HasLine(journal, "map entered: sample01")) << run.log;
 }
 
-TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndShowsItInTheMainNoteBesideTheHelpNote) {
+TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItTakesTheNextOnTheBoardAndShowsTheNotes) {
   test::TempDir folder;
   const ProgramRun run = RunProgram(folder.Path(), PlayFile("quest_play.txt"), 600);
   ASSERT_EQ(run.exitCode, 0) << run.log << run.output;
@@ -1047,13 +1154,16 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndSho
   std::vector<std::string> milestones;
   for (const std::string& line : Journal(run.log, false)) {
     if (line.rfind("quest ", 0) == 0 || line.rfind("objective: ", 0) == 0 || line.rfind("notebook ", 0) == 0 ||
-        line.rfind("item 1: ", 0) == 0 || line.rfind("main note ", 0) == 0 || line.rfind("help note ", 0) == 0) {
+        line.rfind("item 1: ", 0) == 0 || line.rfind("main note ", 0) == 0 || line.rfind("help note ", 0) == 0 ||
+        line.rfind("rank up: ", 0) == 0) {
       milestones.push_back(line);
     }
   }
   // The new game's salves; Mira's first word starts her quest with its first step, and the guild's meadow quest is taken
   // by itself; the net found on sample02 is the second step, and her next word reports the quest
-  // on the report screen, whose rank-up gives a salve; the meadow quest linked to it follows.
+  // on the report screen, whose rank-up gives a salve; the meadow quest linked to it follows. Her
+  // thanks open the board by her door, which offers her next quest but not the reported one; it
+  // is taken and starts as the board closes.
   // Then the main note: its top page with the rank the two reported quests reach, the village's
   // quest, the guild's, back to the village; then the monster page, and the help note's basics and
   // its next tab's battle topic.
@@ -1065,11 +1175,20 @@ TEST(ApplicationPlayTest, TheQuestPlayStartsAQuestFollowsItsStepsReportsItAndSho
                                                   "quest 1 step 2 reached",
                                                   "quest 160 step 1 reached",
                                                   "quest 1: cleared",
+                                                  "quest report opened: 1 to report",
                                                   "quest report shows: The Lost Fishing Net, 500 mira",
                                                   "quest 1: reported",
+                                                  "quest reported: 1 mira +500, points +10",
+                                                  "rank up: Eighth-rank bracer, reward 1",
                                                   "item 1: 3 -> 4",
+                                                  "quest report closed",
                                                   "quest 160: reported",
                                                   "objective: none",
+                                                  "quest board opened: sample01, 1 offered",
+                                                  "quest 2: accepted",
+                                                  "quest taken: 2 Beetles on the Path",
+                                                  "quest 2: started",
+                                                  "quest board closed",
                                                   "notebook opened: main",
                                                   "main note opened",
                                                   "main note top page: rank Eighth-rank bracer, 12 bracer points",

@@ -266,14 +266,23 @@ TEST_F(SampleBattleTest, TheWardensTalkOnSample02StartsTheEventBattleAgainstTheB
   EXPECT_STREQ(beetle->monsterArea->GetName(), "area02");
   EXPECT_EQ(events.GetEventId(), 6);
   EXPECT_EQ(events.GetKind(), 0u);
-  EXPECT_EQ(battles_.lastTurnBattleStart.flags, Manager::TurnBattleStartFlag::kEventBattle);
+  EXPECT_EQ(battles_.lastTurnBattleStart.flags,
+            Manager::TurnBattleStartFlag::kEventBattle | Manager::TurnBattleStartFlag::kResultDialog);
   std::vector<uint32_t> entered;
   for (const tenvo::battle::Chara* chara : battles_.charas) entered.push_back(chara->actor->chrId);
   EXPECT_EQ(entered, (std::vector<uint32_t>{0, 1, 2, kEventBeetle}));
 
-  // The battle runs to its result; the talk, which waited for its end, is over with it.
+  // The battle runs to its result, whose dialog (the start's flag) waits for a confirm; the talk,
+  // which waited for the battle's end, is over with it.
   const BattleRun run = world_.RunTurnBattle(kBattleFrames);
-  EXPECT_EQ(run.states.back(), Manager::kStateField) << LogText();
+  EXPECT_EQ(run.states.back(), Manager::kStateEventBattleEnd) << LogText();
+  for (int press = 0; press < 20 && battles_.turnBattleActive != 0; ++press) {
+    for (int i = 0; i < 15; ++i) world_.frame();
+    world_.Press(field_world::World::PadOf(kActionConfirm));
+  }
+  for (int i = 0; i < 60 && battles_.turnBattleActive != 0; ++i) world_.frame();
+  EXPECT_EQ(battles_.turnBattleActive, 0) << LogText();
+  EXPECT_EQ(battles_.stateMachine.GetCurrentState(), Manager::kStateField) << LogText();
   EXPECT_EQ(field_->FindChara(kEventBeetle), nullptr);
   for (int i = 0; i < 5; ++i) world_.frame();
   const std::vector<std::string> running = RunningFunctions();
@@ -281,12 +290,13 @@ TEST_F(SampleBattleTest, TheWardensTalkOnSample02StartsTheEventBattleAgainstTheB
   EXPECT_EQ(LoggedWarnings(), "");
 }
 
-// The errand's time run out (row 4, which the battle's end serves from the event queue when the
-// time ran out during the battle) is a story event: its begin hides the party, and its script has
-// to show the party again before its end. A party left hidden is not stepped: the leader's script
+// The story events of sample02 that hand the field back (the errand, row 2; the tree found, row 3;
+// the errand's time run out, row 4, which the battle's end serves from the event queue when the
+// time ran out during the battle): each begin hides the party, and each script has to show the
+// whole party again before its end. A member left hidden is not stepped: the leader's script
 // threads stand still, so a field attack started after the event waits in its Ani function for
-// ever and the leader can no longer move or open a menu.
-TEST_F(SampleBattleTest, TheTooLateEventShowsThePartyAgainAndTheLeadersFieldAttackThenEnds) {
+// ever and the leader can no longer move or open a menu. The rows run in the story's order.
+TEST_F(SampleBattleTest, TheStoryEventsOfSample02ShowThePartyAgainAndTheLeadersFieldAttackThenEnds) {
   ASSERT_TRUE(world_.NewGame(&error_)) << error_;
   EnterField();
   field_->MapJump("sample02", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
@@ -296,28 +306,31 @@ TEST_F(SampleBattleTest, TheTooLateEventShowsThePartyAgainAndTheLeadersFieldAtta
   tenvo::event::Manager events;
   events.queue = &queue;
 
-  // Started as the queue starts it; whatever it shows confirmed until it is over.
-  ASSERT_TRUE(events.SetNextEvent(4));
-  ASSERT_TRUE(events.StartEvent());
-  ASSERT_EQ(events.GetKind(), 1u);
-  for (int press = 0; press < 40 && events.GetKind() != 0; ++press) {
-    for (int i = 0; i < 15 && events.GetKind() != 0; ++i) world_.frame();
-    if (events.GetKind() != 0) world_.Press(field_world::World::PadOf(tenvo::ui::Message::kActionConfirm));
-  }
-  ASSERT_EQ(events.GetKind(), 0u) << LogText();
-  for (int i = 0; i < 10; ++i) world_.frame();
+  for (const uint32_t row : {2u, 3u, 4u}) {
+    SCOPED_TRACE(row);
+    // Started as the queue starts it; whatever it shows confirmed until it is over.
+    ASSERT_TRUE(events.SetNextEvent(row));
+    ASSERT_TRUE(events.StartEvent());
+    ASSERT_EQ(events.GetKind(), 1u);
+    for (int press = 0; press < 40 && events.GetKind() != 0; ++press) {
+      for (int i = 0; i < 15 && events.GetKind() != 0; ++i) world_.frame();
+      if (events.GetKind() != 0) world_.Press(field_world::World::PadOf(tenvo::ui::Message::kActionConfirm));
+    }
+    ASSERT_EQ(events.GetKind(), 0u) << LogText();
+    for (int i = 0; i < 10; ++i) world_.frame();
 
-  for (uint32_t chrId : kParty) {
-    const tenvo::chara::Actor* chara = field_->FindChara(chrId);
-    ASSERT_NE(chara, nullptr) << chrId;
-    EXPECT_EQ(chara->charaFlags & tenvo::chara::Actor::kCharaFlagDisable, 0u) << chrId;
-    EXPECT_EQ(chara->GetFlags() & vrx::kActorNoUpdate, 0u) << chrId;
+    for (uint32_t chrId : kParty) {
+      const tenvo::chara::Actor* chara = field_->FindChara(chrId);
+      ASSERT_NE(chara, nullptr) << chrId;
+      EXPECT_EQ(chara->charaFlags & tenvo::chara::Actor::kCharaFlagDisable, 0u) << chrId;
+      EXPECT_EQ(chara->GetFlags() & vrx::kActorNoUpdate, 0u) << chrId;
+    }
+    // The strike is over well within a second.
+    world_.Press(field_world::World::PadOf(0));
+    ASSERT_TRUE(world_.LeaderSwinging()) << LogText();
+    for (int i = 0; i < 60 && world_.LeaderSwinging(); ++i) world_.frame();
+    EXPECT_FALSE(world_.LeaderSwinging()) << LogText();
   }
-  // The strike is over well within a second.
-  world_.Press(field_world::World::PadOf(0));
-  ASSERT_TRUE(world_.LeaderSwinging()) << LogText();
-  for (int i = 0; i < 60 && world_.LeaderSwinging(); ++i) world_.frame();
-  EXPECT_FALSE(world_.LeaderSwinging()) << LogText();
 }
 
 TEST_F(SampleBattleTest, ARetryAfterTheFallPutsThePartyBackAsTheBattleBegan) {

@@ -71,8 +71,8 @@ TEST(MinigameManagerTest, OnlyTheThreeGameTypesStartAndAStartedGameIsBusyBeforeI
     games.CreateGame(type, {});
     EXPECT_NE(games.GetGame(), nullptr);
     EXPECT_TRUE(games.IsBusy());  // the load state is asked for: a script's wait holds already
-    // No loading thread runs here: the load runs in the first frame, fails (the least games, and
-    // the poker table without its files), and the game ends without a set-up.
+    // No loading thread runs here: the load runs in the first frame, fails (the card tables without
+    // their files), and the game ends without a set-up.
     for (int frame = 0; frame < 8 && games.IsBusy(); ++frame) games.Update(0.0f);
     EXPECT_FALSE(games.IsBusy());
     EXPECT_EQ(games.GetGame(), nullptr);
@@ -81,7 +81,8 @@ TEST(MinigameManagerTest, OnlyTheThreeGameTypesStartAndAStartedGameIsBusyBeforeI
   for (const char* line : {"minigame: the fishing script \"minigame/fishing\" could not be loaded",
                            "minigame: the poker table cannot be played without \"table/t_minigame_poker.tbl\" and "
                            "\"layout/poker.lay\"",
-                           "minigame: the blackjack game is not built yet"}) {
+                           "minigame: the blackjack table cannot be played without \"table/t_minigame_blackjack.tbl\" "
+                           "and \"layout/blackjack.lay\""}) {
     EXPECT_NE(log.find(line), std::string::npos) << log;
   }
 }

@@ -194,6 +194,30 @@ TEST_F(QuestScreenTest, AFullMeterRanksUpGivesTheRewardAndCarriesTheRestIntoTheN
   EXPECT_EQ(Voices(), 3u);
 }
 
+// A quest named again after it was reported is shown but pays and counts nothing; a rank's reward
+// id beyond the save's items is refused with its message and no dialog.
+TEST_F(QuestScreenTest, AReportedQuestPaysNoMoreAndABadRewardIdGivesNothing) {
+  LoadQuests({{5, 60, 100}, {6, 10, 50}}, {{1, 0}, {2, 50, 5000}, {3, 200}});
+  Record(6).state = tenvo::quest::kQuestCleared | tenvo::quest::kQuestReported;
+  const uint32_t miraBefore = save_->GetMira();
+  Call(kQuest, 9, {"1", "6"});
+  ASSERT_TRUE(RunReportTo(Report::kStateWaiting));
+  EXPECT_EQ(save_->GetMira(), miraBefore);
+  EXPECT_EQ(OpenReport()->GetPoints(), 10);  // the points it brought once, no more
+  Press(gConfirm);
+  ASSERT_TRUE(RunReportTo(Report::kStateDone));
+  quests_->UpdateScreens(kFrame);
+
+  Call(kQuest, 9, {"1", "5"});
+  ASSERT_TRUE(RunReportTo(Report::kStateRankShown));
+  Press(gConfirm);
+  ASSERT_TRUE(RunReportTo(Report::kStateReward));
+  quests_->UpdateScreens(kFrame);
+  EXPECT_EQ(ui_.GetItemGetDialog(), nullptr);
+  EXPECT_EQ(Count(Log(), "不正なアイテムIDでセーブデータにアクセスしようとしています(5000)"), 1u);
+  EXPECT_EQ(save_->GetMira(), miraBefore + 100);
+}
+
 TEST_F(QuestScreenTest, ReportCollectsReadyQuestsAndItsVoicesFollowTheStyle) {
   // Ready: listed, not done, paying points or mira, not linked.
   LoadQuests({{1, 10, 0}, {2, 0, 0}, {3, 0, 5}, {4, 10, 0, 0, 0, 0, 0, 0, "", 1}, {7, 10, 0}},

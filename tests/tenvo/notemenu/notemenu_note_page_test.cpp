@@ -14,6 +14,7 @@
 #include "core/ui/ui_text.h"
 #include "notemenu/notemenu_note_menu.h"
 #include "script/manager/script_thread.h"
+#include "shell/shell_async_loader.h"
 #include "tenvo/notemenu/notemenu_fixture.h"
 
 namespace notemenu_note_page_test {
@@ -352,6 +353,18 @@ TEST_F(NoteLayoutTest, ALayoutWithoutPageClipsOnlyLogsTheMissingClip) {
   tenvo::notemenu::PlayPageTurn(bare, false);
   EXPECT_TRUE(Logged("UIアニメーションクリップが見つかりません(page_anime0)"));
   ui_.ReleaseLayout(bare);
+}
+
+// A picture without a name asks the loader for nothing and leaves the sprite cleared.
+TEST_F(NoteLayoutTest, APictureWithoutANameIsNotRequested) {
+  tenvo::ASyncLoader loader;
+  tenvo::ASyncLoader::SetInstance(&loader);
+  vrx::ui::Sprite sprite;
+  tenvo::notemenu::NoteImageLoader pictures;
+  EXPECT_FALSE(pictures.Request(&sprite, ""));
+  EXPECT_TRUE(pictures.Poll(&sprite, 0.0f));
+  EXPECT_FLOAT_EQ(sprite.alpha.current, 0.0f);
+  tenvo::ASyncLoader::SetInstance(nullptr);
 }
 
 }  // namespace

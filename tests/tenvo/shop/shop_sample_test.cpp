@@ -316,8 +316,9 @@ TEST_F(ShopSampleTest, TheStoreTradesATonicMakesAQuartzAndCustomisesTheWornSword
   ASSERT_EQ(save_->GetItemCount(kIronSword), 0u);
   ASSERT_TRUE(save_->AddItem(310, 30));  // 10 for the quartz, 20 for the sword
   ASSERT_TRUE(save_->AddItem(312, 30));
-  // The new game's pouch holds earth sepith of its own.
+  // The new game's pouch holds earth and fire sepith of its own.
   const uint32_t earth = save_->GetItemCount(310) - 30;
+  const uint32_t fire = save_->GetItemCount(312) - 30;
   const uint32_t salves = save_->GetItemCount(1);
   ASSERT_GE(salves, 2u);
   const uint32_t mira = save_->GetMira();
@@ -329,7 +330,7 @@ TEST_F(ShopSampleTest, TheStoreTradesATonicMakesAQuartzAndCustomisesTheWornSword
   ASSERT_NO_FATAL_FAILURE(DealWithoutCount(Menu::kStateQuartzList));
   EXPECT_EQ(save_->GetItemCount(kBlazeQuartz), 1u);
   EXPECT_EQ(save_->GetItemCount(310), earth + 20);
-  EXPECT_EQ(save_->GetItemCount(312), 0u);
+  EXPECT_EQ(save_->GetItemCount(312), fire);
   world_.Press(field_world::World::PadOf(kCancelAction));
   ASSERT_TRUE(RunUntilShop(Menu::kStateTopMenu)) << LogText();
 

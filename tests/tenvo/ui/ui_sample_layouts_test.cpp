@@ -530,6 +530,14 @@ std::vector<LayoutCase> LayoutCases() {
       {"poker", 86, {{"help", kText}, {"dealer/frame"}},
        {"card_deal", "card_open", "card_battle", "card_result", "card_reset", "card_fold"}},
       {"poker_tutorial", 96, {{"page"}}, {"open", "close"}},
+      // The blackjack table: the items its set-up binds and the clips its states play.
+      {"blackjack", 87,
+       {{"dealer_face/dealer_frame"}, {"dealer_plate/dealer_label/dealer_name", kText}, {"medal_panel/medal_num", kText},
+        {"medal_panel/no_new_prize", kSprite}, {"help", kText}, {"select_item/select_0", kSprite},
+        {"select_item/select_1", kSprite}, {"cards/player0", kSprite}, {"cards/player6", kSprite},
+        {"cards/dealer6", kSprite}, {"cards/player_result", kSprite}, {"cards/dealer_sum", kText},
+        {"cards/player_card_num", kNumber}, {"stars/star4", kSprite}, {"stars/round_num", kNumber}},
+       {"card_reset", "card_deal", "card_draw_p6", "card_draw_d2", "card_result"}},
       // ---- Layouts their widgets load ----
       {"loading", 1,
        {{"tips"}, {"tips/title", kText}, {"text", kText}, {"icon"}, {"icon/chr0", kSprite}, {"gear"}},

@@ -305,6 +305,11 @@ void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) 
         if (record->equip[slot] == 0) Write("unequipped: %s slot %u", NameOf(chrId, name), static_cast<unsigned>(slot));
       }
       for (uint32_t slot = 0; slot < battle::Status::kQuartzSlotCount; ++slot) {
+        if (record->slotLevel[slot] != 0 && seen.slotLevel[slot] == 0) {
+          Write("orbment slot opened: %s slot %u", NameOf(chrId, name), static_cast<unsigned>(slot));
+        }
+      }
+      for (uint32_t slot = 0; slot < battle::Status::kQuartzSlotCount; ++slot) {
         if (record->quartz[slot] == seen.quartz[slot]) continue;
         Write("quartz set: %s slot %u %s -> %s, max HP %d -> %d", NameOf(chrId, name), static_cast<unsigned>(slot),
               itemText(seen.quartz[slot], from), itemText(record->quartz[slot], to), seen.maxHp, record->maxHp);
@@ -320,6 +325,7 @@ void PlayJournal::WriteCampChanges(const fieldmap::Manager& field, bool inCamp) 
     seen.chrId = chrId;
     std::memcpy(seen.equip, record->equip, sizeof seen.equip);
     std::memcpy(seen.quartz, record->quartz, sizeof seen.quartz);
+    std::memcpy(seen.slotLevel, record->slotLevel, sizeof seen.slotLevel);
     seen.hp = record->hp;
     seen.maxHp = record->maxHp;
     seen.ep = record->ep;
@@ -664,7 +670,8 @@ void PlayJournal::Step(const Application& application) {
     fieldState_ = fieldState;
   }
 
-  WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu);
+  // The camp's pages and the shop's services change the members' equipment and orbment slots.
+  WriteCampChanges(*field, fieldState == fieldmap::Manager::kStateCampMenu || field->shopMenu != nullptr);
   if (!enteredMap_.IsEmpty() && fieldState == fieldmap::Manager::kStateField) StepField(*field);
   if (fieldState == fieldmap::Manager::kStateCampMenu) WriteCampPages(*field, campOpened);
   WriteOptions(*field, application);
@@ -792,11 +799,11 @@ void PlayJournal::Step(const Application& application) {
     }
     shopState_ = shopState;
   }
+  WriteShopTab(shopScreen);
   if (shopScreen != shopScreen_) {
     // Another screen counts its deals from 0.
     shopScreen_ = shopScreen;
     shopDeal_ = 0;
-    shopSlot_ = 0;
     shopEquip_ = 0;
     shopPreview_ = 0;
   }
@@ -817,11 +824,6 @@ void PlayJournal::Step(const Application& application) {
     }
   }
 
-  if (shopScreen != nullptr && shopScreen->lastSlot.serial != shopSlot_) {
-    shopSlot_ = shopScreen->lastSlot.serial;
-    char name[16];
-    Write("orbment slot opened: %s slot %d", NameOf(shopScreen->lastSlot.chrId, name), shopScreen->lastSlot.slot);
-  }
   if (shopScreen != nullptr && shopScreen->lastPreview.serial != shopPreview_) {
     shopPreview_ = shopScreen->lastPreview.serial;
     WriteShopPreview(*shopScreen);
@@ -865,10 +867,12 @@ void PlayJournal::Step(const Application& application) {
         }
         Write("saved slot %d: %s%03d/%s", savedSlot, savedata::kSaveSlotPrefix, savedSlot, savedata::kSaveDataFileName);
         WriteImage("saved", save->saveLoad.GetSaveBuffer());
+        WriteState("saved", save->saveLoad.GetSaveBuffer());
       }
       if (saveState_ == savedata::SaveLoadState::kLoadSlot && saved) {
         Write("loaded slot %d", save->saveLoad.slotToLoad);
         WriteImage("loaded", save->GetLiveImage());
+        WriteState("loaded", save->GetLiveImage());
         // A load enters the save's map anew, even the one the party stands on.
         enteredMap_ = "";
       }
@@ -898,6 +902,7 @@ void PlayJournal::Step(const Application& application) {
       itemCounts_[id] = count;
     }
     itemsSeen_ = true;
+    WriteCounters(live);
   }
 
   {
@@ -924,25 +929,36 @@ void PlayJournal::Step(const Application& application) {
       Write("field monsters: %d", monsters);
       monsters_ = monsters;
     }
+    // The battle's record names the enemies it defeated; none is an escape.
+    const auto defeatedNames = [](vrx::StaticString<200>* out) {
+      *out = "";
+      const savedata::Manager* save = savedata::Manager::GetInstance();
+      for (uint32_t i = 0; save != nullptr && i < savedata::kBattleRecordEnemyCount; ++i) {
+        const savedata::DefeatedEnemyEntry& enemy = save->GetLiveImage().battleRecord.defeatedEnemies[i];
+        if (enemy.chrId == 0) break;
+        char name[sizeof enemy.name + 3] = {};
+        std::snprintf(name, sizeof name, "%s%.*s", out->IsEmpty() ? "" : ", ", static_cast<int>(sizeof enemy.name),
+                      enemy.name);
+        out->Append(name);
+      }
+    };
+    if (battles->turnBattleActive != 0) {
+      vrx::StaticString<200> defeated;
+      defeatedNames(&defeated);
+      if (!defeated.IsEmpty()) battleDefeated_ = defeated.CStr();
+    }
     if (battles->turnBattleActive != battleActive_) {
       if (battles->turnBattleActive != 0) {
+        battleDefeated_ = "";
         BattleJournal::WriteStart(*this, *battles);
       } else if (battle_.Lost()) {
         // Written at the game over, whatever its menu chose.
       } else if (battles->stateMachine.GetCurrentState() == battle::Manager::kStateGameOver) {
         Write("battle ended: lost");
       } else {
-        // The battle's record names the enemies it defeated; none is an escape.
-        const savedata::Manager* save = savedata::Manager::GetInstance();
         vrx::StaticString<200> defeated;
-        for (uint32_t i = 0; save != nullptr && i < savedata::kBattleRecordEnemyCount; ++i) {
-          const savedata::DefeatedEnemyEntry& enemy = save->GetLiveImage().battleRecord.defeatedEnemies[i];
-          if (enemy.chrId == 0) break;
-          char name[sizeof enemy.name + 3] = {};
-          std::snprintf(name, sizeof name, "%s%.*s", defeated.IsEmpty() ? "" : ", ", static_cast<int>(sizeof enemy.name),
-                        enemy.name);
-          defeated.Append(name);
-        }
+        defeatedNames(&defeated);
+        if (defeated.IsEmpty()) defeated = battleDefeated_.CStr();
         if (defeated.IsEmpty()) {
           Write("battle ended: escaped");
         } else {

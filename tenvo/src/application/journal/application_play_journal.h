@@ -2,8 +2,9 @@
 // title's menu, the maps entered with their boxes and monsters, the messages shown, the battles and
 // their results, the camp menu's pages, the equipment, quartz, arts cast and formation swaps in the
 // camp, the option screen's changes, key bindings, saved settings and language changes, saves and
-// loads with what their images hold, the effects seen playing on each map and in each battle,
-// effects asked for that were never loaded, what happens to the field's actors: terrain detail,
+// loads with what their images hold, the mira and sepith as they move, the shop's tabs and deals,
+// the effects seen playing on each map and in each battle, effects asked for that were never
+// loaded, what happens to the field's actors: terrain detail,
 // grid cells, cut plants, broken objects, drops, items, look points, ladders, healing, rolls and
 // field attacks, the monsters' kinds and the minimap's nodes, the notebook's pages and refusals,
 // the quests' states, steps and objective, and the story's events, cutscenes, balloons, message log
@@ -70,16 +71,30 @@ class PlayJournal {
 
   uint64_t frame = 0;
 
+  // The sepith counters of an image, the seven elements and the plain sepith.
+  static constexpr uint32_t kSepithKinds = 8;
+
+  // ---- The purse and the saved state (application_play_journal_state.cpp) ----
+  // "<what> state: mira <n>, sepith <counts>, slots <opened>, equipment <member slots>,
+  // achievements <received>, dishes <cooked>" for an image saved or loaded, so that a play can
+  // compare what a load brings back with what the save before it kept.
+  void WriteState(const char* what, const savedata::GameSaveData& image);
+
  private:
+  // Mira and each sepith kind of the live image that moved since the last frame.
+  void WriteCounters(const savedata::GameSaveData& live);
+  // The shop's service tab under the strip's cursor, each time it changes while the shop is up.
+  void WriteShopTab(const shop::Menu* screen);
   // The place, the salves, the achievements unlocked, the party's HP and the map's boxes and
   // monster areas an image holds, the same way for a save and for a load.
   void WriteImage(const char* what, const savedata::GameSaveData& image);
   // The boxes of the map just entered as they stand.
   void WriteField(const fieldmap::Manager& field);
-  // While the camp menu is open: each party member's equipment and quartz changed since the last
-  // frame, with the values they moved (and a slot emptied once more as unequipped), the HP each
-  // member's record changed to, and an art cast from the orbment page with its cost and the
-  // HP it gave; the members are first looked at in the camp's first frame.
+  // While the camp menu or a shop is open: each party member's equipment, quartz and opened
+  // orbment slots changed since the last frame, with the values they moved (and a slot emptied
+  // once more as unequipped), the HP each member's record changed to, and an art cast from the
+  // orbment page with its cost and the HP it gave; the members are first looked at in the
+  // screen's first frame.
   void WriteCampChanges(const fieldmap::Manager& field, bool inCamp);
   // A notebook page opened, the notebook closed, an opening refused by its page's flag, and the
   // note shortcut panel shown and hidden.
@@ -104,7 +119,9 @@ class PlayJournal {
   // settings written, the text language and the graphics options the field applied.
   void WriteOptions(const fieldmap::Manager& field, const Application& application);
   static const campmenu::OptionMenu* FindOptionMenu(const fieldmap::Manager& field, bool* fromTitle);
-  // The state bits each quest gained, the steps it reached, and the objective when it changed;
+  // The state bits each quest gained, the steps it reached, the quest board's opening, the quests
+  // taken on it and its closing, the report's opening, the quests it paid, its rank-ups and its
+  // closing, and the objective when it changed;
   // `quiet` takes them up without a line (the title's new game and a save's restore during a map
   // load are not the play's progress).
   void WriteQuests(bool quiet);
@@ -193,20 +210,32 @@ class PlayJournal {
   const char* objective_ = nullptr;
   // The open report's state last seen; -1 while none is open.
   int32_t reportState_ = -1;
+  // A board is open, and its opening was written (once its layout step had run).
+  bool boardSeen_ = false;
+  bool boardAnnounced_ = false;
+  // The same of the report screen.
+  bool reportSeen_ = false;
+  bool reportAnnounced_ = false;
   // The note shortcut panel's state last seen.
   int32_t noteShortcut_ = 0;
   int32_t shopState_ = -1;
   // The shop screen whose deals were written, and the serial of its last one written.
   const void* shopScreen_ = nullptr;
   uint32_t shopDeal_ = 0;
-  uint32_t shopSlot_ = 0;
+  int32_t shopTab_ = 0;
   uint32_t shopEquip_ = 0;
   uint32_t shopPreview_ = 0;
   vrx::StaticString<32> enteredMap_;
   vrx::StaticString<256> message_;
   bool itemsSeen_ = false;
   uint16_t itemCounts_[savedata::kItemRecordCount] = {};
+  bool countersSeen_ = false;
+  uint32_t mira_ = 0;
+  uint32_t sepith_[kSepithKinds] = {};
   uint8_t battleActive_ = 0;
+  // The enemies the running battle's record names as defeated, as last seen while it ran: a result
+  // dialog resets the record before the battle ends.
+  vrx::StaticString<200> battleDefeated_;
   int32_t monsters_ = -1;
   int32_t saveState_ = -1;
   uint32_t saveFailures_ = 0;
@@ -229,6 +258,7 @@ class PlayJournal {
     uint32_t chrId = battle::Status::kUnusedChrId;
     uint32_t equip[battle::Status::kEquipSlotCount] = {};
     uint32_t quartz[battle::Status::kQuartzSlotCount] = {};
+    uint32_t slotLevel[battle::Status::kQuartzSlotCount] = {};
     int32_t hp = 0, maxHp = 0, ep = 0, str = 0;
   };
   static constexpr uint32_t kMembersSeen = 8;

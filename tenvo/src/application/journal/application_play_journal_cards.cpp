@@ -2,6 +2,7 @@
 
 #include "application/journal/application_play_journal.h"
 #include "datatable/world/datatable_minigame.h"
+#include "minigame/cards/minigame_blackjack.h"
 #include "minigame/cards/minigame_poker.h"
 #include "minigame/minigame_manager.h"
 
@@ -18,7 +19,48 @@ const char* HandName(uint32_t handClass) {
 
 }  // namespace
 
+void CardTableJournal::StepBlackJack(PlayJournal& journal) {
+  using minigame::BlackJack;
+  const minigame::Manager* games = minigame::Manager::GetInstance();
+  const auto* table = games != nullptr ? dynamic_cast<const BlackJack*>(games->GetGame()) : nullptr;
+  // A table counts from its set-up, which asks for its first state.
+  const bool running = table != nullptr && table->machine.stack[0].requested != -1;
+  if (!running) {
+    if (blackJack_ != nullptr) journal.Write("blackjack ended");
+    blackJack_ = nullptr;
+    blackJackBottom_ = blackJackState_ = -1;
+    blackJackBalance_ = -1;
+    return;
+  }
+  if (blackJack_ != table) {
+    blackJack_ = table;
+    blackJackBalance_ = table->GetBalance();
+    journal.Write("blackjack started: dealer %u, stake %lld", table->dealerChrId, static_cast<long long>(blackJackBalance_));
+  }
+  // The judgement runs on the result state's first frame; the bet's payout is the accounting's
+  // first step.
+  const int32_t bottom = table->machine.stack[0].current;
+  if (bottom == BlackJack::kStateResult && blackJackBottom_ != bottom) {
+    const char* result = table->playerClass > table->dealerClass   ? "won"
+                         : table->playerClass < table->dealerClass ? "lost"
+                                                                   : "push";
+    journal.Write("blackjack hand: %u against %u %s", table->playerTotal, table->dealerTotal, result);
+  }
+  blackJackBottom_ = bottom;
+  const int32_t state = table->machine.GetCurrentState();
+  if (state != blackJackState_ && state == BlackJack::kStateAccounting && table->payout == BlackJack::kPayStake) {
+    journal.Write("blackjack bet: %u", table->Stake());
+  }
+  blackJackState_ = state;
+  const int64_t balance = table->GetBalance();
+  if (balance != blackJackBalance_) {
+    journal.Write("medals: %lld -> %lld", static_cast<long long>(blackJackBalance_), static_cast<long long>(balance));
+    blackJackBalance_ = balance;
+  }
+}
+
 void CardTableJournal::Step(PlayJournal& journal) {
+  StepBlackJack(journal);
   const minigame::Manager* games = minigame::Manager::GetInstance();
   const auto* poker = games != nullptr ? dynamic_cast<const minigame::Poker*>(games->GetGame()) : nullptr;
   // A game counts from its set-up (which binds its machine), so that the load's pace on the loading

@@ -29,11 +29,13 @@ void MinigameJournal::Step(PlayJournal& journal, const fieldmap::Manager& field)
     game_ = fishing;
     state_ = -1;
     castResult_ = 0;
+    started_ = false;
   }
   if (fishing == nullptr) return;
   const int32_t state = fishing->GetState();
   if (state == state_) return;
-  if (state_ < 0 && state >= 0) journal.Write("fishing started");
+  if (!started_ && state >= 0) journal.Write("fishing started");
+  started_ = started_ || state >= 0;
   const minigame::Fishing::CastController* cast = fishing->cast;
   const int32_t result = cast != nullptr ? cast->result : 0;
   if (result != castResult_ && result == minigame::Fishing::CastController::kResultCast && cast != nullptr) {
@@ -50,6 +52,15 @@ void MinigameJournal::Step(PlayJournal& journal, const fieldmap::Manager& field)
     journal.Write("fishing cancelled");
   }
   castResult_ = result;
+  using Fishing = minigame::Fishing;
+  if (state == Fishing::kStateBite) journal.Write("fishing bite: %s", ItemName(fishing->fishId));
+  if (state == Fishing::kStateHook) journal.Write("fishing hooked: %s", ItemName(fishing->fishId));
+  if (state == Fishing::kStateLost && fishing->fishLost == 1) journal.Write("fish lost: %s", ItemName(fishing->fishId));
+  if (state == Fishing::kStateAttach && state_ == Fishing::kStateResultPose) {
+    journal.Write("fish caught: %s %.1f %d", ItemName(fishing->fishId), fishing->fishLength,
+                  fishing->GetSizeClass(fishing->fishId, fishing->fishLength));
+  }
+  if (state == Fishing::kStateContinue) journal.Write("fishing asks to go on");
   if (state == minigame::Fishing::kStateEnd) journal.Write("fishing quits from state %d", state_);
   state_ = state;
 }

@@ -21,6 +21,7 @@ class MinigameJournal {
   const void* game_ = nullptr;
   int32_t state_ = -1;
   int32_t castResult_ = 0;
+  bool started_ = false;
 };
 
 }  // namespace tenvo

@@ -39,6 +39,11 @@ void UpdateQuestScreens(float dt) {
   if (quest::Manager* quests = quest::Manager::GetInstance()) quests->UpdateScreens(dt);
 }
 
+bool IsQuestScreenOpen() {
+  const quest::Manager* quests = quest::Manager::GetInstance();
+  return quests != nullptr && (quests->GetBoard() != nullptr || quests->GetReport() != nullptr);
+}
+
 }  // namespace
 
 void InstallNoteMenuLink() {
@@ -51,6 +56,7 @@ void InstallNoteMenuLink() {
   link.resultFlags = &NoteMenuResultFlags;
   link.questBook = &LinkedQuestBook;
   link.updateQuestScreens = &UpdateQuestScreens;
+  link.questScreenOpen = &IsQuestScreenOpen;
   fieldmap::InstallNoteMenuLink(&link);
 }
 

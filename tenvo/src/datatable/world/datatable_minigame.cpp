@@ -19,9 +19,9 @@ constexpr vrx::datatable::SectionLayout kPokerSections[MinigamePokerTable::kSlot
 
 constexpr vrx::datatable::SectionLayout kBlackJackSections[MinigameBlackJackTable::kSlotCount] = {
     Section("BlackJackMessage", sizeof(BlackJackMessage), kStringAt8),
-    Section("BlackJackMedal", 0),
+    RowsOf<BlackJackMedal>("BlackJackMedal"),
     Section("BlackJackHelp", sizeof(BlackJackHelp), kStringAt8),
-    Section("BlackJackProb", 0),
+    RowsOf<BlackJackProb>("BlackJackProb"),
 };
 
 constexpr FieldLayout kFishFields[] = {StringField(8), StringField(160)};
@@ -69,6 +69,22 @@ const PokerTrickLevel* MinigamePokerTable::GetTrickLevel() const {
 
 MinigameBlackJackTable::MinigameBlackJackTable(void* image, uint64_t size)
     : SectionedTable(image, size, kBlackJackSections, kSlotCount) {}
+
+const BlackJackMessage* MinigameBlackJackTable::FindMessage(uint16_t chrId, uint32_t messageIndex) const {
+  for (uint32_t row = 0; row < GetSlotRowCount(kMessage); ++row) {
+    const BlackJackMessage& line = SlotRow<BlackJackMessage>(kMessage, row);
+    if (line.chrId == chrId && line.messageIndex == messageIndex) return &line;
+  }
+  return nullptr;
+}
+
+const BlackJackMedal* MinigameBlackJackTable::GetMedal() const {
+  return GetSlotRowCount(kMedal) > 0 ? &SlotRow<BlackJackMedal>(kMedal, 0) : nullptr;
+}
+
+const BlackJackProb* MinigameBlackJackTable::GetProb(uint32_t streak) const {
+  return streak < GetSlotRowCount(kProb) ? &SlotRow<BlackJackProb>(kProb, streak) : nullptr;
+}
 
 MinigameFishingTable::MinigameFishingTable(void* image, uint64_t size)
     : SectionedTable(image, size, kFishingSections, kSlotCount) {}

@@ -17,8 +17,38 @@ struct MinigameTextRow {
 };
 using PokerMessage = MinigameTextRow;
 using PokerHelp = MinigameTextRow;
-using BlackJackMessage = MinigameTextRow;
-using BlackJackHelp = MinigameTextRow;
+
+// A dealer's line at the blackjack table: the dealer's chr id, the message index, the text.
+struct BlackJackMessage {
+  uint16_t chrId;
+  uint16_t unused;
+  uint32_t messageIndex;
+  const char* text;
+};
+static_assert(sizeof(BlackJackMessage) == 16 && offsetof(BlackJackMessage, text) == 8);
+
+// A help line of the blackjack table by id (0 hit, 1 stand).
+struct BlackJackHelp {
+  uint32_t id;
+  uint32_t unused;
+  const char* text;
+};
+static_assert(sizeof(BlackJackHelp) == 16 && offsetof(BlackJackHelp, text) == 8);
+
+// The blackjack table's stake and the prize of the first to the fifth win in a row (row 0 only).
+struct BlackJackMedal {
+  static constexpr uint32_t kPrizeCount = 5;
+  uint32_t stake;
+  uint32_t prize[kPrizeCount];
+};
+static_assert(sizeof(BlackJackMedal) == 24);
+
+// The weights in percent of the dealer's modes 0-6, one row per win streak 0-4.
+struct BlackJackProb {
+  static constexpr uint32_t kModeCount = 7;
+  uint32_t weight[kModeCount];
+};
+static_assert(sizeof(BlackJackProb) == 28);
 
 // The poker table's stakes (row 0 only): the bet of a run, the prize by streak 0-6, the raise and
 // the fold cost.
@@ -151,6 +181,14 @@ class MinigameBlackJackTable : public SectionedTable {
  public:
   enum Slot : uint32_t { kMessage, kMedal, kHelp, kProb, kSlotCount };
   MinigameBlackJackTable(void* image, uint64_t size);
+
+  // The first line of the dealer `chrId` with this message index; null when none.
+  const BlackJackMessage* FindMessage(uint16_t chrId, uint32_t messageIndex) const;
+  // Row 0; null when the section has none.
+  const BlackJackMedal* GetMedal() const;
+  // The weights of a streak; null past the last row.
+  const BlackJackProb* GetProb(uint32_t streak) const;
+  uint32_t GetProbCount() const { return GetSlotRowCount(kProb); }
 };
 
 class MinigameFishingTable : public SectionedTable {

@@ -32,6 +32,9 @@ struct NoteMenuLink {
   quest::QuestBook* (*questBook)() = nullptr;
   // One frame of the quest board and report screens.
   void (*updateQuestScreens)(float dt) = nullptr;
+  // Whether the quest board or report is open: the player's field input waits while it is
+  // (optional; without it the input never waits for them).
+  bool (*questScreenOpen)() = nullptr;
 };
 
 // Copies the link (null removes it); a later want is logged again once.

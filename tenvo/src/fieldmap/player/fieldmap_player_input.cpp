@@ -13,6 +13,7 @@
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
+#include "fieldmap/manager/fieldmap_note_menu_link.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
@@ -131,6 +132,9 @@ void Player::EndDashForInteraction() {
 
 bool Player::HandleFieldInput(uint32_t categories) {
   if (!IsControlEnabled() || inputMask == 0) return false;
+  // The quest board and report take the keys while they are open.
+  const NoteMenuLink* notebook = PeekNoteMenuLink();
+  if (notebook != nullptr && notebook->questScreenOpen != nullptr && notebook->questScreenOpen()) return false;
   Manager* field = Manager::GetInstance();
   const bool eventRunning = EventRunning();
 

@@ -18,6 +18,7 @@
 #include "core/math/vrx_tween.h"
 #include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
+#include "graphics/scene/graphics_water_contacts.h"
 #include "graphics/lighting/graphics_sky.h"
 #include "graphics/lighting/graphics_volume_fog.h"
 #include "platform/vectormath/vectormath.h"
@@ -405,6 +406,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   SkyEnvironment skyEnvironment;
   // The map's "VolumeFog" block, set by the field before Prepare.
   VolumeFogEnvironment volumeFogEnvironment;
+  // Where something touches the water (the fishing float); written on the update thread.
+  WaterContacts waterContacts;
 
  private:
   void CreateResources();

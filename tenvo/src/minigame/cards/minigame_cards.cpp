@@ -19,6 +19,7 @@
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
 #include "sound/sound_manager.h"
+#include "ui/list/ui_list_input.h"
 
 namespace tenvo::minigame {
 namespace {
@@ -34,9 +35,33 @@ constexpr float kPortraitYawHalfAngle = 1.527163f;
 // The dealer is listed on its screen in draw mode 2.
 constexpr int32_t kPortraitDrawMode = 2;
 
+constexpr int32_t kActionConfirm = 20;
+constexpr int32_t kPadUp = 259;
+constexpr int32_t kPadRight = 260;
+constexpr int32_t kPadDown = 261;
+constexpr int32_t kPadLeft = 262;
+constexpr int32_t kActionMenuUp = 26;
+constexpr int32_t kActionMenuDown = 27;
+constexpr int32_t kActionMenuLeft = 28;
+constexpr int32_t kActionMenuRight = 29;
+
+uint8_t Direction(int32_t pad, int32_t action) {
+  return static_cast<uint8_t>(ui::ReadKeyCode(pad) | ui::ReadExtAction(action, ui::kExtKeysAndPad));
+}
+
 uint32_t MedalCount(savedata::Manager& save) { return save.counters[savedata::kCounterMedals]; }
 
 }  // namespace
+
+CardTableInput ReadCardTableInput() {
+  CardTableInput input;
+  input.confirm = (ui::ReadAction(kActionConfirm) & ui::kKeyPressed) != 0;
+  input.cancel = (ui::ReadMenuCancel() & ui::kKeyPressed) != 0;
+  const bool back = ((Direction(kPadUp, kActionMenuUp) | Direction(kPadLeft, kActionMenuLeft)) & ui::kKeyRepeat) != 0;
+  const bool on = ((Direction(kPadDown, kActionMenuDown) | Direction(kPadRight, kActionMenuRight)) & ui::kKeyRepeat) != 0;
+  input.move = back ? -1 : on ? 1 : 0;
+  return input;
+}
 
 vmath::Vector4 CardFaceRect(uint32_t card) {
   return vmath::Vector4(static_cast<float>(CardRankIndex(card)) * kCardCellWidth,

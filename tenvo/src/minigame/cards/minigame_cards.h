@@ -70,6 +70,16 @@ const datatable::MinigameTextRow* FindHelpRow(const datatable::SectionedTable* t
 // "%07d" into the text item, marked dirty; nothing for null.
 void SetCounterText(vrx::ui::Text* item, uint32_t value);
 
+// One frame's input at a card table outside its menus: confirm (action 20), cancel (the pad
+// button or a key of action 21, or Escape), and a move: -1 up or left, +1 down or right (repeat
+// pulses), 0 none.
+struct CardTableInput {
+  bool confirm = false;
+  bool cancel = false;
+  int32_t move = 0;
+};
+CardTableInput ReadCardTableInput();
+
 // The stake's resource: 0 the casino medals, else an item id (310-317 the sepith counters). An id
 // of 5000 or more logs on each read and reads 0, and paying or winning it writes nothing.
 uint32_t ReadBalance(uint32_t currency);

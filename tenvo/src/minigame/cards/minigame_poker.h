@@ -124,13 +124,7 @@ class Poker : public Base {
   static constexpr int32_t kLayoutId = 86;
   static constexpr int32_t kMusic = 400;
 
-  // One frame's input of the table: confirm (action 20), cancel, and a move: -1 up or left, +1
-  // down or right (repeat pulses), 0 none.
-  struct Input {
-    bool confirm = false;
-    bool cancel = false;
-    int32_t move = 0;
-  };
+  using Input = CardTableInput;
 
   // Words: the dealer's chara id (0xFFFF none), the stake item (0 the casino medals). The deck is
   // filled and shuffled with `engine`, the field's generator unless a test gives its own.

@@ -19,7 +19,6 @@
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_music.h"
-#include "ui/list/ui_list_input.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/staging/ui_fade_manager.h"
 #include "ui/staging/ui_portrait_manager.h"
@@ -51,15 +50,6 @@ constexpr uint32_t kRaiseButton = 5;
 constexpr uint32_t kFoldButton = 6;
 constexpr uint32_t kChooseCount = 5;
 constexpr int32_t kTopRaiseStreak = 6;
-constexpr int32_t kActionConfirm = 20;
-constexpr int32_t kPadUp = 259;
-constexpr int32_t kPadRight = 260;
-constexpr int32_t kPadDown = 261;
-constexpr int32_t kPadLeft = 262;
-constexpr int32_t kActionMenuUp = 26;
-constexpr int32_t kActionMenuDown = 27;
-constexpr int32_t kActionMenuLeft = 28;
-constexpr int32_t kActionMenuRight = 29;
 constexpr int32_t kSoundSelect = 10000;
 constexpr int32_t kSoundCancel = 10001;
 constexpr int32_t kSoundMove = 10002;
@@ -82,10 +72,6 @@ bool FirstMainFrame(const vrx::StateMachine<Poker, Poker::kMainStateCount>& mach
 }
 
 bool Fading(const vrx::ui::Item* item) { return item != nullptr && !item->alpha.IsFinished(); }
-
-uint8_t Direction(int32_t pad, int32_t action) {
-  return static_cast<uint8_t>(ui::ReadKeyCode(pad) | ui::ReadExtAction(action, ui::kExtKeysAndPad));
-}
 
 const datatable::PokerMedal* MedalRow(const datatable::MinigamePokerTable* table) {
   return table != nullptr ? table->GetMedal() : nullptr;
@@ -203,16 +189,7 @@ void Poker::Update(float dt) {
   }
 }
 
-Poker::Input Poker::ReadInput() const {
-  if (inputSource != nullptr) return inputSource();
-  Input input;
-  input.confirm = (ui::ReadAction(kActionConfirm) & ui::kKeyPressed) != 0;
-  input.cancel = (ui::ReadMenuCancel() & ui::kKeyPressed) != 0;
-  const bool back = ((Direction(kPadUp, kActionMenuUp) | Direction(kPadLeft, kActionMenuLeft)) & ui::kKeyRepeat) != 0;
-  const bool on = ((Direction(kPadDown, kActionMenuDown) | Direction(kPadRight, kActionMenuRight)) & ui::kKeyRepeat) != 0;
-  input.move = back ? -1 : on ? 1 : 0;
-  return input;
-}
+Poker::Input Poker::ReadInput() const { return inputSource != nullptr ? inputSource() : ReadCardTableInput(); }
 
 void Poker::StateOpening(Poker* game, float) {
   if (Fading(game->layout != nullptr ? game->layout->root : nullptr)) return;

@@ -8,6 +8,7 @@
 #include "chara/body/chara_look_ik_controller.h"
 #include "chara/model/chara_color_layers.h"
 #include "chara/model/chara_effect_controller.h"
+#include "core/graphics/model/model_instance.h"
 #include "core/debug/debug_print.h"
 #include "core/input/input.h"
 #include "core/script/script_value.h"
@@ -19,9 +20,13 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "minigame/fishing/minigame_fishing_cast.h"
+#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "shell/shell_async_loader.h"
 #include "script/manager/script_thread.h"
 #include "sound/sound_manager.h"
+#include "core/ui/ui_sprite.h"
+#include "ui/list/ui_item_ops.h"
 #include "ui/list/ui_menu.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/staging/ui_fade_manager.h"
@@ -82,6 +87,35 @@ int32_t LiveHookResult() {
 
 fieldmap::Manager* Field() { return fieldmap::Manager::GetInstance(); }
 
+uint32_t LiveRandom() {
+  fieldmap::Manager* field = Field();
+  return field != nullptr ? static_cast<uint32_t>(field->random()) : 0u;
+}
+
+const datatable::FishInfo* LiveFindFish(int32_t fishId) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MinigameFishingTable* table = tables != nullptr ? tables->GetMinigameFishingTable() : nullptr;
+  return table != nullptr && fishId > 0 ? table->FindFish(static_cast<uint32_t>(fishId)) : nullptr;
+}
+
+void LiveVibrate(float left, float right, float duration) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts != nullptr && scripts->application.vibrate != nullptr) {
+    scripts->application.vibrate(left, right, duration, 0.0f, 0.0f);
+  }
+}
+
+void LiveStopSE(int32_t id, float fade) {
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->StopSE(id, fade);
+}
+
+bool LiveAddItem(int32_t id, int32_t n) {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  return save != nullptr && id > 0 && save->AddItem(static_cast<uint32_t>(id), n);
+}
+
+constexpr uint32_t kEffectPlaceFlags = 1;
+
 }  // namespace
 
 Fishing::Services Fishing::DefaultServices() {
@@ -92,6 +126,11 @@ Fishing::Services Fishing::DefaultServices() {
   services.callHook = &LiveCallHook;
   services.hookRunning = &LiveHookRunning;
   services.hookResult = &LiveHookResult;
+  services.random = &LiveRandom;
+  services.findFish = &LiveFindFish;
+  services.vibrate = &LiveVibrate;
+  services.stopSE = &LiveStopSE;
+  services.addItem = &LiveAddItem;
   return services;
 }
 
@@ -107,12 +146,21 @@ Fishing::Fishing(const vrx::Array<uint32_t>&) : services(DefaultServices()) {
   stateMachine.states[kStateLostMessage] = &fishing_states::LostMessage;
   stateMachine.states[kStateExit] = &fishing_states::Exit;
   stateMachine.states[kStateHelp] = &fishing_states::Help;
-  for (int32_t state : {kStateBite, kStateFight, kStateJudge, kStateDecide, kStateCatchUp, kStateResultPose,
-                        kStateAttach, kStateResultStart, kStateResultInfo, kStateContinue, kStateRetry}) {
-    stateMachine.states[state] = &fishing_states::NotBuilt;
-  }
+  stateMachine.states[kStateBite] = &fishing_states::Bite;
+  stateMachine.states[kStateFight] = &fishing_states::Fight;
+  stateMachine.states[kStateJudge] = &fishing_states::Judge;
+  stateMachine.states[kStateDecide] = &fishing_states::Decide;
+  stateMachine.states[kStateCatchUp] = &fishing_states::CatchUp;
+  stateMachine.states[kStateResultPose] = &fishing_states::ResultPose;
+  stateMachine.states[kStateAttach] = &fishing_states::Attach;
+  stateMachine.states[kStateResultStart] = &fishing_states::ResultStart;
+  stateMachine.states[kStateResultInfo] = &fishing_states::ResultInfo;
+  stateMachine.states[kStateContinue] = &fishing_states::Continue;
+  stateMachine.states[kStateRetry] = &fishing_states::Retry;
   pictureLoader.user = this;
+  pictureLoader.states[kLoaderLoad] = &fishing_states::PictureLoad;
   fishLoader.user = this;
+  fishLoader.states[kLoaderLoad] = &fishing_states::FishLoad;
   for (int32_t& slot : effectSlots) slot = -1;
   gauge.Set(kGaugeStart);
   if (fieldmap::Manager* field = Field()) fisher = field->player.GetChara();
@@ -230,7 +278,12 @@ void Fishing::Release() {
     }
   }
   clipsLoaded = false;
-  // The fish chara is made by the fight (its loader), which is not built yet; none exists.
+  WaitForFishJob();
+  // The field may have taken its charas down already (the game ends with the field).
+  if (fish != nullptr && field != nullptr && field->FindChara(static_cast<int32_t>(fishChrId)) == fish) {
+    field->DestroyChara(fish);
+  }
+  fish = nullptr;
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) {
     if (ui::Menu* menu = gameUi->GetMenu(0)) menu->Close();
   }
@@ -243,17 +296,28 @@ void Fishing::Release() {
   }
   if (field != nullptr) field->fieldCamera.controlFlags &= ~fieldmap::CameraController::kNoUserRotation;
   SetHeldFlags(false);
+  if (vrx::ui::Sprite* thumbnail = ui::AsSprite(FindItem(items.result, "thumbnail"))) thumbnail->ClearTexture();
+  CancelPictureRequest();
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (ui != nullptr) {
     if (layout != nullptr) ui->ReleaseLayout(layout);
     if (layoutRegistered) ui->UnregisterLayout(kLayoutId);
   }
+  ReleaseSpineControl();
   layout = nullptr;
   items = Items{};
   layoutRegistered = false;
 }
 
+void Fishing::ReleaseSpineControl() {
+  if (spineControl != nullptr && fisher != nullptr && fisher->modelInstance != nullptr) {
+    fisher->modelInstance->RemoveNodeControl(spineControl);
+  }
+  spineControl = nullptr;
+}
+
 void Fishing::Update(float dt) {
+  ++updateFrames;
   const int32_t before = stateMachine.GetCurrentState();
   const int32_t depthBefore = stateMachine.depth;
   stateMachine.Update(dt);
@@ -288,7 +352,10 @@ void Fishing::RestoreCamera(float fadeTime) {
 }
 
 void Fishing::Quit(float fadeTime) {
+  // Waits on the field camera's snap request and held state (not built): a quit at once sets the
+  // framing at once and nothing more.
   RestoreCamera(fadeTime);
+  ReleaseSpineControl();
   if (fisher != nullptr) {
     if (fisher->lookIK != nullptr) fisher->lookIK->Reset(0.0f);
     fisher->GetTransform()->rotation = vmath::Quat::RotationY(setupYaw);
@@ -319,6 +386,12 @@ bool Fishing::Confirmed() const {
   return services.actionInput != nullptr && (services.actionInput(kActionConfirm) & 0x1) != 0;
 }
 
+bool Fishing::GoOnPressed() const {
+  bool pressed = Confirmed();
+  for (int32_t code : kLostMessageCodes) pressed = pressed || (services.padPressed != nullptr && services.padPressed(code));
+  return pressed;
+}
+
 bool Fishing::Cancelled() const {
   return services.actionInput != nullptr && (services.actionInput(kActionCancel) & 0x1) != 0;
 }
@@ -347,6 +420,49 @@ bool Fishing::IsClipPlaying(const char* name) const {
 
 void Fishing::SetItemAlpha(vrx::ui::Item* item, float alpha, float duration) const {
   if (item != nullptr) item->alpha.Start(alpha, duration, 0);
+}
+
+vrx::ui::Item* Fishing::FindItem(vrx::ui::Item* parent, const char* name) const {
+  return parent != nullptr ? parent->Find(name, vrx::ui::kFindWholeTree, false) : nullptr;
+}
+
+void Fishing::PlayEffect(EffectSlot slot, uint32_t effectId) {
+  fieldmap::Manager* field = Field();
+  if (field == nullptr || field->effects == nullptr) return;
+  if (effectSlots[slot] >= 0) field->effects->StopKeys(effectSlots[slot], effectSlots[slot]);
+  effectSlots[slot] = field->effects->PlayAuto(effectId, nullptr, 0, 0.0f);
+}
+
+void Fishing::PlaceEffect(EffectSlot slot, const vmath::Vector3& position, float scale) const {
+  fieldmap::Manager* field = Field();
+  if (field == nullptr || field->effects == nullptr || effectSlots[slot] < 0) return;
+  field->effects->SetTransform(effectSlots[slot], position, vmath::Quat::Identity(), vmath::Vector3(scale), nullptr,
+                               nullptr, kEffectPlaceFlags, false);
+}
+
+void Fishing::FadeEffect(EffectSlot slot, float alpha, float duration) const {
+  fieldmap::Manager* field = Field();
+  if (field == nullptr || field->effects == nullptr || effectSlots[slot] < 0) return;
+  field->effects->FadeAlpha(effectSlots[slot], alpha, duration);
+}
+
+void Fishing::StopEffects() {
+  fieldmap::Manager* field = Field();
+  for (int32_t& key : effectSlots) {
+    if (key >= 0 && field != nullptr && field->effects != nullptr) field->effects->StopKeys(key, key);
+    key = -1;
+  }
+}
+
+vmath::Vector3 Fishing::GetTarget() const { return cast != nullptr ? cast->target : lurePosition; }
+
+void Fishing::CancelPictureRequest() {
+  if (pictureRequest == nullptr) return;
+  if (ASyncLoader* loader = ASyncLoader::GetInstance()) {
+    plat::ScopedLock lock(loader->GetLock());
+    pictureRequest->state.store(ASyncLoadRequest::kReleased);
+  }
+  pictureRequest = nullptr;
 }
 
 }  // namespace tenvo::minigame

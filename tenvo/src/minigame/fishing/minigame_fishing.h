@@ -23,9 +23,22 @@ class Item;
 class Layout;
 }  // namespace vrx::ui
 
+namespace vrx {
+struct NodeControl;
+}
+
+namespace tenvo {
+struct ASyncLoadRequest;
+}
+
 namespace tenvo::chara {
 class Actor;
 }
+
+namespace tenvo::datatable {
+struct FishInfo;
+struct FishingSpot;
+}  // namespace tenvo::datatable
 
 namespace tenvo::minigame {
 
@@ -76,6 +89,26 @@ class Fishing : public Base {
   static constexpr int32_t kSeHook = 43002;
   static constexpr int32_t kSeLost = 43003;
   static constexpr int32_t kSeReel = 43004;
+  static constexpr int32_t kSeMiss = 43006;
+  static constexpr int32_t kSeGreat = 43007;
+  static constexpr int32_t kSeExcellent = 43008;
+  static constexpr int32_t kSeResult = 43010;
+  static constexpr int32_t kSeStampFirst = 43011;
+  static constexpr int32_t kSeStampSecond = 43012;
+  // The fight's timings and the lure's arc.
+  static constexpr float kPi = 3.14159265f;
+  static constexpr float kTwoPi = 6.2831855f;
+  static constexpr float kDegree = 0.017453292f;
+  static constexpr float kEpsilon = 1.1920929e-7f;
+  static constexpr float kBiteWindow = 0.8f;
+  static constexpr float kHalfGravity = 4.903325f;
+  static constexpr float kLureEffectAt = 1.16f;
+  static constexpr float kLureLandsAt = 2.16f;
+  static constexpr float kExcellentHalfWidth = 0.08726646f;  // 5 degrees
+  static constexpr float kRippleRadius = 135.0f;
+  // The result-pose chara the script puts on the field, and how long state 13 waits for it.
+  static constexpr int32_t kResultPoseChara = 21300;
+  static constexpr float kResultPoseWait = 3.0f;
   // Markers on the fisher while waiting and after a lost fish.
   static constexpr int32_t kMarkerWait = 26;
   static constexpr int32_t kMarkerLost = 33;
@@ -97,6 +130,14 @@ class Fishing : public Base {
     bool (*hookRunning)(const char* name) = nullptr;
     // Register 0 of thread 0 as an integer (a float truncated, anything else 0).
     int32_t (*hookResult)() = nullptr;
+    // The next 32-bit value of the field's random engine.
+    uint32_t (*random)() = nullptr;
+    // The fish table's row of a fish; null without one.
+    const datatable::FishInfo* (*findFish)(int32_t fishId) = nullptr;
+    void (*vibrate)(float left, float right, float duration) = nullptr;
+    void (*stopSE)(int32_t id, float fade) = nullptr;
+    // The save data's item count changed by n (capped by its rules); false when refused.
+    bool (*addItem)(int32_t id, int32_t n) = nullptr;
   };
   static Services DefaultServices();
 
@@ -110,6 +151,8 @@ class Fishing : public Base {
   bool IsFinished() override { return GetState() == kStateFinished; }
 
   int32_t GetState() const { return stateMachine.GetCurrentState(); }
+  // The first frame of the current state, when its entry work runs.
+  bool IsEntering() const { return stateMachine.GetFramesInState() == 0; }
   // The time in the current state: 0 on its first frame.
   float GetStateTime() const { return stateMachine.GetFramesInState() == 0 ? 0.0f : stateTime_; }
 
@@ -126,6 +169,8 @@ class Fishing : public Base {
   void PlaySE(int32_t id) const;
   bool Confirmed() const;
   bool Cancelled() const;
+  // Confirm or one of the pad codes that take the player on from a message or the result.
+  bool GoOnPressed() const;
   // The screen fade of layer 0 to black (1) or clear (0) over 0.5 s.
   void FadeScreen(float alpha) const;
   // Both the layer-0 fade and the type-2 fade have finished.
@@ -134,6 +179,60 @@ class Fishing : public Base {
   void PlayClip(const char* name, bool backwardsFromEnd = false);
   bool IsClipPlaying(const char* name) const;
   void SetItemAlpha(vrx::ui::Item* item, float alpha, float duration) const;
+  vrx::ui::Item* FindItem(vrx::ui::Item* parent, const char* name) const;
+  // An effect of the game's table played into a slot (a playing one stopped first), placed, faded.
+  void PlayEffect(EffectSlot slot, uint32_t effectId);
+  void PlaceEffect(EffectSlot slot, const vmath::Vector3& position, float scale) const;
+  void FadeEffect(EffectSlot slot, float alpha, float duration) const;
+  void StopEffects();
+  // Where the cast aims: the cast controller's target.
+  vmath::Vector3 GetTarget() const;
+
+  // ---- The bite and the fight (minigame_fishing_fight.cpp) ----
+  // The rank of entry `entry` of the spot, raised for the special bait's own fish and lowered for
+  // the others while it is in stock; in [0, 2].
+  static int32_t ProbabilityRank(const datatable::FishingSpot* spot, uint32_t entry, bool specialBait);
+  // The fish and its length drawn from the spot's entries that have a fish row, each weighed by
+  // its rank + 1; false (fish 0) when none has one.
+  static bool PickFish(const datatable::FishingSpot* spot, bool specialBaitInStock, bool specialBaitKind,
+                       const Services& services, int32_t* fishId, float* length);
+  // The third of [min, max] the length lies in: 0, 1 or 2 (0 without a row).
+  static int32_t SizeClass(const datatable::FishInfo* info, float length);
+  int32_t GetSizeClass(int32_t id, float length) const;
+  // The fish of this cast, its length and its fight values from its row.
+  void ChooseFish();
+  void SetupFight(bool first);
+  void UpdateGaugeDisplay();
+  // Whether the angle lies in the window of `width` from `start`, across +-pi too.
+  static bool IsAngleInWindow(float start, float width, float angle);
+  bool IsStickInWindow() const;
+  // Whether the stick lies within 5 degrees of the needle, either way across +-pi.
+  static bool IsExcellent(float needle, float stick);
+  // The fish loader's job: the fish chara made on the loading thread.
+  void StartFishLoader();
+  void Vibrate(float left, float right, float duration) const;
+  // Cancels a queued fish job, or waits for a running one, before the fish is touched or freed.
+  void WaitForFishJob();
+  // Takes the lean control off the fisher's "Spine1" node.
+  void ReleaseSpineControl();
+  // Drops a picture request not yet taken, under the loader's lock.
+  void CancelPictureRequest();
+
+  // ---- The cast flight and the camera (minigame_fishing_flight.cpp) ----
+  // Turns the field camera beside the fisher toward the target and locks the player's rotation.
+  void FrameCast();
+  void UpdateLureFlight(float dt);
+  // The float's height eased toward the water's; the new height.
+  float UpdateFloatHeight(float dt);
+  // The fraction of the difference the float moves in a frame of dt.
+  static float FloatFollow(float dt);
+
+  // ---- The result (minigame_fishing_result.cpp) ----
+  // The result screen's texts and the payout into the save data.
+  void FillResult();
+  // The picture of the fish ("notefish_" + its row name); false (logged) for a name that is not
+  // a plain file name or too long.
+  static bool MakePictureName(const char* rowName, char* out, uint32_t size);
 
   vrx::StateMachine<Fishing, kStateCount> stateMachine;
   vrx::StateMachine<Fishing, kLoaderCount> pictureLoader;
@@ -166,6 +265,23 @@ class Fishing : public Base {
   float constants[6] = {};
   vmath::Vector3 rodTip{0.0f, 0.0f, 0.0f};
   vmath::Vector3 lurePosition{0.0f, 0.0f, 0.0f};
+  vmath::Vector3 lureStart{0.0f, 0.0f, 0.0f};
+  vmath::Vector3 lureVelocity{0.0f, 0.0f, 0.0f};
+  vrx::Tween<vmath::Quat> lureRotation;
+  float flightTime = 0.0f;
+  float floatHeight = 0.0f;
+  vmath::Vector3 fishJumpVelocity{0.0f, 0.0f, 0.0f};
+  vrx::NodeControl* spineControl = nullptr;
+  uint32_t fishJob = 0;
+  uint32_t fishChrId = 0;
+  // The game's frames so far: the frame of its water contacts.
+  uint64_t updateFrames = 0;
+  int32_t resultSoundStep = 0;
+  // Whether the result-pose wait has logged its time-out.
+  uint8_t poseWaitLogged = 0;
+  // Whether the fish was put on the result-pose chara (1) or refused (2).
+  uint8_t fishAttached = 0;
+  ASyncLoadRequest* pictureRequest = nullptr;
   int32_t fishId = 0;
   float fishLength = 0.0f;
   int32_t baitItem = -1;
@@ -203,8 +319,22 @@ void Lost(Fishing* game, float dt);
 void LostMessage(Fishing* game, float dt);
 void Exit(Fishing* game, float dt);
 void Help(Fishing* game, float dt);
-// States whose work is not built yet: log once and quit.
-void NotBuilt(Fishing* game, float dt);
+// minigame_fishing_fight.cpp
+void Bite(Fishing* game, float dt);
+void HookCamera(Fishing* game);
+void Fight(Fishing* game, float dt);
+void Judge(Fishing* game, float dt);
+void Decide(Fishing* game, float dt);
+void CatchUp(Fishing* game, float dt);
+void FishLoad(Fishing* game, float dt);
+// minigame_fishing_result.cpp
+void ResultPose(Fishing* game, float dt);
+void Attach(Fishing* game, float dt);
+void ResultStart(Fishing* game, float dt);
+void ResultInfo(Fishing* game, float dt);
+void Continue(Fishing* game, float dt);
+void Retry(Fishing* game, float dt);
+void PictureLoad(Fishing* game, float dt);
 }  // namespace fishing_states
 
 }  // namespace tenvo::minigame

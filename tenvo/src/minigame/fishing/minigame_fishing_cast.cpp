@@ -184,6 +184,7 @@ void Fishing::CastController::Setup() {
   itemTemplate = FindUnder(root, "dialog", "item_template");
   itemList = FindUnder(root, "dialog", "item_list");
   window = FindUnder(root, "dialog", "window");
+  RememberWindowWidths();
   baitText = FindUnder(root, "change_bait", "text");
   baitName = FindUnder(root, "change_bait", "bait_name");
   baitCount = FindUnder(root, "change_bait", "bait_num");
@@ -442,15 +443,31 @@ void Fishing::CastController::RefreshChances() {
   }
 }
 
+void Fishing::CastController::RememberWindowWidths() {
+  windowWidthCount = 0;
+  if (window == nullptr) return;
+  for (vrx::ui::Item* child : window->children) {
+    if (child == nullptr || child->GetTypeHash() != vrx::ui::kSpriteTypeHash) continue;
+    if (windowWidthCount == kWindowChildCapacity) break;
+    windowWidths[windowWidthCount++] = static_cast<vrx::ui::Sprite*>(child)->width;
+  }
+}
+
 void Fishing::CastController::UpdateDialog(float dt) {
   const float rows = static_cast<float>(itemList != nullptr ? itemList->children.GetCount() : rowEntries.GetCount());
   dialogHeight += (kRowHeight * rows + kDialogMargin - dialogHeight) * std::min(kDialogFollow * dt, 1.0f);
   if (window != nullptr) {
+    uint32_t index = 0;
     for (vrx::ui::Item* child : window->children) {
       if (child == nullptr || child->GetTypeHash() != vrx::ui::kSpriteTypeHash) continue;
       auto* sprite = static_cast<vrx::ui::Sprite*>(child);
       sprite->textureRect.w = dialogHeight;
       sprite->height = dialogHeight;
+      // From the width the layout gave, so that the scale does not compound frame after frame.
+      if (index < windowWidthCount && (sprite->spriteFlags & vrx::ui::kSpriteFlagSizeFromRect) != 0) {
+        sprite->width = windowWidths[index] * sprite->textureScale.current.x;
+      }
+      ++index;
     }
   }
   if (itemList == nullptr) return;
@@ -470,9 +487,13 @@ bool Fishing::CastController::IsBaitInStock(int32_t itemId) {
   return itemId >= 0 && save != nullptr && save->GetItemCount(static_cast<uint32_t>(itemId)) > 0;
 }
 
-int32_t Fishing::CastController::GetBaitItem() const {
+const datatable::FishingBaitInfo* Fishing::CastController::GetBait() const {
   const datatable::MinigameFishingTable* table = FishingTable();
-  const datatable::FishingBaitInfo* bait = table != nullptr ? table->GetBait(static_cast<uint32_t>(baitIndex)) : nullptr;
+  return table != nullptr ? table->GetBait(static_cast<uint32_t>(baitIndex)) : nullptr;
+}
+
+int32_t Fishing::CastController::GetBaitItem() const {
+  const datatable::FishingBaitInfo* bait = GetBait();
   return bait != nullptr ? bait->itemId : -1;
 }
 

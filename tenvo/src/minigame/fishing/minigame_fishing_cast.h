@@ -14,6 +14,7 @@
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::datatable {
+struct FishingBaitInfo;
 struct FishingCastInfo;
 struct FishingSpot;
 }  // namespace tenvo::datatable
@@ -82,9 +83,16 @@ class Fishing::CastController {
   const datatable::FishingSpot* FindSpot() const;
   // The selected bait's item id; -1 without a bait row.
   int32_t GetBaitItem() const;
+  // The selected bait's row; null without one.
+  const datatable::FishingBaitInfo* GetBait() const;
   int32_t GetState() const { return stateMachine.GetCurrentState(); }
   // One aim step (controller state 2) of dt.
   void Aim(float dt);
+  // The fish dialog's step: its height toward its rows, the window's sprites sized to it, the rows
+  // faded in as the window reaches them.
+  void UpdateDialog(float dt);
+  // The widths the layout gives the dialog window's sprites, which their uv scale multiplies.
+  void RememberWindowWidths();
 
   Fishing* owner = nullptr;
   vrx::ui::Layout* layout = nullptr;
@@ -130,8 +138,11 @@ class Fishing::CastController {
   void PlaceAimEffects() const;
   void RefreshChances();
   void RefreshPrompt();
-  void UpdateDialog(float dt);
+
   float effectAlpha = -1.0f;
+  static constexpr uint32_t kWindowChildCapacity = 8;
+  float windowWidths[kWindowChildCapacity] = {};
+  uint32_t windowWidthCount = 0;
 };
 
 }  // namespace tenvo::minigame

@@ -102,13 +102,12 @@ void Aim(Fishing* game, float) {
   }
 }
 
-void Cast(Fishing* game, float dt) {
-  // The cast flight, the fish choice and the fight's set-up come with the fight; until then the
-  // cast ends the game as a cancel does.
-  NotBuilt(game, dt);
-}
-
-void Wait(Fishing* game, float) {
+void Wait(Fishing* game, float dt) {
+  const float height = game->UpdateFloatHeight(dt);
+  const vmath::Vector3 target = game->GetTarget();
+  game->lurePosition = vmath::Vector3(target.x, height, target.z);
+  game->PlaceEffect(Fishing::kSlotLure, game->lurePosition, 1.0f);
+  game->PlaceEffect(Fishing::kSlotFloat, game->lurePosition, 1.0f);
   if (Entering(game)) {
     game->SetItemAlpha(game->items.wait, 1.0f, 0.1f);
     ShowMarker(game, Fishing::kMarkerWait);
@@ -137,6 +136,7 @@ void Hook(Fishing* game, float) {
     game->PlayVoice(1, 0, 0);
     game->PlayClip("hitting");
     game->PlaySE(Fishing::kSeHook);
+    HookCamera(game);
     if (game->fisher != nullptr) game->fisher->PlayAni(kAniThread, "AniMgFishHitting", 0.0f, 1.0f, kAniFlagsHeld);
     PushHelp(game, Fishing::kHelpFight);
     return;
@@ -177,11 +177,7 @@ void LostMessage(Fishing* game, float) {
   const bool shown = window == nullptr || (window->options & kMessageShownMask) == kMessageShown;
   const bool closed = window != nullptr && !window->IsActive();
   if (!shown && !closed) return;
-  bool pressed = closed || game->Confirmed();
-  for (int32_t code : Fishing::kLostMessageCodes) {
-    pressed = pressed || (game->services.padPressed != nullptr && game->services.padPressed(code));
-  }
-  if (!pressed) return;
+  if (!closed && !game->GoOnPressed()) return;
   if (window != nullptr) window->Reset();
   game->FadeScreen(1.0f);
   game->stateMachine.ChangeState(Fishing::kStateExit);
@@ -202,12 +198,6 @@ void Help(Fishing* game, float) {
   }
   const bool running = game->services.hookRunning != nullptr && game->services.hookRunning("ShowHelp");
   if (!running) game->stateMachine.PopState();
-}
-
-void NotBuilt(Fishing* game, float) {
-  if (!Entering(game)) return;
-  VRX_LOG(2, "minigame: fishing state %d is not built yet; the game ends", game->GetState());
-  game->Quit(Fishing::kQuitFadeSeconds);
 }
 
 }  // namespace tenvo::minigame::fishing_states

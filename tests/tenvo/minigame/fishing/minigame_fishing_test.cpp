@@ -7,9 +7,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/script/script_value.h"
+#include "core/ui/ui_circle.h"
 #include "datatable/world/datatable_minigame.h"
 #include "minigame/fishing/minigame_fishing.h"
 #include "minigame/fishing/minigame_fishing_cast.h"
@@ -30,6 +32,7 @@ struct World {
   bool helpRunning = false;
   std::vector<int32_t> sounds;
   std::vector<std::string> hooks;
+  std::vector<std::pair<int32_t, int32_t>> added;
 };
 World* gWorld = nullptr;
 
@@ -53,6 +56,11 @@ Fishing::Services TestServices() {
   };
   services.hookRunning = [](const char* name) { return gWorld->helpRunning && std::string(name) == "ShowHelp"; };
   services.hookResult = [] { return 0; };
+  services.random = [] { return 0u; };
+  services.addItem = [](int32_t id, int32_t n) {
+    gWorld->added.emplace_back(id, n);
+    return true;
+  };
   return services;
 }
 
@@ -242,6 +250,276 @@ TEST_F(FishingTest, TheCastDistanceStaysWithinThePlacesBoundsAndStartsAtTenWitho
     ASSERT_GE(horizontal(), 5.0f - 1e-4f);
     ASSERT_LE(horizontal(), 12.0f + 1e-4f);
   }
+}
+
+
+// ---- The bite and the fight ----
+
+tenvo::datatable::FishInfo MakeFish(uint16_t id, float minLength, float maxLength) {
+  tenvo::datatable::FishInfo info{};
+  info.id = id;
+  info.minLength = minLength;
+  info.maxLength = maxLength;
+  return info;
+}
+
+tenvo::datatable::FishInfo gFishRows[2] = {MakeFish(1, 10.0f, 16.0f), MakeFish(2, 30.0f, 60.0f)};
+uint32_t gDraws[4] = {};
+uint32_t gDrawIndex = 0;
+
+Fishing::Services PickServices() {
+  Fishing::Services services;
+  services.findFish = [](int32_t id) -> const tenvo::datatable::FishInfo* {
+    for (const tenvo::datatable::FishInfo& row : gFishRows) {
+      if (row.id == id) return &row;
+    }
+    return nullptr;
+  };
+  services.random = [] { return gDraws[gDrawIndex++ % 4]; };
+  return services;
+}
+
+TEST(FishingFightTest, ThePickWeighsRanksInIntegersAndTheSpecialBaitRaisesItsFishToTheTopThird) {
+  tenvo::datatable::FishingSpot spot{};
+  spot.fish[0] = {1, 0, 0, 0, 0, 0};
+  spot.fish[1] = {2, 2, 0, 0, 1, 0};
+  spot.fish[2] = {7, 2, 0, 0, 0, 0};  // no fish row: weighs nothing
+  const Fishing::Services services = PickServices();
+  struct Case {
+    uint32_t draw;
+    bool special;
+    int32_t fish;
+  };
+  // W = 1 + 3: draws below 2^30 pick the first. With the special bait the second (its target)
+  // weighs 3 and the first stays at rank 0.
+  for (const Case& c : {Case{(1u << 30) - 1, false, 1}, Case{1u << 30, false, 2}, Case{0xFFFFFFFFu, false, 2},
+                        Case{(1u << 30) - 1, true, 1}, Case{1u << 30, true, 2}}) {
+    gDraws[0] = c.draw;
+    gDraws[1] = 0x80000000u;
+    gDrawIndex = 0;
+    int32_t fish = -1;
+    float length = 0.0f;
+    ASSERT_TRUE(Fishing::PickFish(&spot, c.special, c.special, services, &fish, &length));
+    EXPECT_EQ(fish, c.fish) << c.draw;
+  }
+  EXPECT_EQ(Fishing::ProbabilityRank(&spot, 1, true), 2);
+  spot.fish[1].probabilityRank = 1;
+  spot.fish[1].specialBait = 0;
+  spot.fish[0].specialBait = 1;
+  spot.fish[0].probabilityRank = 0;
+  EXPECT_EQ(Fishing::ProbabilityRank(&spot, 1, true), 0);
+  EXPECT_EQ(Fishing::ProbabilityRank(&spot, 0, true), 2);
+  // The special bait's own fish is drawn from the top third of its range.
+  gDraws[0] = 0;
+  gDraws[1] = 0;
+  gDrawIndex = 0;
+  int32_t fish = 0;
+  float length = 0.0f;
+  ASSERT_TRUE(Fishing::PickFish(&spot, true, true, services, &fish, &length));
+  EXPECT_EQ(fish, 1);
+  EXPECT_NEAR(length, 14.0f, 1e-4f);
+  // Without any fish that has a row there is nothing to pick.
+  tenvo::datatable::FishingSpot empty{};
+  empty.fish[0] = {9, 1, 0, 0, 0, 0};
+  EXPECT_FALSE(Fishing::PickFish(&empty, false, false, services, &fish, &length));
+  EXPECT_EQ(fish, 0);
+}
+
+TEST(FishingFightTest, SizeClassesAreThirdsOfTheRange) {
+  EXPECT_EQ(Fishing::SizeClass(&gFishRows[0], 11.9f), 0);
+  EXPECT_EQ(Fishing::SizeClass(&gFishRows[0], 12.3f), 1);
+  EXPECT_EQ(Fishing::SizeClass(&gFishRows[0], 14.0f), 2);
+  EXPECT_EQ(Fishing::SizeClass(nullptr, 50.0f), 0);
+}
+
+TEST(FishingFightTest, TheWindowAndTheExcellentBandWrapAcrossPi) {
+  const float degree = Fishing::kDegree;
+  EXPECT_TRUE(Fishing::IsAngleInWindow(170 * degree, 20 * degree, -175 * degree));
+  EXPECT_FALSE(Fishing::IsAngleInWindow(170 * degree, 20 * degree, -165 * degree));
+  EXPECT_TRUE(Fishing::IsAngleInWindow(-10 * degree, 20 * degree, 5 * degree));
+  EXPECT_FALSE(Fishing::IsAngleInWindow(-10 * degree, 20 * degree, 15 * degree));
+  EXPECT_TRUE(Fishing::IsExcellent(179 * degree, -178 * degree));
+  EXPECT_TRUE(Fishing::IsExcellent(-179 * degree, 178 * degree));
+  EXPECT_FALSE(Fishing::IsExcellent(179 * degree, -170 * degree));
+  EXPECT_TRUE(Fishing::IsExcellent(0.0f, 4 * degree));
+  EXPECT_FALSE(Fishing::IsExcellent(0.0f, 6 * degree));
+}
+
+TEST(FishingFightTest, TheFloatFollowsTheSameShareOfTheWaterAtAnyFrameRate) {
+  EXPECT_NEAR(Fishing::FloatFollow(1.0f / 60.0f), 0.25f, 1e-5f);
+  EXPECT_NEAR(Fishing::FloatFollow(1.0f / 30.0f), 0.4375f, 1e-5f);
+}
+
+TEST(FishingFightTest, ThePictureNameIsAPlainFileNameOrNone) {
+  char name[64];
+  ASSERT_TRUE(Fishing::MakePictureName("pike", name, sizeof name));
+  EXPECT_STREQ(name, "notefish_pike");
+  EXPECT_FALSE(Fishing::MakePictureName("../x", name, sizeof name));
+  EXPECT_FALSE(Fishing::MakePictureName("a\\b", name, sizeof name));
+  EXPECT_FALSE(Fishing::MakePictureName(std::string(60, 'a').c_str(), name, sizeof name));
+}
+
+TEST_F(FishingTest, ABiteLeftUnansweredFor0Point8SecondsLosesTheFishWithoutAFishJob) {
+  Frames(5);
+  game->stateMachine.ChangeState(Fishing::kStateBite);
+  Frames(49);
+  EXPECT_EQ(game->GetState(), Fishing::kStateBite);
+  Frames(2);
+  EXPECT_EQ(game->GetState(), Fishing::kStateLost);
+  EXPECT_EQ(game->fishLost, 1);
+  EXPECT_LT(game->fishLoader.GetCurrentState(), Fishing::kLoaderLoad);
+  EXPECT_EQ(game->fishJob, 0u);
+}
+
+// A judgement from a set window: the stick and the needle placed, the constants 20 / 30 / 40.
+void Judge(Fishing& game, float gaugeValue, float stickDegrees, int32_t misses) {
+  const float degree = Fishing::kDegree;
+  game.constants[0] = 20.0f;
+  game.constants[1] = 30.0f;
+  game.constants[2] = 40.0f;
+  game.windowWidthBase = 90.0f * degree;
+  game.windowWidth.Set(game.windowWidthBase);
+  game.windowStart = 0.0f;
+  game.needleAngle = 45.0f * degree;
+  game.stickAngle = stickDegrees * degree;
+  game.missCount = misses;
+  game.gauge.Set(gaugeValue);
+  game.stateMachine.ChangeState(Fishing::kStateJudge);
+}
+
+TEST_F(FishingTest, JudgementsMoveTheGaugeNarrowTheWindowAndLandTheFishAtAHundred) {
+  Frames(5);
+  // The third miss aims the gauge at 0, which is not yet an escape: the fight goes on.
+  Judge(*game, 60.0f, -90.0f, 2);
+  Frames(16);
+  EXPECT_TRUE(Played(Fishing::kSeMiss));
+  EXPECT_EQ(game->missCount, 3);
+  EXPECT_EQ(game->gauge.current, 0.0f);
+  EXPECT_EQ(game->GetState(), Fishing::kStateFight);
+  // A great to 95 leaves half the window.
+  Judge(*game, 65.0f, 20.0f, 0);
+  Frames(16);
+  EXPECT_TRUE(Played(Fishing::kSeGreat));
+  EXPECT_EQ(game->GetState(), Fishing::kStateFight);
+  EXPECT_NEAR(game->windowWidth.current, 45.0f * Fishing::kDegree, 1e-6f);
+  // An excellent to exactly 100 is a catch once the fish loader is done.
+  game->StartFishLoader();
+  Judge(*game, 60.0f, 44.0f, 0);
+  Frames(16);
+  EXPECT_TRUE(Played(Fishing::kSeExcellent));
+  EXPECT_EQ(game->GetState(), Fishing::kStateCatchUp);
+}
+
+TEST_F(FishingTest, TheGaugeDrawsFromThirtySevenDegreesFullToOneHundredFortyEmpty) {
+  vrx::ui::Circle circle;
+  game->items.gauge = &circle;
+  for (const auto& [value, degrees] : {std::pair{100.0f, 37.0f}, std::pair{0.0f, 140.0f}, std::pair{50.0f, 88.5f}}) {
+    game->gauge.Set(value);
+    game->UpdateGaugeDisplay();
+    EXPECT_NEAR(circle.beginAngle.current, degrees * Fishing::kDegree, 1e-5f) << value;
+  }
+  game->items.gauge = nullptr;
+}
+
+TEST_F(FishingTest, TheLureFliesFromItsStartAndLandsOnTheTargetAfterTheFlightTimes) {
+  Frames(5);
+  game->lurePosition = vmath::Vector3(0.0f, 1.0f, 0.0f);
+  game->cast->target = vmath::Vector3(6.0f, 0.0f, 8.0f);
+  game->stateMachine.ChangeState(Fishing::kStateCast);
+  Frames(1);
+  EXPECT_NEAR(game->lureVelocity.y, 3.903325f, 1e-5f);
+  EXPECT_NEAR(std::hypot(game->lureVelocity.x, game->lureVelocity.z), 10.0f, 1e-5f);
+  Frames(68);
+  EXPECT_EQ(game->flightTime, 0.0f);
+  Frames(3);
+  EXPECT_GT(game->flightTime, 0.0f);
+  Frames(60);
+  EXPECT_NEAR(game->lurePosition.x, 6.0f, 1e-4f);
+  EXPECT_NEAR(game->lurePosition.z, 8.0f, 1e-4f);
+}
+
+TEST_F(FishingTest, TheResultFloorsTheLengthAndPaysTheFishTheRewardAndTheSepithOnce) {
+  static tenvo::datatable::FishInfo row{};
+  row.id = 5;
+  row.minLength = 10.0f;
+  row.maxLength = 16.0f;
+  row.rewardItemIds[1] = 77;
+  row.rewardCounts[1] = 2;
+  row.sepith[1][0] = 5;
+  row.sepith[1][3] = 20;
+  game->services.findFish = [](int32_t id) -> const tenvo::datatable::FishInfo* { return id == 5 ? &row : nullptr; };
+  game->fishId = 6;
+  game->FillResult();
+  EXPECT_TRUE(world.added.empty());
+  game->fishId = 5;
+  game->fishLength = 12.37f;
+  game->FillResult();
+  EXPECT_NEAR(game->fishLength, 12.3f, 1e-5f);
+  EXPECT_EQ(game->GetSizeClass(5, game->fishLength), 1);
+  EXPECT_EQ(world.added,
+            (std::vector<std::pair<int32_t, int32_t>>{{5, 1}, {77, 2}, {310, 5}, {313, 20}}));
+}
+
+// A window sprite sized by its uv scale keeps its layout width times that scale however many
+// frames pass; one without the flag keeps its width.
+TEST_F(FishingTest, TheDialogWindowsSpritesTakeTheirBaseWidthTimesTheirUvScale) {
+  vrx::ui::Sprite window;
+  auto* scaled = new vrx::ui::Sprite;
+  auto* plain = new vrx::ui::Sprite;
+  scaled->width = 100.0f;
+  scaled->textureScale.Set(vrx::Vector2{1.5f, 1.0f});
+  plain->width = 80.0f;
+  plain->spriteFlags = 0;
+  plain->textureScale.Set(vrx::Vector2{2.0f, 1.0f});
+  window.AddChild(scaled, nullptr);
+  window.AddChild(plain, nullptr);
+  Cast& cast = *game->cast;
+  cast.window = &window;
+  cast.RememberWindowWidths();
+  for (int i = 0; i < 600; ++i) cast.UpdateDialog(kStep);
+  EXPECT_FLOAT_EQ(scaled->width, 150.0f);
+  EXPECT_FLOAT_EQ(plain->width, 80.0f);
+  EXPECT_NEAR(scaled->height, Cast::kDialogMargin, 1e-3f);
+  cast.window = nullptr;
+}
+
+// The result details: the stamp sounds once each however the frames fall, then, with a follow-up
+// event, the way out that runs it in place of the continue menu.
+TEST_F(FishingTest, TheResultDetailsSoundBothStampsOnceAndAnEventSkipsTheContinueMenu) {
+  Frames(5);
+  game->fishId = 5;
+  game->services.hookResult = [] { return 3; };
+  game->stateMachine.ChangeState(Fishing::kStateResultInfo);
+  game->Update(1.0f);
+  game->Update(1.0f);
+  size_t first = 0;
+  size_t second = 0;
+  for (int32_t sound : world.sounds) {
+    first += sound == Fishing::kSeStampFirst ? 1 : 0;
+    second += sound == Fishing::kSeStampSecond ? 1 : 0;
+  }
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(second, 1u);
+  EXPECT_EQ(Count("EventCheck 5"), 1u);
+  EXPECT_EQ(game->hasEvent, 1);
+  EXPECT_EQ(game->GetState(), Fishing::kStateResultInfo);
+  world.pad = 264;
+  Frames(5);
+  EXPECT_TRUE(game->IsFinished());
+  EXPECT_EQ(Count("ResultEnd"), 1u);
+  EXPECT_EQ(Count("EventExecute 5"), 1u);
+}
+
+// Going on after a catch ends the result once and turns back before the next aim.
+TEST_F(FishingTest, GoingOnEndsTheResultAndTurnsBackBeforeTheNextAim) {
+  Frames(5);
+  game->stateMachine.ChangeState(Fishing::kStateRetry);
+  Frames(2);
+  EXPECT_EQ(Count("ResultEnd"), 1u);
+  Frames(8);
+  EXPECT_EQ(game->GetState(), Fishing::kStateAim);
+  EXPECT_EQ(Count("ShowHelp 2"), 2u);
+  EXPECT_EQ(Count("ResultEnd"), 1u);
 }
 
 }  // namespace

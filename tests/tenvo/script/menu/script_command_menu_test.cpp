@@ -219,7 +219,8 @@ TEST_F(MenuCommandTest, MiniGamesStartOnlyForTheirTypesAndTheWaitFollowsTheManag
     const char* message;
   } kGames[] = {{"0", "minigame: the fishing script \"minigame/fishing\" could not be loaded"},
                 {"1", kPokerRefused},
-                {"2", "minigame: the blackjack game is not built yet"}};
+                {"2", "minigame: the blackjack table cannot be played without \"table/t_minigame_blackjack.tbl\" and "
+                       "\"layout/blackjack.lay\""}};
   for (const auto& game : kGames) {
     SCOPED_TRACE(game.type);
     Start(kMinigame, 0, {game.type, "4"});
