@@ -189,8 +189,9 @@ bool HasItsOwnTest(const std::string& play) {
                            "field_play.txt", "camp_costume_play.txt", "camp_play.txt", "title_options_play.txt",
                            "quest_play.txt", "camp_items_play.txt", "camp_achievement_play.txt",
                            "note_shortcut_play.txt", "scenario_play.txt", "scenario_skip.txt",
-                           "poker_play.txt", "blackjack_play.txt", "shop_equip_play.txt", "shop_play.txt",
-                           "map_travel_play.txt", "minimap_play.txt", "fishing_play.txt", "notebook_play.txt"}) {
+                           "poker_play.txt", "poker_errand_play.txt", "blackjack_play.txt", "shop_equip_play.txt",
+                           "shop_play.txt", "map_travel_play.txt", "minimap_play.txt", "fishing_play.txt",
+                           "notebook_play.txt"}) {
     if (play == name) return true;
   }
   return false;
@@ -926,6 +927,23 @@ TEST(ApplicationPlayTest, TheBlackJackPlayBetsHitsStandsWinsAHandAndTakesThePriz
                           "ディーラーのポップアップが見つかりません", "the blackjack layout has no"}) {
     EXPECT_EQ(log.find(gap), std::string::npos) << gap << "\n" << log;
   }
+}
+
+TEST(ApplicationPlayTest, TheErrandsTimeRunningOutAtThePokerTableEndsTheErrandOnlyOnceTheTableIsLeft) {
+  const std::string log = PlayTwice("poker_errand_play.txt");
+  const std::vector<std::string> journal = Journal(log, false);
+  std::vector<std::string> order;
+  for (const std::string& line : journal) {
+    if (line.rfind("poker ", 0) == 0 || line.rfind("time limit: ", 0) == 0 || line.rfind("event started: 4", 0) == 0 ||
+        line.rfind("event ended: 4", 0) == 0) {
+      order.push_back(line);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "time limit: 30 started",        "poker started: dealer 103, stake 100", "time limit: over", "poker ended",
+      "event started: 4 EV_S02_TooLate", "event ended: 4",
+  };
+  EXPECT_EQ(order, expected) << log;
 }
 
 TEST(ApplicationPlayTest, TheShopEquipPlayRefusesAnUnpaidSalvePutsTheBoughtKnifeAndRingOnAsterAndReworksHisRing) {

@@ -519,6 +519,30 @@ TEST_F(InteractionTest, OfANpcAndALookPointTheNearerKeepsItsPromptAndABattleWith
   battles_.turnBattleActive = 0;
 }
 
+// A running mini-game holds scenario flag 1 (a script holds 80): the field takes no new talk or
+// examine target meanwhile, so a confirm cannot start the talk that opened the game again.
+TEST_F(InteractionTest, WhileAHoldingScenarioFlagIsSetNoTalkOrExamineTargetIsTaken) {
+  const std::vector<Actor*> npcs = Place({{0.0f, 0.0f, 0.6f}});
+  LookPoint* point = nullptr;
+  // First the NPC alone, then with a look point nearer than it, which takes the prompt.
+  for (const bool withPoint : {false, true}) {
+    if (withPoint) point = Point(vmath::Vector3(0.0f, 0.0f, 0.3f));
+    for (const uint32_t flag : {1u, 80u}) {
+      SCOPED_TRACE(testing::Message() << "flag " << flag << (withPoint ? " with the point" : ""));
+      field_->player.talkTarget = nullptr;
+      field_->player.lookPoint = nullptr;
+      scripts_->SetScenarioFlag(flag);
+      field_->UpdateInteractionTargets();
+      EXPECT_EQ(field_->player.talkTarget, nullptr);
+      EXPECT_EQ(field_->player.lookPoint, nullptr);
+      scripts_->ClearScenarioFlag(flag);
+      field_->UpdateInteractionTargets();
+      EXPECT_EQ(field_->player.talkTarget, withPoint ? nullptr : npcs[0]);
+      EXPECT_EQ(field_->player.lookPoint, point);
+    }
+  }
+}
+
 TEST_F(InteractionTest, TheTalkGuideShowsTheExaminedLookPointOnceItHasFadedOut) {
   Place({});
   tenvo::ui::TalkGuide& guide = gameUi_.talkGuide;
