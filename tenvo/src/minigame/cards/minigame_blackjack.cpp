@@ -37,7 +37,6 @@ constexpr char kTableHelpFunction[] = "BlackJack_Help";
 constexpr uint32_t kTableHelpThread = 0xF0 + static_cast<uint32_t>(script::ThreadId::kThread1);
 constexpr uint32_t kTableLayoutGroups = 4;
 constexpr float kTableRootFadeSeconds = 0.2f;
-constexpr uint32_t kTableFlags[] = {1, 2, 3, 10, 11, 13};
 constexpr uint32_t kTableMenuSlot = 0;
 constexpr int32_t kTableListRows = 3;
 constexpr int32_t kTableQuestionRows = 2;
@@ -85,12 +84,6 @@ T* BindItem(vrx::ui::Item* root, const char* name, int32_t depth) {
   T* typed = dynamic_cast<T*>(item);
   if (typed == nullptr) VRX_LOG(3, "minigame: the blackjack layout has no %s \"%s\"", item == nullptr ? "item" : "item of its kind", name);
   return typed;
-}
-
-void SetTableFlags(bool set) {
-  script::Manager* scripts = script::Manager::GetInstance();
-  if (scripts == nullptr) return;
-  for (const uint32_t flag : kTableFlags) set ? scripts->SetScenarioFlag(flag) : scripts->ClearScenarioFlag(flag);
 }
 
 bool DealerTextShown(const ui::Popup& popup) {
@@ -184,7 +177,7 @@ void BlackJack::BindLayout(vrx::ui::Layout* made) {
 }
 
 void BlackJack::Setup() {
-  SetTableFlags(true);
+  SetCardTableFlags(true);
   if (datatable::Manager::TableHolder* holder = BlackJackHolder()) {
     table = dynamic_cast<const datatable::MinigameBlackJackTable*>(holder->GetTable());
   }
@@ -235,7 +228,7 @@ void BlackJack::Release() {
     if (script::Manager* scripts = script::Manager::GetInstance()) scripts->UnloadScripts(script);
     script = nullptr;
   }
-  SetTableFlags(false);
+  SetCardTableFlags(false);
   if (datatable::Manager::TableHolder* holder = BlackJackHolder()) holder->Release();
   table = nullptr;
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {

@@ -18,6 +18,7 @@
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "savedata/savedata_game_data.h"
 #include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/list/ui_list_input.h"
 
@@ -52,6 +53,13 @@ uint8_t Direction(int32_t pad, int32_t action) {
 uint32_t MedalCount(savedata::Manager& save) { return save.counters[savedata::kCounterMedals]; }
 
 }  // namespace
+
+void SetCardTableFlags(bool set) {
+  static constexpr uint32_t kTableFlags[] = {1, 2, 3, 10, 11, 13};
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  for (const uint32_t flag : kTableFlags) set ? scripts->SetScenarioFlag(flag) : scripts->ClearScenarioFlag(flag);
+}
 
 CardTableInput ReadCardTableInput() {
   CardTableInput input;

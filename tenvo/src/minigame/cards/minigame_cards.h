@@ -80,6 +80,11 @@ struct CardTableInput {
 };
 CardTableInput ReadCardTableInput();
 
+// The scenario flags a card table holds while it is open (1-3 and 10, 11, 13: the player's input,
+// the followers, the event boxes and the talks wait on them); set at the table's set-up and
+// cleared at its release. Nothing without a script manager.
+void SetCardTableFlags(bool set);
+
 // The stake's resource: 0 the casino medals, else an item id (310-317 the sepith counters). An id
 // of 5000 or more logs on each read and reads 0, and paying or winning it writes nothing.
 uint32_t ReadBalance(uint32_t currency);

@@ -103,6 +103,7 @@ bool Poker::Load() {
 }
 
 void Poker::Setup() {
+  SetCardTableFlags(true);
   if (mainMachine.user == nullptr) {
     mainMachine.user = this;
     mainMachine.states[kStateOpening] = &Poker::StateOpening;
@@ -156,6 +157,7 @@ void Poker::Setup() {
 }
 
 void Poker::Release() {
+  SetCardTableFlags(false);
   CloseMenu();
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) {
     if (FindDealerPopup() != nullptr) gameUi->ClosePopups(dealerChrId);

@@ -435,6 +435,7 @@ TEST_F(PokerStatesTest, TheTutorialShowsAsPortraitLayoutZeroUntilConfirmedAndGoe
   }
 }
 
+// The table holds the field's input, followers, boxes and talks by scenario flags while it is open.
 TEST_F(PokerStatesTest, TheTablePlaysItsMusicAndLeavingFromTheMainMenuGivesTheFieldsBack) {
   sound_music_fixture::RecordingEngine engine;
   tenvo::sound::Music music(&engine);
@@ -452,6 +453,7 @@ TEST_F(PokerStatesTest, TheTablePlaysItsMusicAndLeavingFromTheMainMenuGivesTheFi
   music.PlayBGM(5, 0.0f);
   engine.Take();
   Open(100);
+  for (const uint32_t flag : {1u, 2u, 3u, 10u, 11u, 13u}) EXPECT_TRUE(scripts_.GetScenarioFlag(flag)) << flag;
   ASSERT_TRUE(RunUntil(Poker::kStateMainMenu));
   // The table's piece fades in over 1 s in place of the field's.
   const sound_music_fixture::Calls opening = engine.Take();
@@ -471,6 +473,7 @@ TEST_F(PokerStatesTest, TheTablePlaysItsMusicAndLeavingFromTheMainMenuGivesTheFi
   game_->Release();
   EXPECT_EQ(game_->layout, nullptr);
   EXPECT_EQ(game_->table, nullptr);
+  for (const uint32_t flag : {1u, 2u, 3u, 10u, 11u, 13u}) EXPECT_FALSE(scripts_.GetScenarioFlag(flag)) << flag;
   game_.reset();
 }
 
