@@ -3,6 +3,7 @@
 // and the colour correction that mixes the image with a quarter-size blurred copy.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/math/vrx_tween.h"
@@ -88,8 +89,10 @@ class CrossFadeRenderer {
   // Non-zero: the scene renderer does not draw the cross-fade (the screen-capture filter's
   // variant while it asks for a capture).
   int32_t hidden = 0;
-  bool captureRequest = false;
-  bool captured = false;
+  // Written by the update thread's fades and script commands while the frame before draws and
+  // marks its capture taken: both are atomic.
+  std::atomic<bool> captureRequest{false};
+  std::atomic<bool> captured{false};
 
  private:
   // A capture target of the back buffer's size when the one held has another; false without one.
