@@ -89,7 +89,6 @@ void Manager::Update(float dt) {
   EraseRemovedMarkers();
   if (!ready) return;
   if (hud != nullptr) hud->Update(dt);
-  // The map menu's own frame waits on the map menu.
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr || field->player.chara == nullptr || scenario::GetFlag(kFlagHidden)) return;
   const int32_t index = FindPlayerMapIndex();
